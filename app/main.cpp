@@ -1,0 +1,7 @@
+// Tavrin: the cross-stitch chart program.
+#include <cstdio>
+
+int main() {
+  std::printf("Tavrin\n");
+  return 0;
+}

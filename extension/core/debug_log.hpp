@@ -1,0 +1,51 @@
+#pragma once
+// The per-operation diagnostic logs in the private temporary folder. Logs are
+// diagnostic only: every failure to open or write one is ignored.
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+namespace tavrin::ext {
+
+class OperationDebugLog {
+ public:
+  enum class Mode { Append, Truncate };
+
+  // Append logs past this size are moved to "<name>.1" (replacing an older
+  // one) before the next call writes, so they never grow without bound.
+  static constexpr long kRotateBytes = 8L * 1024 * 1024;
+
+  OperationDebugLog() = default;
+  ~OperationDebugLog() { close(); }
+  OperationDebugLog(const OperationDebugLog&) = delete;
+  OperationDebugLog& operator=(const OperationDebugLog&) = delete;
+
+  // Append mode: opens the log and writes an empty line and the banner
+  // "=== <operation> DLL hit YYYY-MM-DD hh:mm:ss.mmm pid=N ===". When the file
+  // cannot be opened, sends "<operation>: unable to open temp log" to the
+  // debugger output (standard error here) and carries on without a log.
+  void open_append(const char* fileName, const char* operation);
+
+  // Truncate mode: empties the log and writes `banner` as its first line.
+  void open_truncate(const char* fileName, const char* banner);
+
+  bool is_open() const { return file_ != nullptr; }
+
+  // Writes one whole line (a newline is added) under the log's lock and
+  // flushes it at once.
+  void line(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void vline(const char* format, va_list args);
+
+  void close();
+
+  // Full path of a log file in the private temporary folder; empty when there
+  // is no usable folder or the path would not fit 260 characters.
+  static std::string path_for(const char* fileName);
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::mutex mutex_;
+};
+
+}  // namespace tavrin::ext

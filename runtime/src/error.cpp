@@ -1,0 +1,7 @@
+#include "rt/error.hpp"
+
+namespace rt {
+
+void raise(const std::string& message) { throw Error(message); }
+
+}  // namespace rt

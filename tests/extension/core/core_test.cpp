@@ -1,0 +1,145 @@
+// Shared machinery of the extension library: integer arguments, block access,
+// the thread fan-out and the diagnostic logs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <mutex>
+#include <sstream>
+#include <vector>
+
+#include "core/args.hpp"
+#include "core/debug_log.hpp"
+#include "core/parallel.hpp"
+
+namespace tavrin::ext {
+namespace {
+
+TEST(ArgInt, TruncatesTowardZeroAndRejectsNonNumbers) {
+  struct Case {
+    double in;
+    int32_t out;
+  } cases[] = {
+      {3.9, 3},
+      {-0.5, 0},
+      {-3.9, -3},
+      {2147483647.0, 2147483647},
+      {-2147483648.0, -2147483647 - 1},
+      {2147483648.0, kInvalidInt},
+      {-2147483649.0, kInvalidInt},
+      {std::nan(""), kInvalidInt},
+      {std::numeric_limits<double>::infinity(), kInvalidInt},
+      {-std::numeric_limits<double>::infinity(), kInvalidInt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(arg_int(c.in), c.out);
+  }
+}
+
+TEST(Block, ReadsAndWritesUnalignedLittleEndian) {
+  unsigned char bytes[32] = {};
+  Block b(bytes);
+  b.set_u64(3, 0x1122334455667788ull);
+  b.set_i32(11, -2);
+  b.set_f64(15, 1.5);
+  EXPECT_EQ(bytes[3], 0x88);
+  EXPECT_EQ(bytes[10], 0x11);
+  EXPECT_EQ(b.u64(3), 0x1122334455667788ull);
+  EXPECT_EQ(b.i32(11), -2);
+  EXPECT_EQ(b.u32(11), 0xFFFFFFFEu);
+  EXPECT_EQ(b.f64(15), 1.5);
+}
+
+TEST(PictureSize, RefusesTwoToTheThirtyOnePixels) {
+  EXPECT_TRUE(picture_size_ok(1, 1));
+  EXPECT_TRUE(picture_size_ok(46340, 46340));
+  EXPECT_FALSE(picture_size_ok(65536, 32768));
+  EXPECT_FALSE(picture_size_ok(0, 10));
+  EXPECT_FALSE(picture_size_ok(10, -1));
+}
+
+class ParallelTest : public ::testing::Test {
+ protected:
+  void TearDown() override { SetProcessorCountForTesting(0, false); }
+};
+
+TEST_F(ParallelTest, WorkerCount) {
+  struct Case {
+    unsigned processors;
+    uint64_t items;
+    uint64_t workers;
+  } cases[] = {
+      {12, 0, 1}, {12, 3, 3}, {64, 10000, 16}, {0, 1000, 4}, {8, 8, 8}, {1, 100, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.processors << " cpus, " << c.items << " items");
+    SetProcessorCountForTesting(c.processors, true);
+    EXPECT_EQ(ParallelWorkerCount(c.items), c.workers);
+  }
+}
+
+TEST_F(ParallelTest, BlocksCoverItemsOnceIncludingEmptyTail) {
+  SetProcessorCountForTesting(4, true);
+  std::mutex m;
+  std::vector<std::pair<uint64_t, uint64_t>> blocks;
+  ASSERT_TRUE(ParallelFor(5, [&](uint64_t b, uint64_t e) {
+    std::lock_guard<std::mutex> lock(m);
+    blocks.emplace_back(b, e);
+  }));
+  std::sort(blocks.begin(), blocks.end());
+  // Blocks of two: [0,2), [2,4), [4,5); the fourth block is empty and runs nothing.
+  std::vector<std::pair<uint64_t, uint64_t>> expected = {{0, 2}, {2, 4}, {4, 5}};
+  EXPECT_EQ(blocks, expected);
+}
+
+TEST_F(ParallelTest, InnerRowsSkipTheBorderRows) {
+  SetProcessorCountForTesting(3, true);
+  std::vector<std::atomic<int>> seen(10);
+  ASSERT_TRUE(ParallelForInnerRows(10, [&](uint64_t b, uint64_t e) {
+    for (uint64_t r = b; r < e; ++r) seen[r]++;
+  }));
+  for (int r = 0; r < 10; ++r) EXPECT_EQ(seen[r].load(), (r == 0 || r == 9) ? 0 : 1) << "row " << r;
+  EXPECT_TRUE(ParallelForInnerRows(2, [&](uint64_t, uint64_t) { ADD_FAILURE(); }));
+}
+
+std::string read_all(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(OperationDebugLog, TruncateKeepsLastCallAppendKeepsAll) {
+  const char* truncName = "TavrinTest_Truncate.log";
+  for (int call = 0; call < 2; ++call) {
+    OperationDebugLog log;
+    log.open_truncate(truncName, "=== banner ===");
+    log.line("call %d", call);
+    log.line("=== end ===");
+  }
+  std::string path = OperationDebugLog::path_for(truncName);
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(read_all(path), "=== banner ===\ncall 1\n=== end ===\n");
+  std::remove(path.c_str());
+
+  const char* appendName = "TavrinTest_Append.log";
+  std::string apath = OperationDebugLog::path_for(appendName);
+  std::remove(apath.c_str());
+  for (int call = 0; call < 2; ++call) {
+    OperationDebugLog log;
+    log.open_append(appendName, "TestOp");
+    log.line("RETURN %d", call);
+  }
+  std::string text = read_all(apath);
+  EXPECT_EQ(text.rfind("\n=== TestOp DLL hit ", 0), 0u) << text;
+  EXPECT_NE(text.find("RETURN 0\n\n=== TestOp DLL hit "), std::string::npos) << text;
+  EXPECT_NE(text.find(" pid="), std::string::npos);
+  std::remove(apath.c_str());
+}
+
+}  // namespace
+}  // namespace tavrin::ext

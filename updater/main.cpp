@@ -1,0 +1,7 @@
+// TavrinUpdater: installs a downloaded release of Tavrin.
+#include <cstdio>
+
+int main() {
+  std::printf("TavrinUpdater\n");
+  return 0;
+}
