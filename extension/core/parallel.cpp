@@ -42,6 +42,8 @@ bool run_blocks(uint64_t itemCount, uint64_t shift, uint64_t limit, const BlockB
 
 }  // namespace
 
+unsigned LogicalProcessorCount() noexcept { return processor_count(); }
+
 uint64_t ParallelWorkerCount(uint64_t itemCount) noexcept {
   uint64_t workers = processor_count();
   if (workers == 0) workers = 4;

@@ -18,7 +18,12 @@ uint64_t ParallelWorkerCount(T itemCount) noexcept {
   return itemCount <= 0 ? 1 : ParallelWorkerCount(static_cast<uint64_t>(itemCount));
 }
 
-// Makes ParallelWorkerCount see `processors` logical processors (tests);
+// The logical processor count that the standard library reports (0 when it
+// cannot tell), or the count set by SetProcessorCountForTesting.
+unsigned LogicalProcessorCount() noexcept;
+
+// Makes ParallelWorkerCount and LogicalProcessorCount see `processors`
+// logical processors (tests);
 // useOverride=false goes back to the machine's own count.
 void SetProcessorCountForTesting(unsigned processors, bool useOverride) noexcept;
 
