@@ -1,0 +1,48 @@
+// CompressBuffers on arbitrary bytes: decoded as a frame (which must never
+// read or write outside its buffers), and compressed, which must decode back
+// to the same bytes.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+extern "C" double CompressBuffers(void* request);
+
+namespace {
+
+struct Call {
+  unsigned char block[64] = {};
+  Call(uint32_t mode, const void* src, uint64_t n, void* dst, uint64_t cap) {
+    const uint32_t head[4] = {64, 1, mode, 1};
+    std::memcpy(block, head, 16);
+    const uint64_t rec[4] = {reinterpret_cast<uintptr_t>(src), n, reinterpret_cast<uintptr_t>(dst), cap};
+    std::memcpy(block + 16, rec, 32);
+  }
+  double run() { return CompressBuffers(block); }
+  uint64_t output() const {
+    uint64_t v;
+    std::memcpy(&v, block + 48, 8);
+    return v;
+  }
+};
+
+constexpr uint64_t kMaxOutput = uint64_t{16} << 20;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // As a frame: into as much room as it claims, within reason.
+  uint64_t claimed = 0;
+  if (size >= 16) std::memcpy(&claimed, data + 8, 8);
+  std::vector<unsigned char> out(claimed <= kMaxOutput ? claimed + 1 : 1);
+  Call(0, data, size, out.data(), claimed <= kMaxOutput ? claimed : 0).run();
+
+  // As data: the frame must give the bytes back.
+  std::vector<unsigned char> frame(size + 24);
+  Call c(1, data, size, frame.data(), frame.size());
+  if (c.run() != 1 || c.output() > size + 24) std::abort();
+  std::vector<unsigned char> back(size + 1);
+  Call d(0, frame.data(), c.output(), back.data(), size);
+  if (d.run() != 1 || d.output() != size || (size != 0 && std::memcmp(back.data(), data, size) != 0)) std::abort();
+  return 0;
+}
