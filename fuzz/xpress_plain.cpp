@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (compressor.compress(data, size, stream.data(), stream.size(), &written) != xp::Result::Ok) std::abort();
   // The same stream with too little room must be reported as not fitting.
   std::size_t ignored = 0;
-  if (written > 0 && compressor.compress(data, size, stream.data(), written - 1, &ignored) != xp::Result::InsufficientBuffer)
+  std::vector<unsigned char> tooSmall(written);
+  if (written > 0 && compressor.compress(data, size, tooSmall.data(), written - 1, &ignored) != xp::Result::InsufficientBuffer)
     std::abort();
   std::vector<unsigned char> back(size + 1);
   if (xp::plain_decompress(stream.data(), written, back.data(), size, &produced) != xp::Result::Ok || produced != size ||
