@@ -1,0 +1,6 @@
+#pragma once
+// The non-graphical core of the runtime in one include.
+#include "rt/error.hpp"
+#include "rt/handles.hpp"
+#include "rt/math.hpp"
+#include "rt/strings.hpp"
