@@ -4,3 +4,6 @@
 #include "rt/handles.hpp"
 #include "rt/math.hpp"
 #include "rt/strings.hpp"
+#include "rt/value.hpp"
+#include "rt/ds.hpp"
+#include "rt/json.hpp"
