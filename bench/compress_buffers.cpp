@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -266,9 +267,12 @@ BENCHMARK(BM_XpressPlain_Decompress_OneCore)->Unit(benchmark::kMillisecond)->Use
 int main(int argc, char** argv) {
   // The calls' log goes to a folder of its own, not the user's.
   char dir[] = "/tmp/tavrin-bench-XXXXXX";
-  if (::mkdtemp(dir) != nullptr) ::setenv("XDG_RUNTIME_DIR", dir, 1);
+  const bool own = ::mkdtemp(dir) != nullptr;
+  if (own) ::setenv("XDG_RUNTIME_DIR", dir, 1);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  std::error_code ec;
+  if (own) std::filesystem::remove_all(dir, ec);
   return 0;
 }

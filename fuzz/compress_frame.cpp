@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 extern "C" double CompressBuffers(void* request);
@@ -28,9 +30,30 @@ struct Call {
 
 constexpr uint64_t kMaxOutput = uint64_t{16} << 20;
 
+// The call log of the runs goes to a folder of their own, removed at exit.
+std::string g_logRoot;
+
+void remove_log_root() {
+  std::error_code ec;
+  std::filesystem::remove_all(g_logRoot, ec);
+}
+
+void use_private_log_folder() {
+  static const bool done = [] {
+    char tmpl[] = "/tmp/tavrin-fuzz-XXXXXX";
+    if (::mkdtemp(tmpl) == nullptr) return false;
+    g_logRoot = tmpl;
+    ::setenv("XDG_RUNTIME_DIR", tmpl, 1);
+    std::atexit(remove_log_root);
+    return true;
+  }();
+  (void)done;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  use_private_log_folder();
   // As a frame: into as much room as it claims, within reason.
   uint64_t claimed = 0;
   if (size >= 16) std::memcpy(&claimed, data + 8, 8);
