@@ -185,12 +185,16 @@ Result PlainCompressor::compress(const void* src, std::size_t n, void* dst, std:
     const unsigned char* const limit = end - kTailLiterals;
     const unsigned char* ip = base + 1;
     unsigned misses = 0;
+    std::size_t lastOffset = 0;
     while (ip < limit) {
       const uint32_t seq = load32(ip);
       const uint32_t h = hash4(seq);
       const auto pos = static_cast<uint32_t>(ip - base);
-      const uint32_t cand = table[h];
+      uint32_t cand = table[h];
       table[h] = pos;
+      // The offset of the last match first: rows and pixel runs repeat it.
+      if (lastOffset != 0 && lastOffset <= pos && load32(ip - lastOffset) == seq)
+        cand = static_cast<uint32_t>(pos - lastOffset);
       const std::size_t distance = pos - static_cast<std::size_t>(cand);
       if (distance == 0 || distance > kMaxOffset || load32(base + cand) != seq) {
         // Step faster through data that keeps missing (incompressible runs).
@@ -204,6 +208,7 @@ Result PlainCompressor::compress(const void* src, std::size_t n, void* dst, std:
         --ref;
       }
       const std::size_t length = match_length(ref, ip, end);
+      lastOffset = static_cast<std::size_t>(ip - ref);
       if (!w.literals(anchor, static_cast<std::size_t>(ip - anchor))) return Result::InsufficientBuffer;
       if (!w.match(static_cast<std::size_t>(ip - ref), length)) return Result::InsufficientBuffer;
       ip += length;
