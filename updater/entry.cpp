@@ -267,7 +267,8 @@ int UpdaterMain(int argc, char** argv) {
   // The update runs in a child process; this one only watches how it ends, so
   // that a fatal signal there still gets the crash report, from ordinary code.
   // Both write to the same log file; the updater runs without a terminal as
-  // often as with one.
+  // often as with one. Neither keeps the folder it was started in busy.
+  MoveToUpdaterFolder();
   const std::string update_folder = UpdateFolder();
   if (fs::kind_of(update_folder) == fs::Kind::directory) OpenLogFile(update_folder + "/updater.log");
   std::fflush(nullptr);

@@ -51,10 +51,14 @@ void LogLine(const std::string& text) {
   ::clock_gettime(CLOCK_REALTIME, &now);
   std::tm local{};
   ::localtime_r(&now.tv_sec, &local);
-  std::string line = "[" +
-                     FormatStamp(static_cast<unsigned>(local.tm_hour), static_cast<unsigned>(local.tm_min),
-                                 static_cast<unsigned>(local.tm_sec), static_cast<unsigned>(now.tv_nsec / 1000000)) +
-                     "] " + text + "\n";
+  std::string line;
+  line.reserve(text.size() + 16);
+  line += '[';
+  line += FormatStamp(static_cast<unsigned>(local.tm_hour), static_cast<unsigned>(local.tm_min),
+                      static_cast<unsigned>(local.tm_sec), static_cast<unsigned>(now.tv_nsec / 1000000));
+  line += "] ";
+  line += text;
+  line += '\n';
   WriteRaw(line.data(), line.size());
 }
 
