@@ -268,6 +268,10 @@ int UpdaterMain(int argc, char** argv) {
   // that a fatal signal there still gets the crash report, from ordinary code.
   // Both write to the same log file; the updater runs without a terminal as
   // often as with one. Neither keeps the folder it was started in busy.
+  // A closed output or terminal must not end the run between two renames: a
+  // failed write is ignored like any other.
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGHUP, SIG_IGN);
   MoveToUpdaterFolder();
   const std::string update_folder = UpdateFolder();
   if (fs::kind_of(update_folder) == fs::Kind::directory) OpenLogFile(update_folder + "/updater.log");

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <csignal>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -79,7 +80,16 @@ int start_program(const std::string& program, const std::vector<std::string>& ar
   int err = posix_spawnattr_init(&attr);
   if (err == 0) {
     err = posix_spawn_file_actions_addchdir_np(&actions, working_folder.c_str());
-    if (err == 0) err = posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    // The program starts with every signal at its default and none blocked,
+    // whatever this process ignores.
+    sigset_t all;
+    sigset_t none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    if (err == 0) err = posix_spawnattr_setsigdefault(&attr, &all);
+    if (err == 0) err = posix_spawnattr_setsigmask(&attr, &none);
+    if (err == 0)
+      err = posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     if (err == 0) {
       pid_t pid = 0;
       err = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);

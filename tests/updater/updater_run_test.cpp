@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <filesystem>
 #include <sys/stat.h>
@@ -60,8 +61,8 @@ class UpdaterRun : public ::testing::Test {
   // A program that records its version, working folder and argument count.
   void write_program(const std::string& path, const std::string& version) {
     write_file(path,
-               "#!/bin/sh\necho \"" + version + " $PWD $#\" > '" + marker + ".tmp' && mv '" + marker + ".tmp' '" +
-                   marker + "'\n",
+               "#!/bin/sh\ngrep SigIgn /proc/$$/status > '" + marker + ".signals'\necho \"" + version +
+                   " $PWD $#\" > '" + marker + ".tmp' && mv '" + marker + ".tmp' '" + marker + "'\n",
                0755);
   }
 
@@ -147,6 +148,21 @@ TEST_F(UpdaterRun, SignedReleaseIsInstalledAndStarted) {
   for (const std::string& gone : {dest + ".new", dest + ".old", source}) EXPECT_FALSE(exists(gone)) << gone;
   // The same lines went to the log file in the update folder.
   EXPECT_EQ(read_file(updates + "/updater.log"), r.out);
+}
+
+TEST_F(UpdaterRun, ClosedOutputDoesNotStopTheRun) {
+  sign();
+  const std::map<std::string, std::string> want = release_applied();
+  RunResult r = run_program({updater, std::to_string(ended_process_id()), source, dest, "Tavrin"}, env, true);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(relaunched(), "new " + dest + " 0");
+  EXPECT_EQ(tree(dest), want);
+  // The relaunched program gets the default hang-up and broken-pipe actions
+  // back, although the updater ignores them.
+  const std::string line = read_file(marker + ".signals");
+  ASSERT_EQ(line.rfind("SigIgn:\t", 0), 0u) << line;
+  const unsigned long long ignored = std::stoull(line.substr(8), nullptr, 16);
+  EXPECT_EQ(ignored & ((1ull << (SIGHUP - 1)) | (1ull << (SIGPIPE - 1))), 0u) << line;
 }
 
 TEST_F(UpdaterRun, UncheckableReleasesAreRefused) {

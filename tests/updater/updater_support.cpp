@@ -148,7 +148,8 @@ bool RunResult::has_prefix(const std::string& text) const {
   return false;
 }
 
-RunResult run_program(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env) {
+RunResult run_program(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+                      bool closed_output) {
   std::map<std::string, std::string> merged;
   for (char** e = environ; *e != nullptr; ++e) {
     std::string entry = *e;
@@ -178,6 +179,12 @@ RunResult run_program(const std::vector<std::string>& argv, const std::map<std::
   int out_fd = ::mkstemp(out_name);
   int err_fd = ::mkstemp(err_name);
   RunResult result;
+  int broken[2] = {-1, -1};
+  if (closed_output && ::pipe(broken) == 0) {
+    ::close(broken[0]);
+    ::dup2(broken[1], out_fd);
+    ::close(broken[1]);
+  }
   pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(out_fd, 1);
@@ -192,7 +199,7 @@ RunResult run_program(const std::vector<std::string>& argv, const std::map<std::
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   ::close(out_fd);
   ::close(err_fd);
-  result.out = read_file(out_name);
+  result.out = closed_output ? std::string() : read_file(out_name);
   result.err = read_file(err_name);
   ::unlink(out_name);
   ::unlink(err_name);

@@ -70,6 +70,8 @@ struct RunResult {
 // Runs a program with arguments (argv[0] is the program) and extra environment
 // (name -> value; an empty value removes the variable); the display variables
 // are always removed so message boxes go to standard error.
-RunResult run_program(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env);
+// With closed_output, standard output is a pipe whose reading end is closed.
+RunResult run_program(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+                      bool closed_output = false);
 
 }  // namespace updater_test
