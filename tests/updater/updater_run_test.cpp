@@ -249,6 +249,28 @@ TEST_F(UpdaterRun, MissingReleaseFolderFailsTheCheck) {
   EXPECT_EQ(tree(dest), installed);
 }
 
+TEST_F(UpdaterRun, MissingInstallIsReported) {
+  sign();
+  stdfs::remove_all(dest);
+  RunResult r = run();
+  EXPECT_EQ(r.exit_code, 0);
+  for (const std::string& line : std::vector<std::string>{
+           "  WARNING: destDir does not exist or is not a folder.",
+           "      Could not query free disk space: code 2 - No such file or directory",
+           "      ERROR: could not read source folder: " + dest + " (code 2 - No such file or directory)",
+           "      ERROR: could not clone the current install -- aborting update.",
+           "      Update failed -- your current install has NOT been modified.",
+           "      ERROR: relaunch target does not exist at that path.",
+       })
+    EXPECT_TRUE(r.has_line(line)) << line << "\n" << r.out;
+  EXPECT_EQ(r.err,
+            "[Tavrin Updater] The update could not be applied. Tavrin will relaunch on its current version. Please "
+            "try updating again later.\n[Tavrin Updater] Tavrin could not be relaunched automatically.\nPlease "
+            "start it manually from:\n" +
+                dest + "/Tavrin\n");
+  for (const std::string& gone : {dest, dest + ".new", source}) EXPECT_FALSE(exists(gone)) << gone;
+}
+
 TEST_F(UpdaterRun, MainProgramThatDoesNotExitInTime) {
   sign();
   Sleeper main_program(-1);
