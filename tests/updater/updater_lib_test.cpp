@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "hooks.hpp"
@@ -138,6 +140,12 @@ TEST(ReleaseManifest, BuildRefusesLinksAndSkipsItsOwnFiles) {
   EXPECT_NE(why.find("sub/link"), std::string::npos);
 }
 
+std::string platform_exe(pid_t pid) {
+  char buffer[4096];
+  ssize_t n = ::readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), buffer, sizeof buffer - 1);
+  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
 class FolderTrees : public ::testing::Test {
  protected:
   TempDir dir;
@@ -203,6 +211,27 @@ TEST_F(FolderTrees, CopyFailures) {
   }
   EXPECT_TRUE(exists(root + "/t1"));           // the target is made before the source is read
   EXPECT_FALSE(exists(root + "/real/f"));      // nothing was written through the link
+}
+
+TEST_F(FolderTrees, CopyOverARunningProgramReportsWhoRunsIt) {
+  make_dirs(root + "/src");
+  make_dirs(root + "/dst");
+  write_file(root + "/src/sleep", read_file("/bin/sleep"), 0755);
+  write_file(root + "/dst/sleep", read_file("/bin/sleep"), 0755);
+  pid_t running = ::fork();
+  if (running == 0) {
+    ::execl((root + "/dst/sleep").c_str(), "sleep", "60", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Wait until the child runs the copied program.
+  for (int i = 0; i < 500 && platform_exe(running) != root + "/dst/sleep"; ++i) ::usleep(10000);
+  EXPECT_FALSE(CopyFolderRecursive(root + "/src", root + "/dst"));
+  ::kill(running, SIGKILL);
+  ::waitpid(running, nullptr, 0);
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"      ERROR: failed to copy sleep (" + DescribeError(ETXTBSY) + ")",
+                                                 "      That file is locked -- checking who's holding it:",
+                                                 "      Processes holding a lock (1):",
+                                                 "        - sleep (PID " + std::to_string(running) + ")"}));
 }
 
 TEST_F(FolderTrees, DeleteStaysInsideTheTree) {
