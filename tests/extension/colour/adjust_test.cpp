@@ -139,14 +139,7 @@ TEST(ColourAdjustFanOut, SameResultWithOneAndSixteenWorkers) {
     SCOPED_TRACE(op.name);
     for (int height : {3, 4, 37}) {
       SCOPED_TRACE(height);
-      Picture one = random_picture(29, height, 11, 256, true);
-      Picture sixteen = one;
-      ext::SetProcessorCountForTesting(1, true);
-      EXPECT_EQ(op.run(one), 1);
-      ext::SetProcessorCountForTesting(16, true);
-      EXPECT_EQ(op.run(sixteen), 1);
-      ext::SetProcessorCountForTesting(0, false);
-      EXPECT_EQ(one.bytes, sixteen.bytes);
+      expect_same_with_1_and_16_workers(random_picture(29, height, 11, 256, true), op.run);
     }
   }
 }

@@ -64,4 +64,20 @@ class WorkerFixture : public ::testing::Test {
   void TearDown() override { ext::SetProcessorCountForTesting(0, false); }
 };
 
+// Runs run(Picture&) on two copies of start, seeing 1 and 16 processors, and
+// expects the same result and the same picture from both.
+template <class Run>
+void expect_same_with_1_and_16_workers(const Picture& start, Run run) {
+  Picture one = start;
+  Picture sixteen = start;
+  ext::SetProcessorCountForTesting(1, true);
+  const double a = run(one);
+  ext::SetProcessorCountForTesting(16, true);
+  const double b = run(sixteen);
+  ext::SetProcessorCountForTesting(0, false);
+  EXPECT_GE(a, 0);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(one.bytes, sixteen.bytes);
+}
+
 }  // namespace tavrin::test
