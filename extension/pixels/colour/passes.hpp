@@ -3,7 +3,8 @@
 // given by its pixel count, and a 3 x 3 neighbourhood pass over the inner
 // pixels of a picture given by width and pixel count.
 #include <cstdint>
-#include <vector>
+#include <cstring>
+#include <memory>
 
 #include "core/args.hpp"
 #include "core/parallel.hpp"
@@ -39,8 +40,16 @@ double for_each_inner_row(void* pixels, double widthArg, double pixelCountArg, R
   const uint64_t h = static_cast<uint64_t>(pixelCount) / w;
   if (w < 3 || h < 3) return 1;
   auto* dst = static_cast<uint8_t*>(pixels);
-  const std::vector<uint8_t> copy(dst, dst + static_cast<uint64_t>(pixelCount) * 4);
-  const uint8_t* src = copy.data();
+  // The copy is filled on the worker threads (a fresh buffer of this size is
+  // mostly page faults, which then run in parallel); every row is copied
+  // before any row is changed.
+  const uint64_t stride = w * 4;
+  const std::unique_ptr<uint8_t[]> copy = std::make_unique_for_overwrite<uint8_t[]>(h * stride);
+  uint8_t* src = copy.get();
+  const bool copied = ParallelFor(h, [src, dst, stride](uint64_t rowBegin, uint64_t rowEnd) {
+    std::memcpy(src + rowBegin * stride, dst + rowBegin * stride, (rowEnd - rowBegin) * stride);
+  });
+  if (!copied) return -1;
   const bool ok = ParallelForInnerRows(h, [src, dst, w, rowFn](uint64_t rowBegin, uint64_t rowEnd) {
     for (uint64_t y = rowBegin; y < rowEnd; ++y) rowFn(src, dst, w, y);
   });
