@@ -7,3 +7,4 @@
 #include "rt/value.hpp"
 #include "rt/ds.hpp"
 #include "rt/json.hpp"
+#include "rt/buffer.hpp"
