@@ -8,3 +8,4 @@
 #include "rt/ds.hpp"
 #include "rt/json.hpp"
 #include "rt/buffer.hpp"
+#include "rt/files.hpp"
