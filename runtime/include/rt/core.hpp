@@ -9,3 +9,5 @@
 #include "rt/json.hpp"
 #include "rt/buffer.hpp"
 #include "rt/files.hpp"
+#include "rt/time.hpp"
+#include "rt/debug.hpp"
