@@ -59,6 +59,9 @@ void buffer_resize(Buffer b, int64_t size);
 // Highest byte written, as an end offset.
 int64_t buffer_get_used_size(Buffer b);
 void buffer_set_used_size(Buffer b, int64_t size);  // clamped to 0..size
+// For code that fills the buffer through its address: counts
+// [offset, offset + size) as written (raises when it lies outside).
+void buffer_mark_written(Buffer b, int64_t offset, int64_t size);
 
 int64_t buffer_tell(Buffer b);
 // Moves the seek position (clamped to 0..size; wrap buffers wrap).

@@ -326,6 +326,12 @@ void buffer_set_used_size(Buffer b, int64_t size) {
   d.used = std::clamp<int64_t>(size, 0, d.size());
 }
 
+void buffer_mark_written(Buffer b, int64_t offset, int64_t size) {
+  auto& d = buffers().get(b.id, "buffer_mark_written");
+  check_range(d, offset, size, "buffer_mark_written");
+  d.used = std::max(d.used, offset + size);
+}
+
 int64_t buffer_tell(Buffer b) { return buffers().get(b.id, "buffer_tell").seek; }
 
 void buffer_seek(Buffer b, BufferSeek base, int64_t offset) {

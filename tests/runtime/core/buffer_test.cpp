@@ -225,6 +225,13 @@ TEST_F(Buffers, SaveWritesUpToTheHighestByteWritten) {
   ASSERT_TRUE(rt::buffer_save(b, dir / "three.bin"));
   EXPECT_EQ(TempDir::read(dir / "three.bin"), "QUJ");
 
+  // Bytes filled through the address count once marked.
+  static_cast<char*>(rt::buffer_get_address(b))[4] = 'X';
+  rt::buffer_mark_written(b, 4, 1);
+  ASSERT_TRUE(rt::buffer_save(b, dir / "three.bin"));
+  EXPECT_EQ(TempDir::read(dir / "three.bin"), "QUJDX");
+  EXPECT_THROW(rt::buffer_mark_written(b, 1020, 10), rt::Error);
+
   ASSERT_TRUE(rt::buffer_save_ext(b, dir / "ext.bin", 1, 2));
   EXPECT_EQ(TempDir::read(dir / "ext.bin"), "UJ");
   EXPECT_THROW(rt::buffer_save_ext(b, dir / "ext.bin", 1000, 100), rt::Error);
