@@ -416,24 +416,24 @@ void buffer_copy(Buffer src, int64_t src_offset, int64_t size, Buffer dest, int6
 
 bool buffer_save(Buffer b, const std::string& path) {
   auto& d = buffers().get(b.id, "buffer_save");
-  return detail::write_file_atomic(path, d.bytes.data(), static_cast<std::size_t>(d.used));
+  return detail::write_file_atomic(detail::path_for_writing(path), d.bytes.data(), static_cast<std::size_t>(d.used));
 }
 
 bool buffer_save_ext(Buffer b, const std::string& path, int64_t offset, int64_t size) {
   auto& d = buffers().get(b.id, "buffer_save_ext");
   check_range(d, offset, size, "buffer_save_ext");
-  return detail::write_file_atomic(path, d.bytes.data() + offset, static_cast<std::size_t>(size));
+  return detail::write_file_atomic(detail::path_for_writing(path), d.bytes.data() + offset, static_cast<std::size_t>(size));
 }
 
 Buffer buffer_load(const std::string& path) {
-  auto bytes = detail::read_whole_file(path, kMaxSize);
+  auto bytes = detail::read_whole_file(detail::path_for_reading(path), kMaxSize);
   if (!bytes) return Buffer::none();
   return new_buffer_with(std::move(*bytes));
 }
 
 bool buffer_load_ext(Buffer b, const std::string& path, int64_t offset) {
   auto& d = buffers().get(b.id, "buffer_load_ext");
-  auto bytes = detail::read_whole_file(path, kMaxSize);
+  auto bytes = detail::read_whole_file(detail::path_for_reading(path), kMaxSize);
   if (!bytes) return false;
   store(d, offset, bytes->data(), static_cast<int64_t>(bytes->size()), "buffer_load_ext");
   return true;

@@ -16,6 +16,12 @@ bool write_file_atomic(const std::string& path, const void* data, std::size_t si
 // is larger than max_size.
 std::optional<std::vector<uint8_t>> read_whole_file(const std::string& path, uint64_t max_size);
 
+// Relative names, as the program's scripts use them: reading looks in the
+// save area first and then in the install folder; writing, creating and
+// deleting happen in the save area. Absolute paths pass unchanged.
+std::string path_for_reading(const std::string& path);
+std::string path_for_writing(const std::string& path);
+
 // A name beside path for a temporary file: same folder, hidden, unique.
 std::string temporary_name_for(const std::string& path);
 

@@ -163,6 +163,23 @@ TextFile open_text_out(const std::string& path, TextMode mode) {
 
 }  // namespace
 
+namespace detail {
+
+std::string path_for_reading(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  std::string saved = game_save_id() + path;
+  struct stat st {};
+  if (::lstat(saved.c_str(), &st) == 0) return saved;
+  return working_directory() + path;
+}
+
+std::string path_for_writing(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  return game_save_id() + path;
+}
+
+}  // namespace detail
+
 std::string game_save_id() {
   const char* moved = std::getenv("TAVRIN_SAVE_AREA");
   std::string dir = moved != nullptr && moved[0] != '\0' ? with_slash(moved) : data_home() + "/Tavrin/";
@@ -198,16 +215,18 @@ std::string path_join(const std::string& a, const std::string& b) {
 
 bool file_exists(const std::string& path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return ::stat(detail::path_for_reading(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool file_delete(const std::string& path) {
+bool file_delete(const std::string& name) {
+  std::string path = detail::path_for_writing(name);
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
   return ::unlink(path.c_str()) == 0;
 }
 
-bool file_rename(const std::string& from, const std::string& to) {
+bool file_rename(const std::string& from_name, const std::string& to_name) {
+  std::string from = detail::path_for_writing(from_name), to = detail::path_for_writing(to_name);
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
   // The file system cannot refuse replacement itself.
@@ -217,22 +236,22 @@ bool file_rename(const std::string& from, const std::string& to) {
 }
 
 bool file_copy(const std::string& from, const std::string& to) {
-  auto bytes = detail::read_whole_file(from, uint64_t{1} << 40);
+  auto bytes = detail::read_whole_file(detail::path_for_reading(from), uint64_t{1} << 40);
   if (!bytes) return false;
-  return detail::write_file_atomic(to, bytes->data(), bytes->size());
+  return detail::write_file_atomic(detail::path_for_writing(to), bytes->data(), bytes->size());
 }
 
 bool directory_create(const std::string& path) {
-  return make_dirs(without_trailing_slashes(string_replace_all(path, "\\", "/")), 0777);
+  return make_dirs(without_trailing_slashes(detail::path_for_writing(string_replace_all(path, "\\", "/"))), 0777);
 }
 
 bool directory_exists(const std::string& path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return ::stat(detail::path_for_reading(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool directory_destroy(const std::string& path) {
-  std::string p = without_trailing_slashes(path);
+  std::string p = without_trailing_slashes(detail::path_for_writing(path));
   struct stat st {};
   if (::lstat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   std::error_code ec;
@@ -244,9 +263,9 @@ std::string file_find_first(const std::string& mask, int attr) {
   FindState& s = find_state();
   s = FindState{};
   std::string m = string_replace_all(mask, "\\", "/");
-  std::string dir = filename_path(m);
+  std::string dir = detail::path_for_reading(m.empty() || filename_path(m).empty() ? "./" : filename_path(m));
   std::string pattern = filename_name(m);
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) return "";
   while (const dirent* e = ::readdir(d)) {
     std::string name = e->d_name;
@@ -269,7 +288,7 @@ std::string file_find_next() {
 void file_find_close() { find_state() = FindState{}; }
 
 TextFile file_text_open_read(const std::string& path) {
-  auto bytes = detail::read_whole_file(path, kMaxTextFile);
+  auto bytes = detail::read_whole_file(detail::path_for_reading(path), kMaxTextFile);
   if (!bytes) return TextFile::none();
   auto d = std::make_unique<TextFileData>();
   d->content.assign(bytes->begin(), bytes->end());
@@ -277,8 +296,12 @@ TextFile file_text_open_read(const std::string& path) {
   return TextFile(text_files().add(std::move(d)));
 }
 
-TextFile file_text_open_write(const std::string& path) { return open_text_out(path, TextMode::write); }
-TextFile file_text_open_append(const std::string& path) { return open_text_out(path, TextMode::append); }
+TextFile file_text_open_write(const std::string& path) {
+  return open_text_out(detail::path_for_writing(path), TextMode::write);
+}
+TextFile file_text_open_append(const std::string& path) {
+  return open_text_out(detail::path_for_writing(path), TextMode::append);
+}
 
 std::string file_text_read_string(TextFile f) {
   auto& d = readable(f, "file_text_read_string");
@@ -336,7 +359,8 @@ bool file_text_close(TextFile f) {
 BinFile file_bin_open(const std::string& path, int mode) {
   int flags = mode == 0 ? O_RDONLY : mode == 1 ? (O_WRONLY | O_CREAT) : mode == 2 ? (O_RDWR | O_CREAT) : -1;
   if (flags < 0) return BinFile::none();
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  std::string p = mode == 0 ? detail::path_for_reading(path) : detail::path_for_writing(path);
+  int fd = ::open(p.c_str(), flags | O_CLOEXEC, 0666);
   if (fd < 0) return BinFile::none();
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {

@@ -54,6 +54,28 @@ TEST(Folders, SaveAreaFollowsTheEnvironment) {
   EXPECT_EQ(rt::game_save_id(), dir / ".local/share/Tavrin/");
 }
 
+TEST(Folders, RelativeNamesLiveInTheSaveArea) {
+  TempDir dir;
+  ScopedEnv moved("TAVRIN_SAVE_AREA", dir.path().c_str());
+  EXPECT_TRUE(rt::directory_create("Error"));
+  TempDir::write(dir / "Error/error_log.json", "eJw=");
+  EXPECT_TRUE(rt::file_exists("Error/error_log.json"));
+  rt::TextFile f = rt::file_text_open_read("Error/error_log.json");
+  ASSERT_FALSE(f.is_none());
+  EXPECT_EQ(rt::file_text_read_string(f), "eJw=");
+  rt::file_text_close(f);
+  EXPECT_EQ(rt::file_find_first("Error/*.json"), "error_log.json");
+  rt::file_find_close();
+  EXPECT_TRUE(rt::file_delete("Error/error_log.json"));
+  EXPECT_FALSE(rt::file_exists(dir / "Error/error_log.json"));
+
+  // A name missing from the save area is looked up in the install folder.
+  std::string exe = fs::read_symlink("/proc/self/exe").filename().string();
+  EXPECT_TRUE(rt::file_exists(exe));
+  EXPECT_FALSE(rt::file_delete(exe));  // deleting only ever touches the save area
+  EXPECT_TRUE(rt::file_exists(rt::working_directory() + exe));
+}
+
 TEST(Folders, WorkingDirectoryIsTheExecutablesFolder) {
   std::string wd = rt::working_directory();
   ASSERT_FALSE(wd.empty());
