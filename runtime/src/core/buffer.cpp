@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <vector>
 #include <zlib.h>
@@ -105,10 +106,14 @@ Encoded encode_float(BufferDataType type, double v) {
   if (type == buffer_f64) {
     std::memcpy(e.bytes, &v, 8);
   } else if (type == buffer_f32) {
-    float f = static_cast<float>(v);
+    // Out-of-range values become infinities (the conversion itself would be undefined).
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    float f = std::isfinite(v) && std::fabs(v) > std::numeric_limits<float>::max() ? (v > 0 ? inf : -inf)
+                                                                                   : static_cast<float>(v);
     std::memcpy(e.bytes, &f, 4);
   } else {
-    _Float16 h = static_cast<_Float16>(v);
+    double clamped = std::fabs(v) > 65520.0 && std::isfinite(v) ? std::copysign(INFINITY, v) : v;
+    _Float16 h = static_cast<_Float16>(clamped);
     std::memcpy(e.bytes, &h, 2);
   }
   return e;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -51,6 +52,8 @@ TEST_F(Buffers, LittleEndianLayoutOfEveryType) {
       {rt::buffer_f32, 1.5, std::string("\x00\x00\xC0\x3F", 4), 1.5},
       {rt::buffer_f64, -2, std::string("\x00\x00\x00\x00\x00\x00\x00\xC0", 8), -2},
       {rt::buffer_f16, 1, std::string("\x00\x3C", 2), 1},
+      {rt::buffer_f16, 1e6, std::string("\x00\x7C", 2), INFINITY},  // beyond the type's range
+      {rt::buffer_f32, -1e300, std::string("\x00\x00\x80\xFF", 4), -INFINITY},
       {rt::buffer_bool, 0.75, "\x01", 1},
       {rt::buffer_bool, 0.5, std::string("\x00", 1), 0},
   };
