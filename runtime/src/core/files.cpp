@@ -188,10 +188,12 @@ std::string game_save_id() {
 }
 
 std::string working_directory() {
-  std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return "./";
-  return with_slash(exe.parent_path().string());
+  static const std::string dir = [] {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string("./") : with_slash(exe.parent_path().string());
+  }();
+  return dir;
 }
 
 std::string temp_directory() { return tavrin::platform::private_temp_dir(); }
