@@ -1,0 +1,33 @@
+#pragma once
+// The two 64 x 64 x 64 colour lookup tables: the CIE L*a*b* value of every
+// cell (three signed 16-bit numbers, hundredths) and the nearest catalogue
+// thread of every cell (R << 16 | G << 8 | B, 32 bits). A cell is
+// (R >> 2) << 12 | (G >> 2) << 6 | (B >> 2), sampled at its darkest colour.
+#include <cstdint>
+#include <string>
+
+#include "palette/catalogue.hpp"
+
+namespace tavrin {
+
+inline constexpr int64_t kLookupCells = 64 * 64 * 64;
+inline constexpr int64_t kLabTableSize = kLookupCells * 6;
+inline constexpr int64_t kDmcTableSize = kLookupCells * 4;
+inline constexpr const char* kLabTableFile = "lab_lookup_table.bin";
+inline constexpr const char* kDmcTableFile = "dmc_lookup_table.bin";
+
+inline int64_t lookup_cell_index(int red, int green, int blue) {
+  return (int64_t{red} >> 2) << 12 | (int64_t{green} >> 2) << 6 | (int64_t{blue} >> 2);
+}
+
+// Build the table into `folder` (ending with "/"); false when the file could
+// not be written.
+bool create_lab_lookup_table(const std::string& folder);
+bool create_dmc_lookup_table(rt::DsList listDmcColors, const std::string& folder);
+
+// Loads both tables from `folder` into the catalogue's buffers, Lab first,
+// building a table whose file is missing or is not of the table's size. A
+// table that still cannot be loaded leaves its handle at none.
+void load_lookup_tables(CatalogueState& cat, const std::string& folder);
+
+}  // namespace tavrin
