@@ -1,7 +1,8 @@
 #include "pixels/colour_space/colour_space.hpp"
 
+#include "pixels/colour_space/data_file.hpp"
+
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <numbers>
 
@@ -44,33 +45,24 @@ double hue_degrees(double b, double ap) noexcept {
 }  // namespace
 
 LabTableLoad LoadLabTable(const std::string& path, LabTable& out) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return LabTableLoad::CannotOpen;
-  LabTableLoad result = LabTableLoad::Ok;
-  if (std::fseek(f, 0, SEEK_END) != 0) {
-    result = LabTableLoad::ReadFailed;
-  } else {
-    long size = std::ftell(f);
-    if (size != static_cast<long>(kLabTableBytes)) {
-      result = LabTableLoad::WrongSize;
-    } else {
-      std::rewind(f);
-      out.bytes.resize(kLabTableBytes);
-      if (std::fread(out.bytes.data(), 1, kLabTableBytes, f) != kLabTableBytes) {
-        out.bytes.clear();
-        result = LabTableLoad::ReadFailed;
-      }
-    }
+  switch (ReadDataFile(path, out.bytes, [](uint64_t size) { return size == kLabTableBytes; })) {
+    case DataFileRead::Ok: return LabTableLoad::Ok;
+    case DataFileRead::CannotOpen: return LabTableLoad::CannotOpen;
+    case DataFileRead::BadSize: return LabTableLoad::WrongSize;
+    case DataFileRead::ReadFailed: break;
   }
-  std::fclose(f);
-  return result;
+  return LabTableLoad::ReadFailed;
 }
 
-Lab LabFromTable(const uint8_t* tableBytes, uint8_t r, uint8_t g, uint8_t b) noexcept {
-  const uint8_t* e = tableBytes + std::size_t{LabIndex(r, g, b)} * 6;
+Lab LabFromTableIndex(const uint8_t* tableBytes, uint32_t index) noexcept {
+  const uint8_t* e = tableBytes + std::size_t{index} * 6;
   int16_t v[3];
   std::memcpy(v, e, sizeof v);  // little-endian host
   return Lab{v[0] / 100.0, v[1] / 100.0, v[2] / 100.0};
+}
+
+Lab LabFromTable(const uint8_t* tableBytes, uint8_t r, uint8_t g, uint8_t b) noexcept {
+  return LabFromTableIndex(tableBytes, LabIndex(r, g, b));
 }
 
 Lab LabFromTable(const LabTable& table, uint8_t r, uint8_t g, uint8_t b) noexcept {
