@@ -133,16 +133,8 @@ inline Picture Gradient(int w, int h, int salt) {
   return p;
 }
 
-class GenerateCentroidsTest : public WorkFolder {
+class GenerateCentroidsTest : public LabTableFolder {
  protected:
-  void SetUp() override {
-    WorkFolder::SetUp();
-    WriteLabTable("lab_lookup_table.bin");
-  }
-  void TearDown() override {
-    ext::SetProcessorCountForTesting(0, false);
-    WorkFolder::TearDown();
-  }
   std::string Log() const { return LogText("GenerateCentroids.log"); }
   // The log lines of the last call, after its banner.
   std::string LastCall() const {

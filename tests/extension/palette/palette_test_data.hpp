@@ -16,6 +16,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/parallel.hpp"
+
 namespace tavrin::test {
 
 // The Lab lookup table as the program writes it: the sample colour (4r, 4g, 4b)
@@ -127,6 +129,20 @@ class WorkFolder : public ::testing::Test {
  private:
   std::filesystem::path previous_;
   std::string dir_;
+};
+
+// A work folder holding the Lab table; the processor count is reset after
+// each test.
+class LabTableFolder : public WorkFolder {
+ protected:
+  void SetUp() override {
+    WorkFolder::SetUp();
+    WriteLabTable("lab_lookup_table.bin");
+  }
+  void TearDown() override {
+    ext::SetProcessorCountForTesting(0, false);
+    WorkFolder::TearDown();
+  }
 };
 
 }  // namespace tavrin::test
