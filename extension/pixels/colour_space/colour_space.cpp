@@ -34,6 +34,14 @@ uint8_t encode_channel(double c) noexcept {
   return static_cast<uint8_t>(r);
 }
 
+// x^7 by multiplication (exact IEEE operations, the same on every machine).
+double pow7(double x) noexcept {
+  const double x2 = x * x;
+  return x2 * x2 * x2 * x;
+}
+
+double chroma(double a, double b) noexcept { return std::sqrt(a * a + b * b); }
+
 // Hue angle in degrees [0, 360); 0 when both components are 0.
 double hue_degrees(double b, double ap) noexcept {
   if (ap == 0.0 && b == 0.0) return 0.0;
@@ -92,12 +100,12 @@ Rgb8 LabToSrgb(const Lab& lab) noexcept {
 }
 
 double DeltaE2000(const Lab& x, const Lab& y) noexcept {
-  const double C1 = std::hypot(x.a, x.b), C2 = std::hypot(y.a, y.b);
+  const double C1 = chroma(x.a, x.b), C2 = chroma(y.a, y.b);
   const double Cbar = (C1 + C2) / 2.0;
-  const double Cbar7 = std::pow(Cbar, 7);
+  const double Cbar7 = pow7(Cbar);
   const double G = 0.5 * (1.0 - std::sqrt(Cbar7 / (Cbar7 + kPow25_7)));
   const double a1 = (1.0 + G) * x.a, a2 = (1.0 + G) * y.a;
-  const double C1p = std::hypot(a1, x.b), C2p = std::hypot(a2, y.b);
+  const double C1p = chroma(a1, x.b), C2p = chroma(a2, y.b);
   const double h1p = hue_degrees(x.b, a1), h2p = hue_degrees(y.b, a2);
 
   const double dLp = y.L - x.L;
@@ -129,7 +137,7 @@ double DeltaE2000(const Lab& x, const Lab& y) noexcept {
   const double SC = 1.0 + 0.045 * Cbarp;
   const double SH = 1.0 + 0.015 * Cbarp * T;
   const double dTheta = 30.0 * std::exp(-((hbarp - 275.0) / 25.0) * ((hbarp - 275.0) / 25.0));
-  const double Cbarp7 = std::pow(Cbarp, 7);
+  const double Cbarp7 = pow7(Cbarp);
   const double RC = 2.0 * std::sqrt(Cbarp7 / (Cbarp7 + kPow25_7));
   const double RT = -std::sin(2.0 * dTheta * kDeg) * RC;
 
