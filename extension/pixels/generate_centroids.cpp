@@ -33,9 +33,10 @@ constexpr std::size_t kShortStride = 80, kLongStride = 88;
 constexpr std::size_t kRecXx = 0, kRecYy = 8, kRecColor = 16, kRecLabel = 24, kRecSurface = 72, kRecStatus = 80;
 constexpr std::size_t kLabelBytes = 48;
 
-// More centres than the Lab table has cells cannot give more colours; larger
-// counts are refused rather than clustered for hours.
-constexpr int32_t kMaxCentroids = static_cast<int32_t>(kLabTableEntries);
+// The program asks for at most 80 colours. Far larger counts are refused: the
+// clustering and recolouring grow with the count times the distinct colours,
+// and this bound keeps the slowest call to seconds.
+constexpr int32_t kMaxCentroids = 4096;
 constexpr uint64_t kMaxTotalPixels = (uint64_t{1} << 62) - 1;
 
 constexpr const char* kLabTableFile = "lab_lookup_table.bin";

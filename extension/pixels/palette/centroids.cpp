@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <unordered_set>
 
 #include "pixels/palette/fanout.hpp"
 
@@ -252,37 +253,33 @@ std::vector<PaletteEntry> EntriesWithoutThreads(const LayerSequence& layers, con
 std::size_t MergeDuplicates(std::vector<PaletteEntry>& entries) {
   std::vector<PaletteEntry> kept;
   kept.reserve(entries.size());
+  std::unordered_set<uint32_t> seen;
   for (PaletteEntry& e : entries) {
-    const bool seen = std::any_of(kept.begin(), kept.end(), [&](const PaletteEntry& k) { return k.rgb == e.rgb; });
-    if (!seen) kept.push_back(std::move(e));
+    if (seen.insert(uint32_t{e.rgb.r} << 16 | uint32_t{e.rgb.g} << 8 | e.rgb.b).second) kept.push_back(std::move(e));
   }
   const std::size_t dropped = entries.size() - kept.size();
   entries = std::move(kept);
   return dropped;
 }
 
+// The insertion sort that moves a grey entry in front of everything and a
+// coloured one in front of every earlier coloured entry of larger hue ends
+// as: the greys in reverse order, then the coloured entries stably sorted by
+// hue. That order is built here directly.
 void SortByHue(std::vector<PaletteEntry>& entries) {
   struct Keyed {
     PaletteEntry entry;
-    bool grey;
     double hue;
   };
-  std::vector<Keyed> keyed;
-  keyed.reserve(entries.size());
+  std::vector<Keyed> greys, coloured;
   for (PaletteEntry& e : entries) {
     const HueSat hs = HueSaturation(e.rgb.r, e.rgb.g, e.rgb.b);
-    keyed.push_back({std::move(e), hs.saturation < kGreySaturation, hs.hue});
+    (hs.saturation < kGreySaturation ? greys : coloured).push_back({std::move(e), hs.hue});
   }
-  for (std::size_t i = 1; i < keyed.size(); ++i) {
-    Keyed e = std::move(keyed[i]);
-    std::size_t j = i;
-    while (j > 0 && (e.grey || (!keyed[j - 1].grey && e.hue < keyed[j - 1].hue))) {
-      keyed[j] = std::move(keyed[j - 1]);
-      --j;
-    }
-    keyed[j] = std::move(e);
-  }
-  for (std::size_t i = 0; i < keyed.size(); ++i) entries[i] = std::move(keyed[i].entry);
+  std::stable_sort(coloured.begin(), coloured.end(), [](const Keyed& x, const Keyed& y) { return x.hue < y.hue; });
+  std::size_t i = 0;
+  for (auto it = greys.rbegin(); it != greys.rend(); ++it) entries[i++] = std::move(it->entry);
+  for (Keyed& k : coloured) entries[i++] = std::move(k.entry);
 }
 
 uint64_t Recolour(const LayerSequence& layers, const DistinctColours& colours,

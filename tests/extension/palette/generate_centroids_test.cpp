@@ -108,17 +108,21 @@ TEST_F(GenerateCentroidsTest, AlphaDecidesWhatCountsAndWhatIsRecoloured) {
 }
 
 TEST_F(GenerateCentroidsTest, MoreCentresThanColoursMergesTheRepeats) {
-  Request q;
-  q.count = 5;
-  q.layers[1] = Picture(3, 1, {200, 40, 40, 255});
-  q.layers[1].set(2, {40, 60, 200, 255});
-  ASSERT_EQ(q.Run(), 2.0);
-  EXPECT_TRUE(Logged("Merged 3 duplicate colors (5 centroids -> 2 colors)"));
-  EXPECT_EQ(q.At(0).surface, 1.0);
-  EXPECT_EQ(q.At(1).xx, 2.5);
-  // Without recolouring the layers are left alone.
-  EXPECT_FALSE(LastCall().find("Recoloured") != std::string::npos);
-  EXPECT_EQ(q.records[2 * 80], kSentinel);
+  for (int32_t count : {5, 4096}) {
+    SCOPED_TRACE(count);
+    Request q;
+    q.count = count;
+    q.layers[1] = Picture(3, 1, {200, 40, 40, 255});
+    q.layers[1].set(2, {40, 60, 200, 255});
+    ASSERT_EQ(q.Run(), 2.0);
+    EXPECT_TRUE(Logged("Merged " + std::to_string(count - 2) + " duplicate colors (" + std::to_string(count) +
+                       " centroids -> 2 colors)"));
+    EXPECT_EQ(q.At(0).surface, 1.0);
+    EXPECT_EQ(q.At(1).xx, 2.5);
+    // Without recolouring the layers are left alone.
+    EXPECT_FALSE(LastCall().find("Recoloured") != std::string::npos);
+    EXPECT_EQ(q.records[2 * 80], kSentinel);
+  }
 }
 
 TEST_F(GenerateCentroidsTest, NothingToReduce) {
@@ -161,7 +165,7 @@ TEST_F(GenerateCentroidsTest, FailedChecksWriteNothing) {
       {"marker -4", 286, [](Request& q, auto&) { q.marker = -4; }},
       {"no colours", 293, [](Request& q, auto&) { q.count = 0; }},
       {"negative colours", 293, [](Request& q, auto&) { q.count = -3; }},
-      {"absurd colours", 293, [](Request& q, auto&) { q.count = 262145; q.records.assign(16, kSentinel); }},
+      {"absurd colours", 293, [](Request& q, auto&) { q.count = 4097; q.records.assign(16, kSentinel); }},
       {"long block without threads", 301, [](Request& q, auto&) { q.marker = -6; q.useDmc = 0; }},
       {"negative stash count", 307, [](Request& q, auto&) { q.marker = -6; q.stashCount = -1; }},
       {"negative stash bytes", 307, [](Request& q, auto&) { q.marker = -6; q.stashBytes = -1; }},
