@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "pixels/palette/fanout.hpp"
@@ -86,23 +87,38 @@ uint64_t LayerSequence::Seed(int32_t centroidCount, bool useDmc) const noexcept 
 
 DistinctColours BuildHistogram(const LayerSequence& layers, const uint8_t* labTable) {
   const BlockPlan plan = PlanBlocks(layers.total());
-  // Dense counters per worker: table indices are small, and ascending index
-  // order is an enumeration order fixed by the input alone.
-  std::vector<std::vector<uint64_t>> counts(plan.workers);
+  // A worker whose block has fewer pixels than the table has cells counts in
+  // a hash map; a larger block in a dense array of all cells. The merged
+  // counts are integers and are enumerated in ascending cell index, an order
+  // fixed by the picture alone.
+  struct Counts {
+    std::vector<uint64_t> dense;
+    std::unordered_map<uint32_t, uint64_t> sparse;
+  };
+  std::vector<Counts> counts(plan.workers);
   RunBlocks(layers.total(), [&](uint64_t block, uint64_t begin, uint64_t end) {
-    std::vector<uint64_t> local(kLabTableEntries, 0);
-    layers.for_each_run(begin, end, [&](int, const uint8_t* p, uint64_t, uint64_t n) {
-      for (uint64_t i = 0; i < n; ++i, p += 4) {
-        if (p[3] == 255) ++local[LabIndex(p[0], p[1], p[2])];
-      }
-    });
+    Counts local;
+    auto count_into = [&](auto& table) {
+      layers.for_each_run(begin, end, [&](int, const uint8_t* p, uint64_t, uint64_t n) {
+        for (uint64_t i = 0; i < n; ++i, p += 4) {
+          if (p[3] == 255) ++table[LabIndex(p[0], p[1], p[2])];
+        }
+      });
+    };
+    if (end - begin < kLabTableEntries) {
+      local.sparse.reserve(4096);
+      count_into(local.sparse);
+    } else {
+      local.dense.assign(kLabTableEntries, 0);
+      count_into(local.dense);
+    }
     counts[block] = std::move(local);
   });
 
   std::vector<uint64_t> merged(kLabTableEntries, 0);
-  for (const auto& local : counts) {
-    if (local.empty()) continue;
-    for (std::size_t k = 0; k < kLabTableEntries; ++k) merged[k] += local[k];
+  for (const Counts& local : counts) {
+    for (std::size_t k = 0; k < local.dense.size(); ++k) merged[k] += local.dense[k];
+    for (const auto& [k, n] : local.sparse) merged[k] += n;
   }
   DistinctColours out;
   out.indexOfKey.assign(kLabTableEntries, -1);
