@@ -68,23 +68,45 @@ TEST_F(GenerateCentroidsTest, PictureOfExactlyKColoursComesBackUnchanged) {
   EXPECT_TRUE(Logged("RETURN 6 records"));
 }
 
+// Flat squares of 40 x 40 pixels in a few dozen colours.
+Picture Blocks(int w, int h) {
+  Picture p(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int b = (x / 40) * 7 + (y / 40) * 3;
+      p.set(y * w + x, {static_cast<uint8_t>(b * 37), static_cast<uint8_t>(b * 91), static_cast<uint8_t>(b * 53), 255});
+    }
+  return p;
+}
+
 TEST_F(GenerateCentroidsTest, SameInputGivesSamePaletteWithAnyThreadCount) {
-  auto run = [](unsigned processors) {
-    ext::SetProcessorCountForTesting(processors, true);
-    Request q;
-    q.count = 9;
-    q.recolor = 1;
-    q.layers[0] = Gradient(61, 37, 1);
-    q.layers[1] = Gradient(13, 29, 2);
-    q.layers[2] = Gradient(40, 3, 3);
-    const double n = q.Run();
-    return std::make_tuple(n, q.records, q.layers[0].px, q.layers[1].px, q.layers[2].px);
+  struct Case {
+    const char* name;
+    Picture main, partial, back;
+  } cases[] = {
+      {"three small layers", Gradient(61, 37, 1), Gradient(13, 29, 2), Gradient(40, 3, 3)},
+      // One worker's block exceeds the table's cell count.
+      {"one large layer", Blocks(520, 510), Picture(), Picture()},
   };
-  const auto one = run(1);
-  EXPECT_EQ(std::get<0>(one), 9.0);
-  EXPECT_EQ(run(1), one);
-  EXPECT_EQ(run(16), one);
-  EXPECT_EQ(run(3), one);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto run = [&](unsigned processors) {
+      ext::SetProcessorCountForTesting(processors, true);
+      Request q;
+      q.count = 9;
+      q.recolor = 1;
+      q.layers[0] = c.main;
+      q.layers[1] = c.partial;
+      q.layers[2] = c.back;
+      const double n = q.Run();
+      return std::make_tuple(n, q.records, q.layers[0].px, q.layers[1].px, q.layers[2].px);
+    };
+    const auto one = run(1);
+    EXPECT_EQ(std::get<0>(one), 9.0);
+    EXPECT_EQ(run(1), one);
+    EXPECT_EQ(run(16), one);
+    EXPECT_EQ(run(3), one);
+  }
 }
 
 TEST_F(GenerateCentroidsTest, AlphaDecidesWhatCountsAndWhatIsRecoloured) {
