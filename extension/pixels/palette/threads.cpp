@@ -30,6 +30,9 @@ constexpr double kSampleUnused = -19999999.0;
 // infinities, negative or huge values) marks a damaged file.
 bool colour_value_ok(double v) noexcept { return std::isfinite(v) && v > -1.0 && v < 16777216.0; }
 
+// B * 65536 + G * 256 + R: the low 24 bits of a colour value.
+uint32_t colour_key(const Rgb8& c) noexcept { return uint32_t{c.b} * 65536u + uint32_t{c.g} * 256u + c.r; }
+
 std::string thread_label(const CatalogueThread& t) { return "DMC " + t.number; }
 
 // The index in `indices` of the thread nearest to `lab` by CIEDE2000; the
@@ -68,6 +71,11 @@ int ReadThreadCatalogue(ThreadCatalogue& out) {
   }
   const std::size_t count = colours.size() / 8;
   if (count == 0) return kColoursEmpty;
+  out.threads.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::memcpy(&out.threads[i].value, colours.data() + 8 * i, 8);
+    if (!colour_value_ok(out.threads[i].value)) return kColoursSize;
+  }
 
   std::vector<uint8_t> names;
   switch (ReadDataFile(kThreadNamesFile, names, [](uint64_t) { return true; })) {
@@ -77,7 +85,6 @@ int ReadThreadCatalogue(ThreadCatalogue& out) {
     case DataFileRead::ReadFailed: return kNamesRead;
   }
 
-  out.threads.resize(count);
   std::size_t taken = 0, pos = 0;
   while (taken < count && pos < names.size()) {
     const void* nul = std::memchr(names.data() + pos, 0, names.size() - pos);
@@ -91,11 +98,9 @@ int ReadThreadCatalogue(ThreadCatalogue& out) {
   std::unordered_set<uint32_t> seen;
   for (std::size_t i = 0; i < count; ++i) {
     CatalogueThread& t = out.threads[i];
-    std::memcpy(&t.value, colours.data() + 8 * i, 8);
-    if (!colour_value_ok(t.value)) return kColoursSize;
     t.rgb = SplitColourValue(t.value);
     t.lab = SrgbToLab(t.rgb.r, t.rgb.g, t.rgb.b);
-    t.key = uint32_t{t.rgb.b} * 65536u + uint32_t{t.rgb.g} * 256u + t.rgb.r;
+    t.key = colour_key(t.rgb);
     if (seen.insert(t.key).second) out.candidates.push_back(i);
   }
   return 0;
@@ -156,7 +161,7 @@ std::vector<PaletteEntry> MatchCentroidsToThreads(const std::vector<Lab>& centre
   for (std::size_t j = 0; j < entries.size(); ++j) {
     PaletteEntry& e = entries[j];
     const int index = static_cast<int>(j);
-    const uint32_t key = static_cast<uint32_t>(e.rgb.b) * 65536u + uint32_t{e.rgb.g} * 256u + e.rgb.r;
+    const uint32_t key = colour_key(e.rgb);
     auto it = owned.byKey.find(key);
     if (it != owned.byKey.end()) {
       e.status = kStash;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <tuple>
@@ -236,7 +237,10 @@ TEST_F(GenerateCentroidsTest, FailedChecksWriteNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteLabTable("lab_lookup_table.bin");
+    std::error_code ec;
+    if (std::filesystem::file_size("lab_lookup_table.bin", ec) != LabTableBytes().size()) {
+      WriteLabTable("lab_lookup_table.bin");
+    }
     WriteThreadFiles(dir(), kThreads);
     Request q;
     q.layers[0] = Gradient(8, 8, 0);
