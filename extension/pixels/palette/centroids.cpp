@@ -1,6 +1,7 @@
 #include "pixels/palette/centroids.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <unordered_map>
@@ -52,20 +53,6 @@ void assign_all(const DistinctColours& colours, const std::vector<Lab>& centres,
   for_range(colours.size(), centres.size(), [&](uint64_t begin, uint64_t end) {
     for (uint64_t i = begin; i < end; ++i) out[i] = nearest_centre(colours.labs[i], centres);
   });
-}
-
-// The entry nearest to lab by CIEDE2000; the lowest index wins a tie.
-int32_t nearest_entry(const Lab& lab, const std::vector<Lab>& palette) {
-  int32_t best = 0;
-  double bestDistance = DeltaE2000(lab, palette[0]);
-  for (std::size_t i = 1; i < palette.size(); ++i) {
-    const double d = DeltaE2000(lab, palette[i]);
-    if (d < bestDistance) {
-      bestDistance = d;
-      best = static_cast<int32_t>(i);
-    }
-  }
-  return best;
 }
 
 }  // namespace
@@ -266,6 +253,36 @@ std::vector<PaletteEntry> EntriesWithoutThreads(const LayerSequence& layers, con
   return entries;
 }
 
+int32_t NearestByDeltaE2000(const Lab& lab, const std::vector<Lab>& palette) {
+  // Start from the nearest entry in plain Lab distance, a good guess.
+  int32_t bestIndex = 0;
+  double guess = LabDistanceSquared(lab, palette[0]);
+  for (std::size_t i = 1; i < palette.size(); ++i) {
+    const double d = LabDistanceSquared(lab, palette[i]);
+    if (d < guess) {
+      guess = d;
+      bestIndex = static_cast<int32_t>(i);
+    }
+  }
+  double best = DeltaE2000(lab, palette[bestIndex]);
+  // CIEDE2000 is at least |dL| / SL: its chroma and hue terms form a positive
+  // definite quadratic (|RT| < 2). An entry whose bound clearly exceeds the
+  // best so far cannot win, nor tie; the margin covers rounding.
+  const double margin = 1.0 + 1e-9;
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    if (static_cast<int32_t>(i) == bestIndex) continue;
+    const double m = (lab.L + palette[i].L) / 2.0 - 50.0;
+    const double SL = 1.0 + 0.015 * m * m / std::sqrt(20.0 + m * m);
+    if (std::fabs(palette[i].L - lab.L) / SL > best * margin) continue;
+    const double d = DeltaE2000(lab, palette[i]);
+    if (d < best || (d == best && static_cast<int32_t>(i) < bestIndex)) {
+      best = d;
+      bestIndex = static_cast<int32_t>(i);
+    }
+  }
+  return bestIndex;
+}
+
 std::size_t MergeDuplicates(std::vector<PaletteEntry>& entries) {
   std::vector<PaletteEntry> kept;
   kept.reserve(entries.size());
@@ -306,7 +323,7 @@ uint64_t Recolour(const LayerSequence& layers, const DistinctColours& colours,
 
   std::vector<int32_t> table(kLabTableEntries, -1);
   RunBlocks(colours.size(), [&](uint64_t, uint64_t begin, uint64_t end) {
-    for (uint64_t i = begin; i < end; ++i) table[colours.keys[i]] = nearest_entry(colours.labs[i], palette);
+    for (uint64_t i = begin; i < end; ++i) table[colours.keys[i]] = NearestByDeltaE2000(colours.labs[i], palette);
   });
 
   const BlockPlan plan = PlanBlocks(layers.total());
@@ -325,7 +342,7 @@ uint64_t Recolour(const LayerSequence& layers, const DistinctColours& colours,
         if (index < 0) {
           if (key != lastKey) {
             lastKey = key;
-            lastIndex = nearest_entry(LabFromTableIndex(labTable, key), palette);
+            lastIndex = NearestByDeltaE2000(LabFromTableIndex(labTable, key), palette);
           }
           index = lastIndex;
         }

@@ -73,6 +73,10 @@ Clusters Cluster(const DistinctColours& colours, std::size_t k, std::mt19937_64&
 std::vector<PaletteEntry> EntriesWithoutThreads(const LayerSequence& layers, const DistinctColours& colours,
                                                 const Clusters& clusters);
 
+// The index of the palette colour nearest to lab by CIEDE2000; the lowest
+// index wins a tie. The palette must not be empty.
+int32_t NearestByDeltaE2000(const Lab& lab, const std::vector<Lab>& palette);
+
 // Keeps the first entry of every colour; returns how many were dropped.
 std::size_t MergeDuplicates(std::vector<PaletteEntry>& entries);
 
