@@ -146,10 +146,16 @@ void BM_GenerateCentroids(benchmark::State& state) {
   }
   state.SetLabel(img.name + ", " + std::to_string(colours) + " colours");
 }
+// CPU time is that of the whole process (all worker threads).
 BENCHMARK(BM_GenerateCentroids)
     ->ArgsProduct({{0, 1}, {16, 40, 80}})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GenerateCentroids)->ArgsProduct({{2}, {16, 40, 80}})->Unit(benchmark::kMillisecond)->Iterations(3);
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_GenerateCentroids)
+    ->ArgsProduct({{2}, {16, 40, 80}})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->Iterations(3);
 
 struct Quality {
   double mean = 0, max = 0;
