@@ -1,9 +1,6 @@
 #include "pixels/palette/fanout.hpp"
 
-#include <algorithm>
-#include <atomic>
 #include <exception>
-#include <memory>
 #include <mutex>
 
 #include "core/parallel.hpp"
@@ -19,28 +16,20 @@ BlockPlan PlanBlocks(uint64_t itemCount) noexcept {
 
 void RunBlocks(uint64_t itemCount, const IndexedBlockBody& body) {
   if (itemCount == 0) return;
-  const BlockPlan plan = PlanBlocks(itemCount);
-  auto done = std::make_unique<std::atomic<bool>[]>(plan.workers);
   std::mutex failureLock;
   std::exception_ptr failure;
-  const bool all = ParallelFor(itemCount, [&](uint64_t begin, uint64_t end) {
-    const uint64_t block = begin / plan.blockSize;
-    // An exception must not leave a worker thread; the caller rethrows it.
+  ParallelFor(static_cast<int64_t>(itemCount), FanOut::AllThreads, [&](uint32_t block, int64_t begin, int64_t end) {
+    if (begin >= end) return;
+    // An exception must not leave a worker thread; the caller rethrows it
+    // once every block has finished.
     try {
-      body(block, begin, end);
+      body(block, static_cast<uint64_t>(begin), static_cast<uint64_t>(end));
     } catch (...) {
       std::lock_guard<std::mutex> lock(failureLock);
       if (!failure) failure = std::current_exception();
     }
-    done[block].store(true, std::memory_order_release);
   });
   if (failure) std::rethrow_exception(failure);
-  if (all) return;
-  for (uint64_t block = 0; block < plan.workers; ++block) {
-    const uint64_t begin = block * plan.blockSize;
-    const uint64_t end = std::min(itemCount, begin + plan.blockSize);
-    if (begin < end && !done[block].load(std::memory_order_acquire)) body(block, begin, end);
-  }
 }
 
 }  // namespace tavrin::ext::palette

@@ -1,7 +1,8 @@
 #pragma once
-// The palette operations' fan-out: the blocks of ParallelFor, each run exactly
-// once even when a worker thread cannot be started (the calling thread then
-// runs the missing blocks itself after the others have been joined).
+// The palette operations' fan-out: the worker-indexed blocks of ParallelFor
+// (each runs exactly once, on the calling thread when its own thread cannot
+// be started); an exception thrown by a block is passed to the caller after
+// every block has finished.
 #include <cstdint>
 #include <functional>
 
