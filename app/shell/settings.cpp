@@ -1,0 +1,118 @@
+// Writing and reading the settings file.
+#include "shell/settings.hpp"
+
+namespace tavrin {
+
+namespace {
+
+// The readers accept booleans written as JSON booleans or numbers.
+void read_bool(rt::DsMap m, const char* key, bool& out) {
+  rt::Value v = rt::ds_map_find_value(m, key);
+  if (rt::is_numeric(v)) out = rt::as_bool(v);
+}
+void read_number(rt::DsMap m, const char* key, double& out) {
+  rt::Value v = rt::ds_map_find_value(m, key);
+  if (rt::is_numeric(v)) out = rt::as_number(v);
+}
+void read_text(rt::DsMap m, const char* key, std::string& out) {
+  rt::Value v = rt::ds_map_find_value(m, key);
+  if (rt::is_string(v)) out = rt::as_string(v);
+}
+
+// The decoded settings object, or none when the file is missing or its text
+// is not Base64 of a JSON object.
+rt::DsMap read_settings_object() {
+  rt::Buffer file = rt::buffer_load(kSettingsFile);
+  if (file.is_none()) return {};
+  std::string text;
+  if (rt::buffer_get_size(file) > 0) text = rt::as_string(rt::buffer_peek(file, 0, rt::buffer_string));
+  rt::buffer_delete(file);
+  if (text.empty()) return {};
+  std::string json = rt::base64_decode(text);
+  if (json.empty()) return {};
+  try {
+    rt::DsMap m = rt::json_decode(json);
+    // A top-level value that is not an object lands under "default".
+    if (rt::ds_map_size(m) == 1 && rt::ds_map_exists(m, "default")) {
+      rt::ds_map_destroy(m);
+      return {};
+    }
+    return m;
+  } catch (const rt::Error&) {
+    return {};
+  }
+}
+
+}  // namespace
+
+std::string settings_json(const SettingsState& s, const std::string& targetFileName, double targetFileTypeIndex,
+                          rt::DsMap mapMyStash) {
+  rt::DsMap m = rt::ds_map_create();
+  rt::ds_map_set(m, "settingsTosCaptureSignedUtc", s.settingsTosCaptureSignedUtc);
+  rt::ds_map_set(m, "settingsToggleLightMode", s.settingsToggleLightMode);
+  rt::ds_map_set(m, "settingsToggleSortByAscendingDescending", s.settingsToggleSortByAscendingDescending);
+  rt::ds_map_set(m, "settingsCycleSortByIndexColorsStitchCount", s.settingsCycleSortByIndexColorsStitchCount);
+  rt::ds_map_set(m, "settingsToggleCheckerBoardBackground", s.settingsToggleCheckerBoardBackground);
+  rt::ds_map_set(m, "settingsToggleSaveOnClose", s.settingsToggleSaveOnClose);
+  rt::ds_map_set(m, "settingsTabNameLastViewed", targetFileName);
+  rt::ds_map_set(m, "settingsTabTypeLastViewed", targetFileTypeIndex);
+  rt::ds_map_set(m, "settingsDisplayReleaseNotesOnLoad", s.settingsDisplayReleaseNotesOnLoad);
+  rt::DsMap stash = rt::ds_map_create();
+  if (rt::ds_exists(mapMyStash)) rt::ds_map_copy(stash, mapMyStash);
+  rt::ds_map_add_map(m, "settingsMyStash", stash);
+  std::string json;
+  try {
+    json = rt::json_encode(m);
+  } catch (...) {
+    rt::ds_map_destroy(m);
+    throw;
+  }
+  rt::ds_map_destroy(m);
+  return json;
+}
+
+bool save_settings(const SettingsState& s, const std::string& targetFileName, double targetFileTypeIndex,
+                   rt::DsMap mapMyStash, bool writePlainCopy) {
+  const std::string json = settings_json(s, targetFileName, targetFileTypeIndex, mapMyStash);
+  rt::Buffer b = rt::buffer_create(1024, rt::buffer_grow, 1);
+  rt::buffer_seek(b, rt::buffer_seek_start, 0);
+  rt::buffer_write(b, rt::buffer_string, rt::base64_encode(json));
+  bool ok = rt::buffer_save(b, kSettingsFile);
+  rt::buffer_delete(b);
+  if (writePlainCopy) {
+    rt::TextFile f = rt::file_text_open_write(kSettingsPlainCopy);
+    if (!f.is_none()) {
+      rt::file_text_write_string(f, json);
+      rt::file_text_close(f);
+    }
+  }
+  return ok;
+}
+
+void load_settings(SettingsState& s, rt::DsMap mapMyStash) {
+  s = SettingsState{};
+  rt::DsMap m = read_settings_object();
+  if (m.is_none()) return;
+  read_text(m, "settingsTosCaptureSignedUtc", s.settingsTosCaptureSignedUtc);
+  read_number(m, "settingsToggleLightMode", s.settingsToggleLightMode);
+  read_number(m, "settingsCycleSortByIndexColorsStitchCount", s.settingsCycleSortByIndexColorsStitchCount);
+  read_bool(m, "settingsToggleSortByAscendingDescending", s.settingsToggleSortByAscendingDescending);
+  read_bool(m, "settingsToggleSaveOnClose", s.settingsToggleSaveOnClose);
+  read_bool(m, "settingsToggleCheckerBoardBackground", s.settingsToggleCheckerBoardBackground);
+  read_text(m, "settingsTabNameLastViewed", s.settingsTabNameLastViewed);
+  read_number(m, "settingsTabTypeLastViewed", s.settingsTabTypeLastViewed);
+  read_bool(m, "settingsDisplayReleaseNotesOnLoad", s.settingsDisplayReleaseNotesOnLoad);
+  // The colour scheme indexes the two-row palette: anything else reads as a
+  // truth value (a number above 0.5 is the second scheme).
+  s.settingsToggleLightMode = rt::truth(s.settingsToggleLightMode) ? 1 : 0;
+  if (rt::ds_map_is_map(m, "settingsMyStash")) {
+    rt::DsMap stash = rt::as_map(rt::ds_map_find_value(m, "settingsMyStash"));
+    for (rt::Value k = rt::ds_map_find_first(stash); !rt::is_undefined(k); k = rt::ds_map_find_next(stash, k)) {
+      rt::Value v = rt::ds_map_find_value(stash, k);
+      if (rt::is_number(v)) rt::ds_map_set(mapMyStash, k, v);
+    }
+  }
+  rt::ds_map_destroy(m);
+}
+
+}  // namespace tavrin

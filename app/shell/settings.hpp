@@ -1,0 +1,48 @@
+#pragma once
+// The user settings: the o_control variables whose names are the keys of the
+// settings file Settings/settings.bin in the save area. The file is the
+// Base64 text of one JSON object followed by a 0 byte.
+#include <string>
+
+#include "rt/core.hpp"
+
+namespace tavrin {
+
+struct SettingsState {
+  std::string settingsTosCaptureSignedUtc;  // "" = capture terms not accepted
+  double settingsToggleLightMode = 1;       // colour scheme: 0 "Cream", 1 "Teal"
+  double settingsCycleSortByIndexColorsStitchCount = 1;  // 0 index, 1 stitch count, 2 hue
+  bool settingsToggleSortByAscendingDescending = false;
+  bool settingsToggleSaveOnClose = false;
+  bool settingsToggleCheckerBoardBackground = true;
+  std::string settingsTabNameLastViewed;
+  double settingsTabTypeLastViewed = -1;
+  bool settingsDisplayReleaseNotesOnLoad = false;
+  // Never written to the file; false after the settings are read.
+  bool settingsDisplayReleaseNotes = false;
+  bool settingsTosCaptureSignedX = false;
+  bool estimateGridImageDebug = false;
+};
+
+inline constexpr const char* kSettingsFile = "Settings/settings.bin";
+inline constexpr const char* kSettingsPlainCopy = "Debugger/settings.txt";
+
+// The JSON text of the settings as written: the last viewed tab is the
+// active one (targetFileName, targetFileTypeIndex), the stash a copy of
+// mapMyStash.
+std::string settings_json(const SettingsState& s, const std::string& targetFileName, double targetFileTypeIndex,
+                          rt::DsMap mapMyStash);
+
+// Writes the whole settings file (through a temporary file renamed into
+// place), and with writePlainCopy also Debugger/settings.txt. False when the
+// settings file could not be written; the old file then stays.
+bool save_settings(const SettingsState& s, const std::string& targetFileName, double targetFileTypeIndex,
+                   rt::DsMap mapMyStash, bool writePlainCopy);
+
+// Reads the settings file into s and the stash into mapMyStash (which the
+// caller created empty). A missing, empty, truncated or corrupt file gives
+// the defaults and an empty stash; a key that is absent or of the wrong kind
+// keeps its default while the others are read.
+void load_settings(SettingsState& s, rt::DsMap mapMyStash);
+
+}  // namespace tavrin
