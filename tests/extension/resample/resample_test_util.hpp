@@ -40,6 +40,13 @@ double ResampleWeightedPoll();
 double ResampleEdgeDetectionPoll();
 }
 
+namespace tavrin::ext::resample {
+// Printed by the test failures (found by argument-dependent lookup).
+inline std::ostream& operator<<(std::ostream& os, const Rgba& p) {
+  return os << "(" << int(p.r) << "," << int(p.g) << "," << int(p.b) << "," << int(p.a) << ")";
+}
+}  // namespace tavrin::ext::resample
+
 namespace tavrin::test::resample {
 
 using tavrin::ext::resample::Method;
@@ -78,9 +85,6 @@ inline const Exports& exports_of(Method m) {
   std::abort();
 }
 
-inline std::ostream& operator<<(std::ostream& os, const Rgba& p) {
-  return os << "(" << int(p.r) << "," << int(p.g) << "," << int(p.b) << "," << int(p.a) << ")";
-}
 
 struct Picture {
   int w = 0, h = 0;
