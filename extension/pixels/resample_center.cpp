@@ -7,17 +7,20 @@
 namespace tavrin::ext::resample {
 namespace {
 
-KernelFactory prepare_center(const Source& src) {
-  return PerBlock(src, [&src] {
-    return [&src](int64_t x0, int64_t y0) {
-      const int64_t half = src.cell / 2;
-      return LoadPixel(src.at(x0 + half, y0 + half));
+int64_t sampled_row(int64_t r, int64_t cell) { return r * cell + cell / 2; }
+
+KernelFactory prepare_center(const Source&) {
+  return PerBlock([](const Source& view) {
+    return [&view](int64_t x0, int64_t y0) {
+      const int64_t half = view.cell / 2;
+      return LoadPixel(view.at(x0 + half, y0 + half));
     };
   });
 }
 
-constexpr MethodTraits kCenter{Method::Center, SizeGuard::InJob, LookupTable::None, OpenedMark::TenthOnOpen,
-                               prepare_center};
+constexpr MethodTraits kCenter{
+    Method::Center, SizeGuard::InJob, LookupTable::None, OpenedMark::TenthOnOpen, sampled_row, prepare_center,
+};
 
 }  // namespace
 }  // namespace tavrin::ext::resample

@@ -61,12 +61,13 @@ class ClusterStat {
   CountingMap counts_;
 };
 
-KernelFactory prepare_cluster(const Source& src) {
-  return PerBlock(src, [&src] { return ClusterStat(src); });
+KernelFactory prepare_cluster(const Source&) {
+  return PerBlock([](const Source& view) { return ClusterStat(view); });
 }
 
-constexpr MethodTraits kCluster{Method::Cluster, SizeGuard::AtLaunch, LookupTable::Lab, OpenedMark::None,
-                                prepare_cluster};
+constexpr MethodTraits kCluster{
+    Method::Cluster, SizeGuard::AtLaunch, LookupTable::Lab, OpenedMark::None, nullptr, prepare_cluster,
+};
 
 }  // namespace
 }  // namespace tavrin::ext::resample

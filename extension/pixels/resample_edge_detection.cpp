@@ -52,12 +52,14 @@ class EdgeStat {
   CountingMap counts_;
 };
 
-KernelFactory prepare_edge_detection(const Source& src) {
-  return PerBlock(src, [&src] { return EdgeStat(src); });
+KernelFactory prepare_edge_detection(const Source&) {
+  return PerBlock([](const Source& view) { return EdgeStat(view); });
 }
 
-constexpr MethodTraits kEdgeDetection{Method::EdgeDetection, SizeGuard::AtLaunch, LookupTable::Lab,
-                                      OpenedMark::None, prepare_edge_detection};
+constexpr MethodTraits kEdgeDetection{
+    Method::EdgeDetection,  SizeGuard::AtLaunch, LookupTable::Lab, OpenedMark::None, nullptr,
+    prepare_edge_detection,
+};
 
 }  // namespace
 }  // namespace tavrin::ext::resample

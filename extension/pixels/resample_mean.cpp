@@ -34,12 +34,15 @@ Rgba mean_of_block(const Source& src, int64_t x0, int64_t y0) noexcept {
               static_cast<uint8_t>((b + half) / n), 255};
 }
 
-KernelFactory prepare_mean(const Source& src) {
-  return PerBlock(src, [&src] { return [&src](int64_t x0, int64_t y0) { return mean_of_block(src, x0, y0); }; });
+KernelFactory prepare_mean(const Source&) {
+  return PerBlock([](const Source& view) {
+    return [&view](int64_t x0, int64_t y0) { return mean_of_block(view, x0, y0); };
+  });
 }
 
-constexpr MethodTraits kMean{Method::Mean, SizeGuard::InJob, LookupTable::None, OpenedMark::TenthOnOpen,
-                             prepare_mean};
+constexpr MethodTraits kMean{
+    Method::Mean, SizeGuard::InJob, LookupTable::None, OpenedMark::TenthOnOpen, nullptr, prepare_mean,
+};
 
 }  // namespace
 }  // namespace tavrin::ext::resample

@@ -49,12 +49,13 @@ class MedianLabStat {
   std::vector<Rgba> px_;
 };
 
-KernelFactory prepare_median_lab(const Source& src) {
-  return PerBlock(src, [&src] { return MedianLabStat(src); });
+KernelFactory prepare_median_lab(const Source&) {
+  return PerBlock([](const Source& view) { return MedianLabStat(view); });
 }
 
-constexpr MethodTraits kMedianLab{Method::MedianLab, SizeGuard::AtLaunch, LookupTable::Lab, OpenedMark::None,
-                                  prepare_median_lab};
+constexpr MethodTraits kMedianLab{
+    Method::MedianLab, SizeGuard::AtLaunch, LookupTable::Lab, OpenedMark::None, nullptr, prepare_median_lab,
+};
 
 }  // namespace
 }  // namespace tavrin::ext::resample

@@ -66,12 +66,14 @@ class MedianRgbStat {
   std::array<uint32_t, 1024> hist_{};
 };
 
-KernelFactory prepare_median_rgb(const Source& src) {
-  return PerBlock(src, [&src] { return MedianRgbStat(src); });
+KernelFactory prepare_median_rgb(const Source&) {
+  return PerBlock([](const Source& view) { return MedianRgbStat(view); });
 }
 
-constexpr MethodTraits kMedianRgb{Method::MedianRgb, SizeGuard::AtLaunch, LookupTable::None,
-                                  OpenedMark::TwentiethOnOpen, prepare_median_rgb};
+constexpr MethodTraits kMedianRgb{
+    Method::MedianRgb, SizeGuard::AtLaunch, LookupTable::None, OpenedMark::TwentiethOnOpen,
+    nullptr,           prepare_median_rgb,
+};
 
 }  // namespace
 }  // namespace tavrin::ext::resample

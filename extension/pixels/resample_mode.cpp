@@ -22,12 +22,13 @@ class ModeStat {
   CountingMap counts_;
 };
 
-KernelFactory prepare_mode(const Source& src) {
-  return PerBlock(src, [&src] { return ModeStat(src); });
+KernelFactory prepare_mode(const Source&) {
+  return PerBlock([](const Source& view) { return ModeStat(view); });
 }
 
-constexpr MethodTraits kMode{Method::Mode, SizeGuard::InJob, LookupTable::None, OpenedMark::TenthOnOpen,
-                             prepare_mode};
+constexpr MethodTraits kMode{
+    Method::Mode, SizeGuard::InJob, LookupTable::None, OpenedMark::TenthOnOpen, nullptr, prepare_mode,
+};
 
 }  // namespace
 }  // namespace tavrin::ext::resample

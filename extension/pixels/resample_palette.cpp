@@ -33,12 +33,13 @@ class PaletteStat {
   CountingMap counts_;
 };
 
-KernelFactory prepare_palette(const Source& src) {
-  return PerBlock(src, [&src] { return PaletteStat(src); });
+KernelFactory prepare_palette(const Source&) {
+  return PerBlock([](const Source& view) { return PaletteStat(view); });
 }
 
-constexpr MethodTraits kPalette{Method::Palette, SizeGuard::AtLaunch, LookupTable::Thread, OpenedMark::None,
-                                prepare_palette};
+constexpr MethodTraits kPalette{
+    Method::Palette, SizeGuard::AtLaunch, LookupTable::Thread, OpenedMark::None, nullptr, prepare_palette,
+};
 
 }  // namespace
 }  // namespace tavrin::ext::resample

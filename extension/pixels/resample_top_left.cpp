@@ -5,12 +5,18 @@
 namespace tavrin::ext::resample {
 namespace {
 
-KernelFactory prepare_top_left(const Source& src) {
-  return PerBlock(src, [&src] { return [&src](int64_t x0, int64_t y0) { return LoadPixel(src.at(x0, y0)); }; });
+int64_t sampled_row(int64_t r, int64_t cell) { return r * cell; }
+
+KernelFactory prepare_top_left(const Source&) {
+  return PerBlock([](const Source& view) {
+    return [&view](int64_t x0, int64_t y0) { return LoadPixel(view.at(x0, y0)); };
+  });
 }
 
-constexpr MethodTraits kTopLeft{Method::TopLeft, SizeGuard::InJob, LookupTable::None, OpenedMark::TenthOnOpen,
-                                prepare_top_left};
+constexpr MethodTraits kTopLeft{
+    Method::TopLeft,         SizeGuard::InJob, LookupTable::None,
+    OpenedMark::TenthOnOpen, sampled_row,      prepare_top_left,
+};
 
 }  // namespace
 }  // namespace tavrin::ext::resample

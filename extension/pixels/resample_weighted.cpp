@@ -60,8 +60,8 @@ Rgba weighted_block(const Source& src, const Weights& weights, int64_t x0, int64
       }
     }
   }
-  const double level = weights.total > 0 ? alphaWeighted / weights.total
-                                         : alphaSum / static_cast<double>(src.cell * src.cell);
+  const double level =
+      weights.total > 0 ? alphaWeighted / weights.total : alphaSum / static_cast<double>(src.cell * src.cell);
   if (std::trunc(level) == 0 || n == 0) return Rgba{};
   if (stitchWeight > 0)
     return Rgba{channel(wr / stitchWeight), channel(wg / stitchWeight), channel(wb / stitchWeight), 255};
@@ -71,13 +71,15 @@ Rgba weighted_block(const Source& src, const Weights& weights, int64_t x0, int64
 
 KernelFactory prepare_weighted(const Source& src) {
   std::shared_ptr<const Weights> weights = make_weights(src.cell);
-  return PerBlock(src, [&src, weights] {
-    return [&src, weights](int64_t x0, int64_t y0) { return weighted_block(src, *weights, x0, y0); };
+  return PerBlock([weights](const Source& view) {
+    return [&view, weights](int64_t x0, int64_t y0) { return weighted_block(view, *weights, x0, y0); };
   });
 }
 
-constexpr MethodTraits kWeighted{Method::Weighted, SizeGuard::AtLaunch, LookupTable::None,
-                                 OpenedMark::TenthAfterLengthCheck, prepare_weighted};
+constexpr MethodTraits kWeighted{
+    Method::Weighted, SizeGuard::AtLaunch, LookupTable::None, OpenedMark::TenthAfterLengthCheck,
+    nullptr,          prepare_weighted,
+};
 
 }  // namespace
 }  // namespace tavrin::ext::resample

@@ -18,31 +18,31 @@ class CountingMap {
   void clear() noexcept {
     count_ = 0;
     if (++generation_ == 0) {  // the stamps wrapped: forget them all
-      std::fill(stamps_.begin(), stamps_.end(), 0u);
+      for (Slot& slot : slots_) slot.stamp = 0;
       generation_ = 1;
     }
   }
 
   void add(uint32_t value) {
-    std::size_t slot = hash(value);
-    while (stamps_[slot] == generation_) {
-      const uint32_t e = entries_[slot];
-      if (values_[e] == value) {
-        ++counts_[e];
+    std::size_t at = hash(value);
+    for (;;) {
+      Slot& slot = slots_[at];
+      if (slot.stamp != generation_) break;
+      if (slot.value == value) {
+        ++counts_[slot.entry];
         return;
       }
-      slot = (slot + 1) & mask_;
+      at = (at + 1) & mask_;
     }
     if (count_ == values_.size()) {
       values_.push_back(0);
       counts_.push_back(0);
     }
-    stamps_[slot] = generation_;
-    entries_[slot] = static_cast<uint32_t>(count_);
+    slots_[at] = Slot{generation_, value, static_cast<uint32_t>(count_)};
     values_[count_] = value;
     counts_[count_] = 1;
     ++count_;
-    if (2 * count_ > stamps_.size()) rehash(2 * stamps_.size());
+    if (2 * count_ > slots_.size()) rehash(2 * slots_.size());
   }
 
   // Entries in order of first appearance since the last clear().
@@ -65,22 +65,24 @@ class CountingMap {
   }
 
   void rehash(std::size_t slots) {
-    stamps_.assign(slots, 0u);
-    entries_.assign(slots, 0u);
+    slots_.assign(slots, Slot{});
     mask_ = slots - 1;
     shift_ = 32;
     for (std::size_t s = slots; s > 1; s >>= 1) --shift_;
     generation_ = 1;
     for (std::size_t e = 0; e < count_; ++e) {
-      std::size_t slot = hash(values_[e]);
-      while (stamps_[slot] == generation_) slot = (slot + 1) & mask_;
-      stamps_[slot] = generation_;
-      entries_[slot] = static_cast<uint32_t>(e);
+      std::size_t at = hash(values_[e]);
+      while (slots_[at].stamp == generation_) at = (at + 1) & mask_;
+      slots_[at] = Slot{generation_, values_[e], static_cast<uint32_t>(e)};
     }
   }
 
-  std::vector<uint32_t> stamps_, entries_;  // per slot: generation, entry index
-  std::vector<uint32_t> values_, counts_;   // per entry, first-seen order
+  // A slot is in use when its stamp is the current generation.
+  struct Slot {
+    uint32_t stamp = 0, value = 0, entry = 0;
+  };
+  std::vector<Slot> slots_;
+  std::vector<uint32_t> values_, counts_;  // per entry, first-seen order
   std::size_t count_ = 0;
   std::size_t mask_ = 0;
   unsigned shift_ = 32;

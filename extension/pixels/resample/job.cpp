@@ -98,22 +98,6 @@ bool read_range(int fd, uint8_t* dst, uint64_t offset, uint64_t size) noexcept {
   return true;
 }
 
-// Reads the first `size` bytes of the file; large files are read in parallel
-// chunks (the copy out of the page cache is what bounds the fast methods).
-bool read_file(int fd, uint8_t* dst, uint64_t size) {
-  constexpr uint64_t kChunk = uint64_t{4} << 20;
-  const uint64_t chunks = (size + kChunk - 1) / kChunk;
-  if (chunks < 2) return read_range(fd, dst, 0, size);
-  std::atomic<bool> failed{false};
-  const bool started = ParallelFor(chunks, [&](uint64_t begin, uint64_t end) {
-    const uint64_t from = begin * kChunk;
-    const uint64_t to = std::min(size, end * kChunk);
-    if (!read_range(fd, dst + from, from, to - from)) failed.store(true);
-  });
-  if (!started) return read_range(fd, dst, 0, size);
-  return !failed.load();
-}
-
 // The table file beside the work file: its path up to and including the last
 // "/" or "\", then the table's name; a bare file name gives the bare table
 // name (the current folder).
@@ -141,34 +125,54 @@ bool load_table(LookupTable kind, const std::string& workPath, std::vector<uint8
   return read_range(fd.get(), out.data(), 0, kThreadTableBytes);
 }
 
-// Worker count for the rows: small pictures stay on one thread.
-uint64_t row_workers(const Source& src) noexcept {
-  const uint64_t pixels = static_cast<uint64_t>(src.width) * static_cast<uint64_t>(src.height);
-  return ParallelWorkerCount(std::min<uint64_t>(static_cast<uint64_t>(src.outH), 1 + pixels / 32768));
+// Worker count for the rows: about a quarter million source pixels each at
+// least, so small pictures and the pick methods stay on one thread.
+uint64_t row_workers(const Source& src, bool sampled) noexcept {
+  const uint64_t blocks = static_cast<uint64_t>(src.outW) * static_cast<uint64_t>(src.outH);
+  const uint64_t work =
+      sampled ? blocks : blocks * static_cast<uint64_t>(src.cell) * static_cast<uint64_t>(src.cell);
+  return ParallelWorkerCount(std::min<uint64_t>(static_cast<uint64_t>(src.outH), 1 + work / 262144));
 }
 
-// Computes every result row. Workers take rows in order from a shared counter
-// and raise the progress to (r / outH) x 0.5 + 0.4 before each row r. Rows
-// left over when a worker thread could not be started are done here.
-bool compute_rows(Method m, const Source& src, const KernelFactory& factory, uint8_t* out) {
+// Computes every result row. Workers take rows in order from a shared counter,
+// raise the progress to (r / outH) x 0.5 + 0.4 before each row r, read that
+// row's band of source rows (all cell rows, or the one row the method
+// samples) into their own buffer and compute it. Streaming the picture band by
+// band keeps the reads in the workers' caches and needs no picture-sized
+// buffer, whose page faults alone would cost more than the work. Rows left
+// over when a worker thread could not be started are done here.
+bool compute_rows(const MethodTraits& t, const Source& src, int fd, const KernelFactory& factory,
+                  uint8_t* out) {
+  const uint64_t rowBytes = static_cast<uint64_t>(src.width) * 4;
   std::atomic<int64_t> next{0};
   std::atomic<bool> failed{false};
+  auto fail = [&] {
+    failed.store(true);
+    next.store(src.outH);
+  };
   auto work = [&] {
     try {
+      Source view = src;
+      std::vector<uint8_t> band;
       std::unique_ptr<RowKernel> kernel;
       for (;;) {
         const int64_t r = next.fetch_add(1);
         if (r >= src.outH) return;
-        raise_progress(m, (static_cast<double>(r) / static_cast<double>(src.outH)) * 0.5 + 0.4);
-        if (!kernel) kernel = factory();
+        raise_progress(t.method, (static_cast<double>(r) / static_cast<double>(src.outH)) * 0.5 + 0.4);
+        const int64_t first = t.sampledRow != nullptr ? t.sampledRow(r, src.cell) : r * src.cell;
+        const uint64_t bytes = rowBytes * static_cast<uint64_t>(t.sampledRow != nullptr ? 1 : src.cell);
+        band.resize(bytes);
+        if (!read_range(fd, band.data(), static_cast<uint64_t>(first) * rowBytes, bytes)) return fail();
+        view.band = band.data();
+        view.bandFirstRow = first;
+        if (!kernel) kernel = factory(view);
         kernel->row(r, out + 4 * r * src.outW);
       }
     } catch (...) {
-      failed.store(true);
-      next.store(src.outH);
+      fail();  // out of memory
     }
   };
-  const uint64_t workers = row_workers(src);
+  const uint64_t workers = row_workers(src, t.sampledRow != nullptr);
   if (workers > 1) ParallelFor(workers, [&](uint64_t, uint64_t) { work(); });
   work();
   return !failed.load();
@@ -225,14 +229,10 @@ bool job_steps(const MethodTraits& t, const std::string& path, int32_t width, in
   // Any other length means the file is not the picture the caller describes.
   if (static_cast<uint64_t>(st.st_size) != inBytes) return false;
   if (t.mark == OpenedMark::TenthAfterLengthCheck) set_progress(m, 0.1);
-
-  std::unique_ptr<uint8_t[]> pixels(new uint8_t[inBytes]);
-  if (!read_file(in.get(), pixels.get(), inBytes)) return false;
-  in.reset();
+  // The pixels are read band by band as the rows are computed.
   set_progress(m, 0.2);
 
   Source src;
-  src.pixels = pixels.get();
   src.width = width;
   src.height = height;
   src.cell = cell;
@@ -246,8 +246,8 @@ bool job_steps(const MethodTraits& t, const std::string& path, int32_t width, in
   std::vector<uint8_t> result(outBytes, 0);
   set_progress(m, 0.4);
   const KernelFactory factory = t.prepare(src);
-  if (!compute_rows(m, src, factory, result.data())) return false;
-  pixels.reset();
+  if (!compute_rows(t, src, in.get(), factory, result.data())) return false;
+  in.reset();
   table = {};
 
   set_progress(m, 0.9);

@@ -42,9 +42,13 @@ struct Rgba {
   bool operator==(const Rgba&) const = default;
 };
 
-// The picture of a job and its result geometry, read-only while rows run.
+// The picture of a job and its result geometry; each worker has its own
+// copy whose band it loads row by row.
 struct Source {
-  const uint8_t* pixels = nullptr;  // width x height RGBA, rows top to bottom
+  // The source rows loaded for the current result row, from row bandFirstRow
+  // on, each of width RGBA pixels.
+  const uint8_t* band = nullptr;
+  int64_t bandFirstRow = 0;
   int64_t width = 0;
   int64_t height = 0;
   int64_t cell = 0;
@@ -52,7 +56,9 @@ struct Source {
   int64_t outH = 0;
   const uint8_t* table = nullptr;  // the method's lookup table, if any
 
-  const uint8_t* at(int64_t x, int64_t y) const noexcept { return pixels + 4 * (y * width + x); }
+  const uint8_t* at(int64_t x, int64_t y) const noexcept {
+    return band + 4 * ((y - bandFirstRow) * width + x);
+  }
 };
 
 inline Rgba LoadPixel(const uint8_t* p) noexcept { return Rgba{p[0], p[1], p[2], p[3]}; }
@@ -62,7 +68,8 @@ inline uint32_t ColourKey(const uint8_t* p) noexcept {
   return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | uint32_t{p[2]};
 }
 inline Rgba OpaqueFromKey(uint32_t key) noexcept {
-  return Rgba{static_cast<uint8_t>(key >> 16), static_cast<uint8_t>(key >> 8), static_cast<uint8_t>(key), 255};
+  return Rgba{static_cast<uint8_t>(key >> 16), static_cast<uint8_t>(key >> 8), static_cast<uint8_t>(key),
+              255};
 }
 
 // A block is a stitch when its alpha sum, divided by cell x cell with the
@@ -80,15 +87,17 @@ class RowKernel {
   virtual void row(int64_t r, uint8_t* out) = 0;
 };
 
-// Makes one kernel per worker; may be called from several threads at once.
-using KernelFactory = std::function<std::unique_ptr<RowKernel>()>;
+// Makes one kernel per worker, for that worker's view of the picture (the
+// source rows of the result row it is working on); may be called from several
+// threads at once.
+using KernelFactory = std::function<std::unique_ptr<RowKernel>(const Source& view)>;
 
 // The kernel of methods that compute one block at a time: Stat is called as
 // stat(x0, y0) and returns the block's pixel.
 template <class Stat>
 class PerBlockKernel final : public RowKernel {
  public:
-  PerBlockKernel(const Source& src, Stat stat) : src_(src), stat_(std::move(stat)) {}
+  PerBlockKernel(const Source& view, Stat stat) : src_(view), stat_(std::move(stat)) {}
   void row(int64_t r, uint8_t* out) override {
     const int64_t y0 = r * src_.cell;
     for (int64_t c = 0; c < src_.outW; ++c) {
@@ -102,13 +111,12 @@ class PerBlockKernel final : public RowKernel {
   Stat stat_;
 };
 
-// A factory whose kernels each hold a Stat made by makeStat() (called once per
-// worker).
+// A factory whose kernels each hold the Stat that makeStat(view) returns.
 template <class MakeStat>
-KernelFactory PerBlock(const Source& src, MakeStat makeStat) {
-  return [&src, makeStat]() -> std::unique_ptr<RowKernel> {
-    using Stat = decltype(makeStat());
-    return std::make_unique<PerBlockKernel<Stat>>(src, makeStat());
+KernelFactory PerBlock(MakeStat makeStat) {
+  return [makeStat](const Source& view) -> std::unique_ptr<RowKernel> {
+    using Stat = decltype(makeStat(view));
+    return std::make_unique<PerBlockKernel<Stat>>(view, makeStat(view));
   };
 }
 
@@ -117,12 +125,18 @@ struct MethodTraits {
   SizeGuard guard;
   LookupTable table;
   OpenedMark mark;
-  // Per-job preparation, run once the result buffer is ready.
+  // For methods that look at one source row per result row: that row of
+  // result row r (only these rows are read). nullptr: all cell rows of the
+  // block row.
+  int64_t (*sampledRow)(int64_t r, int64_t cell);
+  // Per-job preparation, run once the result buffer is ready; src holds the
+  // geometry and the table (the bands are the workers' own).
   KernelFactory (*prepare)(const Source& src);
 };
 
 // The launch export's body: 1 job started, 0 refused.
-double Launch(const MethodTraits& traits, const char* path, double width, double height, double cell) noexcept;
+double Launch(const MethodTraits& traits, const char* path, double width, double height,
+              double cell) noexcept;
 
 // The poll export's body: the method's current progress value.
 double Poll(Method method) noexcept;

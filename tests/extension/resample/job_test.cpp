@@ -204,8 +204,12 @@ TEST_F(ResampleJob, BadSizesAreRefusedAtLaunchOrFailTheJob) {
     const char* what;
     double w, h, cell;
   } cases[] = {
-      {"cell 0", 4, 4, 0},          {"cell -0.5 is 0", 4, 4, -0.5}, {"width 0", 0, 4, 2},
-      {"height -3", 4, -3, 2},      {"width NaN", kNaN, 4, 2},      {"cell infinite", 4, 4, INFINITY},
+      {"cell 0", 4, 4, 0},
+      {"cell -0.5 is 0", 4, 4, -0.5},
+      {"width 0", 0, 4, 2},
+      {"height -3", 4, -3, 2},
+      {"width NaN", kNaN, 4, 2},
+      {"cell infinite", 4, 4, INFINITY},
       {"2^31 pixels or more", 65536, 32768, 2},
   };
   for (const auto& e : kAllMethods)
@@ -309,10 +313,8 @@ TEST_F(ResampleJob, BadTablesFailRightAfterTheLaunch) {
     bool present;
     bool directory;
   } cases[] = {
-      {"missing", 0, false, false},
-      {"one byte short", -1, true, false},
-      {"one byte long", 1, true, false},
-      {"empty", std::numeric_limits<std::ptrdiff_t>::min(), true, false},
+      {"missing", 0, false, false},      {"one byte short", -1, true, false},
+      {"one byte long", 1, true, false}, {"empty", std::numeric_limits<std::ptrdiff_t>::min(), true, false},
       {"a folder", 0, false, true},
   };
   for (const auto& e : kAllMethods) {
@@ -443,7 +445,7 @@ Picture busy_picture(int w, int h) {
 }
 
 TEST_F(ResampleJob, ResultDoesNotDependOnTheWorkerCount) {
-  const Picture pic = busy_picture(640, 400);  // enough pixels for several workers
+  const Picture pic = busy_picture(1024, 768);  // enough pixels for four workers
   LabTableBuilder lab;
   for (int r = 0; r < 256; r += 4)
     for (int g = 0; g < 256; g += 4)
@@ -454,12 +456,14 @@ TEST_F(ResampleJob, ResultDoesNotDependOnTheWorkerCount) {
   for (int r = 0; r < 256; r += 4)
     for (int g = 0; g < 256; g += 4)
       for (int b = 0; b < 256; b += 4)
-        threads.set(Rgba{uint8_t(r), uint8_t(g), uint8_t(b), 0}, Rgba{uint8_t(r & 0xE0), uint8_t(g & 0xC0), uint8_t(b & 0xE0), 0});
+        threads.set(Rgba{uint8_t(r), uint8_t(g), uint8_t(b), 0},
+                    Rgba{uint8_t(r & 0xE0), uint8_t(g & 0xC0), uint8_t(b & 0xE0), 0});
   for (const auto& e : kAllMethods)
-    for (int cell : {1, 6}) {
+    for (int cell : {3, 8}) {
       SCOPED_TRACE(std::string(e.name) + " cell " + std::to_string(cell));
-      const std::vector<uint8_t>* table =
-          e.table == Table::Lab ? &lab.bytes() : e.table == Table::Thread ? &threads.bytes() : nullptr;
+      const std::vector<uint8_t>* table = e.table == Table::Lab      ? &lab.bytes()
+                                          : e.table == Table::Thread ? &threads.bytes()
+                                                                     : nullptr;
       TempDir one, many;
       ext::SetProcessorCountForTesting(1, true);
       const JobRun single = run_job(e, one, pic, cell, table);
@@ -467,7 +471,7 @@ TEST_F(ResampleJob, ResultDoesNotDependOnTheWorkerCount) {
       const JobRun parallel = run_job(e, many, pic, cell, table);
       ASSERT_EQ(single.final, 1.0);
       ASSERT_EQ(parallel.final, 1.0);
-      EXPECT_EQ(single.file.size(), std::size_t(640 / cell) * (400 / cell) * 4);
+      EXPECT_EQ(single.file.size(), std::size_t(1024 / cell) * (768 / cell) * 4);
       EXPECT_TRUE(single.file == parallel.file);
     }
 }
@@ -482,8 +486,8 @@ TEST(ResampleExit, JobRunningAtProcessExitDoesNotCrashIt) {
         write_bytes(work, busy_picture(1200, 1200).bytes());
         if (e.launch(work.c_str(), 1200, 1200, 30) != 1.0) std::_Exit(2);
         while (e.poll() >= 0.0 && e.poll() < 0.4) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        dir.reset();     // the job holds the picture in memory by now
-        std::exit(0);    // while the rows are being computed
+        dir.reset();   // the job holds the picture in memory by now
+        std::exit(0);  // while the rows are being computed
       },
       ::testing::ExitedWithCode(0), "");
 }

@@ -76,7 +76,8 @@ inline const Exports kAllMethods[] = {
     {"Cluster", Method::Cluster, ResampleCluster, ResampleClusterPoll, true, Table::Lab},
     {"Palette", Method::Palette, ResamplePalette, ResamplePalettePoll, true, Table::Thread},
     {"Weighted", Method::Weighted, ResampleWeighted, ResampleWeightedPoll, true, Table::None},
-    {"EdgeDetection", Method::EdgeDetection, ResampleEdgeDetection, ResampleEdgeDetectionPoll, true, Table::Lab},
+    {"EdgeDetection", Method::EdgeDetection, ResampleEdgeDetection, ResampleEdgeDetectionPoll, true,
+     Table::Lab},
 };
 
 inline const Exports& exports_of(Method m) {
@@ -85,11 +86,11 @@ inline const Exports& exports_of(Method m) {
   std::abort();
 }
 
-
 struct Picture {
   int w = 0, h = 0;
   std::vector<Rgba> px;
-  Picture(int width, int height, Rgba fill = {}) : w(width), h(height), px(std::size_t(width) * height, fill) {}
+  Picture(int width, int height, Rgba fill = {})
+      : w(width), h(height), px(std::size_t(width) * height, fill) {}
   Rgba& at(int x, int y) { return px[std::size_t(y) * w + x]; }
   // Sets the pixels of rows top to bottom from a list in scan order.
   Picture& rows(int x0, int y0, int width, std::initializer_list<Rgba> list) {
@@ -225,7 +226,8 @@ struct StatCase {
   std::vector<Rgba> expected;
 };
 
-inline void expect_cases(Method m, const std::vector<StatCase>& cases, const std::vector<uint8_t>* table = nullptr) {
+inline void expect_cases(Method m, const std::vector<StatCase>& cases,
+                         const std::vector<uint8_t>* table = nullptr) {
   const Exports& e = exports_of(m);
   for (const StatCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -239,9 +241,7 @@ inline void expect_cases(Method m, const std::vector<StatCase>& cases, const std
 
 // A picture whose pixel (x, y) is pos(x, y), so a picked pixel shows where it
 // came from.
-inline Rgba pos(int x, int y) {
-  return Rgba{uint8_t(x), uint8_t(y), uint8_t(10 * x + y), uint8_t(255 - x)};
-}
+inline Rgba pos(int x, int y) { return Rgba{uint8_t(x), uint8_t(y), uint8_t(10 * x + y), uint8_t(255 - x)}; }
 inline Picture positional(int w, int h) {
   Picture p(w, h);
   for (int y = 0; y < h; ++y)
