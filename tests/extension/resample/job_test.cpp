@@ -37,6 +37,7 @@ void observe(Method m, double v) {
   Recorder& r = recorder();
   std::unique_lock lock(r.mu);
   r.trace.emplace_back(m, v);
+  r.cv.notify_all();
   if (r.holdAt && r.holdAt->first == m && r.holdAt->second == v) {
     r.holding = true;
     r.cv.notify_all();
@@ -59,9 +60,16 @@ class ResampleJob : public ::testing::Test {
     ext::SetProcessorCountForTesting(0, false);
   }
 
+  // The method's values once its job has ended: a poll can see the final
+  // value just before the job thread reports it.
   static std::vector<double> trace_of(Method m) {
     Recorder& r = recorder();
-    std::lock_guard lock(r.mu);
+    std::unique_lock lock(r.mu);
+    r.cv.wait_for(lock, std::chrono::seconds(60), [&] {
+      for (auto it = r.trace.rbegin(); it != r.trace.rend(); ++it)
+        if (it->first == m) return it->second == 1.0 || it->second == -1.0;
+      return false;
+    });
     std::vector<double> out;
     for (const auto& [method, v] : r.trace)
       if (method == m) out.push_back(v);
