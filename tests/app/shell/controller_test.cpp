@@ -1,0 +1,314 @@
+// The controller's events run headless against recording services.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "palette/lookup_tables.hpp"
+#include "save_area.hpp"
+#include "shell/controller.hpp"
+#include "shell/crash_log.hpp"
+
+namespace tavrin {
+namespace {
+
+struct FakeRuntime : RuntimeServices {
+  std::vector<std::string> messages;
+  std::vector<bool> crash_log_present_at_message;
+  double width = 1280, height = 720, mouse_x = 0, mouse_y = 0, top_height = 40, pane_width = 300;
+  bool pane_visible = true, minimized = false, ended = false;
+  std::vector<int> hidden_views, cursors;
+  std::string clipboard;
+  void show_message(const std::string& m) override {
+    messages.push_back(m);
+    crash_log_present_at_message.push_back(rt::file_exists(kCrashLogFile));
+  }
+  double window_get_width() override { return width; }
+  double window_get_height() override { return height; }
+  double window_mouse_get_x() override { return mouse_x; }
+  double window_mouse_get_y() override { return mouse_y; }
+  bool is_window_minimized() override { return minimized; }
+  double view_port_height(int v) override { return v == 0 ? top_height : 0; }
+  double view_port_width(int v) override { return v == 2 ? pane_width : 0; }
+  bool view_visible(int v) override { return v == 2 && pane_visible; }
+  void view_set_visible(int v, bool shown) override {
+    if (!shown) hidden_views.push_back(v);
+  }
+  void change_cursor(int c) override { cursors.push_back(c); }
+  void clipboard_set_text(const std::string& t) override { clipboard = t; }
+  void game_end() override { ended = true; }
+};
+
+struct FakeSubsystems : SubsystemServices {
+  std::vector<std::string> boxes, calls;
+  std::vector<int> imported;
+  int saves_all = 0, saves_one = 0, ui_buttons = -1, views_to_tab = 0;
+  bool canvas_ok = true;
+  bool image_load_file(const std::string& p) override { return p.find("bad") == std::string::npos; }
+  bool build_load_file(const std::string& p) override { return p.find("bad") == std::string::npos; }
+  void image_import_file_from_tavr(int slot) override { imported.push_back(slot); }
+  void build_import_file_from_tavr(int slot) override { imported.push_back(slot); }
+  bool image_import_blank_canvas(int, int w, int h) override { return canvas_ok && w == 200 && h == 200; }
+  bool save_file(bool, bool all) override {
+    (all ? saves_all : saves_one) += 1;
+    return true;
+  }
+  void show_message_box(const std::string& text, int kind) override { boxes.push_back(std::to_string(kind) + ":" + text); }
+  void set_ui_buttons(int b) override { ui_buttons = b; }
+  void set_view_to_tab() override { ++views_to_tab; }
+  void main_control_none() override { calls.push_back("none"); }
+  void main_control_image() override { calls.push_back("image"); }
+  void main_control_build() override { calls.push_back("build"); }
+  void main_control_safe_mode() override { calls.push_back("safe"); }
+};
+
+class ControllerTest : public SaveAreaTest {
+ protected:
+  void SetUp() override {
+    SaveAreaTest::SetUp();
+    std::filesystem::create_directory(dir / "install");
+    std::filesystem::create_directory(dir / "xdg");
+    ::setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
+    std::filesystem::copy_file(std::string(TAVRIN_BIN_DIR) + "/" + kSwatchSheetFile, data() + kSwatchSheetFile);
+  }
+  // Tables of the right size, so start-up loads them instead of building them.
+  void provide_tables() {
+    TempDir::write(data() + kLabTableFile, std::string(kLabTableSize, '\0'));
+    TempDir::write(data() + kDmcTableFile, std::string(kDmcTableSize, '\0'));
+  }
+  std::string data() const { return dir / "install/"; }
+  Controller& start() {
+    ctl = std::make_unique<Controller>(run, sub, data());
+    ctl->create();
+    return *ctl;
+  }
+  FakeRuntime run;
+  FakeSubsystems sub;
+  std::unique_ptr<Controller> ctl;
+};
+
+std::size_t file_size(const std::string& p) { return std::filesystem::file_size(p); }
+
+TEST_F(ControllerTest, FirstStartOnAnEmptySaveArea) {
+  std::filesystem::remove_all(dir.path());
+  std::filesystem::create_directories(dir / "install");
+  std::filesystem::create_directories(dir / "xdg");
+  std::filesystem::copy_file(std::string(TAVRIN_BIN_DIR) + "/" + kSwatchSheetFile, data() + kSwatchSheetFile);
+  Controller& c = start();
+  for (const auto& f : save_area_folders()) EXPECT_TRUE(std::filesystem::is_directory(dir / f)) << f;
+  EXPECT_FALSE(c.tavrin_safe_mode);
+  EXPECT_EQ(c.tavrin_version, "2.2.5");
+  EXPECT_EQ(c.tabIndex, -1);
+  EXPECT_EQ(c.targetFileName, "");
+  EXPECT_EQ(c.targetFileTypeIndex, 0);
+  EXPECT_EQ(sub.ui_buttons, 0);
+  EXPECT_EQ(c.settingsToggleLightMode, 1);
+  EXPECT_EQ(palette_colour(c, c, 0), 0x332D0D);
+  EXPECT_EQ(c.alarm2, 10);
+  EXPECT_EQ(c.alarm0, 600);
+  EXPECT_EQ(rt::ds_list_size(c.listDmcColors), 482);
+  EXPECT_EQ(file_size(data() + "dmc_colors.bin"), 3856u);
+  EXPECT_EQ(file_size(data() + "dmc_color_names.bin"), 2037u);
+  EXPECT_EQ(file_size(data() + kLabTableFile), 1572864u);
+  EXPECT_EQ(file_size(data() + kDmcTableFile), 1048576u);
+  EXPECT_EQ(rt::buffer_get_size(c.buffDmcLookUpTable), 1048576);
+  EXPECT_TRUE(std::filesystem::is_directory(data() + "Updater/Version"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "xdg/Tavrin Updater/Release Notes/release_notes.txt"));
+  EXPECT_TRUE(run.messages.empty());
+}
+
+TEST_F(ControllerTest, CrashLogSelectsSafeMode) {
+  provide_tables();
+  TempDir::write(dir / kCrashLogFile, "QUJD");
+  SettingsState s;
+  s.settingsToggleSaveOnClose = true;
+  rt::DsMap stash = rt::ds_map_create();
+  save_settings(s, "", 0, stash, false);
+  Controller& c = start();
+  ASSERT_EQ(run.messages, std::vector<std::string>{kSafeModeNotice});
+  EXPECT_TRUE(c.tavrin_safe_mode);
+  EXPECT_EQ(c.safeModeErrorLog, "QUJD");
+  EXPECT_EQ(run.hidden_views, (std::vector<int>{1, 2}));
+  EXPECT_EQ(c.alarm0, 600);
+  EXPECT_FALSE(c.settingsToggleSaveOnClose);  // settings not read
+  EXPECT_TRUE(c.listTabs.is_none());
+  EXPECT_FALSE(std::filesystem::exists(data() + "dmc_colors.bin"));
+  c.draw();
+  EXPECT_EQ(sub.calls, std::vector<std::string>{"safe"});
+  c.game_end();
+  EXPECT_EQ(sub.saves_all, 0);
+}
+
+TEST_F(ControllerTest, ClearErrorEmptiesTheErrorFolderAndTheNextStartIsNormal) {
+  provide_tables();
+  TempDir::write(dir / kCrashLogFile, "QUJD");
+  TempDir::write(dir / "Error/other.txt", "x");
+  start().safe_mode_clear_error();
+  EXPECT_TRUE(run.ended);
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "Error"));
+  EXPECT_FALSE(start().tavrin_safe_mode);
+}
+
+TEST_F(ControllerTest, CrashHandlerWritesTheLogBeforeItsNoticeAndTheNextStartShowsIt) {
+  provide_tables();
+  Controller& c = start();
+  rt::DsMap summary = rt::ds_map_create();
+  rt::ds_map_set(summary, "message", "boom");
+  rt::ds_map_set(summary, "stack", "a");
+  rt::ds_map_set(summary, "line", "b");
+  EXPECT_EQ(c.unhandled_exception_handler(summary), 0);
+  ASSERT_EQ(run.crash_log_present_at_message, std::vector<bool>{true});
+  EXPECT_EQ(run.messages[0],
+            "Oops! Something went wrong!\n\nWe're sorry about that! Tavrin encountered an unexpected error.\n\n"
+            "Please email " + std::string(kSupportEmail) + " to report this issue.");
+  const std::string stored = TempDir::read(dir / kCrashLogFile);
+  Controller& next = start();
+  EXPECT_TRUE(next.tavrin_safe_mode);
+  EXPECT_EQ(next.safeModeErrorLog, stored);
+}
+
+TEST_F(ControllerTest, RestoresImageProjectsFirstAndPicksTheLastViewedTab) {
+  provide_tables();
+  for (const char* f : {"Files/Edit/b.tavr", "Files/Edit/bad.tavr", "Files/Edit/my.chart.tavr", "Files/Build/a.tavr",
+                        "Files/Build/Chart.tavr", "Files/Edit/Chart.tavr"})
+    TempDir::write(dir / f, "x");
+  SettingsState s;
+  rt::DsMap stash = rt::ds_map_create();
+  save_settings(s, "Chart", 2, stash, false);
+  Controller& c = start();
+  std::vector<std::pair<std::string, double>> tabs;
+  for (int64_t i = 0; i < rt::ds_list_size(c.listTabs); ++i) {
+    rt::DsMap rec = rt::as_map(rt::ds_list_find_value(c.listTabs, i));
+    tabs.emplace_back(rt::as_string(rt::ds_map_find_value(rec, "name")), rt::as_number(rt::ds_map_find_value(rec, "type")));
+  }
+  const std::vector<std::pair<std::string, double>> want{{"Chart", 1}, {"b", 1}, {"my", 1}, {"Chart", 2}, {"a", 2}};
+  EXPECT_EQ(tabs, want);
+  EXPECT_EQ(sub.imported, (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(c.tabIndex, 3);
+  EXPECT_EQ(c.targetFileTypeIndex, 2);
+  EXPECT_EQ(c.targetFileName, "Chart");
+  EXPECT_EQ(sub.views_to_tab, 1);
+  ASSERT_EQ(c.tabButtons.size(), 5u);
+  EXPECT_EQ(c.tabButtons[4].x, 218 + 4 * kTabButtonWidth);
+}
+
+TEST_F(ControllerTest, RestoresAtMostThirtyThreeTabs) {
+  provide_tables();
+  for (int i = 0; i < 40; ++i) TempDir::write(dir / ("Files/Edit/p" + std::to_string(100 + i) + ".tavr"), "x");
+  for (int i = 0; i < 5; ++i) TempDir::write(dir / ("Files/Build/q" + std::to_string(i) + ".tavr"), "x");
+  Controller& c = start();
+  EXPECT_EQ(rt::ds_list_size(c.listTabs), 33);
+  EXPECT_EQ(c.tabIndex, 0);  // no last tab: slot 0
+  rt::DsMap last = rt::as_map(rt::ds_list_find_value(c.listTabs, 32));
+  EXPECT_EQ(rt::as_number(rt::ds_map_find_value(last, "type")), 1);
+}
+
+TEST_F(ControllerTest, PromptAnswers) {
+  provide_tables();
+  for (const char* f : {"Files/Edit/one.tavr", "Files/Edit/two.tavr"}) TempDir::write(dir / f, "x");
+  struct Case {
+    const char* what;
+    double prompt;
+    bool status;
+    std::string answer;
+    bool canvas_ok;
+    std::vector<std::string> want_names;
+    std::string want_box;  // kind:text prefix, "" for none
+  };
+  const std::string clash = std::string("24:") + kNameInUseText;
+  const Case cases[] = {
+      {"rename", 1, true, "three", true, {"three", "two"}, ""},
+      {"rename to own name", 1, true, "one", true, {"one", "two"}, ""},
+      {"rename clash", 1, true, "two", true, {"one", "two"}, clash},
+      {"rename cancelled", 1, false, "three", true, {"one", "two"}, ""},
+      {"rename with a slash", 1, true, "a/b", true, {"one", "two"}, "24:A project name cannot"},
+      {"rename to dots", 1, true, "..", true, {"one", "two"}, "24:A project name cannot"},
+      {"new project", 2, true, "three", true, {"one", "two", "three"}, ""},
+      {"new project clash with the active tab", 2, true, "one", true, {"one", "two"}, clash},
+      {"new project empty", 2, true, "", true, {"one", "two"}, ""},
+      {"new project too long", 2, true, std::string(101, 'x'), true, {"one", "two"}, "24:A project name cannot"},
+      {"new project canvas fails", 2, true, "three", false, {"one", "two"}, "6:Invalid Entry###"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    sub = FakeSubsystems{};
+    sub.canvas_ok = k.canvas_ok;
+    Controller& c = start();
+    rt::ds_list_add(c.listTabIndicesFree, 7);
+    c.asyncDialogueTypeIndex = k.prompt;
+    c.toggleAsyncDialogue = c.toggleFadeToBlack = true;
+    c.async_dialog(k.status, k.answer);
+    std::vector<std::string> names;
+    for (int64_t i = 0; i < rt::ds_list_size(c.listTabs); ++i)
+      names.push_back(rt::as_string(rt::ds_map_find_value(rt::as_map(rt::ds_list_find_value(c.listTabs, i)), "name")));
+    EXPECT_EQ(names, k.want_names);
+    if (k.want_box.empty())
+      EXPECT_TRUE(sub.boxes.empty());
+    else
+      EXPECT_TRUE(sub.boxes.size() == 1 && sub.boxes[0].rfind(k.want_box, 0) == 0) << (sub.boxes.empty() ? "" : sub.boxes[0]);
+    EXPECT_FALSE(c.toggleAsyncDialogue);
+    const bool created = k.prompt == 2 && k.want_names.size() == 3;
+    EXPECT_EQ(rt::ds_list_size(c.listTabIndicesFree), created ? 0 : 1);  // no slot taken unless created
+    EXPECT_EQ(sub.saves_one, created ? 1 : 0);
+    if (created) {
+      EXPECT_EQ(c.tabIndex, 7);
+      EXPECT_EQ(c.targetFileTypeIndex, 1);
+      EXPECT_EQ(c.tabButtons.back().x, 218);
+      EXPECT_EQ(c.tabButtons.front().x, 218 + kTabButtonWidth);
+    }
+  }
+}
+
+TEST_F(ControllerTest, RenamingTwiceKeepsTheNameOnDisk) {
+  provide_tables();
+  TempDir::write(dir / "Files/Edit/one.tavr", "x");
+  Controller& c = start();
+  c.asyncDialogueTypeIndex = 1;
+  c.async_dialog(true, "two");
+  c.async_dialog(true, "three");
+  EXPECT_EQ(c.tabButtons[0].targetFileName, "three");
+  EXPECT_EQ(c.tabButtons[0].targetPrevFileName, "one");
+  EXPECT_EQ(c.targetFileName, "three");
+}
+
+TEST_F(ControllerTest, GameEndSavesOnlyWithSaveOnClose) {
+  provide_tables();
+  Controller& c = start();
+  c.game_end();
+  EXPECT_EQ(sub.saves_all, 0);
+  c.settingsToggleSaveOnClose = true;
+  c.game_end();
+  EXPECT_EQ(sub.saves_all, 1);
+}
+
+TEST_F(ControllerTest, DrawTracksThePointerRegionAndDispatches) {
+  provide_tables();
+  Controller& c = start();
+  struct Case { double x, y; bool pane; double want; };
+  for (Case k : {Case{500, 40, true, 0}, {300, 41, true, 2}, {301, 41, true, 1}, {0, 100, false, 2}, {1, 100, false, 1}}) {
+    run.mouse_x = k.x, run.mouse_y = k.y, run.pane_visible = k.pane;
+    c.draw();
+    EXPECT_EQ(c.cursorInWindow, k.want) << k.x << "," << k.y;
+  }
+  sub.calls.clear();
+  for (double type : {0.0, 1.0, 2.0, 3.0}) {
+    c.targetFileTypeIndex = type;
+    c.draw();
+  }
+  EXPECT_EQ(sub.calls, (std::vector<std::string>{"none", "image", "build"}));
+  // The cursor timer counts draw runs, restoring the cursor once.
+  c.cursorTimer = 2;
+  run.cursors.clear();
+  for (int i = 0; i < 5; ++i) c.draw();
+  EXPECT_EQ(run.cursors, std::vector<int>{0});
+  EXPECT_EQ(c.cursorTimer, -1);
+  // Minimized: no controller and a frozen timer.
+  run.minimized = true;
+  c.cursorTimer = 3;
+  sub.calls.clear();
+  c.draw();
+  EXPECT_TRUE(sub.calls.empty());
+  EXPECT_EQ(c.cursorTimer, 3);
+}
+
+}  // namespace
+}  // namespace tavrin
