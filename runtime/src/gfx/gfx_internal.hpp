@@ -140,17 +140,22 @@ void reset_targets();
 
 // Blends source pixel s (straight alpha) into d with the current state.
 uint32_t blend_pixel(uint32_t d, uint32_t s, const BlendState& bs);
+// Normal blending, source and destination factors (source alpha, one minus
+// source alpha) on all four channels; two channels per multiply, rounded
+// exactly as x / 255 to nearest.
 inline uint32_t blend_normal(uint32_t d, uint32_t s) {
   uint32_t sa = s >> 24;
   if (sa == 255) return s;
   if (sa == 0) return d;
   uint32_t ia = 255 - sa;
-  uint32_t r = (ch(s, 0) * sa + ch(d, 0) * ia + 127) / 255;
-  uint32_t g = (ch(s, 1) * sa + ch(d, 1) * ia + 127) / 255;
-  uint32_t b = (ch(s, 2) * sa + ch(d, 2) * ia + 127) / 255;
-  uint32_t a = (sa * sa + ch(d, 3) * ia + 127) / 255;
-  return pack(r, g, b, a);
+  uint32_t rb = (s & 0x00FF00FFu) * sa + (d & 0x00FF00FFu) * ia + 0x00800080u;
+  rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+  uint32_t ga = ((s >> 8) & 0x00FF00FFu) * sa + ((d >> 8) & 0x00FF00FFu) * ia + 0x00800080u;
+  ga = (ga + ((ga >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+  return rb | ga;
 }
+// Blends a run of n source pixels over n target pixels in normal mode.
+void blend_row_normal(uint32_t* d, const uint32_t* s, size_t n);
 // Applies the current shader (if any) to a source pixel.
 uint32_t shade(uint32_t s);
 

@@ -70,9 +70,13 @@ void fill_rect_solid(double x0, double y0, double x1, double y1, uint32_t src) {
   box = box.intersect(cv.clip);
   if (box.empty()) return;
   Painter paint;
+  bool fast = paint.fast && !paint.shaded;
+  std::vector<uint32_t> line;
+  if (fast) line.assign(static_cast<size_t>(box.x1 - box.x0), src);
   for (int py = box.y0; py < box.y1; ++py) {
     uint32_t* row = cv.px + static_cast<size_t>(py) * static_cast<size_t>(cv.w);
-    for (int px = box.x0; px < box.x1; ++px) paint.put(row + px, src);
+    if (fast) blend_row_normal(row + box.x0, line.data(), line.size());
+    else for (int px = box.x0; px < box.x1; ++px) paint.put(row + px, src);
   }
 }
 

@@ -162,28 +162,31 @@ std::vector<Line> layout(FontRec& f, const std::string& text, double wrap) {
       lines.push_back({h, advance_of(f, h, 0, h.size())});
       continue;
     }
+    // P[i]: the pen position after glyph i - 1, its kerning with glyph i included.
+    std::vector<double> P(h.size() + 1, 0.0), K(h.size() + 1, 0.0);
+    for (size_t i = 0; i < h.size(); ++i) {
+      if (i + 1 < h.size()) K[i] = f.scale * stbtt_GetCodepointKernAdvance(&f.info, h[i], h[i + 1]);
+      P[i + 1] = P[i] + glyph(f, h[i]).advance + K[i];
+    }
+    auto width = [&](size_t from, size_t to) { return to > from ? P[to] - P[from] - K[to - 1] : 0.0; };
     size_t start = 0;
     while (true) {
       size_t end = h.size();
-      if (advance_of(f, h, start, end) > wrap) {
-        // The last space that keeps the line within the width.
-        size_t best = std::string::npos;
+      if (width(start, end) > wrap) {
+        // The last space that keeps the line within the width, else the first space.
+        size_t best = std::string::npos, any = std::string::npos;
         for (size_t i = start; i < h.size(); ++i) {
           if (h[i] != ' ') continue;
-          if (advance_of(f, h, start, i) <= wrap) best = i;
+          if (any == std::string::npos && i > start) any = i;
+          if (width(start, i) <= wrap) best = i;
           else break;
         }
-        if (best == std::string::npos) {
-          for (size_t i = start; i < h.size(); ++i)
-            if (h[i] == ' ' && i > start) {
-              best = i;
-              break;
-            }
-        }
+        if (best == std::string::npos || best == start) best = any;
         if (best != std::string::npos) end = best;
       }
-      std::vector<int> part(h.begin() + static_cast<std::ptrdiff_t>(start), h.begin() + static_cast<std::ptrdiff_t>(end));
-      lines.push_back({part, advance_of(f, part, 0, part.size())});
+      lines.push_back({std::vector<int>(h.begin() + static_cast<std::ptrdiff_t>(start),
+                                        h.begin() + static_cast<std::ptrdiff_t>(end)),
+                       width(start, end)});
       if (end >= h.size()) break;
       start = end + 1;  // the space at the break is dropped
     }
