@@ -44,6 +44,8 @@ void gpu_set_blendmode(int mode);
 // Source and destination factors (bm_zero ... bm_src_alpha_sat), used for the
 // colour and the alpha channels alike.
 void gpu_set_blendmode_ext(int src, int dest);
+// The same as gpu_set_blendmode.
+void draw_set_blend_mode(int mode);
 // The blend mode last set with gpu_set_blendmode, or -1 after an _ext call.
 int gpu_get_blendmode();
 void gpu_set_colorwriteenable(bool red, bool green, bool blue, bool alpha);

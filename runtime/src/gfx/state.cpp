@@ -111,6 +111,7 @@ void gpu_set_blendmode_ext(int src, int dest) {
 }
 
 int gpu_get_blendmode() { return state().blend.mode; }
+void draw_set_blend_mode(int mode) { gpu_set_blendmode(mode); }
 
 void gpu_set_colorwriteenable(bool red, bool green, bool blue, bool alpha) {
   state().blend.write_mask =

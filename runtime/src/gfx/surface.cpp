@@ -104,13 +104,12 @@ void surface_resize(Surface s, int w, int h) {
   SurfaceRec* r = surface_rec(s);
   if (!r) rt::raise("surface_resize: surface " + std::to_string(s.id) + " does not exist");
   allocate(*r, w, h);
-  // Targets on this surface keep pointing at it; widen their clips to the new size.
+  // Surface targets on this surface cover it whole at its new size; a pass
+  // keeps its port (clipped to the surface when drawing).
   auto& st = state();
-  auto refit = [&](Target& t) {
-    if (t.surface == s && st.pass_view < 0) t.clip = {0, 0, w, h};
-  };
-  refit(st.base);
-  for (auto& t : st.stack) refit(t);
+  if (st.base.surface == s && !st.in_pass) st.base.clip = {0, 0, w, h};
+  for (auto& t : st.stack)
+    if (t.surface == s) t.clip = {0, 0, w, h};
 }
 
 int surface_get_width(Surface s) {
