@@ -105,7 +105,7 @@ void blit(const Texture& tex, int ppx, int ppy, int pw, int ph, const Affine& lo
   full.apply(pw, 0, xs[1], ys[1]);
   full.apply(pw, ph, xs[2], ys[2]);
   full.apply(0, ph, xs[3], ys[3]);
-  auto lim = [](double v) { return static_cast<int>(std::clamp(v, -1e9, 1e9)); };
+  auto lim = to_int;
   Clip box{lim(std::floor(std::min({xs[0], xs[1], xs[2], xs[3]}))), lim(std::floor(std::min({ys[0], ys[1], ys[2], ys[3]}))),
            lim(std::ceil(std::max({xs[0], xs[1], xs[2], xs[3]}))), lim(std::ceil(std::max({ys[0], ys[1], ys[2], ys[3]})))};
   box = box.intersect(cv.clip);

@@ -29,6 +29,9 @@ inline uint32_t alpha_byte(double alpha) {
   if (alpha >= 1) return 255;
   return static_cast<uint32_t>(std::lround(alpha * 255.0));
 }
+// A coordinate as a whole number: NaN becomes 0, and values are held to
+// +-1e9 so that far-off shapes clip instead of overflowing.
+inline int to_int(double v) { return std::isnan(v) ? 0 : static_cast<int>(std::clamp(v, -1e9, 1e9)); }
 // x * y / 255, rounded, for bytes.
 inline uint32_t mul255(uint32_t x, uint32_t y) { return (x * y + 127) / 255; }
 

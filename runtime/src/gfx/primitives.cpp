@@ -34,10 +34,10 @@ void fill(double bx0, double by0, double bx1, double by1, Cover cover) {
   cv.m.apply(bx0, by1, xs[3], ys[3]);
   double mnx = std::min({xs[0], xs[1], xs[2], xs[3]}), mxx = std::max({xs[0], xs[1], xs[2], xs[3]});
   double mny = std::min({ys[0], ys[1], ys[2], ys[3]}), mxy = std::max({ys[0], ys[1], ys[2], ys[3]});
-  Clip box{static_cast<int>(std::clamp(std::floor(mnx) - 1, -1e9, 1e9)),
-           static_cast<int>(std::clamp(std::floor(mny) - 1, -1e9, 1e9)),
-           static_cast<int>(std::clamp(std::ceil(mxx) + 1, -1e9, 1e9)),
-           static_cast<int>(std::clamp(std::ceil(mxy) + 1, -1e9, 1e9))};
+  Clip box{to_int(std::floor(mnx) - 1),
+           to_int(std::floor(mny) - 1),
+           to_int(std::ceil(mxx) + 1),
+           to_int(std::ceil(mxy) + 1)};
   box = box.intersect(cv.clip);
   if (box.empty()) return;
   Affine inv = cv.m.inverse();

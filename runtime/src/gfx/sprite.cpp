@@ -80,12 +80,13 @@ void sprite_part(Sprite s, double frame, double left, double top, double w, doub
   if (!r) return;
   int f = frame_index(*r, frame);
   int fx = (f % r->per_row) * r->w, fy = (f / r->per_row) * r->h;
-  Clip part = Clip{static_cast<int>(std::floor(left)), static_cast<int>(std::floor(top)),
-                   static_cast<int>(std::floor(left + w)), static_cast<int>(std::floor(top + h))}
+  Clip part = Clip{to_int(std::floor(left)), to_int(std::floor(top)), to_int(std::floor(left + w)),
+                   to_int(std::floor(top + h))}
                   .intersect({0, 0, r->w, r->h});
   if (part.empty()) return;
   // Shift so that the clipped part keeps its place.
-  Affine shift{1, 0, 0, 1, part.x0 - std::floor(left), part.y0 - std::floor(top)};
+  Affine shift{1, 0, 0, 1, static_cast<double>(part.x0 - to_int(std::floor(left))),
+               static_cast<double>(part.y0 - to_int(std::floor(top)))};
   draw_texture({r->px.data(), r->sheet_w, r->sheet_h}, fx + part.x0, fy + part.y0, part.x1 - part.x0,
                part.y1 - part.y0, shift.then(at_part_origin), colour, alpha);
 }
@@ -110,11 +111,12 @@ SurfaceSource surface_source(Surface s, const char* fn) {
 void surface_part(Surface s, const char* fn, double left, double top, double w, double h, const Affine& at,
                   Colour colour, double alpha) {
   SurfaceSource src = surface_source(s, fn);
-  Clip part = Clip{static_cast<int>(std::floor(left)), static_cast<int>(std::floor(top)),
-                   static_cast<int>(std::floor(left + w)), static_cast<int>(std::floor(top + h))}
+  Clip part = Clip{to_int(std::floor(left)), to_int(std::floor(top)), to_int(std::floor(left + w)),
+                   to_int(std::floor(top + h))}
                   .intersect({0, 0, src.tex.w, src.tex.h});
   if (part.empty()) return;
-  Affine shift{1, 0, 0, 1, part.x0 - std::floor(left), part.y0 - std::floor(top)};
+  Affine shift{1, 0, 0, 1, static_cast<double>(part.x0 - to_int(std::floor(left))),
+               static_cast<double>(part.y0 - to_int(std::floor(top)))};
   draw_texture(src.tex, part.x0, part.y0, part.x1 - part.x0, part.y1 - part.y0, shift.then(at), colour, alpha);
 }
 

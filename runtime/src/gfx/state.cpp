@@ -59,10 +59,8 @@ void axis_range(double scale, double t, double from, double to, int& lo, int& hi
   double a = scale * from + t, b = scale * to + t;
   if (scale < 0) std::swap(a, b);
   double l = std::ceil(a - 0.5), h = std::ceil(b - 0.5);
-  l = std::clamp(l, -1e9, 1e9);
-  h = std::clamp(h, -1e9, 1e9);
-  lo = static_cast<int>(l);
-  hi = static_cast<int>(h);
+  lo = to_int(l);
+  hi = to_int(h);
 }
 
 void record(const char* name, std::initializer_list<double> args, const std::string& text) {

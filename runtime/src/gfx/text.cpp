@@ -194,9 +194,9 @@ std::vector<Line> layout(FontRec& f, const std::string& text, double wrap) {
   return lines;
 }
 
-int line_step(const FontRec& f, double sep) { return sep < 0 ? f.line_height : static_cast<int>(std::lround(sep)); }
+int line_step(const FontRec& f, double sep) { return sep < 0 ? f.line_height : to_int(std::floor(sep + 0.5)); }
 
-int rounded(double w) { return static_cast<int>(std::floor(w + 0.5)); }
+int rounded(double w) { return to_int(std::floor(w + 0.5)); }
 
 void text(double x, double y, const std::string& s, double sep, double wrap, double xscale, double yscale,
           double angle, const CornerTint& colours, double alpha) {

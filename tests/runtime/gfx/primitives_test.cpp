@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "gfx_fixture.hpp"
 
 using namespace rt;
@@ -113,6 +115,34 @@ TEST_F(Gfx, SubtractiveRectangleCutsAHole) {
   draw_rectangle(1, 1, 3, 3, false);
   gpu_set_blendmode(bm_normal);
   EXPECT_EQ(mask(s), (Rows{"#####", "#...#", "#...#", "#...#", "#####"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Gfx, AbsurdCoordinatesClipWithoutFailing) {
+  Surface s = target(4, 4);
+  Surface img = surface_create(2, 2);
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  for (double v : {nan, inf, -inf, 1e300, -1e300}) {
+    draw_point(v, 0);
+    draw_line_width(0, 0, v, v, 3);
+    draw_line_colour(v, 0, 1, v, c_red, c_blue);
+    draw_rectangle(v, 0, 2, v, false);
+    draw_rectangle_colour(0, 0, v, 2, c_red, c_red, c_blue, c_blue, true);
+    draw_roundrect_ext(0, v, 3, 3, v, 2, false);
+    draw_circle_colour(1, 1, v, c_red, c_blue, false);
+    draw_ellipse(v, v, 3, 3, true);
+    draw_triangle(0, 0, v, 0, 0, 3, false);
+    draw_surface_ext(img, v, 0, 1, 1, 0, c_white, 1);
+    draw_surface_ext(img, 0, 0, v, 1, v, c_white, 1);
+    draw_surface_part(img, v, 0, v, 1, 0, 0);
+    draw_surface_stretched(img, 0, 0, v, v);
+    draw_text_transformed(0, 0, "x", v, 1, v);
+    draw_text_ext(0, 0, "a b", v, v);
+  }
+  EXPECT_EQ(surface_get_width(s), 4);
 }
 
 }  // namespace
