@@ -163,3 +163,29 @@ TEST_F(Gfx, SaveWritesAPngThatReadsBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Gfx, ResizingTheTargetDrawsOnTheWholeNewSize) {
+  Surface s = target(2, 2);
+  surface_resize(s, 5, 3);
+  draw_rectangle(0, 0, 10, 10, false);
+  EXPECT_EQ(ink_box(s), (Box{0, 0, 5, 3}));
+}
+
+TEST_F(Gfx, DrawingOnALostTargetDoesNothing) {
+  gfx::application_surface_fit(8, 8);
+  Surface s = target(4, 4);
+  gfx::lose_all_surfaces();
+  draw_rectangle(0, 0, 3, 3, false);
+  draw_clear(c_red);
+  draw_text(0, 0, "x");
+  EXPECT_TRUE(surface_reset_target());
+  gfx::begin_view_pass(0);
+  draw_rectangle(0, 0, 3, 3, false);
+  gfx::end_pass();
+  EXPECT_FALSE(surface_exists(s));
+  EXPECT_FALSE(surface_exists(application_surface));
+}
+
+}  // namespace
