@@ -54,6 +54,17 @@ void surface_copy_part(Surface dest, int x, int y, Surface src, int xs, int ys, 
 // False when the surface does not exist or the file cannot be written.
 bool surface_save(Surface s, const std::string& path);
 
+// Copies the surface's pixels (4 bytes R, G, B, A each, rows top to bottom)
+// into the buffer from the byte offset on. A grow buffer grows to hold them;
+// any other buffer too small, a negative offset, or a surface or buffer that
+// does not exist raises rt::Error and writes nothing.
+void buffer_get_surface(Buffer buffer, Surface surface, int64_t offset);
+// Copies width x height x 4 bytes of the buffer from the byte offset on into
+// the surface, replacing every pixel, alpha included. Raises rt::Error, and
+// changes nothing, when the buffer holds fewer bytes from the offset or
+// either does not exist.
+void buffer_set_surface(Buffer buffer, Surface surface, int64_t offset);
+
 // Direct pixel access for the runtime's own facilities (buffer copies, the
 // window backend): rows of 4-byte R, G, B, A pixels. data is null for a
 // surface that does not exist.
