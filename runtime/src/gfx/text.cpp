@@ -2,9 +2,9 @@
 #include <fstream>
 #include <iterator>
 #include <stb_truetype.h>
-#include <unistd.h>
 
 #include "gfx_internal.hpp"
+#include "rt/files.hpp"
 #include "rt/gfx_text.hpp"
 
 namespace rt::gfx::detail {
@@ -71,13 +71,7 @@ FontRec* active_font() {
   if (FontRec* f = font_rec(fs.current)) return f;
   if (!fs.fallback_tried) {
     fs.fallback_tried = true;
-    std::vector<std::string> places;
-    char exe[4096];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n > 0) {
-      std::string dir(exe, static_cast<size_t>(n));
-      places.push_back(dir.substr(0, dir.rfind('/') + 1) + "fonts/DejaVuSans.ttf");
-    }
+    std::vector<std::string> places{working_directory() + "fonts/DejaVuSans.ttf"};
     places.push_back("fonts/DejaVuSans.ttf");
     places.push_back("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     for (const auto& p : places)
