@@ -45,6 +45,9 @@ Sprite add(SpriteRec rec) {
 // Loads an image file as sprite pixels; false when it cannot be read.
 bool load_image(const std::string& path, SpriteRec& rec) {
   int w = 0, h = 0, n = 0;
+  // Refuse pictures beyond the surface limits before decoding them.
+  if (!stbi_info(path.c_str(), &w, &h, &n) || w < 1 || h < 1 || w > kSurfaceMaxSide || h > kSurfaceMaxSide)
+    return false;
   stbi_uc* data = stbi_load(path.c_str(), &w, &h, &n, 4);
   if (!data) return false;
   if (w > kSurfaceMaxSide || h > kSurfaceMaxSide) {

@@ -41,8 +41,12 @@ Fonts& fonts() {
 
 std::unique_ptr<FontRec> load_font(const std::string& path, double size) {
   if (!(size > 0) || size > 1000) return nullptr;
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return nullptr;
+  // Font files are a few megabytes at most; anything far larger is not one.
+  auto bytes = static_cast<std::streamoff>(in.tellg());
+  if (bytes < 12 || bytes > (std::streamoff{64} << 20)) return nullptr;
+  in.seekg(0);
   auto rec = std::make_unique<FontRec>();
   rec->file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   if (rec->file.size() < 12) return nullptr;

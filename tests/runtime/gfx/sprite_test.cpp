@@ -1,3 +1,5 @@
+#include <stb_image_write.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -203,6 +205,11 @@ TEST_F(GameData, SpriteAddLoadsAStripAndRefusesBadFiles) {
   EXPECT_TRUE(sprite_add((dir / "sprites" / "strip.png").string(), 5, false, false, 0, 0).is_none());
   write("not a picture");
   EXPECT_TRUE(sprite_add((dir / "gamedata.json").string(), 1, false, false, 0, 0).is_none());
+  // Wider than any surface may be.
+  std::vector<uint32_t> row(16385, 0xFF0000FFu);
+  std::string wide = (dir / "wide.png").string();
+  ASSERT_TRUE(stbi_write_png(wide.c_str(), 16385, 1, 4, row.data(), 16385 * 4));
+  EXPECT_TRUE(sprite_add(wide, 1, false, false, 0, 0).is_none());
 }
 
 }  // namespace
