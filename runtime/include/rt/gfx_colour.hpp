@@ -31,9 +31,6 @@ double colour_get_value(Colour c);
 inline double color_get_hue(Colour c) { return colour_get_hue(c); }
 inline double color_get_saturation(Colour c) { return colour_get_saturation(c); }
 
-// Mixes two colours: amount 0 gives a, 1 gives b.
-Colour merge_colour(Colour a, Colour b, double amount);
-
 inline constexpr Colour c_aqua{0xFFFF00};
 inline constexpr Colour c_black{0x000000};
 inline constexpr Colour c_blue{0xFF0000};

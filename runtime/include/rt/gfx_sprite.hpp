@@ -32,11 +32,7 @@ void draw_sprite(Sprite s, double frame, double x, double y);
 void draw_sprite_ext(Sprite s, double frame, double x, double y, double xscale, double yscale, double rot,
                      Colour colour, double alpha);
 void draw_sprite_part(Sprite s, double frame, double left, double top, double w, double h, double x, double y);
-void draw_sprite_part_ext(Sprite s, double frame, double left, double top, double w, double h, double x, double y,
-                          double xscale, double yscale, Colour colour, double alpha);
 void draw_sprite_stretched(Sprite s, double frame, double x, double y, double w, double h);
-void draw_sprite_stretched_ext(Sprite s, double frame, double x, double y, double w, double h, Colour colour,
-                               double alpha);
 
 // Surfaces are drawn from their top-left corner. Drawing a surface that does
 // not exist raises rt::Error.

@@ -46,8 +46,6 @@ void draw_text_ext_colour(double x, double y, const std::string& text, double se
 void draw_text_transformed(double x, double y, const std::string& text, double xscale, double yscale, double angle);
 void draw_text_transformed_colour(double x, double y, const std::string& text, double xscale, double yscale,
                                   double angle, Colour c1, Colour c2, Colour c3, Colour c4, double alpha);
-void draw_text_ext_transformed(double x, double y, const std::string& text, double sep, double width, double xscale,
-                               double yscale, double angle);
 
 // Width of the widest line and height of all lines, in pixels, of the
 // current font.

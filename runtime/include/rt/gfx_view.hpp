@@ -11,8 +11,6 @@ inline constexpr int kViewCount = 8;
 
 // Cameras. A camera that does not exist reads as zeros and ignores writes.
 Camera camera_create();
-Camera camera_create_view(double x, double y, double w, double h, double angle, int64_t target, double xspeed,
-                          double yspeed, double xborder, double yborder);
 void camera_destroy(Camera c);
 bool camera_exists(Camera c);
 double camera_get_view_x(Camera c);

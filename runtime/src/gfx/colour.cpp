@@ -48,11 +48,4 @@ double colour_get_hue(Colour c) {
   return out == 255 ? 0 : out;
 }
 
-Colour merge_colour(Colour a, Colour b, double amount) {
-  double t = std::clamp(amount, 0.0, 1.0);
-  auto mix = [t](int x, int y) { return byte(x + (y - x) * t); };
-  return make_colour_rgb(mix(colour_get_red(a), colour_get_red(b)), mix(colour_get_green(a), colour_get_green(b)),
-                         mix(colour_get_blue(a), colour_get_blue(b)));
-}
-
 }  // namespace rt

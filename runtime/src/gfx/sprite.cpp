@@ -216,25 +216,11 @@ void draw_sprite_part(Sprite s, double frame, double left, double top, double w,
   sprite_part(s, frame, left, top, w, h, placement(x, y, 0, 0, 1, 1, 0), c_white, state().alpha);
 }
 
-void draw_sprite_part_ext(Sprite s, double frame, double left, double top, double w, double h, double x, double y,
-                          double xscale, double yscale, Colour colour, double alpha) {
-  record("draw_sprite_part_ext", {sid(s), frame, left, top, w, h, x, y, xscale, yscale, num(colour), alpha});
-  sprite_part(s, frame, left, top, w, h, placement(x, y, 0, 0, xscale, yscale, 0), colour, alpha);
-}
-
 void draw_sprite_stretched(Sprite s, double frame, double x, double y, double w, double h) {
   record("draw_sprite_stretched", {sid(s), frame, x, y, w, h});
   SpriteRec* r = sprite_rec(s);
   if (!r) return;
   sprite_part(s, frame, 0, 0, r->w, r->h, placement(x, y, 0, 0, w / r->w, h / r->h, 0), c_white, state().alpha);
-}
-
-void draw_sprite_stretched_ext(Sprite s, double frame, double x, double y, double w, double h, Colour colour,
-                               double alpha) {
-  record("draw_sprite_stretched_ext", {sid(s), frame, x, y, w, h, num(colour), alpha});
-  SpriteRec* r = sprite_rec(s);
-  if (!r) return;
-  sprite_part(s, frame, 0, 0, r->w, r->h, placement(x, y, 0, 0, w / r->w, h / r->h, 0), colour, alpha);
 }
 
 void draw_surface(Surface s, double x, double y) {

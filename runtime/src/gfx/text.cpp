@@ -309,12 +309,6 @@ void draw_text_transformed_colour(double x, double y, const std::string& s, doub
          s);
   text(x, y, s, -1, -1, xscale, yscale, angle, tint4(c1, c2, c3, c4), alpha);
 }
-void draw_text_ext_transformed(double x, double y, const std::string& s, double sep, double width, double xscale,
-                               double yscale, double angle) {
-  record("draw_text_ext_transformed", {x, y, sep, width, xscale, yscale, angle}, s);
-  text(x, y, s, sep, width, xscale, yscale, angle, tint1(), state().alpha);
-}
-
 double string_width_ext(const std::string& s, double sep, double width) {
   (void)sep;
   FontRec* f = active_font();

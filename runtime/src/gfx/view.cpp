@@ -51,15 +51,6 @@ Camera camera_create() {
   return Camera(static_cast<int32_t>(st.cameras.size() - 1));
 }
 
-Camera camera_create_view(double x, double y, double w, double h, double angle, int64_t target, double xspeed,
-                          double yspeed, double xborder, double yborder) {
-  Camera id = camera_create();
-  CameraRec& c = state().cameras.back();
-  c.x = x, c.y = y, c.w = w, c.h = h, c.angle = angle, c.target = target;
-  c.speed_x = xspeed, c.speed_y = yspeed, c.border_x = xborder, c.border_y = yborder;
-  return id;
-}
-
 void camera_destroy(Camera c) {
   if (auto* r = cam(c)) r->alive = false;
 }

@@ -33,7 +33,6 @@ TEST(Colour, RgbPartsAndClamping) {
   EXPECT_EQ(colour_get_green(c), 2);
   EXPECT_EQ(colour_get_blue(c), 3);
   EXPECT_EQ(make_colour_rgb(-5, 300, 0), make_colour_rgb(0, 255, 0));
-  EXPECT_EQ(merge_colour(c_black, c_white, 0.5), make_colour_rgb(128, 128, 128));
 }
 
 }  // namespace
