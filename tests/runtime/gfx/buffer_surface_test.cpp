@@ -68,3 +68,45 @@ TEST_F(Gfx, BufferSurfaceCopiesRefuseWhatDoesNotFit) {
 }
 
 }  // namespace
+
+namespace {
+
+// Blending long runs (taken four pixels at a time) gives, pixel by pixel,
+// out = round((S * S_a + D * (255 - S_a)) / 255) on all four channels.
+TEST_F(Gfx, LongRunsBlendLikeSinglePixels) {
+  const int w = 37, h = 3;
+  auto fill = [&](Surface s, uint32_t seed) {
+    Buffer b = buffer_create(w * h * 4, buffer_fixed, 1);
+    auto* p = static_cast<uint8_t*>(buffer_get_address(b));
+    for (int i = 0; i < w * h * 4; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      p[i] = static_cast<uint8_t>(seed >> 16);
+    }
+    // Some whole groups of four fully opaque or fully clear, to cover the shortcuts.
+    for (int i = 0; i < 4; ++i) p[4 * i + 3] = 255, p[4 * (4 + i) + 3] = 0;
+    buffer_set_surface(b, s, 0);
+    buffer_delete(b);
+  };
+  Surface src = surface_create(w, h), dst = surface_create(w, h);
+  fill(src, 7);
+  fill(dst, 99);
+  std::vector<uint32_t> before(w * h), source(w * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      before[y * w + x] = surface_getpixel_ext(dst, x, y);
+      source[y * w + x] = surface_getpixel_ext(src, x, y);
+    }
+  surface_set_target(dst);
+  draw_surface(src, 0, 0);
+  surface_reset_target();
+  for (int i = 0; i < w * h; ++i) {
+    uint32_t s = source[i], d = before[i], sa = s >> 24, expect = 0;
+    for (int c = 0; c < 4; ++c) {
+      uint32_t v = (((s >> (8 * c)) & 255) * sa + ((d >> (8 * c)) & 255) * (255 - sa) + 127) / 255;
+      expect |= v << (8 * c);
+    }
+    EXPECT_EQ(surface_getpixel_ext(dst, i % w, i / w), expect) << i;
+  }
+}
+
+}  // namespace
