@@ -80,19 +80,19 @@ void draw_line_width(double x1, double y1, double x2, double y2, double w);
 void draw_line_width_colour(double x1, double y1, double x2, double y2, double w, Colour c1, Colour c2);
 void draw_rectangle(double x1, double y1, double x2, double y2, bool outline);
 // Corner colours: c1 top-left, c2 top-right, c3 bottom-right, c4 bottom-left.
-void draw_rectangle_colour(double x1, double y1, double x2, double y2, Colour c1, Colour c2, Colour c3, Colour c4,
-                           bool outline);
+void draw_rectangle_colour(double x1, double y1, double x2, double y2, Colour c1, Colour c2, Colour c3,
+                           Colour c4, bool outline);
 void draw_roundrect(double x1, double y1, double x2, double y2, bool outline);
 void draw_roundrect_ext(double x1, double y1, double x2, double y2, double xrad, double yrad, bool outline);
 // c1 the colour at the centre, c2 at the edge.
-void draw_roundrect_colour_ext(double x1, double y1, double x2, double y2, double xrad, double yrad, Colour c1,
-                               Colour c2, bool outline);
+void draw_roundrect_colour_ext(double x1, double y1, double x2, double y2, double xrad, double yrad,
+                               Colour c1, Colour c2, bool outline);
 void draw_circle(double x, double y, double r, bool outline);
 // c1 the colour at the centre, c2 at the edge.
 void draw_circle_colour(double x, double y, double r, Colour c1, Colour c2, bool outline);
 void draw_ellipse(double x1, double y1, double x2, double y2, bool outline);
 void draw_triangle(double x1, double y1, double x2, double y2, double x3, double y3, bool outline);
-void draw_triangle_colour(double x1, double y1, double x2, double y2, double x3, double y3, Colour c1, Colour c2,
-                          Colour c3, bool outline);
+void draw_triangle_colour(double x1, double y1, double x2, double y2, double x3, double y3, Colour c1,
+                          Colour c2, Colour c3, bool outline);
 
 }  // namespace rt

@@ -20,8 +20,8 @@ int sprite_get_xoffset(Sprite s);
 int sprite_get_yoffset(Sprite s);
 // A one-frame sprite copied from the part (x, y, w, h) of the surface; none
 // when the surface does not exist or the part lies outside it.
-Sprite sprite_create_from_surface(Surface s, int x, int y, int w, int h, bool remove_back, bool smooth, int xorig,
-                                  int yorig);
+Sprite sprite_create_from_surface(Surface s, int x, int y, int w, int h, bool remove_back, bool smooth,
+                                  int xorig, int yorig);
 // The sprite the game data names, or none.
 Sprite sprite_find(const std::string& name);
 
@@ -31,7 +31,8 @@ void draw_sprite(Sprite s, double frame, double x, double y);
 // alpha; the origin stays at (x, y).
 void draw_sprite_ext(Sprite s, double frame, double x, double y, double xscale, double yscale, double rot,
                      Colour colour, double alpha);
-void draw_sprite_part(Sprite s, double frame, double left, double top, double w, double h, double x, double y);
+void draw_sprite_part(Sprite s, double frame, double left, double top, double w, double h, double x,
+                      double y);
 void draw_sprite_stretched(Sprite s, double frame, double x, double y, double w, double h);
 
 // Surfaces are drawn from their top-left corner. Drawing a surface that does
@@ -43,6 +44,7 @@ void draw_surface_part(Surface s, double left, double top, double w, double h, d
 void draw_surface_part_ext(Surface s, double left, double top, double w, double h, double x, double y,
                            double xscale, double yscale, Colour colour, double alpha);
 void draw_surface_stretched(Surface s, double x, double y, double w, double h);
-void draw_surface_stretched_ext(Surface s, double x, double y, double w, double h, Colour colour, double alpha);
+void draw_surface_stretched_ext(Surface s, double x, double y, double w, double h, Colour colour,
+                                double alpha);
 
 }  // namespace rt

@@ -43,7 +43,8 @@ void draw_text_colour(double x, double y, const std::string& text, Colour c1, Co
 void draw_text_ext(double x, double y, const std::string& text, double sep, double width);
 void draw_text_ext_colour(double x, double y, const std::string& text, double sep, double width, Colour c1,
                           Colour c2, Colour c3, Colour c4, double alpha);
-void draw_text_transformed(double x, double y, const std::string& text, double xscale, double yscale, double angle);
+void draw_text_transformed(double x, double y, const std::string& text, double xscale, double yscale,
+                           double angle);
 void draw_text_transformed_colour(double x, double y, const std::string& text, double xscale, double yscale,
                                   double angle, Colour c1, Colour c2, Colour c3, Colour c4, double alpha);
 

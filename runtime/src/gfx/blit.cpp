@@ -17,7 +17,8 @@ void blend_row_normal(uint32_t* d, const uint32_t* s, size_t n) {
   const __m128i c255 = _mm_set1_epi16(255), c128 = _mm_set1_epi16(128);
   auto mix = [&](__m128i src, __m128i dst) {  // 2 pixels in 16-bit lanes
     __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xFF), 0xFF);
-    __m128i x = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(src, a), _mm_mullo_epi16(dst, _mm_sub_epi16(c255, a))), c128);
+    __m128i x = _mm_add_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(src, a), _mm_mullo_epi16(dst, _mm_sub_epi16(c255, a))), c128);
     return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
   };
   for (; i + 4 <= n; i += 4) {
@@ -58,7 +59,8 @@ void lerp_row(uint32_t* out, const uint32_t* a, const uint32_t* b, uint32_t w, s
   const __m128i zero = _mm_setzero_si128(), c128 = _mm_set1_epi16(128);
   const __m128i wb = _mm_set1_epi16(static_cast<short>(w)), wa = _mm_set1_epi16(static_cast<short>(256 - w));
   auto mix = [&](__m128i x, __m128i y) {
-    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(x, wa), _mm_mullo_epi16(y, wb)), c128), 8);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(x, wa), _mm_mullo_epi16(y, wb)), c128),
+                          8);
   };
   for (; i + 4 <= n; i += 4) {
     __m128i av = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
@@ -87,8 +89,10 @@ inline Tap tap(double u, int n) {
 // Bilinear sample at (u, v) in part coordinates (texel centres at +0.5).
 uint32_t bilinear(const Texture& t, int px, int py, int pw, int ph, double u, double v) {
   Tap x = tap(u, pw), y = tap(v, ph);
-  const uint32_t* r0 = t.px + static_cast<size_t>(py + y.i0) * static_cast<size_t>(t.w) + static_cast<size_t>(px);
-  const uint32_t* r1 = t.px + static_cast<size_t>(py + y.i1) * static_cast<size_t>(t.w) + static_cast<size_t>(px);
+  const uint32_t* r0 =
+      t.px + static_cast<size_t>(py + y.i0) * static_cast<size_t>(t.w) + static_cast<size_t>(px);
+  const uint32_t* r1 =
+      t.px + static_cast<size_t>(py + y.i1) * static_cast<size_t>(t.w) + static_cast<size_t>(px);
   return lerp_px(lerp_px(r0[x.i0], r0[x.i1], x.w), lerp_px(r1[x.i0], r1[x.i1], x.w), y.w);
 }
 
@@ -106,8 +110,10 @@ void blit(const Texture& tex, int ppx, int ppy, int pw, int ph, const Affine& lo
   full.apply(pw, ph, xs[2], ys[2]);
   full.apply(0, ph, xs[3], ys[3]);
   auto lim = to_int;
-  Clip box{lim(std::floor(std::min({xs[0], xs[1], xs[2], xs[3]}))), lim(std::floor(std::min({ys[0], ys[1], ys[2], ys[3]}))),
-           lim(std::ceil(std::max({xs[0], xs[1], xs[2], xs[3]}))), lim(std::ceil(std::max({ys[0], ys[1], ys[2], ys[3]})))};
+  Clip box{lim(std::floor(std::min({xs[0], xs[1], xs[2], xs[3]}))),
+           lim(std::floor(std::min({ys[0], ys[1], ys[2], ys[3]}))),
+           lim(std::ceil(std::max({xs[0], xs[1], xs[2], xs[3]}))),
+           lim(std::ceil(std::max({ys[0], ys[1], ys[2], ys[3]})))};
   box = box.intersect(cv.clip);
   if (box.empty()) return;
   Affine inv = full.inverse();
@@ -183,8 +189,10 @@ void blit(const Texture& tex, int ppx, int ppy, int pw, int ph, const Affine& lo
         }
       }
       uint32_t* row = cv.px + static_cast<size_t>(py) * static_cast<size_t>(cv.w) + first;
-      if (fast) blend_row_normal(row, line.data(), n);
-      else for (size_t i = 0; i < n; ++i) paint.put(row + i, line[i]);
+      if (fast)
+        blend_row_normal(row, line.data(), n);
+      else
+        for (size_t i = 0; i < n; ++i) paint.put(row + i, line[i]);
     }
     return;
   }
@@ -229,7 +237,8 @@ void draw_texture_tinted(const Texture& tex, int px, int py, int pw, int ph, con
     return;
   }
   blit(tex, px, py, pw, ph, local, false, false, [&](double u, double v) {
-    double s = std::clamp((u - tint.bx) / tint.bw, 0.0, 1.0), t = std::clamp((v - tint.by) / tint.bh, 0.0, 1.0);
+    double s = std::clamp((u - tint.bx) / tint.bw, 0.0, 1.0),
+           t = std::clamp((v - tint.by) / tint.bh, 0.0, 1.0);
     uint32_t out = a << 24;
     for (int i = 0; i < 3; ++i) {
       double top = ch(tint.c[0].bgr, i) * (1 - s) + ch(tint.c[1].bgr, i) * s;

@@ -16,12 +16,24 @@ Colour make_colour_hsv(double hue, double saturation, double value) {
   double c = v * s, x = c * (1 - std::fabs(std::fmod(h / 60.0, 2.0) - 1)), m = v - c;
   double r = 0, g = 0, b = 0;
   switch (static_cast<int>(h / 60.0)) {
-    case 0: r = c, g = x; break;
-    case 1: r = x, g = c; break;
-    case 2: g = c, b = x; break;
-    case 3: g = x, b = c; break;
-    case 4: r = x, b = c; break;
-    default: r = c, b = x; break;
+    case 0:
+      r = c, g = x;
+      break;
+    case 1:
+      r = x, g = c;
+      break;
+    case 2:
+      g = c, b = x;
+      break;
+    case 3:
+      g = x, b = c;
+      break;
+    case 4:
+      r = x, b = c;
+      break;
+    default:
+      r = c, b = x;
+      break;
   }
   return make_colour_rgb(byte(r + m), byte(g + m), byte(b + m));
 }
@@ -41,9 +53,12 @@ double colour_get_hue(Colour c) {
   double mx = std::max({r, g, b}), mn = std::min({r, g, b}), d = mx - mn;
   if (d == 0) return 0;
   double h;
-  if (mx == r) h = std::fmod((g - b) / d + 6.0, 6.0);
-  else if (mx == g) h = (b - r) / d + 2.0;
-  else h = (r - g) / d + 4.0;
+  if (mx == r)
+    h = std::fmod((g - b) / d + 6.0, 6.0);
+  else if (mx == g)
+    h = (b - r) / d + 2.0;
+  else
+    h = (r - g) / d + 4.0;
   int out = byte(h / 6.0 * 255.0);
   return out == 255 ? 0 : out;
 }

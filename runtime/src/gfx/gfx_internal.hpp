@@ -22,7 +22,9 @@ namespace rt::gfx::detail {
 // surface_getpixel_ext value.
 static_assert(std::endian::native == std::endian::little);
 
-inline uint32_t pack(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | (g << 8) | (b << 16) | (a << 24); }
+inline uint32_t pack(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+  return r | (g << 8) | (b << 16) | (a << 24);
+}
 inline uint32_t ch(uint32_t p, int i) { return (p >> (8 * i)) & 0xFFu; }
 inline uint32_t alpha_byte(double alpha) {
   if (!(alpha > 0)) return 0;
@@ -50,8 +52,8 @@ struct Affine {
     oy = b * x + d * y + ty;
   }
   Affine then(const Affine& o) const {  // o after this
-    return {o.a * a + o.c * b, o.b * a + o.d * b, o.a * c + o.c * d, o.b * c + o.d * d, o.a * tx + o.c * ty + o.tx,
-            o.b * tx + o.d * ty + o.ty};
+    return {o.a * a + o.c * b, o.b * a + o.d * b,          o.a * c + o.c * d,
+            o.b * c + o.d * d, o.a * tx + o.c * ty + o.tx, o.b * tx + o.d * ty + o.ty};
   }
   bool invertible() const { return std::fabs(a * d - b * c) > 1e-12; }
   Affine inverse() const {
@@ -82,7 +84,9 @@ struct BlendState {
   int src = bm_src_alpha;
   int dst = bm_inv_src_alpha;
   uint32_t write_mask = 0xFFFFFFFFu;  // per-channel byte mask
-  bool plain_normal() const { return src == bm_src_alpha && dst == bm_inv_src_alpha && write_mask == 0xFFFFFFFFu; }
+  bool plain_normal() const {
+    return src == bm_src_alpha && dst == bm_inv_src_alpha && write_mask == 0xFFFFFFFFu;
+  }
 };
 
 struct CameraRec {

@@ -11,7 +11,9 @@ namespace {
 struct Rgba {
   double r, g, b;
 };
-Rgba rgb(Colour c) { return {double(c.bgr & 0xFF), double((c.bgr >> 8) & 0xFF), double((c.bgr >> 16) & 0xFF)}; }
+Rgba rgb(Colour c) {
+  return {double(c.bgr & 0xFF), double((c.bgr >> 8) & 0xFF), double((c.bgr >> 16) & 0xFF)};
+}
 uint32_t to_px(const Rgba& c, uint32_t a) {
   auto q = [](double v) { return static_cast<uint32_t>(std::clamp(std::lround(v), 0L, 255L)); };
   return pack(q(c.r), q(c.g), q(c.b), a);
@@ -34,9 +36,7 @@ void fill(double bx0, double by0, double bx1, double by1, Cover cover) {
   cv.m.apply(bx0, by1, xs[3], ys[3]);
   double mnx = std::min({xs[0], xs[1], xs[2], xs[3]}), mxx = std::max({xs[0], xs[1], xs[2], xs[3]});
   double mny = std::min({ys[0], ys[1], ys[2], ys[3]}), mxy = std::max({ys[0], ys[1], ys[2], ys[3]});
-  Clip box{to_int(std::floor(mnx) - 1),
-           to_int(std::floor(mny) - 1),
-           to_int(std::ceil(mxx) + 1),
+  Clip box{to_int(std::floor(mnx) - 1), to_int(std::floor(mny) - 1), to_int(std::ceil(mxx) + 1),
            to_int(std::ceil(mxy) + 1)};
   box = box.intersect(cv.clip);
   if (box.empty()) return;
@@ -75,8 +75,10 @@ void fill_rect_solid(double x0, double y0, double x1, double y1, uint32_t src) {
   if (fast) line.assign(static_cast<size_t>(box.x1 - box.x0), src);
   for (int py = box.y0; py < box.y1; ++py) {
     uint32_t* row = cv.px + static_cast<size_t>(py) * static_cast<size_t>(cv.w);
-    if (fast) blend_row_normal(row + box.x0, line.data(), line.size());
-    else for (int px = box.x0; px < box.x1; ++px) paint.put(row + px, src);
+    if (fast)
+      blend_row_normal(row + box.x0, line.data(), line.size());
+    else
+      for (int px = box.x0; px < box.x1; ++px) paint.put(row + px, src);
   }
 }
 
@@ -91,8 +93,10 @@ void line(double x1, double y1, double x2, double y2, double w, Colour c1, Colou
   if (c1 == c2 && (len == 0 || ux == 0 || uy == 0)) {
     // Axis-aligned in draw space: a rectangle.
     double lx0 = std::min(ax, bx), lx1 = std::max(ax, bx), ly0 = std::min(ay, by), ly1 = std::max(ay, by);
-    if (uy == 0) fill_rect_solid(lx0 - 0.5, ly0 - hw, lx1 + 0.5, ly1 + hw, solid(c1, a));
-    else fill_rect_solid(lx0 - hw, ly0 - 0.5, lx1 + hw, ly1 + 0.5, solid(c1, a));
+    if (uy == 0)
+      fill_rect_solid(lx0 - 0.5, ly0 - hw, lx1 + 0.5, ly1 + hw, solid(c1, a));
+    else
+      fill_rect_solid(lx0 - hw, ly0 - 0.5, lx1 + hw, ly1 + 0.5, solid(c1, a));
     return;
   }
   Rgba k1 = rgb(c1), k2 = rgb(c2);
@@ -203,7 +207,8 @@ void rectangle(double x1, double y1, double x2, double y2, const Colour (&c)[4],
   });
 }
 
-void roundrect(double x1, double y1, double x2, double y2, double rx, double ry, Colour c1, Colour c2, bool outline) {
+void roundrect(double x1, double y1, double x2, double y2, double rx, double ry, Colour c1, Colour c2,
+               bool outline) {
   normalise(x1, x2);
   normalise(y1, y2);
   uint32_t a = alpha_byte(state().alpha);
@@ -221,8 +226,8 @@ void roundrect(double x1, double y1, double x2, double y2, double rx, double ry,
   });
 }
 
-void triangle(double x1, double y1, double x2, double y2, double x3, double y3, Colour c1, Colour c2, Colour c3,
-              bool outline) {
+void triangle(double x1, double y1, double x2, double y2, double x3, double y3, Colour c1, Colour c2,
+              Colour c3, bool outline) {
   if (outline) {
     line(x1, y1, x2, y2, 1, c1, c2);
     line(x2, y2, x3, y3, 1, c2, c3);
@@ -296,8 +301,8 @@ void draw_rectangle(double x1, double y1, double x2, double y2, bool outline) {
   Colour c = state().colour;
   rectangle(x1, y1, x2, y2, {c, c, c, c}, outline);
 }
-void draw_rectangle_colour(double x1, double y1, double x2, double y2, Colour c1, Colour c2, Colour c3, Colour c4,
-                           bool outline) {
+void draw_rectangle_colour(double x1, double y1, double x2, double y2, Colour c1, Colour c2, Colour c3,
+                           Colour c4, bool outline) {
   record("draw_rectangle_colour", {x1, y1, x2, y2, num(c1), num(c2), num(c3), num(c4), double(outline)});
   rectangle(x1, y1, x2, y2, {c1, c2, c3, c4}, outline);
 }
@@ -310,8 +315,8 @@ void draw_roundrect_ext(double x1, double y1, double x2, double y2, double xrad,
   record("draw_roundrect_ext", {x1, y1, x2, y2, xrad, yrad, double(outline)});
   roundrect(x1, y1, x2, y2, xrad, yrad, state().colour, state().colour, outline);
 }
-void draw_roundrect_colour_ext(double x1, double y1, double x2, double y2, double xrad, double yrad, Colour c1,
-                               Colour c2, bool outline) {
+void draw_roundrect_colour_ext(double x1, double y1, double x2, double y2, double xrad, double yrad,
+                               Colour c1, Colour c2, bool outline) {
   record("draw_roundrect_colour_ext", {x1, y1, x2, y2, xrad, yrad, num(c1), num(c2), double(outline)});
   roundrect(x1, y1, x2, y2, xrad, yrad, c1, c2, outline);
 }
@@ -328,8 +333,8 @@ void draw_ellipse(double x1, double y1, double x2, double y2, bool outline) {
   record("draw_ellipse", {x1, y1, x2, y2, double(outline)});
   normalise(x1, x2);
   normalise(y1, y2);
-  ellipse((x1 + x2) / 2 + 0.5, (y1 + y2) / 2 + 0.5, (x2 - x1 + 1) / 2, (y2 - y1 + 1) / 2, state().colour, state().colour,
-          outline);
+  ellipse((x1 + x2) / 2 + 0.5, (y1 + y2) / 2 + 0.5, (x2 - x1 + 1) / 2, (y2 - y1 + 1) / 2, state().colour,
+          state().colour, outline);
 }
 
 void draw_triangle(double x1, double y1, double x2, double y2, double x3, double y3, bool outline) {
@@ -337,8 +342,8 @@ void draw_triangle(double x1, double y1, double x2, double y2, double x3, double
   Colour c = state().colour;
   triangle(x1, y1, x2, y2, x3, y3, c, c, c, outline);
 }
-void draw_triangle_colour(double x1, double y1, double x2, double y2, double x3, double y3, Colour c1, Colour c2,
-                          Colour c3, bool outline) {
+void draw_triangle_colour(double x1, double y1, double x2, double y2, double x3, double y3, Colour c1,
+                          Colour c2, Colour c3, bool outline) {
   record("draw_triangle_colour", {x1, y1, x2, y2, x3, y3, num(c1), num(c2), num(c3), double(outline)});
   triangle(x1, y1, x2, y2, x3, y3, c1, c2, c3, outline);
 }

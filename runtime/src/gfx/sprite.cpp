@@ -1,8 +1,8 @@
 // Sprites, the game-data manifest, and drawing sprites and surfaces.
+#include <stb_image.h>
 #include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <stb_image.h>
 
 #include "gfx_internal.hpp"
 #include "rt/error.hpp"
@@ -77,8 +77,8 @@ int frame_index(const SpriteRec& r, double frame) {
 }
 
 // Draws the part (left, top, w, h) of a frame, clipped to the frame.
-void sprite_part(Sprite s, double frame, double left, double top, double w, double h, const Affine& at_part_origin,
-                 Colour colour, double alpha) {
+void sprite_part(Sprite s, double frame, double left, double top, double w, double h,
+                 const Affine& at_part_origin, Colour colour, double alpha) {
   SpriteRec* r = sprite_rec(s);
   if (!r) return;
   int f = frame_index(*r, frame);
@@ -88,7 +88,11 @@ void sprite_part(Sprite s, double frame, double left, double top, double w, doub
                   .intersect({0, 0, r->w, r->h});
   if (part.empty()) return;
   // Shift so that the clipped part keeps its place.
-  Affine shift{1, 0, 0, 1, static_cast<double>(part.x0 - to_int(std::floor(left))),
+  Affine shift{1,
+               0,
+               0,
+               1,
+               static_cast<double>(part.x0 - to_int(std::floor(left))),
                static_cast<double>(part.y0 - to_int(std::floor(top)))};
   draw_texture({r->px.data(), r->sheet_w, r->sheet_h}, fx + part.x0, fy + part.y0, part.x1 - part.x0,
                part.y1 - part.y0, shift.then(at_part_origin), colour, alpha);
@@ -118,9 +122,14 @@ void surface_part(Surface s, const char* fn, double left, double top, double w, 
                    to_int(std::floor(top + h))}
                   .intersect({0, 0, src.tex.w, src.tex.h});
   if (part.empty()) return;
-  Affine shift{1, 0, 0, 1, static_cast<double>(part.x0 - to_int(std::floor(left))),
+  Affine shift{1,
+               0,
+               0,
+               1,
+               static_cast<double>(part.x0 - to_int(std::floor(left))),
                static_cast<double>(part.y0 - to_int(std::floor(top)))};
-  draw_texture(src.tex, part.x0, part.y0, part.x1 - part.x0, part.y1 - part.y0, shift.then(at), colour, alpha);
+  draw_texture(src.tex, part.x0, part.y0, part.x1 - part.x0, part.y1 - part.y0, shift.then(at), colour,
+               alpha);
 }
 
 double sid(Sprite s) { return s.id; }
@@ -136,7 +145,8 @@ namespace rt {
 
 using namespace gfx::detail;
 
-Sprite sprite_add(const std::string& path, int frames, bool remove_back, bool /*smooth*/, int xorig, int yorig) {
+Sprite sprite_add(const std::string& path, int frames, bool remove_back, bool /*smooth*/, int xorig,
+                  int yorig) {
   SpriteRec rec;
   if (frames < 1 || !load_image(path, rec)) return Sprite();
   if (rec.sheet_w / frames < 1) return Sprite();
@@ -174,7 +184,8 @@ TAVRIN_SPRITE_GET(sprite_get_yoffset, yorig)
 Sprite sprite_create_from_surface(Surface s, int x, int y, int w, int h, bool remove_back, bool /*smooth*/,
                                   int xorig, int yorig) {
   SurfaceRec* r = surface_rec(s);
-  if (!r || w < 1 || h < 1 || x < 0 || y < 0 || int64_t{x} + w > r->w || int64_t{y} + h > r->h) return Sprite();
+  if (!r || w < 1 || h < 1 || x < 0 || y < 0 || int64_t{x} + w > r->w || int64_t{y} + h > r->h)
+    return Sprite();
   SpriteRec rec;
   rec.px.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
   for (int row = 0; row < h; ++row)
@@ -200,7 +211,8 @@ void draw_sprite(Sprite s, double frame, double x, double y) {
   record("draw_sprite", {sid(s), frame, x, y});
   SpriteRec* r = sprite_rec(s);
   if (!r) return;
-  sprite_part(s, frame, 0, 0, r->w, r->h, placement(x, y, r->xorig, r->yorig, 1, 1, 0), c_white, state().alpha);
+  sprite_part(s, frame, 0, 0, r->w, r->h, placement(x, y, r->xorig, r->yorig, 1, 1, 0), c_white,
+              state().alpha);
 }
 
 void draw_sprite_ext(Sprite s, double frame, double x, double y, double xscale, double yscale, double rot,
@@ -208,10 +220,12 @@ void draw_sprite_ext(Sprite s, double frame, double x, double y, double xscale, 
   record("draw_sprite_ext", {sid(s), frame, x, y, xscale, yscale, rot, num(colour), alpha});
   SpriteRec* r = sprite_rec(s);
   if (!r) return;
-  sprite_part(s, frame, 0, 0, r->w, r->h, placement(x, y, r->xorig, r->yorig, xscale, yscale, rot), colour, alpha);
+  sprite_part(s, frame, 0, 0, r->w, r->h, placement(x, y, r->xorig, r->yorig, xscale, yscale, rot), colour,
+              alpha);
 }
 
-void draw_sprite_part(Sprite s, double frame, double left, double top, double w, double h, double x, double y) {
+void draw_sprite_part(Sprite s, double frame, double left, double top, double w, double h, double x,
+                      double y) {
   record("draw_sprite_part", {sid(s), frame, left, top, w, h, x, y});
   sprite_part(s, frame, left, top, w, h, placement(x, y, 0, 0, 1, 1, 0), c_white, state().alpha);
 }
@@ -220,13 +234,14 @@ void draw_sprite_stretched(Sprite s, double frame, double x, double y, double w,
   record("draw_sprite_stretched", {sid(s), frame, x, y, w, h});
   SpriteRec* r = sprite_rec(s);
   if (!r) return;
-  sprite_part(s, frame, 0, 0, r->w, r->h, placement(x, y, 0, 0, w / r->w, h / r->h, 0), c_white, state().alpha);
+  sprite_part(s, frame, 0, 0, r->w, r->h, placement(x, y, 0, 0, w / r->w, h / r->h, 0), c_white,
+              state().alpha);
 }
 
 void draw_surface(Surface s, double x, double y) {
   record("draw_surface", {sid(s), x, y});
-  surface_part(s, "draw_surface", 0, 0, kSurfaceMaxSide, kSurfaceMaxSide, placement(x, y, 0, 0, 1, 1, 0), c_white,
-               state().alpha);
+  surface_part(s, "draw_surface", 0, 0, kSurfaceMaxSide, kSurfaceMaxSide, placement(x, y, 0, 0, 1, 1, 0),
+               c_white, state().alpha);
 }
 
 void draw_surface_ext(Surface s, double x, double y, double xscale, double yscale, double rot, Colour colour,
@@ -238,7 +253,8 @@ void draw_surface_ext(Surface s, double x, double y, double xscale, double yscal
 
 void draw_surface_part(Surface s, double left, double top, double w, double h, double x, double y) {
   record("draw_surface_part", {sid(s), left, top, w, h, x, y});
-  surface_part(s, "draw_surface_part", left, top, w, h, placement(x, y, 0, 0, 1, 1, 0), c_white, state().alpha);
+  surface_part(s, "draw_surface_part", left, top, w, h, placement(x, y, 0, 0, 1, 1, 0), c_white,
+               state().alpha);
 }
 
 void draw_surface_part_ext(Surface s, double left, double top, double w, double h, double x, double y,
@@ -255,11 +271,12 @@ void draw_surface_stretched(Surface s, double x, double y, double w, double h) {
                state().alpha);
 }
 
-void draw_surface_stretched_ext(Surface s, double x, double y, double w, double h, Colour colour, double alpha) {
+void draw_surface_stretched_ext(Surface s, double x, double y, double w, double h, Colour colour,
+                                double alpha) {
   record("draw_surface_stretched_ext", {sid(s), x, y, w, h, num(colour), alpha});
   int sw = surface_get_width(s), sh = surface_get_height(s);
-  surface_part(s, "draw_surface_stretched_ext", 0, 0, sw, sh, placement(x, y, 0, 0, w / sw, h / sh, 0), colour,
-               alpha);
+  surface_part(s, "draw_surface_stretched_ext", 0, 0, sw, sh, placement(x, y, 0, 0, w / sw, h / sh, 0),
+               colour, alpha);
 }
 
 }  // namespace rt
@@ -302,8 +319,8 @@ bool load_game_data(const std::string& folder) {
       int fh = field_int(o, "height", rec.sheet_h, 1, kSurfaceMaxSide, where);
       int per_row = rec.sheet_w / fw;
       if (per_row < 1 || int64_t{(frames + per_row - 1) / per_row} * fh > rec.sheet_h)
-        rt::raise("gamedata.json: " + where + ": " + std::to_string(frames) + " frames of " + std::to_string(fw) +
-                  " x " + std::to_string(fh) + " do not fit the picture");
+        rt::raise("gamedata.json: " + where + ": " + std::to_string(frames) + " frames of " +
+                  std::to_string(fw) + " x " + std::to_string(fh) + " do not fit the picture");
       rec.frames = frames;
       rec.w = fw;
       rec.h = fh;

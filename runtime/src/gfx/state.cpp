@@ -8,18 +8,30 @@ namespace {
 // Factor for channel i (3 = alpha) of source s over destination d, 0-255.
 uint32_t factor(int f, uint32_t s, uint32_t d, int i) {
   switch (f) {
-    case bm_zero: return 0;
-    case bm_one: return 255;
-    case bm_src_colour: return ch(s, i);
-    case bm_inv_src_colour: return 255 - ch(s, i);
-    case bm_src_alpha: return ch(s, 3);
-    case bm_inv_src_alpha: return 255 - ch(s, 3);
-    case bm_dest_alpha: return ch(d, 3);
-    case bm_inv_dest_alpha: return 255 - ch(d, 3);
-    case bm_dest_colour: return ch(d, i);
-    case bm_inv_dest_colour: return 255 - ch(d, i);
-    case bm_src_alpha_sat: return i == 3 ? 255 : std::min(ch(s, 3), 255 - ch(d, 3));
-    default: return 0;
+    case bm_zero:
+      return 0;
+    case bm_one:
+      return 255;
+    case bm_src_colour:
+      return ch(s, i);
+    case bm_inv_src_colour:
+      return 255 - ch(s, i);
+    case bm_src_alpha:
+      return ch(s, 3);
+    case bm_inv_src_alpha:
+      return 255 - ch(s, 3);
+    case bm_dest_alpha:
+      return ch(d, 3);
+    case bm_inv_dest_alpha:
+      return 255 - ch(d, 3);
+    case bm_dest_colour:
+      return ch(d, i);
+    case bm_inv_dest_colour:
+      return 255 - ch(d, i);
+    case bm_src_alpha_sat:
+      return i == 3 ? 255 : std::min(ch(s, 3), 255 - ch(d, 3));
+    default:
+      return 0;
   }
 }
 

@@ -1,8 +1,8 @@
 // Surfaces, the target stack and the frame passes.
+#include <stb_image_write.h>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <stb_image_write.h>
 
 #include "gfx_internal.hpp"
 #include "rt/error.hpp"
@@ -26,7 +26,8 @@ SurfaceRec* surface_rec(Surface s) {
 namespace {
 
 void check_size(int w, int h) {
-  if (w < 1 || h < 1) rt::raise("surface size " + std::to_string(w) + " x " + std::to_string(h) + " is empty");
+  if (w < 1 || h < 1)
+    rt::raise("surface size " + std::to_string(w) + " x " + std::to_string(h) + " is empty");
   if (w > kSurfaceMaxSide || h > kSurfaceMaxSide || int64_t{w} * h * 4 > kSurfaceMaxBytes)
     rt::raise("surface size " + std::to_string(w) + " x " + std::to_string(h) + " is too large");
 }
@@ -158,7 +159,8 @@ void surface_copy_part(Surface dest, int x, int y, Surface src, int xs, int ys, 
   Clip part = Clip{xs, ys, xs + std::max(ws, 0), ys + std::max(hs, 0)}.intersect({0, 0, s->w, s->h});
   if (part.empty()) return;
   int dx0 = x + (part.x0 - xs), dy0 = y + (part.y0 - ys);
-  Clip placed = Clip{dx0, dy0, dx0 + (part.x1 - part.x0), dy0 + (part.y1 - part.y0)}.intersect({0, 0, d->w, d->h});
+  Clip placed =
+      Clip{dx0, dy0, dx0 + (part.x1 - part.x0), dy0 + (part.y1 - part.y0)}.intersect({0, 0, d->w, d->h});
   if (placed.empty()) return;
   int n = placed.x1 - placed.x0;
   // A copy onto itself may overlap: go through a copy of the source rows.

@@ -1,7 +1,7 @@
 // TrueType fonts (stb_truetype), the glyph cache, text layout and drawing.
+#include <stb_truetype.h>
 #include <fstream>
 #include <iterator>
-#include <stb_truetype.h>
 
 #include "gfx_internal.hpp"
 #include "rt/files.hpp"
@@ -152,8 +152,10 @@ std::vector<Line> layout(FontRec& f, const std::string& text, double wrap) {
   std::vector<int> cps = decode(text);
   std::vector<std::vector<int>> hard(1);
   for (int cp : cps) {
-    if (cp == '\n') hard.emplace_back();
-    else if (cp != '\r') hard.back().push_back(cp);
+    if (cp == '\n')
+      hard.emplace_back();
+    else if (cp != '\r')
+      hard.back().push_back(cp);
   }
   for (auto& h : hard) {
     if (wrap < 0) {
@@ -176,8 +178,10 @@ std::vector<Line> layout(FontRec& f, const std::string& text, double wrap) {
         for (size_t i = start; i < h.size(); ++i) {
           if (h[i] != ' ') continue;
           if (any == std::string::npos && i > start) any = i;
-          if (width(start, i) <= wrap) best = i;
-          else break;
+          if (width(start, i) <= wrap)
+            best = i;
+          else
+            break;
         }
         if (best == std::string::npos || best == start) best = any;
         if (best != std::string::npos) end = best;
@@ -192,7 +196,9 @@ std::vector<Line> layout(FontRec& f, const std::string& text, double wrap) {
   return lines;
 }
 
-int line_step(const FontRec& f, double sep) { return sep < 0 ? f.line_height : to_int(std::floor(sep + 0.5)); }
+int line_step(const FontRec& f, double sep) {
+  return sep < 0 ? f.line_height : to_int(std::floor(sep + 0.5));
+}
 
 int rounded(double w) { return to_int(std::floor(w + 0.5)); }
 
@@ -229,7 +235,8 @@ void text(double x, double y, const std::string& s, double sep, double wrap, dou
         draw_texture_tinted({g.px.data(), g.w, g.h}, 0, 0, g.w, g.h, local, t, alpha);
       }
       pen += g.advance;
-      if (i + 1 < l.cps.size()) pen += f->scale * stbtt_GetCodepointKernAdvance(&f->info, l.cps[i], l.cps[i + 1]);
+      if (i + 1 < l.cps.size())
+        pen += f->scale * stbtt_GetCodepointKernAdvance(&f->info, l.cps[i], l.cps[i + 1]);
     }
   }
 }
@@ -294,19 +301,20 @@ void draw_text_ext(double x, double y, const std::string& s, double sep, double 
   record("draw_text_ext", {x, y, sep, width}, s);
   text(x, y, s, sep, width, 1, 1, 0, tint1(), state().alpha);
 }
-void draw_text_ext_colour(double x, double y, const std::string& s, double sep, double width, Colour c1, Colour c2,
-                          Colour c3, Colour c4, double alpha) {
+void draw_text_ext_colour(double x, double y, const std::string& s, double sep, double width, Colour c1,
+                          Colour c2, Colour c3, Colour c4, double alpha) {
   record("draw_text_ext_colour", {x, y, sep, width, num(c1), num(c2), num(c3), num(c4), alpha}, s);
   text(x, y, s, sep, width, 1, 1, 0, tint4(c1, c2, c3, c4), alpha);
 }
-void draw_text_transformed(double x, double y, const std::string& s, double xscale, double yscale, double angle) {
+void draw_text_transformed(double x, double y, const std::string& s, double xscale, double yscale,
+                           double angle) {
   record("draw_text_transformed", {x, y, xscale, yscale, angle}, s);
   text(x, y, s, -1, -1, xscale, yscale, angle, tint1(), state().alpha);
 }
 void draw_text_transformed_colour(double x, double y, const std::string& s, double xscale, double yscale,
                                   double angle, Colour c1, Colour c2, Colour c3, Colour c4, double alpha) {
-  record("draw_text_transformed_colour", {x, y, xscale, yscale, angle, num(c1), num(c2), num(c3), num(c4), alpha},
-         s);
+  record("draw_text_transformed_colour",
+         {x, y, xscale, yscale, angle, num(c1), num(c2), num(c3), num(c4), alpha}, s);
   text(x, y, s, -1, -1, xscale, yscale, angle, tint4(c1, c2, c3, c4), alpha);
 }
 double string_width_ext(const std::string& s, double sep, double width) {

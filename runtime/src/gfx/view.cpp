@@ -110,12 +110,12 @@ void view_set_visible(int view, bool visible) {
   if (auto* v = view_at(view)) v->visible = visible;
 }
 
-#define TAVRIN_VIEW_PORT(getter, setter, field) \
-  int getter(int view) {                        \
-    auto* v = view_at(view);                    \
-    return v ? v->field : 0;                    \
-  }                                             \
-  void setter(int view, int value) {            \
+#define TAVRIN_VIEW_PORT(getter, setter, field)    \
+  int getter(int view) {                           \
+    auto* v = view_at(view);                       \
+    return v ? v->field : 0;                       \
+  }                                                \
+  void setter(int view, int value) {               \
     if (auto* v = view_at(view)) v->field = value; \
   }
 TAVRIN_VIEW_PORT(view_get_xport, view_set_xport, xport)

@@ -8,7 +8,9 @@ using namespace rt;
 
 namespace {
 
-uint8_t byte_at(Buffer b, int64_t offset) { return static_cast<const uint8_t*>(buffer_get_address(b))[offset]; }
+uint8_t byte_at(Buffer b, int64_t offset) {
+  return static_cast<const uint8_t*>(buffer_get_address(b))[offset];
+}
 
 TEST_F(Gfx, SurfaceToBufferIsRgbaRowsTopToBottom) {
   Surface s = target(2, 2);
@@ -32,7 +34,8 @@ TEST_F(Gfx, BufferRoundTripKeepsEveryByte) {
   for (int i = 0; i < 64 * 16 * 4; ++i) p[12 + i] = static_cast<uint8_t>(i * 7 + i / 256);
   Surface s = surface_create(64, 16);
   buffer_set_surface(in, s, 12);
-  EXPECT_EQ(surface_getpixel_ext(s, 1, 0), uint32_t(p[16]) | p[17] << 8 | p[18] << 16 | uint32_t(p[19]) << 24);
+  EXPECT_EQ(surface_getpixel_ext(s, 1, 0),
+            uint32_t(p[16]) | p[17] << 8 | p[18] << 16 | uint32_t(p[19]) << 24);
   Buffer out = buffer_create(1, buffer_grow, 1);
   buffer_get_surface(out, s, 0);
   ASSERT_EQ(buffer_get_size(out), 64 * 16 * 4);

@@ -26,7 +26,8 @@ inline std::vector<std::string> mask(rt::Surface s) {
   std::vector<std::string> rows;
   for (int y = 0; y < rt::surface_get_height(s); ++y) {
     std::string row;
-    for (int x = 0; x < rt::surface_get_width(s); ++x) row += (rt::surface_getpixel_ext(s, x, y) >> 24) ? '#' : '.';
+    for (int x = 0; x < rt::surface_get_width(s); ++x)
+      row += (rt::surface_getpixel_ext(s, x, y) >> 24) ? '#' : '.';
     rows.push_back(row);
   }
   return rows;

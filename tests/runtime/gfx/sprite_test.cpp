@@ -62,13 +62,16 @@ TEST_P(SpritePlacement, OriginScaleAndRotation) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SpritePlacement,
-    ::testing::Values(PlaceCase{"plain", 0, 0, 1, 1, 1, 1, 0, {"......", ".RG...", "......", "......"}},
-                      PlaceCase{"origin stays at the position", 1, 0, 1, 1, 1, 1, 0, {"......", "RG....", "......", "......"}},
-                      PlaceCase{"scaled about the origin", 1, 0, 3, 1, 2, 2, 0, {"......", ".RRGG.", ".RRGG.", "......"}},
-                      PlaceCase{"mirrored", 0, 0, 3, 0, -1, 1, 0, {".GR...", "......", "......", "......"}},
-                      PlaceCase{"quarter turn counter-clockwise", 0, 0, 2, 2, 1, 1, 90, {"..G...", "..R...", "......", "......"}},
-                      PlaceCase{"half turn", 0, 0, 3, 2, 1, 1, 180, {"......", ".GR...", "......", "......"}},
-                      PlaceCase{"clipped at the edge", 0, 0, 5, 3, 1, 1, 0, {"......", "......", "......", ".....R"}}),
+    ::testing::Values(
+        PlaceCase{"plain", 0, 0, 1, 1, 1, 1, 0, {"......", ".RG...", "......", "......"}},
+        PlaceCase{
+            "origin stays at the position", 1, 0, 1, 1, 1, 1, 0, {"......", "RG....", "......", "......"}},
+        PlaceCase{"scaled about the origin", 1, 0, 3, 1, 2, 2, 0, {"......", ".RRGG.", ".RRGG.", "......"}},
+        PlaceCase{"mirrored", 0, 0, 3, 0, -1, 1, 0, {".GR...", "......", "......", "......"}},
+        PlaceCase{
+            "quarter turn counter-clockwise", 0, 0, 2, 2, 1, 1, 90, {"..G...", "..R...", "......", "......"}},
+        PlaceCase{"half turn", 0, 0, 3, 2, 1, 1, 180, {"......", ".GR...", "......", "......"}},
+        PlaceCase{"clipped at the edge", 0, 0, 5, 3, 1, 1, 0, {"......", "......", "......", ".....R"}}),
     CaseName());
 
 TEST_F(Gfx, SpriteFromSurfaceKeepsSizeAndOrigin) {
@@ -91,8 +94,8 @@ TEST_F(Gfx, SpriteFromSurfaceKeepsSizeAndOrigin) {
 TEST_F(Gfx, SpritePartAndStretch) {
   Sprite sp = make_sprite({"RG", "BR"}, 1, 1);
   Surface t = target(6, 4);
-  draw_sprite_part(sp, 0, 1, 0, 1, 2, 0, 0);      // the right column, origin ignored
-  draw_sprite_stretched(sp, 0, 2, 0, 4, 2);       // 2x horizontally, 1x vertically
+  draw_sprite_part(sp, 0, 1, 0, 1, 2, 0, 0);  // the right column, origin ignored
+  draw_sprite_stretched(sp, 0, 2, 0, 4, 2);   // 2x horizontally, 1x vertically
   EXPECT_EQ(letters(t), (std::vector<std::string>{"G.RRGG", "R.BBRR", "......", "......"}));
 }
 
@@ -165,7 +168,8 @@ TEST_F(GameData, LoadsSpritesWithFramesAndOrigins) {
   EXPECT_EQ(sprite_get_width(sp), 2);
   EXPECT_EQ(sprite_get_xoffset(sp), 1);
   Surface t = target(4, 2);
-  for (auto [frame, colour] : std::vector<std::pair<double, Colour>>{{0, c_red}, {1, c_lime}, {2.7, c_red}, {-1, c_lime}}) {
+  for (auto [frame, colour] :
+       std::vector<std::pair<double, Colour>>{{0, c_red}, {1, c_lime}, {2.7, c_red}, {-1, c_lime}}) {
     draw_clear_alpha(c_black, 0);
     draw_sprite(sp, frame, 1, 0);
     EXPECT_EQ(surface_getpixel(t, 0, 0), colour) << frame;

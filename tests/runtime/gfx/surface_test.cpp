@@ -30,8 +30,9 @@ TEST_P(SurfaceSize, CreateRefusesEmptyAndOversized) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SurfaceSize,
-                         ::testing::Values(SizeCase{1, 1, true}, SizeCase{16384, 1, true}, SizeCase{1, 16384, true},
-                                           SizeCase{0, 5, false}, SizeCase{5, -1, false}, SizeCase{16385, 1, false},
+                         ::testing::Values(SizeCase{1, 1, true}, SizeCase{16384, 1, true},
+                                           SizeCase{1, 16384, true}, SizeCase{0, 5, false},
+                                           SizeCase{5, -1, false}, SizeCase{16385, 1, false},
                                            SizeCase{1, 16385, false}, SizeCase{-16384, -16384, false}));
 
 TEST_F(Gfx, ResizeRefusesOversizedAndKeepsTheSurface) {

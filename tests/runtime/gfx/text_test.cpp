@@ -46,7 +46,8 @@ TEST_F(Text, MetricsOfTheShippedFont) {
 TEST_F(Text, WrappingBreaksAtSpaces) {
   double word = string_width("aaaa");
   EXPECT_EQ(string_height_ext("aaaa bbbb cccc", -1, word + 2), 3 * 19);
-  EXPECT_EQ(string_width_ext("aaaa bbbb cccc", -1, word + 2), std::max({word, string_width("bbbb"), string_width("cccc")}));
+  EXPECT_EQ(string_width_ext("aaaa bbbb cccc", -1, word + 2),
+            std::max({word, string_width("bbbb"), string_width("cccc")}));
   EXPECT_EQ(string_height_ext("aaaa bbbb", 30, -1), 19);
   EXPECT_EQ(string_height_ext("aaaa bbbb", 30, word + 2), 30 + 19);
   // A word wider than the width keeps its own line.
