@@ -7,35 +7,18 @@
 namespace rt {
 
 namespace {
-int byte(double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 255.0))); }
+int byte(double v) { return std::isnan(v) ? 0 : static_cast<int>(std::lround(std::clamp(v, 0.0, 255.0))); }
+double scale255(double v) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 255.0); }
 }  // namespace
 
 Colour make_colour_hsv(double hue, double saturation, double value) {
-  double h = std::fmod(std::clamp(hue, 0.0, 255.0) / 255.0 * 360.0, 360.0);
-  double s = std::clamp(saturation, 0.0, 255.0) / 255.0, v = std::clamp(value, 0.0, 255.0);
+  double h = std::fmod(scale255(hue) / 255.0 * 360.0, 360.0);
+  double s = scale255(saturation) / 255.0, v = scale255(value);
   double c = v * s, x = c * (1 - std::fabs(std::fmod(h / 60.0, 2.0) - 1)), m = v - c;
-  double r = 0, g = 0, b = 0;
-  switch (static_cast<int>(h / 60.0)) {
-    case 0:
-      r = c, g = x;
-      break;
-    case 1:
-      r = x, g = c;
-      break;
-    case 2:
-      g = c, b = x;
-      break;
-    case 3:
-      g = x, b = c;
-      break;
-    case 4:
-      r = x, b = c;
-      break;
-    default:
-      r = c, b = x;
-      break;
-  }
-  return make_colour_rgb(byte(r + m), byte(g + m), byte(b + m));
+  // Red, green and blue (before adding m) in each sixth of the hue circle.
+  const double sextant[6][3] = {{c, x, 0}, {x, c, 0}, {0, c, x}, {0, x, c}, {x, 0, c}, {c, 0, x}};
+  const double* k = sextant[std::min(static_cast<int>(h / 60.0), 5)];
+  return make_colour_rgb(byte(k[0] + m), byte(k[1] + m), byte(k[2] + m));
 }
 
 double colour_get_value(Colour c) {

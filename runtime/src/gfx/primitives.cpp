@@ -89,7 +89,7 @@ void line(double x1, double y1, double x2, double y2, double w, Colour c1, Colou
   double ax = x1 + 0.5, ay = y1 + 0.5, bx = x2 + 0.5, by = y2 + 0.5;
   double dx = bx - ax, dy = by - ay, len = std::hypot(dx, dy);
   double ux = len > 0 ? dx / len : 1, uy = len > 0 ? dy / len : 0;
-  double hw = std::max(w, 0.0) / 2;
+  double hw = w > 0 ? w / 2 : 0.0;  // NaN and negative widths: zero
   if (c1 == c2 && (len == 0 || ux == 0 || uy == 0)) {
     // Axis-aligned in draw space: a rectangle.
     double lx0 = std::min(ax, bx), lx1 = std::max(ax, bx), ly0 = std::min(ay, by), ly1 = std::max(ay, by);

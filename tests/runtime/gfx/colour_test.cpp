@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "gfx_fixture.hpp"
 
 using namespace rt;
@@ -24,6 +26,9 @@ TEST(Colour, HsvOnTheByteScale) {
   // Hue runs the whole circle over 0-255, saturation 0 is grey at the value.
   EXPECT_EQ(make_colour_hsv(255, 255, 255), c_red);
   EXPECT_EQ(make_colour_hsv(40, 0, 200), make_colour_rgb(200, 200, 200));
+  // Out of range and not-a-number inputs are held to the scale.
+  EXPECT_EQ(make_colour_hsv(-10, 300, 255), c_red);
+  EXPECT_EQ(make_colour_hsv(std::nan(""), std::nan(""), std::nan("")), c_black);
 }
 
 TEST(Colour, RgbPartsAndClamping) {
