@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "gfx_fixture.hpp"
@@ -77,7 +79,7 @@ namespace {
 // Blending long runs (taken four pixels at a time) gives, pixel by pixel,
 // out = round((S * S_a + D * (255 - S_a)) / 255) on all four channels.
 TEST_F(Gfx, LongRunsBlendLikeSinglePixels) {
-  const int w = 37, h = 3;
+  const int w = 67, h = 61;
   auto fill = [&](Surface s, uint32_t seed) {
     Buffer b = buffer_create(w * h * 4, buffer_fixed, 1);
     auto* p = static_cast<uint8_t*>(buffer_get_address(b));
@@ -110,6 +112,51 @@ TEST_F(Gfx, LongRunsBlendLikeSinglePixels) {
     }
     EXPECT_EQ(surface_getpixel_ext(dst, i % w, i / w), expect) << i;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Bilinear enlargement over long rows matches the per-pixel rule: 8-bit
+// weights, each mix rounded, horizontal first, taps clamped at the edges.
+TEST_F(Gfx, BilinearRowsMatchThePerPixelRule) {
+  const int w = 29, h = 5, scale = 3;
+  Buffer b = buffer_create(w * h * 4, buffer_fixed, 1);
+  auto* p = static_cast<uint8_t*>(buffer_get_address(b));
+  uint32_t seed = 5;
+  for (int i = 0; i < w * h * 4; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    p[i] = static_cast<uint8_t>(seed >> 16);
+  }
+  for (int i = 0; i < w * h; ++i) p[4 * i + 3] = 255;  // opaque, so the target shows the sample
+  Surface src = surface_create(w, h), dst = surface_create(w * scale, h * scale);
+  buffer_set_surface(b, src, 0);
+  surface_set_target(dst);
+  gpu_set_texfilter(true);
+  draw_surface_stretched(src, 0, 0, w * scale, h * scale);
+  surface_reset_target();
+  auto texel = [&](int x, int y, int c) { return p[4 * (y * w + x) + c]; };
+  auto mix = [](int a, int b, int wt) { return (a * (256 - wt) + b * wt + 128) >> 8; };
+  auto tap = [](double u, int n, int& i0, int& i1, int& wt) {
+    double f = u - 0.5, fl = std::floor(f);
+    wt = static_cast<int>((f - fl) * 256.0);
+    i0 = std::clamp(static_cast<int>(fl), 0, n - 1);
+    i1 = std::clamp(static_cast<int>(fl) + 1, 0, n - 1);
+  };
+  for (int py = 0; py < h * scale; ++py)
+    for (int px = 0; px < w * scale; ++px) {
+      int x0, x1, wx, y0, y1, wy;
+      tap((px + 0.5) / scale, w, x0, x1, wx);
+      tap((py + 0.5) / scale, h, y0, y1, wy);
+      uint32_t expect = 0;
+      for (int c = 0; c < 4; ++c) {
+        int top = mix(texel(x0, y0, c), texel(x1, y0, c), wx),
+            bot = mix(texel(x0, y1, c), texel(x1, y1, c), wx);
+        expect |= static_cast<uint32_t>(mix(top, bot, wy)) << (8 * c);
+      }
+      ASSERT_EQ(surface_getpixel_ext(dst, px, py), expect) << px << "," << py;
+    }
 }
 
 }  // namespace
