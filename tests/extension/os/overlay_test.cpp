@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "extension/os/exports.hpp"
+#include "extension/os/helpers.hpp"
 #include "extension/os/xvfb.hpp"
 #include "overlay/overlay_window.hpp"
 #include "overlay/spinner_raster.hpp"
@@ -21,15 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace overlay = platform::overlay;
-
-// Polls until `done` holds or about 2 s pass.
-bool eventually(const std::function<bool()>& done) {
-  for (int i = 0; i < 100; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return done();
-}
 
 class OverlayHeadless : public testing::Test {
  protected:
