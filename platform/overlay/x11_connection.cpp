@@ -16,18 +16,31 @@ struct Slot {
 constexpr int kSlots = 8;
 Slot g_slots[kSlots];
 XErrorHandler g_previous = nullptr;
+XIOErrorHandler g_previousIo = nullptr;
+
+Slot* slot_of(Display* dpy) {
+  for (Slot& s : g_slots)
+    if (s.dpy.load() == dpy) return &s;
+  return nullptr;
+}
 
 int on_error(Display* dpy, XErrorEvent* event) {
-  for (Slot& s : g_slots) {
-    if (s.dpy.load() == dpy) {
-      int none = 0;
-      s.firstError.compare_exchange_strong(none, event->error_code);
-      return 0;
-    }
+  if (Slot* s = slot_of(dpy)) {
+    int none = 0;
+    s->firstError.compare_exchange_strong(none, event->error_code);
+    return 0;
   }
   // Another connection of the process (the program's own window): hand the
   // error on to whoever handled errors before.
   return g_previous != nullptr ? g_previous(dpy, event) : 0;
+}
+
+int on_io_error(Display* dpy) {
+  if (Slot* s = slot_of(dpy)) {
+    s->dead.store(true);
+    return 0;  // the connection's own exit handler follows and returns too
+  }
+  return g_previousIo != nullptr ? g_previousIo(dpy) : 0;
 }
 
 void on_io_error_exit(Display*, void* data) {
@@ -42,6 +55,7 @@ void prepare_threads() {
   std::call_once(once, [] {
     XInitThreads();
     g_previous = XSetErrorHandler(on_error);
+    g_previousIo = XSetIOErrorHandler(on_io_error);
   });
 }
 

@@ -262,6 +262,25 @@ TEST_F(OverlayHeadless, ClosedMainWindowOnAServerSkipsFrames) {
   EXPECT_EQ(OverlayIsRunning(), 0);
 }
 
+TEST_F(OverlayHeadless, LostServerEndsNothing) {
+  TAVRIN_START_XVFB(server);
+  std::string handle;
+  {
+    TestDisplay test;
+    ASSERT_NE(test.dpy(), nullptr);
+    handle = TestDisplay::handle_text(test.window(0, 0, 300, 300, kBlue));
+    ASSERT_EQ(OverlayStart(handle.c_str(), 100, 100), 1);
+    EXPECT_EQ(IsWindowMinimized(handle.c_str()), 0);  // opens the shared connection
+    ASSERT_TRUE(eventually([&] { return is_viewable(test.dpy(), find_overlay(test.dpy())); }));
+  }
+  server.kill_server();
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(IsWindowMinimized(handle.c_str()), -1);
+  EXPECT_EQ(OverlayIsRunning(), 1);
+  EXPECT_EQ(OverlayStop(), 1);
+  EXPECT_EQ(OverlayIsRunning(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Compositing, OverlayOnServer, testing::Values(true, false),
                          [](const testing::TestParamInfo<bool>& info) {
                            return info.param ? std::string("Composited") : std::string("Plain");

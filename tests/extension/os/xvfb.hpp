@@ -64,11 +64,16 @@ class Xvfb {
   ~Xvfb() {
     platform::x11::close_query_connection();
     ::unsetenv("DISPLAY");
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
-    }
+    kill_server();
+  }
+
+  // Ends the server at once, leaving every connection to it dangling.
+  void kill_server() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
   }
 
   Xvfb(const Xvfb&) = delete;
