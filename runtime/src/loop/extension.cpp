@@ -2,6 +2,7 @@
 #include "rt/extension.hpp"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <climits>
@@ -19,6 +20,20 @@ std::vector<ExtFunctionBase*>& registry() {
 void*& library() {
   static void* handle = nullptr;
   return handle;
+}
+
+// The address of an export defined by the library itself. dlsym also finds
+// symbols of the libraries it depends on (a C library function of the same
+// name), which must not stand in for a missing export.
+void* own_symbol(void* handle, const char* name) {
+  void* address = dlsym(handle, name);
+  if (address == nullptr) return nullptr;
+  link_map* library_map = nullptr;
+  if (dlinfo(handle, RTLD_DI_LINKMAP, &library_map) != 0) return nullptr;
+  Dl_info info{};
+  link_map* symbol_map = nullptr;
+  if (dladdr1(address, &info, reinterpret_cast<void**>(&symbol_map), RTLD_DL_LINKMAP) == 0) return nullptr;
+  return symbol_map == library_map ? address : nullptr;
 }
 
 }  // namespace
@@ -54,7 +69,7 @@ std::vector<std::string> extension_load(const std::string& path) {
   std::vector<std::string> missing;
   for (ExtFunctionBase* f : registry()) {
     dlerror();
-    void* address = dlsym(handle, f->export_name());
+    void* address = own_symbol(handle, f->export_name());
     f->bind_address(address);
     if (address == nullptr) missing.emplace_back(f->export_name());
   }
