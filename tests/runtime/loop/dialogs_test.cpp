@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "loop_test_support.hpp"
 #include "rt/loop.hpp"
 
 namespace fs = std::filesystem;
@@ -24,10 +25,7 @@ struct PromptListener : rt::Instance {
 class Zenity : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("rt_zenity_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = loop_test::fresh_dir("rt_zenity_");
     answers.clear();
     rt::game_start({}, {});
     rt::instance_create_depth<PromptListener>(0, 0, 0);

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "loop_test_support.hpp"
 #include "rt/loop.hpp"
 
 namespace fs = std::filesystem;
@@ -93,18 +94,10 @@ struct HttpListener : rt::Instance {
   void on_async_http() override { http_events.push_back(rt::async_load()); }
 };
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class Http : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("rt_http_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = loop_test::fresh_dir("rt_http_");
     http_events.clear();
     rt::game_start({}, {});
     rt::instance_create_depth<HttpListener>(0, 0, 0);
@@ -147,7 +140,7 @@ TEST_F(Http, ACompleteDownloadReplacesTheFile) {
     EXPECT_EQ(e.number("http_status"), 200);
     EXPECT_EQ(e.text("result"), target.string());
     EXPECT_EQ(e.text("url"), server.url(c.path));
-    std::string body = read_file(target);
+    std::string body = loop_test::read_file(target);
     ASSERT_EQ(body.size(), 3000u);
     EXPECT_EQ(body.substr(0, 3), "abc");
     EXPECT_EQ(files_in(dir), 1u);  // no temporary left behind
@@ -176,7 +169,7 @@ TEST_F(Http, AFailedDownloadLeavesTheOldFileAndNothingElse) {
     rt::AsyncLoad e = fetch(c.url, target);
     EXPECT_LT(e.number("status"), 0);
     EXPECT_EQ(e.number("http_status"), c.http_status);
-    EXPECT_EQ(read_file(target), "old");
+    EXPECT_EQ(loop_test::read_file(target), "old");
     EXPECT_EQ(files_in(dir), 1u);
     fs::remove(target);
     http_events.clear();

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "loop_test_support.hpp"
 #include "rt/http.hpp"
 
 namespace fs = std::filesystem;
@@ -40,17 +41,10 @@ void make_zip(const fs::path& path, const std::vector<Item>& items) {
   ASSERT_EQ(zip_close(za), 0);
 }
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class Unzip : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("rt_zip_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
+    root = loop_test::fresh_dir("rt_zip_");
     fs::create_directories(root / "out");
   }
   void TearDown() override { fs::remove_all(root); }
@@ -70,10 +64,10 @@ TEST_F(Unzip, WritesEveryFileAndReportsThem) {
                             {"win\\d.txt", "delta"},
                             {"empty.txt", ""}});
   EXPECT_EQ(rt::zip_unzip((root / "a.zip").string(), (root / "out").string()), 5);
-  EXPECT_EQ(read_file(root / "out/a.txt"), "alpha");
-  EXPECT_EQ(read_file(root / "out/dir/b.txt"), "beta");
-  EXPECT_EQ(read_file(root / "out/c.txt"), "gamma");
-  EXPECT_EQ(read_file(root / "out/win/d.txt"), "delta");
+  EXPECT_EQ(loop_test::read_file(root / "out/a.txt"), "alpha");
+  EXPECT_EQ(loop_test::read_file(root / "out/dir/b.txt"), "beta");
+  EXPECT_EQ(loop_test::read_file(root / "out/c.txt"), "gamma");
+  EXPECT_EQ(loop_test::read_file(root / "out/win/d.txt"), "delta");
   EXPECT_TRUE(fs::exists(root / "out/empty.txt"));
   std::vector<std::string> expected = {"a.txt", "dir/b.txt", "c.txt", "win/d.txt", "empty.txt"};
   EXPECT_EQ(rt::zip_unzip_last_files(), expected);
