@@ -9,6 +9,8 @@
 #include <limits>
 #include <mutex>
 #include <sstream>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "core/args.hpp"
@@ -106,6 +108,71 @@ TEST_F(ParallelTest, InnerRowsSkipTheBorderRows) {
   EXPECT_TRUE(ParallelForInnerRows(2, [&](uint64_t, uint64_t) { ADD_FAILURE(); }));
 }
 
+TEST_F(ParallelTest, SignedCountsAndTheSixteenThreadCap) {
+  SetProcessorCountForTesting(32, true);
+  EXPECT_EQ(ParallelWorkerCount(int64_t{0}), 1u);
+  EXPECT_EQ(ParallelWorkerCount(-7), 1u);
+  EXPECT_EQ(ParallelWorkerCount(1000), 16u);
+  EXPECT_EQ(ParallelWorkerCount(int64_t{5}), 5u);
+}
+
+using WorkerBlocks = std::vector<std::tuple<uint32_t, int64_t, int64_t>>;
+
+WorkerBlocks run_fan_out(int64_t n, FanOut form, std::vector<bool>* onCaller = nullptr) {
+  std::mutex m;
+  WorkerBlocks blocks;
+  const auto caller = std::this_thread::get_id();
+  ParallelFor(n, form, [&](uint32_t k, int64_t b, int64_t e) {
+    std::lock_guard<std::mutex> lock(m);
+    blocks.emplace_back(k, b, e);
+    if (onCaller) onCaller->push_back(std::this_thread::get_id() == caller);
+  });
+  std::sort(blocks.begin(), blocks.end());
+  return blocks;
+}
+
+TEST_F(ParallelTest, WorkerIndexedFormsSplitTheSameBlocks) {
+  SetProcessorCountForTesting(4, true);
+  struct Case {
+    int64_t n;
+    FanOut form;
+    WorkerBlocks blocks;
+  } cases[] = {
+      {5, FanOut::CallingThread, {{0, 0, 2}, {1, 2, 4}, {2, 4, 5}}},
+      {5, FanOut::AllThreads, {{0, 0, 2}, {1, 2, 4}, {2, 4, 5}, {3, 5, 5}}},
+      {0, FanOut::CallingThread, {}},
+      {-3, FanOut::CallingThread, {}},
+      {0, FanOut::AllThreads, {{0, 0, 0}}},
+      {8, FanOut::CallingThread, {{0, 0, 2}, {1, 2, 4}, {2, 4, 6}, {3, 6, 8}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "n=" << c.n << " form=" << static_cast<int>(c.form));
+    EXPECT_EQ(run_fan_out(c.n, c.form), c.blocks);
+  }
+}
+
+TEST_F(ParallelTest, CallingThreadFormRunsBlockZeroOnTheCaller) {
+  SetProcessorCountForTesting(4, true);
+  std::vector<bool> onCaller;
+  EXPECT_EQ(run_fan_out(1, FanOut::CallingThread, &onCaller), (WorkerBlocks{{0, 0, 1}}));
+  EXPECT_EQ(onCaller, std::vector<bool>{true});
+  onCaller.clear();
+  run_fan_out(1, FanOut::AllThreads, &onCaller);
+  EXPECT_EQ(onCaller, std::vector<bool>{false});
+}
+
+TEST_F(ParallelTest, ParallelFillWritesEveryByteOnce) {
+  SetProcessorCountForTesting(3, true);
+  for (uint64_t count : {uint64_t{0}, uint64_t{1}, uint64_t{65536}, uint64_t{65537}, uint64_t{200000}}) {
+    SCOPED_TRACE(count);
+    std::vector<unsigned char> bytes(count + 2, 0x11);
+    ParallelFill(bytes.data() + 1, 0xAB, count);
+    EXPECT_EQ(bytes.front(), 0x11);
+    EXPECT_EQ(bytes.back(), 0x11);
+    EXPECT_EQ(std::count(bytes.begin() + 1, bytes.end() - 1, 0xAB), static_cast<long>(count));
+  }
+}
+
 std::string read_all(const std::string& path) {
   std::ifstream in(path);
   std::stringstream s;
@@ -139,6 +206,29 @@ TEST(OperationDebugLog, TruncateKeepsLastCallAppendKeepsAll) {
   EXPECT_NE(text.find("RETURN 0\n\n=== TestOp DLL hit "), std::string::npos) << text;
   EXPECT_NE(text.find(" pid="), std::string::npos);
   std::remove(apath.c_str());
+}
+
+TEST(OperationDebugLog, AppendLogPastItsLimitMovesToDotOne) {
+  const char* name = "TavrinTest_Rotate.log";
+  std::string path = OperationDebugLog::path_for(name);
+  ASSERT_FALSE(path.empty());
+  const std::string old = path + ".1";
+  {
+    std::ofstream big(path, std::ios::binary | std::ios::trunc);
+    std::string filler(OperationDebugLog::kRotateBytes + 1, 'x');
+    big << filler;
+  }
+  {
+    OperationDebugLog log;
+    log.open_append(name, "RotateOp");
+    log.line("RETURN 1");
+  }
+  EXPECT_EQ(read_all(old).size(), static_cast<std::size_t>(OperationDebugLog::kRotateBytes + 1));
+  std::string fresh = read_all(path);
+  EXPECT_EQ(fresh.rfind("\n=== RotateOp DLL hit ", 0), 0u) << fresh.substr(0, 80);
+  EXPECT_NE(fresh.find("RETURN 1\n"), std::string::npos);
+  std::remove(path.c_str());
+  std::remove(old.c_str());
 }
 
 }  // namespace

@@ -1,0 +1,337 @@
+// The XPRESS codecs: the published Plain LZ77 examples, round trips through
+// the compressor, the capacity contract, and corrupt input for both decoders.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/huffman_stream_writer.hpp"
+#include "xpress/xpress.hpp"
+
+namespace tavrin::platform::xpress {
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes from_hex(const std::string& hex) {
+  Bytes out;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return out;
+}
+
+Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+Bytes compress(const Bytes& in) {
+  PlainCompressor c;
+  Bytes out(plain_compress_bound(in.size()));
+  std::size_t written = 0;
+  EXPECT_EQ(c.compress(in.data(), in.size(), out.data(), out.size(), &written), Result::Ok);
+  out.resize(written);
+  return out;
+}
+
+Result decompress(const Bytes& in, std::size_t capacity, Bytes* out) {
+  out->assign(capacity, 0);
+  std::size_t produced = 0;
+  Result r = plain_decompress(in.data(), in.size(), out->data(), capacity, &produced);
+  EXPECT_LE(produced, capacity);
+  out->resize(produced);
+  return r;
+}
+
+struct Vector {
+  const char* name;
+  Bytes input;
+  Bytes compressed;
+};
+
+std::vector<Vector> reference_vectors() {
+  Bytes letters = text("abcdefghijklmnopqrstuvwxyz");
+  Bytes lettersStream = from_hex("3f000000");
+  lettersStream.insert(lettersStream.end(), letters.begin(), letters.end());
+  return {
+      {"letters", letters, lettersStream},
+      {"abc x100", text(repeat("abc", 100)), from_hex("ffffff1f6162631700" "0fff2601")},
+  };
+}
+
+TEST(PlainLz77, DecodesTheReferenceExamples) {
+  for (const auto& v : reference_vectors()) {
+    SCOPED_TRACE(v.name);
+    Bytes out;
+    ASSERT_EQ(decompress(v.compressed, v.input.size() + 100, &out), Result::Ok);
+    EXPECT_EQ(out, v.input);
+  }
+}
+
+TEST(PlainLz77, EncodesTheReferenceExamplesByteForByte) {
+  for (const auto& v : reference_vectors()) {
+    SCOPED_TRACE(v.name);
+    EXPECT_EQ(compress(v.input), v.compressed);
+  }
+}
+
+// Random bytes with a copy of their start of exactly `length` bytes appended,
+// so that one long match of that length follows (length thresholds of the
+// encoding: 10 is the first with a half byte, 25 with a byte, 280 with 16
+// bits, 65539 with 32 bits).
+Bytes with_match_of(std::size_t length, std::mt19937& rng) {
+  Bytes data(300);
+  for (auto& b : data) b = static_cast<unsigned char>(rng());
+  for (std::size_t i = 0; i < length; ++i) data.push_back(data[i % 300]);
+  data.push_back(static_cast<unsigned char>(data[length % 300] ^ 0x5A));
+  for (int i = 0; i < 20; ++i) data.push_back(static_cast<unsigned char>(rng()));
+  return data;
+}
+
+Bytes layer_like(std::size_t pixels, std::mt19937& rng) {
+  // Runs of stitch colours with transparent gaps, like a stitch layer.
+  Bytes data;
+  data.reserve(pixels * 4);
+  while (data.size() < pixels * 4) {
+    const bool empty = rng() % 3 == 0;
+    const uint32_t colour = empty ? 0 : (rng() & 0xFFFFFF) | 0xFF000000u;
+    const std::size_t run = 1 + rng() % 40;
+    for (std::size_t i = 0; i < run && data.size() < pixels * 4; ++i)
+      for (int b = 0; b < 4; ++b) data.push_back(static_cast<unsigned char>(colour >> (8 * b)));
+  }
+  return data;
+}
+
+TEST(PlainLz77, RoundTrips) {
+  std::mt19937 rng(7);
+  std::vector<std::pair<std::string, Bytes>> cases;
+  cases.emplace_back("empty", Bytes{});
+  cases.emplace_back("one byte", Bytes{42});
+  cases.emplace_back("three bytes", Bytes{1, 2, 3});
+  cases.emplace_back("constant", Bytes(1 << 20, 0xEE));
+  Bytes random(300000);
+  for (auto& b : random) b = static_cast<unsigned char>(rng());
+  cases.emplace_back("random", random);
+  cases.emplace_back("layer", layer_like(250000, rng));
+  for (std::size_t len : {4, 9, 10, 11, 24, 25, 26, 279, 280, 281, 65538, 65539, 65540, 200000})
+    cases.emplace_back("match " + std::to_string(len), with_match_of(len, rng));
+  Bytes period3;
+  for (int i = 0; i < 100000; ++i) period3.push_back(static_cast<unsigned char>("xyz"[i % 3]));
+  cases.emplace_back("period 3", period3);
+  // Matches exactly 8192 bytes back (the farthest offset) and just beyond it.
+  for (std::size_t gap : {8188, 8192, 8193}) {
+    Bytes far(gap + 64);
+    for (auto& b : far) b = static_cast<unsigned char>(rng());
+    std::memcpy(far.data() + gap, far.data(), 64);
+    cases.emplace_back("offset " + std::to_string(gap), far);
+  }
+  for (const auto& [name, input] : cases) {
+    SCOPED_TRACE(name);
+    Bytes stream = compress(input);
+    EXPECT_LE(stream.size(), plain_compress_bound(input.size()));
+    Bytes out;
+    ASSERT_EQ(decompress(stream, input.size(), &out), Result::Ok);
+    EXPECT_TRUE(out == input);
+  }
+}
+
+TEST(PlainLz77, CompressedRunsAreSmall) {
+  EXPECT_LT(compress(Bytes(262144, 0)).size(), 64u);
+  std::mt19937 rng(3);
+  Bytes layer = layer_like(65536, rng);
+  EXPECT_LT(compress(layer).size(), layer.size() / 3);
+}
+
+TEST(PlainLz77, ReportsAnOutputThatDoesNotFit) {
+  std::mt19937 rng(11);
+  Bytes random(5000);
+  for (auto& b : random) b = static_cast<unsigned char>(rng());
+  for (const Bytes& input : {text(repeat("abc", 100)), layer_like(3000, rng), random, Bytes{}}) {
+    Bytes stream = compress(input);
+    PlainCompressor c;
+    Bytes out(stream.size());
+    std::size_t written = 0;
+    EXPECT_EQ(c.compress(input.data(), input.size(), out.data(), stream.size(), &written), Result::Ok);
+    EXPECT_EQ(written, stream.size());
+    for (std::size_t cap : {std::size_t{0}, stream.size() / 2, stream.size() - 1}) {
+      SCOPED_TRACE(cap);
+      EXPECT_EQ(c.compress(input.data(), input.size(), out.data(), cap, &written), Result::InsufficientBuffer);
+    }
+  }
+  // Decoding into too small an output stops at its end.
+  Bytes out;
+  EXPECT_EQ(decompress(compress(Bytes(1000, 7)), 999, &out), Result::InsufficientBuffer);
+  EXPECT_EQ(decompress(compress(text("abcdefghijklmnopqrstuvwxyz")), 25, &out), Result::InsufficientBuffer);
+}
+
+TEST(PlainLz77, RefusesCorruptStreams) {
+  struct Case {
+    const char* name;
+    Bytes stream;
+  } cases[] = {
+      {"partial flag word", from_hex("000000")},
+      {"literal flag without a byte", from_hex("00000000")},
+      {"match before the start", from_hex("ffffffff0800")},
+      {"half a token", from_hex("0000008f61" "17")},
+      {"missing length byte", from_hex("ffffff1f6162631700" "0f")},
+      {"missing 16-bit length", from_hex("ffffff1f6162631700" "0fff26")},
+      {"16-bit length below its bias", from_hex("ffffff1f6162631700" "0fff0500")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes out;
+    EXPECT_NE(decompress(c.stream, 4096, &out), Result::Ok);
+  }
+}
+
+TEST(PlainLz77, SurvivesEveryTruncationAndByteFlip) {
+  std::mt19937 rng(5);
+  Bytes input = layer_like(3000, rng);
+  Bytes stream = compress(input);
+  for (std::size_t cut = 0; cut < stream.size(); ++cut) {
+    Bytes part(stream.begin(), stream.begin() + static_cast<long>(cut));
+    Bytes out;
+    Result r = decompress(part, input.size(), &out);
+    EXPECT_FALSE(r == Result::Ok && out == input) << "cut " << cut;
+  }
+  for (int trial = 0; trial < 2000; ++trial) {
+    Bytes bad = stream;
+    bad[rng() % bad.size()] ^= static_cast<unsigned char>(1 + rng() % 255);
+    Bytes out;
+    decompress(bad, input.size(), &out);  // must not read or write outside
+  }
+}
+
+// ---- LZ77+Huffman -------------------------------------------------------
+
+std::vector<unsigned> flat_lengths() { return std::vector<unsigned>(512, 9); }
+
+// Literals short, matches long: a complete code of lengths 8 (256 literals,
+// half the code space... minus room) built as 255 literals of 8 bits, one
+// literal and 256 match symbols sharing the rest.
+std::vector<unsigned> skewed_lengths() {
+  std::vector<unsigned> l(512, 0);
+  for (unsigned s = 0; s < 255; ++s) l[s] = 8;  // 255/256 of the space
+  l[255] = 10;                                  // 1/1024
+  for (unsigned s = 256; s < 256 + 48; ++s) l[s] = 15;  // 48/32768
+  l[256 + 16 * 2 + 15] = 11;  // offset 4..7 with an escaped length
+  l[256 + 16 * 0 + 1] = 12;   // offset 1, length 4
+  return l;
+}
+
+Result huffman(const Bytes& stream, std::size_t expected, Bytes* out) {
+  out->assign(expected, 0);
+  std::size_t produced = 0;
+  Result r = huffman_decompress(stream.data(), stream.size(), out->data(), expected, &produced);
+  EXPECT_LE(produced, expected);
+  out->resize(produced);
+  return r;
+}
+
+TEST(Lz77Huffman, DecodesLiteralsAndMatchesOfEveryLengthForm) {
+  for (const auto& lengths : {flat_lengths(), skewed_lengths()}) {
+    testing_support::HuffmanStreamWriter w(lengths);
+    Bytes expect;
+    for (unsigned char c : text("pixel")) {
+      w.literal(c);
+      expect.push_back(c);
+    }
+    auto add_match = [&](std::size_t offset, std::size_t length) {
+      w.match(offset, length);
+      for (std::size_t i = 0; i < length; ++i) expect.push_back(expect[expect.size() - offset]);
+    };
+    add_match(4, 300);   // 16-bit length
+    add_match(5, 40);    // byte length
+    add_match(4, 18);    // escape at its smallest byte value
+    add_match(4, 17);    // the last length without an escape
+    Bytes out;
+    Bytes stream;
+    w.end_block(&stream);
+    ASSERT_EQ(huffman(stream, expect.size(), &out), Result::Ok);
+    EXPECT_EQ(out, expect);
+  }
+}
+
+TEST(Lz77Huffman, ContinuesAcrossBlocksOf65536Bytes) {
+  // 150000 bytes: three blocks, matches reaching back into earlier blocks.
+  testing_support::HuffmanStreamWriter w(flat_lengths());
+  Bytes expect;
+  Bytes stream;
+  std::mt19937 rng(9);
+  std::size_t blockEnd = 65536;
+  while (expect.size() < 150000) {
+    if (expect.size() >= blockEnd) {
+      w.end_block(&stream);
+      blockEnd += 65536;
+    }
+    if (expect.size() > 70000 && rng() % 4 == 0) {
+      const std::size_t offset = 1 + rng() % 60000;
+      const std::size_t length = std::min<std::size_t>(3 + rng() % 100, blockEnd - expect.size());
+      if (length >= 3) {
+        w.match(offset, length);
+        for (std::size_t i = 0; i < length; ++i) expect.push_back(expect[expect.size() - offset]);
+        continue;
+      }
+    }
+    auto c = static_cast<unsigned char>(rng());
+    w.literal(c);
+    expect.push_back(c);
+  }
+  w.end_block(&stream);
+  Bytes out;
+  ASSERT_EQ(huffman(stream, expect.size(), &out), Result::Ok);
+  EXPECT_TRUE(out == expect);
+}
+
+TEST(Lz77Huffman, RefusesCorruptStreams) {
+  testing_support::HuffmanStreamWriter w(flat_lengths());
+  for (unsigned char c : text("abcdefgh")) w.literal(c);
+  w.match(8, 64);
+  Bytes good;
+  w.end_block(&good);
+  Bytes out;
+  ASSERT_EQ(huffman(good, 72, &out), Result::Ok);
+
+  Bytes noCodes = good;
+  std::fill(noCodes.begin(), noCodes.begin() + 256, 0);
+  Bytes overFull = good;
+  overFull[0] = 0x11;  // two 1-bit codes plus 510 9-bit codes
+  Bytes badOffset = good;
+  struct Case {
+    const char* name;
+    Bytes stream;
+    std::size_t expected;
+  } cases[] = {
+      {"no table", Bytes(100, 0x99), 72},
+      {"all lengths 0", noCodes, 72},
+      {"over-full code", overFull, 72},
+      {"shorter than its output", good, 200},
+      {"truncated", Bytes(good.begin(), good.begin() + 258), 72},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NE(huffman(c.stream, c.expected, &out), Result::Ok);
+  }
+  // A match reaching before the start.
+  testing_support::HuffmanStreamWriter early(flat_lengths());
+  early.literal('a');
+  early.match(2, 10);
+  Bytes earlyStream;
+  early.end_block(&earlyStream);
+  EXPECT_EQ(huffman(earlyStream, 11, &out), Result::BadData);
+
+  std::mt19937 rng(21);
+  for (int trial = 0; trial < 300; ++trial) {
+    Bytes bad = good;
+    bad[rng() % bad.size()] ^= static_cast<unsigned char>(1 + rng() % 255);
+    huffman(bad, 72, &out);  // must not read or write outside
+  }
+}
+
+}  // namespace
+}  // namespace tavrin::platform::xpress
