@@ -89,6 +89,9 @@ class AsyncLoad {
 };
 // The payload of the async event being run; empty outside one.
 const AsyncLoad& async_load();
+// The same payload as a map, made on first use within the event and
+// destroyed after it; none outside an async event.
+DsMap async_load_map();
 
 enum class AsyncKind { Dialog, Http };
 // Queues an async event for the next async phase; safe from any thread.

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "rt/crash.hpp"
+#include "rt/ds.hpp"
 #include "rt/error.hpp"
 #include "rt/http.hpp"
 #include "internal.hpp"
@@ -56,6 +57,11 @@ AsyncQueue& async_queue() {
 const AsyncLoad*& current_async() {
   static const AsyncLoad* p = nullptr;
   return p;
+}
+
+DsMap& current_async_map() {
+  static DsMap m;
+  return m;
 }
 
 View default_view() {
@@ -125,7 +131,11 @@ void run_async_events() {
   for (auto& [kind, load] : events) {
     current_async() = &load;
     struct Reset {
-      ~Reset() { current_async() = nullptr; }
+      ~Reset() {
+        current_async() = nullptr;
+        if (ds_exists(current_async_map())) ds_map_destroy(current_async_map());
+        current_async_map() = DsMap::none();
+      }
     } reset;
     detail::walk_instances(all, [&](Instance& i) {
       if (kind == AsyncKind::Dialog) {
@@ -372,6 +382,18 @@ std::string AsyncLoad::text(const std::string& key) const {
 const AsyncLoad& async_load() {
   static const AsyncLoad empty;
   return current_async() != nullptr ? *current_async() : empty;
+}
+
+DsMap async_load_map() {
+  if (current_async() == nullptr) return DsMap::none();
+  DsMap& m = current_async_map();
+  if (!ds_exists(m)) {
+    m = ds_map_create();
+    for (const auto& [key, value] : current_async()->values()) {
+      std::visit([&](const auto& v) { ds_map_set(m, key, Value(v)); }, value);
+    }
+  }
+  return m;
 }
 
 void post_async_event(AsyncKind kind, AsyncLoad payload) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "rt/ds.hpp"
 #include "rt/loop.hpp"
 
 namespace {
@@ -304,6 +305,10 @@ struct Listener : rt::Instance {
   static constexpr const char* object_name = "o_listener";
   void on_async_dialog() override {
     const rt::AsyncLoad& a = rt::async_load();
+    rt::DsMap m = rt::async_load_map();
+    EXPECT_EQ(rt::as_string(rt::ds_map_find_value(m, "result")), a.text("result"));
+    EXPECT_EQ(rt::as_number(rt::ds_map_find_value(m, "status")), a.number("status"));
+    EXPECT_EQ(rt::async_load_map(), m);
     journal.push_back(std::to_string(int(a.number("id"))) + "|" + std::to_string(int(a.number("status"))) + "|" +
                       a.text("result"));
   }
@@ -320,6 +325,7 @@ TEST_F(Frame, PromptAnswersArriveInTheAsyncDialogEvent) {
   EXPECT_EQ(journal, expected);
   EXPECT_EQ(rt::headless::dialogs_asked(), (std::vector<std::string>{"Project Title", "Rename File"}));
   EXPECT_TRUE(rt::async_load().values().empty());
+  EXPECT_TRUE(rt::async_load_map().is_none());
 }
 
 TEST_F(Frame, FileChoosersAndMessagesUseTheScript) {
