@@ -47,6 +47,9 @@ class SdlBackend final : public Backend {
  public:
   SdlBackend(int w, int h, const std::string& caption) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    // Present through X11's own framebuffer: no renderer, so the window is
+    // never recreated behind the handle given to the extension library.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
       raise(std::string("Cannot open the window: ") + SDL_GetError());
     }
@@ -57,6 +60,9 @@ class SdlBackend final : public Backend {
       SDL_Quit();
       raise("Cannot open the window: " + error);
     }
+    // The window surface is made now, so the window and its handle are
+    // final before the first frame.
+    SDL_GetWindowSurface(window_);
     SDL_StartTextInput();
   }
 
