@@ -56,6 +56,10 @@ class ExtFunction<double(A...)> : public ExtFunctionBase {
 std::vector<std::string> extension_load(const std::string& path);
 // The library's path in the install folder (the executable's folder).
 std::string extension_default_path();
+// Start-up: loads the library at path (default: the install folder's). When
+// it cannot be loaded, shows why with show_message and returns false, and the
+// program stops; missing exports are only listed.
+bool extension_start(const std::string& path = extension_default_path());
 // Unbinds every function and closes the library.
 void extension_unload();
 // Every declared function.

@@ -7,6 +7,7 @@
 
 #include <climits>
 
+#include "rt/dialogs.hpp"
 #include "internal.hpp"
 
 namespace rt {
@@ -77,6 +78,16 @@ std::vector<std::string> extension_load(const std::string& path) {
     detail::debug_out("Extension library " + path + " has no export " + name);
   }
   return missing;
+}
+
+bool extension_start(const std::string& path) {
+  try {
+    extension_load(path);
+    return true;
+  } catch (const Error& e) {
+    show_message(std::string(e.what()) + "\n\nThe program cannot start without it.");
+    return false;
+  }
 }
 
 std::string extension_default_path() {

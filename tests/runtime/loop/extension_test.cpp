@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "rt/extension.hpp"
+#include "rt/loop.hpp"
 
 namespace {
 
@@ -44,6 +44,15 @@ TEST_F(Extension, AMissingLibraryIsAClearError) {
     EXPECT_NE(std::strstr(e.what(), "/nonexistent/libTavrinDLL.so"), nullptr) << e.what();
   }
   EXPECT_FALSE(ext_cosine.bound());
+}
+
+TEST_F(Extension, StartUpStopsWithAMessageWhenTheLibraryIsMissing) {
+  rt::game_start({}, {});
+  EXPECT_FALSE(rt::extension_start("/nonexistent/libTavrinDLL.so"));
+  ASSERT_EQ(rt::headless::messages().size(), 1u);
+  EXPECT_NE(rt::headless::messages()[0].find("/nonexistent/libTavrinDLL.so"), std::string::npos);
+  EXPECT_TRUE(rt::extension_start("libm.so.6"));
+  rt::game_shutdown();
 }
 
 TEST_F(Extension, TheProgramsLibraryLoads) {
