@@ -1,7 +1,4 @@
-// TavrinUpdater: installs a downloaded release of Tavrin.
-#include <cstdio>
+// TavrinUpdater: installs a downloaded release of Tavrin and starts it again.
+#include "updater.hpp"
 
-int main() {
-  std::printf("TavrinUpdater\n");
-  return 0;
-}
+int main(int argc, char** argv) { return tavrin::updater::UpdaterMain(argc, argv); }

@@ -14,12 +14,12 @@ int run(const std::string& command) {
 }
 
 TEST(Deliverables, ExecutablesStartAndExit) {
-  for (const char* program : {"Tavrin", "TavrinUpdater"}) {
+  // Each program starts and exits when run without arguments from a folder
+  // that is not its own; the updater then reports its missing arguments.
+  for (auto [program, code] : {std::pair{"Tavrin", 0}, std::pair{"TavrinUpdater", 1}}) {
     SCOPED_TRACE(program);
     std::string path = std::string(TAVRIN_BIN_DIR) + "/" + program;
-    // Each program starts and exits cleanly when run without arguments from a
-    // folder that is not its own.
-    EXPECT_EQ(run("cd / && '" + path + "' >/dev/null 2>&1"), 0);
+    EXPECT_EQ(run("cd / && '" + path + "' >/dev/null 2>&1"), code);
   }
 }
 

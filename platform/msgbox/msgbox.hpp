@@ -1,0 +1,15 @@
+#pragma once
+// A blocking message box with one OK button: a window when a display is
+// available, otherwise the text on standard error.
+#include <string>
+
+namespace tavrin::platform {
+
+enum class MessageIcon { warning, error };
+
+// Shows the box and returns once it has been dismissed. Without a display (or
+// when the window cannot be shown) it writes "[title] text" and a line end to
+// standard error instead.
+void show_message_box(const std::string& title, const std::string& text, MessageIcon icon);
+
+}  // namespace tavrin::platform

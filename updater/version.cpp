@@ -1,4 +1,0 @@
-// The updater's own name, used in its console banner.
-namespace tavrin::updater {
-const char* program_name() { return "TavrinUpdater"; }
-}  // namespace tavrin::updater
