@@ -2,9 +2,8 @@
 #include "rt/window.hpp"
 
 #include <cstdio>
-#include <iostream>
-#include <mutex>
 
+#include "rt/debug.hpp"
 #include "internal.hpp"
 
 namespace rt {
@@ -40,11 +39,7 @@ void fill_rgba(std::vector<uint8_t>& rgba, int w, int h, uint32_t colour) {
   }
 }
 
-void debug_out(const std::string& text) {
-  static std::mutex mutex;
-  std::lock_guard lock(mutex);
-  std::cerr << text << std::endl;
-}
+void debug_out(const std::string& text) { show_debug_message(text); }
 
 }  // namespace detail
 

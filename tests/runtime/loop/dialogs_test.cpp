@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "loop_test_support.hpp"
+#include "rt/debug.hpp"
 #include "rt/loop.hpp"
 
 namespace fs = std::filesystem;
@@ -109,12 +110,17 @@ TEST_F(Zenity, FileChoosersPassFiltersAndBlock) {
 }
 
 TEST_F(Zenity, AMissingProgramAnswersCancelled) {
+  std::vector<std::string> lines;
+  rt::DebugMessageHook previous = rt::set_debug_message_hook([&](const std::string& m) { lines.push_back(m); });
   rt::headless::use_dialog_program((dir / "no-such-zenity").string());
   EXPECT_EQ(rt::get_open_filename("text file|*.txt", ""), "");
   rt::get_string_async("Project Title", "x");
   wait_for_answer();
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0].number("status"), 0);
+  rt::set_debug_message_hook(previous);
+  ASSERT_EQ(lines.size(), 2u);
+  for (const std::string& l : lines) EXPECT_NE(l.find("cannot be started"), std::string::npos) << l;
 }
 
 }  // namespace
