@@ -97,8 +97,9 @@ enum class AsyncKind { Dialog, Http };
 // Queues an async event for the next async phase; safe from any thread.
 void post_async_event(AsyncKind kind, AsyncLoad payload);
 
-// How the frame is drawn. The graphics side installs these; without them
-// the window image is the room's background colour.
+// How the frame is drawn. game_start installs the graphics runtime's hooks
+// unless some were set before; without any the window image is the room's
+// background colour.
 struct View {
   bool visible = false;
   double port_x = 0, port_y = 0, port_w = 0, port_h = 0;
@@ -108,6 +109,10 @@ struct GraphicsHooks {
   // Whether views are on; when off, one pass covers the whole window 1:1.
   std::function<bool()> views_enabled;
   std::function<View(int)> view;  // views 0-7
+  // Maps a window point through view i into room coordinates (optional;
+  // without it the port and camera rectangles are used); false when the
+  // view cannot map it.
+  std::function<bool(int, double, double, double&, double&)> window_to_room;
   std::function<void(int window_w, int window_h, uint32_t background, bool clear)> frame_begin;
   std::function<void(int)> begin_view_pass;
   std::function<void()> begin_gui_pass;

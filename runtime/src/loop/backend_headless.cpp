@@ -41,6 +41,7 @@ class HeadlessBackend final : public Backend {
   void clipboard_set_text(const std::string& text) override { clipboard_ = text; }
   void message_box(const std::string& text) override { record_message(text); }
   bool paced() const override { return false; }
+  bool display_size(int&, int&) const override { return false; }
   bool headless() const override { return true; }
 
   std::vector<InputEvent> pending;

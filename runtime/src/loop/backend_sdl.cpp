@@ -173,6 +173,13 @@ class SdlBackend final : public Backend {
     }
   }
   bool paced() const override { return true; }
+  bool display_size(int& w, int& h) const override {
+    SDL_DisplayMode mode;
+    int index = SDL_GetWindowDisplayIndex(window_);
+    if (index < 0 || SDL_GetCurrentDisplayMode(index, &mode) != 0) return false;
+    w = mode.w, h = mode.h;
+    return true;
+  }
   bool headless() const override { return false; }
 
  private:

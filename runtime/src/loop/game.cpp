@@ -265,6 +265,7 @@ void room_point(double wx, double wy, double& rx, double& ry) {
     rx = wx, ry = wy;
     return;
   }
+  if (views_enabled() && g.hooks.window_to_room && g.hooks.window_to_room(v, wx, wy, rx, ry)) return;
   View view = view_of(v);
   double sx = view.port_w != 0 ? view.cam_w / view.port_w : 1;
   double sy = view.port_h != 0 ? view.cam_h / view.port_h : 1;
@@ -282,6 +283,7 @@ void game_start(const GameOptions& options, const RoomSpec& room) {
                   : detail::make_headless_backend(options.window_width, options.window_height, options.caption);
   g.room = room;
   g.running = true;
+  if (!g.hooks.frame_begin && !g.hooks.view) g.hooks = detail::default_graphics_hooks();
   g.second_start = Clock::now();
   try {
     for (const RoomInstance& ri : room.instances) instance_create_depth(ri.x, ri.y, ri.depth, ri.object);

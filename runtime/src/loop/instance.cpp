@@ -6,6 +6,7 @@
 
 #include "rt/crash.hpp"
 #include "rt/error.hpp"
+#include "internal.hpp"
 #include "world.hpp"
 
 namespace rt {
@@ -49,7 +50,7 @@ World& world() {
 }
 
 std::function<MaskRect(Sprite)>& mask_hook() {
-  static std::function<MaskRect(Sprite)> hook;
+  static std::function<MaskRect(Sprite)> hook = detail::default_sprite_mask;
   return hook;
 }
 

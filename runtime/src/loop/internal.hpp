@@ -44,6 +44,8 @@ class Backend {
   virtual void message_box(const std::string& text) = 0;
   // Whether frames are paced in real time.
   virtual bool paced() const = 0;
+  // The size of the screen the window is on; false when there is none.
+  virtual bool display_size(int& w, int& h) const = 0;
   virtual bool headless() const = 0;
 };
 
@@ -107,4 +109,13 @@ namespace rt::detail {
 void stop_children();
 // Ids for dialog and download requests, unique in the process.
 double next_request_id();
+}  // namespace rt::detail
+
+#include "rt/game.hpp"
+
+namespace rt::detail {
+// The graphics runtime's drawing hooks and sprite masks (empty when the
+// runtime is built without graphics).
+GraphicsHooks default_graphics_hooks();
+MaskRect default_sprite_mask(Sprite s);
 }  // namespace rt::detail
