@@ -8,6 +8,8 @@
 namespace rt {
 
 void show_message(const std::string& text);
+// Blocking text prompt: the typed text, or "" when cancelled.
+std::string get_string(const std::string& message, const std::string& default_text);
 // Returns the request id carried by the answer's "id".
 double get_string_async(const std::string& caption, const std::string& default_text);
 // Filters have the form "Name|*.ext|Other|*.a;*.b".

@@ -91,6 +91,28 @@ std::string file_dialog(bool save, const std::string& filter, const std::string&
   return r->exit_status == 0 ? strip_newline(r->out) : "";
 }
 
+// Asks for a line of text: from the script in a headless game (program
+// empty), else through the zenity program, blocking the calling thread.
+detail::ScriptedAnswer prompt(const std::string& program, const std::string& caption, const std::string& default_text,
+                              const char* who) {
+  if (program.empty()) {
+    std::optional<detail::ScriptedAnswer> a = detail::next_scripted_prompt();
+    if (!a) detail::debug_out(std::string(who) + ": no scripted answer; it answers cancelled.");
+    return a.value_or(detail::ScriptedAnswer{});
+  }
+  std::vector<std::string> args = {"--entry", "--title=" + caption, "--text=" + caption, "--entry-text=" + default_text};
+  std::optional<detail::ChildResult> r = detail::run_child(program, args, true);
+  if (!r) {
+    detail::debug_out(std::string(who) + ": zenity cannot be started (is it installed?); it answers cancelled.");
+    return {};
+  }
+  bool ok = r->exit_status == 0;
+  return {ok, ok ? strip_newline(r->out) : ""};
+}
+
+// The program prompts go to, or "" for the scripted queue.
+std::string prompt_program() { return scripted() ? "" : zenity(); }
+
 void post_prompt_answer(double id, bool status, const std::string& text) {
   AsyncLoad load;
   load.set("id", id);
@@ -164,26 +186,24 @@ void show_message(const std::string& text) {
 double get_string_async(const std::string& caption, const std::string& default_text) {
   double id = detail::next_request_id();
   detail::record_dialog(caption);
-  if (scripted()) {
-    std::optional<detail::ScriptedAnswer> a = detail::next_scripted_prompt();
-    if (!a) detail::debug_out("get_string_async: no scripted answer; it answers cancelled.");
-    post_prompt_answer(id, a && a->status, a ? a->text : "");
+  std::string program = prompt_program();
+  if (program.empty()) {
+    detail::ScriptedAnswer a = prompt(program, caption, default_text, "get_string_async");
+    post_prompt_answer(id, a.status, a.text);
     return id;
   }
-  std::vector<std::string> args = {"--entry", "--title=" + caption, "--text=" + caption, "--entry-text=" + default_text};
-  std::string program = zenity();
   std::lock_guard lock(dialogs().mutex);
-  dialogs().workers.emplace_back([id, program, args] {
-    std::optional<detail::ChildResult> r = detail::run_child(program, args, true);
-    if (!r) {
-      detail::debug_out("get_string_async: zenity cannot be started (is it installed?); it answers cancelled.");
-      post_prompt_answer(id, false, "");
-      return;
-    }
-    bool ok = r->exit_status == 0;
-    post_prompt_answer(id, ok, ok ? strip_newline(r->out) : "");
+  dialogs().workers.emplace_back([id, program, caption, default_text] {
+    detail::ScriptedAnswer a = prompt(program, caption, default_text, "get_string_async");
+    post_prompt_answer(id, a.status, a.text);
   });
   return id;
+}
+
+std::string get_string(const std::string& message, const std::string& default_text) {
+  detail::record_dialog(message);
+  detail::ScriptedAnswer a = prompt(prompt_program(), message, default_text, "get_string");
+  return a.status ? a.text : "";
 }
 
 std::string get_open_filename(const std::string& filter, const std::string& default_name) {

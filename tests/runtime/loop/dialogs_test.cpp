@@ -74,6 +74,16 @@ TEST_F(Zenity, PromptTextsReachTheProgramUnchanged) {
   EXPECT_FALSE(fs::exists(dir / "pwned2"));
 }
 
+TEST_F(Zenity, TheBlockingPromptReturnsTheText) {
+  fake("DMC 3045", 0);
+  EXPECT_EQ(rt::get_string("What DMC thread?", "Ex: DMC 3045"), "DMC 3045");
+  std::vector<std::string> expected = {"--entry", "--title=What DMC thread?", "--text=What DMC thread?",
+                                       "--entry-text=Ex: DMC 3045"};
+  EXPECT_EQ(args(), expected);
+  fake("typed", 1);
+  EXPECT_EQ(rt::get_string("What DMC thread?", ""), "");
+}
+
 TEST_F(Zenity, CancelIsStatusFalse) {
   fake("", 1);
   rt::get_string_async("Project Title", "");

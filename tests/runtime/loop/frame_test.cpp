@@ -332,6 +332,10 @@ TEST_F(Frame, FileChoosersAndMessagesUseTheScript) {
   rt::headless::answer_file("/tmp/a.tavr");
   EXPECT_EQ(rt::get_save_filename("Tavr file|*.tavr", "a.tavr"), "/tmp/a.tavr");
   EXPECT_EQ(rt::get_open_filename("text file|*.txt", ""), "");
+  rt::headless::answer_prompt(true, "DMC 3045");
+  rt::headless::answer_prompt(false, "ignored");
+  EXPECT_EQ(rt::get_string("What DMC thread is the background?", "Ex: DMC 3045"), "DMC 3045");
+  EXPECT_EQ(rt::get_string("What DMC thread is the background?", ""), "");
   rt::show_message("Hello");
   EXPECT_EQ(rt::headless::messages(), std::vector<std::string>{"Hello"});
 }
