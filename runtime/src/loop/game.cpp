@@ -11,7 +11,6 @@
 #include "rt/crash.hpp"
 #include "rt/ds.hpp"
 #include "rt/error.hpp"
-#include "rt/http.hpp"
 #include "internal.hpp"
 #include "world.hpp"
 
@@ -330,7 +329,7 @@ bool game_running() { return game().running; }
 
 void game_shutdown() {
   Game& g = game();
-  http_wait_all();
+  detail::http_cancel_all();
   detail::clear_instances();
   {
     std::lock_guard lock(async_queue().mutex);

@@ -20,6 +20,7 @@ struct Downloads {
   std::mutex mutex;
   std::vector<std::thread> workers;
   std::atomic<uint64_t> limit{uint64_t(1) << 30};
+  std::atomic<bool> cancel{false};
 };
 
 Downloads& downloads() {
@@ -53,6 +54,9 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   sink->written += n;
   return n;
 }
+
+// Ends a transfer early while the downloads are being cancelled.
+int on_progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return downloads().cancel ? 1 : 0; }
 
 struct Outcome {
   bool ok = false;
@@ -98,6 +102,8 @@ Outcome download(const std::string& url, const std::string& path, uint64_t limit
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
   CURLcode rc = curl_easy_perform(curl);
@@ -155,6 +161,16 @@ void http_wait_all() {
   }
   for (std::thread& t : workers) t.join();
 }
+
+namespace detail {
+
+void http_cancel_all() {
+  downloads().cancel = true;
+  http_wait_all();
+  downloads().cancel = false;
+}
+
+}  // namespace detail
 
 bool url_open(const std::string& url) {
   bool allowed = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0 || url.rfind("mailto:", 0) == 0;

@@ -107,6 +107,9 @@ void fill_rgba(std::vector<uint8_t>& rgba, int w, int h, uint32_t colour);
 namespace rt::detail {
 // Asks every waited-for child still running to end (shutdown).
 void stop_children();
+// Ends every download early (a cancelled one leaves no file) and waits for
+// the workers.
+void http_cancel_all();
 // Ids for dialog and download requests, unique in the process.
 double next_request_id();
 }  // namespace rt::detail

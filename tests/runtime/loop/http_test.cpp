@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -68,7 +69,11 @@ class LoopbackServer {
     for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i % 26);
     if (path == "/ok") send_all(c, response(200, body, body.size()));
     else if (path == "/truncated") send_all(c, response(200, body.substr(0, 100), body.size()));
-    else if (path == "/redirect") send_all(c, response(302, "", 0, "Location: /ok\r\n"));
+    else if (path == "/stall") {
+      // Half the body, then nothing until the server stops (5 s at most).
+      send_all(c, response(200, body.substr(0, 1500), body.size()));
+      for (int k = 0; k < 100 && !stop_; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } else if (path == "/redirect") send_all(c, response(302, "", 0, "Location: /ok\r\n"));
     else send_all(c, response(404, "not found", 9));
   }
   void serve() {
@@ -177,6 +182,19 @@ TEST_F(Http, AFailedDownloadLeavesTheOldFileAndNothingElse) {
     EXPECT_FALSE(fs::exists(target));
     EXPECT_EQ(files_in(dir), 0u);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Http, ShuttingDownCancelsARunningDownload) {
+  fs::path target = dir / "file.bin";
+  rt::http_get_file(server.url("/stall"), target.string());
+  for (int k = 0; k < 200 && files_in(dir) == 0; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  rt::game_shutdown();
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_EQ(files_in(dir), 0u);
 }
 
 }  // namespace
