@@ -19,6 +19,8 @@ using ObjectIndex = int32_t;
 using InstanceId = int32_t;
 
 inline constexpr InstanceId noone = -4;
+// Instance ids start here and are never reused within a game.
+inline constexpr InstanceId first_instance_id = 100001;
 inline constexpr ObjectIndex all = -3;
 
 class AsyncLoad;
@@ -104,13 +106,13 @@ T* instance_create_depth(double x, double y, double depth) {
 }
 
 // Runs the Destroy event once and removes the instance; its memory is freed
-// when no event or iteration can still see it.
-void instance_destroy(InstanceId id);
+// when no event or iteration can still see it. A number below
+// first_instance_id names an object: every instance of it is destroyed.
+void instance_destroy(int32_t id_or_object);
 void instance_destroy(Instance* instance);
 
-// Instance ids start at first_instance_id; a smaller number names an object,
-// and then the question is whether any instance of it lives.
-inline constexpr InstanceId first_instance_id = 100001;
+// A number below first_instance_id names an object, and then the question is
+// whether any instance of it lives.
 bool instance_exists(int32_t id_or_object);
 template <ObjectType T>
 bool instance_exists() {

@@ -127,7 +127,13 @@ void instance_destroy(Instance* i) {
   detail::run_event(*i, "Destroy", [&] { i->on_destroy(); });
 }
 
-void instance_destroy(InstanceId id) { instance_destroy(instance_get(id)); }
+void instance_destroy(int32_t id_or_object) {
+  if (id_or_object >= first_instance_id) {
+    instance_destroy(instance_get(id_or_object));
+  } else {
+    detail::walk_instances(id_or_object, [](Instance& i) { instance_destroy(&i); });
+  }
+}
 
 Instance* instance_get(InstanceId id) {
   auto it = world().by_id.find(id);

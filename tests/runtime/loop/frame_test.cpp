@@ -155,6 +155,19 @@ TEST_F(Frame, DestroyRunsItsEventOnce) {
   rt::game_step();  // frees it
 }
 
+TEST_F(Frame, DestroyingAnObjectDestroysEachOfItsInstances) {
+  for (int k = 0; k < 3; ++k) rt::instance_create_depth<Recorder>(0, 0, 0);
+  rt::InstanceId plain = rt::instance_create_depth<Plain>(0, 0, 0)->id();
+  journal.clear();
+  rt::instance_destroy(rt::object_index<Recorder>());
+  EXPECT_EQ(journal, (std::vector<std::string>{"r:destroy", "r:destroy", "r:destroy"}));
+  EXPECT_FALSE(rt::instance_exists(rt::object_index<Recorder>()));
+  EXPECT_TRUE(rt::instance_exists(plain));
+  rt::instance_destroy(rt::all);
+  EXPECT_FALSE(rt::instance_exists(plain));
+  EXPECT_EQ(rt::instance_number(rt::all), 0);
+}
+
 TEST_F(Frame, LowerDepthIsDrawnLater) {
   struct Case {
     double depth;
