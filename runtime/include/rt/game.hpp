@@ -97,9 +97,8 @@ enum class AsyncKind { Dialog, Http };
 // Queues an async event for the next async phase; safe from any thread.
 void post_async_event(AsyncKind kind, AsyncLoad payload);
 
-// How the frame is drawn. game_start installs the graphics runtime's hooks
-// unless some were set before; without any the window image is the room's
-// background colour.
+// How the frame is drawn (rt/loop_graphics.hpp connects the graphics
+// runtime); without hooks the window image is the room's background colour.
 struct View {
   bool visible = false;
   double port_x = 0, port_y = 0, port_w = 0, port_h = 0;
@@ -121,6 +120,9 @@ struct GraphicsHooks {
   std::function<void(std::vector<uint8_t>& rgba, int& w, int& h)> window_image;
 };
 void set_graphics_hooks(GraphicsHooks hooks);
+// The size of the screen the game's window is on; false when there is none
+// (headless, or no game).
+bool loop_display_size(int& w, int& h);
 // The view being drawn, or -1 outside a view pass.
 int loop_view_current();
 

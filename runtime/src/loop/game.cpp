@@ -282,7 +282,6 @@ void game_start(const GameOptions& options, const RoomSpec& room) {
                   : detail::make_headless_backend(options.window_width, options.window_height, options.caption);
   g.room = room;
   g.running = true;
-  if (!g.hooks.frame_begin && !g.hooks.view) g.hooks = detail::default_graphics_hooks();
   g.second_start = Clock::now();
   try {
     for (const RoomInstance& ri : room.instances) instance_create_depth(ri.x, ri.y, ri.depth, ri.object);
@@ -404,5 +403,6 @@ void post_async_event(AsyncKind kind, AsyncLoad payload) {
 
 void set_graphics_hooks(GraphicsHooks hooks) { game().hooks = std::move(hooks); }
 int loop_view_current() { return game().view_current; }
+bool loop_display_size(int& w, int& h) { return game().backend && game().backend->display_size(w, h); }
 
 }  // namespace rt

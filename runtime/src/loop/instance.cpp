@@ -6,7 +6,6 @@
 
 #include "rt/crash.hpp"
 #include "rt/error.hpp"
-#include "internal.hpp"
 #include "world.hpp"
 
 namespace rt {
@@ -50,7 +49,7 @@ World& world() {
 }
 
 std::function<MaskRect(Sprite)>& mask_hook() {
-  static std::function<MaskRect(Sprite)> hook = detail::default_sprite_mask;
+  static std::function<MaskRect(Sprite)> hook;
   return hook;
 }
 

@@ -113,12 +113,3 @@ void http_cancel_all();
 // Ids for dialog and download requests, unique in the process.
 double next_request_id();
 }  // namespace rt::detail
-
-#include "rt/game.hpp"
-
-namespace rt::detail {
-// The graphics runtime's drawing hooks and sprite masks (empty when the
-// runtime is built without graphics).
-GraphicsHooks default_graphics_hooks();
-MaskRect default_sprite_mask(Sprite s);
-}  // namespace rt::detail

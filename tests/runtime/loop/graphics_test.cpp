@@ -5,11 +5,7 @@
 #include "rt/loop.hpp"
 
 #if __has_include("rt/gfx_frame.hpp")
-#include "rt/gfx_draw.hpp"
-#include "rt/gfx_frame.hpp"
-#include "rt/gfx_sprite.hpp"
-#include "rt/gfx_surface.hpp"
-#include "rt/gfx_view.hpp"
+#include "rt/loop_graphics.hpp"
 
 namespace {
 
@@ -36,7 +32,7 @@ class LoopGraphics : public ::testing::Test {
  protected:
   void SetUp() override {
     rt::gfx::reset();
-    rt::set_graphics_hooks({});
+    rt::loop_use_graphics();
     rt::GameOptions options;
     options.window_width = 200;
     options.window_height = 100;
@@ -48,12 +44,21 @@ class LoopGraphics : public ::testing::Test {
       rt::view_set_wport(v, 100);
       rt::view_set_hport(v, 100);
     }
-    rt::view_set_camera(0, rt::camera_create_view(0, 0, 100, 100, 0, -1, 0, 0, 0, 0));
-    rt::view_set_camera(1, rt::camera_create_view(1000, 0, 50, 50, 0, -1, 0, 0, 0, 0));
+    struct CameraRect {
+      double x, y, w, h;
+    };
+    const CameraRect cameras[] = {{0, 0, 100, 100}, {1000, 0, 50, 50}};
+    for (int v : {0, 1}) {
+      rt::Camera c = rt::camera_create();
+      rt::camera_set_view_pos(c, cameras[v].x, cameras[v].y);
+      rt::camera_set_view_size(c, cameras[v].w, cameras[v].h);
+      rt::view_set_camera(v, c);
+    }
   }
   void TearDown() override {
     rt::game_shutdown();
     rt::set_graphics_hooks({});
+    rt::set_sprite_mask_hook(nullptr);
     rt::gfx::reset();
   }
 };

@@ -1,37 +1,35 @@
-// The default drawing hooks: the graphics runtime's passes, views and
-// application surface, installed at game start unless a test set its own.
+#pragma once
+// Connects the frame loop to the graphics runtime: each view pass and the GUI
+// pass run through its passes, the window shows its application surface, the
+// pointer maps through its views and cameras, and sprite frames are the
+// collision masks. The program calls loop_use_graphics() before game_start.
 #include "rt/game.hpp"
-#include "internal.hpp"
-
-#if __has_include("rt/gfx_frame.hpp")
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_frame.hpp"
 #include "rt/gfx_sprite.hpp"
 #include "rt/gfx_surface.hpp"
 #include "rt/gfx_view.hpp"
+#include "rt/instance.hpp"
 
-namespace rt::detail {
-namespace {
+namespace rt {
 
-bool any_view_visible() {
-  for (int v = 0; v < 8; ++v) {
+inline bool loop_any_view_visible() {
+  for (int v = 0; v < kViewCount; ++v) {
     if (view_get_visible(v)) return true;
   }
   return false;
 }
 
-}  // namespace
-
-GraphicsHooks default_graphics_hooks() {
+inline GraphicsHooks loop_graphics_hooks() {
   GraphicsHooks h;
-  h.views_enabled = any_view_visible;
+  h.views_enabled = loop_any_view_visible;
   h.view = [](int i) {
     View v;
     v.visible = view_get_visible(i);
     v.port_x = view_get_xport(i), v.port_y = view_get_yport(i);
     v.port_w = view_get_wport(i), v.port_h = view_get_hport(i);
     Camera c = view_get_camera(i);
-    if (!c.is_none()) {
+    if (camera_exists(c)) {
       v.cam_x = camera_get_view_x(c), v.cam_y = camera_get_view_y(c);
       v.cam_w = camera_get_view_width(c), v.cam_h = camera_get_view_height(c);
     } else {
@@ -44,7 +42,7 @@ GraphicsHooks default_graphics_hooks() {
   };
   h.frame_begin = [](int w, int h, uint32_t background, bool clear) {
     int dw = 0, dh = 0;
-    if (backend() != nullptr && backend()->display_size(dw, dh)) gfx::set_display_size(dw, dh);
+    if (loop_display_size(dw, dh)) gfx::set_display_size(dw, dh);
     gfx::application_surface_fit(w, h);
     if (clear) {
       surface_set_target(application_surface);
@@ -53,7 +51,7 @@ GraphicsHooks default_graphics_hooks() {
     }
   };
   // Without a visible view the room is drawn once, 1:1 over the window.
-  h.begin_view_pass = [](int v) { any_view_visible() ? gfx::begin_view_pass(v) : gfx::begin_gui_pass(); };
+  h.begin_view_pass = [](int v) { loop_any_view_visible() ? gfx::begin_view_pass(v) : gfx::begin_gui_pass(); };
   h.begin_gui_pass = [] { gfx::begin_gui_pass(); };
   h.end_pass = [] { gfx::end_pass(); };
   h.window_image = [](std::vector<uint8_t>& rgba, int& w, int& h) {
@@ -64,22 +62,17 @@ GraphicsHooks default_graphics_hooks() {
   return h;
 }
 
-MaskRect default_sprite_mask(Sprite s) {
+// A sprite's mask: its whole frame around the origin.
+inline MaskRect loop_sprite_mask(Sprite s) {
   int w = sprite_get_width(s), h = sprite_get_height(s);
   if (w <= 0 || h <= 0) return {};
   double x0 = -sprite_get_xoffset(s), y0 = -sprite_get_yoffset(s);
   return {x0, y0, x0 + w - 1, y0 + h - 1};
 }
 
-}  // namespace rt::detail
+inline void loop_use_graphics() {
+  set_graphics_hooks(loop_graphics_hooks());
+  set_sprite_mask_hook(loop_sprite_mask);
+}
 
-#else
-
-namespace rt::detail {
-
-GraphicsHooks default_graphics_hooks() { return {}; }
-MaskRect default_sprite_mask(Sprite) { return {}; }
-
-}  // namespace rt::detail
-
-#endif
+}  // namespace rt
