@@ -21,7 +21,7 @@ struct RoomInstance {
   ObjectIndex object = -1;
 };
 
-struct RoomSpec {
+struct RoomSetup {
   int width = 1024, height = 768;
   uint32_t background_colour = 0;  // 0xBBGGRR
   bool show_background_colour = true;
@@ -40,7 +40,7 @@ struct GameOptions {
 // Opens the window (or the headless stand-in) and enters the room: creates
 // its instances and runs its creation code. Raises rt::Error when the window
 // cannot be opened. Ends a game that is still open first.
-void game_start(const GameOptions& options, const RoomSpec& room);
+void game_start(const GameOptions& options, const RoomSetup& room);
 // Runs frames until the game ends; returns the exit status (0, or 1 after an
 // unhandled error). The SDL backend paces frames at the game speed.
 int game_run();

@@ -25,7 +25,7 @@ struct Game {
   bool end_requested = false;
   int exit_status = 0;
   double speed = 60;  // frames per second
-  RoomSpec room;
+  RoomSetup room;
   uint64_t frames = 0;
   double fps = 0, fps_real = 0;
   int frames_this_second = 0;
@@ -274,7 +274,7 @@ void room_point(double wx, double wy, double& rx, double& ry) {
 
 }  // namespace detail
 
-void game_start(const GameOptions& options, const RoomSpec& room) {
+void game_start(const GameOptions& options, const RoomSetup& room) {
   game_shutdown();
   Game& g = game();
   g.backend = options.backend == BackendKind::Sdl

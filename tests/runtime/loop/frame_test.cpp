@@ -213,7 +213,7 @@ TEST_F(Frame, UserEventRunsAtOnce) {
 }
 
 TEST_F(Frame, RoomStartCreatesItsInstancesThenRunsItsCode) {
-  rt::RoomSpec room;
+  rt::RoomSetup room;
   room.background_colour = 0x123456;
   room.instances.push_back({5, 6, -3, rt::object_index<Recorder>()});
   room.creation_code = [] { journal.push_back("room"); };
@@ -398,7 +398,7 @@ struct Bad : rt::Instance {
 };
 
 TEST_F(Frame, WithoutAHandlerTheErrorIsShownAndTheGameEnds) {
-  rt::RoomSpec room;
+  rt::RoomSetup room;
   room.instances.push_back({0, 0, 0, rt::object_index<Bad>()});
   rt::game_start({}, room);
   EXPECT_FALSE(rt::game_running());

@@ -70,7 +70,7 @@ TEST(SdlWindow, OpensPresentsAndReadsBack) {
   options.window_width = 320;
   options.window_height = 200;
   options.caption = "Tavrin";
-  rt::RoomSpec room;
+  rt::RoomSetup room;
   room.background_colour = 0x2040E0;  // red E0, green 40, blue 20
   rt::game_start(options, room);
   ASSERT_TRUE(rt::game_running());
