@@ -1,7 +1,62 @@
 // Tavrin: the cross-stitch chart program.
+//
+// Runs in a window on the SDL backend. With TAVRIN_HEADLESS_FRAMES set to a
+// number of frames it runs that many frames without a window and ends as on
+// closing the window (used by tests and scripted runs).
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "rt/loop.hpp"
+#include "rt/loop_graphics.hpp"
+#include "shell/o_control.hpp"
 
 int main() {
-  std::printf("Tavrin\n");
-  return 0;
+  // The program's data files are found by bare name, by the extension library
+  // too: work in the install folder.
+  const std::string install = rt::working_directory();
+  if (::chdir(install.c_str()) != 0) {
+    std::fprintf(stderr, "Tavrin: cannot enter the install folder %s\n", install.c_str());
+    return 1;
+  }
+  const char* frames_env = std::getenv("TAVRIN_HEADLESS_FRAMES");
+  const bool headless = frames_env != nullptr && *frames_env != '\0';
+  long frames = headless ? std::strtol(frames_env, nullptr, 10) : 0;
+  if (headless && frames < 1) frames = 1;
+
+  if (!rt::extension_start()) return 1;
+  tavrin::set_claim_single_instance(!headless);
+  rt::loop_use_graphics();
+  rt::GameOptions options;
+  options.backend = headless ? rt::BackendKind::Headless : rt::BackendKind::Sdl;
+  options.window_width = 1280;
+  options.window_height = 720;
+  options.caption = "Tavrin";
+  rt::RoomSetup room;
+  room.width = 1280;
+  room.height = 720;
+  room.instances.push_back({0, 0, 0, rt::object_index<tavrin::o_control>()});
+  room.creation_code = [] {
+    rt::layer_force_draw_depth(true, 0);
+    rt::draw_set_colour(rt::Colour(0));
+  };
+  try {
+    rt::game_start(options, room);
+  } catch (const rt::Error& e) {
+    std::fprintf(stderr, "Tavrin: %s\n", e.what());
+    return 1;
+  }
+  int status = 0;
+  if (headless) {
+    if (rt::game_step(static_cast<int>(frames) - 1)) {
+      rt::game_end();
+      rt::game_step(1);
+    }
+  } else {
+    status = rt::game_run();
+  }
+  rt::game_shutdown();
+  return status;
 }

@@ -1,0 +1,81 @@
+// The controller object and the runtime's side of its services.
+#include "shell/o_control.hpp"
+
+#include "rt/graphics.hpp"
+
+namespace tavrin {
+
+namespace {
+
+bool g_claim = true;
+
+rt::ExtFunction<double()> ext_claim_single_instance_fn{"ext_claim_single_instance", "ClaimSingleInstance"};
+
+// The error summary of an escaped error: its message, its script frames and
+// where it was raised.
+rt::DsMap error_summary(const rt::ErrorRecord& e) {
+  rt::DsMap m = rt::ds_map_create();
+  std::string stack;
+  for (const std::string& f : e.stacktrace)
+    if (!f.empty()) stack += (stack.empty() ? "" : "\n") + f;
+  rt::ds_map_set(m, "message", e.message);
+  rt::ds_map_set(m, "stack", stack);
+  rt::ds_map_set(m, "line", e.script + " (line " + std::to_string(e.line) + ")");
+  return m;
+}
+
+}  // namespace
+
+void set_claim_single_instance(bool claim) { g_claim = claim; }
+
+void LoopRuntime::ext_claim_single_instance() {
+  if (claim_ && ext_claim_single_instance_fn.bound()) ext_claim_single_instance_fn();
+}
+void LoopRuntime::window_set_colour(double c) {
+  rt::window_set_colour(static_cast<uint32_t>(c));
+  rt::room_set_background_colour(static_cast<uint32_t>(c));
+}
+double LoopRuntime::view_port_width(int v) { return rt::view_get_wport(v); }
+double LoopRuntime::view_port_height(int v) { return rt::view_get_hport(v); }
+bool LoopRuntime::view_visible(int v) { return rt::view_get_visible(v); }
+void LoopRuntime::view_set_visible(int v, bool shown) { rt::view_set_visible(v, shown); }
+
+void PendingSubsystems::main_control_none() {
+  if (control_ == nullptr || control_->tavrin_safe_mode) return;
+  rt::draw_clear(rt::Colour(static_cast<uint32_t>(palette_colour(*control_, *control_, 0))));
+}
+
+bool PendingSubsystems::save_file(bool, bool) {
+  return control_ != nullptr && !control_->tavrin_safe_mode && control_->save_settings(false);
+}
+
+o_control::o_control() : runtime_(g_claim), subsystems_(self_) {}
+
+void o_control::on_create() {
+  ctl_ = std::make_unique<Controller>(runtime_, subsystems_, rt::working_directory());
+  self_ = ctl_.get();
+  Controller* c = ctl_.get();
+  if (c->tavrin_is_production)
+    rt::exception_unhandled_handler([c](const rt::ErrorRecord& e) { return c->unhandled_exception_handler(error_summary(e)); });
+  rt::draw_set_colour(rt::Colour(0));
+  rt::draw_set_halign(rt::fa_left);
+  rt::draw_set_valign(rt::fa_top);
+  ctl_->create();
+  alarm[0] = ctl_->alarm0;
+  alarm[2] = ctl_->alarm2;
+}
+
+void o_control::on_draw_gui() {
+  const Controller& c = *ctl_;
+  const rt::Colour white(0xFFFFFF);
+  if (c.tavrin_safe_mode || c.toggleExtractPdfImages) return;
+  rt::draw_text_colour(c.windowWidth - 70 + 5, c.windowHeight - 46 - 20 + 20, c.tavrin_version, white, white, white,
+                       white, 1);
+}
+
+void o_control::on_async_dialog() {
+  const rt::AsyncLoad& a = rt::async_load();
+  ctl_->async_dialog(a.number("status") > 0.5, a.text("result"));
+}
+
+}  // namespace tavrin
