@@ -290,6 +290,12 @@ void Controller::safe_mode_copy() {
   safeModeCopiedTimer = 2 * run_.game_get_speed();
 }
 
+void Controller::safe_mode_update() {
+  if (tavrin_updating) return;
+  tavrin_updating = true;
+  sub_.start_update_download();
+}
+
 bool Controller::save_settings(bool writePlainCopy) {
   return tavrin::save_settings(*this, targetFileName, targetFileTypeIndex, mapMyStash, writePlainCopy);
 }

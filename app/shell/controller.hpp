@@ -55,6 +55,7 @@ struct Controller : ProgramWideState,
   void safe_mode_clear_error();
   void safe_mode_try_again();
   void safe_mode_copy();
+  void safe_mode_update();
 
   // Saves the settings from the current state.
   bool save_settings(bool writePlainCopy);

@@ -2,6 +2,7 @@
 #include "shell/o_control.hpp"
 
 #include "rt/graphics.hpp"
+#include "shell/safe_mode_screen.hpp"
 
 namespace tavrin {
 
@@ -45,6 +46,10 @@ void PendingSubsystems::main_control_none() {
   rt::draw_clear(rt::Colour(static_cast<uint32_t>(palette_colour(*control_, *control_, 0))));
 }
 
+void PendingSubsystems::main_control_safe_mode() {
+  if (control_ != nullptr) tavrin::main_control_safe_mode(*control_);
+}
+
 bool PendingSubsystems::save_file(bool, bool) {
   return control_ != nullptr && !control_->tavrin_safe_mode && control_->save_settings(false);
 }
@@ -63,6 +68,13 @@ void o_control::on_create() {
   ctl_->create();
   alarm[0] = ctl_->alarm0;
   alarm[2] = ctl_->alarm2;
+}
+
+void o_control::on_draw() {
+  // The screens read and re-arm the update check's alarm.
+  ctl_->alarm0 = alarm[0];
+  ctl_->draw();
+  alarm[0] = ctl_->alarm0;
 }
 
 void o_control::on_draw_gui() {

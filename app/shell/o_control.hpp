@@ -42,6 +42,7 @@ class PendingSubsystems : public SubsystemServices {
  public:
   explicit PendingSubsystems(Controller*& control) : control_(control) {}
   void main_control_none() override;
+  void main_control_safe_mode() override;
   // With no project tabs to save, saving writes the settings.
   bool save_file(bool confirm, bool all_tabs) override;
 
@@ -56,7 +57,7 @@ class o_control : public rt::Instance {
   void on_create() override;
   void on_begin_step() override { ctl_->begin_step(); }
   void on_alarm(int index) override { ctl_->alarm(index); }
-  void on_draw() override { ctl_->draw(); }
+  void on_draw() override;
   void on_draw_gui() override;
   void on_game_end() override { ctl_->game_end(); }
   void on_async_dialog() override;

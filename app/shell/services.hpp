@@ -64,6 +64,7 @@ class SubsystemServices {
   // Add Text, update check.
   virtual void add_text_set_fonts() {}
   virtual void start_manifest_download() {}
+  virtual void start_update_download() {}
   virtual void update_hand_off() {}
 };
 
