@@ -1,0 +1,137 @@
+#pragma once
+// Working state of the contiguous fills: the region found so far as one bit
+// per pixel, its size and bounding box, and the scanline walk that fills it.
+// A fill first finds its whole region without writing anything and only then
+// changes the caller's buffer, so a failure (out of memory) leaves it as it
+// was.
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <vector>
+
+namespace tavrin::ext::fill {
+
+// RGBA pixels as 32-bit words: R in the low byte, alpha in the high byte.
+inline uint32_t load_pixel(const uint8_t* base, uint64_t index) noexcept {
+  const uint8_t* p = base + index * 4;
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+inline void store_pixel(uint8_t* base, uint64_t index, uint32_t value) noexcept {
+  uint8_t* p = base + index * 4;
+  p[0] = static_cast<uint8_t>(value);
+  p[1] = static_cast<uint8_t>(value >> 8);
+  p[2] = static_cast<uint8_t>(value >> 16);
+  p[3] = static_cast<uint8_t>(value >> 24);
+}
+
+inline constexpr uint32_t rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a) noexcept {
+  return uint32_t{r} | uint32_t{g} << 8 | uint32_t{b} << 16 | uint32_t{a} << 24;
+}
+
+inline constexpr uint8_t alpha_of(uint32_t pixel) noexcept { return static_cast<uint8_t>(pixel >> 24); }
+
+// Pixel indexes of the fills fit 32 bits: pictures of 2^31 pixels or more are
+// refused before a fill starts. Byte offsets are always formed in 64 bits.
+using PixelIndex = uint32_t;
+
+class Region {
+ public:
+  // All bits clear, empty bounding box. Throws std::bad_alloc.
+  Region(int32_t width, int32_t height)
+      : width_(width), height_(height),
+        bits_((static_cast<uint64_t>(width) * static_cast<uint64_t>(height) + 63) / 64, 0),
+        minX_(width), maxX_(-1), minY_(height), maxY_(-1) {}
+
+  int32_t width() const noexcept { return width_; }
+  int32_t height() const noexcept { return height_; }
+  bool test(uint64_t i) const noexcept { return (bits_[i >> 6] >> (i & 63)) & 1; }
+  void set(uint64_t i) noexcept { bits_[i >> 6] |= uint64_t{1} << (i & 63); }
+
+  // Counts pixel (x, y) as part of the region and widens the box by it.
+  void add(int32_t x, int32_t y) noexcept { add_run(x, x, y); }
+  void add_run(int32_t x0, int32_t x1, int32_t y) noexcept {
+    count_ += static_cast<uint64_t>(x1 - x0 + 1);
+    minX_ = std::min(minX_, x0);
+    maxX_ = std::max(maxX_, x1);
+    minY_ = std::min(minY_, y);
+    maxY_ = std::max(maxY_, y);
+  }
+
+  uint64_t count() const noexcept { return count_; }
+  int32_t min_x() const noexcept { return minX_; }
+  int32_t max_x() const noexcept { return maxX_; }
+  int32_t min_y() const noexcept { return minY_; }
+  int32_t max_y() const noexcept { return maxY_; }
+
+  // Calls f(x, y, index) for every set bit inside the bounding box, row by row.
+  template <class F>
+  void for_each(F&& f) const {
+    const uint64_t w = static_cast<uint64_t>(width_);
+    for (int32_t y = minY_; y <= maxY_; ++y) {
+      const uint64_t row = static_cast<uint64_t>(y) * w;
+      const uint64_t first = row + static_cast<uint64_t>(minX_);
+      const uint64_t last = row + static_cast<uint64_t>(maxX_);
+      for (uint64_t word = first >> 6; word <= last >> 6; ++word) {
+        uint64_t bits = bits_[word];
+        while (bits != 0) {
+          const uint64_t i = (word << 6) + static_cast<uint64_t>(std::countr_zero(bits));
+          bits &= bits - 1;
+          if (i < first || i > last) continue;
+          f(static_cast<int32_t>(i - row), y, i);
+        }
+      }
+    }
+  }
+
+ private:
+  int32_t width_, height_;
+  std::vector<uint64_t> bits_;
+  uint64_t count_ = 0;
+  int32_t minX_, maxX_, minY_, maxY_;
+};
+
+// Fills `region` with the 4-connected area of pixels for which match(index)
+// holds, starting at the seed (which must match). Scanline spans: a popped
+// pixel grows into the widest run of its row, and each run of matching pixels
+// above and below that span is pushed once. Each pixel is pushed at most once
+// from the row above and once from the row below, so the stack stays bounded
+// by the picture. match() sees only pixels whose bit is clear.
+template <class Match>
+void fill4(Region& region, int32_t seedX, int32_t seedY, Match&& match) {
+  const int32_t w = region.width(), h = region.height();
+  const uint64_t uw = static_cast<uint64_t>(w);
+  std::vector<PixelIndex> stack;
+  stack.reserve(1024);
+  stack.push_back(static_cast<PixelIndex>(static_cast<uint64_t>(seedY) * uw + static_cast<uint64_t>(seedX)));
+  const auto open = [&](uint64_t i) { return !region.test(i) && match(i); };
+  while (!stack.empty()) {
+    const uint64_t i = stack.back();
+    stack.pop_back();
+    if (region.test(i)) continue;
+    const int32_t y = static_cast<int32_t>(i / uw);
+    const int32_t x = static_cast<int32_t>(i % uw);
+    const uint64_t row = static_cast<uint64_t>(y) * uw;
+    int32_t x0 = x, x1 = x;
+    while (x0 > 0 && open(row + static_cast<uint64_t>(x0 - 1))) --x0;
+    while (x1 < w - 1 && open(row + static_cast<uint64_t>(x1 + 1))) ++x1;
+    for (int32_t k = x0; k <= x1; ++k) region.set(row + static_cast<uint64_t>(k));
+    region.add_run(x0, x1, y);
+    for (const int32_t ny : {y - 1, y + 1}) {
+      if (ny < 0 || ny >= h) continue;
+      const uint64_t nrow = static_cast<uint64_t>(ny) * uw;
+      bool inRun = false;
+      for (int32_t k = x0; k <= x1; ++k) {
+        const uint64_t j = nrow + static_cast<uint64_t>(k);
+        if (open(j)) {
+          if (!inRun) stack.push_back(static_cast<PixelIndex>(j));
+          inRun = true;
+        } else {
+          inRun = false;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace tavrin::ext::fill
