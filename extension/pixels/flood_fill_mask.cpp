@@ -24,7 +24,7 @@ constexpr int kDarkSpread = 24;
 
 // The four line directions of the thickness measure.
 constexpr int kLines[4][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
-// Neighbour order of the walk: edges first, then corners.
+// The eight neighbours of a pixel.
 constexpr int kNeighbours[8][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
 
 struct Picture {
@@ -94,41 +94,57 @@ double fail(OperationDebugLog& log, const char* reason) {
   return -1;
 }
 
-// Depth-first walk through an explicit stack; a pixel's bit is set when it is
-// pushed, so each pixel enters the stack at most once and the set bits are
-// the region. Rejected neighbours keep a clear bit and are counted again from
-// every region pixel that touches them.
-void walk(const Picture& pic, int32_t startX, int32_t startY, bool gate, int64_t maxThickness, bool pinchVeto,
-          fill::Region& region, WalkCounts& counts) {
+// Why a pixel next to the region stayed out of it: the first test it fails.
+enum class Rejection { Colour, Thick, Pinch, None };
+
+struct Gates {
+  const Picture& pic;
+  bool gate;
+  int64_t maxThickness;
+  bool pinchVeto;
+
+  Rejection test(int32_t x, int32_t y) const noexcept {
+    if (!pic.matches(x, y)) return Rejection::Colour;
+    if (gate && !pic.thin_enough(x, y, maxThickness)) return Rejection::Thick;
+    if (pinchVeto && pic.pinched(x, y)) return Rejection::Pinch;
+    return Rejection::None;
+  }
+};
+
+// The region is the seed plus every pixel reachable from it through
+// 8-connected steps over pixels that pass all active tests. The tests read
+// the picture only, so the region does not depend on the order of the walk,
+// and neither do the counts: a depth-first walk examines each region pixel
+// but the seed once, when it first reaches it, and a rejected pixel once from
+// each region pixel touching it (its bit stays clear). The counts are taken
+// that way after a scanline fill: each pixel outside the region is tested
+// once and counted once per region neighbour.
+void walk(const Gates& gates, int32_t startX, int32_t startY, fill::Region& region, WalkCounts& counts) {
+  const Picture& pic = gates.pic;
   const uint64_t w = static_cast<uint64_t>(pic.width);
-  std::vector<fill::PixelIndex> stack;
-  stack.reserve(1024);
-  const uint64_t seed = static_cast<uint64_t>(startY) * w + static_cast<uint64_t>(startX);
-  region.set(seed);
-  stack.push_back(static_cast<fill::PixelIndex>(seed));
-  while (!stack.empty()) {
-    const uint64_t i = stack.back();
-    stack.pop_back();
-    const int32_t x = static_cast<int32_t>(i % w), y = static_cast<int32_t>(i / w);
-    region.add(x, y);
-    for (const auto& d : kNeighbours) {
-      const int32_t nx = x + d[0], ny = y + d[1];
-      if (nx < 0 || ny < 0 || nx >= pic.width || ny >= pic.height) continue;
-      const uint64_t j = static_cast<uint64_t>(ny) * w + static_cast<uint64_t>(nx);
-      if (region.test(j)) continue;
-      ++counts.examined;
-      if (!pic.match(fill::load_pixel(pic.base, j))) {
-        ++counts.colour;
-      } else if (gate && !pic.thin_enough(nx, ny, maxThickness)) {
-        ++counts.thick;
-      } else if (pinchVeto && pic.pinched(nx, ny)) {
-        ++counts.pinch;
-      } else {
-        region.set(j);
-        stack.push_back(static_cast<fill::PixelIndex>(j));
+  fill::scan_fill(region, startX, startY, 1,
+                  [&](uint64_t, int32_t x, int32_t y) { return gates.test(x, y) == Rejection::None; });
+  const auto inside = [&](int32_t x, int32_t y) {
+    return x >= 0 && y >= 0 && x < pic.width && y < pic.height &&
+           region.test(static_cast<uint64_t>(y) * w + static_cast<uint64_t>(x));
+  };
+  const int32_t x0 = std::max(region.min_x() - 1, 0), x1 = std::min(region.max_x() + 1, pic.width - 1);
+  const int32_t y0 = std::max(region.min_y() - 1, 0), y1 = std::min(region.max_y() + 1, pic.height - 1);
+  for (int32_t y = y0; y <= y1; ++y) {
+    for (int32_t x = x0; x <= x1; ++x) {
+      if (region.test(static_cast<uint64_t>(y) * w + static_cast<uint64_t>(x))) continue;
+      uint64_t touching = 0;
+      for (const auto& d : kNeighbours) touching += inside(x + d[0], y + d[1]) ? 1 : 0;
+      if (touching == 0) continue;
+      switch (gates.test(x, y)) {
+        case Rejection::Colour: counts.colour += touching; break;
+        case Rejection::Thick: counts.thick += touching; break;
+        case Rejection::Pinch: counts.pinch += touching; break;
+        case Rejection::None: break;  // cannot happen: it would be in the region
       }
     }
   }
+  counts.examined = counts.colour + counts.thick + counts.pinch + region.count() - 1;
 }
 
 double flood_fill_mask(void* params, void* pixels, void* mask) {
@@ -182,7 +198,7 @@ double flood_fill_mask(void* params, void* pixels, void* mask) {
   WalkCounts counts;
   try {
     fill::Region region(width, height);
-    walk(pic, startX, startY, gate, maxThickness, seedIsDark, region, counts);
+    walk(Gates{pic, gate, maxThickness, seedIsDark}, startX, startY, region, counts);
     auto* out = static_cast<uint8_t*>(mask);
     region.for_each([&](int32_t, int32_t, uint64_t i) { fill::store_pixel(out, i, fill::kMaskMarkColour); });
 

@@ -31,10 +31,6 @@ inline constexpr uint32_t rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a) noexc
 
 inline constexpr uint8_t alpha_of(uint32_t pixel) noexcept { return static_cast<uint8_t>(pixel >> 24); }
 
-// Pixel indexes of the fills fit 32 bits: pictures of 2^31 pixels or more are
-// refused before a fill starts. Byte offsets are always formed in 64 bits.
-using PixelIndex = uint32_t;
-
 class Region {
  public:
   // All bits clear, empty bounding box. Throws std::bad_alloc.
@@ -47,6 +43,13 @@ class Region {
   int32_t height() const noexcept { return height_; }
   bool test(uint64_t i) const noexcept { return (bits_[i >> 6] >> (i & 63)) & 1; }
   void set(uint64_t i) noexcept { bits_[i >> 6] |= uint64_t{1} << (i & 63); }
+  // Sets bits first .. last, a word at a time.
+  void set_range(uint64_t first, uint64_t last) noexcept {
+    for (uint64_t word = first >> 6; word <= last >> 6; ++word) {
+      const uint64_t lo = std::max(first, word << 6) & 63, hi = std::min(last, (word << 6) + 63) & 63;
+      bits_[word] |= (~uint64_t{0} >> (63 - hi)) & (~uint64_t{0} << lo);
+    }
+  }
 
   // Counts pixel (x, y) as part of the region and widens the box by it.
   void add(int32_t x, int32_t y) noexcept { add_run(x, x, y); }
@@ -91,40 +94,44 @@ class Region {
   int32_t minX_, maxX_, minY_, maxY_;
 };
 
-// Fills `region` with the 4-connected area of pixels for which match(index)
-// holds, starting at the seed (which must match). Scanline spans: a popped
-// pixel grows into the widest run of its row, and each run of matching pixels
-// above and below that span is pushed once. Each pixel is pushed at most once
-// from the row above and once from the row below, so the stack stays bounded
-// by the picture. match() sees only pixels whose bit is clear.
+// Fills `region` with the connected area of pixels for which
+// match(index, x, y) holds, starting at the seed, which joins the region untested. Scanline
+// spans: a popped pixel grows into the widest run of its row, and each run of
+// matching pixels next to that span in the rows above and below is pushed
+// once. `reach` 0 makes the area 4-connected; 1 makes it 8-connected (the
+// runs next to a span reach one pixel past each of its ends). A pixel is
+// pushed only as the start of a run and at most twice from each neighbouring
+// row, so the stack stays bounded by the picture. match() sees only pixels
+// whose bit is clear.
 template <class Match>
-void fill4(Region& region, int32_t seedX, int32_t seedY, Match&& match) {
+void scan_fill(Region& region, int32_t seedX, int32_t seedY, int32_t reach, Match&& match) {
   const int32_t w = region.width(), h = region.height();
   const uint64_t uw = static_cast<uint64_t>(w);
-  std::vector<PixelIndex> stack;
+  struct Entry {
+    int32_t x, y;
+  };
+  std::vector<Entry> stack;
   stack.reserve(1024);
-  stack.push_back(static_cast<PixelIndex>(static_cast<uint64_t>(seedY) * uw + static_cast<uint64_t>(seedX)));
-  const auto open = [&](uint64_t i) { return !region.test(i) && match(i); };
+  stack.push_back({seedX, seedY});
+  const auto open = [&](uint64_t i, int32_t x, int32_t y) { return !region.test(i) && match(i, x, y); };
   while (!stack.empty()) {
-    const uint64_t i = stack.back();
+    const auto [x, y] = stack.back();
     stack.pop_back();
-    if (region.test(i)) continue;
-    const int32_t y = static_cast<int32_t>(i / uw);
-    const int32_t x = static_cast<int32_t>(i % uw);
     const uint64_t row = static_cast<uint64_t>(y) * uw;
+    if (region.test(row + static_cast<uint64_t>(x))) continue;
     int32_t x0 = x, x1 = x;
-    while (x0 > 0 && open(row + static_cast<uint64_t>(x0 - 1))) --x0;
-    while (x1 < w - 1 && open(row + static_cast<uint64_t>(x1 + 1))) ++x1;
-    for (int32_t k = x0; k <= x1; ++k) region.set(row + static_cast<uint64_t>(k));
+    while (x0 > 0 && open(row + static_cast<uint64_t>(x0 - 1), x0 - 1, y)) --x0;
+    while (x1 < w - 1 && open(row + static_cast<uint64_t>(x1 + 1), x1 + 1, y)) ++x1;
+    region.set_range(row + static_cast<uint64_t>(x0), row + static_cast<uint64_t>(x1));
     region.add_run(x0, x1, y);
     for (const int32_t ny : {y - 1, y + 1}) {
       if (ny < 0 || ny >= h) continue;
       const uint64_t nrow = static_cast<uint64_t>(ny) * uw;
       bool inRun = false;
-      for (int32_t k = x0; k <= x1; ++k) {
+      for (int32_t k = std::max(x0 - reach, 0), end = std::min(x1 + reach, w - 1); k <= end; ++k) {
         const uint64_t j = nrow + static_cast<uint64_t>(k);
-        if (open(j)) {
-          if (!inRun) stack.push_back(static_cast<PixelIndex>(j));
+        if (open(j, k, ny)) {
+          if (!inRun) stack.push_back({k, ny});
           inRun = true;
         } else {
           inRun = false;
@@ -132,6 +139,12 @@ void fill4(Region& region, int32_t seedX, int32_t seedY, Match&& match) {
       }
     }
   }
+}
+
+// The 4-connected area of matching pixels around the seed.
+template <class Match>
+void fill4(Region& region, int32_t seedX, int32_t seedY, Match&& match) {
+  scan_fill(region, seedX, seedY, 0, [&](uint64_t i, int32_t, int32_t) { return match(i); });
 }
 
 }  // namespace tavrin::ext::fill
