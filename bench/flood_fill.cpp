@@ -96,27 +96,21 @@ void BM_FloodFillColor(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * int64_t(filled));
 }
 
-void BM_FloodFillMask(benchmark::State& state) {
-  auto p = posts_picture();
+void run_mask_fill(benchmark::State& state, const std::vector<uint8_t>& p, int32_t margin) {
   std::vector<uint8_t> mask(p.size(), 0);
-  auto block = ints({kSide, kSide, 1, 1, 0}, 20);
+  auto block = ints({kSide, kSide, 1, 1, margin}, 20);
+  auto pixels = const_cast<uint8_t*>(p.data());
   double filled = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(filled = FloodFillMask(block.data(), p.data(), mask.data()));
+  for (auto _ : state) benchmark::DoNotOptimize(filled = FloodFillMask(block.data(), pixels, mask.data()));
   state.counters["filled"] = filled;
   state.SetItemsProcessed(state.iterations() * int64_t(filled));
 }
 
+void BM_FloodFillMask(benchmark::State& state) { run_mask_fill(state, posts_picture(), 0); }
+
 // Dark seed on the lattice with the thinness gate on: every candidate runs
 // the thickness runs and the pinch veto.
-void BM_FloodFillMaskGatedDark(benchmark::State& state) {
-  auto p = lattice_picture();
-  std::vector<uint8_t> mask(p.size(), 0);
-  auto block = ints({kSide, kSide, 1, 1, 2}, 20);
-  double filled = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(filled = FloodFillMask(block.data(), p.data(), mask.data()));
-  state.counters["filled"] = filled;
-  state.SetItemsProcessed(state.iterations() * int64_t(filled));
-}
+void BM_FloodFillMaskGatedDark(benchmark::State& state) { run_mask_fill(state, lattice_picture(), 2); }
 
 void BM_MagicWandFloodFillToGrid(benchmark::State& state) {
   auto p = chart_picture();
