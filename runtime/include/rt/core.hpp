@@ -7,3 +7,7 @@
 #include "rt/value.hpp"
 #include "rt/ds.hpp"
 #include "rt/json.hpp"
+#include "rt/buffer.hpp"
+#include "rt/files.hpp"
+#include "rt/time.hpp"
+#include "rt/debug.hpp"

@@ -29,6 +29,8 @@ using DsGrid = Handle<struct DsGridTag>;
 using DsPriority = Handle<struct DsPriorityTag>;
 using Camera = Handle<struct CameraTag>;
 using Shader = Handle<struct ShaderTag>;
+using TextFile = Handle<struct TextFileTag>;
+using BinFile = Handle<struct BinFileTag>;
 
 }  // namespace rt
 

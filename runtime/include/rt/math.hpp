@@ -38,6 +38,14 @@ double min(std::initializer_list<double> values);
 double max(std::initializer_list<double> values);
 inline double min(double a, double b) { return min({a, b}); }
 inline double max(double a, double b) { return max({a, b}); }
+template <class... More>
+double min(double a, double b, double c, More... more) {
+  return min({a, b, c, static_cast<double>(more)...});
+}
+template <class... More>
+double max(double a, double b, double c, More... more) {
+  return max({a, b, c, static_cast<double>(more)...});
+}
 // Remainder with the sign of the dividend (-7 mod 3 is -1).
 double mod(double a, double b);
 // Quotient truncated toward zero (-7 div 2 is -3). Division by 0 raises.

@@ -91,6 +91,8 @@ TEST(Numbers, ClampLerpMinMax) {
   EXPECT_DOUBLE_EQ(rt::lerp(10, 20, 0.25), 12.5);
   EXPECT_EQ(rt::min({4, -2, 7}), -2);
   EXPECT_EQ(rt::max({4, -2, 7}), 7);
+  EXPECT_EQ(rt::min(4, 1.5), 1.5);
+  EXPECT_EQ(rt::max(4, -2, 7, 3), 7);
   EXPECT_THROW(rt::min({}), rt::Error);
 }
 

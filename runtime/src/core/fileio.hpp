@@ -1,0 +1,28 @@
+#pragma once
+// Whole-file reads and writes shared by buffers and text files.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rt::detail {
+
+// Writes the bytes to a temporary file in the target's folder, flushes it and
+// renames it over the target, so the target is either the old or the new
+// file. False (and no temporary left behind) when any step fails.
+bool write_file_atomic(const std::string& path, const void* data, std::size_t size);
+
+// The whole content of a regular file, or nothing when it cannot be read or
+// is larger than max_size.
+std::optional<std::vector<uint8_t>> read_whole_file(const std::string& path, uint64_t max_size);
+
+// Relative names, as the program's scripts use them: reading looks in the
+// save area first and then in the install folder; writing, creating and
+// deleting happen in the save area. Absolute paths pass unchanged.
+std::string path_for_reading(const std::string& path);
+std::string path_for_writing(const std::string& path);
+
+// A name beside path for a temporary file: same folder, hidden, unique.
+std::string temporary_name_for(const std::string& path);
+
+}  // namespace rt::detail
