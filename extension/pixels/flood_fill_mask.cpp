@@ -132,7 +132,12 @@ void walk(const Gates& gates, int32_t startX, int32_t startY, fill::Region& regi
   const int32_t y0 = std::max(region.min_y() - 1, 0), y1 = std::min(region.max_y() + 1, pic.height - 1);
   for (int32_t y = y0; y <= y1; ++y) {
     for (int32_t x = x0; x <= x1; ++x) {
-      if (region.test(static_cast<uint64_t>(y) * w + static_cast<uint64_t>(x))) continue;
+      const uint64_t i = static_cast<uint64_t>(y) * w + static_cast<uint64_t>(x);
+      if ((i & 63) == 0 && region.word(i) == ~uint64_t{0} && x + 63 <= x1) {
+        x += 63;  // 64 region pixels: nothing to count
+        continue;
+      }
+      if (region.test(i)) continue;
       uint64_t touching = 0;
       for (const auto& d : kNeighbours) touching += inside(x + d[0], y + d[1]) ? 1 : 0;
       if (touching == 0) continue;

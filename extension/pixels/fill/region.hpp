@@ -7,22 +7,21 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace tavrin::ext::fill {
 
-// RGBA pixels as 32-bit words: R in the low byte, alpha in the high byte.
+// RGBA pixels as 32-bit words: R in the low byte, alpha in the high byte
+// (the library runs little-endian only, see core/args.hpp).
 inline uint32_t load_pixel(const uint8_t* base, uint64_t index) noexcept {
-  const uint8_t* p = base + index * 4;
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+  uint32_t v;
+  std::memcpy(&v, base + index * 4, 4);
+  return v;
 }
 
 inline void store_pixel(uint8_t* base, uint64_t index, uint32_t value) noexcept {
-  uint8_t* p = base + index * 4;
-  p[0] = static_cast<uint8_t>(value);
-  p[1] = static_cast<uint8_t>(value >> 8);
-  p[2] = static_cast<uint8_t>(value >> 16);
-  p[3] = static_cast<uint8_t>(value >> 24);
+  std::memcpy(base + index * 4, &value, 4);
 }
 
 inline constexpr uint32_t rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a) noexcept {
@@ -42,6 +41,8 @@ class Region {
   int32_t width() const noexcept { return width_; }
   int32_t height() const noexcept { return height_; }
   bool test(uint64_t i) const noexcept { return (bits_[i >> 6] >> (i & 63)) & 1; }
+  // The 64 bits of word i / 64.
+  uint64_t word(uint64_t i) const noexcept { return bits_[i >> 6]; }
   void set(uint64_t i) noexcept { bits_[i >> 6] |= uint64_t{1} << (i & 63); }
   // Sets bits first .. last, a word at a time.
   void set_range(uint64_t first, uint64_t last) noexcept {
@@ -95,47 +96,51 @@ class Region {
 };
 
 // Fills `region` with the connected area of pixels for which
-// match(index, x, y) holds, starting at the seed, which joins the region untested. Scanline
-// spans: a popped pixel grows into the widest run of its row, and each run of
-// matching pixels next to that span in the rows above and below is pushed
-// once. `reach` 0 makes the area 4-connected; 1 makes it 8-connected (the
-// runs next to a span reach one pixel past each of its ends). A pixel is
-// pushed only as the start of a run and at most twice from each neighbouring
-// row, so the stack stays bounded by the picture. match() sees only pixels
-// whose bit is clear.
+// match(index, x, y) holds, starting at the seed, which joins the region
+// untested. Scanline spans: an open pixel grows at once into the widest run
+// of its row (while that row is still in cache), the run's bits are set and
+// the run is pushed; a popped run looks for open pixels in the rows above
+// and below it. `reach` 0 makes the area 4-connected; 1 makes it 8-connected
+// (the rows next to a run are searched one pixel past each of its ends).
+// Each run is pushed once, as (first pixel index, length), so the stack
+// never holds more entries than the region has runs. match() sees only
+// pixels whose bit is clear.
 template <class Match>
 void scan_fill(Region& region, int32_t seedX, int32_t seedY, int32_t reach, Match&& match) {
   const int32_t w = region.width(), h = region.height();
   const uint64_t uw = static_cast<uint64_t>(w);
-  struct Entry {
-    int32_t x, y;
+  struct Run {
+    uint32_t first;  // pixel index of the run's left end (pictures stay below 2^31 pixels)
+    uint32_t length;
   };
-  std::vector<Entry> stack;
+  std::vector<Run> stack;
   stack.reserve(1024);
-  stack.push_back({seedX, seedY});
   const auto open = [&](uint64_t i, int32_t x, int32_t y) { return !region.test(i) && match(i, x, y); };
-  while (!stack.empty()) {
-    const auto [x, y] = stack.back();
-    stack.pop_back();
+  // Grows the run through open pixel (x, y), sets its bits and pushes it;
+  // returns its right end.
+  const auto grow = [&](int32_t x, int32_t y) {
     const uint64_t row = static_cast<uint64_t>(y) * uw;
-    if (region.test(row + static_cast<uint64_t>(x))) continue;
     int32_t x0 = x, x1 = x;
     while (x0 > 0 && open(row + static_cast<uint64_t>(x0 - 1), x0 - 1, y)) --x0;
     while (x1 < w - 1 && open(row + static_cast<uint64_t>(x1 + 1), x1 + 1, y)) ++x1;
     region.set_range(row + static_cast<uint64_t>(x0), row + static_cast<uint64_t>(x1));
     region.add_run(x0, x1, y);
+    stack.push_back({static_cast<uint32_t>(row + static_cast<uint64_t>(x0)), static_cast<uint32_t>(x1 - x0 + 1)});
+    return x1;
+  };
+  grow(seedX, seedY);
+  while (!stack.empty()) {
+    const Run run = stack.back();
+    stack.pop_back();
+    const int32_t y = static_cast<int32_t>(run.first / uw);
+    const int32_t x0 = static_cast<int32_t>(run.first % uw);
+    const int32_t x1 = x0 + static_cast<int32_t>(run.length) - 1;
     for (const int32_t ny : {y - 1, y + 1}) {
       if (ny < 0 || ny >= h) continue;
       const uint64_t nrow = static_cast<uint64_t>(ny) * uw;
-      bool inRun = false;
-      for (int32_t k = std::max(x0 - reach, 0), end = std::min(x1 + reach, w - 1); k <= end; ++k) {
-        const uint64_t j = nrow + static_cast<uint64_t>(k);
-        if (open(j, k, ny)) {
-          if (!inRun) stack.push_back({k, ny});
-          inRun = true;
-        } else {
-          inRun = false;
-        }
+      const int32_t end = std::min(x1 + reach, w - 1);
+      for (int32_t k = std::max(x0 - reach, 0); k <= end; ++k) {
+        if (open(nrow + static_cast<uint64_t>(k), k, ny)) k = grow(k, ny) + 1;
       }
     }
   }
