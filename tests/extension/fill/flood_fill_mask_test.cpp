@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -170,6 +172,105 @@ TEST_F(FloodFillMaskTest, LogsTheDarkTestAndThePinchCounts) {
   EXPECT_THAT(log(), HasSubstr("  seed luminance=35.88 (threshold 90), channel spread=120 (threshold 24) -> "
                                "seedIsDark=false (pinch veto disabled)\n"));
   EXPECT_THAT(log(), Not(HasSubstr("rgb=(20,20,20)"))) << "each call empties the log";
+}
+
+// The capture fill as a plain depth-first walk over an explicit stack, with
+// its counters, written out from the rules of the tool.
+struct ReferenceWalk {
+  uint64_t examined = 0, colour = 0, thick = 0, pinch = 0, filled = 0;
+  std::vector<char> region;
+};
+
+ReferenceWalk reference_walk(const Picture& p, int sx, int sy, int margin) {
+  const Rgba seed = p.at(sx, sy);
+  const auto match = [&](long x, long y) {
+    if (x < 0 || y < 0 || x >= p.width || y >= p.height) return false;
+    const Rgba c = p.at(int(x), int(y));
+    return seed.a == 0 ? c.a == 0 : c == seed;
+  };
+  const auto run = [&](int x, int y, int dx, int dy, long cap) {
+    long k = 0;
+    while (k < cap && match(x + (k + 1) * dx, y + (k + 1) * dy)) ++k;
+    return k;
+  };
+  const int lines[4][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
+  const auto thickness = [&](int x, int y, long cap) {
+    long best = 1L << 40;
+    for (const auto& d : lines) best = std::min(best, run(x, y, d[0], d[1], cap) + run(x, y, -d[0], -d[1], cap) + 1);
+    return best;
+  };
+  const auto wall = [&](long x, long y) { return !match(x, y); };
+  const auto pinched = [&](int x, int y) {
+    for (int k = 1; k <= 2; ++k)
+      if ((wall(x - k, y) && wall(x - k + 3, y)) || (wall(x, y - k) && wall(x, y - k + 3))) return true;
+    for (int k = 1; k <= 3; ++k)
+      if ((wall(x - k, y) && wall(x - k + 4, y)) || (wall(x, y - k) && wall(x, y - k + 4))) return true;
+    return false;
+  };
+  const long maxThickness = margin > 0 ? thickness(sx, sy, 65) + margin : 0;
+  const double luminance = 0.299 * seed.r + 0.587 * seed.g + 0.114 * seed.b;
+  const int spread = std::max({seed.r, seed.g, seed.b}) - std::min({seed.r, seed.g, seed.b});
+  const bool dark = seed.a != 0 && luminance < 90 && spread <= 24;
+
+  ReferenceWalk w;
+  w.region.assign(std::size_t(p.count()), 0);
+  std::vector<int> stack = {sy * p.width + sx};
+  w.region[stack[0]] = 1;
+  const int order[8][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+  while (!stack.empty()) {
+    const int i = stack.back();
+    stack.pop_back();
+    ++w.filled;
+    for (const auto& d : order) {
+      const int nx = i % p.width + d[0], ny = i / p.width + d[1];
+      if (nx < 0 || ny < 0 || nx >= p.width || ny >= p.height || w.region[ny * p.width + nx]) continue;
+      ++w.examined;
+      if (!match(nx, ny)) ++w.colour;
+      else if (margin > 0 && thickness(nx, ny, 1L << 40) > maxThickness) ++w.thick;
+      else if (dark && pinched(nx, ny)) ++w.pinch;
+      else {
+        w.region[ny * p.width + nx] = 1;
+        stack.push_back(ny * p.width + nx);
+      }
+    }
+  }
+  return w;
+}
+
+uint64_t logged_count(const std::string& log, const std::string& label) {
+  const auto at = log.find(label);
+  if (at == std::string::npos) {
+    ADD_FAILURE() << "no \"" << label << "\" in the log";
+    return 0;
+  }
+  return std::stoull(log.substr(at + label.size()));
+}
+
+// Blotchy pictures of one ink on a light ground, with thin strokes and
+// narrow necks: the region and every counter of the log match the plain walk.
+TEST_F(FloodFillMaskTest, RegionAndCountsMatchAPlainDepthFirstWalk) {
+  std::mt19937 rng(3);
+  for (int trial = 0; trial < 24; ++trial) {
+    Picture pic(37, 29, {230, 230, 230, 255});
+    // Transparent, dark (pinch veto on) and light grey seeds in turn.
+    const Rgba colours[3] = {{0, 0, 0, 0}, {20, 20, 20, 255}, {200, 200, 200, 255}};
+    const Rgba ink = colours[trial % 3];
+    std::bernoulli_distribution inked(0.6 + 0.015 * trial);
+    for (int i = 0; i < pic.count(); ++i)
+      if (inked(rng)) pic.set(i, ink);
+    const int sx = int(rng() % 37), sy = int(rng() % 29);
+    pic.set(sx, sy, ink);
+    const int margin = trial % 2 == 0 ? 0 : 1 + trial % 4;
+    const ReferenceWalk want = reference_walk(pic, sx, sy, margin);
+    Picture mask(37, 29, kClear);
+    ASSERT_EQ(fill(pic, mask, sx, sy, margin), static_cast<double>(want.filled)) << "trial " << trial;
+    for (int i = 0; i < pic.count(); ++i) ASSERT_EQ(mask.at(i) == kMark, want.region[i] != 0) << "pixel " << i;
+    const std::string text = log();
+    EXPECT_EQ(logged_count(text, "examined: "), want.examined) << "trial " << trial;
+    EXPECT_EQ(logged_count(text, "color didn't match: "), want.colour) << "trial " << trial;
+    EXPECT_EQ(logged_count(text, "(isThinEnough failed): "), want.thick) << "trial " << trial;
+    EXPECT_EQ(logged_count(text, "X/T/?/X shape): "), want.pinch) << "trial " << trial;
+  }
 }
 
 struct BadMaskCall {
