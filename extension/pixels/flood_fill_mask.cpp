@@ -6,7 +6,6 @@
 #include <cinttypes>
 #include <cstdio>
 #include <new>
-#include <vector>
 
 #include "core/args.hpp"
 #include "core/debug_log.hpp"
