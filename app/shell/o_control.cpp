@@ -12,9 +12,9 @@ bool g_claim = true;
 
 rt::ExtFunction<double()> ext_claim_single_instance_fn{"ext_claim_single_instance", "ClaimSingleInstance"};
 
-// The error summary of an escaped error: its message, its script frames and
-// where it was raised.
-rt::DsMap error_summary(const rt::ErrorRecord& e) {
+}  // namespace
+
+rt::DsMap crash_error_summary(const rt::ErrorRecord& e) {
   rt::DsMap m = rt::ds_map_create();
   std::string stack;
   for (const std::string& f : e.stacktrace)
@@ -24,8 +24,6 @@ rt::DsMap error_summary(const rt::ErrorRecord& e) {
   rt::ds_map_set(m, "line", e.script + " (line " + std::to_string(e.line) + ")");
   return m;
 }
-
-}  // namespace
 
 void set_claim_single_instance(bool claim) { g_claim = claim; }
 
@@ -61,7 +59,7 @@ void o_control::on_create() {
   self_ = ctl_.get();
   Controller* c = ctl_.get();
   if (c->tavrin_is_production)
-    rt::exception_unhandled_handler([c](const rt::ErrorRecord& e) { return c->unhandled_exception_handler(error_summary(e)); });
+    rt::exception_unhandled_handler([c](const rt::ErrorRecord& e) { return c->unhandled_exception_handler(crash_error_summary(e)); });
   rt::draw_set_colour(rt::Colour(0));
   rt::draw_set_halign(rt::fa_left);
   rt::draw_set_valign(rt::fa_top);

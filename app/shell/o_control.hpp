@@ -71,6 +71,9 @@ class o_control : public rt::Instance {
   std::unique_ptr<Controller> ctl_;
 };
 
+// The error summary {"message", "stack", "line"} of an escaped error.
+rt::DsMap crash_error_summary(const rt::ErrorRecord& e);
+
 // Whether start-up claims the single running copy (off for headless runs).
 void set_claim_single_instance(bool claim);
 
