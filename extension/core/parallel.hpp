@@ -50,6 +50,7 @@ bool ParallelForInnerRows(uint64_t height, const BlockBody& body);
 // block in the all-threads form. When a thread cannot be started its block
 // runs on the calling thread instead, so every block always runs; all
 // started threads are joined, in start order, before the call returns.
+// Bodies must not throw.
 enum class FanOut { AllThreads, CallingThread };
 using WorkerBody = std::function<void(uint32_t worker, int64_t begin, int64_t end)>;
 void ParallelFor(int64_t itemCount, FanOut form, const WorkerBody& body);

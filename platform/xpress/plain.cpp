@@ -185,12 +185,16 @@ Result PlainCompressor::compress(const void* src, std::size_t n, void* dst, std:
     const unsigned char* const limit = end - kTailLiterals;
     const unsigned char* ip = base + 1;
     unsigned misses = 0;
+    std::size_t lastOffset = 0;
     while (ip < limit) {
       const uint32_t seq = load32(ip);
       const uint32_t h = hash4(seq);
       const auto pos = static_cast<uint32_t>(ip - base);
-      const uint32_t cand = table[h];
+      uint32_t cand = table[h];
       table[h] = pos;
+      // The offset of the last match first: rows and pixel runs repeat it.
+      if (lastOffset != 0 && lastOffset <= pos && load32(ip - lastOffset) == seq)
+        cand = static_cast<uint32_t>(pos - lastOffset);
       const std::size_t distance = pos - static_cast<std::size_t>(cand);
       if (distance == 0 || distance > kMaxOffset || load32(base + cand) != seq) {
         // Step faster through data that keeps missing (incompressible runs).
@@ -204,6 +208,7 @@ Result PlainCompressor::compress(const void* src, std::size_t n, void* dst, std:
         --ref;
       }
       const std::size_t length = match_length(ref, ip, end);
+      lastOffset = static_cast<std::size_t>(ip - ref);
       if (!w.literals(anchor, static_cast<std::size_t>(ip - anchor))) return Result::InsufficientBuffer;
       if (!w.match(static_cast<std::size_t>(ip - ref), length)) return Result::InsufficientBuffer;
       ip += length;
@@ -221,16 +226,28 @@ namespace {
 // Copies a match of length bytes from offset back; room for it is checked.
 inline void copy_match(unsigned char* op, std::size_t offset, std::size_t length, std::size_t room) noexcept {
   const unsigned char* ref = op - offset;
-  if (room >= length + 8) {
-    // Whole 8-byte stores may run up to 7 bytes past the match, inside room.
+  if (room >= length + 16) {
+    // Whole 8- or 16-byte stores may run up to 15 bytes past the match,
+    // inside room; later output overwrites them.
+    if (offset >= 16) {
+      for (std::size_t i = 0; i < length; i += 16) std::memcpy(op + i, ref + i, 16);
+      return;
+    }
     if (offset >= 8) {
       for (std::size_t i = 0; i < length; i += 8) std::memcpy(op + i, ref + i, 8);
       return;
     }
     if ((8 % offset) == 0) {
-      unsigned char pattern[8];
-      for (std::size_t i = 0; i < 8; ++i) pattern[i] = ref[i % offset];
-      for (std::size_t i = 0; i < length; i += 8) std::memcpy(op + i, pattern, 8);
+      uint64_t pattern;
+      if (offset == 4) {
+        const uint64_t v = load32(ref);
+        pattern = v | (v << 32);
+      } else if (offset == 2) {
+        pattern = uint64_t{load16(ref)} * 0x0001000100010001ull;
+      } else {
+        pattern = uint64_t{*ref} * 0x0101010101010101ull;
+      }
+      for (std::size_t i = 0; i < length; i += 8) std::memcpy(op + i, &pattern, 8);
       return;
     }
   }
@@ -272,7 +289,11 @@ Result plain_decompress(const void* src, std::size_t n, void* dst, std::size_t c
         result = Result::InsufficientBuffer;
         break;
       }
-      std::memcpy(op, ip, run);
+      if (iend - ip >= 32 && oend - op >= 32) {
+        std::memcpy(op, ip, 32);  // fixed size: a run is at most 32 literals
+      } else {
+        std::memcpy(op, ip, run);
+      }
       op += run;
       ip += run;
       flagCount -= run;

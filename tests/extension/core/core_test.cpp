@@ -15,6 +15,7 @@
 
 #include "core/args.hpp"
 #include "core/debug_log.hpp"
+#include "core/export.hpp"
 #include "core/parallel.hpp"
 
 namespace tavrin::ext {
@@ -40,6 +41,12 @@ TEST(ArgInt, TruncatesTowardZeroAndRejectsNonNumbers) {
     SCOPED_TRACE(c.in);
     EXPECT_EQ(arg_int(c.in), c.out);
   }
+}
+
+TEST(Guarded, NoExceptionLeavesAnExport) {
+  EXPECT_EQ(guarded(-1.0, [] { return 7.0; }), 7.0);
+  EXPECT_EQ(guarded(-1.0, []() -> double { throw std::bad_alloc(); }), -1.0);
+  EXPECT_EQ(guarded(-3.0, []() -> double { throw 42; }), -3.0);
 }
 
 TEST(Block, ReadsAndWritesUnalignedLittleEndian) {
