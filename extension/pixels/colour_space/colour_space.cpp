@@ -1,7 +1,8 @@
 #include "pixels/colour_space/colour_space.hpp"
 
+#include "pixels/colour_space/data_file.hpp"
+
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <numbers>
 
@@ -33,6 +34,14 @@ uint8_t encode_channel(double c) noexcept {
   return static_cast<uint8_t>(r);
 }
 
+// x^7 by multiplication (exact IEEE operations, the same on every machine).
+double pow7(double x) noexcept {
+  const double x2 = x * x;
+  return x2 * x2 * x2 * x;
+}
+
+double chroma(double a, double b) noexcept { return std::sqrt(a * a + b * b); }
+
 // Hue angle in degrees [0, 360); 0 when both components are 0.
 double hue_degrees(double b, double ap) noexcept {
   if (ap == 0.0 && b == 0.0) return 0.0;
@@ -44,33 +53,24 @@ double hue_degrees(double b, double ap) noexcept {
 }  // namespace
 
 LabTableLoad LoadLabTable(const std::string& path, LabTable& out) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return LabTableLoad::CannotOpen;
-  LabTableLoad result = LabTableLoad::Ok;
-  if (std::fseek(f, 0, SEEK_END) != 0) {
-    result = LabTableLoad::ReadFailed;
-  } else {
-    long size = std::ftell(f);
-    if (size != static_cast<long>(kLabTableBytes)) {
-      result = LabTableLoad::WrongSize;
-    } else {
-      std::rewind(f);
-      out.bytes.resize(kLabTableBytes);
-      if (std::fread(out.bytes.data(), 1, kLabTableBytes, f) != kLabTableBytes) {
-        out.bytes.clear();
-        result = LabTableLoad::ReadFailed;
-      }
-    }
+  switch (ReadDataFile(path, out.bytes, [](uint64_t size) { return size == kLabTableBytes; })) {
+    case DataFileRead::Ok: return LabTableLoad::Ok;
+    case DataFileRead::CannotOpen: return LabTableLoad::CannotOpen;
+    case DataFileRead::BadSize: return LabTableLoad::WrongSize;
+    case DataFileRead::ReadFailed: break;
   }
-  std::fclose(f);
-  return result;
+  return LabTableLoad::ReadFailed;
 }
 
-Lab LabFromTable(const uint8_t* tableBytes, uint8_t r, uint8_t g, uint8_t b) noexcept {
-  const uint8_t* e = tableBytes + std::size_t{LabIndex(r, g, b)} * 6;
+Lab LabFromTableIndex(const uint8_t* tableBytes, uint32_t index) noexcept {
+  const uint8_t* e = tableBytes + std::size_t{index} * 6;
   int16_t v[3];
   std::memcpy(v, e, sizeof v);  // little-endian host
   return Lab{v[0] / 100.0, v[1] / 100.0, v[2] / 100.0};
+}
+
+Lab LabFromTable(const uint8_t* tableBytes, uint8_t r, uint8_t g, uint8_t b) noexcept {
+  return LabFromTableIndex(tableBytes, LabIndex(r, g, b));
 }
 
 Lab LabFromTable(const LabTable& table, uint8_t r, uint8_t g, uint8_t b) noexcept {
@@ -100,12 +100,12 @@ Rgb8 LabToSrgb(const Lab& lab) noexcept {
 }
 
 double DeltaE2000(const Lab& x, const Lab& y) noexcept {
-  const double C1 = std::hypot(x.a, x.b), C2 = std::hypot(y.a, y.b);
+  const double C1 = chroma(x.a, x.b), C2 = chroma(y.a, y.b);
   const double Cbar = (C1 + C2) / 2.0;
-  const double Cbar7 = std::pow(Cbar, 7);
+  const double Cbar7 = pow7(Cbar);
   const double G = 0.5 * (1.0 - std::sqrt(Cbar7 / (Cbar7 + kPow25_7)));
   const double a1 = (1.0 + G) * x.a, a2 = (1.0 + G) * y.a;
-  const double C1p = std::hypot(a1, x.b), C2p = std::hypot(a2, y.b);
+  const double C1p = chroma(a1, x.b), C2p = chroma(a2, y.b);
   const double h1p = hue_degrees(x.b, a1), h2p = hue_degrees(y.b, a2);
 
   const double dLp = y.L - x.L;
@@ -137,7 +137,7 @@ double DeltaE2000(const Lab& x, const Lab& y) noexcept {
   const double SC = 1.0 + 0.045 * Cbarp;
   const double SH = 1.0 + 0.015 * Cbarp * T;
   const double dTheta = 30.0 * std::exp(-((hbarp - 275.0) / 25.0) * ((hbarp - 275.0) / 25.0));
-  const double Cbarp7 = std::pow(Cbarp, 7);
+  const double Cbarp7 = pow7(Cbarp);
   const double RC = 2.0 * std::sqrt(Cbarp7 / (Cbarp7 + kPow25_7));
   const double RT = -std::sin(2.0 * dTheta * kDeg) * RC;
 

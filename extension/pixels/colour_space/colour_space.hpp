@@ -44,6 +44,8 @@ LabTableLoad LoadLabTable(const std::string& path, LabTable& out);
 // must be valid.
 Lab LabFromTable(const LabTable& table, uint8_t r, uint8_t g, uint8_t b) noexcept;
 Lab LabFromTable(const uint8_t* tableBytes, uint8_t r, uint8_t g, uint8_t b) noexcept;
+// The same for a table index (0 .. kLabTableEntries - 1) given directly.
+Lab LabFromTableIndex(const uint8_t* tableBytes, uint32_t index) noexcept;
 
 // sRGB bytes to CIELAB (D65) by formula.
 Lab SrgbToLab(uint8_t r, uint8_t g, uint8_t b) noexcept;

@@ -1,0 +1,91 @@
+#pragma once
+// Palette generation over the three stitch layers: the weighted colour
+// histogram, k-means++ seeding and Lloyd iterations in CIELAB, palette entries
+// with their sample pixels, duplicate merge, hue order and recolouring.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "pixels/colour_space/colour_space.hpp"
+#include "pixels/palette/entry.hpp"
+
+namespace tavrin::ext::palette {
+
+struct Layer {
+  uint8_t* pixels = nullptr;  // RGBA, width * height pixels
+  uint64_t width = 0, height = 0;
+  uint64_t count() const noexcept { return width * height; }
+};
+
+// The pixels of the main, partial and back layers as one run of indices.
+class LayerSequence {
+ public:
+  explicit LayerSequence(const std::array<Layer, 3>& layers) noexcept;
+  uint64_t total() const noexcept { return start_[3]; }
+  const Layer& layer(int i) const noexcept { return layers_[i]; }
+
+  // fn(layer, firstPixel, offsetInLayer, pixelCount) for each layer's share of
+  // the indices [begin, end).
+  template <class Fn>
+  void for_each_run(uint64_t begin, uint64_t end, Fn&& fn) const {
+    for (int l = 0; l < 3; ++l) {
+      const uint64_t from = begin > start_[l] ? begin : start_[l];
+      const uint64_t to = end < start_[l + 1] ? end : start_[l + 1];
+      if (from < to) fn(l, layers_[l].pixels + (from - start_[l]) * 4, from - start_[l], to - from);
+    }
+  }
+
+  // FNV-1a over every byte of the layers, started from the offset basis mixed
+  // with the colour count and the thread flag.
+  uint64_t Seed(int32_t centroidCount, bool useDmc) const noexcept;
+
+ private:
+  std::array<Layer, 3> layers_;
+  std::array<uint64_t, 4> start_{};
+};
+
+// The fully opaque pixels counted by Lab table index, in ascending index order.
+struct DistinctColours {
+  std::vector<uint32_t> keys;
+  std::vector<Lab> labs;
+  std::vector<double> weights;
+  std::vector<int32_t> indexOfKey;  // kLabTableEntries entries, -1 where no colour
+  std::size_t size() const noexcept { return keys.size(); }
+};
+
+DistinctColours BuildHistogram(const LayerSequence& layers, const uint8_t* labTable);
+
+struct Clusters {
+  std::vector<Lab> centres;
+  std::vector<uint32_t> assignment;  // centre of every distinct colour
+};
+
+// A uniform index in [0, n) from the generator, by multiply and reject.
+uint64_t UniformIndex(std::mt19937_64& gen, uint64_t n);
+
+// k-means++ seeding and at most 30 weighted Lloyd iterations; the colours
+// must not be empty.
+Clusters Cluster(const DistinctColours& colours, std::size_t k, std::mt19937_64& gen);
+
+// One entry per centre: its own sRGB colour and its sample pixel.
+std::vector<PaletteEntry> EntriesWithoutThreads(const LayerSequence& layers, const DistinctColours& colours,
+                                                const Clusters& clusters);
+
+// The index of the palette colour nearest to lab by CIEDE2000; the lowest
+// index wins a tie. The palette must not be empty.
+int32_t NearestByDeltaE2000(const Lab& lab, const std::vector<Lab>& palette);
+
+// Keeps the first entry of every colour; returns how many were dropped.
+std::size_t MergeDuplicates(std::vector<PaletteEntry>& entries);
+
+// Greys first (in reverse order), then ascending hue.
+void SortByHue(std::vector<PaletteEntry>& entries);
+
+// Recolours every pixel whose alpha is not 0 to its nearest entry by
+// CIEDE2000; returns the number of pixels recoloured.
+uint64_t Recolour(const LayerSequence& layers, const DistinctColours& colours,
+                  const std::vector<PaletteEntry>& entries, const uint8_t* labTable);
+
+}  // namespace tavrin::ext::palette

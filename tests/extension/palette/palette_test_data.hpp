@@ -1,0 +1,120 @@
+#pragma once
+// Test support for the palette operations: a private working folder, the
+// program's data files written into it, and the operation's log.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "core/parallel.hpp"
+#include "extension/palette/lab_table_bytes.hpp"
+
+namespace tavrin::test {
+
+inline void WriteFile(const std::string& path, const void* data, std::size_t size) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+  ASSERT_TRUE(out.good()) << path;
+}
+
+inline void WriteFile(const std::string& path, const std::string& bytes) { WriteFile(path, bytes.data(), bytes.size()); }
+
+inline void WriteLabTable(const std::string& path) {
+  const auto& t = LabTableBytes();
+  WriteFile(path, t.data(), t.size());
+}
+
+inline std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct ThreadRow {
+  std::string number;
+  double value;  // R + 256 G + 65536 B as stored
+};
+
+inline double ColourOf(int r, int g, int b) { return r + 256.0 * g + 65536.0 * b; }
+
+// dmc_colors.bin and dmc_color_names.bin for the given threads.
+inline void WriteThreadFiles(const std::string& folder, const std::vector<ThreadRow>& threads) {
+  std::string colours, names;
+  for (const auto& t : threads) {
+    colours.append(reinterpret_cast<const char*>(&t.value), 8);
+    names += t.number;
+    names.push_back('\0');
+  }
+  WriteFile(folder + "/dmc_colors.bin", colours);
+  WriteFile(folder + "/dmc_color_names.bin", names);
+}
+
+// The program's thread catalogue, from the copy in the test data.
+inline std::vector<ThreadRow> CatalogueThreads() {
+  std::ifstream in(std::string(TAVRIN_TEST_DATA_DIR) + "/palette/dmc_threads.csv");
+  std::vector<ThreadRow> rows;
+  std::string line;
+  std::getline(in, line);  // header
+  while (std::getline(in, line)) {
+    std::vector<std::string> f;
+    std::stringstream s(line);
+    for (std::string part; std::getline(s, part, ',');) f.push_back(part);
+    if (f.size() < 5) continue;
+    rows.push_back({f[0], ColourOf(std::stoi(f[2]), std::stoi(f[3]), std::stoi(f[4]))});
+  }
+  return rows;
+}
+
+// A private working folder: the test changes into it (data files are opened
+// by bare name) and the operation logs go to a private runtime folder inside.
+class WorkFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = std::filesystem::current_path();
+    std::string pattern = (std::filesystem::temp_directory_path() / "tavrin-palette-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    const std::string run = dir_ + "/run";
+    ASSERT_EQ(::mkdir(run.c_str(), 0700), 0);
+    ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(previous_);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  const std::string& dir() const { return dir_; }
+  std::string LogText(const char* name) const { return ReadText(dir_ + "/run/Tavrin/" + name); }
+
+ private:
+  std::filesystem::path previous_;
+  std::string dir_;
+};
+
+// A work folder holding the Lab table; the processor count is reset after
+// each test.
+class LabTableFolder : public WorkFolder {
+ protected:
+  void SetUp() override {
+    WorkFolder::SetUp();
+    WriteLabTable("lab_lookup_table.bin");
+  }
+  void TearDown() override {
+    ext::SetProcessorCountForTesting(0, false);
+    WorkFolder::TearDown();
+  }
+};
+
+}  // namespace tavrin::test
