@@ -1,0 +1,226 @@
+// The ten resampling jobs on a 4000 x 3000 picture with cells 10 and 40, from
+// the launch to the poll that reports the end, plus a plain single-threaded
+// box mean of the same picture (read, average, write) to compare the mean job
+// against.
+#include <benchmark/benchmark.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pixels/colour_space/colour_space.hpp"
+
+extern "C" {
+double ResampleTopLeft(const char*, double, double, double);
+double ResampleCenter(const char*, double, double, double);
+double ResampleMean(const char*, double, double, double);
+double ResampleMedianRGB(const char*, double, double, double);
+double ResampleMedianLab(const char*, double, double, double);
+double ResampleMode(const char*, double, double, double);
+double ResampleCluster(const char*, double, double, double);
+double ResamplePalette(const char*, double, double, double);
+double ResampleWeighted(const char*, double, double, double);
+double ResampleEdgeDetection(const char*, double, double, double);
+double ResampleTopLeftPoll();
+double ResampleCenterPoll();
+double ResampleMeanPoll();
+double ResampleMedianRGBPoll();
+double ResampleMedianLabPoll();
+double ResampleModePoll();
+double ResampleClusterPoll();
+double ResamplePalettePoll();
+double ResampleWeightedPoll();
+double ResampleEdgeDetectionPoll();
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 4000, kHeight = 3000;
+
+// A photo-like picture: gradients, texture noise, hard edges and a
+// transparent margin, so the counting methods meet many distinct colours.
+std::vector<uint8_t> make_picture() {
+  std::vector<uint8_t> px(std::size_t(kWidth) * kHeight * 4);
+  uint32_t seed = 2024;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      const int noise = int(seed >> 28) - 8;
+      uint8_t* p = &px[(std::size_t(y) * kWidth + x) * 4];
+      const bool stripe = ((x / 97) + (y / 61)) % 3 == 0;
+      p[0] = uint8_t(std::clamp(x * 255 / kWidth + noise, 0, 255));
+      p[1] = uint8_t(std::clamp((stripe ? 200 : y * 200 / kHeight) + noise, 0, 255));
+      p[2] = uint8_t(std::clamp(int(128 + 100 * std::sin(x * 0.01) * std::cos(y * 0.013)) + noise, 0, 255));
+      p[3] = (x < 120 || y < 90) ? 0 : 255;
+    }
+  return px;
+}
+
+std::vector<uint8_t> make_lab_table() {
+  std::vector<uint8_t> t(tavrin::ext::kLabTableBytes);
+  for (int r = 0; r < 64; ++r)
+    for (int g = 0; g < 64; ++g)
+      for (int b = 0; b < 64; ++b) {
+        const auto lab = tavrin::ext::SrgbToLab(uint8_t(4 * r), uint8_t(4 * g), uint8_t(4 * b));
+        const int16_t v[3] = {int16_t(std::nearbyint(lab.L * 100)), int16_t(std::nearbyint(lab.a * 100)),
+                              int16_t(std::nearbyint(lab.b * 100))};
+        std::memcpy(&t[6 * std::size_t(r * 4096 + g * 64 + b)], v, 6);
+      }
+  return t;
+}
+
+// Thread colours on a coarse grid of 8 levels per channel.
+std::vector<uint8_t> make_thread_table() {
+  std::vector<uint8_t> t(262144 * 4);
+  for (uint32_t i = 0; i < 262144; ++i) {
+    const uint32_t r = ((i >> 12) << 2) | 0x10, g = (((i >> 6) & 63) << 2) | 0x10, b = ((i & 63) << 2) | 0x10;
+    const uint32_t v = ((r & 0xF0) << 16) | ((g & 0xF0) << 8) | (b & 0xF0);
+    std::memcpy(&t[4 * i], &v, 4);
+  }
+  return t;
+}
+
+void write_file(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::abort();
+  std::fclose(f);
+}
+
+// The pristine picture and the tables, written once. Each run hard-links the
+// picture as the work file: the job renames its result over the link and
+// leaves the picture itself alone.
+struct Folder {
+  fs::path dir;
+  fs::path picture;
+  fs::path work;
+  Folder() {
+    std::string tmpl = (fs::temp_directory_path() / "tavrin-bench-resample-XXXXXX").string();
+    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
+    dir = tmpl;
+    picture = dir / "picture.bin";
+    work = dir / "workingBuff.bin";
+    write_file(picture, make_picture());
+    write_file(dir / "lab_lookup_table.bin", make_lab_table());
+    write_file(dir / "dmc_lookup_table.bin", make_thread_table());
+  }
+  ~Folder() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  void fresh_work_file() const {
+    ::unlink(work.c_str());
+    if (::link(picture.c_str(), work.c_str()) != 0) std::abort();
+  }
+};
+
+const Folder& folder() {
+  static Folder f;
+  return f;
+}
+
+using LaunchFn = double (*)(const char*, double, double, double);
+using PollFn = double (*)();
+
+// CPU time of the whole process (the job's threads included), in ms.
+double process_cpu_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+void run_method(benchmark::State& state, LaunchFn launch, PollFn poll) {
+  const Folder& f = folder();
+  const double cell = double(state.range(0));
+  double cpu = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    f.fresh_work_file();
+    state.ResumeTiming();
+    const double cpu0 = process_cpu_ms();
+    if (launch(f.work.c_str(), kWidth, kHeight, cell) != 1.0) {
+      state.SkipWithError("launch refused");
+      return;
+    }
+    double v;
+    while ((v = poll()) >= 0.0 && v < 1.0) std::this_thread::sleep_for(std::chrono::microseconds(50));
+    if (v != 1.0) {
+      state.SkipWithError("job failed");
+      return;
+    }
+    cpu += process_cpu_ms() - cpu0;
+  }
+  // The work done by all threads of the job: on an idle machine with all
+  // cores the job takes about this divided by the core count.
+  state.counters["job_cpu_ms"] = benchmark::Counter(cpu / double(state.iterations()));
+}
+
+#define RESAMPLE_BENCH(Name)                                                                           \
+  void BM_##Name(benchmark::State& state) { run_method(state, Resample##Name, Resample##Name##Poll); } \
+  BENCHMARK(BM_##Name)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond)->UseRealTime()
+
+RESAMPLE_BENCH(TopLeft);
+RESAMPLE_BENCH(Center);
+RESAMPLE_BENCH(Mean);
+RESAMPLE_BENCH(MedianRGB);
+RESAMPLE_BENCH(MedianLab);
+RESAMPLE_BENCH(Mode);
+RESAMPLE_BENCH(Cluster);
+RESAMPLE_BENCH(Palette);
+RESAMPLE_BENCH(Weighted);
+RESAMPLE_BENCH(EdgeDetection);
+
+// The same mean done the plain way on one thread: read the file, average
+// every block with the same rules, write the result.
+void BM_MeanSingleThreadBaseline(benchmark::State& state) {
+  const Folder& f = folder();
+  const int cell = int(state.range(0));
+  const int outW = kWidth / cell, outH = kHeight / cell;
+  const fs::path out = f.dir / "baseline.bin";
+  for (auto _ : state) {
+    std::vector<uint8_t> px(std::size_t(kWidth) * kHeight * 4);
+    std::FILE* in = std::fopen(f.picture.c_str(), "rb");
+    if (in == nullptr || std::fread(px.data(), 1, px.size(), in) != px.size()) std::abort();
+    std::fclose(in);
+    std::vector<uint8_t> result(std::size_t(outW) * outH * 4);
+    for (int r = 0; r < outH; ++r)
+      for (int c = 0; c < outW; ++c) {
+        uint64_t a = 0, n = 0, sr = 0, sg = 0, sb = 0;
+        for (int y = r * cell; y < r * cell + cell; ++y)
+          for (int x = c * cell; x < c * cell + cell; ++x) {
+            const uint8_t* p = &px[(std::size_t(y) * kWidth + x) * 4];
+            a += p[3];
+            if (p[3] != 0) {
+              ++n;
+              sr += p[0];
+              sg += p[1];
+              sb += p[2];
+            }
+          }
+        uint8_t* o = &result[(std::size_t(r) * outW + c) * 4];
+        if (a >= uint64_t(cell) * cell && n != 0) {
+          o[0] = uint8_t((sr + n / 2) / n);
+          o[1] = uint8_t((sg + n / 2) / n);
+          o[2] = uint8_t((sb + n / 2) / n);
+          o[3] = 255;
+        }
+      }
+    write_file(out, result);
+    benchmark::DoNotOptimize(result.data());
+  }
+}
+BENCHMARK(BM_MeanSingleThreadBaseline)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

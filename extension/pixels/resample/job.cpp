@@ -1,0 +1,293 @@
+#include "pixels/resample/job.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/args.hpp"
+#include "core/parallel.hpp"
+#include "pixels/colour_space/colour_space.hpp"
+
+namespace tavrin::ext::resample {
+namespace {
+
+static_assert(std::atomic<double>::is_always_lock_free);
+
+// One progress value per method; 1.0 (idle) when the library is loaded. All
+// of this state is trivially destructible, so a job still running while the
+// process exits never touches a destroyed object.
+std::atomic<double> g_progress[kMethodCount] = {1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
+std::atomic<ProgressObserver> g_observer{nullptr};
+
+std::atomic<double>& progress_of(Method m) noexcept { return g_progress[static_cast<int>(m)]; }
+
+void notify(Method m, double value) noexcept {
+  if (ProgressObserver observer = g_observer.load()) observer(m, value);
+}
+
+void set_progress(Method m, double value) noexcept {
+  progress_of(m).exchange(value);
+  notify(m, value);
+}
+
+// Raises the value to `value` unless a worker has already stored a higher
+// one, so the progress never falls while rows finish out of order.
+void raise_progress(Method m, double value) noexcept {
+  std::atomic<double>& p = progress_of(m);
+  double current = p.load();
+  while (current < value) {
+    if (p.compare_exchange_weak(current, value)) {
+      notify(m, value);
+      return;
+    }
+  }
+}
+
+// A POSIX file descriptor closed on scope exit.
+class Fd {
+ public:
+  explicit Fd(int fd) noexcept : fd_(fd) {}
+  ~Fd() { reset(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  int get() const noexcept { return fd_; }
+  bool ok() const noexcept { return fd_ >= 0; }
+  void reset() noexcept {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  // Closes now and reports whether the close succeeded.
+  bool close_checked() noexcept {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd >= 0 && ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+// Opens a file for reading without blocking on FIFOs or devices; only a
+// regular file is accepted.
+Fd open_regular(const std::string& path, struct stat& st) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.ok()) return fd;
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) fd.reset();
+  return fd;
+}
+
+// Reads bytes [offset, offset + size) of the file whole; false on an error or
+// an early end of file.
+bool read_range(int fd, uint8_t* dst, uint64_t offset, uint64_t size) noexcept {
+  while (size > 0) {
+    const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(size, uint64_t{1} << 30));
+    const ssize_t got = ::pread(fd, dst, want, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    dst += got;
+    offset += static_cast<uint64_t>(got);
+    size -= static_cast<uint64_t>(got);
+  }
+  return true;
+}
+
+// The table file beside the work file: its path up to and including the last
+// "/" or "\", then the table's name; a bare file name gives the bare table
+// name (the current folder).
+std::string table_path(const std::string& workPath, const char* name) {
+  const std::size_t sep = workPath.find_last_of("/\\");
+  if (sep == std::string::npos) return name;
+  return workPath.substr(0, sep + 1) + name;
+}
+
+bool load_table(LookupTable kind, const std::string& workPath, std::vector<uint8_t>& out) {
+  if (kind == LookupTable::Lab) {
+    const std::string path = table_path(workPath, "lab_lookup_table.bin");
+    struct stat st {};
+    // Only a regular file is handed to the loader (a FIFO would block it).
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    LabTable table;
+    if (LoadLabTable(path, table) != LabTableLoad::Ok || !table.valid()) return false;
+    out = std::move(table.bytes);
+    return true;
+  }
+  struct stat st {};
+  Fd fd = open_regular(table_path(workPath, "dmc_lookup_table.bin"), st);
+  if (!fd.ok() || static_cast<uint64_t>(st.st_size) != kThreadTableBytes) return false;
+  out.assign(kThreadTableBytes, 0);
+  return read_range(fd.get(), out.data(), 0, kThreadTableBytes);
+}
+
+// Worker count for the rows: about a quarter million source pixels each at
+// least, so small pictures and the pick methods stay on one thread.
+uint64_t row_workers(const Source& src, bool sampled) noexcept {
+  const uint64_t blocks = static_cast<uint64_t>(src.outW) * static_cast<uint64_t>(src.outH);
+  const uint64_t work =
+      sampled ? blocks : blocks * static_cast<uint64_t>(src.cell) * static_cast<uint64_t>(src.cell);
+  return ParallelWorkerCount(std::min<uint64_t>(static_cast<uint64_t>(src.outH), 1 + work / 262144));
+}
+
+// Computes every result row. Workers take rows in order from a shared counter,
+// raise the progress to (r / outH) x 0.5 + 0.4 before each row r, read that
+// row's band of source rows (all cell rows, or the one row the method
+// samples) into their own buffer and compute it. Streaming the picture band by
+// band keeps the reads in the workers' caches and needs no picture-sized
+// buffer, whose page faults alone would cost more than the work. Rows left
+// over when a worker thread could not be started are done here.
+bool compute_rows(const MethodTraits& t, const Source& src, int fd, const KernelFactory& factory,
+                  uint8_t* out) {
+  const uint64_t rowBytes = static_cast<uint64_t>(src.width) * 4;
+  std::atomic<int64_t> next{0};
+  std::atomic<bool> failed{false};
+  auto fail = [&] {
+    failed.store(true);
+    next.store(src.outH);
+  };
+  auto work = [&] {
+    try {
+      Source view = src;
+      std::vector<uint8_t> band;
+      std::unique_ptr<RowKernel> kernel;
+      for (;;) {
+        const int64_t r = next.fetch_add(1);
+        if (r >= src.outH) return;
+        raise_progress(t.method, (static_cast<double>(r) / static_cast<double>(src.outH)) * 0.5 + 0.4);
+        const int64_t first = t.sampledRow != nullptr ? t.sampledRow(r, src.cell) : r * src.cell;
+        const uint64_t bytes = rowBytes * static_cast<uint64_t>(t.sampledRow != nullptr ? 1 : src.cell);
+        band.resize(bytes);
+        if (!read_range(fd, band.data(), static_cast<uint64_t>(first) * rowBytes, bytes)) return fail();
+        view.band = band.data();
+        view.bandFirstRow = first;
+        if (!kernel) kernel = factory(view);
+        kernel->row(r, out + 4 * r * src.outW);
+      }
+    } catch (...) {
+      fail();  // out of memory
+    }
+  };
+  const uint64_t workers = row_workers(src, t.sampledRow != nullptr);
+  if (workers > 1) ParallelFor(workers, [&](uint64_t, uint64_t) { work(); });
+  work();
+  return !failed.load();
+}
+
+// Replaces the work file with the result: written under a temporary name in
+// the same folder, then renamed over it, so a reader sees the picture or the
+// whole result, never a part. On failure the work file is left as it was.
+bool write_result(Method m, const std::string& path, mode_t mode, const uint8_t* data, uint64_t size) {
+  std::string name = path + ".XXXXXX";
+  Fd fd(::mkostemp(name.data(), O_CLOEXEC));
+  if (!fd.ok()) return false;
+  set_progress(m, 0.95);
+  bool ok = ::fchmod(fd.get(), mode & 0777) == 0;
+  while (ok && size > 0) {
+    const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(size, uint64_t{1} << 30));
+    const ssize_t put = ::write(fd.get(), data, want);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      ok = false;
+      break;
+    }
+    data += put;
+    size -= static_cast<uint64_t>(put);
+  }
+  ok = fd.close_checked() && ok;
+  if (ok) ok = ::rename(name.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(name.c_str());
+  return ok;
+}
+
+bool sizes_ok(int32_t width, int32_t height, int32_t cell) noexcept {
+  return width >= 1 && height >= 1 && cell >= 1 && picture_size_ok(width, height);
+}
+
+// The job's steps; false means failed. Every buffer and file lives in this
+// frame, so all is released before the caller publishes the final value.
+bool job_steps(const MethodTraits& t, const std::string& path, int32_t width, int32_t height, int32_t cell) {
+  const Method m = t.method;
+  if (t.guard == SizeGuard::InJob && !sizes_ok(width, height, cell)) return false;
+
+  std::vector<uint8_t> table;
+  if (t.table != LookupTable::None) {
+    if (!load_table(t.table, path, table)) return false;
+    set_progress(m, 0.05);
+  }
+
+  struct stat st {};
+  Fd in = open_regular(path, st);
+  if (!in.ok()) return false;
+  if (t.mark == OpenedMark::TenthOnOpen) set_progress(m, 0.1);
+  if (t.mark == OpenedMark::TwentiethOnOpen) set_progress(m, 0.05);
+  const uint64_t inBytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4;
+  // Any other length means the file is not the picture the caller describes.
+  if (static_cast<uint64_t>(st.st_size) != inBytes) return false;
+  if (t.mark == OpenedMark::TenthAfterLengthCheck) set_progress(m, 0.1);
+  // The pixels are read band by band as the rows are computed.
+  set_progress(m, 0.2);
+
+  Source src;
+  src.width = width;
+  src.height = height;
+  src.cell = cell;
+  src.outW = width / cell;
+  src.outH = height / cell;
+  src.table = table.empty() ? nullptr : table.data();
+  if (src.outW == 0 || src.outH == 0) return false;
+  set_progress(m, 0.3);
+
+  const uint64_t outBytes = static_cast<uint64_t>(src.outW) * static_cast<uint64_t>(src.outH) * 4;
+  std::vector<uint8_t> result(outBytes, 0);
+  set_progress(m, 0.4);
+  const KernelFactory factory = t.prepare(src);
+  if (!compute_rows(t, src, in.get(), factory, result.data())) return false;
+  in.reset();
+  table = {};
+
+  set_progress(m, 0.9);
+  return write_result(m, path, st.st_mode, result.data(), outBytes);
+}
+
+void run_job(const MethodTraits* t, std::string path, int32_t width, int32_t height, int32_t cell) noexcept {
+  bool ok = false;
+  try {
+    ok = job_steps(*t, path, width, height, cell);
+  } catch (...) {
+    ok = false;  // out of memory and the like: the job fails, the process goes on
+  }
+  std::string().swap(path);
+  set_progress(t->method, ok ? 1.0 : -1.0);
+}
+
+}  // namespace
+
+double Launch(const MethodTraits& t, const char* path, double width, double height, double cell) noexcept {
+  const Method m = t.method;
+  const double p = progress_of(m).load();
+  if (p >= 0.0 && p < 1.0) return 0.0;  // busy: the running job's value stays
+  const int32_t w = arg_int(width), h = arg_int(height), c = arg_int(cell);
+  if ((t.guard == SizeGuard::AtLaunch && !sizes_ok(w, h, c)) || path == nullptr) {
+    set_progress(m, -1.0);
+    return 0.0;
+  }
+  set_progress(m, 0.01);
+  try {
+    std::thread(run_job, &t, std::string(path), w, h, c).detach();
+  } catch (...) {
+    set_progress(m, -1.0);  // no thread (or no memory for the path): nothing runs
+    return 0.0;
+  }
+  return 1.0;
+}
+
+double Poll(Method method) noexcept { return progress_of(method).load(); }
+
+void SetProgressObserverForTesting(ProgressObserver observer) noexcept { g_observer.store(observer); }
+
+}  // namespace tavrin::ext::resample

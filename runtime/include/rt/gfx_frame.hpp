@@ -1,0 +1,44 @@
+#pragma once
+// The graphics side of the frame loop: the loop sizes the application
+// surface, sets the display size, runs one pass per visible view and one GUI
+// pass, and presents the application surface. Also the test hooks.
+#include <string>
+
+#include "rt/handles.hpp"
+
+namespace rt::gfx {
+
+// Sets what display_get_width/_height report.
+void set_display_size(int w, int h);
+// Makes the application surface exist at w x h: recreates it when it was
+// lost, resizes (clearing) it when its size differs, else leaves it alone.
+void application_surface_fit(int w, int h);
+
+// Starts the pass of view i: drawing goes into the view's surface (or the
+// application surface), room coordinates are mapped through the view's
+// camera into its port, drawing is clipped to the port, and view_current()
+// is i. Raises rt::Error for an index outside 0-7.
+void begin_view_pass(int view);
+// Starts the GUI pass: drawing goes into the application surface in window
+// pixels, with no camera, clipped to the surface.
+void begin_gui_pass();
+// Ends the pass: the target stack is emptied, view_current() is 0 again.
+void end_pass();
+// Maps window pixel (wx, wy) through view i's port and camera into room
+// coordinates; false when the view index is invalid or its port is empty.
+bool window_to_room(int view, double wx, double wy, double& room_x, double& room_y);
+
+// Loads the game data (sprites and fonts) listed in <folder>/gamedata.json,
+// with file names relative to the folder. Returns false when the file does
+// not exist; raises rt::Error naming the fault when it is malformed or names
+// a file that cannot be loaded.
+bool load_game_data(const std::string& folder);
+
+// Test hook: every surface is lost at once (handles stay issued,
+// surface_exists turns false), as when the display device is reset.
+void lose_all_surfaces();
+// Returns the whole graphics state to its start: frees every surface,
+// sprite, font, camera and shader, and resets drawing settings and views.
+void reset();
+
+}  // namespace rt::gfx

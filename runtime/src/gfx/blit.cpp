@@ -1,0 +1,276 @@
+// Textured drawing: sprites, surfaces and glyphs are parts of pixel grids
+// mapped into the target by an affine map, sampled nearest or bilinear.
+#include <numbers>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include "gfx_internal.hpp"
+
+namespace rt::gfx::detail {
+
+// Blends a run of source pixels over a run of target pixels, normal mode.
+void blend_row_normal(uint32_t* d, const uint32_t* s, size_t n) {
+  size_t i = 0;
+#ifdef __SSE2__
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u)), zero = _mm_setzero_si128();
+  const __m128i c255 = _mm_set1_epi16(255), c128 = _mm_set1_epi16(128);
+  auto mix = [&](__m128i src, __m128i dst) {  // 2 pixels in 16-bit lanes
+    __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xFF), 0xFF);
+    __m128i x = _mm_add_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(src, a), _mm_mullo_epi16(dst, _mm_sub_epi16(c255, a))), c128);
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+  };
+  for (; i + 4 <= n; i += 4) {
+    __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    int m = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sv, alpha), alpha));
+    if (m == 0xFFFF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), sv);
+      continue;
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sv, alpha), zero)) == 0xFFFF) continue;
+    __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    __m128i lo = mix(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero));
+    __m128i hi = mix(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; i < n; ++i) d[i] = blend_normal(d[i], s[i]);
+}
+
+namespace {
+
+inline uint32_t tint_px(uint32_t s, uint32_t tr, uint32_t tg, uint32_t tb, uint32_t ta) {
+  return pack(mul255(ch(s, 0), tr), mul255(ch(s, 1), tg), mul255(ch(s, 2), tb), mul255(ch(s, 3), ta));
+}
+
+// Mixes two pixels, weight w (0-256) on b, two channels per multiply.
+inline uint32_t lerp_px(uint32_t a, uint32_t b, uint32_t w) {
+  uint32_t iw = 256 - w;
+  uint32_t rb = (((a & 0x00FF00FFu) * iw + (b & 0x00FF00FFu) * w + 0x00800080u) >> 8) & 0x00FF00FFu;
+  uint32_t ga = (((a >> 8) & 0x00FF00FFu) * iw + ((b >> 8) & 0x00FF00FFu) * w + 0x00800080u) & 0xFF00FF00u;
+  return rb | ga;
+}
+
+// out[i] = a[i] mixed with b[i] at weight w (0-256) on b.
+void lerp_row(uint32_t* out, const uint32_t* a, const uint32_t* b, uint32_t w, size_t n) {
+  size_t i = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128(), c128 = _mm_set1_epi16(128);
+  const __m128i wb = _mm_set1_epi16(static_cast<short>(w)), wa = _mm_set1_epi16(static_cast<short>(256 - w));
+  auto mix = [&](__m128i x, __m128i y) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(x, wa), _mm_mullo_epi16(y, wb)), c128),
+                          8);
+  };
+  for (; i + 4 <= n; i += 4) {
+    __m128i av = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    __m128i bv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    __m128i lo = mix(_mm_unpacklo_epi8(av, zero), _mm_unpacklo_epi8(bv, zero));
+    __m128i hi = mix(_mm_unpackhi_epi8(av, zero), _mm_unpackhi_epi8(bv, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; i < n; ++i) out[i] = lerp_px(a[i], b[i], w);
+}
+
+// Sampling positions of one axis: the two texels around a position and the
+// weight of the second (bilinear), clamped to the part's edges.
+struct Tap {
+  int i0, i1;
+  uint32_t w;
+};
+inline Tap tap(double u, int n) {
+  double f = u - 0.5, b = std::floor(f);
+  auto w = static_cast<uint32_t>((f - b) * 256.0);
+  int i = static_cast<int>(b);
+  return {std::clamp(i, 0, n - 1), std::clamp(i + 1, 0, n - 1), w};
+}
+
+// Bilinear sample at (u, v) in part coordinates (texel centres at +0.5).
+uint32_t bilinear(const Texture& t, int px, int py, int pw, int ph, double u, double v) {
+  Tap x = tap(u, pw), y = tap(v, ph);
+  const uint32_t* r0 =
+      t.px + static_cast<size_t>(py + y.i0) * static_cast<size_t>(t.w) + static_cast<size_t>(px);
+  const uint32_t* r1 =
+      t.px + static_cast<size_t>(py + y.i1) * static_cast<size_t>(t.w) + static_cast<size_t>(px);
+  return lerp_px(lerp_px(r0[x.i0], r0[x.i1], x.w), lerp_px(r1[x.i0], r1[x.i1], x.w), y.w);
+}
+
+// TintAt(u, v) gives the tint (colour | alpha << 24) at part coordinates.
+template <class TintAt>
+void blit(const Texture& tex, int ppx, int ppy, int pw, int ph, const Affine& local, bool plain, bool uniform,
+          TintAt tint_at) {
+  Canvas cv;
+  if (!tex.px || pw <= 0 || ph <= 0 || !current_canvas(cv)) return;
+  Affine full = local.then(cv.m);
+  if (!full.invertible()) return;
+  double xs[4], ys[4];
+  full.apply(0, 0, xs[0], ys[0]);
+  full.apply(pw, 0, xs[1], ys[1]);
+  full.apply(pw, ph, xs[2], ys[2]);
+  full.apply(0, ph, xs[3], ys[3]);
+  auto lim = to_int;
+  Clip box{lim(std::floor(std::min({xs[0], xs[1], xs[2], xs[3]}))),
+           lim(std::floor(std::min({ys[0], ys[1], ys[2], ys[3]}))),
+           lim(std::ceil(std::max({xs[0], xs[1], xs[2], xs[3]}))),
+           lim(std::ceil(std::max({ys[0], ys[1], ys[2], ys[3]})))};
+  box = box.intersect(cv.clip);
+  if (box.empty()) return;
+  Affine inv = full.inverse();
+  // Sampling lands on texel centres when the map is a whole-pixel shift.
+  bool exact = full.axis_aligned() && std::fabs(full.a) == 1 && std::fabs(full.d) == 1 &&
+               full.tx == std::floor(full.tx) && full.ty == std::floor(full.ty);
+  bool linear = state().texfilter && !exact;
+  Painter paint;
+  const size_t tw = static_cast<size_t>(tex.w);
+
+  if (full.axis_aligned()) {
+    // No rotation: the texel columns (or bilinear taps) of every target
+    // column are the same on every row, and the covered columns are one run.
+    int first = -1;
+    // Scratch rows, kept between calls (text draws many small glyphs).
+    static thread_local std::vector<Tap> cols;
+    static thread_local std::vector<uint32_t> line, h0, h1;
+    cols.clear();
+    for (int px = box.x0; px < box.x1; ++px) {
+      double u = inv.a * (px + 0.5) + inv.tx;
+      if (!(u >= 0 && u < pw)) {
+        if (first >= 0) break;
+        continue;
+      }
+      if (first < 0) first = px;
+      cols.push_back(linear ? tap(u, pw) : Tap{static_cast<int>(u), 0, 0});
+    }
+    if (first < 0) return;
+    const size_t n = cols.size();
+    bool fast = paint.fast && !paint.shaded;
+    // The source pixels of one target row, kept while the source row repeats.
+    line.resize(n);
+    h0.resize(n);
+    h1.resize(n);
+    int line_key = -1, h0_key = -1, h1_key = -1;
+    auto hrow = [&](std::vector<uint32_t>& h, int& key, int sy) {
+      if (key == sy) return;
+      const uint32_t* r = tex.px + static_cast<size_t>(ppy + sy) * tw + static_cast<size_t>(ppx);
+      for (size_t i = 0; i < n; ++i) h[i] = lerp_px(r[cols[i].i0], r[cols[i].i1], cols[i].w);
+      key = sy;
+    };
+    for (int py = box.y0; py < box.y1; ++py) {
+      double v = inv.d * (py + 0.5) + inv.ty;
+      if (!(v >= 0 && v < ph)) continue;
+      if (!linear) {
+        int sy = static_cast<int>(v);
+        if (sy != line_key || !uniform) {
+          const uint32_t* r = tex.px + static_cast<size_t>(ppy + sy) * tw + static_cast<size_t>(ppx);
+          for (size_t i = 0; i < n; ++i) line[i] = r[cols[i].i0];
+          if (!plain) {
+            for (size_t i = 0; i < n; ++i) {
+              uint32_t k = tint_at(cols[i].i0 + 0.5, sy + 0.5);
+              line[i] = tint_px(line[i], ch(k, 0), ch(k, 1), ch(k, 2), ch(k, 3));
+            }
+          }
+          line_key = sy;
+        }
+      } else {
+        Tap rt = tap(v, ph);
+        // Reuse whichever horizontal rows are already made.
+        if (h1_key == rt.i0 || h0_key == rt.i1) {
+          std::swap(h0, h1);
+          std::swap(h0_key, h1_key);
+        }
+        hrow(h0, h0_key, rt.i0);
+        hrow(h1, h1_key, rt.i1);
+        lerp_row(line.data(), h0.data(), h1.data(), rt.w, n);
+        if (!plain) {
+          for (size_t i = 0; i < n; ++i) {
+            uint32_t k = tint_at(inv.a * (first + static_cast<double>(i) + 0.5) + inv.tx, v);
+            line[i] = tint_px(line[i], ch(k, 0), ch(k, 1), ch(k, 2), ch(k, 3));
+          }
+        }
+      }
+      uint32_t* row = cv.px + static_cast<size_t>(py) * static_cast<size_t>(cv.w) + first;
+      if (fast)
+        blend_row_normal(row, line.data(), n);
+      else
+        for (size_t i = 0; i < n; ++i) paint.put(row + i, line[i]);
+    }
+    return;
+  }
+
+  for (int py = box.y0; py < box.y1; ++py) {
+    double u, v;
+    inv.apply(box.x0 + 0.5, py + 0.5, u, v);
+    uint32_t* row = cv.px + static_cast<size_t>(py) * static_cast<size_t>(cv.w);
+    for (int px = box.x0; px < box.x1; ++px, u += inv.a, v += inv.b) {
+      if (!(u >= 0 && u < pw && v >= 0 && v < ph)) continue;
+      uint32_t s;
+      if (linear) {
+        s = bilinear(tex, ppx, ppy, pw, ph, u, v);
+      } else {
+        s = tex.px[(static_cast<size_t>(ppy) + static_cast<size_t>(v)) * tw + static_cast<size_t>(ppx) +
+                   static_cast<size_t>(u)];
+      }
+      if (!plain) {
+        uint32_t t = tint_at(u, v);
+        s = tint_px(s, ch(t, 0), ch(t, 1), ch(t, 2), ch(t, 3));
+      }
+      paint.put(row + px, s);
+    }
+  }
+}
+
+}  // namespace
+
+void draw_texture(const Texture& tex, int px, int py, int pw, int ph, const Affine& local, Colour tint,
+                  double alpha) {
+  uint32_t t = (tint.bgr & 0xFFFFFFu) | (alpha_byte(alpha) << 24);
+  if ((t >> 24) == 0 && state().blend.plain_normal()) return;
+  blit(tex, px, py, pw, ph, local, t == 0xFFFFFFFFu, true, [t](double, double) { return t; });
+}
+
+void draw_texture_tinted(const Texture& tex, int px, int py, int pw, int ph, const Affine& local,
+                         const CornerTint& tint, double alpha) {
+  uint32_t a = alpha_byte(alpha);
+  if (a == 0 && state().blend.plain_normal()) return;
+  if (tint.c[0] == tint.c[1] && tint.c[1] == tint.c[2] && tint.c[2] == tint.c[3]) {
+    draw_texture(tex, px, py, pw, ph, local, tint.c[0], alpha);
+    return;
+  }
+  blit(tex, px, py, pw, ph, local, false, false, [&](double u, double v) {
+    double s = std::clamp((u - tint.bx) / tint.bw, 0.0, 1.0),
+           t = std::clamp((v - tint.by) / tint.bh, 0.0, 1.0);
+    uint32_t out = a << 24;
+    for (int i = 0; i < 3; ++i) {
+      double top = ch(tint.c[0].bgr, i) * (1 - s) + ch(tint.c[1].bgr, i) * s;
+      double bot = ch(tint.c[3].bgr, i) * (1 - s) + ch(tint.c[2].bgr, i) * s;
+      out |= static_cast<uint32_t>(std::lround(top * (1 - t) + bot * t)) << (8 * i);
+    }
+    return out;
+  });
+}
+
+void rotation(double degrees, double& co, double& si) {
+  // Quarter turns are exact, so rotated pixels land on whole pixels.
+  double q = degrees / 90.0;
+  if (q == std::floor(q) && std::fabs(q) < 1e9) {
+    static constexpr double kCos[4] = {1, 0, -1, 0}, kSin[4] = {0, 1, 0, -1};
+    auto k = static_cast<size_t>(((static_cast<int64_t>(q) % 4) + 4) % 4);
+    co = kCos[k];
+    si = kSin[k];
+    return;
+  }
+  double rad = degrees * std::numbers::pi / 180.0;
+  co = std::cos(rad);
+  si = std::sin(rad);
+}
+
+Affine placement(double x, double y, double ox, double oy, double xscale, double yscale, double rot) {
+  double co, si;
+  rotation(rot, co, si);
+  // Scale about the origin, rotate counter-clockwise on screen (y points down), move to (x, y).
+  Affine to_origin{xscale, 0, 0, yscale, -ox * xscale, -oy * yscale};
+  Affine rotate{co, -si, si, co, x, y};
+  return to_origin.then(rotate);
+}
+
+}  // namespace rt::gfx::detail

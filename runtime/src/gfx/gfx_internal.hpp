@@ -1,0 +1,222 @@
+#pragma once
+// Shared state and rasterizer machinery of the graphics runtime.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rt/gfx_draw.hpp"
+#include "rt/gfx_recorder.hpp"
+#include "rt/gfx_surface.hpp"
+#include "rt/handles.hpp"
+
+namespace rt::gfx::detail {
+
+// Pixels are uint32 values R | G << 8 | B << 16 | A << 24, which on a
+// little-endian machine are the bytes R, G, B, A in memory, and equal the
+// surface_getpixel_ext value.
+static_assert(std::endian::native == std::endian::little);
+
+inline uint32_t pack(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+  return r | (g << 8) | (b << 16) | (a << 24);
+}
+inline uint32_t ch(uint32_t p, int i) { return (p >> (8 * i)) & 0xFFu; }
+inline uint32_t alpha_byte(double alpha) {
+  if (!(alpha > 0)) return 0;
+  if (alpha >= 1) return 255;
+  return static_cast<uint32_t>(std::lround(alpha * 255.0));
+}
+// A coordinate as a whole number: NaN becomes 0, and values are held to
+// +-1e9 so that far-off shapes clip instead of overflowing.
+inline int to_int(double v) { return std::isnan(v) ? 0 : static_cast<int>(std::clamp(v, -1e9, 1e9)); }
+// x * y / 255, rounded, for bytes.
+inline uint32_t mul255(uint32_t x, uint32_t y) { return (x * y + 127) / 255; }
+
+struct SurfaceRec {
+  std::vector<uint32_t> px;
+  int w = 0;
+  int h = 0;
+  bool alive = false;
+};
+
+// Affine map: px = a*x + c*y + tx, py = b*x + d*y + ty.
+struct Affine {
+  double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+  void apply(double x, double y, double& ox, double& oy) const {
+    ox = a * x + c * y + tx;
+    oy = b * x + d * y + ty;
+  }
+  Affine then(const Affine& o) const {  // o after this
+    return {o.a * a + o.c * b, o.b * a + o.d * b,          o.a * c + o.c * d,
+            o.b * c + o.d * d, o.a * tx + o.c * ty + o.tx, o.b * tx + o.d * ty + o.ty};
+  }
+  bool invertible() const { return std::fabs(a * d - b * c) > 1e-12; }
+  Affine inverse() const {
+    double det = a * d - b * c;
+    double ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
+    return {ia, ib, ic, id, -(ia * tx + ic * ty), -(ib * tx + id * ty)};
+  }
+  bool axis_aligned() const { return b == 0 && c == 0; }
+};
+
+// Half-open pixel rectangle.
+struct Clip {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x1 <= x0 || y1 <= y0; }
+  Clip intersect(const Clip& o) const {
+    return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+  }
+};
+
+struct Target {
+  Surface surface;
+  Affine m;   // draw coordinates to target pixels
+  Clip clip;  // in target pixels, within the surface
+};
+
+struct BlendState {
+  int mode = bm_normal;  // -1 after gpu_set_blendmode_ext
+  int src = bm_src_alpha;
+  int dst = bm_inv_src_alpha;
+  uint32_t write_mask = 0xFFFFFFFFu;  // per-channel byte mask
+  bool plain_normal() const {
+    return src == bm_src_alpha && dst == bm_inv_src_alpha && write_mask == 0xFFFFFFFFu;
+  }
+};
+
+struct CameraRec {
+  double x = 0, y = 0, w = 0, h = 0, angle = 0;
+  double border_x = 0, border_y = 0, speed_x = -1, speed_y = -1;
+  int64_t target = -1;
+  bool alive = false;
+};
+
+struct View {
+  bool visible = false;
+  int xport = 0, yport = 0, wport = 0, hport = 0;
+  rt::Camera camera;
+  Surface surface;
+};
+
+struct ShaderRec {
+  std::string name;
+  ShaderEffect effect;
+};
+
+struct State {
+  std::vector<SurfaceRec> surfaces;  // indexed by surface id; 0 is the application surface
+  bool in_pass = false;
+  int pass_view = -1;  // view of the current pass, -2 for the GUI pass, -1 none
+  int view_current = 0;
+  Target base;  // where drawing goes when the target stack is empty
+  std::vector<Target> stack;
+
+  Colour colour{0xFFFFFF};
+  double alpha = 1;
+  BlendState blend;
+  bool texfilter = false;
+  Shader shader;
+  std::vector<ShaderRec> shaders;
+
+  std::vector<CameraRec> cameras;
+  View views[8];
+  int display_w = 1920, display_h = 1080;
+
+  bool recording = false;
+  std::vector<DrawCall> calls;
+};
+
+State& state();
+
+SurfaceRec* surface_rec(Surface s);  // null unless alive
+// The target drawing goes into now, with its pixels; false when it is gone.
+struct Canvas {
+  uint32_t* px = nullptr;
+  int w = 0, h = 0;
+  Clip clip;
+  Affine m;
+};
+bool current_canvas(Canvas& out);
+const Target& current_target();
+void reset_targets();
+
+// Blends source pixel s (straight alpha) into d with the current state.
+uint32_t blend_pixel(uint32_t d, uint32_t s, const BlendState& bs);
+// Normal blending, source and destination factors (source alpha, one minus
+// source alpha) on all four channels; two channels per multiply, rounded
+// exactly as x / 255 to nearest.
+inline uint32_t blend_normal(uint32_t d, uint32_t s) {
+  uint32_t sa = s >> 24;
+  if (sa == 255) return s;
+  if (sa == 0) return d;
+  uint32_t ia = 255 - sa;
+  uint32_t rb = (s & 0x00FF00FFu) * sa + (d & 0x00FF00FFu) * ia + 0x00800080u;
+  rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+  uint32_t ga = ((s >> 8) & 0x00FF00FFu) * sa + ((d >> 8) & 0x00FF00FFu) * ia + 0x00800080u;
+  ga = (ga + ((ga >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+  return rb | ga;
+}
+// Blends a run of n source pixels over n target pixels in normal mode.
+void blend_row_normal(uint32_t* d, const uint32_t* s, size_t n);
+// Applies the current shader (if any) to a source pixel.
+uint32_t shade(uint32_t s);
+
+// Writes one source pixel at (x, y) of the canvas, blended (no clip check).
+struct Painter {
+  BlendState bs;
+  bool fast = false;
+  bool shaded = false;
+  Painter();
+  void put(uint32_t* dst, uint32_t s) const {
+    if (shaded) s = shade(s);
+    *dst = fast ? blend_normal(*dst, s) : blend_pixel(*dst, s, bs);
+  }
+};
+
+// Pixel range [lo, hi) whose centres c satisfy from <= (c - t) / scale < to
+// along one axis of an axis-aligned map p = scale * x + t.
+void axis_range(double scale, double t, double from, double to, int& lo, int& hi);
+
+// Texture drawing: the part (px, py, pw, ph) of the pixels, mapped by
+// `local` (part pixel coordinates to draw coordinates), tinted and faded.
+struct Texture {
+  const uint32_t* px = nullptr;
+  int w = 0, h = 0;
+};
+void draw_texture(const Texture& tex, int px, int py, int pw, int ph, const Affine& local, Colour tint,
+                  double alpha);
+// As above with a tint per corner of the part (c1 top-left, c2 top-right,
+// c3 bottom-right, c4 bottom-left) over the box (bx, by, bw, bh) in local
+// coordinates.
+struct CornerTint {
+  Colour c[4];
+  double bx = 0, by = 0, bw = 1, bh = 1;
+};
+void draw_texture_tinted(const Texture& tex, int px, int py, int pw, int ph, const Affine& local,
+                         const CornerTint& tint, double alpha);
+
+// Cosine and sine of an angle in degrees, exact for quarter turns.
+void rotation(double degrees, double& co, double& si);
+// Local map of an image drawn with origin (ox, oy) at (x, y), scaled and
+// rotated counter-clockwise by rot degrees.
+Affine placement(double x, double y, double ox, double oy, double xscale, double yscale, double rot);
+
+// Recorder.
+void record(const char* name, std::initializer_list<double> args, const std::string& text = {});
+inline double num(Colour c) { return static_cast<double>(c.bgr); }
+
+// Module resets.
+void reset_sprites();
+void reset_fonts();
+
+}  // namespace rt::gfx::detail
+
+namespace rt::gfx::detail {
+// Names fonts of the game data for font_find.
+void name_font(const std::string& name, Font f);
+}  // namespace rt::gfx::detail

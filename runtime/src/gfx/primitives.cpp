@@ -1,0 +1,351 @@
+// Shape primitives. Every shape is a coverage test in draw coordinates: a
+// pixel is drawn when its centre, mapped back into draw coordinates, lies
+// inside the shape.
+#include <numbers>
+
+#include "gfx_internal.hpp"
+
+namespace rt::gfx::detail {
+namespace {
+
+struct Rgba {
+  double r, g, b;
+};
+Rgba rgb(Colour c) {
+  return {double(c.bgr & 0xFF), double((c.bgr >> 8) & 0xFF), double((c.bgr >> 16) & 0xFF)};
+}
+uint32_t to_px(const Rgba& c, uint32_t a) {
+  auto q = [](double v) { return static_cast<uint32_t>(std::clamp(std::lround(v), 0L, 255L)); };
+  return pack(q(c.r), q(c.g), q(c.b), a);
+}
+Rgba lerp(const Rgba& x, const Rgba& y, double t) {
+  return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t};
+}
+uint32_t solid(Colour c, uint32_t a) { return (c.bgr & 0xFFFFFFu) | (a << 24); }
+
+// Runs cover(x, y, src) for every pixel of the canvas whose centre maps into
+// the draw-space box; cover returns whether the pixel is in, and its colour.
+template <class Cover>
+void fill(double bx0, double by0, double bx1, double by1, Cover cover) {
+  Canvas cv;
+  if (!current_canvas(cv) || !cv.m.invertible()) return;
+  double xs[4], ys[4];
+  cv.m.apply(bx0, by0, xs[0], ys[0]);
+  cv.m.apply(bx1, by0, xs[1], ys[1]);
+  cv.m.apply(bx1, by1, xs[2], ys[2]);
+  cv.m.apply(bx0, by1, xs[3], ys[3]);
+  double mnx = std::min({xs[0], xs[1], xs[2], xs[3]}), mxx = std::max({xs[0], xs[1], xs[2], xs[3]});
+  double mny = std::min({ys[0], ys[1], ys[2], ys[3]}), mxy = std::max({ys[0], ys[1], ys[2], ys[3]});
+  Clip box{to_int(std::floor(mnx) - 1), to_int(std::floor(mny) - 1), to_int(std::ceil(mxx) + 1),
+           to_int(std::ceil(mxy) + 1)};
+  box = box.intersect(cv.clip);
+  if (box.empty()) return;
+  Affine inv = cv.m.inverse();
+  Painter paint;
+  for (int py = box.y0; py < box.y1; ++py) {
+    double x, y;
+    inv.apply(box.x0 + 0.5, py + 0.5, x, y);
+    uint32_t* row = cv.px + static_cast<size_t>(py) * static_cast<size_t>(cv.w);
+    for (int px = box.x0; px < box.x1; ++px, x += inv.a, y += inv.b) {
+      uint32_t src;
+      if (cover(x, y, src)) paint.put(row + px, src);
+    }
+  }
+}
+
+// Fills the draw-space rectangle [x0, x1) x [y0, y1) with one colour.
+void fill_rect_solid(double x0, double y0, double x1, double y1, uint32_t src) {
+  Canvas cv;
+  if (!current_canvas(cv)) return;
+  if (!cv.m.axis_aligned()) {
+    fill(x0, y0, x1, y1, [&](double x, double y, uint32_t& s) {
+      s = src;
+      return x >= x0 && x < x1 && y >= y0 && y < y1;
+    });
+    return;
+  }
+  Clip box;
+  axis_range(cv.m.a, cv.m.tx, x0, x1, box.x0, box.x1);
+  axis_range(cv.m.d, cv.m.ty, y0, y1, box.y0, box.y1);
+  box = box.intersect(cv.clip);
+  if (box.empty()) return;
+  Painter paint;
+  bool fast = paint.fast && !paint.shaded;
+  std::vector<uint32_t> line;
+  if (fast) line.assign(static_cast<size_t>(box.x1 - box.x0), src);
+  for (int py = box.y0; py < box.y1; ++py) {
+    uint32_t* row = cv.px + static_cast<size_t>(py) * static_cast<size_t>(cv.w);
+    if (fast)
+      blend_row_normal(row + box.x0, line.data(), line.size());
+    else
+      for (int px = box.x0; px < box.x1; ++px) paint.put(row + px, src);
+  }
+}
+
+// A line between pixel centres, `w` wide, reaching half a pixel past both ends.
+void line(double x1, double y1, double x2, double y2, double w, Colour c1, Colour c2) {
+  uint32_t a = alpha_byte(state().alpha);
+  if (a == 0 && state().blend.plain_normal()) return;
+  double ax = x1 + 0.5, ay = y1 + 0.5, bx = x2 + 0.5, by = y2 + 0.5;
+  double dx = bx - ax, dy = by - ay, len = std::hypot(dx, dy);
+  double ux = len > 0 ? dx / len : 1, uy = len > 0 ? dy / len : 0;
+  double hw = w > 0 ? w / 2 : 0.0;  // NaN and negative widths: zero
+  if (c1 == c2 && (len == 0 || ux == 0 || uy == 0)) {
+    // Axis-aligned in draw space: a rectangle.
+    double lx0 = std::min(ax, bx), lx1 = std::max(ax, bx), ly0 = std::min(ay, by), ly1 = std::max(ay, by);
+    if (uy == 0)
+      fill_rect_solid(lx0 - 0.5, ly0 - hw, lx1 + 0.5, ly1 + hw, solid(c1, a));
+    else
+      fill_rect_solid(lx0 - hw, ly0 - 0.5, lx1 + hw, ly1 + 0.5, solid(c1, a));
+    return;
+  }
+  Rgba k1 = rgb(c1), k2 = rgb(c2);
+  double ext = hw + 0.5;
+  fill(std::min(ax, bx) - ext, std::min(ay, by) - ext, std::max(ax, bx) + ext, std::max(ay, by) + ext,
+       [&](double x, double y, uint32_t& s) {
+         double px = x - ax, py = y - ay;
+         double u = px * ux + py * uy, v = -px * uy + py * ux;
+         if (u < -0.5 || u >= len + 0.5 || v < -hw || v >= hw) return false;
+         s = to_px(lerp(k1, k2, len > 0 ? std::clamp(u / len, 0.0, 1.0) : 0.0), a);
+         return true;
+       });
+}
+
+// Ellipse centred on (cx, cy) with radii (rx, ry): inside when the
+// normalised distance is at most 1.
+bool in_ellipse(double x, double y, double cx, double cy, double rx, double ry) {
+  double nx = (x - cx) / rx, ny = (y - cy) / ry;
+  return nx * nx + ny * ny <= 1.0;
+}
+
+void ellipse(double cx, double cy, double rx, double ry, Colour c1, Colour c2, bool outline) {
+  uint32_t a = alpha_byte(state().alpha);
+  rx = std::max(rx, 0.5);
+  ry = std::max(ry, 0.5);
+  Rgba k1 = rgb(c1), k2 = rgb(c2);
+  double ext = 1;
+  fill(cx - rx - ext, cy - ry - ext, cx + rx + ext, cy + ry + ext, [&](double x, double y, uint32_t& s) {
+    if (outline) {
+      if (!in_ellipse(x, y, cx, cy, rx + 0.5, ry + 0.5)) return false;
+      if (rx > 0.5 && ry > 0.5 && in_ellipse(x, y, cx, cy, rx - 0.5, ry - 0.5)) {
+        double nx = (x - cx) / (rx - 0.5), ny = (y - cy) / (ry - 0.5);
+        if (nx * nx + ny * ny < 1.0) return false;
+      }
+    } else if (!in_ellipse(x, y, cx, cy, rx, ry)) {
+      return false;
+    }
+    double nx = (x - cx) / rx, ny = (y - cy) / ry;
+    s = to_px(lerp(k1, k2, std::clamp(std::sqrt(nx * nx + ny * ny), 0.0, 1.0)), a);
+    return true;
+  });
+}
+
+// Rounded rectangle covering [x0, x1) x [y0, y1) with corner radii (rx, ry).
+bool in_roundrect(double x, double y, double x0, double y0, double x1, double y1, double rx, double ry) {
+  if (x < x0 || x >= x1 || y < y0 || y >= y1) return false;
+  rx = std::min(rx, (x1 - x0) / 2);
+  ry = std::min(ry, (y1 - y0) / 2);
+  if (rx <= 0 || ry <= 0) return true;
+  double cx = x < x0 + rx ? x0 + rx : (x > x1 - rx ? x1 - rx : x);
+  double cy = y < y0 + ry ? y0 + ry : (y > y1 - ry ? y1 - ry : y);
+  if (cx == x || cy == y) return true;
+  return in_ellipse(x, y, cx, cy, rx, ry);
+}
+
+void normalise(double& a, double& b) {
+  if (a > b) std::swap(a, b);
+}
+
+}  // namespace
+}  // namespace rt::gfx::detail
+
+namespace rt {
+
+using namespace gfx::detail;
+
+namespace {
+
+void clear(Colour c, double alpha) {
+  Canvas cv;
+  if (!current_canvas(cv)) return;
+  uint32_t src = (c.bgr & 0xFFFFFFu) | (alpha_byte(alpha) << 24);
+  uint32_t mask = state().blend.write_mask;
+  for (int py = cv.clip.y0; py < cv.clip.y1; ++py) {
+    uint32_t* row = cv.px + static_cast<size_t>(py) * static_cast<size_t>(cv.w);
+    for (int px = cv.clip.x0; px < cv.clip.x1; ++px) row[px] = (src & mask) | (row[px] & ~mask);
+  }
+}
+
+void rectangle(double x1, double y1, double x2, double y2, const Colour (&c)[4], bool outline) {
+  normalise(x1, x2);
+  normalise(y1, y2);
+  uint32_t a = alpha_byte(state().alpha);
+  double X1 = x2 + 1, Y1 = y2 + 1;
+  bool one = c[0] == c[1] && c[1] == c[2] && c[2] == c[3];
+  if (one) {
+    uint32_t s = solid(c[0], a);
+    if (!outline || x2 - x1 < 2 || y2 - y1 < 2) {
+      fill_rect_solid(x1, y1, X1, Y1, s);
+    } else {
+      fill_rect_solid(x1, y1, X1, y1 + 1, s);
+      fill_rect_solid(x1, y2, X1, Y1, s);
+      fill_rect_solid(x1, y1 + 1, x1 + 1, y2, s);
+      fill_rect_solid(x2, y1 + 1, X1, y2, s);
+    }
+    return;
+  }
+  Rgba k[4] = {rgb(c[0]), rgb(c[1]), rgb(c[2]), rgb(c[3])};
+  double w = x2 - x1, h = y2 - y1;
+  fill(x1, y1, X1, Y1, [&](double x, double y, uint32_t& s) {
+    if (x < x1 || x >= X1 || y < y1 || y >= Y1) return false;
+    if (outline && x >= x1 + 1 && x < x2 && y >= y1 + 1 && y < y2) return false;
+    // Corner pixels carry the corner colours exactly.
+    double u = w > 0 ? std::clamp((x - 0.5 - x1) / w, 0.0, 1.0) : 0;
+    double v = h > 0 ? std::clamp((y - 0.5 - y1) / h, 0.0, 1.0) : 0;
+    s = to_px(lerp(lerp(k[0], k[1], u), lerp(k[3], k[2], u), v), a);
+    return true;
+  });
+}
+
+void roundrect(double x1, double y1, double x2, double y2, double rx, double ry, Colour c1, Colour c2,
+               bool outline) {
+  normalise(x1, x2);
+  normalise(y1, y2);
+  uint32_t a = alpha_byte(state().alpha);
+  Rgba k1 = rgb(c1), k2 = rgb(c2);
+  double X1 = x2 + 1, Y1 = y2 + 1;
+  double cx = (x1 + X1) / 2, cy = (y1 + Y1) / 2, hw = (X1 - x1) / 2, hh = (Y1 - y1) / 2;
+  rx = std::max(rx, 0.0);
+  ry = std::max(ry, 0.0);
+  fill(x1, y1, X1, Y1, [&](double x, double y, uint32_t& s) {
+    if (!in_roundrect(x, y, x1, y1, X1, Y1, rx, ry)) return false;
+    if (outline && in_roundrect(x, y, x1 + 1, y1 + 1, X1 - 1, Y1 - 1, rx - 1, ry - 1)) return false;
+    double t = std::max(std::fabs(x - cx) / hw, std::fabs(y - cy) / hh);
+    s = to_px(lerp(k1, k2, std::clamp(t, 0.0, 1.0)), a);
+    return true;
+  });
+}
+
+void triangle(double x1, double y1, double x2, double y2, double x3, double y3, Colour c1, Colour c2,
+              Colour c3, bool outline) {
+  if (outline) {
+    line(x1, y1, x2, y2, 1, c1, c2);
+    line(x2, y2, x3, y3, 1, c2, c3);
+    line(x3, y3, x1, y1, 1, c3, c1);
+    return;
+  }
+  uint32_t a = alpha_byte(state().alpha);
+  double ax = x1 + 0.5, ay = y1 + 0.5, bx = x2 + 0.5, by = y2 + 0.5, cx = x3 + 0.5, cy = y3 + 0.5;
+  double area = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+  if (area == 0) {
+    line(x1, y1, x2, y2, 1, c1, c2);
+    line(x2, y2, x3, y3, 1, c2, c3);
+    return;
+  }
+  Rgba k1 = rgb(c1), k2 = rgb(c2), k3 = rgb(c3);
+  fill(std::min({ax, bx, cx}), std::min({ay, by, cy}), std::max({ax, bx, cx}), std::max({ay, by, cy}),
+       [&](double x, double y, uint32_t& s) {
+         double w1 = ((bx - x) * (cy - y) - (by - y) * (cx - x)) / area;
+         double w2 = ((cx - x) * (ay - y) - (cy - y) * (ax - x)) / area;
+         double w3 = 1 - w1 - w2;
+         const double eps = -1e-9;
+         if (w1 < eps || w2 < eps || w3 < eps) return false;
+         s = to_px({k1.r * w1 + k2.r * w2 + k3.r * w3, k1.g * w1 + k2.g * w2 + k3.g * w3,
+                    k1.b * w1 + k2.b * w2 + k3.b * w3},
+                   a);
+         return true;
+       });
+}
+
+constexpr double kRoundrectRadius = 10;
+
+}  // namespace
+
+void draw_clear(Colour c) {
+  record("draw_clear", {num(c)});
+  clear(c, 1);
+}
+void draw_clear_alpha(Colour c, double alpha) {
+  record("draw_clear_alpha", {num(c), alpha});
+  clear(c, alpha);
+}
+
+void draw_point(double x, double y) {
+  record("draw_point", {x, y});
+  fill_rect_solid(x, y, x + 1, y + 1, solid(state().colour, alpha_byte(state().alpha)));
+}
+void draw_point_colour(double x, double y, Colour c) {
+  record("draw_point_colour", {x, y, num(c)});
+  fill_rect_solid(x, y, x + 1, y + 1, solid(c, alpha_byte(state().alpha)));
+}
+
+void draw_line(double x1, double y1, double x2, double y2) {
+  record("draw_line", {x1, y1, x2, y2});
+  line(x1, y1, x2, y2, 1, state().colour, state().colour);
+}
+void draw_line_colour(double x1, double y1, double x2, double y2, Colour c1, Colour c2) {
+  record("draw_line_colour", {x1, y1, x2, y2, num(c1), num(c2)});
+  line(x1, y1, x2, y2, 1, c1, c2);
+}
+void draw_line_width(double x1, double y1, double x2, double y2, double w) {
+  record("draw_line_width", {x1, y1, x2, y2, w});
+  line(x1, y1, x2, y2, w, state().colour, state().colour);
+}
+void draw_line_width_colour(double x1, double y1, double x2, double y2, double w, Colour c1, Colour c2) {
+  record("draw_line_width_colour", {x1, y1, x2, y2, w, num(c1), num(c2)});
+  line(x1, y1, x2, y2, w, c1, c2);
+}
+
+void draw_rectangle(double x1, double y1, double x2, double y2, bool outline) {
+  record("draw_rectangle", {x1, y1, x2, y2, double(outline)});
+  Colour c = state().colour;
+  rectangle(x1, y1, x2, y2, {c, c, c, c}, outline);
+}
+void draw_rectangle_colour(double x1, double y1, double x2, double y2, Colour c1, Colour c2, Colour c3,
+                           Colour c4, bool outline) {
+  record("draw_rectangle_colour", {x1, y1, x2, y2, num(c1), num(c2), num(c3), num(c4), double(outline)});
+  rectangle(x1, y1, x2, y2, {c1, c2, c3, c4}, outline);
+}
+
+void draw_roundrect(double x1, double y1, double x2, double y2, bool outline) {
+  record("draw_roundrect", {x1, y1, x2, y2, double(outline)});
+  roundrect(x1, y1, x2, y2, kRoundrectRadius, kRoundrectRadius, state().colour, state().colour, outline);
+}
+void draw_roundrect_ext(double x1, double y1, double x2, double y2, double xrad, double yrad, bool outline) {
+  record("draw_roundrect_ext", {x1, y1, x2, y2, xrad, yrad, double(outline)});
+  roundrect(x1, y1, x2, y2, xrad, yrad, state().colour, state().colour, outline);
+}
+void draw_roundrect_colour_ext(double x1, double y1, double x2, double y2, double xrad, double yrad,
+                               Colour c1, Colour c2, bool outline) {
+  record("draw_roundrect_colour_ext", {x1, y1, x2, y2, xrad, yrad, num(c1), num(c2), double(outline)});
+  roundrect(x1, y1, x2, y2, xrad, yrad, c1, c2, outline);
+}
+
+void draw_circle(double x, double y, double r, bool outline) {
+  record("draw_circle", {x, y, r, double(outline)});
+  ellipse(x + 0.5, y + 0.5, r, r, state().colour, state().colour, outline);
+}
+void draw_circle_colour(double x, double y, double r, Colour c1, Colour c2, bool outline) {
+  record("draw_circle_colour", {x, y, r, num(c1), num(c2), double(outline)});
+  ellipse(x + 0.5, y + 0.5, r, r, c1, c2, outline);
+}
+void draw_ellipse(double x1, double y1, double x2, double y2, bool outline) {
+  record("draw_ellipse", {x1, y1, x2, y2, double(outline)});
+  normalise(x1, x2);
+  normalise(y1, y2);
+  ellipse((x1 + x2) / 2 + 0.5, (y1 + y2) / 2 + 0.5, (x2 - x1 + 1) / 2, (y2 - y1 + 1) / 2, state().colour,
+          state().colour, outline);
+}
+
+void draw_triangle(double x1, double y1, double x2, double y2, double x3, double y3, bool outline) {
+  record("draw_triangle", {x1, y1, x2, y2, x3, y3, double(outline)});
+  Colour c = state().colour;
+  triangle(x1, y1, x2, y2, x3, y3, c, c, c, outline);
+}
+void draw_triangle_colour(double x1, double y1, double x2, double y2, double x3, double y3, Colour c1,
+                          Colour c2, Colour c3, bool outline) {
+  record("draw_triangle_colour", {x1, y1, x2, y2, x3, y3, num(c1), num(c2), num(c3), double(outline)});
+  triangle(x1, y1, x2, y2, x3, y3, c1, c2, c3, outline);
+}
+
+}  // namespace rt
