@@ -6,22 +6,21 @@
 
 namespace tavrin {
 
-double colour_get_red(Colour c) { return static_cast<double>(rt::trunc_int(c) & 255); }
-double colour_get_green(Colour c) { return static_cast<double>((rt::trunc_int(c) >> 8) & 255); }
-double colour_get_blue(Colour c) { return static_cast<double>((rt::trunc_int(c) >> 16) & 255); }
+namespace {
 
-Colour make_colour_rgb(double red, double green, double blue) {
-  return static_cast<double>(rt::trunc_int(blue) * 65536 + rt::trunc_int(green) * 256 + rt::trunc_int(red));
+Colour grey(double v) {
+  int level = rt::trunc_int32(v);
+  return rt::make_colour_rgb(level, level, level);
 }
 
+}  // namespace
+
 Colour get_black_and_white_color(Colour c) {
-  double v = rt::trunc_int((colour_get_red(c) * 0.2989 + colour_get_green(c) * 0.597) + colour_get_blue(c) * 0.1041);
-  return make_colour_rgb(v, v, v);
+  return grey((rt::colour_get_red(c) * 0.2989 + rt::colour_get_green(c) * 0.597) + rt::colour_get_blue(c) * 0.1041);
 }
 
 Colour image_get_grayscale(Colour c) {
-  double v = rt::round((0.299 * colour_get_red(c) + 0.587 * colour_get_green(c)) + 0.114 * colour_get_blue(c));
-  return make_colour_rgb(v, v, v);
+  return grey(rt::round((0.299 * rt::colour_get_red(c) + 0.587 * rt::colour_get_green(c)) + 0.114 * rt::colour_get_blue(c)));
 }
 
 std::optional<std::string> get_hex_from_value(double v) {
@@ -74,16 +73,15 @@ Colour hsv_to_rgb(double h, double s, double v) {
   } else {
     r = c, g = 0, b = x;
   }
-  return make_colour_rgb(rt::round((r + m) * 255), rt::round((g + m) * 255), rt::round((b + m) * 255));
+  auto channel = [](double x) { return rt::trunc_int32(rt::round(x * 255)); };
+  return rt::make_colour_rgb(channel(r + m), channel(g + m), channel(b + m));
 }
 
 Colour get_color_from_buffer(rt::Buffer b, int64_t a, int64_t bcol, int64_t n) {
   rt::buffer_seek(b, rt::buffer_seek_start, (n * a + bcol) * 4);
-  double red = rt::as_number(rt::buffer_read(b, rt::buffer_u8));
-  double green = rt::as_number(rt::buffer_read(b, rt::buffer_u8));
-  double blue = rt::as_number(rt::buffer_read(b, rt::buffer_u8));
-  rt::buffer_read(b, rt::buffer_u8);  // alpha: read, not used
-  return make_colour_rgb(red, green, blue);
+  int channels[4];
+  for (int& c : channels) c = rt::trunc_int32(rt::as_number(rt::buffer_read(b, rt::buffer_u8)));
+  return rt::make_colour_rgb(channels[0], channels[1], channels[2]);  // alpha is read, not used
 }
 
 double map_range(double value, double in_min, double in_max, double out_min, double out_max) {

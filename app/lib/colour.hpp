@@ -6,17 +6,11 @@
 #include <string>
 
 #include "rt/buffer.hpp"
+#include "rt/gfx_colour.hpp"
 
 namespace tavrin {
 
-using Colour = double;
-
-double colour_get_red(Colour c);
-double colour_get_green(Colour c);
-double colour_get_blue(Colour c);
-// Truncates each channel to a whole number; blue * 65536 + green * 256 + red
-// without masking.
-Colour make_colour_rgb(double red, double green, double blue);
+using Colour = rt::Colour;
 
 // Grey of 0.2989 R + 0.597 G + 0.1041 B, truncated (51 pure greys come out
 // one darker).
@@ -34,7 +28,8 @@ std::string get_hex_string_from_color(double v);
 // two characters or a character that is no hex digit raises rt::Error.
 double get_value_from_hex(const std::string& s);
 
-// Colour of a hue in degrees (any number), saturation and value 0-1.
+// Colour of a hue in degrees (any number), saturation and value 0-1 (a
+// channel beyond 0-255 from values outside 0-1 is clamped).
 Colour hsv_to_rgb(double h, double s, double v);
 
 // Colour of the 4-byte pixel at (n * a + b) * 4 (row a, column b, rows of n

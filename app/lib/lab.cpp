@@ -23,7 +23,7 @@ double invf(double t) {
 
 double gamma(double c) { return rt::gt(c, 0.0031308) ? 1.055 * std::pow(c, 1.0 / 2.4) - 0.055 : 12.92 * c; }
 
-double channel(double linear) { return rt::clamp(rt::round(gamma(linear) * 255), 0, 255); }
+int channel(double linear) { return rt::trunc_int32(rt::clamp(rt::round(gamma(linear) * 255), 0, 255)); }
 
 }  // namespace
 
@@ -44,7 +44,7 @@ Colour image_lab_to_rgb(double l, double a, double b) {
   double r = (3.2406 * x - 1.5372 * y) - 0.4986 * z;
   double g = (-0.9689 * x + 1.8758 * y) + 0.0415 * z;
   double bl = (0.0557 * x - 0.204 * y) + 1.057 * z;
-  return make_colour_rgb(channel(r), channel(g), channel(bl));
+  return rt::make_colour_rgb(channel(r), channel(g), channel(bl));
 }
 
 Lab image_lab_lookup(rt::Buffer table, double red, double green, double blue) {

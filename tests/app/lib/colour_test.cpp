@@ -8,12 +8,13 @@
 #include "rt/error.hpp"
 
 using namespace tavrin;
+using rt::make_colour_rgb;
 
 namespace {
 
 std::string rgb(Colour c) {
-  return std::to_string(static_cast<int>(colour_get_red(c))) + "," + std::to_string(static_cast<int>(colour_get_green(c))) +
-         "," + std::to_string(static_cast<int>(colour_get_blue(c)));
+  return std::to_string(rt::colour_get_red(c)) + "," + std::to_string(rt::colour_get_green(c)) + "," +
+         std::to_string(rt::colour_get_blue(c));
 }
 
 }  // namespace
@@ -89,8 +90,8 @@ TEST(Hsv, Sectors) {
       {210, 0.5, 0.8, "102,153,204"},
   };
   for (const Case& c : cases) EXPECT_EQ(rgb(hsv_to_rgb(c.h, c.s, c.v)), c.rgb) << c.h << " " << c.s << " " << c.v;
-  EXPECT_EQ(hsv_to_rgb(0, 1, 1), 0x0000FF);
-  EXPECT_EQ(hsv_to_rgb(240, 1, 1), 0xFF0000);
+  EXPECT_EQ(hsv_to_rgb(0, 1, 1), rt::c_red);
+  EXPECT_EQ(hsv_to_rgb(240, 1, 1), rt::c_blue);
 }
 
 TEST(BufferPixel, ReadsRowMajorAndLeavesTheSeekAfterThePixel) {

@@ -8,6 +8,7 @@
 #include "rt/math.hpp"
 
 using namespace tavrin;
+using rt::make_colour_rgb;
 
 namespace {
 
