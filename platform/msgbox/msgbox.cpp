@@ -1,11 +1,14 @@
 #include "msgbox/msgbox.hpp"
 
 #include <SDL.h>
+#include <atomic>
 #include <cstdlib>
 #include <unistd.h>
 
 namespace tavrin::platform {
 namespace {
+
+std::atomic<MessageBoxHook> g_hook{nullptr};
 
 bool has_display() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -26,7 +29,13 @@ void write_all(int fd, const std::string& text) {
 
 }  // namespace
 
+void set_message_box_hook_for_testing(MessageBoxHook hook) { g_hook.store(hook); }
+
 void show_message_box(const std::string& title, const std::string& text, MessageIcon icon) {
+  if (MessageBoxHook hook = g_hook.load()) {
+    hook(title, text, icon);
+    return;
+  }
   if (has_display()) {
     Uint32 flags = icon == MessageIcon::error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_WARNING;
     if (SDL_ShowSimpleMessageBox(flags, title.c_str(), text.c_str(), nullptr) == 0) return;

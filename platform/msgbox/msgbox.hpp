@@ -12,4 +12,9 @@ enum class MessageIcon { warning, error };
 // standard error instead.
 void show_message_box(const std::string& title, const std::string& text, MessageIcon icon);
 
+// Tests: while a hook is set, every box goes to it instead of the screen or
+// standard error. nullptr removes it.
+using MessageBoxHook = void (*)(const std::string& title, const std::string& text, MessageIcon icon);
+void set_message_box_hook_for_testing(MessageBoxHook hook);
+
 }  // namespace tavrin::platform

@@ -71,6 +71,11 @@ ProcessHandle::Wait ProcessHandle::wait(int timeout_ms, int& error) const {
 
 int start_program(const std::string& program, const std::vector<std::string>& args,
                   const std::string& working_folder) {
+  return start_program(program, args, working_folder, StartOptions{});
+}
+
+int start_program(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& working_folder, const StartOptions& options) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -80,6 +85,7 @@ int start_program(const std::string& program, const std::vector<std::string>& ar
   int err = posix_spawnattr_init(&attr);
   if (err == 0) {
     err = posix_spawn_file_actions_addchdir_np(&actions, working_folder.c_str());
+    if (err == 0 && options.close_other_files) err = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     // The program starts with every signal at its default and none blocked,
     // whatever this process ignores.
     sigset_t all;

@@ -38,6 +38,15 @@ class ProcessHandle {
 int start_program(const std::string& program, const std::vector<std::string>& args,
                   const std::string& working_folder);
 
+struct StartOptions {
+  // The program gets only standard input, output and error of this process;
+  // every other open file descriptor is closed in it.
+  bool close_other_files = false;
+};
+// start_program with options.
+int start_program(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& working_folder, const StartOptions& options);
+
 // A file, folder or mapping that another process holds.
 struct HeldPath {
   int pid = 0;

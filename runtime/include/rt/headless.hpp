@@ -1,0 +1,40 @@
+#pragma once
+// Driving a headless game from a test: window size, pointer, buttons, keys,
+// typed text, dialog answers and the window image.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace rt::headless {
+
+void set_window_size(int w, int h);
+void set_minimized(bool minimized);
+void set_focus(bool focus);
+void mouse_move(double x, double y);
+void mouse_down(int button);
+void mouse_up(int button);
+// Positive is up, negative down.
+void mouse_wheel(int steps);
+void key_down(int vk);
+void key_up(int vk);
+void type_text(const std::string& utf8);
+// Asks the game to close as the window's close button does.
+void request_quit();
+
+// Answers for prompts and file choosers, used in order. A dialog that finds
+// the queue empty answers "cancelled".
+void answer_prompt(bool status, const std::string& text);
+void answer_file(const std::string& path);
+// Texts shown with show_message, oldest first.
+const std::vector<std::string>& messages();
+// Captions of the prompts and titles of file choosers asked, oldest first.
+const std::vector<std::string>& dialogs_asked();
+// Routes prompts and file choosers through the zenity program at path (or
+// back to the scripted queue with an empty path).
+void use_dialog_program(const std::string& path);
+
+// The window image as it would be presented, RGBA, and as a PNG file.
+std::vector<uint8_t> window_rgba(int& w, int& h);
+std::vector<uint8_t> window_png();
+
+}  // namespace rt::headless

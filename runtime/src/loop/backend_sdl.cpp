@@ -1,0 +1,196 @@
+// The SDL2 backend: a resizable window on the X11 video driver; the frame
+// image is copied into the window surface.
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+
+#include <array>
+#include <cstring>
+
+#include "rt/error.hpp"
+#include "rt/input.hpp"
+#include "rt/window.hpp"
+#include "internal.hpp"
+
+namespace rt::detail {
+namespace {
+
+SDL_SystemCursor system_cursor(int cursor, bool& hidden) {
+  hidden = false;
+  switch (cursor) {
+    case cr_none: hidden = true; return SDL_SYSTEM_CURSOR_ARROW;
+    case cr_cross: return SDL_SYSTEM_CURSOR_CROSSHAIR;
+    case cr_beam: return SDL_SYSTEM_CURSOR_IBEAM;
+    case cr_size_nesw: return SDL_SYSTEM_CURSOR_SIZENESW;
+    case cr_size_ns: return SDL_SYSTEM_CURSOR_SIZENS;
+    case cr_size_nwse: return SDL_SYSTEM_CURSOR_SIZENWSE;
+    case cr_size_we: return SDL_SYSTEM_CURSOR_SIZEWE;
+    case cr_hourglass: return SDL_SYSTEM_CURSOR_WAIT;
+    case cr_appstart: return SDL_SYSTEM_CURSOR_WAITARROW;
+    case cr_nodrop: return SDL_SYSTEM_CURSOR_NO;
+    case cr_drag:
+    case cr_handpoint: return SDL_SYSTEM_CURSOR_HAND;
+    case cr_size_all: return SDL_SYSTEM_CURSOR_SIZEALL;
+    default: return SDL_SYSTEM_CURSOR_ARROW;
+  }
+}
+
+int button_of(uint8_t sdl_button) {
+  switch (sdl_button) {
+    case SDL_BUTTON_LEFT: return mb_left;
+    case SDL_BUTTON_RIGHT: return mb_right;
+    case SDL_BUTTON_MIDDLE: return mb_middle;
+    default: return 0;
+  }
+}
+
+class SdlBackend final : public Backend {
+ public:
+  SdlBackend(int w, int h, const std::string& caption) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    // Present through X11's own framebuffer: no renderer, so the window is
+    // never recreated behind the handle given to the extension library.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      raise(std::string("Cannot open the window: ") + SDL_GetError());
+    }
+    window_ = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+    if (window_ == nullptr) {
+      std::string error = SDL_GetError();
+      SDL_Quit();
+      raise("Cannot open the window: " + error);
+    }
+    // The window surface is made now, so the window and its handle are
+    // final before the first frame.
+    SDL_GetWindowSurface(window_);
+    SDL_StartTextInput();
+  }
+
+  ~SdlBackend() override {
+    for (SDL_Cursor* c : cursors_) {
+      if (c != nullptr) SDL_FreeCursor(c);
+    }
+    SDL_StopTextInput();
+    SDL_DestroyWindow(window_);
+    SDL_Quit();
+  }
+
+  void poll(std::vector<InputEvent>& out) override {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      switch (e.type) {
+        case SDL_QUIT: out.push_back({InputEvent::Type::Quit}); break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+          int vk = vk_from_sdl_keycode(e.key.keysym.sym);
+          if (vk == 0) break;
+          InputEvent ie{e.type == SDL_KEYDOWN ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp, vk};
+          ie.repeat = e.key.repeat != 0;
+          out.push_back(ie);
+          break;
+        }
+        case SDL_TEXTINPUT: {
+          InputEvent ie{InputEvent::Type::Text};
+          ie.text = e.text.text;
+          out.push_back(ie);
+          break;
+        }
+        case SDL_MOUSEMOTION: {
+          InputEvent ie{InputEvent::Type::MouseMove};
+          ie.x = e.motion.x, ie.y = e.motion.y;
+          out.push_back(ie);
+          break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+          int b = button_of(e.button.button);
+          if (b != 0) {
+            out.push_back({e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::ButtonDown : InputEvent::Type::ButtonUp, b});
+          }
+          break;
+        }
+        case SDL_MOUSEWHEEL:
+          if (e.wheel.y != 0) out.push_back({InputEvent::Type::Wheel, e.wheel.y > 0 ? 1 : -1});
+          break;
+        default: break;
+      }
+    }
+  }
+
+  void present(const std::vector<uint8_t>& rgba, int w, int h) override {
+    SDL_Surface* target = SDL_GetWindowSurface(window_);
+    if (target == nullptr || w <= 0 || h <= 0 || rgba.size() < static_cast<size_t>(w) * static_cast<size_t>(h) * 4) return;
+    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgba.data()), w, h, 32, w * 4,
+                                                          SDL_PIXELFORMAT_RGBA32);
+    if (src == nullptr) return;
+    SDL_FillRect(target, nullptr, 0);
+    SDL_BlitSurface(src, nullptr, target, nullptr);
+    SDL_FreeSurface(src);
+    SDL_UpdateWindowSurface(window_);
+  }
+
+  void size(int& w, int& h) const override { SDL_GetWindowSize(window_, &w, &h); }
+  void set_size(int w, int h) override { SDL_SetWindowSize(window_, w, h); }
+  void set_min_size(int w, int h) override {
+    int mw = 0, mh = 0;
+    SDL_GetWindowMinimumSize(window_, &mw, &mh);
+    SDL_SetWindowMinimumSize(window_, w >= 0 ? w : mw, h >= 0 ? h : mh);
+  }
+  void set_caption(const std::string& caption) override { SDL_SetWindowTitle(window_, caption.c_str()); }
+  std::string caption() const override { return SDL_GetWindowTitle(window_); }
+  uint64_t native_handle() const override {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return 0;
+    return static_cast<uint64_t>(info.info.x11.window);
+  }
+  bool minimized() const override { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0; }
+  bool focus() const override { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0; }
+  bool fullscreen() const override { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
+
+  void set_cursor(int cursor) override {
+    bool hidden = false;
+    SDL_SystemCursor id = system_cursor(cursor, hidden);
+    SDL_ShowCursor(hidden ? SDL_DISABLE : SDL_ENABLE);
+    if (hidden) return;
+    SDL_Cursor*& c = cursors_[static_cast<size_t>(id)];
+    if (c == nullptr) c = SDL_CreateSystemCursor(id);
+    if (c != nullptr) SDL_SetCursor(c);
+  }
+
+  bool clipboard_has_text() override { return SDL_HasClipboardText() == SDL_TRUE; }
+  std::string clipboard_get_text() override {
+    char* text = SDL_GetClipboardText();
+    std::string s = text != nullptr ? text : "";
+    SDL_free(text);
+    return s;
+  }
+  void clipboard_set_text(const std::string& text) override { SDL_SetClipboardText(text.c_str()); }
+
+  void message_box(const std::string& text) override {
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption().c_str(), text.c_str(), window_) != 0) {
+      debug_out("show_message: cannot show the message box (" + std::string(SDL_GetError()) + "): " + text);
+    }
+  }
+  bool paced() const override { return true; }
+  bool display_size(int& w, int& h) const override {
+    SDL_DisplayMode mode;
+    int index = SDL_GetWindowDisplayIndex(window_);
+    if (index < 0 || SDL_GetCurrentDisplayMode(index, &mode) != 0) return false;
+    w = mode.w, h = mode.h;
+    return true;
+  }
+  bool headless() const override { return false; }
+
+ private:
+  SDL_Window* window_ = nullptr;
+  std::array<SDL_Cursor*, SDL_NUM_SYSTEM_CURSORS> cursors_{};
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> make_sdl_backend(int w, int h, const std::string& caption) {
+  return std::make_unique<SdlBackend>(w, h, caption);
+}
+
+}  // namespace rt::detail

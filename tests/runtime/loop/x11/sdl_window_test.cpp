@@ -1,0 +1,108 @@
+// The SDL2 window under an Xvfb server of the test's own: it opens, presents
+// a frame and the frame reads back from the X server.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "rt/loop.hpp"
+
+// Last: Xlib defines macros (None, Bool, Status) that clash with other headers.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+// The X and SDL libraries keep allocations for the life of the process, some
+// in modules they unload again, which leak checking cannot name; this program
+// only checks the window, the headless tests check the runtime for leaks.
+extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
+
+namespace {
+
+// Xlib's default error handler ends the process; the test retries instead.
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
+class Xvfb {
+ public:
+  Xvfb() {
+    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) return;
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+  ~Xvfb() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+TEST(SdlWindow, OpensPresentsAndReadsBack) {
+  Xvfb server;
+  if (server.display().empty()) GTEST_SKIP() << "Xvfb is not installed or did not start; the SDL window is not tested";
+  setenv("DISPLAY", server.display().c_str(), 1);
+
+  rt::GameOptions options;
+  options.backend = rt::BackendKind::Sdl;
+  options.window_width = 320;
+  options.window_height = 200;
+  options.caption = "Tavrin";
+  rt::RoomSetup room;
+  room.background_colour = 0x2040E0;  // red E0, green 40, blue 20
+  rt::game_start(options, room);
+  ASSERT_TRUE(rt::game_running());
+  EXPECT_EQ(rt::window_get_width(), 320);
+  EXPECT_EQ(rt::window_get_caption(), "Tavrin");
+  std::string handle = rt::window_handle();
+  ASSERT_EQ(handle.size(), 16u);
+  EXPECT_EQ(handle.find_first_not_of("0123456789ABCDEF"), std::string::npos);
+  unsigned long id = std::stoul(handle, nullptr, 16);
+  ASSERT_NE(id, 0u);
+
+  Display* x = XOpenDisplay(server.display().c_str());
+  ASSERT_NE(x, nullptr);
+  XSetErrorHandler(ignore_x_errors);
+  unsigned long pixel = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    rt::game_step();
+    ASSERT_EQ(rt::window_handle(), handle);  // the window is never recreated
+    XImage* image = XGetImage(x, static_cast<Window>(id), 10, 10, 1, 1, AllPlanes, ZPixmap);
+    if (image != nullptr) {
+      pixel = XGetPixel(image, 0, 0);
+      XDestroyImage(image);
+      if (pixel == 0xE04020) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(pixel, 0xE04020u);
+  XCloseDisplay(x);
+  rt::clipboard_set_text("copied");
+  EXPECT_EQ(rt::clipboard_get_text(), "copied");
+  rt::window_set_cursor(rt::cr_handpoint);
+  rt::game_shutdown();
+}
+
+}  // namespace
