@@ -37,6 +37,17 @@ TEST_F(SurfaceHelpers, SurfaceAndBufferAreFreedIndependently) {
   EXPECT_FALSE(rt::surface_exists(s));
 }
 
+TEST_F(SurfaceHelpers, CreateDebugLogsACallStackBlock) {
+  DebugCapture out;
+  Control control;
+  rt::Surface s = surface_create_debug(control, 3, 5);
+  EXPECT_EQ(rt::surface_get_width(s), 3);
+  EXPECT_EQ(rt::surface_get_height(s), 5);
+  ASSERT_FALSE(out.lines.empty());
+  EXPECT_EQ(out.lines[0], "\n--- 0.) ---");
+  rt::surface_free(s);
+}
+
 TEST_F(SurfaceHelpers, PixelWithAlpha) {
   rt::Surface s = rt::surface_create(2, 2);
   rt::Buffer px = rt::buffer_create(16, rt::buffer_fixed, 1);
