@@ -1,0 +1,155 @@
+#pragma once
+// Working state of the contiguous fills: the region found so far as one bit
+// per pixel, its size and bounding box, and the scanline walk that fills it.
+// A fill first finds its whole region without writing anything and only then
+// changes the caller's buffer, so a failure (out of memory) leaves it as it
+// was.
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace tavrin::ext::fill {
+
+// RGBA pixels as 32-bit words: R in the low byte, alpha in the high byte
+// (the library runs little-endian only, see core/args.hpp).
+inline uint32_t load_pixel(const uint8_t* base, uint64_t index) noexcept {
+  uint32_t v;
+  std::memcpy(&v, base + index * 4, 4);
+  return v;
+}
+
+inline void store_pixel(uint8_t* base, uint64_t index, uint32_t value) noexcept {
+  std::memcpy(base + index * 4, &value, 4);
+}
+
+inline constexpr uint32_t rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a) noexcept {
+  return uint32_t{r} | uint32_t{g} << 8 | uint32_t{b} << 16 | uint32_t{a} << 24;
+}
+
+inline constexpr uint8_t alpha_of(uint32_t pixel) noexcept { return static_cast<uint8_t>(pixel >> 24); }
+
+class Region {
+ public:
+  // All bits clear, empty bounding box. Throws std::bad_alloc.
+  Region(int32_t width, int32_t height)
+      : width_(width), height_(height),
+        bits_((static_cast<uint64_t>(width) * static_cast<uint64_t>(height) + 63) / 64, 0),
+        minX_(width), maxX_(-1), minY_(height), maxY_(-1) {}
+
+  int32_t width() const noexcept { return width_; }
+  int32_t height() const noexcept { return height_; }
+  bool test(uint64_t i) const noexcept { return (bits_[i >> 6] >> (i & 63)) & 1; }
+  // The 64 bits of word i / 64.
+  uint64_t word(uint64_t i) const noexcept { return bits_[i >> 6]; }
+  void set(uint64_t i) noexcept { bits_[i >> 6] |= uint64_t{1} << (i & 63); }
+  // Sets bits first .. last, a word at a time.
+  void set_range(uint64_t first, uint64_t last) noexcept {
+    for (uint64_t word = first >> 6; word <= last >> 6; ++word) {
+      const uint64_t lo = std::max(first, word << 6) & 63, hi = std::min(last, (word << 6) + 63) & 63;
+      bits_[word] |= (~uint64_t{0} >> (63 - hi)) & (~uint64_t{0} << lo);
+    }
+  }
+
+  // Counts pixel (x, y) as part of the region and widens the box by it.
+  void add(int32_t x, int32_t y) noexcept { add_run(x, x, y); }
+  void add_run(int32_t x0, int32_t x1, int32_t y) noexcept {
+    count_ += static_cast<uint64_t>(x1 - x0 + 1);
+    minX_ = std::min(minX_, x0);
+    maxX_ = std::max(maxX_, x1);
+    minY_ = std::min(minY_, y);
+    maxY_ = std::max(maxY_, y);
+  }
+
+  uint64_t count() const noexcept { return count_; }
+  int32_t min_x() const noexcept { return minX_; }
+  int32_t max_x() const noexcept { return maxX_; }
+  int32_t min_y() const noexcept { return minY_; }
+  int32_t max_y() const noexcept { return maxY_; }
+
+  // Calls f(x, y, index) for every set bit inside the bounding box, row by row.
+  template <class F>
+  void for_each(F&& f) const {
+    const uint64_t w = static_cast<uint64_t>(width_);
+    for (int32_t y = minY_; y <= maxY_; ++y) {
+      const uint64_t row = static_cast<uint64_t>(y) * w;
+      const uint64_t first = row + static_cast<uint64_t>(minX_);
+      const uint64_t last = row + static_cast<uint64_t>(maxX_);
+      for (uint64_t word = first >> 6; word <= last >> 6; ++word) {
+        uint64_t bits = bits_[word];
+        while (bits != 0) {
+          const uint64_t i = (word << 6) + static_cast<uint64_t>(std::countr_zero(bits));
+          bits &= bits - 1;
+          if (i < first || i > last) continue;
+          f(static_cast<int32_t>(i - row), y, i);
+        }
+      }
+    }
+  }
+
+ private:
+  int32_t width_, height_;
+  std::vector<uint64_t> bits_;
+  uint64_t count_ = 0;
+  int32_t minX_, maxX_, minY_, maxY_;
+};
+
+// Fills `region` with the connected area of pixels for which
+// match(index, x, y) holds, starting at the seed, which joins the region
+// untested. Scanline spans: an open pixel grows at once into the widest run
+// of its row (while that row is still in cache), the run's bits are set and
+// the run is pushed; a popped run looks for open pixels in the rows above
+// and below it. `reach` 0 makes the area 4-connected; 1 makes it 8-connected
+// (the rows next to a run are searched one pixel past each of its ends).
+// Each run is pushed once, as (first pixel index, length), so the stack
+// never holds more entries than the region has runs. match() sees only
+// pixels whose bit is clear.
+template <class Match>
+void scan_fill(Region& region, int32_t seedX, int32_t seedY, int32_t reach, Match&& match) {
+  const int32_t w = region.width(), h = region.height();
+  const uint64_t uw = static_cast<uint64_t>(w);
+  struct Run {
+    uint32_t first;  // pixel index of the run's left end (pictures stay below 2^31 pixels)
+    uint32_t length;
+  };
+  std::vector<Run> stack;
+  stack.reserve(1024);
+  const auto open = [&](uint64_t i, int32_t x, int32_t y) { return !region.test(i) && match(i, x, y); };
+  // Grows the run through open pixel (x, y), sets its bits and pushes it;
+  // returns its right end.
+  const auto grow = [&](int32_t x, int32_t y) {
+    const uint64_t row = static_cast<uint64_t>(y) * uw;
+    int32_t x0 = x, x1 = x;
+    while (x0 > 0 && open(row + static_cast<uint64_t>(x0 - 1), x0 - 1, y)) --x0;
+    while (x1 < w - 1 && open(row + static_cast<uint64_t>(x1 + 1), x1 + 1, y)) ++x1;
+    region.set_range(row + static_cast<uint64_t>(x0), row + static_cast<uint64_t>(x1));
+    region.add_run(x0, x1, y);
+    stack.push_back({static_cast<uint32_t>(row + static_cast<uint64_t>(x0)), static_cast<uint32_t>(x1 - x0 + 1)});
+    return x1;
+  };
+  grow(seedX, seedY);
+  while (!stack.empty()) {
+    const Run run = stack.back();
+    stack.pop_back();
+    const int32_t y = static_cast<int32_t>(run.first / uw);
+    const int32_t x0 = static_cast<int32_t>(run.first % uw);
+    const int32_t x1 = x0 + static_cast<int32_t>(run.length) - 1;
+    for (const int32_t ny : {y - 1, y + 1}) {
+      if (ny < 0 || ny >= h) continue;
+      const uint64_t nrow = static_cast<uint64_t>(ny) * uw;
+      const int32_t end = std::min(x1 + reach, w - 1);
+      for (int32_t k = std::max(x0 - reach, 0); k <= end; ++k) {
+        if (open(nrow + static_cast<uint64_t>(k), k, ny)) k = grow(k, ny) + 1;
+      }
+    }
+  }
+}
+
+// The 4-connected area of matching pixels around the seed.
+template <class Match>
+void fill4(Region& region, int32_t seedX, int32_t seedY, Match&& match) {
+  scan_fill(region, seedX, seedY, 0, [&](uint64_t i, int32_t, int32_t) { return match(i); });
+}
+
+}  // namespace tavrin::ext::fill
