@@ -52,6 +52,17 @@ bool is_link(zip_t* za, zip_uint64_t i) {
   return opsys == ZIP_OPSYS_UNIX && ((attr >> 16) & S_IFMT) == S_IFLNK;
 }
 
+// File mode for an unpacked file: 0755 when the archive marks it executable
+// for anyone (Unix attributes), else 0644. Other bits (set-id, sticky, write
+// for others) are never taken from the archive.
+mode_t file_mode(zip_t* za, zip_uint64_t i) {
+  zip_uint8_t opsys = 0;
+  zip_uint32_t attr = 0;
+  if (zip_file_get_external_attributes(za, i, 0, &opsys, &attr) != 0) return 0644;
+  if (opsys != ZIP_OPSYS_UNIX) return 0644;
+  return ((attr >> 16) & 0111) != 0 ? 0755 : 0644;
+}
+
 // Makes each folder step below root, refusing a step that exists as
 // anything but a real folder (a link, for one).
 bool make_folders(const std::string& root, const std::vector<std::string>& steps, size_t count, std::string& path) {
@@ -93,7 +104,7 @@ bool write_entry(zip_t* za, const Entry& e, const std::string& root, uint64_t& t
     }
   }
   if (zf != nullptr) zip_fclose(zf);
-  ::fchmod(fd, 0644);
+  ::fchmod(fd, file_mode(za, e.index));
   if (::close(fd) != 0) ok = false;
   if (ok && std::rename(temp.data(), target.c_str()) != 0) ok = false;
   if (!ok) ::unlink(temp.data());

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "extension/colour/exports.hpp"
-#include "extension/colour/temp_dir.hpp"
+#include "support/temp_dir.hpp"
 #include "imaging/imaging.hpp"
 #include "platform/imaging/fixtures.hpp"
 

@@ -8,7 +8,7 @@
 #include "core/args.hpp"
 #include "extension/colour/exports.hpp"
 #include "extension/colour/pictures.hpp"
-#include "extension/colour/temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tavrin::test {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "extension/colour/temp_dir.hpp"
+#include "support/temp_dir.hpp"
 #include "extension/fill/art.hpp"
 #include "extension/fill/exports.hpp"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "extension/colour/temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tavrin::test {
 

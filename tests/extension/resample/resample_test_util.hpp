@@ -15,30 +15,10 @@
 #include <thread>
 #include <vector>
 
+#include "pixels/resample/exports.hpp"
 #include "pixels/resample/job.hpp"
+#include "support/temp_dir.hpp"
 
-extern "C" {
-double ResampleTopLeft(const char*, double, double, double);
-double ResampleCenter(const char*, double, double, double);
-double ResampleMean(const char*, double, double, double);
-double ResampleMedianRGB(const char*, double, double, double);
-double ResampleMedianLab(const char*, double, double, double);
-double ResampleMode(const char*, double, double, double);
-double ResampleCluster(const char*, double, double, double);
-double ResamplePalette(const char*, double, double, double);
-double ResampleWeighted(const char*, double, double, double);
-double ResampleEdgeDetection(const char*, double, double, double);
-double ResampleTopLeftPoll();
-double ResampleCenterPoll();
-double ResampleMeanPoll();
-double ResampleMedianRGBPoll();
-double ResampleMedianLabPoll();
-double ResampleModePoll();
-double ResampleClusterPoll();
-double ResamplePalettePoll();
-double ResampleWeightedPoll();
-double ResampleEdgeDetectionPoll();
-}
 
 namespace tavrin::ext::resample {
 // Printed by the test failures (found by argument-dependent lookup).
@@ -117,27 +97,7 @@ inline std::vector<Rgba> to_pixels(const std::vector<uint8_t>& bytes) {
 inline constexpr Rgba opaque(uint8_t r, uint8_t g, uint8_t b) { return Rgba{r, g, b, 255}; }
 inline constexpr Rgba kClear{0, 0, 0, 0};
 
-// A fresh folder below the system's temporary folder, removed with its
-// contents at the end of the test.
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tavrin-resample-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
+using tavrin::test::TempDir;
 
 inline void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <random>
 
-#include "extension/colour/temp_dir.hpp"
+#include "support/temp_dir.hpp"
 #include "imaging/imaging.hpp"
 #include "platform/imaging/fixtures.hpp"
 

@@ -19,6 +19,7 @@ struct Item {
   std::string data;
   bool link = false;
   bool folder = false;
+  unsigned mode = 0;  // Unix mode bits to record, 0 for none
 };
 
 void make_zip(const fs::path& path, const std::vector<Item>& items) {
@@ -33,9 +34,9 @@ void make_zip(const fs::path& path, const std::vector<Item>& items) {
     zip_source_t* src = zip_source_buffer(za, it.data.data(), it.data.size(), 0);
     zip_int64_t index = zip_file_add(za, it.name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
     ASSERT_GE(index, 0) << it.name;
-    if (it.link) {
-      zip_file_set_external_attributes(za, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
-                                       static_cast<zip_uint32_t>(S_IFLNK | 0777) << 16);
+    if (it.link || it.mode != 0) {
+      zip_uint32_t mode = it.link ? (S_IFLNK | 0777) : (S_IFREG | it.mode);
+      zip_file_set_external_attributes(za, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX, mode << 16);
     }
   }
   ASSERT_EQ(zip_close(za), 0);
@@ -74,6 +75,25 @@ TEST_F(Unzip, WritesEveryFileAndReportsThem) {
   // Unpacking again replaces the files.
   EXPECT_EQ(rt::zip_unzip((root / "a.zip").string(), (root / "out").string()), 5);
   EXPECT_EQ(entries_under(root / "out"), 7u);  // 5 files, 2 folders
+}
+
+TEST_F(Unzip, KeepsTheExecutableBitAndNothingElse) {
+  // A release's programs must stay runnable after unpacking; set-id and
+  // world-write bits are never taken from an archive.
+  make_zip(root / "a.zip", {{"Tavrin", "#!/bin/sh\n", false, false, 0755},
+                            {"data.bin", "x", false, false, 0644},
+                            {"setuid", "x", false, false, 04777},
+                            {"plain", "x"}});
+  ASSERT_EQ(rt::zip_unzip((root / "a.zip").string(), (root / "out").string()), 4);
+  struct Case {
+    const char* name;
+    unsigned mode;
+  } cases[] = {{"Tavrin", 0755}, {"data.bin", 0644}, {"setuid", 0755}, {"plain", 0644}};
+  for (const auto& c : cases) {
+    struct stat st {};
+    ASSERT_EQ(::stat((root / "out" / c.name).c_str(), &st), 0) << c.name;
+    EXPECT_EQ(st.st_mode & 07777, c.mode) << c.name;
+  }
 }
 
 TEST_F(Unzip, RefusesUnsafeArchivesWhole) {

@@ -1,0 +1,10 @@
+#include "lib/control_state.hpp"
+
+namespace tavrin {
+
+ProgramState& program() {
+  static ProgramState state;
+  return state;
+}
+
+}  // namespace tavrin

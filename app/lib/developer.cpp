@@ -1,0 +1,203 @@
+#include "lib/developer.hpp"
+
+#if !TAVRIN_IS_PRODUCTION
+
+#include "lib/buffers.hpp"
+#include "lib/control_state.hpp"
+#include "lib/text.hpp"
+#include "lib/views.hpp"
+#include "rt/buffer.hpp"
+#include "rt/dialogs.hpp"
+#include "rt/files.hpp"
+#include "rt/game.hpp"
+#include "rt/gfx_colour.hpp"
+#include "rt/gfx_draw.hpp"
+#include "rt/gfx_surface.hpp"
+#include "rt/gfx_text.hpp"
+#include "rt/gfx_view.hpp"
+#include "rt/input.hpp"
+#include "rt/strings.hpp"
+#include "rt/window.hpp"
+
+namespace tavrin {
+
+namespace {
+
+// Font of the centred message and of the read-outs (the default font when
+// the game data has none of that name).
+constexpr const char* kMessageFont = "fnt_developer_message";
+constexpr const char* kReadoutFont = "fnt_developer_readout";
+
+struct Screenshot {
+  const char* file;
+  const char* confirmation;
+};
+constexpr Screenshot kScreenshots[] = {
+    {"_thumbnail.png", "thumbnail saved"},
+    {"_alternative_light_mode_image.png", "alternative light mode image saved"},
+    {"_symbols_only_image.png", "symbols only image saved"},
+    {"_partially_filled_image.png", "partially filled and small image saved"},
+    {"_show_stitches_image.png", "show stitches image saved"},
+};
+
+double held(int key) { return rt::keyboard_check(key) ? 1 : 0; }
+
+void set_font(const char* name, int halign, int valign) {
+  rt::draw_set_font(rt::font_find(name));
+  rt::draw_set_halign(halign);
+  rt::draw_set_valign(valign);
+}
+
+void draw_centred(const std::string& text) {
+  set_font(kMessageFont, rt::fa_center, rt::fa_middle);
+  rt::draw_text(view_get(0, 1) + view_get(2, 1) / 2, view_get(1, 1) + view_get(3, 1) / 2, rt::string_hash_to_newline(text));
+  set_font(kReadoutFont, rt::fa_left, rt::fa_top);
+}
+
+}  // namespace
+
+const char* developer_access_code() { return TAVRIN_DEVELOPER_CODE; }
+
+void o_developer::on_create() {
+  startUpTimer = 90;
+  text = "Dev mode activated";
+  timer = 90;
+  startTimer = 0;
+  debugTimer = 0;
+  debugMouse = true;
+}
+
+void o_developer::on_draw() {
+  if (startUpTimer > 0) {
+    draw_centred(text);
+    startUpTimer -= 1;
+    return;
+  }
+  Control* control = program().control;
+  if (control == nullptr || control->targetFileName.empty()) return;
+  if (!key_action()) return;
+  if (debugMouse) draw_readouts();
+  if (rt::view_current() == 1) draw_centred_message();
+}
+
+bool o_developer::key_action() {
+  Control& c = *program().control;
+  ProgramState& p = program();
+  for (int key = 1; key <= 5; ++key)
+    if (rt::keyboard_check_pressed('0' + key)) {
+      save_screenshots(key);
+      text = kScreenshots[key - 1].confirmation;
+      timer = 80;
+      startTimer = 10;
+      return true;
+    }
+  if (rt::keyboard_check_pressed('M')) {
+    debugMouse = !debugMouse;
+  } else if (rt::keyboard_check_pressed('0')) {
+    view_set(0, 1, 0);
+    view_set(1, 1, 0);
+    BuildTab& tab = c.build[c.tabIndex];
+    tab.buildMainStitchTopLeftX = 0;
+    tab.buildRecTopLeftXArray = 0;
+    tab.buildRecTopLeftYArray = 0;
+  } else if (rt::keyboard_check_pressed(rt::vk_backspace)) {
+    rt::instance_destroy(this);
+    return false;
+  } else if (rt::keyboard_check(rt::vk_alt)) {
+    if (rt::keyboard_check_pressed(rt::vk_up))
+      view_set(1, 1, view_get(1, 1) - 1);
+    else if (rt::keyboard_check_pressed(rt::vk_right))
+      view_set(0, 1, view_get(0, 1) + 1);
+    else if (rt::keyboard_check_pressed(rt::vk_down))
+      view_set(1, 1, view_get(1, 1) + 1);
+    else if (rt::keyboard_check_pressed(rt::vk_left))
+      view_set(0, 1, view_get(0, 1) - 1);
+  } else if (rt::keyboard_check(rt::vk_tab)) {
+    if (debugTimer == 0) {
+      double step = rt::keyboard_check(rt::vk_shift) ? 10 : 1;
+      double across = held(rt::vk_right) - held(rt::vk_left);
+      if (rt::keyboard_check(rt::vk_control)) {
+        p.debugZ += across * 0.002 * step;
+      } else {
+        p.debugX += across * step;
+        p.debugY += (held(rt::vk_down) - held(rt::vk_up)) * step;
+      }
+      debugTimer = 10;
+    } else {
+      debugTimer -= 1;
+    }
+  } else {
+    debugTimer = 0;
+  }
+  return true;
+}
+
+void o_developer::save_screenshots(int key) {
+  const std::string folder = rt::game_save_id();
+  // A file that cannot be written is skipped; the confirmation still shows.
+  rt::surface_save(rt::application_surface, folder + kScreenshots[key - 1].file);
+  if (key != 4) return;
+  Control& c = *program().control;
+  if (rt::eq(c.targetFileTypeIndex, 2)) {
+    rt::Surface layer = c.build[c.tabIndex].surfBuildCompletedStitch;
+    if (rt::surface_exists(layer)) rt::surface_save(layer, folder + "_partially_filled_image_small.png");
+  }
+}
+
+void o_developer::draw_readouts() {
+  Control& c = *program().control;
+  ProgramState& p = program();
+  std::string readout = "#debugX: " + rt::string(p.debugX) + "#debugY: " + rt::string(p.debugY) +
+                        "#debugZ: " + rt::string_format(p.debugZ, 2, 3) + "#FPS real: " + rt::string(rt::fps_real()) +
+                        "#mouse_x: " + rt::string(rt::mouse_x()) + "#mouse_y: " + rt::string(rt::mouse_y()) +
+                        "#window_mouse_get_x(): " + rt::string(rt::window_mouse_get_x()) +
+                        "#window_mouse_get_y(): " + rt::string(rt::window_mouse_get_y()) +
+                        "#window_width: " + rt::string(rt::window_get_width()) +
+                        "#window_height: " + rt::string(rt::window_get_height()) +
+                        "#stitchInfoX: " + rt::string(c.buildStitchInfoX) + "#stitchInfoY: " + rt::string(c.buildStitchInfoY);
+  for (int view = 0; view <= 2; ++view)
+    readout += "#view_xview[" + std::to_string(view) + "]: " + rt::string(view_get(0, view)) + "#view_yview[" +
+               std::to_string(view) + "]: " + rt::string(view_get(1, view));
+  for (int view = 0; view <= 2; ++view)
+    readout += "#view_wview[" + std::to_string(view) + "]: " + rt::string(view_get(2, view)) + "#view_hview[" +
+               std::to_string(view) + "]: " + rt::string(view_get(3, view));
+  rt::draw_text(rt::mouse_x() + 20, rt::mouse_y() + 20, rt::string_hash_to_newline(readout));
+
+  if (!rt::eq(c.targetFileTypeIndex, 2)) return;
+  BuildTab& tab = c.build[c.tabIndex];
+  rt::ObjectIndex button = object_find("o_button");
+  bool any_button = button >= 0 && rt::instance_exists(button);
+  std::string build = "#buildRecTopLeftXArray[tabIndex]: " + rt::string(tab.buildRecTopLeftXArray) +
+                      "#buildRecTopLeftYArray[tabIndex]: " + rt::string(tab.buildRecTopLeftYArray) +
+                      "#buildMainStitchTopLeftX[tabIndex]: " + rt::string(tab.buildMainStitchTopLeftX) +
+                      "#MISC: " + (any_button ? "1" : "0");
+  rt::draw_text(rt::mouse_x() + 230, rt::mouse_y() + 20, rt::string_hash_to_newline(build));
+}
+
+void o_developer::draw_centred_message() {
+  if (startTimer > 0) {
+    startTimer -= 1;
+  } else if (timer > 0) {
+    draw_centred(text);
+    timer -= 1;
+  }
+}
+
+void developer_convert_text_file() {
+  if (!rt::instance_exists<o_developer>()) return;
+  std::string path = rt::get_open_filename("text file|*.txt", "");
+  if (path.empty()) return;
+  rt::TextFile file = rt::file_text_open_read(path);
+  if (file.is_none()) return;
+  std::string name = get_file_name_from_file_path(path);
+  rt::Buffer out = rt::buffer_create(1024, rt::buffer_grow, 1);
+  rt::buffer_seek(out, rt::buffer_seek_start, 0);
+  while (!rt::file_text_eof(file)) rt::buffer_write(out, rt::buffer_string, rt::base64_encode(rt::file_text_readln(file)));
+  rt::file_text_close(file);
+  rt::buffer_save(out, rt::game_save_id() + "Files/" + name + ".bin");
+  delete_buffer(out);
+}
+
+}  // namespace tavrin
+
+#endif

@@ -1,0 +1,47 @@
+#pragma once
+// The developer overlay of builds that are not production builds: read-outs
+// beside the pointer, screenshots of the application surface, pixel nudges of
+// the work area and the Tab adjustment of debugX, debugY and debugZ; and the
+// text-file converter of o_control's M key.
+#if !TAVRIN_IS_PRODUCTION
+
+#include <string>
+
+#include "rt/instance.hpp"
+
+namespace tavrin {
+
+// The access code typed on the digit keys to open the overlay (a setting of
+// the build).
+const char* developer_access_code();
+
+class o_developer : public rt::Instance {
+ public:
+  static constexpr const char* object_name = "o_developer";
+
+  double startUpTimer = 0;
+  std::string text;
+  double timer = 0;
+  double startTimer = 0;
+  double debugTimer = 0;
+  bool debugMouse = false;
+
+  void on_create() override;
+  void on_draw() override;
+
+ private:
+  // The key action of this pass; false when the overlay destroyed itself.
+  bool key_action();
+  void save_screenshots(int key);
+  void draw_readouts();
+  void draw_centred_message();
+};
+
+// The M key of o_control: while an overlay exists, asks for a text file and
+// writes it as "Files/<base name>.bin" in the save area, one record per line:
+// the base64 of the line's bytes (its line break included), then a 0 byte.
+void developer_convert_text_file();
+
+}  // namespace tavrin
+
+#endif
