@@ -4,8 +4,9 @@
 
 #include <png.h>
 
-#include <cstdio>
 #include <vector>
+
+#include "lib/colour.hpp"
 
 namespace tavrin {
 
@@ -19,9 +20,8 @@ bool cell_has_thread(const CatalogueState& cat, int c, int r) { return cat.color
 
 std::string hex_of(double colour) {
   auto v = static_cast<uint32_t>(rt::trunc_int(colour));
-  char text[8];
-  std::snprintf(text, sizeof text, "%02X%02X%02X", v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
-  return text;
+  return get_hex_string_from_color(v & 0xFF) + get_hex_string_from_color((v >> 8) & 0xFF) +
+         get_hex_string_from_color((v >> 16) & 0xFF);
 }
 
 }  // namespace

@@ -3,38 +3,20 @@
 #include "palette/lookup_tables.hpp"
 
 #include <array>
-#include <cmath>
 #include <limits>
 #include <vector>
+
+#include "lib/lab.hpp"
 
 namespace tavrin {
 
 namespace {
 
-using Lab = std::array<double, 3>;
-
-double linear(double c) {
-  c /= 255.0;
-  return c > 0.04045 ? std::pow((c + 0.055) / 1.055, 2.4) : c / 12.92;
-}
-
-double lab_f(double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116.0; }
-
-// CIE L*a*b* of an sRGB colour (D65 white).
-Lab lab_of(double red, double green, double blue) {
-  const double r = linear(red), g = linear(green), b = linear(blue);
-  const double x = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047;
-  const double y = (0.2126 * r + 0.7152 * g + 0.0722 * b) / 1.0;
-  const double z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883;
-  const double fx = lab_f(x), fy = lab_f(y), fz = lab_f(z);
-  return {116.0 * fy - 16.0, 500.0 * (fx - fy), 200.0 * (fy - fz)};
-}
-
 template <class CellFn>
 void for_each_cell(CellFn fn) {
   for (int r = 0; r < 64; ++r)
     for (int g = 0; g < 64; ++g)
-      for (int b = 0; b < 64; ++b) fn(int64_t{r} << 12 | int64_t{g} << 6 | b, lab_of(4.0 * r, 4.0 * g, 4.0 * b));
+      for (int b = 0; b < 64; ++b) fn(int64_t{r} << 12 | int64_t{g} << 6 | b, rgb_to_lab(4.0 * r, 4.0 * g, 4.0 * b));
 }
 
 bool save_table(rt::Buffer b, const std::string& path) {
@@ -76,7 +58,7 @@ bool create_dmc_lookup_table(rt::DsList listDmcColors, const std::string& folder
   for (int64_t j = 0; j < n; ++j) {
     auto v = static_cast<uint32_t>(rt::trunc_int(rt::as_number(rt::ds_list_find_value(listDmcColors, j))));
     uint32_t red = v & 0xFF, green = (v >> 8) & 0xFF, blue = (v >> 16) & 0xFF;
-    labs[j] = lab_of(red, green, blue);
+    labs[j] = rgb_to_lab(red, green, blue);
     packed[j] = red << 16 | green << 8 | blue;
   }
   rt::Buffer buf = rt::buffer_create(kDmcTableSize, rt::buffer_fixed, 1);

@@ -1,6 +1,7 @@
 // The controller object and the runtime's side of its services.
 #include "shell/o_control.hpp"
 
+#include "lib/error_log.hpp"
 #include "rt/graphics.hpp"
 #include "shell/safe_mode_screen.hpp"
 
@@ -14,16 +15,7 @@ rt::ExtFunction<double()> ext_claim_single_instance_fn{"ext_claim_single_instanc
 
 }  // namespace
 
-rt::DsMap crash_error_summary(const rt::ErrorRecord& e) {
-  rt::DsMap m = rt::ds_map_create();
-  std::string stack;
-  for (const std::string& f : e.stacktrace)
-    if (!f.empty()) stack += (stack.empty() ? "" : "\n") + f;
-  rt::ds_map_set(m, "message", e.message);
-  rt::ds_map_set(m, "stack", stack);
-  rt::ds_map_set(m, "line", e.script + " (line " + std::to_string(e.line) + ")");
-  return m;
-}
+rt::DsMap crash_error_summary(const rt::ErrorRecord& e) { return clean_error_log(e); }
 
 void set_claim_single_instance(bool claim) { g_claim = claim; }
 
