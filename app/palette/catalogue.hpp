@@ -37,7 +37,6 @@ struct CatalogueState {
   rt::DsMap mapDmcNamesToColors;
   rt::DsMap mapColorsToDmcNames;
   rt::Buffer buffDmcColors;  // red, green, blue per thread
-  rt::Buffer buffLABLookUpTable;
   rt::Buffer buffDmcLookUpTable;
 };
 

@@ -80,8 +80,8 @@ bool create_dmc_lookup_table(rt::DsList listDmcColors, const std::string& folder
   return save_table(buf, folder + kDmcTableFile);
 }
 
-void load_lookup_tables(CatalogueState& cat, const std::string& folder) {
-  cat.buffLABLookUpTable =
+void load_lookup_tables(ColourTableState& lab, CatalogueState& cat, const std::string& folder) {
+  lab.buffLABLookUpTable =
       load_table(folder + kLabTableFile, kLabTableSize, [&] { return create_lab_lookup_table(folder); });
   cat.buffDmcLookUpTable = load_table(folder + kDmcTableFile, kDmcTableSize,
                                       [&] { return create_dmc_lookup_table(cat.listDmcColors, folder); });

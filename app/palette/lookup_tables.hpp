@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "lib/control_state.hpp"
 #include "palette/catalogue.hpp"
 
 namespace tavrin {
@@ -25,9 +26,10 @@ inline int64_t lookup_cell_index(int red, int green, int blue) {
 bool create_lab_lookup_table(const std::string& folder);
 bool create_dmc_lookup_table(rt::DsList listDmcColors, const std::string& folder);
 
-// Loads both tables from `folder` into the catalogue's buffers, Lab first,
+// Loads both tables from `folder`, Lab first (into lab), the nearest-thread
+// table into the catalogue,
 // building a table whose file is missing or is not of the table's size. A
 // table that still cannot be loaded leaves its handle at none.
-void load_lookup_tables(CatalogueState& cat, const std::string& folder);
+void load_lookup_tables(ColourTableState& lab, CatalogueState& cat, const std::string& folder);
 
 }  // namespace tavrin

@@ -19,6 +19,8 @@ void Controller::create() {
   create_save_area_folders();
   static_cast<ProgramWideState&>(*this) = ProgramWideState{};
   static_cast<SafeModeState&>(*this) = SafeModeState{};
+  debugVal = -1;
+  program().control = this;
   windowWidth = run_.window_get_width();
   windowHeight = run_.window_get_height();
 
@@ -44,7 +46,11 @@ void Controller::create() {
       rt::path_join(rt::environment_get_variable("LOCALAPPDATA"), "Tavrin Updater", "Release Notes"), tavrin_version);
 
   static_cast<ScreenState&>(*this) = ScreenState{};
+  targetFileTypeIndex = 0;
+  targetFileName.clear();
+  devString.clear();
   create_containers(*this);
+  listTabs = rt::ds_list_create();
   sub_.set_image_buttons_config();
   sub_.set_build_buttons_config();
   sub_.toggle_left_window_pane(false);
@@ -52,7 +58,7 @@ void Controller::create() {
   fill_colour_field(*this);
   build_dmc_catalogue(*this, data_folder_ + kSwatchSheetFile);
   write_dmc_data_files(*this, data_folder_);
-  load_lookup_tables(*this, data_folder_);
+  load_lookup_tables(*this, *this, data_folder_);
 
   myStashVersion = 0;
   colorPickerUseMyStash = false;
@@ -92,7 +98,7 @@ void Controller::create() {
     rt::DsMap rec = rt::as_map(rt::ds_list_find_value(listTabs, chosen));
     targetFileTypeIndex = rt::as_number(rt::ds_map_find_value(rec, "type"));
     targetFileName = rt::as_string(rt::ds_map_find_value(rec, "name"));
-    tabIndex = static_cast<double>(chosen);
+    tabIndex = static_cast<int>(chosen);
     sub_.set_view_to_tab();
   } else {
     sub_.set_ui_buttons(0);
@@ -226,7 +232,7 @@ void Controller::create_new_project(const std::string& answer) {
                             : static_cast<double>(rt::ds_list_size(listTabs));
   if (!sub_.image_import_blank_canvas(static_cast<int>(slot), 200, 200)) rt::raise("the blank canvas could not be made");
   if (reuse) rt::ds_list_delete(listTabIndicesFree, 0);
-  tabIndex = slot;
+  tabIndex = static_cast<int>(slot);
   sub_.reset_slider_positions(static_cast<int>(slot));
   targetFileName = answer;
   targetFileTypeIndex = 1;

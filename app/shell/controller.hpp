@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/control_state.hpp"
 #include "palette/catalogue.hpp"
 #include "shell/colour_schemes.hpp"
 #include "shell/program_state.hpp"
@@ -27,7 +28,8 @@ inline constexpr double kTabButtonWidth = 212;
 // Highest slot start-up restores.
 inline constexpr int kLastRestoredSlot = 32;
 
-struct Controller : ProgramWideState,
+struct Controller : Control,
+                    ProgramWideState,
                     SafeModeState,
                     ScreenState,
                     ContainerState,

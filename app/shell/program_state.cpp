@@ -11,7 +11,6 @@ void create_containers(ContainerState& c) {
   c.listBuildButtonsCreate = rt::ds_list_create();
   c.listExtractPdfImages = rt::ds_list_create();
   c.listColors = rt::ds_list_create();
-  c.listTabs = rt::ds_list_create();
   c.listTabIndicesFree = rt::ds_list_create();
   c.mapMyStash = rt::ds_map_create();
 }

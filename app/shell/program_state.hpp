@@ -33,7 +33,6 @@ struct SafeModeState {
   std::vector<std::string> safeModeErrorLines;
   double safeModeErrorWrapWidth = -1;
   double safeModeCopiedTimer = 0;
-  double debugVal = -1;
 };
 
 struct ScreenState {
@@ -42,10 +41,7 @@ struct ScreenState {
   double fadeToBlackAlpha = 0;
   bool toggleAsyncDialogue = false;
   double asyncDialogueTypeIndex = -1;  // 1 rename the current tab, 2 name a new project
-  double targetFileTypeIndex = 0;      // 0 home screen, 1 image, 2 build
-  std::string targetFileName;
   std::string targetFilePath;
-  double tabIndex = -1;
   bool tabsLatched = false;
   double targetTabToDelete = -4;
   std::string toastMessage;
@@ -58,7 +54,6 @@ struct ScreenState {
   double extractPdfImagesZoomableZoomVal = -1;
   rt::Surface surfNoneExtractPdfImagesPage, surfVersion;
   double openClosedHandImageIndex = 0;
-  std::string devString;
   double imageBackStitchHelpTimer = -1;
   double imageSelectMagicWandTimer = -1, imageMagicWandSelectAnimate = 0;
   double imageEraseLayer = -1;
@@ -76,7 +71,6 @@ struct ScreenState {
 struct ContainerState {
   rt::DsPriority priSortSymbols;
   rt::DsList listImageButtonsCreate, listBuildButtonsCreate, listExtractPdfImages, listColors;
-  rt::DsList listTabs;            // {"name", "type"} per open tab, in the order opened
   rt::DsList listTabIndicesFree;  // slots freed by closed tabs
   rt::DsMap mapMyStash;
 };

@@ -15,9 +15,10 @@ namespace {
 struct Built {
   TempDir dir;
   CatalogueState cat;
+  ColourTableState lab;
   Built() {
     build_dmc_catalogue(cat, std::string(TAVRIN_BIN_DIR) + "/" + kSwatchSheetFile);
-    load_lookup_tables(cat, dir.path());
+    load_lookup_tables(lab, cat, dir.path());
   }
 };
 Built& built() {
@@ -37,14 +38,14 @@ uint32_t dmc_at(rt::Buffer table, int64_t cell) {
 
 TEST(LookupTables, FullTablesBuiltWhenMissing) {
   auto& b = built();
-  ASSERT_FALSE(b.cat.buffLABLookUpTable.is_none());
+  ASSERT_FALSE(b.lab.buffLABLookUpTable.is_none());
   ASSERT_FALSE(b.cat.buffDmcLookUpTable.is_none());
-  EXPECT_EQ(rt::buffer_get_size(b.cat.buffLABLookUpTable), 1572864);
+  EXPECT_EQ(rt::buffer_get_size(b.lab.buffLABLookUpTable), 1572864);
   EXPECT_EQ(rt::buffer_get_size(b.cat.buffDmcLookUpTable), 1048576);
   EXPECT_EQ(TempDir::read(b.dir / kLabTableFile).size(), 1572864u);
   EXPECT_EQ(TempDir::read(b.dir / kDmcTableFile).size(), 1048576u);
 
-  rt::Buffer lab = b.cat.buffLABLookUpTable;
+  rt::Buffer lab = b.lab.buffLABLookUpTable;
   struct Case { int64_t cell; std::array<double, 3> want; };
   for (Case k : {Case{0, {0, 0, 0}}, {258048, {5261, 7939, 6662}}, {132104, {3472, 2500, 3137}},
                  {262143, {9896, 1, -1}}}) {
@@ -79,6 +80,7 @@ TEST(LookupTables, FullTablesBuiltWhenMissing) {
 TEST(LookupTables, DamagedTablesAreRebuiltAndSoundOnesKept) {
   // An empty catalogue keeps the nearest-thread build quick: every entry 0.
   CatalogueState cat;
+  ColourTableState lab;
   cat.listDmcColors = rt::ds_list_create();
   struct Case { std::string lab_bytes, dmc_bytes; bool lab_rebuilt, dmc_rebuilt; };
   const std::string sound_lab(1572864, '\x7f'), sound_dmc(1048576, '\x7f');
@@ -87,13 +89,13 @@ TEST(LookupTables, DamagedTablesAreRebuiltAndSoundOnesKept) {
     TempDir dir;
     TempDir::write(dir / kLabTableFile, k.lab_bytes);
     TempDir::write(dir / kDmcTableFile, k.dmc_bytes);
-    load_lookup_tables(cat, dir.path());
-    ASSERT_FALSE(cat.buffLABLookUpTable.is_none());
+    load_lookup_tables(lab, cat, dir.path());
+    ASSERT_FALSE(lab.buffLABLookUpTable.is_none());
     ASSERT_FALSE(cat.buffDmcLookUpTable.is_none());
-    EXPECT_EQ(lab_at(cat.buffLABLookUpTable, 258048) == (std::array<double, 3>{5261, 7939, 6662}), k.lab_rebuilt);
+    EXPECT_EQ(lab_at(lab.buffLABLookUpTable, 258048) == (std::array<double, 3>{5261, 7939, 6662}), k.lab_rebuilt);
     EXPECT_EQ(dmc_at(cat.buffDmcLookUpTable, 12345), k.dmc_rebuilt ? 0u : 0x7f7f7f7fu);
     EXPECT_EQ(TempDir::read(dir / kDmcTableFile).size(), 1048576u);
-    rt::buffer_delete(cat.buffLABLookUpTable);
+    rt::buffer_delete(lab.buffLABLookUpTable);
     rt::buffer_delete(cat.buffDmcLookUpTable);
   }
   rt::ds_list_destroy(cat.listDmcColors);
