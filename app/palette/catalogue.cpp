@@ -2,11 +2,8 @@
 // the generated name tables.
 #include "palette/catalogue.hpp"
 
-#include <png.h>
-
-#include <vector>
-
 #include "lib/colour.hpp"
+#include "rt/graphics.hpp"
 
 namespace tavrin {
 
@@ -27,30 +24,26 @@ std::string hex_of(double colour) {
 }  // namespace
 
 DmcGrid<double> sample_swatch_sheet(const std::string& sheet_path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, sheet_path.c_str()))
-    rt::raise("cannot read the swatch sheet " + sheet_path);
-  image.format = PNG_FORMAT_RGBA;
-  const uint32_t need_w = (kDmcColumns - 1) * kSwatchCellWidth + 1;
-  const uint32_t need_h = (kDmcRows - 1) * kSwatchCellHeight + 1;
-  if (image.width < need_w || image.height < need_h) {
-    png_image_free(&image);
+  rt::Sprite sheet = rt::sprite_add(sheet_path, 1, false, false, 0, 0);
+  if (!rt::sprite_exists(sheet)) rt::raise("cannot read the swatch sheet " + sheet_path);
+  const int w = rt::sprite_get_width(sheet), h = rt::sprite_get_height(sheet);
+  if (w < (kDmcColumns - 1) * kSwatchCellWidth + 1 || h < (kDmcRows - 1) * kSwatchCellHeight + 1) {
+    rt::sprite_delete(sheet);
     rt::raise("the swatch sheet " + sheet_path + " is too small for the thread grid");
   }
-  std::vector<png_byte> px(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, px.data(), 0, nullptr)) {
-    png_image_free(&image);
-    rt::raise("cannot decode the swatch sheet " + sheet_path);
-  }
+  // The sheet is drawn onto a surface of its own size and sampled there.
+  rt::Surface surf = rt::surface_create(w, h);
+  rt::surface_set_target(surf);
+  rt::draw_sprite(sheet, 0, 0, 0);
+  rt::surface_reset_target();
+  rt::sprite_delete(sheet);
   DmcGrid<double> grid{};
   for (int r = 0; r < kDmcRows; ++r)
     for (int c = 0; c < kDmcColumns; ++c) {
-      std::size_t at = (static_cast<std::size_t>(r) * kSwatchCellHeight * image.width +
-                        static_cast<std::size_t>(c) * kSwatchCellWidth) * 4;
-      double p = px[at] + 256.0 * px[at + 1] + 65536.0 * px[at + 2];
+      const double p = rt::surface_getpixel(surf, c * kSwatchCellWidth, r * kSwatchCellHeight).bgr;
       grid[c][r] = p != 0 ? p : (is_black_thread_cell(c, r) ? 0 : -1);
     }
+  rt::surface_free(surf);
   return grid;
 }
 
@@ -72,24 +65,22 @@ void build_dmc_catalogue(CatalogueState& cat, const std::string& sheet_path) {
   // Picker picture: each thread a 15 x 10 rectangle, empty cells transparent.
   cat.colorPickerDMCWidth = kPickerCellWidth * kDmcColumns;
   cat.colorPickerDMCHeight = kPickerCellHeight * kDmcRows;
-  const int64_t pw = kPickerCellWidth * kDmcColumns, ph = kPickerCellHeight * kDmcRows;
-  cat.buffColorPickerDMC = rt::buffer_create(pw * ph * 4, rt::buffer_fixed, 1);
-  rt::buffer_seek(cat.buffColorPickerDMC, rt::buffer_seek_start, 0);
-  auto* pixels = static_cast<uint8_t*>(rt::buffer_get_address(cat.buffColorPickerDMC));
+  const int pw = kPickerCellWidth * kDmcColumns, ph = kPickerCellHeight * kDmcRows;
+  cat.surfColorPickerDMC = rt::surface_create(pw, ph);
+  rt::surface_set_target(cat.surfColorPickerDMC);
+  rt::draw_clear_alpha(rt::Colour(0), 0);
   for (int r = 0; r < kDmcRows; ++r)
     for (int c = 0; c < kDmcColumns; ++c) {
       if (!cell_has_thread(cat, c, r)) continue;
-      auto v = static_cast<uint32_t>(cat.colorPickerDMC[c][r]);
-      for (int y = r * kPickerCellHeight; y < (r + 1) * kPickerCellHeight; ++y)
-        for (int x = c * kPickerCellWidth; x < (c + 1) * kPickerCellWidth; ++x) {
-          uint8_t* p = pixels + (y * pw + x) * 4;
-          p[0] = v & 0xFF;
-          p[1] = (v >> 8) & 0xFF;
-          p[2] = (v >> 16) & 0xFF;
-          p[3] = 255;
-        }
+      const rt::Colour p(static_cast<uint32_t>(cat.colorPickerDMC[c][r]));
+      const double x = c * kPickerCellWidth, y = r * kPickerCellHeight;
+      rt::draw_rectangle_colour(x, y, x + kPickerCellWidth - 1, y + kPickerCellHeight - 1, p, p, p, p, false);
     }
-  rt::buffer_mark_written(cat.buffColorPickerDMC, 0, pw * ph * 4);
+  rt::surface_reset_target();
+  // A copy of the picture, from which a lost surface is restored.
+  cat.buffColorPickerDMC = rt::buffer_create(int64_t{pw} * ph * 4, rt::buffer_fixed, 1);
+  rt::buffer_seek(cat.buffColorPickerDMC, rt::buffer_seek_start, 0);
+  rt::buffer_get_surface(cat.buffColorPickerDMC, cat.surfColorPickerDMC, 0);
 
   cat.listDmcColors = rt::ds_list_create();
   cat.listDmcColorsNames = rt::ds_list_create();
