@@ -80,12 +80,21 @@ struct LibraryState {
 // The controller's state as the library sees it.
 struct Control : ProjectState, BuildState, CaptureState, ColourTableState, LibraryState {};
 
-// Program-wide values.
+// Program-wide values, readable from every object.
 struct ProgramState {
+  std::string tavrin_version = "2.2.5";
   bool tavrin_is_production = TAVRIN_IS_PRODUCTION != 0;
+  bool tavrin_updating = false;
+  bool tavrin_safe_mode = false;
+  double windowWidth = 0;
+  double windowHeight = 0;
+  bool windowMinimized = false;
+  double cursorInWindow = 0;  // 0 top panel, 1 work area, 2 left pane
+  double cursorTimer = 0;
   double debugX = 0;
   double debugY = 0;
   double debugZ = 1;
+  double tabAnchor = 218;  // x of the tab strip's first button
   // The controller's state, for objects that read o_control (set when the
   // controller is created; null before).
   Control* control = nullptr;

@@ -17,16 +17,16 @@ void Controller::create() {
   run_.window_set_caption("Tavrin");
 
   create_save_area_folders();
-  static_cast<ProgramWideState&>(*this) = ProgramWideState{};
+  program() = ProgramState{};
   static_cast<SafeModeState&>(*this) = SafeModeState{};
   debugVal = -1;
   program().control = this;
-  windowWidth = run_.window_get_width();
-  windowHeight = run_.window_get_height();
+  program().windowWidth = run_.window_get_width();
+  program().windowHeight = run_.window_get_height();
 
   if (rt::file_exists(kCrashLogFile)) {
     run_.show_message(kSafeModeNotice);
-    tavrin_safe_mode = true;
+    program().tavrin_safe_mode = true;
     safeModeErrorLog = read_crash_log_text();
     run_.view_set_visible(1, false);
     run_.view_set_visible(2, false);
@@ -43,7 +43,8 @@ void Controller::create() {
     rt::directory_create(folder);
   }
   write_release_notes_if_missing(
-      rt::path_join(rt::environment_get_variable("LOCALAPPDATA"), "Tavrin Updater", "Release Notes"), tavrin_version);
+      rt::path_join(rt::environment_get_variable("LOCALAPPDATA"), "Tavrin Updater", "Release Notes"),
+      program().tavrin_version);
 
   static_cast<ScreenState&>(*this) = ScreenState{};
   targetFileTypeIndex = 0;
@@ -71,7 +72,7 @@ void Controller::create() {
   settingsDisplayReleaseNotes = settingsTosCaptureSignedX = estimateGridImageDebug = false;
   mirror_global_button_states(*this, *this);
 
-  tabAnchor = 218;
+  program().tabAnchor = 218;
   tabIndex = -1;
   delete_debug_files();
 
@@ -79,8 +80,8 @@ void Controller::create() {
   restore_projects("Files/Build/", 2);
   for (int64_t i = 0; i < rt::ds_list_size(listTabs); ++i) {
     rt::DsMap rec = rt::as_map(rt::ds_list_find_value(listTabs, i));
-    tabButtons.push_back({tabAnchor + kTabButtonWidth * static_cast<double>(i), 1, static_cast<double>(i),
-                          rt::as_string(rt::ds_map_find_value(rec, "name")), "",
+    tabButtons.push_back({program().tabAnchor + kTabButtonWidth * static_cast<double>(i), 1,
+                          static_cast<double>(i), rt::as_string(rt::ds_map_find_value(rec, "name")), "",
                           rt::as_number(rt::ds_map_find_value(rec, "type"))});
     sub_.reset_slider_positions(static_cast<int>(i));
   }
@@ -133,7 +134,7 @@ void Controller::restore_projects(const std::string& folder, double type) {
 }
 
 void Controller::begin_step() {
-  if (tavrin_safe_mode) return;
+  if (program().tavrin_safe_mode) return;
   if (buildJumpView) {
     run_.view_set_ext(buildViewTargetX, buildViewTargetY);
     buildJumpView = false;
@@ -145,18 +146,18 @@ void Controller::alarm(int index) {
 }
 
 void Controller::draw() {
-  if (tavrin_updating) sub_.update_hand_off();
+  if (program().tavrin_updating) sub_.update_hand_off();
   const double my = run_.window_mouse_get_y(), mx = run_.window_mouse_get_x();
   if (!(my > run_.view_port_height(0)))
-    cursorInWindow = 0;
+    program().cursorInWindow = 0;
   else if (mx > run_.view_port_width(2) * (run_.view_visible(2) ? 1 : 0))
-    cursorInWindow = 1;
+    program().cursorInWindow = 1;
   else
-    cursorInWindow = 2;
-  windowMinimized = run_.is_window_minimized();
-  if (windowMinimized) return;
+    program().cursorInWindow = 2;
+  program().windowMinimized = run_.is_window_minimized();
+  if (program().windowMinimized) return;
 
-  if (tavrin_safe_mode)
+  if (program().tavrin_safe_mode)
     sub_.main_control_safe_mode();
   else if (rt::eq(targetFileTypeIndex, 0))
     sub_.main_control_none();
@@ -165,28 +166,29 @@ void Controller::draw() {
   else if (rt::eq(targetFileTypeIndex, 2))
     sub_.main_control_build();
 
-  if (cursorTimer > 0) {
-    cursorTimer -= 1;
-  } else if (cursorTimer == 0) {
+  if (program().cursorTimer > 0) {
+    program().cursorTimer -= 1;
+  } else if (program().cursorTimer == 0) {
     run_.change_cursor(0);
-    cursorTimer = -1;
+    program().cursorTimer = -1;
   }
 
-  if (run_.window_get_width() != windowWidth || run_.window_get_height() != windowHeight) {
+  if (run_.window_get_width() != program().windowWidth ||
+      run_.window_get_height() != program().windowHeight) {
     run_.loading_wheel_start();
-    if (!tavrin_safe_mode)
+    if (!program().tavrin_safe_mode)
       for (const TabButton& b : tabButtons)
         if (b.tabIndex >= 0 && static_cast<std::size_t>(b.tabIndex) < tabVisited.size())
           tabVisited[static_cast<std::size_t>(b.tabIndex)] = false;
     sub_.adjust_screen_size_for_clarity();
-    windowWidth = run_.window_get_width();
-    windowHeight = run_.window_get_height();
+    program().windowWidth = run_.window_get_width();
+    program().windowHeight = run_.window_get_height();
     run_.loading_wheel_stop();
   }
 }
 
 void Controller::game_end() {
-  if (tavrin_safe_mode) return;
+  if (program().tavrin_safe_mode) return;
   if (settingsToggleSaveOnClose) sub_.save_file(false, true);
 }
 
@@ -242,9 +244,9 @@ void Controller::create_new_project(const std::string& answer) {
   rt::ds_list_add_map(listTabs, rec);
   double before = 0;
   for (const TabButton& b : tabButtons)
-    if (b.x < tabAnchor) before += 1;
+    if (b.x < program().tabAnchor) before += 1;
   for (TabButton& b : tabButtons) b.x += kTabButtonWidth * before + kTabButtonWidth;
-  tabButtons.push_back({tabAnchor, 1, slot, answer, "", 1});
+  tabButtons.push_back({program().tabAnchor, 1, slot, answer, "", 1});
   sub_.save_file(false, false);
   sub_.set_view_to_tab();
 }
@@ -297,8 +299,8 @@ void Controller::safe_mode_copy() {
 }
 
 void Controller::safe_mode_update() {
-  if (tavrin_updating) return;
-  tavrin_updating = true;
+  if (program().tavrin_updating) return;
+  program().tavrin_updating = true;
   sub_.start_update_download();
 }
 

@@ -29,7 +29,6 @@ inline constexpr double kTabButtonWidth = 212;
 inline constexpr int kLastRestoredSlot = 32;
 
 struct Controller : Control,
-                    ProgramWideState,
                     SafeModeState,
                     ScreenState,
                     ContainerState,

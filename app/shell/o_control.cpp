@@ -32,7 +32,7 @@ bool LoopRuntime::view_visible(int v) { return rt::view_get_visible(v); }
 void LoopRuntime::view_set_visible(int v, bool shown) { rt::view_set_visible(v, shown); }
 
 void PendingSubsystems::main_control_none() {
-  if (control_ == nullptr || control_->tavrin_safe_mode) return;
+  if (control_ == nullptr || program().tavrin_safe_mode) return;
   rt::draw_clear(rt::Colour(static_cast<uint32_t>(palette_colour(*control_, *control_, 0))));
 }
 
@@ -41,7 +41,7 @@ void PendingSubsystems::main_control_safe_mode() {
 }
 
 bool PendingSubsystems::save_file(bool, bool) {
-  return control_ != nullptr && !control_->tavrin_safe_mode && control_->save_settings(false);
+  return control_ != nullptr && !program().tavrin_safe_mode && control_->save_settings(false);
 }
 
 o_control::o_control() : runtime_(g_claim), subsystems_(self_) {}
@@ -50,7 +50,7 @@ void o_control::on_create() {
   ctl_ = std::make_unique<Controller>(runtime_, subsystems_, rt::working_directory());
   self_ = ctl_.get();
   Controller* c = ctl_.get();
-  if (c->tavrin_is_production)
+  if (program().tavrin_is_production)
     rt::exception_unhandled_handler([c](const rt::ErrorRecord& e) { return c->unhandled_exception_handler(crash_error_summary(e)); });
   rt::draw_set_colour(rt::Colour(0));
   rt::draw_set_halign(rt::fa_left);
@@ -70,9 +70,9 @@ void o_control::on_draw() {
 void o_control::on_draw_gui() {
   const Controller& c = *ctl_;
   const rt::Colour white(0xFFFFFF);
-  if (c.tavrin_safe_mode || c.toggleExtractPdfImages) return;
-  rt::draw_text_colour(c.windowWidth - 70 + 5, c.windowHeight - 46 - 20 + 20, c.tavrin_version, white, white, white,
-                       white, 1);
+  if (program().tavrin_safe_mode || c.toggleExtractPdfImages) return;
+  rt::draw_text_colour(program().windowWidth - 70 + 5, program().windowHeight - 46 - 20 + 20,
+                       program().tavrin_version, white, white, white, white, 1);
 }
 
 void o_control::on_async_dialog() {

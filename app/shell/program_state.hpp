@@ -1,8 +1,8 @@
 #pragma once
 // The controller's state other than the settings, colour schemes and the
-// thread catalogue, with the first values start-up gives it. The program-wide
-// and safe-mode groups exist in both start-up paths; the rest only after a
-// normal start.
+// thread catalogue, with the first values start-up gives it. The safe-mode
+// group exists in both start-up paths; the rest only after a normal start.
+// The program-wide values are the script library's program().
 #include <array>
 #include <string>
 #include <vector>
@@ -10,21 +10,6 @@
 #include "rt/core.hpp"
 
 namespace tavrin {
-
-// Program-wide values, readable from every object.
-struct ProgramWideState {
-  std::string tavrin_version = "2.2.5";
-  bool tavrin_is_production = TAVRIN_IS_PRODUCTION != 0;
-  bool tavrin_updating = false;
-  bool tavrin_safe_mode = false;
-  double windowWidth = 0;
-  double windowHeight = 0;
-  bool windowMinimized = false;
-  double cursorInWindow = 0;  // 0 top panel, 1 work area, 2 left pane
-  double cursorTimer = 0;
-  double debugX = 0, debugY = 0, debugZ = 1;
-  double tabAnchor = 218;
-};
 
 struct SafeModeState {
   bool safeModeUpdateAvailable = false;

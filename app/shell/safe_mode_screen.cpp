@@ -68,7 +68,8 @@ void main_control_safe_mode(Controller& c) {
   rt::draw_rectangle(vx, vy, vx + vw, vy + vh, false);
 
   if (c.safeModeUpdateAvailable) {
-    if (safe_mode_button(cx, vy + 30, c.tavrin_updating ? "Downloading..." : "Update", pressed, !c.tavrin_updating)) {
+    if (safe_mode_button(cx, vy + 30, program().tavrin_updating ? "Downloading..." : "Update", pressed,
+                         !program().tavrin_updating)) {
       c.safe_mode_update();
     }
   } else {

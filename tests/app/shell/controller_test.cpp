@@ -95,8 +95,8 @@ TEST_F(ControllerTest, FirstStartOnAnEmptySaveArea) {
   std::filesystem::copy_file(std::string(TAVRIN_BIN_DIR) + "/" + kSwatchSheetFile, data() + kSwatchSheetFile);
   Controller& c = start();
   for (const auto& f : save_area_folders()) EXPECT_TRUE(std::filesystem::is_directory(dir / f)) << f;
-  EXPECT_FALSE(c.tavrin_safe_mode);
-  EXPECT_EQ(c.tavrin_version, "2.2.5");
+  EXPECT_FALSE(program().tavrin_safe_mode);
+  EXPECT_EQ(program().tavrin_version, "2.2.5");
   EXPECT_EQ(c.tabIndex, -1);
   EXPECT_EQ(c.targetFileName, "");
   EXPECT_EQ(c.targetFileTypeIndex, 0);
@@ -125,7 +125,7 @@ TEST_F(ControllerTest, CrashLogSelectsSafeMode) {
   save_settings(s, "", 0, stash, false);
   Controller& c = start();
   ASSERT_EQ(run.messages, std::vector<std::string>{kSafeModeNotice});
-  EXPECT_TRUE(c.tavrin_safe_mode);
+  EXPECT_TRUE(program().tavrin_safe_mode);
   EXPECT_EQ(c.safeModeErrorLog, "QUJD");
   EXPECT_EQ(run.hidden_views, (std::vector<int>{1, 2}));
   EXPECT_EQ(c.alarm0, 600);
@@ -145,7 +145,8 @@ TEST_F(ControllerTest, ClearErrorEmptiesTheErrorFolderAndTheNextStartIsNormal) {
   start().safe_mode_clear_error();
   EXPECT_TRUE(run.ended);
   EXPECT_TRUE(std::filesystem::is_empty(dir / "Error"));
-  EXPECT_FALSE(start().tavrin_safe_mode);
+  start();
+  EXPECT_FALSE(program().tavrin_safe_mode);
 }
 
 TEST_F(ControllerTest, CrashHandlerWritesTheLogBeforeItsNoticeAndTheNextStartShowsIt) {
@@ -162,7 +163,7 @@ TEST_F(ControllerTest, CrashHandlerWritesTheLogBeforeItsNoticeAndTheNextStartSho
             "Please email " + std::string(kSupportEmail) + " to report this issue.");
   const std::string stored = TempDir::read(dir / kCrashLogFile);
   Controller& next = start();
-  EXPECT_TRUE(next.tavrin_safe_mode);
+  EXPECT_TRUE(program().tavrin_safe_mode);
   EXPECT_EQ(next.safeModeErrorLog, stored);
 }
 
@@ -287,7 +288,7 @@ TEST_F(ControllerTest, DrawTracksThePointerRegionAndDispatches) {
   for (Case k : {Case{500, 40, true, 0}, {300, 41, true, 2}, {301, 41, true, 1}, {0, 100, false, 2}, {1, 100, false, 1}}) {
     run.mouse_x = k.x, run.mouse_y = k.y, run.pane_visible = k.pane;
     c.draw();
-    EXPECT_EQ(c.cursorInWindow, k.want) << k.x << "," << k.y;
+    EXPECT_EQ(program().cursorInWindow, k.want) << k.x << "," << k.y;
   }
   sub.calls.clear();
   for (double type : {0.0, 1.0, 2.0, 3.0}) {
@@ -296,18 +297,18 @@ TEST_F(ControllerTest, DrawTracksThePointerRegionAndDispatches) {
   }
   EXPECT_EQ(sub.calls, (std::vector<std::string>{"none", "image", "build"}));
   // The cursor timer counts draw runs, restoring the cursor once.
-  c.cursorTimer = 2;
+  program().cursorTimer = 2;
   run.cursors.clear();
   for (int i = 0; i < 5; ++i) c.draw();
   EXPECT_EQ(run.cursors, std::vector<int>{0});
-  EXPECT_EQ(c.cursorTimer, -1);
+  EXPECT_EQ(program().cursorTimer, -1);
   // Minimized: no controller and a frozen timer.
   run.minimized = true;
-  c.cursorTimer = 3;
+  program().cursorTimer = 3;
   sub.calls.clear();
   c.draw();
   EXPECT_TRUE(sub.calls.empty());
-  EXPECT_EQ(c.cursorTimer, 3);
+  EXPECT_EQ(program().cursorTimer, 3);
 }
 
 }  // namespace
