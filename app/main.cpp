@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "rt/gfx_frame.hpp"
 #include "rt/loop.hpp"
 #include "rt/loop_graphics.hpp"
 #include "shell/o_control.hpp"
@@ -43,6 +44,7 @@ int main() {
     rt::draw_set_colour(rt::Colour(0));
   };
   try {
+    rt::gfx::load_game_data(install);
     rt::game_start(options, room);
   } catch (const rt::Error& e) {
     std::fprintf(stderr, "Tavrin: %s\n", e.what());

@@ -45,7 +45,8 @@ struct Controller : Control,
   void begin_step();
   void alarm(int index);
   void draw();
-  void draw_gui() {}
+  // The version label in the window's bottom-right corner.
+  void draw_gui();
   void game_end();
   // A prompt's answer: status true when confirmed, result the typed text.
   void async_dialog(bool status, const std::string& result);
@@ -75,6 +76,12 @@ struct Controller : Control,
   SubsystemServices& sub_;
   std::string data_folder_;  // the install folder: the program's data files
 };
+
+// Game data of the version label: its font and the shader of its first pass.
+inline constexpr const char* kVersionFont = "fnt_version";
+inline constexpr const char* kVersionShader = "sh_version_label";
+// Dialog kind of the chart-capture terms.
+inline constexpr int kCaptureTermsDialog = 49;
 
 inline constexpr const char* kNameInUseText = "       Failed to rename file##File name is currently in use.###";
 inline constexpr const char* kSafeModeNotice = "Tavrin closed unexpectedly and will enter Safe Mode.";

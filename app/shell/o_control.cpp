@@ -67,13 +67,7 @@ void o_control::on_draw() {
   alarm[0] = ctl_->alarm0;
 }
 
-void o_control::on_draw_gui() {
-  const Controller& c = *ctl_;
-  const rt::Colour white(0xFFFFFF);
-  if (program().tavrin_safe_mode || c.toggleExtractPdfImages) return;
-  rt::draw_text_colour(program().windowWidth - 70 + 5, program().windowHeight - 46 - 20 + 20,
-                       program().tavrin_version, white, white, white, white, 1);
-}
+void o_control::on_draw_gui() { ctl_->draw_gui(); }
 
 void o_control::on_async_dialog() {
   const rt::AsyncLoad& a = rt::async_load();

@@ -61,6 +61,10 @@ class SubsystemServices {
   // Dialogs.
   virtual void show_message_box(const std::string& /*text*/, int /*kind*/) {}
   virtual void destroy_message_boxes() {}
+  // Whether a dialog of the kind is open.
+  virtual bool message_box_exists(int /*kind*/) { return false; }
+  // Whether the image tab in the slot is in chart-capture mode.
+  virtual bool image_capture_on(int /*slot*/) { return false; }
   // Add Text, update check.
   virtual void add_text_set_fonts() {}
   virtual void start_manifest_download() {}

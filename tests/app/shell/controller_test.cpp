@@ -4,6 +4,9 @@
 #include <filesystem>
 
 #include "palette/lookup_tables.hpp"
+#include "rt/graphics.hpp"
+#include "rt/gfx_frame.hpp"
+#include "rt/gfx_recorder.hpp"
 #include "save_area.hpp"
 #include "shell/controller.hpp"
 #include "shell/crash_log.hpp"
@@ -15,7 +18,7 @@ struct FakeRuntime : RuntimeServices {
   std::vector<std::string> messages;
   std::vector<bool> crash_log_present_at_message;
   double width = 1280, height = 720, mouse_x = 0, mouse_y = 0, top_height = 40, pane_width = 300;
-  bool pane_visible = true, minimized = false, ended = false;
+  bool pane_visible = true, minimized = false, ended = false, info_visible = false;
   std::vector<int> hidden_views, cursors;
   std::string clipboard;
   void show_message(const std::string& m) override {
@@ -29,7 +32,7 @@ struct FakeRuntime : RuntimeServices {
   bool is_window_minimized() override { return minimized; }
   double view_port_height(int v) override { return v == 0 ? top_height : 0; }
   double view_port_width(int v) override { return v == 2 ? pane_width : 0; }
-  bool view_visible(int v) override { return v == 2 && pane_visible; }
+  bool view_visible(int v) override { return (v == 2 && pane_visible) || (v == 3 && info_visible); }
   void view_set_visible(int v, bool shown) override {
     if (!shown) hidden_views.push_back(v);
   }
@@ -42,7 +45,10 @@ struct FakeSubsystems : SubsystemServices {
   std::vector<std::string> boxes, calls;
   std::vector<int> imported;
   int saves_all = 0, saves_one = 0, ui_buttons = -1, views_to_tab = 0;
-  bool canvas_ok = true;
+  bool canvas_ok = true, capture_on = false;
+  int open_box = -1;
+  bool message_box_exists(int kind) override { return kind == open_box; }
+  bool image_capture_on(int) override { return capture_on; }
   bool image_load_file(const std::string& p) override { return p.find("bad") == std::string::npos; }
   bool build_load_file(const std::string& p) override { return p.find("bad") == std::string::npos; }
   void image_import_file_from_tavr(int slot) override { imported.push_back(slot); }
@@ -309,6 +315,78 @@ TEST_F(ControllerTest, DrawTracksThePointerRegionAndDispatches) {
   c.draw();
   EXPECT_TRUE(sub.calls.empty());
   EXPECT_EQ(program().cursorTimer, 3);
+}
+
+// Number of times the version label was drawn on screen since the last clear.
+int label_draws(rt::Surface label) {
+  int n = 0;
+  for (const auto& call : rt::gfx::recorder_calls())
+    if (call.name == "draw_surface" && !call.args.empty() && call.args[0] == label.id) {
+      EXPECT_EQ(call.args[1], 1280 - 70);
+      EXPECT_EQ(call.args[2], 720 - 46);
+      ++n;
+    }
+  return n;
+}
+
+TEST_F(ControllerTest, VersionLabelIsRenderedOnceThenDrawnTwiceUnlessHidden) {
+  provide_tables();
+  Controller& c = start();
+  rt::gfx::recorder_set_enabled(true);
+  rt::gfx::recorder_clear();
+  c.draw_gui();  // first frame: renders the label only
+  ASSERT_TRUE(rt::surface_exists(c.surfVersion));
+  EXPECT_EQ(rt::surface_get_width(c.surfVersion), static_cast<int>(rt::string_width("2.2.5")) + 20);
+  EXPECT_EQ(rt::surface_get_height(c.surfVersion), static_cast<int>(rt::string_height("2.2.5")) + 20);
+  EXPECT_EQ(label_draws(c.surfVersion), 0);
+  // The text lies inside the surface: some of its pixels are white and opaque.
+  const rt::SurfacePixels px = rt::surface_pixels(c.surfVersion);
+  int lit = 0;
+  for (int64_t i = 0; i < px.size_bytes(); i += 4) lit += px.data[i] == 255 && px.data[i + 3] == 255;
+  EXPECT_GT(lit, 0);
+
+  struct Case { const char* what; double type; bool capture, pdf, info; int box; int want; };
+  const Case cases[] = {
+      {"home screen", 0, false, false, false, -1, 2},
+      {"image tab", 1, false, false, false, -1, 2},
+      {"image tab capturing", 1, true, false, false, -1, 0},
+      {"build tab, capture flag ignored", 2, true, false, false, -1, 2},
+      {"PDF page browser", 0, false, true, false, -1, 0},
+      {"information page", 0, false, false, true, -1, 0},
+      {"capture terms dialog", 0, false, false, false, kCaptureTermsDialog, 0},
+      {"another dialog", 0, false, false, false, 3, 2},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    c.targetFileTypeIndex = k.type;
+    sub.capture_on = k.capture;
+    c.toggleExtractPdfImages = k.pdf;
+    run.info_visible = k.info;
+    sub.open_box = k.box;
+    rt::gfx::recorder_clear();
+    c.draw_gui();
+    EXPECT_EQ(label_draws(c.surfVersion), k.want);
+  }
+  c.targetFileTypeIndex = 0;
+  sub.capture_on = c.toggleExtractPdfImages = run.info_visible = false;
+  sub.open_box = -1;
+
+  // A lost surface is rendered again, and the label skips that frame.
+  rt::gfx::lose_all_surfaces();
+  rt::gfx::recorder_clear();
+  c.draw_gui();
+  EXPECT_TRUE(rt::surface_exists(c.surfVersion));
+  EXPECT_EQ(label_draws(c.surfVersion), 0);
+  rt::gfx::recorder_clear();
+  c.draw_gui();
+  EXPECT_EQ(label_draws(c.surfVersion), 2);
+
+  // Safe mode draws no label.
+  program().tavrin_safe_mode = true;
+  rt::gfx::recorder_clear();
+  c.draw_gui();
+  EXPECT_EQ(label_draws(c.surfVersion), 0);
+  rt::gfx::recorder_set_enabled(false);
 }
 
 }  // namespace
