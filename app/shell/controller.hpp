@@ -80,6 +80,9 @@ struct Controller : Control,
 // Game data of the version label: its font and the shader of its first pass.
 inline constexpr const char* kVersionFont = "fnt_version";
 inline constexpr const char* kVersionShader = "sh_version_label";
+// The corner ornament of the home and safe-mode screens: frame 0 in the
+// accent colour, frame 1 a darker shade of it.
+inline constexpr const char* kCornerOrnamentSprite = "spr_corner_ornament";
 // Dialog kind of the chart-capture terms.
 inline constexpr int kCaptureTermsDialog = 49;
 

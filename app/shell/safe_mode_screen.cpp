@@ -66,6 +66,12 @@ void main_control_safe_mode(Controller& c) {
   rt::draw_set_valign(rt::fa_middle);
   rt::draw_set_colour(kBackground);
   rt::draw_rectangle(vx, vy, vx + vw, vy + vh, false);
+  const rt::Sprite ornament = rt::sprite_find(kCornerOrnamentSprite);
+  const rt::Colour white(0xFFFFFF);
+  rt::gpu_set_texfilter(true);
+  rt::draw_sprite_ext(ornament, 0, vx + 15, vy + 15, 0.25, 0.25, 0, white, 1);
+  rt::draw_sprite_ext(ornament, 0, vx + vw - 15, vy + vh - 15, 0.25, 0.25, 180, white, 1);
+  rt::gpu_set_texfilter(false);
 
   if (c.safeModeUpdateAvailable) {
     if (safe_mode_button(cx, vy + 30, program().tavrin_updating ? "Downloading..." : "Update", pressed,

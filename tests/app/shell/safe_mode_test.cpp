@@ -1,6 +1,10 @@
-// Word wrap of the crash log on the safe-mode screen.
+// The safe-mode screen: word wrap of the crash log and its corner ornaments.
 #include <gtest/gtest.h>
 
+#include "rt/graphics.hpp"
+#include "rt/loop.hpp"
+#include "rt/gfx_frame.hpp"
+#include "rt/gfx_recorder.hpp"
 #include "shell/safe_mode_screen.hpp"
 
 namespace tavrin {
@@ -25,6 +29,30 @@ TEST(SafeModeWrap, LinesBreakAtTheWidthAndStopAtFive) {
     SCOPED_TRACE(k.text);
     EXPECT_EQ(wrap_error_log(k.text, k.width, ten_per_char), k.want);
   }
+}
+
+TEST(SafeModeScreen, DrawsTheCornerOrnamentsOfTheGameData) {
+  ASSERT_TRUE(rt::gfx::load_game_data(TAVRIN_BIN_DIR));
+  const rt::Sprite ornament = rt::sprite_find(kCornerOrnamentSprite);
+  ASSERT_TRUE(rt::sprite_exists(ornament));
+  RuntimeServices run;
+  SubsystemServices sub;
+  Controller c(run, sub, "");
+  rt::gfx::recorder_set_enabled(true);
+  rt::gfx::recorder_clear();
+  main_control_safe_mode(c);
+  rt::gfx::recorder_set_enabled(false);
+  const double vw = rt::window_get_width(), vh = rt::window_get_height();
+  std::vector<std::vector<double>> drawn;
+  for (const auto& call : rt::gfx::recorder_calls())
+    if (call.name == "draw_sprite_ext") drawn.push_back(call.args);
+  const double id = ornament.id;
+  const std::vector<std::vector<double>> want = {
+      {id, 0, 15, 15, 0.25, 0.25, 0, 0xFFFFFF, 1},
+      {id, 0, vw - 15, vh - 15, 0.25, 0.25, 180, 0xFFFFFF, 1},
+  };
+  EXPECT_EQ(drawn, want);
+  EXPECT_FALSE(rt::gpu_get_texfilter());
 }
 
 }  // namespace
