@@ -12,7 +12,9 @@ namespace {
 rt::Shader version_label_shader() {
   rt::Shader sh = rt::shader_find(kVersionShader);
   if (sh.is_none())
-    sh = rt::shader_register(kVersionShader, [](rt::ShaderPixel p) { return rt::ShaderPixel{0, 0, 0, p.a * 0.5f}; });
+    sh = rt::shader_register(kVersionShader, [](rt::ShaderPixel p) {
+      return rt::ShaderPixel{0, 0, 0, p.a * 0.5f};
+    });
   return sh;
 }
 

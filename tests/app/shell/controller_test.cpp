@@ -4,9 +4,9 @@
 #include <filesystem>
 
 #include "palette/lookup_tables.hpp"
-#include "rt/graphics.hpp"
 #include "rt/gfx_frame.hpp"
 #include "rt/gfx_recorder.hpp"
+#include "rt/graphics.hpp"
 #include "save_area.hpp"
 #include "shell/controller.hpp"
 #include "shell/crash_log.hpp"
@@ -345,7 +345,13 @@ TEST_F(ControllerTest, VersionLabelIsRenderedOnceThenDrawnTwiceUnlessHidden) {
   for (int64_t i = 0; i < px.size_bytes(); i += 4) lit += px.data[i] == 255 && px.data[i + 3] == 255;
   EXPECT_GT(lit, 0);
 
-  struct Case { const char* what; double type; bool capture, pdf, info; int box; int want; };
+  struct Case {
+    const char* what;
+    double type;
+    bool capture, pdf, info;
+    int box;
+    int want;
+  };
   const Case cases[] = {
       {"home screen", 0, false, false, false, -1, 2},
       {"image tab", 1, false, false, false, -1, 2},

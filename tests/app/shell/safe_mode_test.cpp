@@ -1,10 +1,10 @@
 // The safe-mode screen: word wrap of the crash log and its corner ornaments.
 #include <gtest/gtest.h>
 
-#include "rt/graphics.hpp"
-#include "rt/loop.hpp"
 #include "rt/gfx_frame.hpp"
 #include "rt/gfx_recorder.hpp"
+#include "rt/graphics.hpp"
+#include "rt/loop.hpp"
 #include "shell/safe_mode_screen.hpp"
 
 namespace tavrin {
