@@ -168,11 +168,15 @@ class SdlBackend final : public Backend {
   void clipboard_set_text(const std::string& text) override { SDL_SetClipboardText(text.c_str()); }
 
   void message_box(const std::string& text) override {
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption().c_str(), text.c_str(), window_) != 0) {
+    // Some SDL builds have no box bound to an X11 parent window but can show
+    // a free-standing one (their own X11 box or zenity), so try both.
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption().c_str(), text.c_str(), window_) != 0 &&
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption().c_str(), text.c_str(), nullptr) != 0) {
       debug_out("show_message: cannot show the message box (" + std::string(SDL_GetError()) + "): " + text);
     }
   }
   bool paced() const override { return true; }
+  bool keep_at_exit() const override { return true; }
   bool display_size(int& w, int& h) const override {
     SDL_DisplayMode mode;
     int index = SDL_GetWindowDisplayIndex(window_);

@@ -36,6 +36,17 @@ struct Game {
   GraphicsHooks hooks;
   std::vector<uint8_t> image;
   int image_w = 0, image_h = 0;
+
+  Game() = default;
+  Game(Game&&) = default;
+  Game& operator=(Game&&) = default;
+  // Static destruction runs when the process exits without game_shutdown(),
+  // which is how Xlib ends a program whose X server went away. Closing the
+  // SDL window then waits forever on the dead connection, so a window backend
+  // is let go instead; the process is ending anyway.
+  ~Game() {
+    if (backend && backend->keep_at_exit()) (void)backend.release();
+  }
 };
 
 Game& game() {

@@ -44,6 +44,9 @@ class Backend {
   virtual void message_box(const std::string& text) = 0;
   // Whether frames are paced in real time.
   virtual bool paced() const = 0;
+  // True when the backend holds a window-system connection that must not be
+  // torn down during process exit (see Game's destructor).
+  virtual bool keep_at_exit() const { return false; }
   // The size of the screen the window is on; false when there is none.
   virtual bool display_size(int& w, int& h) const = 0;
   virtual bool headless() const = 0;

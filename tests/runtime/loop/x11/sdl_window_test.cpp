@@ -47,10 +47,12 @@ class Xvfb {
     close(fds[0]);
     if (!number.empty()) display_ = ":" + number;
   }
-  ~Xvfb() {
+  ~Xvfb() { stop(); }
+  void stop() {
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
       waitpid(pid_, nullptr, 0);
+      pid_ = -1;
     }
   }
   const std::string& display() const { return display_; }
@@ -103,6 +105,39 @@ TEST(SdlWindow, OpensPresentsAndReadsBack) {
   EXPECT_EQ(rt::clipboard_get_text(), "copied");
   rt::window_set_cursor(rt::cr_handpoint);
   rt::game_shutdown();
+}
+
+TEST(SdlWindow, ProgramEndsWhenTheXServerGoesAway) {
+  // Xlib ends a program whose server is gone through exit(); the window must
+  // not be torn down on the dead connection then, or the process never ends.
+  Xvfb server;
+  if (server.display().empty()) GTEST_SKIP() << "Xvfb is not installed or did not start; the SDL window is not tested";
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("DISPLAY", server.display().c_str(), 1);
+    rt::GameOptions options;
+    options.backend = rt::BackendKind::Sdl;
+    options.window_width = 160;
+    options.window_height = 100;
+    rt::game_start(options, rt::RoomSetup{});
+    rt::game_run();
+    _exit(0);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  server.stop();
+  int status = 0;
+  pid_t done = 0;
+  for (int i = 0; i < 150 && done == 0; ++i) {
+    done = waitpid(child, &status, WNOHANG);
+    if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (done == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "the program kept running after its X server went away";
+  }
+  EXPECT_TRUE(WIFEXITED(status));
 }
 
 }  // namespace
