@@ -1,11 +1,11 @@
 #pragma once
 // The build tab: its per-tab record and its controller-wide state.
-#include "rt/handles.hpp"
+#include "lib/owned.hpp"
 
 namespace tavrin {
 
 struct BuildTab {
-  rt::Surface surfBuildCompletedStitch;
+  Owned<rt::Surface> surfBuildCompletedStitch;
   double buildMainStitchTopLeftX = 0;
   double buildRecTopLeftXArray = 0;
   double buildRecTopLeftYArray = 0;

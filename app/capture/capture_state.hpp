@@ -4,15 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "rt/handles.hpp"
+#include "lib/owned.hpp"
 
 namespace tavrin {
 
 struct CaptureTab {
-  rt::Buffer buffImageCaptureYellowOverlayStitch;
-  rt::DsMap mapImageCaptureCurrentBuffs;
+  Owned<rt::Buffer> buffImageCaptureYellowOverlayStitch;
+  Owned<rt::DsMap> mapImageCaptureCurrentBuffs;
   double imageCaptureUndoRedoIndex = 0;
-  rt::DsList listImageCaptureCompressedUndoRedo;
+  Owned<rt::DsList> listImageCaptureCompressedUndoRedo;
 };
 
 struct CaptureState {

@@ -1,14 +1,14 @@
 #pragma once
 // The colour picker and the thread stash: the colour field and the stash.
-#include "rt/handles.hpp"
+#include "lib/owned.hpp"
 
 namespace tavrin {
 
 struct ColourPickerState {
   double colorPickerWidth = 256, colorPickerHeight = 256;
-  rt::Buffer buffColorPicker;  // 256 x 256 RGBA: hue along x, saturation along y
+  Owned<rt::Buffer> buffColorPicker;  // 256 x 256 RGBA: hue along x, saturation along y
   double imageColorPickerIndex = -1, imageColorPickerColorSource = -1;
-  rt::DsMap mapMyStash;  // the thread stash, stored in the settings
+  Owned<rt::DsMap> mapMyStash;  // the thread stash, stored in the settings
   double myStashVersion = 0;
   bool colorPickerUseMyStash = false;
 };

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "rt/handles.hpp"
+#include "lib/owned.hpp"
 
 namespace tavrin {
 
 struct ExportTab {};
 
 struct ExportState {
-  rt::DsPriority priSortSymbols;  // chart symbols in their order of use
+  Owned<rt::DsPriority> priSortSymbols;  // chart symbols in their order of use
   std::vector<std::string> imageExportChartColorRadioButtonName{"B & W", "Color"};
   std::vector<std::string> imageExportChartPageRadioButtonName{"Full", "Page"};
   std::vector<std::string> imageExportPNGRadioButtonName{"Large", "Default", "Approximate"};

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "rt/handles.hpp"
+#include "lib/owned.hpp"
 
 namespace tavrin {
 
@@ -24,7 +24,7 @@ struct ImageState {
   bool toggleDLLProcessing = false;
   double pollTypeIndex = -1;
   double loadTypeIndex = -1;
-  rt::DsList listColors;  // the colour list of the active tab
+  Owned<rt::DsList> listColors;  // the colour list of the active tab
   std::vector<std::string> imageResampleRadioButtonName{"Top Left", "Center", "Mean",    "Median RGB", "Median",
                                                         "Mode",     "Cluster", "Palette", "Weighted",  "Edge Detection"};
 };

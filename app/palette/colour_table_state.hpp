@@ -1,11 +1,11 @@
 #pragma once
 // Thread colours: the CIE L*a*b* table loaded at start-up.
-#include "rt/handles.hpp"
+#include "lib/owned.hpp"
 
 namespace tavrin {
 
 struct ColourTableState {
-  rt::Buffer buffLABLookUpTable;
+  Owned<rt::Buffer> buffLABLookUpTable;
 };
 
 }  // namespace tavrin

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "project/tab_kinds.hpp"
-#include "rt/handles.hpp"
+#include "lib/owned.hpp"
 
 namespace tavrin {
 
@@ -14,8 +14,8 @@ struct ProjectTab {
 };
 
 struct ProjectState {
-  rt::DsList listTabs;            // tab records {"name", "type"} in the order opened
-  rt::DsList listTabIndicesFree;  // slots freed by closed tabs
+  Owned<rt::DsList> listTabs;            // tab records {"name", "type"} in the order opened
+  Owned<rt::DsList> listTabIndicesFree;  // slots freed by closed tabs
   int tabIndex = 0;               // slot of the active tab
   std::string targetFileName;
   double targetFileTypeIndex = kTabNone;  // a tab kind

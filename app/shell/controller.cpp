@@ -25,7 +25,6 @@ namespace {
 
 bool g_claim = true;
 
-rt::ExtFunction<double()> ext_claim_single_instance{"ext_claim_single_instance", "ClaimSingleInstance"};
 
 // The window colour and the room's background.
 void window_set_colour(double c) {
@@ -34,6 +33,10 @@ void window_set_colour(double c) {
 }
 
 }  // namespace
+
+rt::ExtFunction<double()> ext_claim_single_instance{"ext_claim_single_instance", "ClaimSingleInstance"};
+rt::ExtFunction<double(double, double, double, double, double, double)> ext_overlay_spinner_configure{
+    "ext_overlay_spinner_configure", "OverlayConfigure"};
 
 void set_claim_single_instance(bool claim) { g_claim = claim; }
 
@@ -65,6 +68,9 @@ void Controller::create() {
     return;
   }
 
+  // The spinner's look: 8 spokes 6 wide and 40 long, outline 1, 150 degrees
+  // a second, inner radius 50.
+  if (ext_overlay_spinner_configure.bound()) ext_overlay_spinner_configure(8, 6, 40, 1, 150, 50);
   loading_wheel_start(lib);
   for (const char* sub : {"Updater/Version", "Updater/Zip"}) {
     const std::string folder = data_folder_ + sub;

@@ -16,7 +16,9 @@
 #include "palette/catalogue.hpp"
 #include "palette/colour_table_state.hpp"
 #include "project/project_state.hpp"
+#include "lib/owned.hpp"
 #include "rt/core.hpp"
+#include "rt/extension.hpp"
 #include "shell/colour_schemes.hpp"
 #include "shell/settings.hpp"
 #include "shell/shell_state.hpp"
@@ -78,7 +80,7 @@ struct Controller {
   TabTable<CaptureTab> capture;
   TabTable<ExportTab> exports;
 
-  rt::Surface surfVersion;  // the rendered version label
+  Owned<rt::Surface> surfVersion;  // the rendered version label
   double alarm0 = -1, alarm2 = -1;
 
  private:
@@ -92,6 +94,10 @@ struct Controller {
 
 // Whether start-up claims the single running copy (off for headless runs).
 void set_claim_single_instance(bool claim);
+
+// Extension functions only start-up calls.
+extern rt::ExtFunction<double()> ext_claim_single_instance;
+extern rt::ExtFunction<double(double, double, double, double, double, double)> ext_overlay_spinner_configure;
 
 // Game data of the version label: its font and the shader of its first pass.
 inline constexpr const char* kVersionFont = "fnt_version";

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "rt/handles.hpp"
+#include "lib/owned.hpp"
 
 namespace tavrin {
 
@@ -22,8 +22,8 @@ struct HomeState {
   std::string releaseNotes;
   bool toggleExtractPdfImages = false;  // the PDF page browser is open
   double extractPdfImagesZoomableZoomVal = -1;
-  rt::Surface surfNoneExtractPdfImagesPage;
-  rt::DsList listExtractPdfImages;
+  Owned<rt::Surface> surfNoneExtractPdfImagesPage;
+  Owned<rt::DsList> listExtractPdfImages;
 };
 
 }  // namespace tavrin

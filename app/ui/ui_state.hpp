@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "rt/handles.hpp"
+#include "lib/owned.hpp"
 
 namespace tavrin {
 
@@ -28,7 +28,7 @@ struct UiState {
   std::string toastMessage;
   double toastTimer = -1;
   double toastMessageY = -20;
-  rt::DsList listImageButtonsCreate, listBuildButtonsCreate;  // toolbar tables
+  Owned<rt::DsList> listImageButtonsCreate, listBuildButtonsCreate;  // toolbar tables
 };
 
 }  // namespace tavrin

@@ -50,6 +50,12 @@ double fake_overlay_start(const char* window, double, double) {
   overlay.calls.push_back("start");
   return 1;
 }
+double fake_overlay_configure(double spokes, double width, double length, double outline, double speed,
+                              double radius) {
+  overlay.calls.push_back("configure " + rt::string(spokes) + " " + rt::string(width) + " " + rt::string(length) +
+                          " " + rt::string(outline) + " " + rt::string(speed) + " " + rt::string(radius));
+  return 1;
+}
 double fake_overlay_stop() {
   overlay.calls.push_back("stop");
   return 1;
@@ -91,6 +97,7 @@ class ControllerTest : public SaveAreaTest {
     std::filesystem::copy_file(std::string(TAVRIN_BIN_DIR) + "/" + kSwatchSheetFile, data() + kSwatchSheetFile);
     sub = Subsystems{};
     overlay = Overlay{};
+    ext_overlay_spinner_configure.bind(fake_overlay_configure);
     ext_overlay_spinner_start.bind(fake_overlay_start);
     ext_overlay_spinner_stop.bind(fake_overlay_stop);
     ext_is_window_minimized.bind(fake_is_window_minimized);
@@ -110,6 +117,7 @@ class ControllerTest : public SaveAreaTest {
     rt::game_shutdown();
     rt::set_graphics_hooks({});
     rt::gfx::reset();
+    ext_overlay_spinner_configure.bind(nullptr);
     ext_overlay_spinner_start.bind(nullptr);
     ext_overlay_spinner_stop.bind(nullptr);
     ext_is_window_minimized.bind(nullptr);
@@ -242,7 +250,7 @@ TEST_F(ControllerTest, CrashHandlerWritesTheLogBeforeItsNoticeAndTheNextStartSho
 TEST_F(ControllerTest, StartUpAndResizeShowTheBusyOverlayOverTheWindow) {
   provide_tables();
   Controller& c = start();
-  EXPECT_EQ(overlay.calls, (std::vector<std::string>{"start", "stop"}));
+  EXPECT_EQ(overlay.calls, (std::vector<std::string>{"configure 8 6 40 1 150 50", "start", "stop"}));
   EXPECT_EQ(overlay.window, rt::window_handle());
   overlay.calls.clear();
   c.draw();  // same size: no re-layout

@@ -38,7 +38,7 @@ TEST(YellowState, SummarisesTheMaskOfTheActiveTab) {
   tab.imageCaptureUndoRedoIndex = 1;
 
   debug_yellow_state(control.capture[control.projectState.tabIndex], "after fill");
-  std::string mask_id = rt::string(tab.buffImageCaptureYellowOverlayStitch.id);
+  std::string mask_id = rt::string(tab.buffImageCaptureYellowOverlayStitch.get().id);
   ASSERT_EQ(out.lines.size(), 1u);
   EXPECT_EQ(out.lines[0], "after fill | yellow px=1 | working id=" + mask_id + " | cache yellow id=17 | undo idx=1 / size=3");
 
