@@ -1,5 +1,6 @@
-// Two real copies of the program under a private X server: the second copy
-// brings the first copy's window forward and ends.
+// Two real copies of the program under a private X server: the first shows
+// the busy spinner at start-up; the second brings the first copy's window
+// forward and ends.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -119,6 +120,20 @@ void save_screen(Display* dpy, const std::string& path) {
   stbi_write_png(path.c_str(), w, h, 3, rgb.data(), w * 3);
 }
 
+// Whether a 256 x 256 override-redirect window, the busy spinner, was created
+// since the root's substructure events were selected.
+bool spinner_was_created(Display* dpy) {
+  bool seen = false;
+  while (XPending(dpy) > 0) {
+    XEvent e;
+    XNextEvent(dpy, &e);
+    if (e.type == CreateNotify && e.xcreatewindow.override_redirect && e.xcreatewindow.width == 256 &&
+        e.xcreatewindow.height == 256)
+      seen = true;
+  }
+  return seen;
+}
+
 template <class Pred>
 bool wait_until(Pred pred, std::chrono::seconds limit) {
   const auto until = Clock::now() + limit;
@@ -129,7 +144,7 @@ bool wait_until(Pred pred, std::chrono::seconds limit) {
   return true;
 }
 
-TEST(SecondCopy, BringsTheFirstCopysCoveredWindowForwardAndEnds) {
+TEST(SecondCopy, StartUpShowsTheSpinnerAndASecondCopyRaisesTheCoveredWindow) {
   TAVRIN_START_XVFB(server);
   TempDir area, runtime_dir;
   ::setenv("TAVRIN_SAVE_AREA", area.path().c_str(), 1);
@@ -139,6 +154,7 @@ TEST(SecondCopy, BringsTheFirstCopysCoveredWindowForwardAndEnds) {
   Display* dpy = XOpenDisplay(server.display().c_str());
   ASSERT_NE(dpy, nullptr);
   XSetErrorHandler(ignore_x_errors);
+  XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
 
   const pid_t first = start_program();
   ASSERT_GT(first, 0);
@@ -156,6 +172,7 @@ TEST(SecondCopy, BringsTheFirstCopysCoveredWindowForwardAndEnds) {
     FAIL() << "the first copy's window did not show";
   }
   const unsigned long home = root_pixel(dpy, px, py);
+  EXPECT_TRUE(spinner_was_created(dpy)) << "start-up showed no busy spinner";
 
   // Another window covers it.
   constexpr unsigned long kCover = 0xFF0000;
