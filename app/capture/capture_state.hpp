@@ -13,6 +13,9 @@ struct CaptureTab {
   Owned<rt::DsMap> mapImageCaptureCurrentBuffs;
   double imageCaptureUndoRedoIndex = 0;
   Owned<rt::DsList> listImageCaptureCompressedUndoRedo;
+  // The capture introduction's choices, option 0 set.
+  std::vector<bool> imageCaptureChartColorRadioButton{true, false};
+  std::vector<bool> imageCaptureChartGridRadioButton{true, false};
 };
 
 struct CaptureState {

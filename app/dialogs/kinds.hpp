@@ -12,6 +12,7 @@ enum DialogKind : int {
   messageBoxCanvasTooLarge = 5,
   messageBoxInvalidEntry = 6,  // the controller's "Invalid Entry" notice
   messageBoxCellTooSmall = 7,
+  messageBoxSaveFailed = 8,  // the update offer could not save the tabs
   messageBoxFileSaved = 9,
   messageBoxAllFilesSaved = 10,
   messageBoxCriteriaFailed = 11,

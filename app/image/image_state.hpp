@@ -1,6 +1,7 @@
 #pragma once
 // The image tab: its per-tab record and the controller-wide state of the
 // image tools and panels.
+#include <array>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,14 @@ namespace tavrin {
 
 struct ImageTab {
   bool imageToggleCapture = false;  // chart-capture mode is on
+  double imageMainStitchWidth = 0, imageMainStitchHeight = 0;  // main layer size in stitches
+  double imageColorRectangleLeft = 0, imageColorRectangleRight = 0xFFFFFF;  // mouse-button colours
+  bool imageToggleColorPickerDMC = false;  // the colour picker shows the DMC grid
+  Owned<rt::DsList> listCentroids;      // Edit Colors rows, maps with "color"
+  Owned<rt::DsList> listDropperColors;  // colours picked with the dropper
+  // Chart preconditions: 0 at most 80 colours, 1 every colour a DMC thread
+  // (-1 not evaluated).
+  std::array<double, 2> imageBuildOrExportChartCriteria{0, 0};
 };
 
 struct ImageState {

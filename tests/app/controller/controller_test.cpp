@@ -29,11 +29,10 @@ namespace {
 // What the controller asked of the subsystems that are not built yet. The
 // test program defines their entry points, which the program keeps weak.
 struct Subsystems {
-  std::vector<std::string> boxes, calls;
+  std::vector<std::string> calls;
   std::vector<int> imported;
   int saves_all = 0, saves_one = 0, ui_buttons = -1, views_to_tab = 0;
   bool canvas_ok = true;
-  int open_box = -1;
 };
 Subsystems sub;
 
@@ -76,16 +75,19 @@ bool save_file(Controller&, bool, bool all) {
   (all ? sub.saves_all : sub.saves_one) += 1;
   return true;
 }
-void show_message_box(Controller&, const std::string& text, DialogKind kind) {
-  sub.boxes.push_back(std::to_string(kind) + ":" + text);
-}
-bool message_box_exists(Controller&, DialogKind kind) { return kind == sub.open_box; }
 void set_ui_buttons(Controller&, int b) { sub.ui_buttons = b; }
 void set_view_to_tab(Controller&) { ++sub.views_to_tab; }
 void main_control_image(Controller&) { sub.calls.push_back("image"); }
 void main_control_build(Controller&) { sub.calls.push_back("build"); }
 
 namespace {
+
+// The open dialogs as "kind:text".
+std::vector<std::string> open_dialogs() {
+  std::vector<std::string> out;
+  rt::with<o_messageBox>([&](o_messageBox& d) { out.push_back(std::to_string(d.messageBoxIndex) + ":" + d.displayedText); });
+  return out;
+}
 
 class ControllerTest : public SaveAreaTest {
  protected:
@@ -341,14 +343,16 @@ TEST_F(ControllerTest, PromptAnswers) {
     c.dialogs.asyncDialogueTypeIndex = k.prompt;
     c.dialogs.toggleAsyncDialogue = c.ui.toggleFadeToBlack = true;
     c.async_dialog(k.status, k.answer);
+    const std::vector<std::string> boxes = open_dialogs();
     std::vector<std::string> names;
     for (int64_t i = 0; i < rt::ds_list_size(c.projectState.listTabs); ++i)
       names.push_back(rt::as_string(rt::ds_map_find_value(rt::as_map(rt::ds_list_find_value(c.projectState.listTabs, i)), "name")));
     EXPECT_EQ(names, k.want_names);
     if (k.want_box.empty())
-      EXPECT_TRUE(sub.boxes.empty());
+      EXPECT_TRUE(boxes.empty());
     else
-      EXPECT_TRUE(sub.boxes.size() == 1 && sub.boxes[0].rfind(k.want_box, 0) == 0) << (sub.boxes.empty() ? "" : sub.boxes[0]);
+      EXPECT_TRUE(boxes.size() == 1 && boxes[0].rfind(k.want_box, 0) == 0) << (boxes.empty() ? "" : boxes[0]);
+    message_box_destroy(c);
     EXPECT_FALSE(c.dialogs.toggleAsyncDialogue);
     const bool created = k.prompt == 2 && k.want_names.size() == 3;
     EXPECT_EQ(rt::ds_list_size(c.projectState.listTabIndicesFree), created ? 0 : 1);  // no slot taken unless created
@@ -474,7 +478,10 @@ TEST_F(ControllerTest, VersionLabelIsRenderedOnceThenDrawnTwiceUnlessHidden) {
     c.image[c.projectState.tabIndex].imageToggleCapture = k.capture;
     c.home.toggleExtractPdfImages = k.pdf;
     rt::view_set_visible(kViewInfoPage, k.info);
-    sub.open_box = k.box;
+    if (k.box >= 0)
+      show_message_box(c, "", static_cast<DialogKind>(k.box));
+    else
+      message_box_destroy(c);
     rt::gfx::recorder_clear();
     c.draw_gui();
     EXPECT_EQ(label_draws(c.surfVersion), k.want);
@@ -482,7 +489,7 @@ TEST_F(ControllerTest, VersionLabelIsRenderedOnceThenDrawnTwiceUnlessHidden) {
   c.projectState.targetFileTypeIndex = 0;
   c.image[c.projectState.tabIndex].imageToggleCapture = c.home.toggleExtractPdfImages = false;
   rt::view_set_visible(kViewInfoPage, false);
-  sub.open_box = -1;
+  message_box_destroy(c);
 
   // A lost surface is rendered again, and the label skips that frame.
   rt::gfx::lose_all_surfaces();

@@ -1,0 +1,156 @@
+// The confirm and cancel dispatch, and the confirmed actions of the capture
+// terms, the update offer, the project rename and the program end.
+#include "dialogs/actions.hpp"
+
+#include <map>
+
+#include "lib/names.hpp"
+#include "lib/program_state.hpp"
+#include "lib/spinner.hpp"
+#include "project/project_files.hpp"
+#include "project/tab_kinds.hpp"
+#include "rt/ds.hpp"
+#include "rt/files.hpp"
+#include "rt/game.hpp"
+#include "shell/controller.hpp"
+#include "shell/startup_files.hpp"
+#include "shell/update_check.hpp"
+#include "ui/layout.hpp"
+#include "ui/toast_entry.hpp"
+
+namespace tavrin {
+
+namespace {
+
+void accept_capture_terms(Controller& c, o_messageBox&) {
+  message_box_destroy(c);
+  if (c.settings.settingsTosCaptureSignedUtc.empty()) {
+    c.settings.settingsTosCaptureSignedUtc = get_timestamp_iso_8601();
+    c.save_settings(false);
+    display_toast_message(c, "Terms of Service to capture signed", 240);
+  }
+  toggle_left_window_pane(c, c.projectState.targetFileTypeIndex == kTabBuild);
+}
+
+bool write_release_notes(const std::string& path, const std::string& notes) {
+  rt::TextFile f = rt::file_text_open_write(path);
+  if (f.is_none()) return false;
+  rt::file_text_write_string(f, notes);
+  return rt::file_text_close(f);
+}
+
+void accept_update(Controller& c, o_messageBox&) {
+  loading_wheel_start(c.lib);
+  message_box_destroy(c);
+  // Nothing is downloaded unless every tab was saved: the update replaces
+  // the program that holds them.
+  if (!save_file(c, false, true)) {
+    loading_wheel_stop();
+    show_message_box(c, "Failed to save files##Update cancelled.###", messageBoxSaveFailed);
+    return;
+  }
+  program().tavrin_updating = true;
+  const std::string folder = updater_folder();
+  rt::directory_create(rt::path_join(folder, "Zip"));
+  rt::directory_create(rt::path_join(folder, "Release Notes"));
+  write_release_notes(rt::path_join(folder, "Release Notes", "release_notes.txt"),
+                      program().tavrin_download_release_notes);
+  start_update_download(c);
+  c.ui.toggleFadeToBlack = true;
+}
+
+std::string project_file(double type, const std::string& name) {
+  return rt::path_join(rt::game_save_id(), type == kTabBuild ? "Files/Build" : "Files/Edit", name + ".tavr");
+}
+
+void rename_project(Controller& c, o_messageBox& d) {
+  const std::string typed = d.boxes.windowTextBox[0];
+  message_box_destroy(c);
+  ProjectState& p = c.projectState;
+  if (typed.empty() || !project_name_problem(typed).empty()) {
+    show_message_box(c, "Invalid Entry###", messageBoxInvalidEntry);
+    return;
+  }
+  const std::string n = get_updated_file_name_if_duplicate_detected(p.listTabs, typed);
+  const std::string from = project_file(p.targetFileTypeIndex, p.targetFileName);
+  const std::string to = project_file(p.targetFileTypeIndex, n);
+  // A file of that name that no tab holds is never replaced.
+  if (rt::file_exists(to) || (rt::file_exists(from) && !rt::file_rename(from, to))) {
+    show_message_box(c, kNameInUseText, messageBoxRenameClash);
+    return;
+  }
+  for (TabButton& b : c.ui.tabButtons)
+    if (b.targetFileName == p.targetFileName) b.targetFileName = n;
+  for (int64_t i = 0; i < rt::ds_list_size(p.listTabs); ++i) {
+    rt::DsMap rec = rt::as_map(rt::ds_list_find_value(p.listTabs, i));
+    if (rt::as_string(rt::ds_map_find_value(rec, "name")) == p.targetFileName) rt::ds_map_set(rec, "name", n);
+  }
+  p.targetFileName = n;
+}
+
+void end_program(Controller& c, o_messageBox&) {
+  message_box_destroy(c);
+  rt::game_end();
+}
+
+struct Dispatch {
+  std::map<int, ConfirmHandler> confirm{
+      {messageBoxCaptureTerms, accept_capture_terms},
+      {messageBoxUpdateAvailable, accept_update},
+      {messageBoxRenameProject, rename_project},
+      {messageBoxEndProgram, end_program},
+  };
+  std::function<void(Controller&)> addTextOpener;
+};
+
+Dispatch& dispatch() {
+  static Dispatch d;
+  return d;
+}
+
+}  // namespace
+
+std::string updater_folder() {
+  return rt::path_join(rt::environment_get_variable("LOCALAPPDATA"), "Tavrin Updater") + "/";
+}
+
+void register_confirm_handler(int kind, ConfirmHandler handler) {
+  if (handler)
+    dispatch().confirm[kind] = std::move(handler);
+  else
+    dispatch().confirm.erase(kind);
+}
+
+void register_add_text_opener(std::function<void(Controller&)> opener) {
+  dispatch().addTextOpener = std::move(opener);
+}
+
+void show_message_box_continue_okay(Controller& c) {
+  o_messageBox* d = message_box_current();
+  if (d == nullptr) return;
+  auto it = dispatch().confirm.find(d->messageBoxIndex);
+  if (it == dispatch().confirm.end()) {
+    message_box_destroy(c);
+    return;
+  }
+  // A copy: the handler may register handlers while it runs.
+  const ConfirmHandler handler = it->second;
+  handler(c, *d);
+}
+
+void show_message_box_cancel(Controller& c) {
+  o_messageBox* d = message_box_current();
+  bool reopen = false;
+  if (d != nullptr) {
+    if (d->messageBoxIndex == messageBoxCaptureTerms) c.settings.settingsTosCaptureSignedX = false;
+    const double source = c.colorPicker.imageColorPickerColorSource;
+    reopen = (source == 5 || source == 6) &&
+             (d->messageBoxIndex == messageBoxColorPicker ||
+              (d->messageBoxIndex == messageBoxMyStash && d->myStashFromColorPicker));
+  }
+  c.dialogs.targetTabToDelete = -4;
+  message_box_destroy(c);
+  if (reopen && dispatch().addTextOpener) dispatch().addTextOpener(c);
+}
+
+}  // namespace tavrin

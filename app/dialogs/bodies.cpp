@@ -1,0 +1,159 @@
+// The body step of the dialog: per kind, the controls drawn below its text.
+#include "dialogs/bodies.hpp"
+
+#include <map>
+
+#include "dialogs/catalogue.hpp"
+#include "dialogs/dialog_parts.hpp"
+#include "dialogs/value_entry.hpp"
+#include "lib/program_state.hpp"
+#include "project/tab_kinds.hpp"
+#include "rt/gfx_sprite.hpp"
+#include "rt/gfx_text.hpp"
+#include "rt/input.hpp"
+#include "rt/math.hpp"
+#include "shell/controller.hpp"
+#include "ui/cursor_entry.hpp"
+#include "ui/radio_group.hpp"
+
+namespace tavrin {
+
+namespace {
+
+std::map<int, DialogBodyHandler>& delegated() {
+  static std::map<int, DialogBodyHandler> bodies;
+  return bodies;
+}
+
+void text(double x, double y, const std::string& s, rt::Colour c) { rt::draw_text_colour(x, y, s, c, c, c, c, 1); }
+
+void delete_tab_body(o_messageBox& d, Controller& c) {
+  const TabButton* tab = nullptr;
+  for (const TabButton& b : c.ui.tabButtons)
+    if (b.tabIndex == c.dialogs.targetTabToDelete) tab = &b;
+  if (tab == nullptr) return;
+  const std::string tag = tab->targetFileTypeIndex == kTabImage   ? "[Edit]"
+                          : tab->targetFileTypeIndex == kTabBuild ? "[Build]"
+                                                                  : "";
+  std::string name = tab->targetFileName;
+  const rt::Colour col = dialog_role(c, d, 3);
+  const double X = d.topLeftX, Y = d.topLeftY;
+  select_font(kFontTabTag);
+  const double w = rt::string_width(tag + "  ");
+  if (X + w + rt::string_width(name) > d.bottomRightX) {
+    name += "...";
+    // The name's last character stays in front of the "...".
+    while (X + w + rt::string_width(name) > d.bottomRightX && name.size() >= 5) name.erase(name.size() - 5, 1);
+  }
+  text(X, Y + 70, tag, col);
+  select_font(kFontText);
+  text(X + w, Y + 70, name, col);
+}
+
+void radio_body(o_messageBox& d, Controller& c, const DialogMouse& m, const std::vector<std::string>& labels,
+                std::vector<bool>& flags, double gx, double gy, std::function<bool(size_t)> enabled) {
+  const RadioGroup g{labels, flags, d.topLeftX + gx, d.topLeftY + gy, std::move(enabled)};
+  if (radio_group_run(g, rt::sprite_find(kSpriteRadio), dialog_role(c, d, 3), d.lightMode, m.released))
+    change_cursor(c, 17);
+}
+
+void new_project_body(o_messageBox& d, Controller& c, const DialogMouse& m) {
+  const bool image = c.projectState.targetFileTypeIndex == kTabImage;
+  radio_body(d, c, m, c.dialogs.duplicateOrNewProjectRadioButtonName, c.dialogs.duplicateOrNewProjectRadioButton, 74,
+             83, [image](size_t i) { return i != 2 || image; });
+}
+
+void capture_options_body(o_messageBox& d, Controller& c, const DialogMouse& m) {
+  const int slot = c.projectState.tabIndex;
+  if (slot < 0) return;
+  CaptureTab& tab = c.capture[slot];
+  auto first_only = [](size_t i) { return i == 0; };
+  radio_body(d, c, m, c.captureState.imageCaptureChartColorRadioButtonName, tab.imageCaptureChartColorRadioButton,
+             24, 242, first_only);
+  radio_body(d, c, m, c.captureState.imageCaptureChartGridRadioButtonName, tab.imageCaptureChartGridRadioButton, 320,
+             242, first_only);
+}
+
+void terms_body(o_messageBox& d, Controller& c, const DialogMouse& m) {
+  const bool signed_ = !c.settings.settingsTosCaptureSignedUtc.empty();
+  const double alpha = signed_ ? 0.5 : 1;
+  const int state = signed_ ? 1 : c.settings.settingsTosCaptureSignedX ? 1 : 0;
+  const rt::Sprite box = rt::sprite_find(kSpriteCheckBox);
+  const double x = d.topLeftX, y = d.topLeftY + 435;
+  if (!rt::sprite_exists(box)) return;
+  rt::draw_sprite_ext(box, state + 2 * d.lightMode, x, y, 1, 1, 0, rt::c_white, alpha);
+  if (!signed_ && program().cursorInWindow == 1 &&
+      rt::point_in_rectangle(rt::mouse_x(), rt::mouse_y(), x, y, x + rt::sprite_get_width(box),
+                             y + rt::sprite_get_height(box))) {
+    change_cursor(c, 17);
+    if (m.pressed) c.settings.settingsTosCaptureSignedX = !c.settings.settingsTosCaptureSignedX;
+  }
+}
+
+void border_example_body(o_messageBox& d, Controller& c) {
+  const rt::Sprite s = rt::sprite_find(kSpriteBorderExample);
+  const double X = d.topLeftX, Y = d.topLeftY;
+  if (rt::sprite_exists(s)) rt::draw_sprite(s, 0, X + 98, Y + 101);
+  text(X + 324, Y + 107, dialog_lines("Width: 3#Height: 2"), dialog_role(c, d, 3));
+  if (rt::sprite_exists(s)) rt::draw_sprite(s, 1, X + 324, Y + 164);
+}
+
+void criteria_body(o_messageBox& d, Controller& c) {
+  const int slot = c.projectState.tabIndex;
+  const rt::Sprite s = rt::sprite_find(kSpriteCriterionMark);
+  if (slot < 0 || !rt::sprite_exists(s)) return;
+  const auto& criteria = c.image[slot].imageBuildOrExportChartCriteria;
+  for (size_t k = 0; k < 2; ++k)
+    if (criteria[k] != -1) rt::draw_sprite(s, criteria[k] > 0.5 ? 1 : 0, d.topLeftX + 414, d.topLeftY + (k == 0 ? 64 : 100));
+}
+
+}  // namespace
+
+void register_dialog_body(int kind, DialogBodyHandler body) {
+  if (body)
+    delegated()[kind] = std::move(body);
+  else
+    delegated().erase(kind);
+}
+
+void dialog_body(o_messageBox& d, Controller& c, const DialogMouse& m) {
+  switch (dialog_row(d.messageBoxIndex).body) {
+    case DialogBody::DeleteTab:
+      delete_tab_body(d, c);
+      break;
+    case DialogBody::NewProject:
+      new_project_body(d, c, m);
+      break;
+    case DialogBody::CaptureOptions:
+      capture_options_body(d, c, m);
+      break;
+    case DialogBody::Terms:
+      terms_body(d, c, m);
+      break;
+    case DialogBody::BorderExample:
+      border_example_body(d, c);
+      break;
+    case DialogBody::Criteria:
+      criteria_body(d, c);
+      break;
+    case DialogBody::TwoNumbers:
+      show_message_box_set_two_numbers(d, c, false);
+      break;
+    case DialogBody::OneString:
+      show_message_box_set_one_string(d, c);
+      break;
+    case DialogBody::ColourPicker:
+    case DialogBody::MyStash:
+    case DialogBody::AddText: {
+      auto it = delegated().find(d.messageBoxIndex);
+      if (it == delegated().end()) break;
+      const DialogBodyHandler body = it->second;
+      body(c, d);
+      break;
+    }
+    case DialogBody::None:
+      break;
+  }
+}
+
+}  // namespace tavrin

@@ -1,0 +1,110 @@
+#pragma once
+// A headless game with the work-area view, a controller whose colour schemes
+// are set, and helpers to step frames, press keys and click.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/shell/save_area.hpp"
+#include "dialogs/actions.hpp"
+#include "dialogs/message_box.hpp"
+#include "lib/program_state.hpp"
+#include "rt/gfx_frame.hpp"
+#include "rt/gfx_recorder.hpp"
+#include "rt/gfx_view.hpp"
+#include "rt/headless.hpp"
+#include "rt/loop.hpp"
+#include "rt/loop_graphics.hpp"
+#include "shell/colour_schemes.hpp"
+#include "shell/controller.hpp"
+#include "ui/button.hpp"
+#include "ui/view_ids.hpp"
+
+namespace tavrin {
+
+class DialogTest : public SaveAreaTest {
+ protected:
+  void SetUp() override {
+    SaveAreaTest::SetUp();
+    rt::gfx::reset();
+    rt::loop_use_graphics();
+    rt::GameOptions options;
+    options.window_width = 1280;
+    options.window_height = 720;
+    rt::game_start(options, {});
+    camera = rt::camera_create();
+    rt::view_set_camera(kViewWorkArea, camera);
+    rt::view_set_visible(kViewWorkArea, true);
+    rt::view_set_wport(kViewWorkArea, 1280);
+    rt::view_set_hport(kViewWorkArea, 720);
+    move_camera(0, 0, 1280, 720);
+    ctl = std::make_unique<Controller>();
+    program().control = ctl.get();
+    program().cursorInWindow = 1;
+    set_colour_palette(ctl->schemes);
+    rt::gfx::recorder_set_enabled(true);
+  }
+  void TearDown() override {
+    message_box_destroy(*ctl);
+    rt::game_shutdown();
+    ctl.reset();
+    program().control = nullptr;
+    program().cursorInWindow = 0;
+    rt::set_graphics_hooks({});
+    rt::gfx::reset();
+    SaveAreaTest::TearDown();
+  }
+  void move_camera(double x, double y, double w, double h) {
+    rt::camera_set_view_pos(camera, x, y);
+    rt::camera_set_view_size(camera, w, h);
+  }
+  Controller& c() { return *ctl; }
+  static void frames(int n) { rt::game_step(n); }
+  // Opens the dialog and steps until its body has run once.
+  o_messageBox* open_live(const std::string& text, int kind) {
+    o_messageBox* d = show_message_box(c(), text, static_cast<DialogKind>(kind));
+    frames(17);
+    return d;
+  }
+  // A key pressed in one frame and released in the next.
+  static void tap(int vk) {
+    rt::headless::key_down(vk);
+    frames(1);
+    rt::headless::key_up(vk);
+    frames(1);
+  }
+  // The pointer moved to (x, y) of view 1 (the camera at the origin, the
+  // port at the window's top-left) and the left button pressed and released.
+  static void click(double x, double y) {
+    rt::headless::mouse_move(x, y);
+    rt::headless::mouse_down(1);
+    frames(1);
+    rt::headless::mouse_up(1);
+    frames(1);
+  }
+  static int count_buttons() { return rt::instance_number<o_button>(); }
+  static o_button* button(int id) {
+    o_button* found = nullptr;
+    rt::with<o_button>([&](o_button& b) {
+      if (b.ID == id) found = &b;
+    });
+    return found;
+  }
+  // Calls of the last frame's work-area pass with that name.
+  static std::vector<rt::gfx::DrawCall> calls(const std::string& name) {
+    std::vector<rt::gfx::DrawCall> out;
+    for (const auto& d : rt::gfx::recorder_calls())
+      if (d.name == name && d.view == kViewWorkArea) out.push_back(d);
+    return out;
+  }
+  static bool drew_text(const std::string& text) {
+    for (const auto& d : calls("draw_text_colour"))
+      if (d.text == text) return true;
+    return false;
+  }
+
+  rt::Camera camera;
+  std::unique_ptr<Controller> ctl;
+};
+
+}  // namespace tavrin
