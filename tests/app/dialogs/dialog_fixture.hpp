@@ -59,7 +59,13 @@ class DialogTest : public SaveAreaTest {
     rt::camera_set_view_size(camera, w, h);
   }
   Controller& c() { return *ctl; }
-  static void frames(int n) { rt::game_step(n); }
+  // Steps n frames; the recorder then holds the calls of the last one.
+  static void frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      rt::gfx::recorder_clear();
+      rt::game_step(1);
+    }
+  }
   // Opens the dialog and steps until its body has run once.
   o_messageBox* open_live(const std::string& text, int kind) {
     o_messageBox* d = show_message_box(c(), text, static_cast<DialogKind>(kind));
