@@ -81,7 +81,7 @@ void o_messageBox::on_draw() {
   const DialogMouse mouse{rt::mouse_check_button_pressed(1), rt::mouse_check_button(1),
                           rt::mouse_check_button_released(1)};
   lightMode = static_cast<int>(c.settings.settingsToggleLightMode) == 1 ? 1 : 0;
-  if (messageBoxIndex == messageBoxCaptureTerms) select_font(kFontTermsBody);
+  select_font(messageBoxIndex == messageBoxCaptureTerms ? kFontTermsBody : kFontText);
   dialog_place(*this);
   dialog_button_anchors(*this);
   dialog_draw_frame(*this, c);

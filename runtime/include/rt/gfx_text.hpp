@@ -20,6 +20,9 @@ inline constexpr int fa_bottom = 2;
 // range of characters cached up front. None when the file cannot be loaded.
 Font font_add(const std::string& path, double size, bool bold, bool italic, int first, int last);
 void font_delete(Font f);
+// Sets the font's line height in pixels (0 keeps the face's own) and moves
+// its glyphs down by baseline_offset pixels within the line.
+void font_set_metrics(Font f, int line_height, int baseline_offset);
 bool font_exists(Font f);
 // The font the game data names, or none.
 Font font_find(const std::string& name);

@@ -338,6 +338,8 @@ bool load_game_data(const std::string& folder) {
       int size = field_int(o, "size", 12, 1, 512, where);
       Font f = font_add(path, size, o.value("bold", false), o.value("italic", false), 32, 127);
       if (!font_exists(f)) rt::raise("gamedata.json: " + where + ": cannot load " + path);
+      font_set_metrics(f, field_int(o, "line_height", 0, 0, 1024, where),
+                       field_int(o, "baseline_offset", 0, -256, 256, where));
       name_font(name, f);
     }
   }

@@ -270,6 +270,13 @@ Font font_add(const std::string& path, double size, bool /*bold*/, bool /*italic
   return Font(static_cast<int32_t>(fonts().recs.size() - 1));
 }
 
+void font_set_metrics(Font f, int line_height, int baseline_offset) {
+  FontRec* rec = font_rec(f);
+  if (rec == nullptr) return;
+  if (line_height > 0) rec->line_height = line_height;
+  rec->ascent += baseline_offset;
+}
+
 void font_delete(Font f) {
   auto& r = fonts().recs;
   if (font_rec(f)) r[static_cast<size_t>(f.id)].reset();
