@@ -1,0 +1,131 @@
+// A "File saved" notice in a real window under a private X server: the
+// window's pixels show the white title strip with a dark title, the body in
+// the scheme's dialog colour and the Okay button's place on the bottom edge.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "dialogs/message_box.hpp"
+#include "lib/program_state.hpp"
+#include "rt/buffer.hpp"
+#include "rt/gfx_frame.hpp"
+#include "rt/gfx_surface.hpp"
+#include "rt/gfx_view.hpp"
+#include "rt/loop.hpp"
+#include "rt/loop_graphics.hpp"
+#include "shell/colour_schemes.hpp"
+#include "shell/controller.hpp"
+#include "ui/button.hpp"
+#include "ui/button_ids.hpp"
+#include "ui/view_ids.hpp"
+// X11 last: its macros (None, Status) clash with names above.
+#include "support/xvfb.hpp"
+#include <X11/Xutil.h>
+
+namespace tavrin {
+namespace {
+
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
+// 0xRRGGBB of a pixel of the image.
+unsigned long rgb(XImage* image, double x, double y) {
+  return XGetPixel(image, static_cast<int>(x), static_cast<int>(y)) & 0xFFFFFF;
+}
+
+// A dialog colour 0xBBGGRR as the window's 0xRRGGBB.
+unsigned long as_rgb(double bgr) {
+  const auto v = static_cast<unsigned long>(bgr);
+  return ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF);
+}
+
+// Writes the window image as a PNG beside the test, for a person to look at.
+void save(XImage* image, int w, int h, const std::string& path) {
+  rt::Buffer b = rt::buffer_create(int64_t{w} * h * 4, rt::buffer_fixed, 1);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const unsigned long p = rgb(image, x, y);
+      const uint32_t rgba = static_cast<uint32_t>(((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16)) | 0xFF000000u;
+      rt::buffer_poke_integer(b, (int64_t{y} * w + x) * 4, rt::buffer_u32, rgba);
+    }
+  rt::Surface s = rt::surface_create(w, h);
+  rt::buffer_set_surface(b, s, 0);
+  rt::surface_save(s, path);
+  rt::surface_free(s);
+  rt::buffer_delete(b);
+}
+
+TEST(NoticeWindow, FileSavedNoticeShowsItsFrameTitleAndButton) {
+  using test::Xvfb;
+  TAVRIN_START_XVFB(server);
+  constexpr int W = 600, H = 400;
+  rt::gfx::reset();
+  rt::loop_use_graphics();
+  rt::GameOptions options;
+  options.backend = rt::BackendKind::Sdl;
+  options.window_width = W;
+  options.window_height = H;
+  rt::game_start(options, {});
+  ASSERT_TRUE(rt::gfx::load_game_data(TAVRIN_BIN_DIR));
+  rt::Camera camera = rt::camera_create();
+  rt::view_set_camera(kViewWorkArea, camera);
+  rt::view_set_visible(kViewWorkArea, true);
+  rt::view_set_wport(kViewWorkArea, W);
+  rt::view_set_hport(kViewWorkArea, H);
+  rt::camera_set_view_size(camera, W, H);
+  auto ctl = std::make_unique<Controller>();
+  program().control = ctl.get();
+  set_colour_palette(ctl->schemes);
+  ctl->settings.settingsToggleLightMode = 0;
+  o_messageBox* d = show_message_box(*ctl, "    File saved    ###", messageBoxFileSaved);
+  rt::game_step(20);
+
+  Display* x = XOpenDisplay(server.display().c_str());
+  ASSERT_NE(x, nullptr);
+  XSetErrorHandler(ignore_x_errors);
+  const Window win = static_cast<Window>(std::stoul(rt::window_handle(), nullptr, 16));
+  XImage* image = nullptr;
+  const unsigned long body = as_rgb(ctl->schemes.colorPalette[0][1]);
+  for (int attempt = 0; attempt < 100 && image == nullptr; ++attempt) {
+    rt::game_step(1);
+    image = XGetImage(x, win, 0, 0, W, H, AllPlanes, ZPixmap);
+    if (image != nullptr && rgb(image, d->topLeftX - 8, d->topLeftY + 30) != body) {
+      XDestroyImage(image);
+      image = nullptr;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  ASSERT_NE(image, nullptr);
+  save(image, W, H, (std::filesystem::temp_directory_path() / "tavrin_notice_window.png").string());
+  const double L = d->topLeftX, T = d->topLeftY, R = d->bottomRightX, B = d->bottomRightY;
+  // The title strip: white, with dark title pixels inside it.
+  EXPECT_EQ(rgb(image, R, T + 2), 0xFFFFFFu);
+  int dark = 0;
+  for (double px = L; px < L + 60; ++px)
+    for (double py = T; py <= T + 25; ++py)
+      if (rgb(image, px, py) < 0x404040 && (rgb(image, px, py) & 0xFF) < 0x40) ++dark;
+  EXPECT_GT(dark, 20);
+  // The body in the scheme's dialog colour, on both sides of the text.
+  EXPECT_EQ(rgb(image, L - 8, T + 30), body);
+  EXPECT_EQ(rgb(image, R + 8, B - 2), body);
+  // Okay alone, centred on the bottom edge.
+  ASSERT_EQ(rt::instance_number<o_button>(), 1);
+  rt::with<o_button>([&](o_button& b) {
+    EXPECT_EQ(b.ID, kButtonOkay);
+    EXPECT_EQ(b.x, std::floor((L + R) / 2 - 42 + 4));
+    EXPECT_EQ(b.y, B - 25);
+  });
+  XDestroyImage(image);
+  XCloseDisplay(x);
+  message_box_destroy(*ctl);
+  rt::game_shutdown();
+  program().control = nullptr;
+  rt::set_graphics_hooks({});
+  rt::gfx::reset();
+}
+
+}  // namespace
+}  // namespace tavrin
