@@ -1,6 +1,7 @@
 #pragma once
 // Colour conversions and distances shared by the palette and resampling
 // operations. Pure functions, safe on any thread.
+#include "api/colour.h"
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -20,8 +21,8 @@ struct Rgb8 {
 
 // The Lab lookup table file: 64 x 64 x 64 entries of three little-endian int16
 // (L*100, a*100, b*100), 6 bytes each, no header.
-inline constexpr std::size_t kLabTableEntries = 262144;
-inline constexpr std::size_t kLabTableBytes = kLabTableEntries * 6;  // 1,572,864
+inline constexpr std::size_t kLabTableEntries = TAVRIN_COLOUR_TABLE_ENTRIES;
+inline constexpr std::size_t kLabTableBytes = TAVRIN_COLOUR_LAB_TABLE_SIZE;
 
 // Table index of a colour: the top six bits of each channel.
 inline constexpr uint32_t LabIndex(uint8_t r, uint8_t g, uint8_t b) noexcept {

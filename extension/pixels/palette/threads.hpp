@@ -2,6 +2,7 @@
 // The thread stage of palette generation: the DMC catalogue files, the user's
 // stash list, snapping cluster centres to catalogue threads and replacing
 // suggested threads by owned ones through a minimum-cost assignment.
+#include "api/palette.h"
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,8 +15,8 @@
 
 namespace tavrin::ext::palette {
 
-inline constexpr const char* kThreadColoursFile = "dmc_colors.bin";
-inline constexpr const char* kThreadNamesFile = "dmc_color_names.bin";
+inline constexpr const char* kThreadColoursFile = TAVRIN_PALETTE_THREAD_COLOURS_FILE;
+inline constexpr const char* kThreadNamesFile = TAVRIN_PALETTE_THREAD_NAMES_FILE;
 
 struct CatalogueThread {
   double value = 0;  // the colour value exactly as stored

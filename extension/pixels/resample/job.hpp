@@ -3,6 +3,7 @@
 // work file, reduces every cell x cell block of the picture to one pixel and
 // replaces the work file with the result; a poll export reads the method's
 // progress value.
+#include "api/resample.h"
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -35,7 +36,7 @@ enum class LookupTable { None, Lab, Thread };
 // check.
 enum class OpenedMark { TenthOnOpen, TwentiethOnOpen, TenthAfterLengthCheck, None };
 
-inline constexpr std::size_t kThreadTableBytes = 262144 * 4;  // 1,048,576
+inline constexpr std::size_t kThreadTableBytes = TAVRIN_COLOUR_DMC_TABLE_SIZE;
 
 struct Rgba {
   uint8_t r = 0, g = 0, b = 0, a = 0;

@@ -20,7 +20,7 @@
 #include "extension/os/xvfb.hpp"
 #include <X11/Xutil.h>
 #include "instance/instance.hpp"
-#include "pixels/os/main_window.hpp"
+#include "os/main_window.hpp"
 
 extern char** environ;
 

@@ -10,7 +10,7 @@
 #include "extension/os/xvfb.hpp"
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include "pixels/os/main_window.hpp"
+#include "os/main_window.hpp"
 
 namespace tavrin::test {
 namespace {
