@@ -1,6 +1,7 @@
 // Colour adjustments, colour counting and colour replacement on a
 // 4000 x 3000 picture, with a plain single-threaded hash-set count of the
 // same picture for comparison.
+#include "api/colour.h"
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -9,13 +10,6 @@
 #include <unordered_set>
 #include <vector>
 
-extern "C" {
-double AdjustBrightness(void* pixels, double pixelCount, double factor);
-double AdjustSaturation(void* pixels, double pixelCount, double factor);
-double AdjustSharpness(void* pixels, double width, double pixelCount, double amount);
-double CountUniqueColors(void* params);
-double ReplaceColor(void* params, void* pixels);
-}
 
 namespace {
 

@@ -1,6 +1,7 @@
 // CompressBuffers on stitch layers beside zlib level 1 and zstd level 1 on the
 // same bytes, and the XPRESS codec alone on one core. Throughput is in
 // uncompressed bytes per second; "ratio" is compressed / uncompressed size.
+#include "api/compress.h"
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -19,7 +20,6 @@
 
 #include "xpress/xpress.hpp"
 
-extern "C" double CompressBuffers(void* request);
 
 namespace {
 

@@ -2,6 +2,7 @@
 // about 90 % of it, and the magic wand on a 500 x 500 chart. When OpenCV is
 // installed, cv::floodFill runs on the same pictures in the same run and the
 // time ratios are printed at the end.
+#include "api/fill.h"
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -16,12 +17,6 @@
 #include <opencv2/imgproc.hpp>
 #endif
 
-extern "C" {
-double FloodFillColor(void* params, void* pixels);
-double FloodFillMask(void* params, void* pixels, void* mask);
-double MagicWandFloodFillToGrid(void* params, void* pixels, void* regionOut);
-double MagicWandDrawSurfaces(void* params, void* grid, void* fillOut, void* outlineOut);
-}
 
 namespace {
 

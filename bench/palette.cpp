@@ -5,6 +5,7 @@
 // by side with pngquant (no dithering, same colour count) when it is
 // installed. pngquant's time is that of its whole process, PNG decoding and
 // encoding included.
+#include "api/palette.h"
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -29,7 +30,6 @@
 #include "core/args.hpp"
 #include "pixels/colour_space/colour_space.hpp"
 
-extern "C" double GenerateCentroids(void* params);
 extern char** environ;
 
 namespace {
@@ -252,7 +252,7 @@ int main(int argc, char** argv) {
   std::filesystem::current_path(folder);
   {
     const auto& table = tavrin::test::LabTableBytes();
-    std::ofstream("lab_lookup_table.bin", std::ios::binary)
+    std::ofstream(TAVRIN_COLOUR_LAB_TABLE_FILE, std::ios::binary)
         .write(reinterpret_cast<const char*>(table.data()), std::streamsize(table.size()));
   }
   Images();

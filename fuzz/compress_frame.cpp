@@ -1,6 +1,7 @@
 // CompressBuffers on arbitrary bytes: decoded as a frame (which must never
 // read or write outside its buffers), and compressed, which must decode back
 // to the same bytes.
+#include "api/compress.h"
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -8,7 +9,6 @@
 #include <string>
 #include <vector>
 
-extern "C" double CompressBuffers(void* request);
 
 namespace {
 

@@ -3,6 +3,7 @@
 // cell (three signed 16-bit numbers, hundredths) and the nearest catalogue
 // thread of every cell (R << 16 | G << 8 | B, 32 bits). A cell is
 // (R >> 2) << 12 | (G >> 2) << 6 | (B >> 2), sampled at its darkest colour.
+#include "api/colour.h"
 #include <cstdint>
 #include <string>
 
@@ -11,11 +12,11 @@
 
 namespace tavrin {
 
-inline constexpr int64_t kLookupCells = 64 * 64 * 64;
-inline constexpr int64_t kLabTableSize = kLookupCells * 6;
-inline constexpr int64_t kDmcTableSize = kLookupCells * 4;
-inline constexpr const char* kLabTableFile = "lab_lookup_table.bin";
-inline constexpr const char* kDmcTableFile = "dmc_lookup_table.bin";
+inline constexpr int64_t kLookupCells = TAVRIN_COLOUR_TABLE_ENTRIES;
+inline constexpr int64_t kLabTableSize = TAVRIN_COLOUR_LAB_TABLE_SIZE;
+inline constexpr int64_t kDmcTableSize = TAVRIN_COLOUR_DMC_TABLE_SIZE;
+inline constexpr const char* kLabTableFile = TAVRIN_COLOUR_LAB_TABLE_FILE;
+inline constexpr const char* kDmcTableFile = TAVRIN_COLOUR_DMC_TABLE_FILE;
 
 inline int64_t lookup_cell_index(int red, int green, int blue) {
   return (int64_t{red} >> 2) << 12 | (int64_t{green} >> 2) << 6 | (int64_t{blue} >> 2);

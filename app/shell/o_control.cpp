@@ -1,6 +1,7 @@
 // The controller object and the runtime's side of its services.
 #include "shell/o_control.hpp"
 
+#include "ext/os.hpp"
 #include "lib/error_log.hpp"
 #include "rt/graphics.hpp"
 #include "shell/safe_mode_screen.hpp"
@@ -11,8 +12,6 @@ namespace {
 
 bool g_claim = true;
 
-rt::ExtFunction<double()> ext_claim_single_instance_fn{"ext_claim_single_instance", "ClaimSingleInstance"};
-
 }  // namespace
 
 rt::DsMap crash_error_summary(const rt::ErrorRecord& e) { return clean_error_log(e); }
@@ -20,7 +19,7 @@ rt::DsMap crash_error_summary(const rt::ErrorRecord& e) { return clean_error_log
 void set_claim_single_instance(bool claim) { g_claim = claim; }
 
 void LoopRuntime::ext_claim_single_instance() {
-  if (claim_ && ext_claim_single_instance_fn.bound()) ext_claim_single_instance_fn();
+  if (claim_ && tavrin::ext_claim_single_instance.bound()) tavrin::ext_claim_single_instance();
 }
 void LoopRuntime::window_set_colour(double c) {
   rt::window_set_colour(static_cast<uint32_t>(c));

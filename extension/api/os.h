@@ -15,7 +15,7 @@ double OverlayStop(void);
 double OverlayIsRunning(void);
 double ClaimSingleInstance(void);
 double IsWindowMinimized(const char* windowHandle);
-double LaunchUpdater(const void* launchArgs);
+double LaunchUpdater(void* launchArgs);
 TAVRIN_API_END
 
 /* IsWindowMinimized results. */

@@ -30,7 +30,7 @@ double fail(const std::string& text) {
 
 }  // namespace
 
-TAVRIN_EXPORT double LaunchUpdater(const void* launchArgs) {
+TAVRIN_EXPORT double LaunchUpdater(void* launchArgs) {
   return guarded(0, [&]() -> double {
     if (launchArgs == nullptr) return 0;
     // NUL-terminated strings, back to back.

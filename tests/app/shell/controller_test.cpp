@@ -1,4 +1,5 @@
 // The controller's events run headless against recording services.
+#include "api/palette.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -112,8 +113,8 @@ TEST_F(ControllerTest, FirstStartOnAnEmptySaveArea) {
   EXPECT_EQ(c.alarm2, 10);
   EXPECT_EQ(c.alarm0, 600);
   EXPECT_EQ(rt::ds_list_size(c.listDmcColors), 482);
-  EXPECT_EQ(file_size(data() + "dmc_colors.bin"), 3856u);
-  EXPECT_EQ(file_size(data() + "dmc_color_names.bin"), 2037u);
+  EXPECT_EQ(file_size(data() + TAVRIN_PALETTE_THREAD_COLOURS_FILE), 3856u);
+  EXPECT_EQ(file_size(data() + TAVRIN_PALETTE_THREAD_NAMES_FILE), 2037u);
   EXPECT_EQ(file_size(data() + kLabTableFile), 1572864u);
   EXPECT_EQ(file_size(data() + kDmcTableFile), 1048576u);
   EXPECT_EQ(rt::buffer_get_size(c.buffDmcLookUpTable), 1048576);
@@ -137,7 +138,7 @@ TEST_F(ControllerTest, CrashLogSelectsSafeMode) {
   EXPECT_EQ(c.alarm0, 600);
   EXPECT_FALSE(c.settingsToggleSaveOnClose);  // settings not read
   EXPECT_TRUE(c.listTabs.is_none());
-  EXPECT_FALSE(std::filesystem::exists(data() + "dmc_colors.bin"));
+  EXPECT_FALSE(std::filesystem::exists(data() + TAVRIN_PALETTE_THREAD_COLOURS_FILE));
   c.draw();
   EXPECT_EQ(sub.calls, std::vector<std::string>{"safe"});
   c.game_end();

@@ -1,4 +1,5 @@
 // Colour conversions shared by the palette and resampling operations.
+#include "api/colour.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -137,7 +138,7 @@ TEST(LabTable, ReadsTheProgramsTableAndRefusesOtherSizes) {
   const std::string dir = (std::filesystem::temp_directory_path() /
                            ("tavrin-labtable-" + std::to_string(::getpid()))).string();
   std::filesystem::create_directories(dir);
-  const std::string path = dir + "/lab_lookup_table.bin";
+  const std::string path = dir + "/" TAVRIN_COLOUR_LAB_TABLE_FILE;
   const auto& bytes = test::LabTableBytes();
   test::WriteFile(path, bytes.data(), bytes.size());
   LabTable table;

@@ -1,5 +1,6 @@
 // CompressBuffers through its C entry point: request checks, frames of every
 // codec, round trips, statuses and the log of each call.
+#include "api/compress.h"
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,7 +20,6 @@
 #include "support/huffman_stream_writer.hpp"
 #include "xpress/xpress.hpp"
 
-extern "C" double CompressBuffers(void* request);
 
 namespace {
 

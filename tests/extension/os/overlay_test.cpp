@@ -11,7 +11,7 @@
 #include <functional>
 #include <thread>
 
-#include "extension/os/exports.hpp"
+#include "api/os.h"
 #include "extension/os/helpers.hpp"
 #include "extension/os/xvfb.hpp"
 #include "overlay/overlay_window.hpp"

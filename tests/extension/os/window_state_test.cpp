@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "extension/os/exports.hpp"
+#include "api/os.h"
 #include "extension/os/xvfb.hpp"
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>

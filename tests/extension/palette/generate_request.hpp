@@ -1,6 +1,7 @@
 #pragma once
 // A GenerateCentroids request as the scripts build it, with its layers and
 // record memory, and the fixture that provides the Lab table and the log.
+#include "api/palette.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +13,6 @@
 #include "core/parallel.hpp"
 #include "extension/palette/palette_test_data.hpp"
 
-extern "C" double GenerateCentroids(void* params);
 
 namespace tavrin::test {
 

@@ -1,6 +1,7 @@
 #pragma once
 // The Lab lookup table file as the program writes it, built in memory (shared
 // by the palette tests and the palette benchmark).
+#include "api/colour.h"
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -13,7 +14,7 @@ namespace tavrin::test {
 // rounded half to even, three little-endian int16 per cell.
 inline const std::vector<uint8_t>& LabTableBytes() {
   static const std::vector<uint8_t> bytes = [] {
-    std::vector<uint8_t> out(262144 * 6);
+    std::vector<uint8_t> out(TAVRIN_COLOUR_LAB_TABLE_SIZE);
     double lin[64];
     for (int i = 0; i < 64; ++i) {
       const double c = 4.0 * i / 255.0;
