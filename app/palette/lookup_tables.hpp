@@ -3,10 +3,10 @@
 // cell (three signed 16-bit numbers, hundredths) and the nearest catalogue
 // thread of every cell (R << 16 | G << 8 | B, 32 bits). A cell is
 // (R >> 2) << 12 | (G >> 2) << 6 | (B >> 2), sampled at its darkest colour.
-#include "api/colour.h"
 #include <cstdint>
 #include <string>
 
+#include "colour/lookup_table.hpp"
 #include "lib/control_state.hpp"
 #include "palette/catalogue.hpp"
 
@@ -19,7 +19,7 @@ inline constexpr const char* kLabTableFile = TAVRIN_COLOUR_LAB_TABLE_FILE;
 inline constexpr const char* kDmcTableFile = TAVRIN_COLOUR_DMC_TABLE_FILE;
 
 inline int64_t lookup_cell_index(int red, int green, int blue) {
-  return (int64_t{red} >> 2) << 12 | (int64_t{green} >> 2) << 6 | (int64_t{blue} >> 2);
+  return ::tavrin::colour::table_index(static_cast<uint32_t>(red), static_cast<uint32_t>(green), static_cast<uint32_t>(blue));
 }
 
 // Build the table into `folder` (ending with "/"); false when the file could

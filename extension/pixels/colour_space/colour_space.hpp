@@ -1,12 +1,13 @@
 #pragma once
 // Colour conversions and distances shared by the palette and resampling
 // operations. Pure functions, safe on any thread.
-#include "api/colour.h"
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "colour/lookup_table.hpp"
 
 namespace tavrin::ext {
 
@@ -25,9 +26,7 @@ inline constexpr std::size_t kLabTableEntries = TAVRIN_COLOUR_TABLE_ENTRIES;
 inline constexpr std::size_t kLabTableBytes = TAVRIN_COLOUR_LAB_TABLE_SIZE;
 
 // Table index of a colour: the top six bits of each channel.
-inline constexpr uint32_t LabIndex(uint8_t r, uint8_t g, uint8_t b) noexcept {
-  return (uint32_t{r} >> 2) * 4096u + (uint32_t{g} >> 2) * 64u + (uint32_t{b} >> 2);
-}
+inline constexpr uint32_t LabIndex(uint8_t r, uint8_t g, uint8_t b) noexcept { return ::tavrin::colour::table_index(r, g, b); }
 
 // The table's bytes, exactly kLabTableBytes long.
 struct LabTable {
