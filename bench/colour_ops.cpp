@@ -1,7 +1,6 @@
 // Colour adjustments, colour counting and colour replacement on a
 // 4000 x 3000 picture, with a plain single-threaded hash-set count of the
 // same picture for comparison.
-#include "api/colour.h"
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -10,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "api/colour.h"
 
 namespace {
 

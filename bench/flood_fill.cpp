@@ -2,7 +2,6 @@
 // about 90 % of it, and the magic wand on a 500 x 500 chart. When OpenCV is
 // installed, cv::floodFill runs on the same pictures in the same run and the
 // time ratios are printed at the end.
-#include "api/fill.h"
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -15,8 +14,9 @@
 
 #ifdef TAVRIN_HAVE_OPENCV
 #include <opencv2/imgproc.hpp>
-#endif
 
+#include "api/fill.h"
+#endif
 
 namespace {
 

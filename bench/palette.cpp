@@ -5,7 +5,6 @@
 // by side with pngquant (no dithering, same colour count) when it is
 // installed. pngquant's time is that of its whole process, PNG decoding and
 // encoding included.
-#include "api/palette.h"
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -27,6 +26,7 @@
 #include <vector>
 
 #include "../tests/extension/palette/lab_table_bytes.hpp"
+#include "api/palette.h"
 #include "core/args.hpp"
 #include "pixels/colour_space/colour_space.hpp"
 

@@ -20,7 +20,6 @@
 #include "pixels/colour_space/colour_space.hpp"
 #include "api/resample.h"
 
-
 namespace {
 
 namespace fs = std::filesystem;

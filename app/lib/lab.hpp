@@ -1,9 +1,9 @@
 #pragma once
 // CIE L*a*b* (sRGB primaries, D65 white) of colours, exactly or through the
 // 64 x 64 x 64 table of scaled values loaded at start-up.
-#include "api/colour.h"
 #include <array>
 
+#include "api/colour.h"
 #include "lib/colour.hpp"
 #include "rt/buffer.hpp"
 

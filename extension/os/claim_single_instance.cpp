@@ -1,16 +1,16 @@
 // Only one copy of the program per user: a later copy asks the running one to
 // show its window and ends.
-#include "api/os.h"
 #include <unistd.h>
 
 #include <cstdio>
 #include <mutex>
 
+#include "api/os.h"
 #include "core/export.hpp"
 #include "instance/instance.hpp"
+#include "os/main_window.hpp"
 #include "overlay/window_query.hpp"
 #include "overlay/x11_connection.hpp"
-#include "os/main_window.hpp"
 #include "userdirs/userdirs.hpp"
 
 using namespace tavrin::ext;

@@ -1,6 +1,5 @@
 // Starts the updater program once an update has been unpacked; the program
 // ends right after, and the updater waits for it.
-#include "api/os.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,10 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "api/os.h"
 #include "core/export.hpp"
 #include "msgbox/msgbox.hpp"
-#include "overlay/window_query.hpp"
 #include "os/main_window.hpp"
+#include "overlay/window_query.hpp"
 #include "process/process.hpp"
 
 using namespace tavrin::ext;

@@ -1,7 +1,6 @@
 // The busy overlay: a spinner of white spokes, drawn by a thread of its own in
 // a click-through window above the main window while the program's own
 // thread is blocked.
-#include "api/os.h"
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -10,10 +9,11 @@
 #include <mutex>
 #include <thread>
 
+#include "api/os.h"
 #include "core/export.hpp"
+#include "os/main_window.hpp"
 #include "overlay/overlay_window.hpp"
 #include "overlay/spinner_raster.hpp"
-#include "os/main_window.hpp"
 
 using namespace tavrin::ext;
 namespace overlay = tavrin::platform::overlay;

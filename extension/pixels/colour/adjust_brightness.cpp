@@ -1,7 +1,7 @@
 // Scales the colour channels of every pixel by a factor.
-#include "api/colour.h"
 #include <array>
 
+#include "api/colour.h"
 #include "core/export.hpp"
 #include "pixels/colour/channel.hpp"
 #include "pixels/colour/passes.hpp"

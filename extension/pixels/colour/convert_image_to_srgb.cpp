@@ -2,12 +2,12 @@
 // profile, as PNG. 1 converted; 0 nothing to convert (no profile, an empty
 // one, or one that names itself sRGB); -1 failed. On 0 and -1 no file is left
 // at the output path.
-#include "api/colour.h"
 #include <unistd.h>
 
 #include <algorithm>
 #include <string_view>
 
+#include "api/colour.h"
 #include "core/export.hpp"
 #include "imaging/imaging.hpp"
 

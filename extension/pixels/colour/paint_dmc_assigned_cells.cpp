@@ -1,10 +1,10 @@
 // Repaints the capture overlay: every drawn overlay pixel inside a known cell
 // becomes opaque green when its cell has a thread and opaque red when not.
 // Each call leaves a log of what it found and did.
-#include "api/colour.h"
 #include <atomic>
 #include <cinttypes>
 
+#include "api/colour.h"
 #include "core/args.hpp"
 #include "core/debug_log.hpp"
 #include "core/export.hpp"

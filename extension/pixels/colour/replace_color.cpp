@@ -1,8 +1,8 @@
 // Gives every pixel of the seed pixel's colour (or, in transparent mode with
 // a transparent seed, every transparent pixel) a new opaque colour.
-#include "api/colour.h"
 #include <atomic>
 
+#include "api/colour.h"
 #include "core/args.hpp"
 #include "core/export.hpp"
 #include "core/parallel.hpp"

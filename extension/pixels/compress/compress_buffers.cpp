@@ -1,7 +1,6 @@
 // CompressBuffers: compresses or decompresses 1 to 64 buffers into or out of
 // compressed buffer frames, the chunks of all buffers shared out to a pool of
 // worker threads.
-#include "api/compress.h"
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -13,12 +12,13 @@
 #include <thread>
 #include <vector>
 
-#include "pixels/compress/frame.hpp"
+#include "api/compress.h"
 #include "core/args.hpp"
 #include "core/debug_log.hpp"
 #include "core/export.hpp"
 #include "core/parallel.hpp"
 #include "crc/crc.hpp"
+#include "pixels/compress/frame.hpp"
 #include "xpress/xpress.hpp"
 
 namespace tavrin::ext {

@@ -2,8 +2,9 @@
 // Layout of a compressed buffer frame: a 24-byte header ("KVF1", codec,
 // uncompressed size, check value, reserved 0) followed by the raw bytes or by
 // a chunk table and the chunk payloads.
-#include "api/compress.h"
 #include <cstdint>
+
+#include "api/compress.h"
 
 namespace tavrin::ext::frame {
 

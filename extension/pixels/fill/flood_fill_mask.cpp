@@ -2,12 +2,12 @@
 // region of the clicked colour. A thinness gate keeps the fill on thin drawn
 // lines, and for dark seeds a pinch veto stops it at narrow necks. Each call
 // leaves a log of what it measured and did.
-#include "api/fill.h"
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <new>
 
+#include "api/fill.h"
 #include "core/args.hpp"
 #include "core/debug_log.hpp"
 #include "core/export.hpp"

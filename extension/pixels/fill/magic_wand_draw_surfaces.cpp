@@ -2,12 +2,12 @@
 // selected cell a solid block, and an outline picture with a 2-pixel white
 // band along every side of a selected cell that faces an unselected cell or
 // the grid's edge.
-#include "api/fill.h"
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
 
+#include "api/fill.h"
 #include "core/args.hpp"
 #include "core/export.hpp"
 #include "core/parallel.hpp"

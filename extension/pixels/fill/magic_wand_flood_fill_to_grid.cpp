@@ -1,10 +1,10 @@
 // The magic wand's selection: the 4-connected region of exactly the clicked
 // opaque colour, returned as its bounding box, its offset from the clicked
 // pixel and one byte per box pixel (1 in the region, 0 outside).
-#include "api/fill.h"
 #include <cstring>
 #include <new>
 
+#include "api/fill.h"
 #include "core/args.hpp"
 #include "core/export.hpp"
 #include "pixels/fill/region.hpp"

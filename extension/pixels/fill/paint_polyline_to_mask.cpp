@@ -1,12 +1,12 @@
 // Paints a traced polyline into the capture mask: every mask pixel whose
 // centre lies within the stroke radius of a segment gets the trace colour
 // (round ends and joins).
-#include "api/fill.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "api/fill.h"
 #include "core/args.hpp"
 #include "core/export.hpp"
 #include "pixels/fill/mask.hpp"

@@ -1,10 +1,10 @@
 // ExecuteCentroidsLab: recolours one picture to a palette file, every pixel
 // that is not fully transparent to its nearest palette colour in CIELAB.
-#include "api/palette.h"
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "api/palette.h"
 #include "core/args.hpp"
 #include "core/export.hpp"
 #include "pixels/colour_space/colour_space.hpp"

@@ -1,7 +1,6 @@
 // GenerateCentroids: reduces the colours of the three stitch layers to a
 // palette, optionally snapped to DMC threads and set against the user's
 // stash, and optionally recolours the layers to it.
-#include "api/palette.h"
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -9,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "api/palette.h"
 #include "core/args.hpp"
 #include "core/debug_log.hpp"
 #include "core/export.hpp"

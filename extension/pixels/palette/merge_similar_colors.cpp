@@ -1,13 +1,13 @@
 // MergeSimilarColors: groups the colours of one picture that lie within a
 // CIELAB distance of a group's mean, most frequent colours first, and writes
 // the grouped picture to a separate destination.
-#include "api/palette.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
 
+#include "api/palette.h"
 #include "core/args.hpp"
 #include "core/export.hpp"
 #include "pixels/colour_space/colour_space.hpp"

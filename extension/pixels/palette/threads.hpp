@@ -2,13 +2,13 @@
 // The thread stage of palette generation: the DMC catalogue files, the user's
 // stash list, snapping cluster centres to catalogue threads and replacing
 // suggested threads by owned ones through a minimum-cost assignment.
-#include "api/palette.h"
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "api/palette.h"
 #include "core/debug_log.hpp"
 #include "pixels/colour_space/colour_space.hpp"
 #include "pixels/palette/entry.hpp"

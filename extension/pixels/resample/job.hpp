@@ -3,12 +3,13 @@
 // work file, reduces every cell x cell block of the picture to one pixel and
 // replaces the work file with the result; a poll export reads the method's
 // progress value.
-#include "api/resample.h"
 #include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
+
+#include "api/resample.h"
 
 namespace tavrin::ext::resample {
 

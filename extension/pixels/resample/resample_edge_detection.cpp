@@ -3,9 +3,9 @@
 // truncated mean colour; a block that spreads further becomes its most
 // frequent stitch colour. Both are opaque; a block that fails the stitch test
 // becomes (0, 0, 0, 0).
-#include "api/resample.h"
 #include <cmath>
 
+#include "api/resample.h"
 #include "core/export.hpp"
 #include "pixels/colour_space/colour_space.hpp"
 #include "pixels/resample/counting_map.hpp"

@@ -1,9 +1,9 @@
 // Median Lab resampling: every block becomes, unchanged, its pixel nearest in
 // L*a*b* to the block's mean L*a*b* (transparent pixels take part); the first
 // of equally near pixels in scan order wins.
-#include "api/resample.h"
 #include <vector>
 
+#include "api/resample.h"
 #include "core/export.hpp"
 #include "pixels/colour_space/colour_space.hpp"
 #include "pixels/resample/job.hpp"

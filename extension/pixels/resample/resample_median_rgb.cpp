@@ -1,11 +1,11 @@
 // Median RGB resampling: each of red, green, blue and alpha becomes the median
 // of that channel over the whole block (transparent pixels included), the
 // upper middle value for an even pixel count.
-#include "api/resample.h"
 #include <algorithm>
 #include <array>
 #include <vector>
 
+#include "api/resample.h"
 #include "core/export.hpp"
 #include "pixels/resample/job.hpp"
 

@@ -1,9 +1,9 @@
 // Palette resampling: a block that passes the stitch test becomes the thread
 // colour (from the nearest-thread table) shared by most of its stitch pixels,
 // opaque; among equally frequent threads the one seen first wins.
-#include "api/resample.h"
 #include <cstring>
 
+#include "api/resample.h"
 #include "core/export.hpp"
 #include "pixels/colour_space/colour_space.hpp"
 #include "pixels/resample/counting_map.hpp"

@@ -1,12 +1,12 @@
 // Weighted resampling: the colour mean of a block's stitch pixels, weighted by
 // closeness to the block's centre (1 at the centre, 0 at the corners); the
 // block is a stitch when its weighted alpha level reaches 1.
-#include "api/resample.h"
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
 
+#include "api/resample.h"
 #include "core/export.hpp"
 #include "pixels/resample/job.hpp"
 

@@ -1,12 +1,12 @@
 // The DMC catalogue built from the generated swatch sheet and name tables,
 // checked against the thread table it was generated from.
-#include "api/palette.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "api/palette.h"
 #include "palette/catalogue.hpp"
 #include "rt/graphics.hpp"
 #include "runtime/core/temp_dir.hpp"

@@ -1,9 +1,9 @@
 // The controller's events run headless against recording services.
-#include "api/palette.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "api/palette.h"
 #include "palette/lookup_tables.hpp"
 #include "rt/gfx_frame.hpp"
 #include "rt/gfx_recorder.hpp"

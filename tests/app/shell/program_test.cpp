@@ -1,12 +1,12 @@
 // The program itself, run headless for a few frames in a private save area.
-#include "api/palette.h"
-#include "api/colour.h"
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
 #include <filesystem>
 
+#include "api/colour.h"
+#include "api/palette.h"
 #include "runtime/core/temp_dir.hpp"
 #include "shell/crash_log.hpp"
 #include "shell/settings.hpp"

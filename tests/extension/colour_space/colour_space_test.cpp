@@ -1,5 +1,4 @@
 // Colour conversions shared by the palette and resampling operations.
-#include "api/colour.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "api/colour.h"
 #include "extension/palette/palette_test_data.hpp"
 
 #include "pixels/colour_space/colour_space.hpp"

@@ -1,5 +1,4 @@
 // ExecuteCentroidsLab through the C ABI.
-#include "api/palette.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "api/palette.h"
 #include "core/args.hpp"
 #include "core/parallel.hpp"
 #include "extension/palette/palette_test_data.hpp"
-
 
 namespace tavrin::test {
 namespace {

@@ -1,7 +1,5 @@
 // GenerateCentroids through the C ABI: checks, palettes, recolouring,
 // determinism, thread matching and the stash.
-#include "api/palette.h"
-#include "api/colour.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "api/colour.h"
+#include "api/palette.h"
 #include "extension/palette/generate_request.hpp"
 #include "pixels/colour_space/colour_space.hpp"
 

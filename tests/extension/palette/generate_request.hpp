@@ -1,7 +1,6 @@
 #pragma once
 // A GenerateCentroids request as the scripts build it, with its layers and
 // record memory, and the fixture that provides the Lab table and the log.
-#include "api/palette.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "api/palette.h"
 #include "core/args.hpp"
 #include "core/parallel.hpp"
 #include "extension/palette/palette_test_data.hpp"
-
 
 namespace tavrin::test {
 

@@ -1,11 +1,12 @@
 #pragma once
 // The Lab lookup table file as the program writes it, built in memory (shared
 // by the palette tests and the palette benchmark).
-#include "api/colour.h"
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include "api/colour.h"
 
 namespace tavrin::test {
 

@@ -1,5 +1,4 @@
 // MergeSimilarColors through the C ABI.
-#include "api/palette.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "api/palette.h"
 #include "core/args.hpp"
 #include "core/parallel.hpp"
 #include "extension/palette/palette_test_data.hpp"
 #include "pixels/colour_space/colour_space.hpp"
-
 
 namespace tavrin::test {
 namespace {

@@ -1,8 +1,6 @@
 #pragma once
 // Test support for the palette operations: a private working folder, the
 // program's data files written into it, and the operation's log.
-#include "api/palette.h"
-#include "api/colour.h"
 #include <gtest/gtest.h>
 
 #include <array>
@@ -18,6 +16,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "api/colour.h"
+#include "api/palette.h"
 #include "core/parallel.hpp"
 #include "extension/palette/lab_table_bytes.hpp"
 

@@ -1,7 +1,5 @@
 // The job protocol shared by the ten resampling methods: progress values,
 // busy refusal, size guards, bad work files and tables, the result file.
-#include "api/resample.h"
-#include "api/colour.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +10,8 @@
 #include <optional>
 #include <utility>
 
+#include "api/colour.h"
+#include "api/resample.h"
 #include "core/parallel.hpp"
 #include "resample_test_util.hpp"
 

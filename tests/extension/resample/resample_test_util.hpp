@@ -19,7 +19,6 @@
 #include "pixels/resample/job.hpp"
 #include "support/temp_dir.hpp"
 
-
 namespace tavrin::ext::resample {
 // Printed by the test failures (found by argument-dependent lookup).
 inline std::ostream& operator<<(std::ostream& os, const Rgba& p) {
