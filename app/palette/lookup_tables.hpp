@@ -7,7 +7,7 @@
 #include <string>
 
 #include "colour/lookup_table.hpp"
-#include "lib/control_state.hpp"
+#include "palette/colour_table_state.hpp"
 #include "palette/catalogue.hpp"
 
 namespace tavrin {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "api/os.h"
-#include "extension/os/xvfb.hpp"
+#include "support/xvfb.hpp"
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include "os/main_window.hpp"
