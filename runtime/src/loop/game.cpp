@@ -108,14 +108,22 @@ void each_instance(const char* event, void (Instance::*method)()) {
   detail::purge_dead();
 }
 
+// An alarm counts down only on an object with an event for it. The event
+// runs in the frame the count reaches 0; the alarm reads 0 for the rest of
+// that frame and -1 from the next one. A 0 set directly rests at -1 without
+// firing.
 void run_alarms() {
   detail::walk_instances(all, [](Instance& i) {
     for (int a = 0; a < 12; ++a) {
+      if (!object_has_alarm_event(i.object_index(), a)) continue;
       double& v = i.alarm[static_cast<size_t>(a)];
-      if (v <= 0) continue;
+      if (v <= 0) {
+        if (v > -1) v = -1;
+        continue;
+      }
       v -= 1;
       if (v <= 0) {
-        v = -1;
+        v = 0;
         detail::run_event(i, "Alarm_" + std::to_string(a), [&] { i.on_alarm(a); });
       }
     }
