@@ -153,11 +153,11 @@ void touch_read(Surface s) {
 }
 
 void touch_write(Surface s) {
-  auto& st = state();
-  FrameCapture& fc = st.capture;
-  if (fc.replaying) return;
-  if (fc.deferring && (s == application_surface || held_reads(s))) draw_held();
-  if (s == application_surface && fc.active) fc.unrepeatable = true;
+  FrameCapture& fc = state().capture;
+  if (!fc.replaying) {
+    if (fc.deferring && (s == application_surface || held_reads(s))) draw_held();
+    if (s == application_surface && fc.active) fc.unrepeatable = true;
+  }
   if (SurfaceRec* r = surface_rec(s)) bump_version(*r);
 }
 

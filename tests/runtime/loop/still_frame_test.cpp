@@ -178,6 +178,20 @@ TEST_F(StillFrame, AnyChangeOfWhatReachesTheWindowShowsInTheNextFrame) {
   }
 }
 
+TEST_F(StillFrame, ReplacingAShaderInUseDrawsAgain) {
+  rt::shader_set(rt::shader_register("still_tint", [](rt::ShaderPixel p) { return p; }));
+  rt::instance_create_depth<Scene>(0, 0, 0);
+  step();
+  ASSERT_FALSE(step().drawn);
+  rt::shader_register("still_tint", [](rt::ShaderPixel p) {
+    p.r = 0, p.g = 1, p.b = 0;
+    return p;
+  });
+  EXPECT_TRUE(step().drawn);
+  EXPECT_EQ(window_pixel(5, 5), 0x00FF00u);
+  rt::shader_reset();
+}
+
 // Draws an off-screen surface into the window, then changes it and draws it
 // again, every frame: each call must show the surface as it was when made.
 struct Layered : rt::Instance {
