@@ -62,19 +62,24 @@ class Xvfb {
   std::string display_;
 };
 
-TEST(SdlWindow, OpensPresentsAndReadsBack) {
-  Xvfb server;
-  if (server.display().empty()) GTEST_SKIP() << "Xvfb is not installed or did not start; the SDL window is not tested";
-  setenv("DISPLAY", server.display().c_str(), 1);
-
+// A 320 x 200 SDL window titled "Tavrin" whose room colour is red E0,
+// green 40, blue 20.
+void start_window() {
   rt::GameOptions options;
   options.backend = rt::BackendKind::Sdl;
   options.window_width = 320;
   options.window_height = 200;
   options.caption = "Tavrin";
   rt::RoomSetup room;
-  room.background_colour = 0x2040E0;  // red E0, green 40, blue 20
+  room.background_colour = 0x2040E0;
   rt::game_start(options, room);
+}
+
+TEST(SdlWindow, OpensPresentsAndReadsBack) {
+  Xvfb server;
+  if (server.display().empty()) GTEST_SKIP() << "Xvfb is not installed or did not start; the SDL window is not tested";
+  setenv("DISPLAY", server.display().c_str(), 1);
+  start_window();
   ASSERT_TRUE(rt::game_running());
   EXPECT_EQ(rt::window_get_width(), 320);
   EXPECT_EQ(rt::window_get_caption(), "Tavrin");
@@ -131,13 +136,7 @@ TEST(SdlWindow, AStillPictureIsPresentedAgainWhenTheWindowIsUncovered) {
   Xvfb server;
   if (server.display().empty()) GTEST_SKIP() << "Xvfb is not installed or did not start; the SDL window is not tested";
   setenv("DISPLAY", server.display().c_str(), 1);
-  rt::GameOptions options;
-  options.backend = rt::BackendKind::Sdl;
-  options.window_width = 320;
-  options.window_height = 200;
-  rt::RoomSetup room;
-  room.background_colour = 0x2040E0;
-  rt::game_start(options, room);
+  start_window();
   ASSERT_TRUE(rt::game_running());
   const unsigned long id = std::stoul(rt::window_handle(), nullptr, 16);
   Display* x = XOpenDisplay(server.display().c_str());
