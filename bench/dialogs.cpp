@@ -25,6 +25,7 @@ using namespace tavrin;
 
 struct Scene {
   std::unique_ptr<Controller> ctl = std::make_unique<Controller>();
+  rt::Camera camera;
   Scene() {
     rt::gfx::reset();
     rt::loop_use_graphics();
@@ -34,7 +35,7 @@ struct Scene {
     rt::game_start(options, {});
     // The game data beside the benchmarks' folder.
     rt::gfx::load_game_data(rt::working_directory() + "../bin/");
-    rt::Camera camera = rt::camera_create();
+    camera = rt::camera_create();
     rt::view_set_camera(kViewWorkArea, camera);
     rt::view_set_visible(kViewWorkArea, true);
     rt::view_set_wport(kViewWorkArea, 1920);
@@ -56,7 +57,14 @@ struct Scene {
 
 void BM_TermsDialogFrame(benchmark::State& state) {
   Scene scene;
-  for (auto _ : state) rt::game_step(1);
+  // The camera moves a pixel every frame, so that no frame equals the last
+  // and each one is drawn in full.
+  double x = 0;
+  for (auto _ : state) {
+    x = 1 - x;
+    rt::camera_set_view_pos(scene.camera, x, 0);
+    rt::game_step(1);
+  }
 }
 BENCHMARK(BM_TermsDialogFrame)->Unit(benchmark::kMillisecond);
 

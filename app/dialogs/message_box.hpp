@@ -81,9 +81,10 @@ struct MessageBoxState {
 class o_messageBox : public rt::Instance, public MessageBoxState {
  public:
   static constexpr const char* object_name = "o_messageBox";
+  // The start delay runs on alarm 0; its event does nothing.
+  static constexpr uint32_t alarm_events = rt::alarm_bit(0);
   void on_create() override;
   void on_destroy() override;
-  // The start delay runs on alarm 0; its event does nothing.
   void on_alarm(int) override {}
   void on_draw() override;
 };
