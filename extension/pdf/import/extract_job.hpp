@@ -8,4 +8,7 @@ void StopExtractionJob();
 // Tests: makes the next job's thread fail to start.
 void SetExtractionThreadFailureForTesting(bool fail);
 
+// Tests: receives every progress value the job publishes, on its thread.
+void SetExtractionProgressObserverForTesting(void (*observer)(double));
+
 }  // namespace tavrin::ext::pdf

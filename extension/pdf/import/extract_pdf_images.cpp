@@ -35,11 +35,19 @@ struct JobState {
   std::mutex mutex;  // guards worker
   std::thread worker;
   std::atomic<ExtractLog*> log{nullptr};  // where the PDF library's messages go
+  std::atomic<void (*)(double)> observer{nullptr};
 };
 
 JobState& state() {
   static JobState* s = new JobState();
   return *s;
+}
+
+// Every progress value goes through here, so a test can watch them all.
+void set_progress(double p) {
+  JobState& s = state();
+  if (auto* observe = s.observer.load()) observe(p);
+  s.progress.store(p);
 }
 
 void box(const std::string& text) { tavrin::platform::show_message_box_off_main_thread(kTitle, text); }
@@ -128,7 +136,7 @@ void extraction_worker(ExtractRequest request) {
   JobState& s = state();
   auto fail = [&s](const std::string& text) {
     box(text);
-    s.progress.store(-1.0);
+    set_progress(-1.0);
   };
   try {
     unsigned long load_error = 0;
@@ -139,7 +147,7 @@ void extraction_worker(ExtractRequest request) {
     } else {
       lib::initialise_library();
       lib::set_message_sink(library_message);
-      s.progress.store(0.05);
+      set_progress(0.05);
       int error = 0;
       std::unique_ptr<lib::Document> doc = lib::Document::open(request.path, error);
       if (!doc) {
@@ -148,7 +156,7 @@ void extraction_worker(ExtractRequest request) {
         doc.reset();
         fail("PDF contains no pages.");
       } else {
-        s.progress.store(0.1);
+        set_progress(0.1);
         ExtractLog log;
         ExtractionRun run;
         run.document = doc.get();
@@ -156,15 +164,15 @@ void extraction_worker(ExtractRequest request) {
         run.folder = request.folder;
         run.log = &log;
         run.stop = &s.stop;
-        run.progress = [&s](double p) { s.progress.store(p); };
+        run.progress = [](double p) { set_progress(p); };
         const bool mode1 = request.pages.empty();
         const bool ok = mode1 ? run_extract_all(run, log) : run_stitch_selected(run, log, request.pages);
         doc.reset();
         if (s.stop.load()) {
-          s.progress.store(-1.0);
+          set_progress(-1.0);
         } else if (ok) {
           if (!mode1) ::unlink(request.path.c_str());
-          s.progress.store(1.0);
+          set_progress(1.0);
         } else {
           fail(mode1 ? "Pages were found but none could be rendered/written to disk."
                      : "None of the selected pages could be rendered/stitched.");
@@ -172,7 +180,7 @@ void extraction_worker(ExtractRequest request) {
       }
     }
   } catch (...) {
-    s.progress.store(-1.0);
+    set_progress(-1.0);
   }
   s.running.store(false);
 }
@@ -188,14 +196,14 @@ double start_job(const void* request) {
   if (!s.running.compare_exchange_strong(idle, true)) return 0.0;
   if (s.worker.joinable()) s.worker.join();  // the previous job has ended
   s.stop.store(false);
-  s.progress.store(0.01);
+  set_progress(0.01);
   s.written.store(0);
   try {
     if (s.fail_thread_start.load()) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     s.worker = std::thread(extraction_worker, std::move(parsed));
   } catch (...) {
     s.running.store(false);
-    s.progress.store(-1.0);
+    set_progress(-1.0);
     return 0.0;
   }
   return 1.0;
@@ -216,6 +224,10 @@ void tavrin::ext::pdf::StopExtractionJob() {
 }
 
 void tavrin::ext::pdf::SetExtractionThreadFailureForTesting(bool fail) { state().fail_thread_start.store(fail); }
+
+void tavrin::ext::pdf::SetExtractionProgressObserverForTesting(void (*observer)(double)) {
+  state().observer.store(observer);
+}
 
 TAVRIN_EXPORT double ExtractPdfImages(const void* request) {
   return guarded(0.0, [&]() -> double { return start_job(request); });

@@ -7,6 +7,7 @@ lines, a frame), with covers and colour keys around them.
   make_chart_pdf.py split OUT.pdf        cover, a chart over 2 x 2 pages, colour key
   make_chart_pdf.py text OUT.pdf         three pages of text only
   make_chart_pdf.py huge OUT.pdf         one 14400 x 14400 point page, then a text page
+A third argument scales the pages (0.4 makes them small and quick to render).
 """
 import sys
 import cairo
@@ -76,9 +77,12 @@ def colour_key(ctx):
 
 def main():
     kind, out = sys.argv[1], sys.argv[2]
-    size = (14400, 14400) if kind == "huge" else (612, 792)
+    scale = float(sys.argv[3]) if len(sys.argv) > 3 else 1.0
+    size = (14400, 14400) if kind == "huge" else (612 * scale, 792 * scale)
     surface = cairo.PDFSurface(out, *size)
     ctx = cairo.Context(surface)
+    if kind != "huge":
+        ctx.scale(scale, scale)
     if kind == "single":
         chart_page(ctx, 0, 0, 40, 50)
         ctx.show_page()
@@ -98,7 +102,7 @@ def main():
     elif kind == "huge":
         text_page(ctx, "Huge")
         ctx.show_page()
-        surface.set_size(612, 792)
+        surface.set_size(612 * scale, 792 * scale)
         text_page(ctx, "Small")
         ctx.show_page()
     surface.finish()

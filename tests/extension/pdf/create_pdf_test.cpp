@@ -88,6 +88,7 @@ void write_file(const std::string& path, const std::string& bytes) {
 
 class CreatePdfTest : public testing::Test {
  protected:
+  pdf::PrivateTempFolder private_temp;
   TempDir pages, out;
   BoxRecorder boxes;
   std::string pdf_path(const char* base = "chart") const { return out.file(std::string(base) + ".pdf"); }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,31 @@ inline Rgb read_ppm(const std::string& path) {
   std::fclose(f);
   return img;
 }
+
+// Points the private temporary folder (and with it the diagnostic logs) at a
+// folder of this test's own while alive, so tests running side by side never
+// share a log.
+class PrivateTempFolder {
+ public:
+  PrivateTempFolder() {
+    char pattern[] = "/tmp/tavrin-runtime-XXXXXX";
+    if (::mkdtemp(pattern) != nullptr) path_ = pattern;
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    had_old_ = old != nullptr;
+    if (had_old_) old_ = old;
+    ::setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
+  }
+  ~PrivateTempFolder() {
+    if (had_old_) ::setenv("XDG_RUNTIME_DIR", old_.c_str(), 1);
+    else ::unsetenv("XDG_RUNTIME_DIR");
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+
+ private:
+  std::string path_, old_;
+  bool had_old_ = false;
+};
 
 struct Box {
   std::string title, text;
