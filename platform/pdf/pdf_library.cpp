@@ -89,7 +89,7 @@ bool Document::page_size(int index, double& width, double& height) const {
   return true;
 }
 
-bool Document::render(int index, int width, int height, std::vector<uint8_t>& bgrx, int& stride) const {
+bool Document::render(int index, int width, int height, const RowSink& row) const {
   if (width < 1 || height < 1) return false;
   // The bitmap of the PDF library refuses 2^31 bytes or more.
   if (int64_t{width} * height * 4 >= (int64_t{1} << 31)) return false;
@@ -105,17 +105,21 @@ bool Document::render(int index, int width, int height, std::vector<uint8_t>& bg
   const double xres = 72.0 * width / pw, yres = 72.0 * height / ph;
   const poppler::image img = renderer.render_page(page.get(), xres, yres, 0, 0, width, height, poppler::rotate_0);
   if (!img.is_valid() || img.width() < 1 || img.height() < 1) return false;
-  stride = width * 4;
-  try {
-    bgrx.assign(static_cast<size_t>(stride) * height, 0xFF);
-  } catch (const std::bad_alloc&) {
-    return false;
+  // A slice that came out smaller than asked is padded with paper.
+  std::vector<uint8_t> paper;
+  if (img.width() < width || img.height() < height) paper.assign(static_cast<size_t>(width) * 4, 0xFF);
+  for (int y = 0; y < height; ++y) {
+    if (y >= img.height()) {
+      row(y, paper.data());
+    } else if (img.width() < width) {
+      std::memcpy(paper.data(), img.const_data() + static_cast<size_t>(y) * img.bytes_per_row(),
+                  static_cast<size_t>(img.width()) * 4);
+      row(y, paper.data());
+      std::memset(paper.data(), 0xFF, static_cast<size_t>(img.width()) * 4);
+    } else {
+      row(y, reinterpret_cast<const uint8_t*>(img.const_data()) + static_cast<size_t>(y) * img.bytes_per_row());
+    }
   }
-  const int rows = img.height() < height ? img.height() : height;
-  const size_t row_bytes = static_cast<size_t>(img.width() < width ? img.width() : width) * 4;
-  for (int y = 0; y < rows; ++y)
-    std::memcpy(bgrx.data() + static_cast<size_t>(y) * stride, img.const_data() + static_cast<size_t>(y) * img.bytes_per_row(),
-                row_bytes);
   return true;
 }
 

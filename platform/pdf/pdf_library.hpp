@@ -2,6 +2,7 @@
 // The PDF library behind the import: opening a PDF, its page count and page
 // sizes, and rendering a page into a B, G, R, x bitmap. Backed by poppler.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,11 +47,12 @@ class Document {
   bool page_size(int index, double& width, double& height) const;
 
   // Renders the page as displayed into exactly width x height pixels (white
-  // paper, annotations, anti-aliasing): 4 bytes per pixel, blue, green, red,
-  // unused; rows of `stride` bytes. false when the page cannot be loaded, the
-  // bitmap would reach 2^31 bytes (refused before anything is allocated) or
-  // rendering fails.
-  bool render(int index, int width, int height, std::vector<uint8_t>& bgrx, int& stride) const;
+  // paper, annotations, anti-aliasing) and hands each row to `row` (y from 0,
+  // 4 bytes a pixel: blue, green, red, unused). false when the page cannot be
+  // loaded, the bitmap would reach 2^31 bytes (refused before anything is
+  // allocated) or rendering fails.
+  using RowSink = std::function<void(int y, const uint8_t* bgrx)>;
+  bool render(int index, int width, int height, const RowSink& row) const;
 
  private:
   struct Impl;

@@ -12,6 +12,10 @@
 
 #include "api/pdf.h"
 #include "core/args.hpp"
+#include "imaging/imaging.hpp"
+
+// The zlib level of this thread's PNG writes (platform/stb).
+extern "C" thread_local int tavrin_png_zlib_level;
 
 namespace tavrin::ext::pdf {
 namespace {
@@ -104,16 +108,51 @@ Clip ClipSegmentToSheet(double x1, double y1, double x2, double y2, double left,
   return c;
 }
 
-ConvertResult ConvertPngToRgb(const std::string& source, const std::string& destination) {
+namespace {
+
+// 8-bit RGBA of a PNG: libpng first (its row filters and inflate are much
+// faster), stb_image for anything it does not take.
+bool decode_rgba(const std::string& source, int& w, int& h, std::vector<unsigned char>& rgba) {
+  if (auto reader = platform::imaging::PictureReader::open(source)) {
+    platform::imaging::Frame frame;
+    if (reader->read_pixels(frame) && picture_size_ok(frame.width, frame.height)) {
+      w = static_cast<int>(frame.width);
+      h = static_cast<int>(frame.height);
+      if (frame.layout == platform::imaging::Layout::Rgba8) {
+        rgba = std::move(frame.pixels);
+      } else {
+        const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+        rgba.resize(n * 4);
+        for (size_t i = 0; i < n; ++i) {
+          rgba[4 * i] = rgba[4 * i + 1] = rgba[4 * i + 2] = frame.pixels[2 * i];
+          rgba[4 * i + 3] = frame.pixels[2 * i + 1];
+        }
+      }
+      return true;
+    }
+  }
   std::FILE* in = std::fopen(source.c_str(), "rb");
-  if (in == nullptr) return ConvertResult::decode_failed;
-  int w = 0, h = 0, channels = 0;
-  std::unique_ptr<stbi_uc, void (*)(void*)> rgba(stbi_load_from_file(in, &w, &h, &channels, 4), stbi_image_free);
+  if (in == nullptr) return false;
+  int channels = 0;
+  std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load_from_file(in, &w, &h, &channels, 4), stbi_image_free);
   std::fclose(in);
-  if (!rgba || !picture_size_ok(w, h)) return ConvertResult::decode_failed;
+  if (!pixels || !picture_size_ok(w, h)) return false;
+  rgba.assign(pixels.get(), pixels.get() + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  return true;
+}
+
+}  // namespace
+
+ConvertResult ConvertPngToRgb(const std::string& source, const std::string& destination) {
+  int w = 0, h = 0;
+  std::vector<unsigned char> rgba;
+  if (!decode_rgba(source, w, h, rgba)) return ConvertResult::decode_failed;
   const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(h);
-  std::vector<unsigned char> rgb(pixels * 3);
-  const unsigned char* s = rgba.get();
+  // Kept per thread: fresh multi-megabyte blocks for every sheet cost more
+  // in page faults than the conversion itself.
+  thread_local std::vector<unsigned char> rgb, png;
+  rgb.resize(pixels * 3);
+  const unsigned char* s = rgba.data();
   unsigned char* d = rgb.data();
   for (size_t i = 0; i < pixels; ++i, s += 4, d += 3) {
     const unsigned a = s[3];
@@ -124,14 +163,17 @@ ConvertResult ConvertPngToRgb(const std::string& source, const std::string& dest
       for (int k = 0; k < 3; ++k) d[k] = static_cast<unsigned char>((s[k] * a + 255u * (255u - a) + 127u) / 255u);
     }
   }
-  rgba.reset();
-  std::vector<unsigned char> png;
+  rgba = {};
+  png.clear();
+  // The copy is read back at once and embedded as it is: speed over size.
+  tavrin_png_zlib_level = 1;
   auto sink = [](void* context, void* data, int size) {
     auto* out = static_cast<std::vector<unsigned char>*>(context);
     out->insert(out->end(), static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
   };
-  if (stbi_write_png_to_func(sink, &png, w, h, 3, rgb.data(), w * 3) == 0 || png.empty())
-    return ConvertResult::write_failed;
+  const int encoded = stbi_write_png_to_func(sink, &png, w, h, 3, rgb.data(), w * 3);
+  tavrin_png_zlib_level = 0;
+  if (encoded == 0 || png.empty()) return ConvertResult::write_failed;
   std::FILE* out = std::fopen(destination.c_str(), "wb");
   if (out == nullptr) return ConvertResult::write_failed;
   const bool written = std::fwrite(png.data(), 1, png.size(), out) == png.size();

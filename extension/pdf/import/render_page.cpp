@@ -30,9 +30,9 @@ bool RenderPageToRgb(const platform::pdf::Document& doc, int page, RgbImage& out
     message = "degenerate pixel size, skipped";
     return false;
   }
-  std::vector<uint8_t> bgrx;
-  int stride = 0;
-  if (!doc.render(page - 1, w, h, bgrx, stride)) {
+  // The library's bitmap refuses 2^31 bytes or more: nothing is allocated
+  // for such a page.
+  if (int64_t{w} * h * 4 >= (int64_t{1} << 31)) {
     message = "RenderPageToRgb FAILED";
     return false;
   }
@@ -42,10 +42,14 @@ bool RenderPageToRgb(const platform::pdf::Document& doc, int page, RgbImage& out
     message = "RenderPageToRgb FAILED";
     return false;
   }
-  for (int32_t y = 0; y < h; ++y) {
-    const uint8_t* s = bgrx.data() + static_cast<size_t>(y) * stride;
+  const bool rendered = doc.render(page - 1, w, h, [&out, w](int y, const uint8_t* s) {
     uint8_t* d = out.rgb.data() + static_cast<size_t>(y) * w * 3;
     for (int32_t x = 0; x < w; ++x, s += 4, d += 3) d[0] = s[2], d[1] = s[1], d[2] = s[0];
+  });
+  if (!rendered) {
+    out.rgb = {};
+    message = "RenderPageToRgb FAILED";
+    return false;
   }
   return true;
 }
