@@ -3,6 +3,7 @@
 #include "text/font_check.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace tavrin::ext::text {
@@ -53,9 +54,19 @@ bool find_table(const Span& file, uint32_t start, uint32_t wanted, Table& out) {
   return true;
 }
 
+// The range of a glyph's outline coordinates as stb_truetype holds them
+// (16-bit), the origin included: the rasteriser's move and line vertices carry
+// (0, 0) as their control point.
+struct Box {
+  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  void add(int32_t x, int32_t y) {
+    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+  }
+};
+
 // A simple glyph: contour ends, instructions, flags and coordinates in range;
-// points receives stb_truetype's vertex estimate for it.
-bool check_simple_glyph(const Span& g, int contours, uint64_t& points) {
+// points receives stb_truetype's vertex estimate for it, box its coordinates.
+bool check_simple_glyph(const Span& g, int contours, uint64_t& points, Box& box) {
   const uint64_t ends = 10;
   if (!g.has(ends, 2 * uint64_t(contours) + 2)) return false;
   const uint64_t count = uint64_t{g.u16(ends + 2 * uint64_t(contours - 1))} + 1;
@@ -75,10 +86,53 @@ bool check_simple_glyph(const Span& g, int contours, uint64_t& points) {
       --repeat;
     }
   }
-  for (uint8_t f : flags) p += (f & 2) ? 1 : (f & 16) ? 0 : 2;
-  for (uint8_t f : flags) p += (f & 4) ? 1 : (f & 32) ? 0 : 2;
-  if (p > g.size()) return false;
+  uint64_t need = p;
+  for (uint8_t f : flags) need += (f & 2) ? 1 : (f & 16) ? 0 : 2;
+  for (uint8_t f : flags) need += (f & 4) ? 1 : (f & 32) ? 0 : 2;
+  if (need > g.size()) return false;
+  // Coordinates are deltas summed in 32 bits and kept as 16-bit values; per
+  // axis one flag bit marks a byte delta, another its sign or a repeat.
+  auto axis = [&](uint8_t shortBit, uint8_t sameBit) {
+    std::vector<int16_t> values(count);
+    int32_t v = 0;
+    for (uint64_t i = 0; i < count; ++i) {
+      const uint8_t f = flags[i];
+      if (f & shortBit) {
+        const int32_t d = g.u8(p++);
+        v += (f & sameBit) ? d : -d;
+      } else if (!(f & sameBit)) {
+        v += g.s16(p);
+        p += 2;
+      }
+      values[i] = static_cast<int16_t>(v);
+    }
+    return values;
+  };
+  const std::vector<int16_t> xs = axis(2, 16), ys = axis(4, 32);
+  for (uint64_t i = 0; i < count; ++i) box.add(xs[i], ys[i]);
   points = count + 2 * uint64_t(contours);
+  return true;
+}
+
+// One part of a composite glyph and the transform stb_truetype applies to it.
+struct Component {
+  uint16_t glyph;
+  float mtx[6];
+};
+
+// The component's box through its transform, or false when a coordinate would
+// leave the 16-bit range the rasteriser stores it in.
+bool transform_box(const Component& c, const Box& in, Box& out) {
+  const float* t = c.mtx;
+  const float m = std::sqrt(t[0] * t[0] + t[1] * t[1]), n = std::sqrt(t[2] * t[2] + t[3] * t[3]);
+  for (int32_t x : {in.x0, in.x1}) {
+    for (int32_t y : {in.y0, in.y1}) {
+      const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+      const float tx = m * (t[0] * fx + t[2] * fy + t[4]), ty = n * (t[1] * fx + t[3] * fy + t[5]);
+      if (!(tx >= -32768.0f && tx <= 32767.0f && ty >= -32768.0f && ty <= 32767.0f)) return false;
+      out.add(static_cast<int32_t>(tx), static_cast<int32_t>(ty));
+    }
+  }
   return true;
 }
 
@@ -90,8 +144,9 @@ bool check_glyphs(const Table& loca, const Table& glyf, uint32_t numGlyphs, bool
   auto offset = [&](uint32_t g) -> uint64_t {
     return longOffsets ? loca.span.u32(g * entry) : uint64_t{loca.span.u16(g * entry)} * 2;
   };
-  std::vector<std::vector<uint16_t>> components(numGlyphs);
+  std::vector<std::vector<Component>> components(numGlyphs);
   std::vector<uint64_t> points(numGlyphs, 0);
+  std::vector<Box> boxes(numGlyphs);
   for (uint32_t g = 0; g < numGlyphs; ++g) {
     const uint64_t from = offset(g), to = offset(g + 1);
     if (from > to || to > glyf.span.size()) return false;
@@ -100,7 +155,7 @@ bool check_glyphs(const Table& loca, const Table& glyf, uint32_t numGlyphs, bool
     if (!glyph.has(0, 10)) return false;
     const int contours = glyph.s16(0);
     if (contours > 0) {
-      if (!check_simple_glyph(glyph, contours, points[g])) return false;
+      if (!check_simple_glyph(glyph, contours, points[g], boxes[g])) return false;
     } else if (contours < 0) {
       uint64_t p = 10;
       for (bool more = true; more;) {
@@ -109,9 +164,27 @@ bool check_glyphs(const Table& loca, const Table& glyf, uint32_t numGlyphs, bool
         // Components placed by matching points are not supported by the
         // rasteriser, which stops on them.
         if (!(flags & 2)) return false;
-        components[g].push_back(glyph.u16(p + 2));
-        p += 4 + ((flags & 1) ? 4 : 2) + ((flags & 8) ? 2 : 0) + ((flags & 0x40) ? 4 : 0) + ((flags & 0x80) ? 8 : 0);
-        if (p > glyph.size()) return false;
+        Component c{glyph.u16(p + 2), {1, 0, 0, 1, 0, 0}};
+        p += 4;
+        const uint64_t args = (flags & 1) ? 4 : 2;
+        const uint64_t scale = (flags & 8) ? 2 : (flags & 0x40) ? 4 : (flags & 0x80) ? 8 : 0;
+        if (!glyph.has(p, args + scale)) return false;
+        if (flags & 1) {
+          c.mtx[4] = glyph.s16(p), c.mtx[5] = glyph.s16(p + 2);
+        } else {
+          c.mtx[4] = static_cast<int8_t>(glyph.u8(p)), c.mtx[5] = static_cast<int8_t>(glyph.u8(p + 1));
+        }
+        p += args;
+        auto f2dot14 = [&](uint64_t at) { return static_cast<float>(glyph.s16(at)) / 16384.0f; };
+        if (flags & 8) {
+          c.mtx[0] = c.mtx[3] = f2dot14(p);
+        } else if (flags & 0x40) {
+          c.mtx[0] = f2dot14(p), c.mtx[3] = f2dot14(p + 2);
+        } else if (flags & 0x80) {
+          c.mtx[0] = f2dot14(p), c.mtx[1] = f2dot14(p + 2), c.mtx[2] = f2dot14(p + 4), c.mtx[3] = f2dot14(p + 6);
+        }
+        p += scale;
+        components[g].push_back(c);
         more = flags & 0x20;
       }
     }
@@ -134,7 +207,7 @@ bool check_glyphs(const Table& loca, const Table& glyf, uint32_t numGlyphs, bool
       Frame& top = stack.back();
       const auto& kids = components[top.glyph];
       if (top.next < kids.size()) {
-        const uint16_t child = kids[top.next++];
+        const uint16_t child = kids[top.next++].glyph;
         if (child >= numGlyphs) continue;
         if (state[child] == kOpen) return false;
         if (state[child] == kNew) {
@@ -144,8 +217,11 @@ bool check_glyphs(const Table& loca, const Table& glyf, uint32_t numGlyphs, bool
         continue;
       }
       uint64_t total = points[top.glyph];
-      for (uint16_t child : kids)
-        if (child < numGlyphs) total += points[child];
+      for (const Component& c : kids) {
+        if (c.glyph >= numGlyphs || points[c.glyph] == 0) continue;
+        total += points[c.glyph];
+        if (!transform_box(c, boxes[c.glyph], boxes[top.glyph])) return false;
+      }
       if (total > kMaxPoints) return false;
       points[top.glyph] = total;
       state[top.glyph] = kDone;

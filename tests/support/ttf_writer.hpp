@@ -14,8 +14,9 @@ namespace tavrin::test {
 struct TtfGlyph {
   std::vector<std::vector<std::pair<int16_t, int16_t>>> contours;  // clockwise, y up
   uint16_t advance = 0;
-  // A composite glyph: the glyph indices it places (at offset 0, 0).
+  // A composite glyph: the glyph indices it places, each moved by componentDx.
   std::vector<uint16_t> components;
+  int16_t componentDx = 0;
 };
 
 struct TtfFont {
@@ -54,7 +55,8 @@ inline Box glyph_box(const std::vector<TtfGlyph>& glyphs, const TtfGlyph& g, int
   for (uint16_t k : g.components) {
     if (k >= glyphs.size() || depth > 8) continue;
     const Box kb = glyph_box(glyphs, glyphs[k], depth + 1);
-    b = {std::min(b.x0, kb.x0), std::min(b.y0, kb.y0), std::max(b.x1, kb.x1), std::max(b.y1, kb.y1)};
+    const int16_t kx0 = static_cast<int16_t>(kb.x0 + g.componentDx), kx1 = static_cast<int16_t>(kb.x1 + g.componentDx);
+    b = {std::min(b.x0, kx0), std::min(b.y0, kb.y0), std::max(b.x1, kx1), std::max(b.y1, kb.y1)};
   }
   return b;
 }
@@ -68,9 +70,9 @@ inline std::string glyph_data(const std::vector<TtfGlyph>& glyphs, const TtfGlyp
     put16(out, static_cast<uint16_t>(box.x1)), put16(out, static_cast<uint16_t>(box.y1));
     for (std::size_t i = 0; i < g.components.size(); ++i) {
       const uint16_t more = i + 1 < g.components.size() ? 0x20 : 0;
-      put16(out, 0x0002 | more);  // byte x/y offsets
+      put16(out, 0x0003 | more);  // 16-bit x/y offsets
       put16(out, g.components[i]);
-      out.push_back(0), out.push_back(0);
+      put16(out, static_cast<uint16_t>(g.componentDx)), put16(out, 0);
     }
     return out;
   }

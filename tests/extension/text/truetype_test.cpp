@@ -265,6 +265,15 @@ TEST_F(TrueTypeText, StructuralDamageIsRefusedBeforeParsing) {
   }
 }
 
+TEST_F(TrueTypeText, CompositesMustStayInSixteenBitCoordinates) {
+  TtfFont face = tavrin::test::pixel_grid_face();
+  face.glyphs.push_back({.contours = {}, .advance = 768, .components = {1}, .componentDx = 32000});
+  face.charMap['X'] = 3;
+  EXPECT_EQ(render_text(font_file(build_ttf(face), "near.ttf").c_str(), "X", TextSettings{}).rc, TAVRIN_API_OK);
+  face.glyphs[3].componentDx = 32700;  // the H's right edge passes 32767
+  EXPECT_EQ(render_text(font_file(build_ttf(face), "past.ttf").c_str(), "X", TextSettings{}).rc, TAVRIN_API_FAILED);
+}
+
 TEST_F(TrueTypeText, AbsurdSizesRenderNothingQuickly) {
   for (double h : {1e9, 1e12, 5e7}) {
     TextSettings s;
