@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.set_f64(TAVRIN_TEXT_SETTINGS_BACK_STITCH_MODE, (b >> 4) & 3);
   s.set_f64(TAVRIN_TEXT_SETTINGS_BACK_STITCH_ONLY, (b >> 6) & 1);
   s.set_f64(TAVRIN_TEXT_SETTINGS_RED, 255);
-  const std::size_t capacity = (b & 128) ? 600 : (std::size_t{1} << 24);
+  const std::size_t capacity = (b & 128) ? 600 : (std::size_t{1} << 20);
   s.set_f64(TAVRIN_TEXT_SETTINGS_CAPACITY, static_cast<double>(capacity));
   std::vector<unsigned char> out(capacity, 0x5A);
 

@@ -1,6 +1,7 @@
 // TrueType text: outline and pixel-grid faces, weights, the cell decision
 // rules, the font cache and refusal of damaged files.
 #include <functional>
+#include <thread>
 
 #include "support/temp_dir.hpp"
 #include "support/ttf_writer.hpp"
@@ -171,6 +172,26 @@ TEST_F(TrueTypeText, CacheKeepsLoadedFontsAndRetriesFailures) {
   EXPECT_EQ(render_text(later.c_str(), "Hi", s).rc, TAVRIN_API_FAILED);
   fs::copy_file(dejavu_path(), later);
   EXPECT_EQ(render_text(later.c_str(), "Hi", s).rc, TAVRIN_API_OK);
+}
+
+TEST_F(TrueTypeText, ThreadsLoadingTheSameFontsAtOnceAgree) {
+  const std::string ttf = dir_.file("shared.ttf"), lines = dir_.file("shared.lines");
+  fs::copy_file(dejavu_path(), ttf);
+  write_file(lines, "top 0 base 10\n65 6 0,10 0,0 5,10\n");
+  std::vector<TextMask> outline(4), strokes(4);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < 4; ++i)
+    threads.emplace_back([&, i] {
+      outline[i] = render_text(ttf.c_str(), "Ab", TextSettings{});
+      strokes[i] = render_text(lines.c_str(), "AA", TextSettings{});
+    });
+  for (std::thread& t : threads) t.join();
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(outline[i].rc, TAVRIN_API_OK);
+    EXPECT_EQ(outline[i].art(), outline[0].art());
+    EXPECT_EQ(strokes[i].rc, TAVRIN_API_OK);
+    EXPECT_EQ(strokes[i].segments, strokes[0].segments);
+  }
 }
 
 TEST_F(TrueTypeText, LineSuffixInCapitalsIsATrueTypeFile) {
