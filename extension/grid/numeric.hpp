@@ -39,6 +39,14 @@ T upper_median(std::vector<T> values) {
   return *mid;
 }
 
+// Mirrors an index about the first and last position of an axis of n
+// positions without repeating them, then clamps it into 0 .. n - 1.
+inline int32_t reflect_index(int32_t i, int32_t n) noexcept {
+  if (i < 0) i = -i;
+  else if (i >= n) i = 2 * n - 2 - i;
+  return std::clamp(i, 0, n - 1);
+}
+
 // Squared RGB distance of two pixels (4-byte RGBA).
 inline int32_t rgb_distance2(const uint8_t* a, const uint8_t* b) noexcept {
   const int32_t dr = int32_t(a[0]) - b[0], dg = int32_t(a[1]) - b[1], db = int32_t(a[2]) - b[2];

@@ -1,19 +1,13 @@
 #include <algorithm>
 
 #include "core/parallel.hpp"
+#include "grid/numeric.hpp"
 #include "grid/stitch/stitch_count.hpp"
 #include "grid/text.hpp"
 
 namespace tavrin::ext::grid {
 
 namespace {
-
-// Mirrors a position about the first and last index without repeating them.
-int32_t reflect(int32_t x, int32_t n) {
-  if (x < 0) x = -x;
-  else if (x >= n) x = 2 * n - x - 2;
-  return std::clamp(x, 0, n - 1);
-}
 
 void luma_row(const Region& r, int32_t y, std::vector<int32_t>& out) {
   const uint8_t* p = r.topLeft + static_cast<uint64_t>(y) * static_cast<uint64_t>(r.stride) * 4;
@@ -29,8 +23,8 @@ void ComputeDarknessScores(const Region& region, std::vector<double>& rowScores,
   colScores.assign(static_cast<std::size_t>(w), 0.0);
   std::vector<int32_t> left(static_cast<std::size_t>(w)), right(static_cast<std::size_t>(w));
   for (int32_t x = 0; x < w; ++x) {
-    left[static_cast<std::size_t>(x)] = reflect(x - 4, w);
-    right[static_cast<std::size_t>(x)] = reflect(x + 4, w);
+    left[static_cast<std::size_t>(x)] = reflect_index(x - 4, w);
+    right[static_cast<std::size_t>(x)] = reflect_index(x + 4, w);
   }
   const uint64_t workers = ParallelWorkerCount(h);
   WriteStitchCountLog(strf("  using %llu worker thread(s), rows and columns in one pass",
@@ -44,8 +38,8 @@ void ComputeDarknessScores(const Region& region, std::vector<double>& rowScores,
     for (int64_t yy = begin; yy < end; ++yy) {
       const auto y = static_cast<int32_t>(yy);
       luma_row(region, y, c);
-      luma_row(region, reflect(y - 4, h), u);
-      luma_row(region, reflect(y + 4, h), d);
+      luma_row(region, reflect_index(y - 4, h), u);
+      luma_row(region, reflect_index(y + 4, h), d);
       int64_t rowSum = 0;
       for (std::size_t x = 0; x < static_cast<std::size_t>(w); ++x) {
         const int32_t v = u[x] + d[x] - 2 * c[x];
