@@ -265,3 +265,75 @@ TEST_F(GridTest, GridUnwritableLogChangesNothing) {
 
 }  // namespace
 }  // namespace tavrin::test
+
+namespace tavrin::test {
+namespace {
+
+TEST_F(GridTest, GridWithAMask) {
+  ChartSpec spec;
+  spec.columns = 8;
+  spec.rows = 6;
+  spec.pitch = 24;
+  const Chart chart = gridcorpus::render_chart(spec);
+  GridCall call(chart.image, 8, 6);
+  call.withMask = true;
+  // Cell (2, 1) filled completely; a traced stroke along row 3's top line;
+  // a lone fill pixel in cell (6, 4).
+  for (int y = chart.yLines[1] + 1; y < chart.yLines[2]; ++y)
+    for (int x = chart.xLines[2] + 1; x < chart.xLines[3]; ++x) call.mark(x, y, 255);
+  for (int x = chart.xLines[4]; x <= chart.xLines[6]; ++x)
+    for (int d = -1; d <= 1; ++d) call.mark(x, chart.yLines[3] + d, 254);
+  call.mark(chart.xLines[6] + 10, chart.yLines[4] + 10, 255);
+  ASSERT_EQ(call.run(), 1.0);
+  std::size_t marked = 0, minusTwo = 0;
+  for (std::size_t i = 0; i < call.cellX.size(); ++i) {
+    marked += call.mask[i * 4 + 3] != 0;
+    minusTwo += call.cellX[i] == -2;
+    if (call.mask[i * 4 + 3] != 0) {
+      ASSERT_EQ(call.cellY[i], -2);
+    }
+  }
+  EXPECT_EQ(marked, minusTwo);
+  EXPECT_EQ(marked, std::size_t(3 * (chart.xLines[6] - chart.xLines[4] + 1)));  // only the trace is left
+  // The cleared cell votes again; no cell stays unset.
+  EXPECT_EQ(call.cell_colour(2, 1), chart.palette[chart.cells[1 * 8 + 2]]);
+  EXPECT_EQ(call.geometry_at(TAVRIN_GRID_GEOMETRY_MASK_PIXELS), -1);
+  EXPECT_EQ(ext::block_get<int32_t>(call.segments.data(), 0), 0);
+  const std::string log = grid_log();
+  EXPECT_THAT(log, HasSubstr("    [mask looks populated.]"));
+  EXPECT_THAT(log, HasSubstr("    cleared cell col 2 row 1 -- fill ratio 100.0%"));
+  // The fill's one-pixel rims on the bands (88) and the lone pixel go.
+  EXPECT_THAT(log, HasSubstr("  mask pixels cleared: 441\r\n"));
+  EXPECT_THAT(log, HasSubstr("  1px-thin pixels shaved (no 2x2 support at that spot): 89  (written back"));
+  EXPECT_THAT(log, HasSubstr("  cell index buffers: " + std::to_string(marked) + " highlighted pixel(s) set to -2"));
+  // A mask over everything: every cell cleared of fill, the call answers.
+  GridCall all(chart.image, 8, 6);
+  all.withMask = true;
+  for (std::size_t i = 3; i < all.mask.size(); i += 4) all.mask[i] = 255;
+  ASSERT_EQ(all.run(), 1.0);
+  // A mask without segment list is cleaned all the same.
+  GridCall noList(chart.image, 8, 6);
+  noList.withMask = true;
+  noList.withSegments = false;
+  noList.mask = call.mask;
+  ASSERT_EQ(noList.run(), 1.0);
+  EXPECT_THAT(grid_log(), HasSubstr("  no segment buffer supplied by the caller -- skipped."));
+}
+
+TEST_F(GridTest, GridPicturesThatAreNoChart) {
+  // Tiny, blank and noise pictures: answered or refused, never a crash.
+  Image tiny(2, 2, {9, 9, 9});
+  GridCall two(tiny, 1, 1);
+  EXPECT_EQ(two.run(), 1.0);
+  Image blank(50, 40, {255, 255, 255});
+  GridCall b(blank, 7, 5);
+  EXPECT_EQ(b.run(), 1.0);
+  EXPECT_THAT(grid_log(), HasSubstr("[WARNING: almost no variation -- no line signal in this image]"));
+  Image noise(64, 48, {0, 0, 0});
+  gridcorpus::add_noise(noise, 80, 9);
+  GridCall n(noise, 20, 15);
+  EXPECT_EQ(n.run(), 1.0);
+}
+
+}  // namespace
+}  // namespace tavrin::test
