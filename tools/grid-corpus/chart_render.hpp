@@ -49,7 +49,7 @@ struct ChartSpec {
   bool tenthLines = false;    // every tenth line one pixel heavier
   bool symbols = false;       // a dark symbol in the middle of each cell
   int margin = 0;             // plain paper round the chart
-  bool frame = false;         // a dark frame drawn round the chart, 3 px out
+  bool frame = false;         // the outer grid lines drawn two pixels heavier
   int colours = 6;            // palette size
   bool confetti = false;      // random cells instead of regions
   unsigned seed = 1;
@@ -65,20 +65,26 @@ struct Chart {
   int left = 0, top = 0, right = 0, bottom = 0;  // chart rectangle (inclusive)
 };
 
-// Distinct, mid-saturation thread-like colours.
+// Distinct thread-like colours, kept clear of the grid ink. The least
+// distance shrinks as more colours are asked for (and after failed draws),
+// so that any palette size can be met.
 inline std::vector<Rgb> make_palette(int n, std::mt19937& rng) {
   std::vector<Rgb> out;
   std::uniform_int_distribution<int> ch(30, 235);
+  double least = std::min(70.0, 0.75 * 205.0 / std::cbrt(double(std::max(1, n))));
+  int misses = 0;
   while (static_cast<int>(out.size()) < n) {
     Rgb c{uint8_t(ch(rng)), uint8_t(ch(rng)), uint8_t(ch(rng))};
-    bool far = true;
+    bool far = c.r + c.g + c.b >= 200;
     for (const Rgb& o : out) {
       const int d = (c.r - o.r) * (c.r - o.r) + (c.g - o.g) * (c.g - o.g) + (c.b - o.b) * (c.b - o.b);
-      if (d < 70 * 70) far = false;
+      if (d < least * least) far = false;
     }
-    // Keep clear of the grid ink so that lines stay lines.
-    if (c.r + c.g + c.b < 200) far = false;
-    if (far) out.push_back(c);
+    if (far) {
+      out.push_back(c);
+    } else if (++misses % 200 == 0) {
+      least *= 0.9;
+    }
   }
   return out;
 }
@@ -111,8 +117,10 @@ inline Chart render_chart(const ChartSpec& s) {
         chart.cells[std::size_t(r) * s.columns + c] = sc[best];
       }
   }
-  const auto width_of = [&](int i) { return s.lineWidth + ((s.tenthLines && i % 10 == 0) ? 1 : 0); };
-  const int lastW = width_of(s.columns), lastH = width_of(s.rows);
+  const auto width_of = [&](int i, int last) {
+    return s.lineWidth + ((s.tenthLines && i % 10 == 0) ? 1 : 0) + ((s.frame && (i == 0 || i == last)) ? 2 : 0);
+  };
+  const int lastW = width_of(s.columns, s.columns), lastH = width_of(s.rows, s.rows);
   const int chartW = int(std::lround(s.columns * s.pitch)) + lastW;
   const int chartH = int(std::lround(s.rows * s.pitch)) + lastH;
   chart.image = Image(chartW + 2 * s.margin, chartH + 2 * s.margin, s.paper);
@@ -136,23 +144,15 @@ inline Chart render_chart(const ChartSpec& s) {
       }
     }
   for (int i = 0; i <= s.columns; ++i)
-    for (int t = 0; t < width_of(i); ++t)
+    for (int t = 0; t < width_of(i, s.columns); ++t)
       for (int y = oy; y < oy + chartH; ++y) im.set(chart.xLines[i] + t, y, s.ink);
   for (int i = 0; i <= s.rows; ++i)
-    for (int t = 0; t < width_of(i); ++t)
+    for (int t = 0; t < width_of(i, s.rows); ++t)
       for (int x = ox; x < ox + chartW; ++x) im.set(x, chart.yLines[i] + t, s.ink);
   chart.left = ox;
   chart.top = oy;
   chart.right = ox + chartW - 1;
   chart.bottom = oy + chartH - 1;
-  if (s.frame && s.margin > 6) {
-    const int l = ox - 4, t = oy - 4, r = ox + chartW + 3, b = oy + chartH + 3;
-    for (int k = 0; k < 2; ++k) {
-      for (int x = l; x <= r; ++x) im.set(x, t + k, s.ink), im.set(x, b - k, s.ink);
-      for (int y = t; y <= b; ++y) im.set(l + k, y, s.ink), im.set(r - k, y, s.ink);
-    }
-    chart.left = l, chart.top = t, chart.right = r, chart.bottom = b;
-  }
   return chart;
 }
 
