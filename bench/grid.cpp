@@ -58,7 +58,7 @@ Page& page() {
     std::mt19937 rng(5);
     for (int s = 0; s < 400; ++s) {
       const bool horizontal = rng() % 2 == 0;
-      const int i = int(rng() % 100), j = int(rng() % 100), len = 1 + int(rng() % 4);
+      const int i = 1 + int(rng() % 100), j = 1 + int(rng() % 100), len = 1 + int(rng() % 4);
       for (int k = 0; k < len; ++k) {
         const int a = horizontal ? chart.xLines[j + k] : chart.yLines[i + k];
         const int b = horizontal ? chart.xLines[j + k + 1] : chart.yLines[i + k + 1];

@@ -31,7 +31,8 @@ bool CornerHasDifference(const BorderPicture& pic, int32_t x, int32_t y) {
   return false;
 }
 
-bool FindBorderFrame(const BorderPicture& pic, const std::vector<int32_t>& rowCounts, BorderRect& out) {
+bool FindBorderFrame(const BorderPicture& pic, const std::vector<int32_t>& rowCounts, BorderRect& out,
+                     int64_t directScanPixels) {
   std::vector<int32_t> frameRows;
   for (int32_t y = 0; y < pic.height; ++y) {
     if (static_cast<double>(rowCounts[static_cast<std::size_t>(y)]) / static_cast<double>(pic.width) >= kFrameShare)
@@ -39,22 +40,31 @@ bool FindBorderFrame(const BorderPicture& pic, const std::vector<int32_t>& rowCo
   }
   if (frameRows.size() < 2) return false;
 
-  // Per frame row f, the differing pixels of every column in rows 0 .. row f
-  // inclusive, so the count of a column between two frame rows is one
-  // subtraction instead of a column scan per pair tried.
+  // Column counts between two frame rows: scanned directly while the scans
+  // stay within two reads of the picture (the first pairs usually settle
+  // it), then from per-frame-row prefix counts, so a picture with many frame
+  // rows costs no column scan per pair tried. Both give the same counts.
   const std::size_t w = static_cast<std::size_t>(pic.width);
-  std::vector<int32_t> upTo(frameRows.size() * w);
-  ParallelFor(pic.width, FanOut::CallingThread, [&](uint32_t, int64_t begin, int64_t end) {
-    for (int64_t x = begin; x < end; ++x) {
-      int32_t running = 0;
-      int32_t y = 0;
-      for (std::size_t f = 0; f < frameRows.size(); ++f) {
-        for (; y <= frameRows[f]; ++y) running += pic.differs(x, y) ? 1 : 0;
-        upTo[f * w + static_cast<std::size_t>(x)] = running;
-      }
-    }
-  });
+  uint64_t budget = directScanPixels >= 0 ? static_cast<uint64_t>(directScanPixels)
+                                          : 2 * static_cast<uint64_t>(pic.width) * static_cast<uint64_t>(pic.height);
+  std::vector<int32_t> upTo;  // frame row f, column x: differing pixels in rows 0 .. frameRows[f]
   std::vector<uint8_t> topRow(w);
+  const auto build_prefix = [&] {
+    upTo.assign(frameRows.size() * w, 0);
+    // Each worker owns a block of columns and walks the rows in order.
+    ParallelFor(pic.width, FanOut::CallingThread, [&](uint32_t, int64_t begin, int64_t end) {
+      const std::size_t x0 = static_cast<std::size_t>(begin), n = static_cast<std::size_t>(end - begin);
+      std::vector<int32_t> running(n, 0);
+      std::size_t f = 0;
+      for (int32_t y = 0; f < frameRows.size(); ++y) {
+        for (std::size_t i = 0; i < n; ++i) running[i] += pic.differs(static_cast<int64_t>(x0 + i), y) ? 1 : 0;
+        if (y == frameRows[f]) {
+          std::copy(running.begin(), running.end(), upTo.begin() + static_cast<std::ptrdiff_t>(f * w + x0));
+          ++f;
+        }
+      }
+    });
+  };
 
   for (std::size_t t = 0; t < frameRows.size(); ++t) {
     const int32_t top = frameRows[t];
@@ -64,7 +74,16 @@ bool FindBorderFrame(const BorderPicture& pic, const std::vector<int32_t>& rowCo
       const double rows = static_cast<double>(bottom - top + 1);
       const auto fraction = [&](int32_t x) {
         const std::size_t xi = static_cast<std::size_t>(x);
-        const int32_t n = upTo[b * w + xi] - upTo[t * w + xi] + topRow[xi];
+        int32_t n = 0;
+        if (!upTo.empty()) {
+          n = upTo[b * w + xi] - upTo[t * w + xi] + topRow[xi];
+        } else if (budget >= static_cast<uint64_t>(bottom - top + 1)) {
+          budget -= static_cast<uint64_t>(bottom - top + 1);
+          for (int32_t y = top; y <= bottom; ++y) n += pic.differs(x, y) ? 1 : 0;
+        } else {
+          build_prefix();
+          n = upTo[b * w + xi] - upTo[t * w + xi] + topRow[xi];
+        }
         return static_cast<double>(n) / rows;
       };
       int32_t left = -1;

@@ -34,8 +34,11 @@ struct BorderRect {
 std::vector<int32_t> CountRowDifferences(const BorderPicture& pic);
 
 // A drawn frame: two rows and two columns at least 85 % content between them
-// with content near all four corners; outermost rows first.
-bool FindBorderFrame(const BorderPicture& pic, const std::vector<int32_t>& rowCounts, BorderRect& out);
+// with content near all four corners; outermost rows first. Column counts
+// come from direct scans up to directScanPixels pixel reads (-1: two reads
+// of the picture), then from prefix counts; the result is the same.
+bool FindBorderFrame(const BorderPicture& pic, const std::vector<int32_t>& rowCounts, BorderRect& out,
+                     int64_t directScanPixels = -1);
 
 // The bounding box of every differing pixel; false when there is none.
 bool FindContentBounds(const BorderPicture& pic, const std::vector<int32_t>& rowCounts, BorderRect& out);

@@ -202,15 +202,19 @@ TEST_F(GridTest, BordersFrameSearchMatchesTheLiteralForm) {
         if (int(rng() % 100) < density && (x + y) > 0) im.set(x, y, kInk);
     const ext::grid::BorderPicture pic(im.rgba.data(), w, h, 5);
     const auto counts = ext::grid::CountRowDifferences(pic);
-    ext::grid::BorderRect a, b;
-    const bool fa = ext::grid::FindBorderFrame(pic, counts, a);
+    ext::grid::BorderRect b;
     const bool fb = literal_frame(pic, counts, b);
-    ASSERT_EQ(fa, fb) << "trial " << trial;
-    if (fa) {
-      EXPECT_EQ(a.left, b.left);
-      EXPECT_EQ(a.top, b.top);
-      EXPECT_EQ(a.right, b.right);
-      EXPECT_EQ(a.bottom, b.bottom);
+    // Prefix counts only, direct scans only, and a switch part-way.
+    for (int64_t budget : {int64_t{0}, int64_t{1} << 40, int64_t{w * 3}}) {
+      ext::grid::BorderRect a;
+      const bool fa = ext::grid::FindBorderFrame(pic, counts, a, budget);
+      ASSERT_EQ(fa, fb) << "trial " << trial << " budget " << budget;
+      if (fa) {
+        EXPECT_EQ(a.left, b.left);
+        EXPECT_EQ(a.top, b.top);
+        EXPECT_EQ(a.right, b.right);
+        EXPECT_EQ(a.bottom, b.bottom);
+      }
     }
   }
 }

@@ -331,3 +331,43 @@ TEST_F(GridTest, ColourOutlierReport) {
 
 }  // namespace
 }  // namespace tavrin::test
+
+namespace tavrin::test {
+namespace {
+
+// The profiles convert each luma row about once; the scores must be those of
+// comparing every pixel with its neighbours k away, reflected at the edges.
+TEST_F(GridTest, EdgeScoresMatchTheLiteralForm) {
+  std::mt19937 rng(21);
+  for (int trial = 0; trial < 12; ++trial) {
+    const int w = 1 + int(rng() % 40), h = 1 + int(rng() % 40), k = 1 + int(rng() % 9);
+    Image im(w, h, {0, 0, 0});
+    for (std::size_t i = 0; i < im.rgba.size(); ++i) im.rgba[i] = uint8_t(rng() % 4 == 0 ? rng() : 128 + rng() % 8);
+    const auto luma = [&](int x, int y) {
+      const uint8_t* p = im.px(x, y);
+      return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+    };
+    const auto reflect = [](int i, int n) { return std::clamp(i < 0 ? -i : i >= n ? 2 * n - 2 - i : i, 0, n - 1); };
+    const auto contribution = [](double c, double a, double b) {
+      const double du = a - c, dd = b - c;
+      if (du == 0 || dd == 0 || (du > 0) != (dd > 0)) return 0.0;
+      return std::min({24.0, std::fabs(du), std::fabs(dd)});
+    };
+    const g::Picture pic{im.rgba.data(), w, h};
+    const auto rows = g::ComputeRowEdgeScores(pic, k);
+    const auto cols = g::ComputeColumnEdgeScores(pic, k);
+    for (int y = 0; y < h; ++y) {
+      double sum = 0;
+      for (int x = 0; x < w; ++x) sum += contribution(luma(x, y), luma(x, reflect(y - k, h)), luma(x, reflect(y + k, h)));
+      ASSERT_EQ(rows[y], sum / w) << trial << " row " << y;
+    }
+    for (int x = 0; x < w; ++x) {
+      double sum = 0;
+      for (int y = 0; y < h; ++y) sum += contribution(luma(x, y), luma(reflect(x - k, w), y), luma(reflect(x + k, w), y));
+      ASSERT_EQ(cols[x], sum / h) << trial << " col " << x;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavrin::test
