@@ -22,16 +22,33 @@ struct NodeSegment {
 
 inline NodeSegment points_of(const Candidate& c) { return {node_point(c.x1, c.y1), node_point(c.x2, c.y2)}; }
 
-// Calls fn(x, y, pixel) for every inked pixel of `colour` within 0.75 pixel
-// of the segment a-b.
+// Calls fn(x, y) for every inked pixel of `colour` within 0.75 pixel of the
+// segment a-b. Each row visits only the columns near the part of the segment
+// that lies within 0.75 of that row (the nearest point of the segment to a
+// pixel within reach lies there), widened a little; every pixel visited gets
+// the exact distance test.
 template <class Fn>
 void for_each_tight(const Picture& picture, Point a, Point b, uint32_t colour, Fn&& fn) {
-  const int64_t x0 = std::max<int64_t>(0, static_cast<int64_t>(std::floor(std::min(a.x, b.x) - kTight)));
-  const int64_t x1 = std::min<int64_t>(picture.width - 1, static_cast<int64_t>(std::ceil(std::max(a.x, b.x) + kTight)));
+  constexpr double kSlack = 1e-6;
+  const int64_t bx0 = std::max<int64_t>(0, static_cast<int64_t>(std::floor(std::min(a.x, b.x) - kTight)));
+  const int64_t bx1 =
+      std::min<int64_t>(picture.width - 1, static_cast<int64_t>(std::ceil(std::max(a.x, b.x) + kTight)));
   const int64_t y0 = std::max<int64_t>(0, static_cast<int64_t>(std::floor(std::min(a.y, b.y) - kTight)));
   const int64_t y1 =
       std::min<int64_t>(picture.height - 1, static_cast<int64_t>(std::ceil(std::max(a.y, b.y) + kTight)));
+  const double dy = b.y - a.y;
   for (int64_t y = y0; y <= y1; ++y) {
+    int64_t x0 = bx0, x1 = bx1;
+    if (std::fabs(dy) > 1e-12) {
+      double t0 = (static_cast<double>(y) - kTight - a.y) / dy, t1 = (static_cast<double>(y) + kTight - a.y) / dy;
+      if (t0 > t1) std::swap(t0, t1);
+      t0 = std::max(t0 - kSlack, 0.0);
+      t1 = std::min(t1 + kSlack, 1.0);
+      if (t0 > t1) continue;
+      const double xa = a.x + t0 * (b.x - a.x), xb = a.x + t1 * (b.x - a.x);
+      x0 = std::max(x0, static_cast<int64_t>(std::floor(std::min(xa, xb) - kTight - kSlack)));
+      x1 = std::min(x1, static_cast<int64_t>(std::ceil(std::max(xa, xb) + kTight + kSlack)));
+    }
     for (int64_t x = x0; x <= x1; ++x) {
       const uint8_t* p = picture.at(x, y);
       if (p[3] < kInkAlpha || colour_key(p) != colour) continue;
