@@ -144,6 +144,29 @@ inline Segment normalised(Segment s) {
   return s;
 }
 
+// Sends the library's logs to a folder of the test's own, so that tests
+// running at the same time do not share the log files.
+class LogFolderFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    saved_ = old ? old : "";
+    hadOld_ = old != nullptr;
+    ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
+  }
+  void TearDown() override {
+    if (hadOld_) {
+      ::setenv("XDG_RUNTIME_DIR", saved_.c_str(), 1);
+    } else {
+      ::unsetenv("XDG_RUNTIME_DIR");
+    }
+    ext::SetProcessorCountForTesting(0, false);
+  }
+  TempDir dir_;
+  std::string saved_;
+  bool hadOld_ = false;
+};
+
 inline std::string extract_log_text() {
   return read_text(ext::OperationDebugLog::path_for(TAVRIN_BS_EXTRACT_LOG));
 }

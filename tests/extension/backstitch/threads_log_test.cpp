@@ -10,29 +10,6 @@
 namespace tavrin::test {
 namespace {
 
-// Sends the library's logs to a folder of the test's own, so that tests
-// running at the same time do not share the report file.
-class ExtractLogFixture : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const char* old = std::getenv("XDG_RUNTIME_DIR");
-    saved_ = old ? old : "";
-    hadOld_ = old != nullptr;
-    ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
-  }
-  void TearDown() override {
-    if (hadOld_) {
-      ::setenv("XDG_RUNTIME_DIR", saved_.c_str(), 1);
-    } else {
-      ::unsetenv("XDG_RUNTIME_DIR");
-    }
-    ext::SetProcessorCountForTesting(0, false);
-  }
-  TempDir dir_;
-  std::string saved_;
-  bool hadOld_ = false;
-};
-
 // A dense layer: many stitches of a few colours in every direction, touching
 // and crossing, some with faint and soft pixels around them.
 Picture dense_layer() {
@@ -48,7 +25,7 @@ Picture dense_layer() {
   return p;
 }
 
-TEST_F(ExtractLogFixture, OneWorkerAndSixteenGiveTheSameSegmentsAndReport) {
+TEST_F(LogFolderFixture, OneWorkerAndSixteenGiveTheSameSegmentsAndReport) {
   Picture picture = dense_layer();
   ext::SetProcessorCountForTesting(1, true);
   const Extraction one = extract(picture);
@@ -64,7 +41,7 @@ TEST_F(ExtractLogFixture, OneWorkerAndSixteenGiveTheSameSegmentsAndReport) {
 
 const char kBanner[] = "=== Tavrin -- ExtractBackStitchSegments debug log ===\n";
 
-TEST_F(ExtractLogFixture, FailedCallsReportTheirReason) {
+TEST_F(LogFolderFixture, FailedCallsReportTheirReason) {
   EXPECT_EQ(ExtractBackStitchSegments(nullptr), -1);
   EXPECT_EQ(extract_log_text(), std::string(kBanner) + "FAIL: headerData is null\n");
 
@@ -92,7 +69,7 @@ const char kSegmentHeader[] =
     "  path rule      : every 0.5px along the line has an ink pixel centre within 1px\n"
     "  by step length (longest part, in half-stitches; tried = far node hit):\n";
 
-TEST_F(ExtractLogFixture, EmptyPictureReport) {
+TEST_F(LogFolderFixture, EmptyPictureReport) {
   Picture picture(16, 8);
   picture.set(3, 3, {1, 2, 3, 40});
   const Extraction e = extract(picture, 5);
@@ -149,7 +126,7 @@ TEST_F(ExtractLogFixture, EmptyPictureReport) {
 }
 
 // One red stitch from node (1, 1) to node (3, 1), with maxSegments 0.
-TEST_F(ExtractLogFixture, SmallRealCaseReport) {
+TEST_F(LogFolderFixture, SmallRealCaseReport) {
   Picture picture(24, 16);
   draw_stitch(picture, 1, 1, 3, 1, {255, 0, 0, 255});
   const Extraction e = extract(picture, 0);
