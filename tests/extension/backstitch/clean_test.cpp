@@ -31,6 +31,8 @@ std::string ink_of(const Picture& p) {
 }
 
 TEST(CleanBackStitches, Shapes) {
+  // Two workers: the long line runs 110 passes, each fanned out anew.
+  ext::SetProcessorCountForTesting(2, true);
   struct Case {
     const char* name;
     int w, h;
@@ -109,6 +111,7 @@ TEST(CleanBackStitches, Shapes) {
     EXPECT_EQ(clean(c.w, c.h, inPlace.data(), inPlace.data()), passes);
     EXPECT_EQ(inPlace.bytes, expected.bytes);
   }
+  ext::SetProcessorCountForTesting(0, false);
 }
 
 TEST(CleanBackStitches, BadInputLeavesTheDestinationAlone) {
