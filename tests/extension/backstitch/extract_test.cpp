@@ -90,6 +90,20 @@ TEST(ExtractBackStitchSegments, DrawnLinesGiveTheirSegments) {
          draw_stitch(p, 10, 4, 18, 4, kBlue);
        },
        {{2, 4, 10, 4, key_of(kRed)}, {10, 4, 18, 4, key_of(kBlue)}}},
+      {"colour changes halfway along", 128, 64,
+       [](Picture& p) {
+         draw_stitch(p, 2, 4, 4, 4, kRed);
+         draw_stitch(p, 4, 4, 6, 4, kBlue);
+       },
+       {{2, 4, 4, 4, key_of(kRed)}, {4, 4, 6, 4, key_of(kBlue)}}},
+      {"colour missing near an end", 128, 64,
+       [](Picture& p) {
+         draw_stitch(p, 2, 4, 12, 4, kRed);
+         // The last three pixels of the red line are blue: red stops a node
+         // short, and the blue is a one-step stitch of its own.
+         p.fill_rect(4 * 12 - 3, 4 * 4 - 1, 3, 1, kBlue);
+       },
+       {{2, 4, 11, 4, key_of(kRed)}, {11, 4, 12, 4, key_of(kBlue)}}},
       {"a missing pixel breaks a one-step path", 64, 64,
        [](Picture& p) {
          draw_pixel_line(p, 4 * 3 - 1, 4 * 5 - 1, 4 * 3 + 3, 4 * 5 - 1, kRed);
@@ -105,6 +119,21 @@ TEST(ExtractBackStitchSegments, DrawnLinesGiveTheirSegments) {
     EXPECT_EQ(e.result, double(c.expected.size()));
     EXPECT_EQ(sorted(e.segments), sorted(c.expected));
   }
+}
+
+TEST(ExtractBackStitchSegments, ShortListKeepsTheLongest) {
+  Picture picture(256, 64);
+  draw_stitch(picture, 2, 2, 6, 2, kRed);     // 4 steps
+  draw_stitch(picture, 2, 6, 14, 6, kRed);    // 12 steps
+  draw_stitch(picture, 2, 10, 9, 10, kBlue);  // 7 steps
+  draw_stitch(picture, 20, 2, 21, 2, kBlue);  // 1 step
+  const Extraction two = extract(picture, 2);
+  EXPECT_EQ(two.result, 4);
+  EXPECT_EQ(two.segmentCount, 2);
+  EXPECT_EQ(two.segments, (std::vector<Segment>{{2, 6, 14, 6, key_of(kRed)}, {2, 10, 9, 10, key_of(kBlue)}}));
+  const Extraction none = extract(picture, 0);
+  EXPECT_EQ(none.result, 4);
+  EXPECT_EQ(none.segmentCount, 0);
 }
 
 }  // namespace
