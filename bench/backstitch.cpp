@@ -4,7 +4,9 @@
 // draws them. Extraction runs with its log, as in a real call, on 8 workers
 // and on 1, beside one parallel read of the same 64 MB on 8 workers; the
 // ratio of the two is printed at the end with the time on a fully inked
-// layer, which the extraction's work budget ends.
+// layer, which the extraction's work budget ends. The pixel fill rules, the
+// clean-up and the highlight assignment (on a 4000 x 4000 capture) run on the
+// same layer without targets.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -143,6 +145,69 @@ void BM_ExtractSolid(benchmark::State& state) {
   g_figures.solidResult = result;
 }
 BENCHMARK(BM_ExtractSolid)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The other services on the same layer, without targets.
+void BM_FillPixels(benchmark::State& state) {
+  uint8_t block[TAVRIN_BS_FILL_SIZE];
+  Block b(block);
+  b.set_i32(TAVRIN_BS_FILL_WIDTH, kSide);
+  b.set_i32(TAVRIN_BS_FILL_HEIGHT, kSide);
+  tavrin::ext::SetProcessorCountForTesting(8, true);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<uint8_t> picture = layer();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(FillBackStitchPixels(block, picture.data()));
+  }
+  tavrin::ext::SetProcessorCountForTesting(0, false);
+}
+BENCHMARK(BM_FillPixels)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_Clean(benchmark::State& state) {
+  uint8_t block[TAVRIN_BS_CLEAN_SIZE];
+  Block b(block);
+  b.set_i32(TAVRIN_BS_CLEAN_WIDTH, kSide);
+  b.set_i32(TAVRIN_BS_CLEAN_HEIGHT, kSide);
+  std::vector<uint8_t> out(layer().size());
+  tavrin::ext::SetProcessorCountForTesting(8, true);
+  double passes = 0;
+  for (auto _ : state) passes = CleanBackStitches(block, layer().data(), out.data());
+  tavrin::ext::SetProcessorCountForTesting(0, false);
+  state.counters["passes"] = passes;
+}
+BENCHMARK(BM_Clean)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// A 4000 x 4000 capture: the layer as picture, its stitches highlighted, a
+// click on one of them and 5,000 capture segment records.
+void BM_Highlight(benchmark::State& state) {
+  const std::vector<uint8_t>& source = layer();
+  std::vector<uint8_t> overlay(source.size(), 0), green(source.size(), 0);
+  std::size_t clicked = 0;
+  for (std::size_t i = 0; i < source.size(); i += 4) {
+    if (source[i + 3] == 0) continue;
+    overlay[i] = 255, overlay[i + 1] = 235, overlay[i + 2] = 30, overlay[i + 3] = (i / 4) % 7 == 0 ? 254 : 255;
+    clicked = i / 4;
+  }
+  std::vector<uint8_t> segments(TAVRIN_CAPTURE_SEGMENTS_FIRST + std::size_t(kStitches) * TAVRIN_CAPTURE_SEGMENT_SIZE, 0);
+  tavrin::ext::block_put(segments.data(), TAVRIN_CAPTURE_SEGMENTS_COUNT, int32_t{kStitches});
+  uint8_t block[TAVRIN_BS_HIGHLIGHT_SIZE] = {};
+  Block b(block);
+  b.set_i32(TAVRIN_BS_HIGHLIGHT_WIDTH, kSide);
+  b.set_i32(TAVRIN_BS_HIGHLIGHT_HEIGHT, kSide);
+  b.set_i32(TAVRIN_BS_HIGHLIGHT_CLICK_X, int32_t(clicked % kSide));
+  b.set_i32(TAVRIN_BS_HIGHLIGHT_CLICK_Y, int32_t(clicked / kSide));
+  b.set_i32(TAVRIN_BS_HIGHLIGHT_RESERVED, TAVRIN_BS_HIGHLIGHT_SIZE);
+  b.set_u64(TAVRIN_BS_HIGHLIGHT_SOURCE, reinterpret_cast<uintptr_t>(source.data()));
+  b.set_u64(TAVRIN_BS_HIGHLIGHT_OVERLAY, reinterpret_cast<uintptr_t>(overlay.data()));
+  b.set_u64(TAVRIN_BS_HIGHLIGHT_SEGMENTS, reinterpret_cast<uintptr_t>(segments.data()));
+  b.set_u64(TAVRIN_BS_HIGHLIGHT_GREEN_OUTPUT, reinterpret_cast<uintptr_t>(green.data()));
+  tavrin::ext::SetProcessorCountForTesting(8, true);
+  double marked = 0;
+  for (auto _ : state) marked = PaintBackStitchAssignedHighlight(block);
+  tavrin::ext::SetProcessorCountForTesting(0, false);
+  state.counters["marked"] = marked;
+}
+BENCHMARK(BM_Highlight)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

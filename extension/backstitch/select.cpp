@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 #include <unordered_map>
 
@@ -73,16 +74,28 @@ class KeptGrid {
     }
   }
 
-  // Whether p lies within 1.5 pixels of a kept candidate of `colour`.
-  bool near(Point p, uint32_t colour, const std::vector<Candidate>& kept) const {
-    for (std::size_t i : cells_[cell(column(p.x), row(p.y))]) {
+  // Whether p lies within 1.5 pixels of a kept candidate of `colour`. The
+  // candidate that answered last is tried first: neighbouring points of one
+  // line mostly find the same one.
+  bool near(Point p, uint32_t colour, const std::vector<Candidate>& kept, std::size_t& hint) const {
+    const auto close = [&](std::size_t i) {
       const Candidate& k = kept[i];
-      if (k.colour != colour) continue;
+      if (k.colour != colour) return false;
       const NodeSegment s = points_of(k);
-      if (point_segment_distance(p, s.a, s.b) <= kAlong) return true;
+      return point_segment_distance(p, s.a, s.b) <= kAlong;
+    };
+    if (hint < kept.size() && close(hint)) return true;
+    for (std::size_t i : cells_[cell(column(p.x), row(p.y))]) {
+      if (close(i)) {
+        hint = i;
+        return true;
+      }
     }
     return false;
   }
+
+  // The candidates registered in the cell of p.
+  const std::vector<std::size_t>& at(Point p) const { return cells_[cell(column(p.x), row(p.y))]; }
 
  private:
   static int64_t clamp(double v, int64_t hi) {
@@ -138,10 +151,11 @@ bool joinable(const Candidate& a, const Candidate& b) {
 
 class Trimmer {
  public:
-  Trimmer(const Picture& picture, std::vector<Candidate>& segments) : picture_(picture), segments_(segments) {
-    for (std::size_t i = 0; i < segments.size(); ++i) {
-      byColour_[segments[i].colour].push_back(i);
-    }
+  // Trims only shorten segments, so a grid of the segments as they were
+  // before trimming still finds every segment near a point.
+  Trimmer(const Picture& picture, std::vector<Candidate>& segments)
+      : picture_(picture), segments_(segments), grid_(picture) {
+    for (std::size_t i = 0; i < segments.size(); ++i) grid_.add(segments[i], i);
   }
 
   // Trims segment s; returns whether it was shortened.
@@ -173,9 +187,9 @@ class Trimmer {
 
  private:
   bool near_other(std::size_t s, Point p, double radius) const {
-    const Candidate& seg = segments_[s];
-    for (std::size_t j : byColour_.at(seg.colour)) {
-      if (j == s) continue;
+    const uint32_t colour = segments_[s].colour;
+    for (std::size_t j : grid_.at(p)) {
+      if (j == s || segments_[j].colour != colour) continue;
       const NodeSegment o = points_of(segments_[j]);
       if (point_segment_distance(p, o.a, o.b) <= radius) return true;
     }
@@ -201,7 +215,7 @@ class Trimmer {
 
   const Picture& picture_;
   std::vector<Candidate>& segments_;
-  std::unordered_map<uint32_t, std::vector<std::size_t>> byColour_;
+  KeptGrid grid_;
 };
 
 }  // namespace
@@ -227,32 +241,59 @@ uint64_t join_segments_restarting(std::vector<Candidate>& segments) {
 // After a join into segment m at the first joinable pair, every pair before
 // it that does not involve m still does not join; so the next first pair is
 // (a, m) for the smallest a < m that joins m, or else lies in row m or later.
+// Only segments of one colour join, so each row looks through its colour's
+// segments only; segments stay in place, marked gone, until the end.
 uint64_t join_segments(std::vector<Candidate>& segments) {
+  const std::size_t n = segments.size();
+  std::unordered_map<uint32_t, std::vector<std::size_t>> byColour;
+  std::vector<std::size_t> rank(n);  // position in its colour's list
+  for (std::size_t i = 0; i < n; ++i) {
+    auto& list = byColour[segments[i].colour];
+    rank[i] = list.size();
+    list.push_back(i);
+  }
+  std::vector<uint8_t> gone(n, 0);
   uint64_t joins = 0;
   std::size_t row = 0;
   for (;;) {
-    std::size_t m = segments.size(), r = 0;
-    for (std::size_t i = row; i < segments.size() && m == segments.size(); ++i) {
-      for (std::size_t j = i + 1; j < segments.size(); ++j) {
-        if (joinable(segments[i], segments[j])) {
+    std::size_t m = n, r = 0;
+    for (std::size_t i = row; i < n && m == n; ++i) {
+      if (gone[i]) continue;
+      const auto& list = byColour[segments[i].colour];
+      for (std::size_t k = rank[i] + 1; k < list.size(); ++k) {
+        const std::size_t j = list[k];
+        if (!gone[j] && joinable(segments[i], segments[j])) {
           m = i, r = j;
           break;
         }
       }
     }
-    if (m == segments.size()) return joins;
+    if (m == n) break;
     for (;;) {
       try_join(segments[m], segments[r]);
-      segments.erase(segments.begin() + static_cast<std::ptrdiff_t>(r));
+      gone[r] = 1;
       ++joins;
-      std::size_t a = 0;
-      while (a < m && !joinable(segments[a], segments[m])) ++a;
-      if (a == m) break;
+      const auto& list = byColour[segments[m].colour];
+      std::size_t a = n;
+      for (std::size_t k = 0; k < rank[m]; ++k) {
+        const std::size_t j = list[k];
+        if (!gone[j] && joinable(segments[j], segments[m])) {
+          a = j;
+          break;
+        }
+      }
+      if (a == n) break;
       r = m;
       m = a;
     }
     row = m;
   }
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!gone[i]) segments[out++] = segments[i];
+  }
+  segments.resize(out);
+  return joins;
 }
 
 Selection select_segments(const Picture& picture, std::vector<Candidate>& candidates) {
@@ -293,8 +334,9 @@ Selection select_segments(const Picture& picture, std::vector<Candidate>& candid
     } else {
       const int m = std::max(static_cast<int>(std::ceil(c.length)), 2);
       keep = false;
+      std::size_t hint = SIZE_MAX;
       for (int k = 0; k <= m && !keep; ++k) {
-        if (!grid.near(lerp(s.a, s.b, static_cast<double>(k) / m), c.colour, kept)) keep = true;
+        if (!grid.near(lerp(s.a, s.b, static_cast<double>(k) / m), c.colour, kept, hint)) keep = true;
       }
     }
     if (!keep) {

@@ -122,10 +122,10 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
     TraceResult& band = perBand[k];
     Tester tester{picture, {}, 0};
     for (int64_t ny = begin; ny < end && !over.load(std::memory_order_relaxed); ++ny) {
-      const uint64_t samplesBefore = tester.samples;
-      const std::size_t candidatesBefore = band.candidates.size();
-      for (int32_t nx = 0; nx < lattice.columns; ++nx) {
+      for (int32_t nx = 0; nx < lattice.columns && !over.load(std::memory_order_relaxed); ++nx) {
         if (!lattice.is_hit(nx, ny)) continue;
+        const uint64_t samplesBefore = tester.samples;
+        const std::size_t candidatesBefore = band.candidates.size();
         for (const Step& s : kSteps.steps) {
           if (!lattice.is_hit(nx + s.dx, ny + s.dy)) continue;
           ClassCounters& c = band.counters[s.lengthClass];
@@ -146,13 +146,13 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
               break;
           }
         }
+        // The totals only grow, so whether they pass the budget does not
+        // depend on how the rows were split.
+        const uint64_t ds = tester.samples - samplesBefore, dn = band.candidates.size() - candidatesBefore;
+        const uint64_t s = samples.fetch_add(ds, std::memory_order_relaxed) + ds;
+        const uint64_t n = candidates.fetch_add(dn, std::memory_order_relaxed) + dn;
+        if (s > budget.maxSamples || n > budget.maxCandidates) over.store(true);
       }
-      // The totals only grow, so whether they pass the budget does not
-      // depend on how the rows were split.
-      const uint64_t s = samples.fetch_add(tester.samples - samplesBefore) + (tester.samples - samplesBefore);
-      const uint64_t n = candidates.fetch_add(band.candidates.size() - candidatesBefore) +
-                         (band.candidates.size() - candidatesBefore);
-      if (s > budget.maxSamples || n > budget.maxCandidates) over.store(true);
     }
   });
 

@@ -43,12 +43,14 @@ struct TraceResult {
 };
 
 // Work limits that end the call on pictures that are solid ink over large
-// areas (every pair of hit nodes becomes a candidate there).
+// areas (every pair of hit nodes becomes a candidate there). A 500 x 500
+// chart with 5,000 back stitches takes about 11 million samples and 73,000
+// candidates; the limits allow about six and fourteen times that.
 struct TraceBudget {
   uint64_t maxSamples;
   uint64_t maxCandidates;
 };
-inline constexpr TraceBudget kTraceBudget = {uint64_t{3} << 30, uint64_t{4} << 20};
+inline constexpr TraceBudget kTraceBudget = {uint64_t{64} << 20, uint64_t{1} << 20};
 
 const char* length_class_label(int lengthClass) noexcept;
 

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "backstitch/select.hpp"
+#include "core/parallel.hpp"
 
 namespace tavrin::test {
 namespace {
@@ -39,6 +40,31 @@ TEST(BackStitchJoining, ResumingMatchesRestarting) {
           << i;
     }
   }
+}
+
+}  // namespace
+}  // namespace tavrin::test
+
+namespace tavrin::test {
+namespace {
+
+// Solid ink makes every pair of hit nodes a candidate; the work budget ends
+// tracing there, the same way for any number of workers.
+TEST(BackStitchTracing, WorkBudgetEndsTracingOnSolidInk) {
+  std::vector<uint8_t> solid(std::size_t(64) * 64 * 4, 255);
+  const ext::backstitch::Picture picture{solid.data(), 64, 64};
+  ext::backstitch::InkCensus census;
+  const ext::backstitch::Lattice lattice = ext::backstitch::scan_picture(picture, census);
+  EXPECT_EQ(census.nodesHit, 17u * 17u);
+  for (unsigned workers : {1u, 16u}) {
+    ext::SetProcessorCountForTesting(workers, true);
+    EXPECT_TRUE(ext::backstitch::trace_candidates(picture, lattice, {20000, 1u << 20}).overBudget);
+    EXPECT_TRUE(ext::backstitch::trace_candidates(picture, lattice, {1u << 30, 500}).overBudget);
+    const auto whole = ext::backstitch::trace_candidates(picture, lattice, {1u << 30, 1u << 20});
+    EXPECT_FALSE(whole.overBudget);
+    EXPECT_GT(whole.candidates.size(), 500u);
+  }
+  ext::SetProcessorCountForTesting(0, false);
 }
 
 }  // namespace
