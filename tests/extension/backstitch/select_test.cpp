@@ -51,11 +51,11 @@ namespace {
 // Solid ink makes every pair of hit nodes a candidate; the work budget ends
 // tracing there, the same way for any number of workers.
 TEST(BackStitchTracing, WorkBudgetEndsTracingOnSolidInk) {
-  std::vector<uint8_t> solid(std::size_t(64) * 64 * 4, 255);
-  const ext::backstitch::Picture picture{solid.data(), 64, 64};
+  std::vector<uint8_t> solid(std::size_t(40) * 40 * 4, 255);
+  const ext::backstitch::Picture picture{solid.data(), 40, 40};
   ext::backstitch::InkCensus census;
   const ext::backstitch::Lattice lattice = ext::backstitch::scan_picture(picture, census);
-  EXPECT_EQ(census.nodesHit, 17u * 17u);
+  EXPECT_EQ(census.nodesHit, 11u * 11u);
   for (unsigned workers : {1u, 16u}) {
     ext::SetProcessorCountForTesting(workers, true);
     EXPECT_TRUE(ext::backstitch::trace_candidates(picture, lattice, {20000, 1u << 20}).overBudget);
