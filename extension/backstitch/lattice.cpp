@@ -8,34 +8,6 @@
 
 namespace tavrin::ext::backstitch {
 
-NearestInk nearest_inked(const Picture& picture, double x, double y, double r, bool anyColour,
-                         uint32_t colour) noexcept {
-  NearestInk best;
-  double bestD2 = r * r + 1e-9;
-  const int64_t i0 = std::max<int64_t>(0, static_cast<int64_t>(std::floor(x - r)));
-  const int64_t i1 = std::min<int64_t>(picture.width - 1, static_cast<int64_t>(std::ceil(x + r)));
-  const int64_t j0 = std::max<int64_t>(0, static_cast<int64_t>(std::floor(y - r)));
-  const int64_t j1 = std::min<int64_t>(picture.height - 1, static_cast<int64_t>(std::ceil(y + r)));
-  for (int64_t j = j0; j <= j1; ++j) {
-    const double ddy = static_cast<double>(j) - y;
-    for (int64_t i = i0; i <= i1; ++i) {
-      const uint8_t* p = picture.at(i, j);
-      if (p[3] < kInkAlpha) continue;
-      if (!anyColour && colour_key(p) != colour) continue;
-      const double ddx = static_cast<double>(i) - x;
-      const double d2 = ddx * ddx + ddy * ddy;
-      if (d2 <= bestD2) {
-        bestD2 = d2;
-        best.found = true;
-        best.x = static_cast<int32_t>(i);
-        best.y = static_cast<int32_t>(j);
-      }
-    }
-  }
-  if (best.found) best.distance = std::sqrt(bestD2);
-  return best;
-}
-
 namespace {
 
 constexpr int band_of_alpha(int a) {
@@ -67,6 +39,7 @@ void scan_band(const Picture& picture, int32_t y0, int32_t y1, int32_t nodeColum
   std::vector<int32_t> current(static_cast<std::size_t>(w), 0);
   uint32_t lastKey = 0;
   uint64_t* lastCount = nullptr;
+  uint64_t zeros = 0;
   for (int32_t y = y0; y < y1; ++y) {
     const uint8_t* row = picture.at(0, y);
     const int32_t rowsAbove = y - y0;
@@ -74,8 +47,13 @@ void scan_band(const Picture& picture, int32_t y0, int32_t y1, int32_t nodeColum
     for (int32_t x = 0; x < w; ++x) {
       const uint8_t* p = row + static_cast<std::size_t>(x) * 4;
       const int a = p[3];
-      ++band.alphaBands[band_of_alpha(a)];
       int32_t& vertical = current[static_cast<std::size_t>(x)];
+      // Most of a back-stitch layer is empty and closes no run.
+      if (a == 0 && vertical == 0 && run == 0) {
+        ++zeros;
+        continue;
+      }
+      ++band.alphaBands[band_of_alpha(a)];
       if (a < kInkAlpha) {
         if (run > 0) count_run(band.horizontalRuns, run), run = 0;
         if (vertical > 0) {
@@ -121,6 +99,7 @@ void scan_band(const Picture& picture, int32_t y0, int32_t y1, int32_t nodeColum
       }
     }
   }
+  band.alphaBands[0] += zeros;
   const int32_t rows = y1 - y0;
   band.rows = rows;
   for (int32_t x = 0; x < w; ++x) {

@@ -2,6 +2,7 @@
 // The pixel geometry of back-stitch extraction: the picture view, the inked
 // test and colour key, node points of the half-stitch lattice, the distance to
 // a segment, the nearest inked pixel search and the hit grid.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -69,8 +70,33 @@ struct NearestInk {
 // The nearest inked pixel within radius r of (x, y), of colour key `colour`
 // when `anyColour` is false. Rows ascending, columns ascending; among equally
 // near pixels the last one visited wins.
-NearestInk nearest_inked(const Picture& picture, double x, double y, double r, bool anyColour,
-                         uint32_t colour) noexcept;
+inline NearestInk nearest_inked(const Picture& picture, double x, double y, double r, bool anyColour,
+                                uint32_t colour) noexcept {
+  NearestInk best;
+  double bestD2 = r * r + 1e-9;
+  const int64_t i0 = std::max<int64_t>(0, static_cast<int64_t>(std::floor(x - r)));
+  const int64_t i1 = std::min<int64_t>(picture.width - 1, static_cast<int64_t>(std::ceil(x + r)));
+  const int64_t j0 = std::max<int64_t>(0, static_cast<int64_t>(std::floor(y - r)));
+  const int64_t j1 = std::min<int64_t>(picture.height - 1, static_cast<int64_t>(std::ceil(y + r)));
+  for (int64_t j = j0; j <= j1; ++j) {
+    const double ddy = static_cast<double>(j) - y;
+    for (int64_t i = i0; i <= i1; ++i) {
+      const uint8_t* p = picture.at(i, j);
+      if (p[3] < kInkAlpha) continue;
+      if (!anyColour && colour_key(p) != colour) continue;
+      const double ddx = static_cast<double>(i) - x;
+      const double d2 = ddx * ddx + ddy * ddy;
+      if (d2 <= bestD2) {
+        bestD2 = d2;
+        best.found = true;
+        best.x = static_cast<int32_t>(i);
+        best.y = static_cast<int32_t>(j);
+      }
+    }
+  }
+  if (best.found) best.distance = std::sqrt(bestD2);
+  return best;
+}
 
 // Node kinds: both coordinates even, one odd, both odd.
 enum class NodeKind { Corner = 0, Mid = 1, Centre = 2 };

@@ -55,6 +55,10 @@ struct Tester {
   const Picture& picture;
   VoteList votes;
   uint64_t samples = 0;
+  // What the path pass found at each sample: the colour key and distance of
+  // the nearest inked pixel.
+  std::vector<uint32_t> foundColour;
+  std::vector<double> foundDistance;
 
   Outcome test(int32_t nx, int32_t ny, int32_t dx, int32_t dy, Candidate& out, RejectionNote& note) {
     const Point ps = node_point(nx, ny);
@@ -63,6 +67,10 @@ struct Tester {
     const int n = std::max(static_cast<int>(std::ceil(2 * L)), 2);
     double maxDeviation = 0;
     votes.votes.clear();
+    if (foundColour.size() < static_cast<std::size_t>(n)) {
+      foundColour.resize(static_cast<std::size_t>(n));
+      foundDistance.resize(static_cast<std::size_t>(n));
+    }
     for (int k = 1; k < n; ++k) {
       const double t = static_cast<double>(k) / n;
       const Point p = lerp(ps, pe, t);
@@ -73,7 +81,10 @@ struct Tester {
         return Outcome::PathBroken;
       }
       maxDeviation = std::max(maxDeviation, hit.distance);
-      if (t * L >= 2 && (1 - t) * L >= 2) votes.add(colour_key(picture.at(hit.x, hit.y)));
+      const uint32_t key = colour_key(picture.at(hit.x, hit.y));
+      foundColour[static_cast<std::size_t>(k)] = key;
+      foundDistance[static_cast<std::size_t>(k)] = hit.distance;
+      if (t * L >= 2 && (1 - t) * L >= 2) votes.add(key);
     }
     uint32_t colour = 0;
     int32_t best = 0;
@@ -85,9 +96,17 @@ struct Tester {
     for (int k = 1; k < n; ++k) {
       const double t = static_cast<double>(k) / n;
       if (margin > t * L || margin > (1 - t) * L) continue;
-      const Point p = lerp(ps, pe, t);
-      const NearestInk hit = nearest_inked(picture, p.x, p.y, 1, false, colour);
       ++samples;
+      // When the nearest inked pixel of any colour has the line's colour, it
+      // is also the nearest of that colour: no second search.
+      NearestInk hit;
+      if (foundColour[static_cast<std::size_t>(k)] == colour) {
+        hit.found = true;
+        hit.distance = foundDistance[static_cast<std::size_t>(k)];
+      } else {
+        const Point p = lerp(ps, pe, t);
+        hit = nearest_inked(picture, p.x, p.y, 1, false, colour);
+      }
       if (hit.found) {
         gap = 0;
         maxDeviation = std::max(maxDeviation, hit.distance);
@@ -114,20 +133,33 @@ const char* length_class_label(int lengthClass) noexcept {
 }
 
 TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, const TraceBudget& budget) {
+  // The hit grid with a margin of kReach empty nodes on every side, so that a
+  // step's far node is one offset away without bounds tests.
+  const int64_t pitch = int64_t{lattice.columns} + 2 * kReach;
+  std::vector<uint8_t> padded(static_cast<std::size_t>(pitch * (int64_t{lattice.rows} + 2 * kReach)), 0);
+  for (int64_t ny = 0; ny < lattice.rows; ++ny) {
+    std::copy_n(lattice.hit.begin() + ny * lattice.columns, lattice.columns,
+                padded.begin() + (ny + kReach) * pitch + kReach);
+  }
+  std::vector<int64_t> stepOffset(kStepCount);
+  for (int i = 0; i < kStepCount; ++i) stepOffset[i] = int64_t{kSteps.steps[i].dy} * pitch + kSteps.steps[i].dx;
   const auto bands = static_cast<std::size_t>(ParallelWorkerCount(int64_t{lattice.rows}));
   std::vector<TraceResult> perBand(bands);
   std::atomic<uint64_t> samples{0}, candidates{0};
   std::atomic<bool> over{false};
   ParallelFor(int64_t{lattice.rows}, FanOut::AllThreads, [&](uint32_t k, int64_t begin, int64_t end) {
     TraceResult& band = perBand[k];
-    Tester tester{picture, {}, 0};
+    Tester tester{picture, {}, 0, {}, {}};
     for (int64_t ny = begin; ny < end && !over.load(std::memory_order_relaxed); ++ny) {
+      const uint8_t* hitRow = padded.data() + (ny + kReach) * pitch + kReach;
       for (int32_t nx = 0; nx < lattice.columns && !over.load(std::memory_order_relaxed); ++nx) {
-        if (!lattice.is_hit(nx, ny)) continue;
+        if (hitRow[nx] == 0) continue;
+        const uint8_t* here = hitRow + nx;
         const uint64_t samplesBefore = tester.samples;
         const std::size_t candidatesBefore = band.candidates.size();
-        for (const Step& s : kSteps.steps) {
-          if (!lattice.is_hit(nx + s.dx, ny + s.dy)) continue;
+        for (int i = 0; i < kStepCount; ++i) {
+          if (here[stepOffset[i]] == 0) continue;
+          const Step& s = kSteps.steps[i];
           ClassCounters& c = band.counters[s.lengthClass];
           ++c.tried;
           Candidate cand;
