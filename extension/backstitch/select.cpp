@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <numeric>
 #include <unordered_map>
 
@@ -297,13 +298,33 @@ uint64_t join_segments(std::vector<Candidate>& segments) {
 }
 
 Selection select_segments(const Picture& picture, std::vector<Candidate>& candidates) {
-  ParallelFor(static_cast<int64_t>(candidates.size()), FanOut::AllThreads, [&](uint32_t, int64_t begin, int64_t end) {
+  // Each candidate's tight pixels, counted and then listed by workers: the
+  // keep pass reads the lists instead of measuring distances again.
+  const auto n = static_cast<int64_t>(candidates.size());
+  if (candidates.size() > UINT32_MAX) throw std::bad_alloc();
+  ParallelFor(n, FanOut::AllThreads, [&](uint32_t, int64_t begin, int64_t end) {
     for (int64_t i = begin; i < end; ++i) {
       Candidate& c = candidates[static_cast<std::size_t>(i)];
       const NodeSegment s = points_of(c);
       int32_t tight = 0;
       for_each_tight(picture, s.a, s.b, c.colour, [&](int64_t, int64_t) { ++tight; });
       c.tightPixels = tight;
+      c.id = static_cast<uint32_t>(i);
+    }
+  });
+  std::vector<std::size_t> listStart(candidates.size() + 1, 0);
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    listStart[i + 1] = listStart[i] + static_cast<std::size_t>(candidates[i].tightPixels);
+  }
+  std::vector<std::size_t> tightPixels(listStart.back());
+  ParallelFor(n, FanOut::AllThreads, [&](uint32_t, int64_t begin, int64_t end) {
+    for (int64_t i = begin; i < end; ++i) {
+      const Candidate& c = candidates[static_cast<std::size_t>(i)];
+      const NodeSegment s = points_of(c);
+      std::size_t* out = tightPixels.data() + listStart[static_cast<std::size_t>(i)];
+      for_each_tight(picture, s.a, s.b, c.colour, [&](int64_t x, int64_t y) {
+        *out++ = static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) + static_cast<std::size_t>(x);
+      });
     }
   });
   std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
@@ -315,17 +336,14 @@ Selection select_segments(const Picture& picture, std::vector<Candidate>& candid
 
   Selection out;
   std::vector<uint8_t> explained(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height), 0);
-  const auto mark_index = [&](int64_t x, int64_t y) {
-    return static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) + static_cast<std::size_t>(x);
-  };
   KeptGrid grid(picture);
   std::vector<Candidate>& kept = out.segments;
   for (const Candidate& c : candidates) {
     const NodeSegment s = points_of(c);
+    const std::size_t* first = tightPixels.data() + listStart[c.id];
+    const std::size_t* last = tightPixels.data() + listStart[c.id + 1];
     int32_t unexplained = 0;
-    for_each_tight(picture, s.a, s.b, c.colour, [&](int64_t x, int64_t y) {
-      if (explained[mark_index(x, y)] == 0) ++unexplained;
-    });
+    for (const std::size_t* p = first; p != last; ++p) unexplained += explained[*p] == 0;
     bool keep;
     if (c.tightPixels == 0) {
       keep = false;
@@ -348,7 +366,7 @@ Selection select_segments(const Picture& picture, std::vector<Candidate>& candid
     }
     kept.push_back(c);
     grid.add(c, kept.size() - 1);
-    for_each_tight(picture, s.a, s.b, c.colour, [&](int64_t x, int64_t y) { explained[mark_index(x, y)] = 1; });
+    for (const std::size_t* p = first; p != last; ++p) explained[*p] = 1;
   }
   out.kept = kept.size();
   explained = {};

@@ -119,8 +119,7 @@ struct Tester {
         !nearest_inked(picture, pe.x, pe.y, 2, false, colour).found) {
       return Outcome::ColourChange;
     }
-    out = {nx,     ny, nx + dx, ny + dy, colour, L, best, static_cast<int32_t>(votes.votes.size()), 0,
-           maxDeviation};
+    out = {nx, ny, nx + dx, ny + dy, colour, L, best, static_cast<int32_t>(votes.votes.size()), 0, maxDeviation, 0};
     return Outcome::Accepted;
   }
 };

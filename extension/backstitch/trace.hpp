@@ -21,6 +21,7 @@ struct Candidate {
   int32_t distinctColours;
   int32_t tightPixels;
   double maxDeviation;
+  uint32_t id = 0;  // position in the candidate list as traced (selection only)
 };
 
 struct ClassCounters {
