@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "lib/control_state.hpp"
+#include "palette/colour_table_state.hpp"
 #include "palette/catalogue.hpp"
 
 namespace tavrin {

@@ -14,7 +14,7 @@
 
 #include "extension/os/exports.hpp"
 #include "extension/os/helpers.hpp"
-#include "extension/os/xvfb.hpp"
+#include "support/xvfb.hpp"
 #include "msgbox/msgbox.hpp"
 
 namespace tavrin::test {

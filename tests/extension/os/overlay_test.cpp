@@ -13,7 +13,7 @@
 
 #include "extension/os/exports.hpp"
 #include "extension/os/helpers.hpp"
-#include "extension/os/xvfb.hpp"
+#include "support/xvfb.hpp"
 #include "overlay/overlay_window.hpp"
 #include "overlay/spinner_raster.hpp"
 

@@ -17,7 +17,7 @@
 
 #include "extension/os/exports.hpp"
 #include "extension/os/helpers.hpp"
-#include "extension/os/xvfb.hpp"
+#include "support/xvfb.hpp"
 #include <X11/Xutil.h>
 #include "instance/instance.hpp"
 #include "pixels/os/main_window.hpp"

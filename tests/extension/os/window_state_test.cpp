@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "extension/os/exports.hpp"
-#include "extension/os/xvfb.hpp"
+#include "support/xvfb.hpp"
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include "pixels/os/main_window.hpp"

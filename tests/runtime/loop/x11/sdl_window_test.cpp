@@ -16,6 +16,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "support/xvfb.hpp"
+
 // The X and SDL libraries keep allocations for the life of the process, some
 // in modules they unload again, which leak checking cannot name; this program
 // only checks the window, the headless tests check the runtime for leaks.
@@ -26,41 +28,7 @@ namespace {
 // Xlib's default error handler ends the process; the test retries instead.
 int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
 
-class Xvfb {
- public:
-  Xvfb() {
-    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) return;
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
-  ~Xvfb() { stop(); }
-  void stop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
+using tavrin::test::Xvfb;
 
 TEST(SdlWindow, OpensPresentsAndReadsBack) {
   Xvfb server;
@@ -125,7 +93,7 @@ TEST(SdlWindow, ProgramEndsWhenTheXServerGoesAway) {
     _exit(0);
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  server.stop();
+  server.kill_server();
   int status = 0;
   pid_t done = 0;
   for (int i = 0; i < 150 && done == 0; ++i) {

@@ -1,22 +1,12 @@
-// Containers and the colour field that a normal start creates.
-#include "shell/program_state.hpp"
+// The colour field of the colour picker.
+#include "colorpicker/colour_picker_state.hpp"
 
 #include "lib/colour.hpp"
+#include "rt/buffer.hpp"
 
 namespace tavrin {
 
-void create_containers(ContainerState& c) {
-  c.priSortSymbols = rt::ds_priority_create();
-  c.listImageButtonsCreate = rt::ds_list_create();
-  c.listBuildButtonsCreate = rt::ds_list_create();
-  c.listExtractPdfImages = rt::ds_list_create();
-  c.listColors = rt::ds_list_create();
-  c.listTabIndicesFree = rt::ds_list_create();
-  c.mapMyStash = rt::ds_map_create();
-}
-
-
-void fill_colour_field(ColourFieldState& f) {
+void fill_colour_field(ColourPickerState& f) {
   f.buffColorPicker = rt::buffer_create(256 * 256 * 4, rt::buffer_fixed, 1);
   rt::buffer_seek(f.buffColorPicker, rt::buffer_seek_start, 0);
   auto* p = static_cast<uint8_t*>(rt::buffer_get_address(f.buffColorPicker));

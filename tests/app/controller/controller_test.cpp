@@ -1,71 +1,91 @@
-// The controller's events run headless against recording services.
+// The controller's events in a headless game, with the extension library's
+// overlay bound to a fake and the subsystems not built yet recording calls.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "app/shell/save_area.hpp"
+#include "build/tab/main_control_build.hpp"
+#include "dialogs/message_box.hpp"
+#include "image/tab/main_control_image.hpp"
+#include "lib/extension_api.hpp"
+#include "lib/program_state.hpp"
 #include "palette/lookup_tables.hpp"
+#include "project/project_files.hpp"
+#include "rt/debug.hpp"
 #include "rt/gfx_frame.hpp"
 #include "rt/gfx_recorder.hpp"
 #include "rt/graphics.hpp"
-#include "save_area.hpp"
+#include "rt/loop.hpp"
+#include "rt/loop_graphics.hpp"
 #include "shell/controller.hpp"
 #include "shell/crash_log.hpp"
+#include "ui/layout.hpp"
+#include "ui/view_ids.hpp"
 
 namespace tavrin {
 namespace {
 
-struct FakeRuntime : RuntimeServices {
-  std::vector<std::string> messages;
-  std::vector<bool> crash_log_present_at_message;
-  double width = 1280, height = 720, mouse_x = 0, mouse_y = 0, top_height = 40, pane_width = 300;
-  bool pane_visible = true, minimized = false, ended = false, info_visible = false;
-  std::vector<int> hidden_views, cursors;
-  std::string clipboard;
-  void show_message(const std::string& m) override {
-    messages.push_back(m);
-    crash_log_present_at_message.push_back(rt::file_exists(kCrashLogFile));
-  }
-  double window_get_width() override { return width; }
-  double window_get_height() override { return height; }
-  double window_mouse_get_x() override { return mouse_x; }
-  double window_mouse_get_y() override { return mouse_y; }
-  bool is_window_minimized() override { return minimized; }
-  double view_port_height(int v) override { return v == 0 ? top_height : 0; }
-  double view_port_width(int v) override { return v == 2 ? pane_width : 0; }
-  bool view_visible(int v) override { return (v == 2 && pane_visible) || (v == 3 && info_visible); }
-  void view_set_visible(int v, bool shown) override {
-    if (!shown) hidden_views.push_back(v);
-  }
-  void change_cursor(int c) override { cursors.push_back(c); }
-  void clipboard_set_text(const std::string& t) override { clipboard = t; }
-  void game_end() override { ended = true; }
-};
-
-struct FakeSubsystems : SubsystemServices {
+// What the controller asked of the subsystems that are not built yet. The
+// test program defines their entry points, which the program keeps weak.
+struct Subsystems {
   std::vector<std::string> boxes, calls;
   std::vector<int> imported;
   int saves_all = 0, saves_one = 0, ui_buttons = -1, views_to_tab = 0;
-  bool canvas_ok = true, capture_on = false;
+  bool canvas_ok = true;
   int open_box = -1;
-  bool message_box_exists(int kind) override { return kind == open_box; }
-  bool image_capture_on(int) override { return capture_on; }
-  bool image_load_file(const std::string& p) override { return p.find("bad") == std::string::npos; }
-  bool build_load_file(const std::string& p) override { return p.find("bad") == std::string::npos; }
-  void image_import_file_from_tavr(int slot) override { imported.push_back(slot); }
-  void build_import_file_from_tavr(int slot) override { imported.push_back(slot); }
-  bool image_import_blank_canvas(int, int w, int h) override { return canvas_ok && w == 200 && h == 200; }
-  bool save_file(bool, bool all) override {
-    (all ? saves_all : saves_one) += 1;
-    return true;
-  }
-  void show_message_box(const std::string& text, int kind) override { boxes.push_back(std::to_string(kind) + ":" + text); }
-  void set_ui_buttons(int b) override { ui_buttons = b; }
-  void set_view_to_tab() override { ++views_to_tab; }
-  void main_control_none() override { calls.push_back("none"); }
-  void main_control_image() override { calls.push_back("image"); }
-  void main_control_build() override { calls.push_back("build"); }
-  void main_control_safe_mode() override { calls.push_back("safe"); }
 };
+Subsystems sub;
+
+// Calls of the extension library's busy overlay and window query.
+struct Overlay {
+  std::vector<std::string> calls;
+  std::string window;  // the window handle last handed to the library
+  bool minimized = false;
+};
+Overlay overlay;
+
+double fake_overlay_start(const char* window, double, double) {
+  overlay.window = window;
+  overlay.calls.push_back("start");
+  return 1;
+}
+double fake_overlay_configure(double spokes, double width, double length, double outline, double speed,
+                              double radius) {
+  overlay.calls.push_back("configure " + rt::string(spokes) + " " + rt::string(width) + " " + rt::string(length) +
+                          " " + rt::string(outline) + " " + rt::string(speed) + " " + rt::string(radius));
+  return 1;
+}
+double fake_overlay_stop() {
+  overlay.calls.push_back("stop");
+  return 1;
+}
+double fake_is_window_minimized(const char* window) {
+  overlay.window = window;
+  return overlay.minimized ? 1 : 0;
+}
+
+}  // namespace
+
+bool image_load_file(Controller&, const std::string& p) { return p.find("bad") == std::string::npos; }
+bool build_load_file(Controller&, const std::string& p) { return p.find("bad") == std::string::npos; }
+void image_import_file_from_tavr(Controller&, int slot) { sub.imported.push_back(slot); }
+void build_import_file_from_tavr(Controller&, int slot) { sub.imported.push_back(slot); }
+bool image_import_blank_canvas(Controller&, int, int w, int h) { return sub.canvas_ok && w == 200 && h == 200; }
+bool save_file(Controller&, bool, bool all) {
+  (all ? sub.saves_all : sub.saves_one) += 1;
+  return true;
+}
+void show_message_box(Controller&, const std::string& text, DialogKind kind) {
+  sub.boxes.push_back(std::to_string(kind) + ":" + text);
+}
+bool message_box_exists(Controller&, DialogKind kind) { return kind == sub.open_box; }
+void set_ui_buttons(Controller&, int b) { sub.ui_buttons = b; }
+void set_view_to_tab(Controller&) { ++sub.views_to_tab; }
+void main_control_image(Controller&) { sub.calls.push_back("image"); }
+void main_control_build(Controller&) { sub.calls.push_back("build"); }
+
+namespace {
 
 class ControllerTest : public SaveAreaTest {
  protected:
@@ -75,6 +95,34 @@ class ControllerTest : public SaveAreaTest {
     std::filesystem::create_directory(dir / "xdg");
     ::setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
     std::filesystem::copy_file(std::string(TAVRIN_BIN_DIR) + "/" + kSwatchSheetFile, data() + kSwatchSheetFile);
+    sub = Subsystems{};
+    overlay = Overlay{};
+    ext_overlay_spinner_configure.bind(fake_overlay_configure);
+    ext_overlay_spinner_start.bind(fake_overlay_start);
+    ext_overlay_spinner_stop.bind(fake_overlay_stop);
+    ext_is_window_minimized.bind(fake_is_window_minimized);
+    rt::gfx::reset();
+    rt::loop_use_graphics();
+    rt::GameOptions options;
+    options.window_width = 1280;
+    options.window_height = 720;
+    rt::game_start(options, {});
+    // The top panel 40 pixels high, the left pane 300 wide.
+    rt::view_set_hport(kViewTopPanel, 40);
+    rt::view_set_wport(kViewLeftPane, 300);
+    rt::view_set_visible(kViewLeftPane, true);
+  }
+  void TearDown() override {
+    ctl.reset();
+    rt::game_shutdown();
+    rt::set_graphics_hooks({});
+    rt::gfx::reset();
+    ext_overlay_spinner_configure.bind(nullptr);
+    ext_overlay_spinner_start.bind(nullptr);
+    ext_overlay_spinner_stop.bind(nullptr);
+    ext_is_window_minimized.bind(nullptr);
+    program().control = nullptr;
+    SaveAreaTest::TearDown();
   }
   // Tables of the right size, so start-up loads them instead of building them.
   void provide_tables() {
@@ -83,12 +131,26 @@ class ControllerTest : public SaveAreaTest {
   }
   std::string data() const { return dir / "install/"; }
   Controller& start() {
-    ctl = std::make_unique<Controller>(run, sub, data());
+    ctl = std::make_unique<Controller>(data());
     ctl->create();
     return *ctl;
   }
-  FakeRuntime run;
-  FakeSubsystems sub;
+  static const std::vector<std::string>& messages() { return rt::headless::messages(); }
+  // Runs the Draw event and notes the built screens it drew: "none" for the
+  // home screen's clear, "safe" for the safe-mode screen's buttons.
+  static void draw(Controller& c) {
+    rt::gfx::recorder_set_enabled(true);
+    rt::gfx::recorder_clear();
+    c.draw();
+    for (const auto& call : rt::gfx::recorder_calls()) {
+      const char* screen = call.name == "draw_clear" ? "none" : call.name == "draw_roundrect_ext" ? "safe" : nullptr;
+      if (screen != nullptr) {
+        sub.calls.push_back(screen);
+        break;
+      }
+    }
+    rt::gfx::recorder_set_enabled(false);
+  }
   std::unique_ptr<Controller> ctl;
 };
 
@@ -103,23 +165,23 @@ TEST_F(ControllerTest, FirstStartOnAnEmptySaveArea) {
   for (const auto& f : save_area_folders()) EXPECT_TRUE(std::filesystem::is_directory(dir / f)) << f;
   EXPECT_FALSE(program().tavrin_safe_mode);
   EXPECT_EQ(program().tavrin_version, "2.2.5");
-  EXPECT_EQ(c.tabIndex, -1);
-  EXPECT_EQ(c.targetFileName, "");
-  EXPECT_EQ(c.targetFileTypeIndex, 0);
+  EXPECT_EQ(c.projectState.tabIndex, -1);
+  EXPECT_EQ(c.projectState.targetFileName, "");
+  EXPECT_EQ(c.projectState.targetFileTypeIndex, 0);
   EXPECT_EQ(sub.ui_buttons, 0);
-  EXPECT_EQ(c.settingsToggleLightMode, 1);
-  EXPECT_EQ(palette_colour(c, c, 0), 0x332D0D);
+  EXPECT_EQ(c.settings.settingsToggleLightMode, 1);
+  EXPECT_EQ(palette_colour(c.schemes, c.settings, 0), 0x332D0D);
   EXPECT_EQ(c.alarm2, 10);
   EXPECT_EQ(c.alarm0, 600);
-  EXPECT_EQ(rt::ds_list_size(c.listDmcColors), 482);
+  EXPECT_EQ(rt::ds_list_size(c.catalogue.listDmcColors), 482);
   EXPECT_EQ(file_size(data() + "dmc_colors.bin"), 3856u);
   EXPECT_EQ(file_size(data() + "dmc_color_names.bin"), 2037u);
   EXPECT_EQ(file_size(data() + kLabTableFile), 1572864u);
   EXPECT_EQ(file_size(data() + kDmcTableFile), 1048576u);
-  EXPECT_EQ(rt::buffer_get_size(c.buffDmcLookUpTable), 1048576);
+  EXPECT_EQ(rt::buffer_get_size(c.catalogue.buffDmcLookUpTable), 1048576);
   EXPECT_TRUE(std::filesystem::is_directory(data() + "Updater/Version"));
   EXPECT_TRUE(std::filesystem::exists(dir / "xdg/Tavrin Updater/Release Notes/release_notes.txt"));
-  EXPECT_TRUE(run.messages.empty());
+  EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(ControllerTest, CrashLogSelectsSafeMode) {
@@ -130,15 +192,16 @@ TEST_F(ControllerTest, CrashLogSelectsSafeMode) {
   rt::DsMap stash = rt::ds_map_create();
   save_settings(s, "", 0, stash, false);
   Controller& c = start();
-  ASSERT_EQ(run.messages, std::vector<std::string>{kSafeModeNotice});
+  ASSERT_EQ(messages(), std::vector<std::string>{kSafeModeNotice});
   EXPECT_TRUE(program().tavrin_safe_mode);
-  EXPECT_EQ(c.safeModeErrorLog, "QUJD");
-  EXPECT_EQ(run.hidden_views, (std::vector<int>{1, 2}));
+  EXPECT_EQ(c.safeMode.safeModeErrorLog, "QUJD");
+  EXPECT_FALSE(rt::view_get_visible(kViewWorkArea));
+  EXPECT_FALSE(rt::view_get_visible(kViewLeftPane));
   EXPECT_EQ(c.alarm0, 600);
-  EXPECT_FALSE(c.settingsToggleSaveOnClose);  // settings not read
-  EXPECT_TRUE(c.listTabs.is_none());
+  EXPECT_FALSE(c.settings.settingsToggleSaveOnClose);  // settings not read
+  EXPECT_TRUE(c.projectState.listTabs.is_none());
   EXPECT_FALSE(std::filesystem::exists(data() + "dmc_colors.bin"));
-  c.draw();
+  draw(c);
   EXPECT_EQ(sub.calls, std::vector<std::string>{"safe"});
   c.game_end();
   EXPECT_EQ(sub.saves_all, 0);
@@ -149,7 +212,7 @@ TEST_F(ControllerTest, ClearErrorEmptiesTheErrorFolderAndTheNextStartIsNormal) {
   TempDir::write(dir / kCrashLogFile, "QUJD");
   TempDir::write(dir / "Error/other.txt", "x");
   start().safe_mode_clear_error();
-  EXPECT_TRUE(run.ended);
+  EXPECT_FALSE(rt::game_step());  // the game ended
   EXPECT_TRUE(std::filesystem::is_empty(dir / "Error"));
   start();
   EXPECT_FALSE(program().tavrin_safe_mode);
@@ -162,15 +225,49 @@ TEST_F(ControllerTest, CrashHandlerWritesTheLogBeforeItsNoticeAndTheNextStartSho
   rt::ds_map_set(summary, "message", "boom");
   rt::ds_map_set(summary, "stack", "a");
   rt::ds_map_set(summary, "line", "b");
+  // With no window the notice goes to the debug output, where the test sees
+  // whether the log was already written when it was shown.
+  rt::game_shutdown();
+  std::vector<std::string> shown;
+  std::vector<bool> crash_log_present_at_message;
+  rt::DebugMessageHook previous = rt::set_debug_message_hook([&](const std::string& m) {
+    shown.push_back(m);
+    crash_log_present_at_message.push_back(rt::file_exists(kCrashLogFile));
+  });
   EXPECT_EQ(c.unhandled_exception_handler(summary), 0);
-  ASSERT_EQ(run.crash_log_present_at_message, std::vector<bool>{true});
-  EXPECT_EQ(run.messages[0],
+  rt::set_debug_message_hook(previous);
+  ASSERT_EQ(crash_log_present_at_message, std::vector<bool>{true});
+  EXPECT_EQ(shown[0], "show_message: "
             "Oops! Something went wrong!\n\nWe're sorry about that! Tavrin encountered an unexpected error.\n\n"
             "Please email " + std::string(kSupportEmail) + " to report this issue.");
   const std::string stored = TempDir::read(dir / kCrashLogFile);
+  rt::game_start({}, {});
   Controller& next = start();
   EXPECT_TRUE(program().tavrin_safe_mode);
-  EXPECT_EQ(next.safeModeErrorLog, stored);
+  EXPECT_EQ(next.safeMode.safeModeErrorLog, stored);
+}
+
+TEST_F(ControllerTest, StartUpAndResizeShowTheBusyOverlayOverTheWindow) {
+  provide_tables();
+  Controller& c = start();
+  EXPECT_EQ(overlay.calls, (std::vector<std::string>{"configure 8 6 40 1 150 50", "start", "stop"}));
+  EXPECT_EQ(overlay.window, rt::window_handle());
+  overlay.calls.clear();
+  c.draw();  // same size: no re-layout
+  EXPECT_TRUE(overlay.calls.empty());
+  rt::headless::set_window_size(1000, 600);
+  c.draw();
+  EXPECT_EQ(overlay.calls, (std::vector<std::string>{"start", "stop"}));
+  EXPECT_EQ(program().windowWidth, 1000);
+  c.draw();  // the later views of the frame find the size recorded
+  EXPECT_EQ(overlay.calls.size(), 2u);
+}
+
+TEST_F(ControllerTest, SafeModeStartsWithoutTheBusyOverlay) {
+  provide_tables();
+  TempDir::write(dir / kCrashLogFile, "QUJD");
+  start();
+  EXPECT_TRUE(overlay.calls.empty());
 }
 
 TEST_F(ControllerTest, RestoresImageProjectsFirstAndPicksTheLastViewedTab) {
@@ -183,19 +280,19 @@ TEST_F(ControllerTest, RestoresImageProjectsFirstAndPicksTheLastViewedTab) {
   save_settings(s, "Chart", 2, stash, false);
   Controller& c = start();
   std::vector<std::pair<std::string, double>> tabs;
-  for (int64_t i = 0; i < rt::ds_list_size(c.listTabs); ++i) {
-    rt::DsMap rec = rt::as_map(rt::ds_list_find_value(c.listTabs, i));
+  for (int64_t i = 0; i < rt::ds_list_size(c.projectState.listTabs); ++i) {
+    rt::DsMap rec = rt::as_map(rt::ds_list_find_value(c.projectState.listTabs, i));
     tabs.emplace_back(rt::as_string(rt::ds_map_find_value(rec, "name")), rt::as_number(rt::ds_map_find_value(rec, "type")));
   }
   const std::vector<std::pair<std::string, double>> want{{"Chart", 1}, {"b", 1}, {"my", 1}, {"Chart", 2}, {"a", 2}};
   EXPECT_EQ(tabs, want);
   EXPECT_EQ(sub.imported, (std::vector<int>{0, 1, 2, 3, 4}));
-  EXPECT_EQ(c.tabIndex, 3);
-  EXPECT_EQ(c.targetFileTypeIndex, 2);
-  EXPECT_EQ(c.targetFileName, "Chart");
+  EXPECT_EQ(c.projectState.tabIndex, 3);
+  EXPECT_EQ(c.projectState.targetFileTypeIndex, 2);
+  EXPECT_EQ(c.projectState.targetFileName, "Chart");
   EXPECT_EQ(sub.views_to_tab, 1);
-  ASSERT_EQ(c.tabButtons.size(), 5u);
-  EXPECT_EQ(c.tabButtons[4].x, 218 + 4 * kTabButtonWidth);
+  ASSERT_EQ(c.ui.tabButtons.size(), 5u);
+  EXPECT_EQ(c.ui.tabButtons[4].x, 218 + 4 * kTabButtonWidth);
 }
 
 TEST_F(ControllerTest, RestoresAtMostThirtyThreeTabs) {
@@ -203,9 +300,9 @@ TEST_F(ControllerTest, RestoresAtMostThirtyThreeTabs) {
   for (int i = 0; i < 40; ++i) TempDir::write(dir / ("Files/Edit/p" + std::to_string(100 + i) + ".tavr"), "x");
   for (int i = 0; i < 5; ++i) TempDir::write(dir / ("Files/Build/q" + std::to_string(i) + ".tavr"), "x");
   Controller& c = start();
-  EXPECT_EQ(rt::ds_list_size(c.listTabs), 33);
-  EXPECT_EQ(c.tabIndex, 0);  // no last tab: slot 0
-  rt::DsMap last = rt::as_map(rt::ds_list_find_value(c.listTabs, 32));
+  EXPECT_EQ(rt::ds_list_size(c.projectState.listTabs), 33);
+  EXPECT_EQ(c.projectState.tabIndex, 0);  // no last tab: slot 0
+  rt::DsMap last = rt::as_map(rt::ds_list_find_value(c.projectState.listTabs, 32));
   EXPECT_EQ(rt::as_number(rt::ds_map_find_value(last, "type")), 1);
 }
 
@@ -237,30 +334,30 @@ TEST_F(ControllerTest, PromptAnswers) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    sub = FakeSubsystems{};
+    sub = Subsystems{};
     sub.canvas_ok = k.canvas_ok;
     Controller& c = start();
-    rt::ds_list_add(c.listTabIndicesFree, 7);
-    c.asyncDialogueTypeIndex = k.prompt;
-    c.toggleAsyncDialogue = c.toggleFadeToBlack = true;
+    rt::ds_list_add(c.projectState.listTabIndicesFree, 7);
+    c.dialogs.asyncDialogueTypeIndex = k.prompt;
+    c.dialogs.toggleAsyncDialogue = c.ui.toggleFadeToBlack = true;
     c.async_dialog(k.status, k.answer);
     std::vector<std::string> names;
-    for (int64_t i = 0; i < rt::ds_list_size(c.listTabs); ++i)
-      names.push_back(rt::as_string(rt::ds_map_find_value(rt::as_map(rt::ds_list_find_value(c.listTabs, i)), "name")));
+    for (int64_t i = 0; i < rt::ds_list_size(c.projectState.listTabs); ++i)
+      names.push_back(rt::as_string(rt::ds_map_find_value(rt::as_map(rt::ds_list_find_value(c.projectState.listTabs, i)), "name")));
     EXPECT_EQ(names, k.want_names);
     if (k.want_box.empty())
       EXPECT_TRUE(sub.boxes.empty());
     else
       EXPECT_TRUE(sub.boxes.size() == 1 && sub.boxes[0].rfind(k.want_box, 0) == 0) << (sub.boxes.empty() ? "" : sub.boxes[0]);
-    EXPECT_FALSE(c.toggleAsyncDialogue);
+    EXPECT_FALSE(c.dialogs.toggleAsyncDialogue);
     const bool created = k.prompt == 2 && k.want_names.size() == 3;
-    EXPECT_EQ(rt::ds_list_size(c.listTabIndicesFree), created ? 0 : 1);  // no slot taken unless created
+    EXPECT_EQ(rt::ds_list_size(c.projectState.listTabIndicesFree), created ? 0 : 1);  // no slot taken unless created
     EXPECT_EQ(sub.saves_one, created ? 1 : 0);
     if (created) {
-      EXPECT_EQ(c.tabIndex, 7);
-      EXPECT_EQ(c.targetFileTypeIndex, 1);
-      EXPECT_EQ(c.tabButtons.back().x, 218);
-      EXPECT_EQ(c.tabButtons.front().x, 218 + kTabButtonWidth);
+      EXPECT_EQ(c.projectState.tabIndex, 7);
+      EXPECT_EQ(c.projectState.targetFileTypeIndex, 1);
+      EXPECT_EQ(c.ui.tabButtons.back().x, 218);
+      EXPECT_EQ(c.ui.tabButtons.front().x, 218 + kTabButtonWidth);
     }
   }
 }
@@ -269,12 +366,12 @@ TEST_F(ControllerTest, RenamingTwiceKeepsTheNameOnDisk) {
   provide_tables();
   TempDir::write(dir / "Files/Edit/one.tavr", "x");
   Controller& c = start();
-  c.asyncDialogueTypeIndex = 1;
+  c.dialogs.asyncDialogueTypeIndex = 1;
   c.async_dialog(true, "two");
   c.async_dialog(true, "three");
-  EXPECT_EQ(c.tabButtons[0].targetFileName, "three");
-  EXPECT_EQ(c.tabButtons[0].targetPrevFileName, "one");
-  EXPECT_EQ(c.targetFileName, "three");
+  EXPECT_EQ(c.ui.tabButtons[0].targetFileName, "three");
+  EXPECT_EQ(c.ui.tabButtons[0].targetPrevFileName, "one");
+  EXPECT_EQ(c.projectState.targetFileName, "three");
 }
 
 TEST_F(ControllerTest, GameEndSavesOnlyWithSaveOnClose) {
@@ -282,7 +379,7 @@ TEST_F(ControllerTest, GameEndSavesOnlyWithSaveOnClose) {
   Controller& c = start();
   c.game_end();
   EXPECT_EQ(sub.saves_all, 0);
-  c.settingsToggleSaveOnClose = true;
+  c.settings.settingsToggleSaveOnClose = true;
   c.game_end();
   EXPECT_EQ(sub.saves_all, 1);
 }
@@ -292,29 +389,37 @@ TEST_F(ControllerTest, DrawTracksThePointerRegionAndDispatches) {
   Controller& c = start();
   struct Case { double x, y; bool pane; double want; };
   for (Case k : {Case{500, 40, true, 0}, {300, 41, true, 2}, {301, 41, true, 1}, {0, 100, false, 2}, {1, 100, false, 1}}) {
-    run.mouse_x = k.x, run.mouse_y = k.y, run.pane_visible = k.pane;
+    rt::headless::mouse_move(k.x, k.y);
+    rt::game_step();  // the pointer moves at the frame's start
+    rt::view_set_visible(kViewLeftPane, k.pane);
     c.draw();
     EXPECT_EQ(program().cursorInWindow, k.want) << k.x << "," << k.y;
   }
   sub.calls.clear();
   for (double type : {0.0, 1.0, 2.0, 3.0}) {
-    c.targetFileTypeIndex = type;
-    c.draw();
+    c.projectState.targetFileTypeIndex = type;
+    draw(c);
   }
   EXPECT_EQ(sub.calls, (std::vector<std::string>{"none", "image", "build"}));
   // The cursor timer counts draw runs, restoring the cursor once.
   program().cursorTimer = 2;
-  run.cursors.clear();
-  for (int i = 0; i < 5; ++i) c.draw();
-  EXPECT_EQ(run.cursors, std::vector<int>{0});
+  std::vector<int> restored_at;
+  for (int i = 0; i < 5; ++i) {
+    rt::window_set_cursor(rt::cr_handpoint);
+    c.draw();
+    if (rt::window_get_cursor() == rt::cr_default) restored_at.push_back(i);
+  }
+  EXPECT_EQ(restored_at, std::vector<int>{2});
   EXPECT_EQ(program().cursorTimer, -1);
-  // Minimized: no controller and a frozen timer.
-  run.minimized = true;
+  // Minimized: no controller and a frozen timer. Asking tells the library
+  // the main window.
+  overlay.minimized = true;
   program().cursorTimer = 3;
   sub.calls.clear();
-  c.draw();
+  draw(c);
   EXPECT_TRUE(sub.calls.empty());
   EXPECT_EQ(program().cursorTimer, 3);
+  EXPECT_EQ(overlay.window, rt::window_handle());
 }
 
 // Number of times the version label was drawn on screen since the last clear.
@@ -332,6 +437,7 @@ int label_draws(rt::Surface label) {
 TEST_F(ControllerTest, VersionLabelIsRenderedOnceThenDrawnTwiceUnlessHidden) {
   provide_tables();
   Controller& c = start();
+  c.projectState.tabIndex = 0;
   rt::gfx::recorder_set_enabled(true);
   rt::gfx::recorder_clear();
   c.draw_gui();  // first frame: renders the label only
@@ -359,22 +465,23 @@ TEST_F(ControllerTest, VersionLabelIsRenderedOnceThenDrawnTwiceUnlessHidden) {
       {"build tab, capture flag ignored", 2, true, false, false, -1, 2},
       {"PDF page browser", 0, false, true, false, -1, 0},
       {"information page", 0, false, false, true, -1, 0},
-      {"capture terms dialog", 0, false, false, false, kCaptureTermsDialog, 0},
+      {"capture terms dialog", 0, false, false, false, messageBoxCaptureTerms, 0},
       {"another dialog", 0, false, false, false, 3, 2},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    c.targetFileTypeIndex = k.type;
-    sub.capture_on = k.capture;
-    c.toggleExtractPdfImages = k.pdf;
-    run.info_visible = k.info;
+    c.projectState.targetFileTypeIndex = k.type;
+    c.image[c.projectState.tabIndex].imageToggleCapture = k.capture;
+    c.home.toggleExtractPdfImages = k.pdf;
+    rt::view_set_visible(kViewInfoPage, k.info);
     sub.open_box = k.box;
     rt::gfx::recorder_clear();
     c.draw_gui();
     EXPECT_EQ(label_draws(c.surfVersion), k.want);
   }
-  c.targetFileTypeIndex = 0;
-  sub.capture_on = c.toggleExtractPdfImages = run.info_visible = false;
+  c.projectState.targetFileTypeIndex = 0;
+  c.image[c.projectState.tabIndex].imageToggleCapture = c.home.toggleExtractPdfImages = false;
+  rt::view_set_visible(kViewInfoPage, false);
   sub.open_box = -1;
 
   // A lost surface is rendered again, and the label skips that frame.

@@ -1,4 +1,4 @@
-#include "lib/control_state.hpp"
+#include "lib/program_state.hpp"
 
 namespace tavrin {
 
