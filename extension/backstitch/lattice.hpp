@@ -48,8 +48,8 @@ inline double step_length(int64_t dx, int64_t dy) noexcept {
 
 inline Point lerp(Point a, Point b, double t) noexcept { return {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)}; }
 
-// Distance from p to the nearest point of the segment a-b.
-inline double point_segment_distance(Point p, Point a, Point b) noexcept {
+// Squared distance from p to the nearest point of the segment a-b.
+inline double point_segment_distance2(Point p, Point a, Point b) noexcept {
   const double bx = b.x - a.x, by = b.y - a.y;
   const double len2 = bx * bx + by * by;
   double t = 0;
@@ -58,7 +58,22 @@ inline double point_segment_distance(Point p, Point a, Point b) noexcept {
     t = t < 0 ? 0 : (t > 1 ? 1 : t);
   }
   const double dx = p.x - (a.x + t * bx), dy = p.y - (a.y + t * by);
-  return std::sqrt(dx * dx + dy * dy);
+  return dx * dx + dy * dy;
+}
+
+// Distance from p to the nearest point of the segment a-b.
+inline double point_segment_distance(Point p, Point a, Point b) noexcept {
+  return std::sqrt(point_segment_distance2(p, a, b));
+}
+
+// point_segment_distance(p, a, b) <= r, for r whose square is exact (0.75,
+// 1.5): the square root, which is correctly rounded and monotonic, is only
+// taken for squares within a hair of r squared.
+inline bool within(Point p, Point a, Point b, double r) noexcept {
+  const double d2 = point_segment_distance2(p, a, b), r2 = r * r;
+  if (d2 <= r2) return true;
+  if (d2 > r2 * (1 + 1e-9)) return false;
+  return std::sqrt(d2) <= r;
 }
 
 struct NearestInk {

@@ -55,7 +55,7 @@ void for_each_tight(const Picture& picture, Point a, Point b, uint32_t colour, F
       const uint8_t* p = picture.at(x, y);
       if (p[3] < kInkAlpha || colour_key(p) != colour) continue;
       const Point q{static_cast<double>(x), static_cast<double>(y)};
-      if (point_segment_distance(q, a, b) <= kTight) fn(x, y);
+      if (within(q, a, b, kTight)) fn(x, y);
     }
   }
 }
@@ -83,7 +83,7 @@ class KeptGrid {
       const Candidate& k = kept[i];
       if (k.colour != colour) return false;
       const NodeSegment s = points_of(k);
-      return point_segment_distance(p, s.a, s.b) <= kAlong;
+      return within(p, s.a, s.b, kAlong);
     };
     if (hint < kept.size() && close(hint)) return true;
     for (std::size_t i : cells_[cell(column(p.x), row(p.y))]) {
@@ -192,7 +192,7 @@ class Trimmer {
     for (std::size_t j : grid_.at(p)) {
       if (j == s || segments_[j].colour != colour) continue;
       const NodeSegment o = points_of(segments_[j]);
-      if (point_segment_distance(p, o.a, o.b) <= radius) return true;
+      if (within(p, o.a, o.b, radius)) return true;
     }
     return false;
   }
@@ -209,7 +209,7 @@ class Trimmer {
     for_each_tight(picture_, a, b, segments_[s].colour, [&](int64_t x, int64_t y) {
       if (!covered) return;
       const Point p{static_cast<double>(x), static_cast<double>(y)};
-      if (point_segment_distance(p, ra, rb) > kTight && !near_other(s, p, kTight)) covered = false;
+      if (!within(p, ra, rb, kTight) && !near_other(s, p, kTight)) covered = false;
     });
     return covered;
   }
