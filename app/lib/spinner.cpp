@@ -3,7 +3,7 @@
 #include <string>
 
 #include "lib/error_log.hpp"
-#include "lib/extension_api.hpp"
+#include "ext/os.hpp"
 #include "lib/views.hpp"
 #include "rt/math.hpp"
 #include "rt/window.hpp"

@@ -34,10 +34,6 @@ void window_set_colour(double c) {
 
 }  // namespace
 
-rt::ExtFunction<double()> ext_claim_single_instance{"ext_claim_single_instance", "ClaimSingleInstance"};
-rt::ExtFunction<double(double, double, double, double, double, double)> ext_overlay_spinner_configure{
-    "ext_overlay_spinner_configure", "OverlayConfigure"};
-
 void set_claim_single_instance(bool claim) { g_claim = claim; }
 
 Controller::Controller(std::string data_folder) : data_folder_(std::move(data_folder)) {}

@@ -10,6 +10,7 @@
 #include "colorpicker/colour_picker_state.hpp"
 #include "dialogs/dialog_state.hpp"
 #include "export/export_state.hpp"
+#include "ext/os.hpp"
 #include "image/image_state.hpp"
 #include "lib/program_state.hpp"
 #include "lib/tab_table.hpp"
@@ -94,10 +95,6 @@ struct Controller {
 
 // Whether start-up claims the single running copy (off for headless runs).
 void set_claim_single_instance(bool claim);
-
-// Extension functions only start-up calls.
-extern rt::ExtFunction<double()> ext_claim_single_instance;
-extern rt::ExtFunction<double(double, double, double, double, double, double)> ext_overlay_spinner_configure;
 
 // Game data of the version label: its font and the shader of its first pass.
 inline constexpr const char* kVersionFont = "fnt_version";

@@ -4,11 +4,12 @@
 
 #include <filesystem>
 
+#include "api/palette.h"
 #include "app/shell/save_area.hpp"
 #include "build/tab/main_control_build.hpp"
 #include "dialogs/message_box.hpp"
+#include "ext/os.hpp"
 #include "image/tab/main_control_image.hpp"
-#include "lib/extension_api.hpp"
 #include "lib/program_state.hpp"
 #include "palette/lookup_tables.hpp"
 #include "project/project_files.hpp"
@@ -174,8 +175,8 @@ TEST_F(ControllerTest, FirstStartOnAnEmptySaveArea) {
   EXPECT_EQ(c.alarm2, 10);
   EXPECT_EQ(c.alarm0, 600);
   EXPECT_EQ(rt::ds_list_size(c.catalogue.listDmcColors), 482);
-  EXPECT_EQ(file_size(data() + "dmc_colors.bin"), 3856u);
-  EXPECT_EQ(file_size(data() + "dmc_color_names.bin"), 2037u);
+  EXPECT_EQ(file_size(data() + TAVRIN_PALETTE_THREAD_COLOURS_FILE), 3856u);
+  EXPECT_EQ(file_size(data() + TAVRIN_PALETTE_THREAD_NAMES_FILE), 2037u);
   EXPECT_EQ(file_size(data() + kLabTableFile), 1572864u);
   EXPECT_EQ(file_size(data() + kDmcTableFile), 1048576u);
   EXPECT_EQ(rt::buffer_get_size(c.catalogue.buffDmcLookUpTable), 1048576);
@@ -200,7 +201,7 @@ TEST_F(ControllerTest, CrashLogSelectsSafeMode) {
   EXPECT_EQ(c.alarm0, 600);
   EXPECT_FALSE(c.settings.settingsToggleSaveOnClose);  // settings not read
   EXPECT_TRUE(c.projectState.listTabs.is_none());
-  EXPECT_FALSE(std::filesystem::exists(data() + "dmc_colors.bin"));
+  EXPECT_FALSE(std::filesystem::exists(data() + TAVRIN_PALETTE_THREAD_COLOURS_FILE));
   draw(c);
   EXPECT_EQ(sub.calls, std::vector<std::string>{"safe"});
   c.game_end();

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "game_fixture.hpp"
-#include "lib/extension_api.hpp"
+#include "ext/os.hpp"
 #include "lib/spinner.hpp"
 #include "lib/views.hpp"
 #include "lib_test_support.hpp"

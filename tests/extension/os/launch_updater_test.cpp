@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "extension/os/exports.hpp"
+#include "api/os.h"
 #include "extension/os/helpers.hpp"
 #include "support/xvfb.hpp"
 #include "msgbox/msgbox.hpp"

@@ -11,7 +11,7 @@
 #include <functional>
 #include <thread>
 
-#include "extension/os/exports.hpp"
+#include "api/os.h"
 #include "extension/os/helpers.hpp"
 #include "support/xvfb.hpp"
 #include "overlay/overlay_window.hpp"
