@@ -22,7 +22,7 @@ void read_text(rt::DsMap m, const char* key, std::string& out) {
 // The decoded settings object, or none when the file is missing or its text
 // is not Base64 of a JSON object.
 rt::DsMap read_settings_object() {
-  rt::Buffer file = rt::buffer_load(kSettingsFile);
+  rt::Buffer file = rt::buffer_load_limited(kSettingsFile, kSettingsMaxBytes);
   if (file.is_none()) return {};
   std::string text;
   if (rt::buffer_get_size(file) > 0) text = rt::as_string(rt::buffer_peek(file, 0, rt::buffer_string));

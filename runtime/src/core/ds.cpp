@@ -40,8 +40,10 @@ struct Key {
   bool operator==(const Key&) const = default;
 };
 
+// Not noexcept on purpose: the standard library then keeps each node's hash
+// code, so a lookup compares codes and never rehashes the keys it walks past.
 struct KeyHash {
-  std::size_t operator()(const Key& k) const noexcept {
+  std::size_t operator()(const Key& k) const {
     std::size_t h = std::hash<int>()(static_cast<int>(k.kind));
     h ^= std::hash<double>()(k.number) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
     h ^= std::hash<std::string>()(k.text) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);

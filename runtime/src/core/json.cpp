@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "rt/ds.hpp"
@@ -32,8 +33,20 @@ class Encoder {
         DsMap m = as_map(v);
         Guard g(*this, m.id * 2);
         json out = json::object();
-        for (Value key = ds_map_find_first(m); !is_undefined(key); key = ds_map_find_next(m, key))
-          out[is_string(key) ? as_string(key) : string(key)] = encode(ds_map_find_value(m, key));
+        // Appended straight to the ordered object: its own insert looks the
+        // key up linearly, which made large maps quadratic. The map's keys
+        // are distinct; only a number and its text can give one name twice,
+        // and then the later value wins as before.
+        auto& members = out.get_ref<json::object_t&>();
+        std::unordered_map<std::string, std::size_t> seen;
+        for (Value key = ds_map_find_first(m); !is_undefined(key); key = ds_map_find_next(m, key)) {
+          std::string name = is_string(key) ? as_string(key) : string(key);
+          json value = encode(ds_map_find_value(m, key));
+          if (auto [it, fresh] = seen.emplace(name, members.size()); !fresh)
+            (members.begin() + static_cast<std::ptrdiff_t>(it->second))->second = std::move(value);
+          else
+            members.Container::emplace_back(std::move(name), std::move(value));
+        }
         return out;
       }
       case ValueKind::list: {
