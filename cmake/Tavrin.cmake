@@ -14,15 +14,11 @@ if(TAVRIN_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Fuzz build (clang): every library compiled with coverage for libFuzzer, so
-# the fuzz targets see the code they exercise and not only their own file.
-option(TAVRIN_FUZZ_INSTRUMENT "Compile everything with -fsanitize=fuzzer-no-link (clang fuzz build)" OFF)
-if(TAVRIN_FUZZ_INSTRUMENT)
-  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    message(FATAL_ERROR "TAVRIN_FUZZ_INSTRUMENT needs clang")
-  endif()
-  add_compile_options(-fsanitize=fuzzer-no-link)
-  add_link_options(-fsanitize=fuzzer-no-link)
+# Fuzz build (clang): the libraries linked into the fuzz targets are compiled
+# with coverage for libFuzzer (see fuzz/CMakeLists.txt).
+option(TAVRIN_FUZZ_INSTRUMENT "Instrument the fuzz targets' libraries for libFuzzer (clang fuzz build)" OFF)
+if(TAVRIN_FUZZ_INSTRUMENT AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  message(FATAL_ERROR "TAVRIN_FUZZ_INSTRUMENT needs clang")
 endif()
 
 # Collects the .cpp files below a folder, leaving out any path matching one of

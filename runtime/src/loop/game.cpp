@@ -337,6 +337,8 @@ int game_run() {
 
 bool game_running() { return game().running; }
 
+int game_exit_status() { return game().exit_status; }
+
 void game_shutdown() {
   Game& g = game();
   detail::http_cancel_all();
