@@ -57,9 +57,12 @@ std::string settings_json(const SettingsState& s, const std::string& targetFileN
   rt::ds_map_set(m, "settingsTabNameLastViewed", targetFileName);
   rt::ds_map_set(m, "settingsTabTypeLastViewed", targetFileTypeIndex);
   rt::ds_map_set(m, "settingsDisplayReleaseNotesOnLoad", s.settingsDisplayReleaseNotesOnLoad);
-  rt::DsMap stash = rt::ds_map_create();
-  if (rt::ds_exists(mapMyStash)) rt::ds_map_copy(stash, mapMyStash);
-  rt::ds_map_add_map(m, "settingsMyStash", stash);
+  // The stash is encoded where it is (a reference the map does not own):
+  // copying a large stash first only cost time.
+  if (rt::ds_exists(mapMyStash))
+    rt::ds_map_set(m, "settingsMyStash", rt::Value(mapMyStash));
+  else
+    rt::ds_map_add_map(m, "settingsMyStash", rt::ds_map_create());
   std::string json;
   try {
     json = rt::json_encode(m);

@@ -113,12 +113,19 @@ void mark(DsList l, int64_t pos, bool want_map, const char* op) {
   e.owned = true;
 }
 
+// One hash lookup: the index slot is claimed first and filled once the
+// entry is in the order list.
 bool map_add_entry(DsMap m, const Value& key, Entry entry, const char* op) {
   auto& d = maps().get(m.id, op);
-  Key k(key);
-  if (d.index.count(k)) return false;
-  d.order.push_back({key, std::move(entry)});
-  d.index.emplace(std::move(k), std::prev(d.order.end()));
+  auto [it, fresh] = d.index.try_emplace(Key(key), d.order.end());
+  if (!fresh) return false;
+  try {
+    d.order.push_back({key, std::move(entry)});
+  } catch (...) {
+    d.index.erase(it);
+    throw;
+  }
+  it->second = std::prev(d.order.end());
   return true;
 }
 
@@ -219,11 +226,18 @@ bool ds_exists(DsMap m) { return maps().find(m.id) != nullptr; }
 
 void ds_map_set(DsMap m, const Value& key, const Value& value) {
   auto& d = maps().get(m.id, "ds_map_set");
-  auto it = d.index.find(Key(key));
-  if (it != d.index.end())
+  auto [it, fresh] = d.index.try_emplace(Key(key), d.order.end());
+  if (!fresh) {
     it->second->entry = {value, false};
-  else
-    map_add_entry(m, key, {value, false}, "ds_map_set");
+    return;
+  }
+  try {
+    d.order.push_back({key, {value, false}});
+  } catch (...) {
+    d.index.erase(it);
+    throw;
+  }
+  it->second = std::prev(d.order.end());
 }
 
 bool ds_map_add(DsMap m, const Value& key, const Value& value) { return map_add_entry(m, key, {value, false}, "ds_map_add"); }

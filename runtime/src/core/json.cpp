@@ -34,18 +34,29 @@ class Encoder {
         Guard g(*this, m.id * 2);
         json out = json::object();
         // Appended straight to the ordered object: its own insert looks the
-        // key up linearly, which made large maps quadratic. The map's keys
-        // are distinct; only a number and its text can give one name twice,
-        // and then the later value wins as before.
+        // key up linearly, which made large maps quadratic. Text keys are
+        // distinct; only once another kind of key appears can a name repeat
+        // (1 and "1"), and from then on names are indexed so the later value
+        // takes the first one's place, as before.
         auto& members = out.get_ref<json::object_t&>();
         std::unordered_map<std::string, std::size_t> seen;
+        bool mixed = false;
         for (Value key = ds_map_find_first(m); !is_undefined(key); key = ds_map_find_next(m, key)) {
-          std::string name = is_string(key) ? as_string(key) : string(key);
+          const bool text = is_string(key);
+          std::string name = text ? as_string(key) : string(key);
           json value = encode(ds_map_find_value(m, key));
-          if (auto [it, fresh] = seen.emplace(name, members.size()); !fresh)
-            (members.begin() + static_cast<std::ptrdiff_t>(it->second))->second = std::move(value);
-          else
-            members.Container::emplace_back(std::move(name), std::move(value));
+          if (!text && !mixed) {
+            mixed = true;
+            for (std::size_t i = 0; i < members.size(); ++i) seen.emplace((members.begin() + static_cast<std::ptrdiff_t>(i))->first, i);
+          }
+          if (mixed) {
+            auto [it, fresh] = seen.emplace(name, members.size());
+            if (!fresh) {
+              (members.begin() + static_cast<std::ptrdiff_t>(it->second))->second = std::move(value);
+              continue;
+            }
+          }
+          members.Container::emplace_back(std::move(name), std::move(value));
         }
         return out;
       }
@@ -132,11 +143,13 @@ class Builder : public nlohmann::json_sax<json> {
     if (is_map(parent)) {
       DsMap m = as_map(parent);
       // A repeated key: the later value wins and the earlier container goes.
-      if (ds_map_is_map(m, key_)) ds_map_destroy(as_map(ds_map_find_value(m, key_)));
-      if (ds_map_is_list(m, key_)) ds_list_destroy(as_list(ds_map_find_value(m, key_)));
-      ds_map_delete(m, key_);
+      if (ds_map_exists(m, key_)) {
+        if (ds_map_is_map(m, key_)) ds_map_destroy(as_map(ds_map_find_value(m, key_)));
+        if (ds_map_is_list(m, key_)) ds_list_destroy(as_list(ds_map_find_value(m, key_)));
+        ds_map_delete(m, key_);
+      }
       if (!owned)
-        ds_map_set(m, key_, v);
+        ds_map_add(m, key_, v);
       else if (is_map(v))
         ds_map_add_map(m, key_, as_map(v));
       else
