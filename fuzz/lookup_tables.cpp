@@ -1,9 +1,11 @@
 // The two colour lookup tables loaded from arbitrary files: the first byte
-// picks the table and whether the rest is repeated to the table's exact size
-// (loaded as it is) or written as it is (of another size: rebuilt). Either
+// picks the table; the rest is repeated to the table's exact size (loaded as
+// it is) or, after a first byte of 0xFE or 0xFF, written as it is (of another
+// size: rebuilt, which is slow and the same every time, so kept rare). Either
 // way both tables end up loaded with their exact sizes.
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "palette/lookup_tables.hpp"
@@ -15,7 +17,7 @@ using namespace tavrin;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const std::string folder = private_save_area() + "install/";
-  const bool lab_table = (data[0] & 1) != 0, tiled = (data[0] & 2) != 0;
+  const bool lab_table = (data[0] & 1) != 0, tiled = data[0] < 0xFE;
   const int64_t table_size = lab_table ? kLabTableSize : kDmcTableSize;
   ++data;
   --size;
@@ -28,7 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     write_bytes(folder + (lab_table ? kLabTableFile : kDmcTableFile), data, size);
   }
   ColourTableState lab;
-  CatalogueState cat;
+  // On the heap: Debian's clang 14 crashes on a catalogue state built in place.
+  auto owned = std::make_unique<CatalogueState>();
+  CatalogueState& cat = *owned;
   // Three threads keep a rebuilt nearest-thread table cheap.
   cat.listDmcColors = rt::ds_list_create();
   for (double c : {0x2030F0, 0x10A040, 0xFFFFFF}) rt::ds_list_add(cat.listDmcColors, c);

@@ -110,10 +110,9 @@ void load_settings(SettingsState& s, rt::DsMap mapMyStash) {
   s.settingsToggleLightMode = rt::truth(s.settingsToggleLightMode) ? 1 : 0;
   if (rt::ds_map_is_map(m, "settingsMyStash")) {
     rt::DsMap stash = rt::as_map(rt::ds_map_find_value(m, "settingsMyStash"));
-    for (rt::Value k = rt::ds_map_find_first(stash); !rt::is_undefined(k); k = rt::ds_map_find_next(stash, k)) {
-      rt::Value v = rt::ds_map_find_value(stash, k);
+    rt::ds_map_for_each(stash, [&](const rt::Value& k, const rt::Value& v) {
       if (rt::is_number(v)) rt::ds_map_set(mapMyStash, k, v);
-    }
+    });
   }
   rt::ds_map_destroy(m);
 }

@@ -306,6 +306,10 @@ Array ds_map_values_to_array(DsMap m) {
   return out;
 }
 
+void ds_map_for_each(DsMap m, const std::function<void(const Value& key, const Value& value)>& fn) {
+  for (const auto& e : maps().get(m.id, "ds_map_for_each").order) fn(e.key, e.entry.value);
+}
+
 void ds_map_copy(DsMap dest, DsMap src) {
   std::vector<MapEntry> copy(maps().get(src.id, "ds_map_copy").order.begin(), maps().get(src.id, "ds_map_copy").order.end());
   ds_map_clear(dest);

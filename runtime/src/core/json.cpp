@@ -41,10 +41,10 @@ class Encoder {
         auto& members = out.get_ref<json::object_t&>();
         std::unordered_map<std::string, std::size_t> seen;
         bool mixed = false;
-        for (Value key = ds_map_find_first(m); !is_undefined(key); key = ds_map_find_next(m, key)) {
+        ds_map_for_each(m, [&](const Value& key, const Value& entry) {
           const bool text = is_string(key);
           std::string name = text ? as_string(key) : string(key);
-          json value = encode(ds_map_find_value(m, key));
+          json value = encode(entry);
           if (!text && !mixed) {
             mixed = true;
             for (std::size_t i = 0; i < members.size(); ++i) seen.emplace((members.begin() + static_cast<std::ptrdiff_t>(i))->first, i);
@@ -53,11 +53,11 @@ class Encoder {
             auto [it, fresh] = seen.emplace(name, members.size());
             if (!fresh) {
               (members.begin() + static_cast<std::ptrdiff_t>(it->second))->second = std::move(value);
-              continue;
+              return;
             }
           }
           members.Container::emplace_back(std::move(name), std::move(value));
-        }
+        });
         return out;
       }
       case ValueKind::list: {
@@ -142,18 +142,18 @@ class Builder : public nlohmann::json_sax<json> {
     const Value& parent = stack_.back();
     if (is_map(parent)) {
       DsMap m = as_map(parent);
+      const Value key(key_);
+      auto add = [&] {
+        if (!owned) return ds_map_add(m, key, v);
+        return is_map(v) ? ds_map_add_map(m, key, as_map(v)) : ds_map_add_list(m, key, as_list(v));
+      };
       // A repeated key: the later value wins and the earlier container goes.
-      if (ds_map_exists(m, key_)) {
-        if (ds_map_is_map(m, key_)) ds_map_destroy(as_map(ds_map_find_value(m, key_)));
-        if (ds_map_is_list(m, key_)) ds_list_destroy(as_list(ds_map_find_value(m, key_)));
-        ds_map_delete(m, key_);
+      if (!add()) {
+        if (ds_map_is_map(m, key)) ds_map_destroy(as_map(ds_map_find_value(m, key)));
+        if (ds_map_is_list(m, key)) ds_list_destroy(as_list(ds_map_find_value(m, key)));
+        ds_map_delete(m, key);
+        add();
       }
-      if (!owned)
-        ds_map_add(m, key_, v);
-      else if (is_map(v))
-        ds_map_add_map(m, key_, as_map(v));
-      else
-        ds_map_add_list(m, key_, as_list(v));
     } else {
       DsList l = as_list(parent);
       if (!owned)
