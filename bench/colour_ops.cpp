@@ -9,13 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
-extern "C" {
-double AdjustBrightness(void* pixels, double pixelCount, double factor);
-double AdjustSaturation(void* pixels, double pixelCount, double factor);
-double AdjustSharpness(void* pixels, double width, double pixelCount, double amount);
-double CountUniqueColors(void* params);
-double ReplaceColor(void* params, void* pixels);
-}
+#include "api/colour.h"
 
 namespace {
 

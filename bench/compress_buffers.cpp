@@ -17,9 +17,8 @@
 #include <zstd.h>
 #endif
 
+#include "api/compress.h"
 #include "xpress/xpress.hpp"
-
-extern "C" double CompressBuffers(void* request);
 
 namespace {
 
@@ -53,21 +52,22 @@ Bytes make_layer(int width, int height, uint32_t seed) {
 
 struct Call {
   Bytes block;
-  explicit Call(uint32_t mode, std::size_t n) : block(16 + 48 * n) {
-    put32(0, static_cast<uint32_t>(block.size()));
-    put32(4, 1);
-    put32(8, mode);
-    put32(12, static_cast<uint32_t>(n));
+  explicit Call(uint32_t mode, std::size_t n) : block(at(n)) {
+    put32(TAVRIN_COMPRESS_REQUEST_HEADER_BYTES, static_cast<uint32_t>(block.size()));
+    put32(TAVRIN_COMPRESS_REQUEST_VERSION, TAVRIN_COMPRESS_REQUEST_CURRENT_VERSION);
+    put32(TAVRIN_COMPRESS_REQUEST_MODE, mode);
+    put32(TAVRIN_COMPRESS_REQUEST_COUNT, static_cast<uint32_t>(n));
   }
+  static std::size_t at(std::size_t k) { return TAVRIN_COMPRESS_REQUEST_SIZE + TAVRIN_COMPRESS_RECORD_SIZE * k; }
   void record(std::size_t k, const void* src, uint64_t bytes, void* dst, uint64_t cap) {
-    put64(16 + 48 * k, reinterpret_cast<uintptr_t>(src));
-    put64(24 + 48 * k, bytes);
-    put64(32 + 48 * k, reinterpret_cast<uintptr_t>(dst));
-    put64(40 + 48 * k, cap);
+    put64(at(k) + TAVRIN_COMPRESS_RECORD_SOURCE, reinterpret_cast<uintptr_t>(src));
+    put64(at(k) + TAVRIN_COMPRESS_RECORD_SOURCE_BYTES, bytes);
+    put64(at(k) + TAVRIN_COMPRESS_RECORD_DEST, reinterpret_cast<uintptr_t>(dst));
+    put64(at(k) + TAVRIN_COMPRESS_RECORD_CAPACITY, cap);
   }
   uint64_t output(std::size_t k) const {
     uint64_t v;
-    std::memcpy(&v, block.data() + 48 + 48 * k, 8);
+    std::memcpy(&v, block.data() + at(k) + TAVRIN_COMPRESS_RECORD_OUTPUT, 8);
     return v;
   }
   void run() {
@@ -207,7 +207,7 @@ void BM_Zstd1_Decompress(benchmark::State& state) {
 #endif
 
 // The codec alone on one core, over the 256 KiB chunks of the large layer.
-constexpr std::size_t kChunk = 262144;
+constexpr std::size_t kChunk = TAVRIN_COMPRESS_CHUNK_BYTES;
 
 void BM_XpressPlain_Compress_OneCore(benchmark::State& state) {
   const Bytes& layer = workload(1).layers[0];

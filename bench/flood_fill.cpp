@@ -14,14 +14,9 @@
 
 #ifdef TAVRIN_HAVE_OPENCV
 #include <opencv2/imgproc.hpp>
-#endif
 
-extern "C" {
-double FloodFillColor(void* params, void* pixels);
-double FloodFillMask(void* params, void* pixels, void* mask);
-double MagicWandFloodFillToGrid(void* params, void* pixels, void* regionOut);
-double MagicWandDrawSurfaces(void* params, void* grid, void* fillOut, void* outlineOut);
-}
+#include "api/fill.h"
+#endif
 
 namespace {
 

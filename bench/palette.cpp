@@ -26,10 +26,10 @@
 #include <vector>
 
 #include "../tests/extension/palette/lab_table_bytes.hpp"
+#include "api/palette.h"
 #include "core/args.hpp"
 #include "pixels/colour_space/colour_space.hpp"
 
-extern "C" double GenerateCentroids(void* params);
 extern char** environ;
 
 namespace {
@@ -252,7 +252,7 @@ int main(int argc, char** argv) {
   std::filesystem::current_path(folder);
   {
     const auto& table = tavrin::test::LabTableBytes();
-    std::ofstream("lab_lookup_table.bin", std::ios::binary)
+    std::ofstream(TAVRIN_COLOUR_LAB_TABLE_FILE, std::ios::binary)
         .write(reinterpret_cast<const char*>(table.data()), std::streamsize(table.size()));
   }
   Images();

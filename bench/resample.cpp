@@ -18,8 +18,7 @@
 #include <vector>
 
 #include "pixels/colour_space/colour_space.hpp"
-#include "pixels/resample/exports.hpp"
-
+#include "api/resample.h"
 
 namespace {
 
@@ -61,7 +60,7 @@ std::vector<uint8_t> make_lab_table() {
 
 // Thread colours on a coarse grid of 8 levels per channel.
 std::vector<uint8_t> make_thread_table() {
-  std::vector<uint8_t> t(262144 * 4);
+  std::vector<uint8_t> t(TAVRIN_COLOUR_DMC_TABLE_SIZE);
   for (uint32_t i = 0; i < 262144; ++i) {
     const uint32_t r = ((i >> 12) << 2) | 0x10, g = (((i >> 6) & 63) << 2) | 0x10, b = ((i & 63) << 2) | 0x10;
     const uint32_t v = ((r & 0xF0) << 16) | ((g & 0xF0) << 8) | (b & 0xF0);
@@ -88,10 +87,10 @@ struct Folder {
     if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
     dir = tmpl;
     picture = dir / "picture.bin";
-    work = dir / "workingBuff.bin";
+    work = dir / TAVRIN_RESAMPLE_WORK_FILE;
     write_file(picture, make_picture());
-    write_file(dir / "lab_lookup_table.bin", make_lab_table());
-    write_file(dir / "dmc_lookup_table.bin", make_thread_table());
+    write_file(dir / TAVRIN_COLOUR_LAB_TABLE_FILE, make_lab_table());
+    write_file(dir / TAVRIN_COLOUR_DMC_TABLE_FILE, make_thread_table());
   }
   ~Folder() {
     std::error_code ec;

@@ -8,24 +8,23 @@
 #include <string>
 #include <vector>
 
+#include "api/compress.h"
 #include "reused_buffer.hpp"
-
-extern "C" double CompressBuffers(void* request);
 
 namespace {
 
 struct Call {
-  unsigned char block[64] = {};
+  unsigned char block[TAVRIN_COMPRESS_REQUEST_SIZE + TAVRIN_COMPRESS_RECORD_SIZE] = {};
   Call(uint32_t mode, const void* src, uint64_t n, void* dst, uint64_t cap) {
-    const uint32_t head[4] = {64, 1, mode, 1};
-    std::memcpy(block, head, 16);
+    const uint32_t head[4] = {sizeof block, TAVRIN_COMPRESS_REQUEST_CURRENT_VERSION, mode, 1};
+    std::memcpy(block, head, TAVRIN_COMPRESS_REQUEST_SIZE);
     const uint64_t rec[4] = {reinterpret_cast<uintptr_t>(src), n, reinterpret_cast<uintptr_t>(dst), cap};
-    std::memcpy(block + 16, rec, 32);
+    std::memcpy(block + TAVRIN_COMPRESS_REQUEST_SIZE + TAVRIN_COMPRESS_RECORD_SOURCE, rec, sizeof rec);
   }
   double run() { return CompressBuffers(block); }
   uint64_t output() const {
     uint64_t v;
-    std::memcpy(&v, block + 48, 8);
+    std::memcpy(&v, block + TAVRIN_COMPRESS_REQUEST_SIZE + TAVRIN_COMPRESS_RECORD_OUTPUT, 8);
     return v;
   }
 };

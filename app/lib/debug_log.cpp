@@ -18,8 +18,7 @@ void debug(LibraryState& lib, std::initializer_list<rt::Value> values) {
   for (const rt::Value& v : values) rt::show_debug_message(rt::string(v));
 }
 
-void debug_yellow_state(Control& control, const std::string& label) {
-  CaptureTab& tab = control.capture[control.tabIndex];
+void debug_yellow_state(const CaptureTab& tab, const std::string& label) {
   rt::Buffer mask = tab.buffImageCaptureYellowOverlayStitch;
   double marked = -1;
   if (rt::buffer_exists(mask)) {

@@ -4,7 +4,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "lib/control_state.hpp"
+#include "capture/capture_state.hpp"
+#include "lib/program_state.hpp"
 #include "rt/value.hpp"
 
 namespace tavrin {
@@ -16,8 +17,8 @@ void debug_block_header(LibraryState& lib);
 // they are, numbers in their standard text form). By convention the first
 // value is a category tag in capitals.
 void debug(LibraryState& lib, std::initializer_list<rt::Value> values = {});
-// One line summing up the capture exclusion mask of the active tab.
-void debug_yellow_state(Control& control, const std::string& label);
+// One line summing up the capture exclusion mask of a tab (the active one).
+void debug_yellow_state(const CaptureTab& tab, const std::string& label);
 // Appends the text and a line feed to "Debugger/import_checkpoints.txt" in
 // the save area; writes nothing when the file cannot be opened.
 void checkpoint_log(const std::string& text);

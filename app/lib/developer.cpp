@@ -3,7 +3,7 @@
 #if !TAVRIN_IS_PRODUCTION
 
 #include "lib/buffers.hpp"
-#include "lib/control_state.hpp"
+#include "lib/program_state.hpp"
 #include "lib/text.hpp"
 #include "lib/views.hpp"
 #include "rt/buffer.hpp"
@@ -18,6 +18,7 @@
 #include "rt/input.hpp"
 #include "rt/strings.hpp"
 #include "rt/window.hpp"
+#include "shell/controller.hpp"
 
 namespace tavrin {
 
@@ -73,15 +74,15 @@ void o_developer::on_draw() {
     startUpTimer -= 1;
     return;
   }
-  Control* control = program().control;
-  if (control == nullptr || control->targetFileName.empty()) return;
+  Controller* control = program().control;
+  if (control == nullptr || control->projectState.targetFileName.empty()) return;
   if (!key_action()) return;
   if (debugMouse) draw_readouts();
   if (rt::view_current() == 1) draw_centred_message();
 }
 
 bool o_developer::key_action() {
-  Control& c = *program().control;
+  Controller& c = *program().control;
   ProgramState& p = program();
   for (int key = 1; key <= 5; ++key)
     if (rt::keyboard_check_pressed('0' + key)) {
@@ -96,7 +97,7 @@ bool o_developer::key_action() {
   } else if (rt::keyboard_check_pressed('0')) {
     view_set(0, 1, 0);
     view_set(1, 1, 0);
-    BuildTab& tab = c.build[c.tabIndex];
+    BuildTab& tab = c.build[c.projectState.tabIndex];
     tab.buildMainStitchTopLeftX = 0;
     tab.buildRecTopLeftXArray = 0;
     tab.buildRecTopLeftYArray = 0;
@@ -137,15 +138,15 @@ void o_developer::save_screenshots(int key) {
   // A file that cannot be written is skipped; the confirmation still shows.
   rt::surface_save(rt::application_surface, folder + kScreenshots[key - 1].file);
   if (key != 4) return;
-  Control& c = *program().control;
-  if (rt::eq(c.targetFileTypeIndex, 2)) {
-    rt::Surface layer = c.build[c.tabIndex].surfBuildCompletedStitch;
+  Controller& c = *program().control;
+  if (rt::eq(c.projectState.targetFileTypeIndex, kTabBuild)) {
+    rt::Surface layer = c.build[c.projectState.tabIndex].surfBuildCompletedStitch;
     if (rt::surface_exists(layer)) rt::surface_save(layer, folder + "_partially_filled_image_small.png");
   }
 }
 
 void o_developer::draw_readouts() {
-  Control& c = *program().control;
+  Controller& c = *program().control;
   ProgramState& p = program();
   std::string readout = "#debugX: " + rt::string(p.debugX) + "#debugY: " + rt::string(p.debugY) +
                         "#debugZ: " + rt::string_format(p.debugZ, 2, 3) + "#FPS real: " + rt::string(rt::fps_real()) +
@@ -154,7 +155,7 @@ void o_developer::draw_readouts() {
                         "#window_mouse_get_y(): " + rt::string(rt::window_mouse_get_y()) +
                         "#window_width: " + rt::string(rt::window_get_width()) +
                         "#window_height: " + rt::string(rt::window_get_height()) +
-                        "#stitchInfoX: " + rt::string(c.buildStitchInfoX) + "#stitchInfoY: " + rt::string(c.buildStitchInfoY);
+                        "#stitchInfoX: " + rt::string(c.buildState.buildStitchInfoX) + "#stitchInfoY: " + rt::string(c.buildState.buildStitchInfoY);
   for (int view = 0; view <= 2; ++view)
     readout += "#view_xview[" + std::to_string(view) + "]: " + rt::string(view_get(0, view)) + "#view_yview[" +
                std::to_string(view) + "]: " + rt::string(view_get(1, view));
@@ -163,8 +164,8 @@ void o_developer::draw_readouts() {
                std::to_string(view) + "]: " + rt::string(view_get(3, view));
   rt::draw_text(rt::mouse_x() + 20, rt::mouse_y() + 20, rt::string_hash_to_newline(readout));
 
-  if (!rt::eq(c.targetFileTypeIndex, 2)) return;
-  BuildTab& tab = c.build[c.tabIndex];
+  if (!rt::eq(c.projectState.targetFileTypeIndex, kTabBuild)) return;
+  BuildTab& tab = c.build[c.projectState.tabIndex];
   rt::ObjectIndex button = object_find("o_button");
   bool any_button = button >= 0 && rt::instance_exists(button);
   std::string build = "#buildRecTopLeftXArray[tabIndex]: " + rt::string(tab.buildRecTopLeftXArray) +

@@ -1,7 +1,7 @@
 #pragma once
 // The call-stack block of the debug output and the summary of an unhandled
 // error.
-#include "lib/control_state.hpp"
+#include "lib/program_state.hpp"
 #include "rt/crash.hpp"
 #include "rt/handles.hpp"
 

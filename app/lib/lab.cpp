@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "colour/lookup_table.hpp"
 #include "rt/error.hpp"
 #include "rt/math.hpp"
 #include "rt/strings.hpp"
@@ -52,11 +53,11 @@ Lab image_lab_lookup(rt::Buffer table, double red, double green, double blue) {
     if (!(c >= 0 && c < 256)) rt::raise("image_lab_lookup: channel " + rt::string(c) + " outside 0-255");
   if (!rt::buffer_exists(table) || rt::buffer_get_size(table) < kLabTableBytes)
     rt::raise("image_lab_lookup: the CIE L*a*b* table is not loaded");
-  int64_t i = ((rt::trunc_int(red) >> 2) << 12) | ((rt::trunc_int(green) >> 2) << 6) | (rt::trunc_int(blue) >> 2);
-  int64_t offset = 6 * i;
-  return {rt::as_number(rt::buffer_peek(table, offset, rt::buffer_s16)),
-          rt::as_number(rt::buffer_peek(table, offset + 2, rt::buffer_s16)),
-          rt::as_number(rt::buffer_peek(table, offset + 4, rt::buffer_s16))};
+  const auto entry = ::tavrin::colour::lab_table_entry(
+      static_cast<const uint8_t*>(rt::buffer_get_address(table)),
+      ::tavrin::colour::table_index(static_cast<uint32_t>(rt::trunc_int(red)), static_cast<uint32_t>(rt::trunc_int(green)),
+                          static_cast<uint32_t>(rt::trunc_int(blue))));
+  return {static_cast<double>(entry[0]), static_cast<double>(entry[1]), static_cast<double>(entry[2])};
 }
 
 }  // namespace tavrin

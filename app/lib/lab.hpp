@@ -3,6 +3,7 @@
 // 64 x 64 x 64 table of scaled values loaded at start-up.
 #include <array>
 
+#include "api/colour.h"
 #include "lib/colour.hpp"
 #include "rt/buffer.hpp"
 
@@ -16,7 +17,7 @@ Lab rgb_to_lab(double red, double green, double blue);
 Colour image_lab_to_rgb(double l, double a, double b);
 
 // Bytes of the table: 262,144 entries of three signed 16-bit numbers.
-inline constexpr int64_t kLabTableBytes = 262144 * 6;
+inline constexpr int64_t kLabTableBytes = TAVRIN_COLOUR_LAB_TABLE_SIZE;
 // [100 L*, 100 a*, 100 b*] of the darkest colour of the cell of red, green,
 // blue (the two lowest bits of each cleared), read from the table. A table
 // that is not loaded or too small, or a channel outside 0-255, raises

@@ -2,7 +2,7 @@
 // The busy spinner of the extension library, centred over the work area, and
 // the main window's minimized state. None of these reports a failure: an
 // extension function that is not bound leaves the spinner off.
-#include "lib/control_state.hpp"
+#include "lib/program_state.hpp"
 
 namespace tavrin {
 

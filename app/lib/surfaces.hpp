@@ -1,7 +1,7 @@
 #pragma once
 // Surface helpers: free-if-exists (a surface may also have been lost) and a
 // constructor that logs where it was called from.
-#include "lib/control_state.hpp"
+#include "lib/program_state.hpp"
 #include "rt/gfx_colour.hpp"
 #include "rt/handles.hpp"
 

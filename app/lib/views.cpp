@@ -90,10 +90,9 @@ double view_set_pp(double property, int view, double value) {
   return before;
 }
 
-void view_set_ext(ProjectState& tabs, double x, double y) {
+void view_set_ext(ProjectTab& tab, double x, double y) {
   view_set(0, 1, x);
   view_set(1, 1, y);
-  ProjectTab& tab = tabs.project[tabs.tabIndex];
   tab.lastViewXView = view_get(0, 1);
   tab.lastViewYView = view_get(1, 1);
 }

@@ -8,7 +8,7 @@
 // 11-14 port x, y, width, height, 15 camera, 16 surface.
 #include <string>
 
-#include "lib/control_state.hpp"
+#include "project/project_state.hpp"
 #include "rt/instance.hpp"
 #include "rt/value.hpp"
 
@@ -23,8 +23,9 @@ double view_set_pp(double property, int view, double value);
 // Writes the property; a number outside 0-16 writes nothing. A write of one
 // coordinate keeps the camera's other one.
 void view_set_internal(double property, int view, double value);
-// Moves the camera of view 1 and records its position for the active tab.
-void view_set_ext(ProjectState& tabs, double x, double y);
+// Moves the camera of view 1 and records its position in the tab's record
+// (the active tab's).
+void view_set_ext(ProjectTab& tab, double x, double y);
 
 // The object's depth from the depth table, 0 for objects without an entry.
 double object_get_depth(rt::ObjectIndex object);

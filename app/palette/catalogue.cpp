@@ -1,5 +1,6 @@
 // The DMC thread catalogue, built once at start-up from the swatch sheet and
 // the generated name tables.
+#include "api/palette.h"
 #include "palette/catalogue.hpp"
 
 #include "lib/colour.hpp"
@@ -120,7 +121,7 @@ void build_dmc_catalogue(CatalogueState& cat, const std::string& sheet_path) {
 
 void write_dmc_data_files(const CatalogueState& cat, const std::string& folder) {
   const int64_t n = rt::ds_list_size(cat.listDmcColors);
-  const std::string colours = folder + "dmc_colors.bin";
+  const std::string colours = folder + TAVRIN_PALETTE_THREAD_COLOURS_FILE;
   if (!rt::file_exists(colours)) {
     rt::Buffer b = rt::buffer_create(8 * n, rt::buffer_fixed, 1);
     for (int64_t i = 0; i < n; ++i)
@@ -128,7 +129,7 @@ void write_dmc_data_files(const CatalogueState& cat, const std::string& folder) 
     rt::buffer_save(b, colours);  // a failed save leaves the file missing: retried next start
     rt::buffer_delete(b);
   }
-  const std::string names = folder + "dmc_color_names.bin";
+  const std::string names = folder + TAVRIN_PALETTE_THREAD_NAMES_FILE;
   if (!rt::file_exists(names)) {
     rt::Buffer b = rt::buffer_create(1, rt::buffer_grow, 1);
     for (int64_t i = 0; i < n; ++i)

@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "lib/owned.hpp"
 #include "palette/catalogue_tables.hpp"
 #include "rt/core.hpp"
 
@@ -29,15 +30,15 @@ struct CatalogueState {
   DmcGrid<std::string> colorPickerDMCDescr{};
   double colorPickerDMCWidth = 0;
   double colorPickerDMCHeight = 0;
-  rt::Surface surfColorPickerDMC;
-  rt::Buffer buffColorPickerDMC;  // the picker picture, RGBA rows top to bottom
-  rt::DsList listDmcColors;
-  rt::DsList listDmcColorsNames;
-  rt::DsMap mapAllColorsToInfo;
-  rt::DsMap mapDmcNamesToColors;
-  rt::DsMap mapColorsToDmcNames;
-  rt::Buffer buffDmcColors;  // red, green, blue per thread
-  rt::Buffer buffDmcLookUpTable;
+  Owned<rt::Surface> surfColorPickerDMC;
+  Owned<rt::Buffer> buffColorPickerDMC;  // the picker picture, RGBA rows top to bottom
+  Owned<rt::DsList> listDmcColors;
+  Owned<rt::DsList> listDmcColorsNames;
+  Owned<rt::DsMap> mapAllColorsToInfo;
+  Owned<rt::DsMap> mapDmcNamesToColors;
+  Owned<rt::DsMap> mapColorsToDmcNames;
+  Owned<rt::Buffer> buffDmcColors;  // red, green, blue per thread
+  Owned<rt::Buffer> buffDmcLookUpTable;
 };
 
 // Name of the swatch sheet among the program's data files.

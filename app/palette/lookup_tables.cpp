@@ -14,9 +14,9 @@ namespace {
 
 template <class CellFn>
 void for_each_cell(CellFn fn) {
-  for (int r = 0; r < 64; ++r)
-    for (int g = 0; g < 64; ++g)
-      for (int b = 0; b < 64; ++b) fn(int64_t{r} << 12 | int64_t{g} << 6 | b, rgb_to_lab(4.0 * r, 4.0 * g, 4.0 * b));
+  for (int r = 0; r < 256; r += 4)
+    for (int g = 0; g < 256; g += 4)
+      for (int b = 0; b < 256; b += 4) fn(lookup_cell_index(r, g, b), rgb_to_lab(r, g, b));
 }
 
 bool save_table(rt::Buffer b, const std::string& path) {

@@ -6,19 +6,20 @@
 #include <cstdint>
 #include <string>
 
-#include "lib/control_state.hpp"
+#include "colour/lookup_table.hpp"
+#include "palette/colour_table_state.hpp"
 #include "palette/catalogue.hpp"
 
 namespace tavrin {
 
-inline constexpr int64_t kLookupCells = 64 * 64 * 64;
-inline constexpr int64_t kLabTableSize = kLookupCells * 6;
-inline constexpr int64_t kDmcTableSize = kLookupCells * 4;
-inline constexpr const char* kLabTableFile = "lab_lookup_table.bin";
-inline constexpr const char* kDmcTableFile = "dmc_lookup_table.bin";
+inline constexpr int64_t kLookupCells = TAVRIN_COLOUR_TABLE_ENTRIES;
+inline constexpr int64_t kLabTableSize = TAVRIN_COLOUR_LAB_TABLE_SIZE;
+inline constexpr int64_t kDmcTableSize = TAVRIN_COLOUR_DMC_TABLE_SIZE;
+inline constexpr const char* kLabTableFile = TAVRIN_COLOUR_LAB_TABLE_FILE;
+inline constexpr const char* kDmcTableFile = TAVRIN_COLOUR_DMC_TABLE_FILE;
 
 inline int64_t lookup_cell_index(int red, int green, int blue) {
-  return (int64_t{red} >> 2) << 12 | (int64_t{green} >> 2) << 6 | (int64_t{blue} >> 2);
+  return ::tavrin::colour::table_index(static_cast<uint32_t>(red), static_cast<uint32_t>(green), static_cast<uint32_t>(blue));
 }
 
 // Build the table into `folder` (ending with "/"); false when the file could

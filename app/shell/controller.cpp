@@ -1,42 +1,73 @@
 // The events of the application controller.
 #include "shell/controller.hpp"
 
+#include "addtext/add_text_state.hpp"
+#include "build/tab/main_control_build.hpp"
+#include "dialogs/message_box.hpp"
+#include "image/tab/main_control_image.hpp"
+#include "lib/spinner.hpp"
+#include "lib/views.hpp"
 #include "palette/lookup_tables.hpp"
+#include "project/project_files.hpp"
+#include "rt/graphics.hpp"
+#include "rt/loop.hpp"
 #include "shell/crash_log.hpp"
+#include "shell/home_screen.hpp"
+#include "shell/safe_mode_screen.hpp"
 #include "shell/startup_files.hpp"
+#include "shell/update_check.hpp"
+#include "ui/layout.hpp"
+#include "ui/view_ids.hpp"
 
 namespace tavrin {
 
-Controller::Controller(RuntimeServices& rt_services, SubsystemServices& subsystems, std::string data_folder)
-    : run_(rt_services), sub_(subsystems), data_folder_(std::move(data_folder)) {}
+namespace {
+
+bool g_claim = true;
+
+
+// The window colour and the room's background.
+void window_set_colour(double c) {
+  rt::window_set_colour(static_cast<uint32_t>(c));
+  rt::room_set_background_colour(static_cast<uint32_t>(c));
+}
+
+}  // namespace
+
+void set_claim_single_instance(bool claim) { g_claim = claim; }
+
+Controller::Controller(std::string data_folder) : data_folder_(std::move(data_folder)) {}
 
 void Controller::create() {
-  run_.ext_claim_single_instance();
-  run_.game_set_speed(60);
-  run_.randomize();
-  run_.window_set_caption("Tavrin");
+  if (g_claim && ext_claim_single_instance.bound()) ext_claim_single_instance();
+  rt::game_set_speed(60);
+  rt::randomize();
+  rt::window_set_caption("Tavrin");
 
   create_save_area_folders();
   program() = ProgramState{};
-  static_cast<SafeModeState&>(*this) = SafeModeState{};
-  debugVal = -1;
+  safeMode = SafeModeState{};
+  lib.debugVal = -1;
   program().control = this;
-  program().windowWidth = run_.window_get_width();
-  program().windowHeight = run_.window_get_height();
+  program().windowWidth = rt::window_get_width();
+  program().windowHeight = rt::window_get_height();
 
   if (rt::file_exists(kCrashLogFile)) {
-    run_.show_message(kSafeModeNotice);
+    rt::show_message(kSafeModeNotice);
     program().tavrin_safe_mode = true;
-    safeModeErrorLog = read_crash_log_text();
-    run_.view_set_visible(1, false);
-    run_.view_set_visible(2, false);
-    sub_.start_manifest_download();
-    alarm0 = run_.game_get_speed() * 10;
-    sub_.adjust_screen_size_for_clarity();
+    safeMode.safeModeErrorLog = read_crash_log_text();
+    rt::view_set_visible(kViewWorkArea, false);
+    rt::view_set_visible(kViewLeftPane, false);
+    start_manifest_download(*this);
+    alarm0 = rt::game_get_speed() * 10;
+    adjust_screen_size_for_clarity(*this);
     return;
   }
 
-  run_.loading_wheel_start();
+  // The spinner's look: 8 spokes 6 wide and 40 long, outline 1, 150 degrees
+  // a second, inner radius 50.
+  if (ext_overlay_spinner_configure.bound()) ext_overlay_spinner_configure(8, 6, 40, 1, 150, 50);
+  loading_wheel_start(lib);
   for (const char* sub : {"Updater/Version", "Updater/Zip"}) {
     const std::string folder = data_folder_ + sub;
     rt::directory_destroy(folder);
@@ -46,156 +77,170 @@ void Controller::create() {
       rt::path_join(rt::environment_get_variable("LOCALAPPDATA"), "Tavrin Updater", "Release Notes"),
       program().tavrin_version);
 
-  static_cast<ScreenState&>(*this) = ScreenState{};
-  targetFileTypeIndex = 0;
-  targetFileName.clear();
-  devString.clear();
-  create_containers(*this);
-  listTabs = rt::ds_list_create();
-  sub_.set_image_buttons_config();
-  sub_.set_build_buttons_config();
-  sub_.toggle_left_window_pane(false);
-  set_colour_palette(*this);
-  fill_colour_field(*this);
-  build_dmc_catalogue(*this, data_folder_ + kSwatchSheetFile);
-  write_dmc_data_files(*this, data_folder_);
-  load_lookup_tables(*this, *this, data_folder_);
+  home = HomeState{};
+  ui = UiState{};
+  dialogs = DialogState{};
+  imageState = ImageState{};
+  buildState = BuildState{};
+  projectState = ProjectState{};
+  lib.devString.clear();
+  // Containers that live for the whole run.
+  exportState.priSortSymbols = rt::ds_priority_create();
+  ui.listImageButtonsCreate = rt::ds_list_create();
+  ui.listBuildButtonsCreate = rt::ds_list_create();
+  home.listExtractPdfImages = rt::ds_list_create();
+  imageState.listColors = rt::ds_list_create();
+  projectState.listTabIndicesFree = rt::ds_list_create();
+  colorPicker.mapMyStash = rt::ds_map_create();
+  projectState.listTabs = rt::ds_list_create();
+  set_image_buttons_config(*this);
+  set_build_buttons_config(*this);
+  toggle_left_window_pane(*this, false);
+  set_colour_palette(schemes);
+  fill_colour_field(colorPicker);
+  build_dmc_catalogue(catalogue, data_folder_ + kSwatchSheetFile);
+  write_dmc_data_files(catalogue, data_folder_);
+  load_lookup_tables(colourTable, catalogue, data_folder_);
 
-  myStashVersion = 0;
-  colorPickerUseMyStash = false;
-  static_cast<AddTextDefaults&>(*this) = AddTextDefaults{};
-  sub_.add_text_set_fonts();
-  imageEditColorsPressedRow = imageEditColorsPressedRemove = -1;
+  colorPicker.myStashVersion = 0;
+  colorPicker.colorPickerUseMyStash = false;
+  addText = AddTextState{};
+  add_text_set_fonts(*this);
 
-  load_settings(*this, mapMyStash);
-  run_.window_set_colour(palette_colour(*this, *this, 1));
-  settingsDisplayReleaseNotes = settingsTosCaptureSignedX = estimateGridImageDebug = false;
-  mirror_global_button_states(*this, *this);
+  load_settings(settings, colorPicker.mapMyStash);
+  window_set_colour(palette_colour(schemes, settings, 1));
+  settings.settingsDisplayReleaseNotes = settings.settingsTosCaptureSignedX = settings.estimateGridImageDebug = false;
+  mirror_global_button_states(schemes, settings);
 
   program().tabAnchor = 218;
-  tabIndex = -1;
+  projectState.tabIndex = -1;
   delete_debug_files();
 
-  restore_projects("Files/Edit/", 1);
-  restore_projects("Files/Build/", 2);
-  for (int64_t i = 0; i < rt::ds_list_size(listTabs); ++i) {
-    rt::DsMap rec = rt::as_map(rt::ds_list_find_value(listTabs, i));
-    tabButtons.push_back({program().tabAnchor + kTabButtonWidth * static_cast<double>(i), 1,
-                          static_cast<double>(i), rt::as_string(rt::ds_map_find_value(rec, "name")), "",
-                          rt::as_number(rt::ds_map_find_value(rec, "type"))});
-    sub_.reset_slider_positions(static_cast<int>(i));
+  restore_projects("Files/Edit/", kTabImage);
+  restore_projects("Files/Build/", kTabBuild);
+  ProjectState& p = projectState;
+  for (int64_t i = 0; i < rt::ds_list_size(p.listTabs); ++i) {
+    rt::DsMap rec = rt::as_map(rt::ds_list_find_value(p.listTabs, i));
+    ui.tabButtons.push_back({program().tabAnchor + kTabButtonWidth * static_cast<double>(i), 1,
+                             static_cast<double>(i), rt::as_string(rt::ds_map_find_value(rec, "name")), "",
+                             rt::as_number(rt::ds_map_find_value(rec, "type"))});
+    reset_slider_positions(*this, static_cast<int>(i));
   }
-  if (!rt::ds_list_empty(listTabs)) {
+  if (!rt::ds_list_empty(p.listTabs)) {
     int64_t chosen = 0;
-    if (!settingsTabNameLastViewed.empty() && settingsTabTypeLastViewed != -1)
-      for (int64_t i = 0; i < rt::ds_list_size(listTabs); ++i) {
-        rt::DsMap rec = rt::as_map(rt::ds_list_find_value(listTabs, i));
-        if (rt::as_string(rt::ds_map_find_value(rec, "name")) == settingsTabNameLastViewed &&
-            rt::eq(rt::as_number(rt::ds_map_find_value(rec, "type")), settingsTabTypeLastViewed)) {
+    if (!settings.settingsTabNameLastViewed.empty() && settings.settingsTabTypeLastViewed != -1)
+      for (int64_t i = 0; i < rt::ds_list_size(p.listTabs); ++i) {
+        rt::DsMap rec = rt::as_map(rt::ds_list_find_value(p.listTabs, i));
+        if (rt::as_string(rt::ds_map_find_value(rec, "name")) == settings.settingsTabNameLastViewed &&
+            rt::eq(rt::as_number(rt::ds_map_find_value(rec, "type")), settings.settingsTabTypeLastViewed)) {
           chosen = i;
           break;
         }
       }
-    rt::DsMap rec = rt::as_map(rt::ds_list_find_value(listTabs, chosen));
-    targetFileTypeIndex = rt::as_number(rt::ds_map_find_value(rec, "type"));
-    targetFileName = rt::as_string(rt::ds_map_find_value(rec, "name"));
-    tabIndex = static_cast<int>(chosen);
-    sub_.set_view_to_tab();
+    rt::DsMap rec = rt::as_map(rt::ds_list_find_value(p.listTabs, chosen));
+    p.targetFileTypeIndex = rt::as_number(rt::ds_map_find_value(rec, "type"));
+    p.targetFileName = rt::as_string(rt::ds_map_find_value(rec, "name"));
+    p.tabIndex = static_cast<int>(chosen);
+    set_view_to_tab(*this);
   } else {
-    sub_.set_ui_buttons(0);
+    set_ui_buttons(*this, kTabNone);
   }
   alarm2 = 10;
-  run_.loading_wheel_stop();
-  sub_.start_manifest_download();
-  alarm0 = run_.game_get_speed() * 10;
+  loading_wheel_stop();
+  start_manifest_download(*this);
+  alarm0 = rt::game_get_speed() * 10;
 }
 
 void Controller::restore_projects(const std::string& folder, double type) {
-  if (tabIndex >= kLastRestoredSlot) return;
+  ProjectState& p = projectState;
+  if (p.tabIndex >= kLastRestoredSlot) return;
   std::vector<std::string> names;
   for (std::string n = rt::file_find_first(rt::game_save_id() + folder + "*.tavr"); !n.empty(); n = rt::file_find_next())
     names.push_back(n);
   rt::file_find_close();
   for (const std::string& n : names) {
     const std::string path = rt::game_save_id() + folder + n;
-    bool loaded = type == 1 ? sub_.image_load_file(path) : sub_.build_load_file(path);
+    bool loaded = type == kTabImage ? image_load_file(*this, path) : build_load_file(*this, path);
     if (!loaded) continue;
-    tabIndex += 1;
+    p.tabIndex += 1;
     rt::DsMap rec = rt::ds_map_create();
     rt::ds_map_set(rec, "type", type);
     rt::ds_map_set(rec, "name", n.substr(0, n.find('.')));
-    if (type == 1)
-      sub_.image_import_file_from_tavr(static_cast<int>(tabIndex));
+    if (type == kTabImage)
+      image_import_file_from_tavr(*this, p.tabIndex);
     else
-      sub_.build_import_file_from_tavr(static_cast<int>(tabIndex));
-    rt::ds_list_add_map(listTabs, rec);
-    if (tabIndex >= kLastRestoredSlot) break;
+      build_import_file_from_tavr(*this, p.tabIndex);
+    rt::ds_list_add_map(p.listTabs, rec);
+    if (p.tabIndex >= kLastRestoredSlot) break;
   }
 }
 
 void Controller::begin_step() {
   if (program().tavrin_safe_mode) return;
-  if (buildJumpView) {
-    run_.view_set_ext(buildViewTargetX, buildViewTargetY);
-    buildJumpView = false;
+  if (buildState.buildJumpView) {
+    view_set_ext(project[projectState.tabIndex], buildState.buildViewTargetX, buildState.buildViewTargetY);
+    buildState.buildJumpView = false;
   }
 }
 
 void Controller::alarm(int index) {
-  if (index == 2) sub_.adjust_screen_size_for_clarity();
+  if (index == 2) adjust_screen_size_for_clarity(*this);
 }
 
 void Controller::draw() {
-  if (program().tavrin_updating) sub_.update_hand_off();
-  const double my = run_.window_mouse_get_y(), mx = run_.window_mouse_get_x();
-  if (!(my > run_.view_port_height(0)))
-    program().cursorInWindow = 0;
-  else if (mx > run_.view_port_width(2) * (run_.view_visible(2) ? 1 : 0))
-    program().cursorInWindow = 1;
+  if (program().tavrin_updating) update_hand_off(*this);
+  const double my = rt::window_mouse_get_y(), mx = rt::window_mouse_get_x();
+  if (!(my > view_get(14, kViewTopPanel)))
+    program().cursorInWindow = kViewTopPanel;
+  else if (mx > view_get(13, kViewLeftPane) * view_get(10, kViewLeftPane))
+    program().cursorInWindow = kViewWorkArea;
   else
-    program().cursorInWindow = 2;
-  program().windowMinimized = run_.is_window_minimized();
+    program().cursorInWindow = kViewLeftPane;
+  // Asking the library also tells it the main window, which a second copy
+  // of the program brings forward.
+  program().windowMinimized = is_window_minimized();
   if (program().windowMinimized) return;
 
+  const double kind = projectState.targetFileTypeIndex;
   if (program().tavrin_safe_mode)
-    sub_.main_control_safe_mode();
-  else if (rt::eq(targetFileTypeIndex, 0))
-    sub_.main_control_none();
-  else if (rt::eq(targetFileTypeIndex, 1))
-    sub_.main_control_image();
-  else if (rt::eq(targetFileTypeIndex, 2))
-    sub_.main_control_build();
+    main_control_safe_mode(*this);
+  else if (rt::eq(kind, kTabNone))
+    main_control_none(*this);
+  else if (rt::eq(kind, kTabImage))
+    main_control_image(*this);
+  else if (rt::eq(kind, kTabBuild))
+    main_control_build(*this);
 
   if (program().cursorTimer > 0) {
     program().cursorTimer -= 1;
   } else if (program().cursorTimer == 0) {
-    run_.change_cursor(0);
+    rt::window_set_cursor(rt::cr_default);
     program().cursorTimer = -1;
   }
 
-  if (run_.window_get_width() != program().windowWidth ||
-      run_.window_get_height() != program().windowHeight) {
-    run_.loading_wheel_start();
+  if (rt::window_get_width() != program().windowWidth || rt::window_get_height() != program().windowHeight) {
+    loading_wheel_start(lib);
     if (!program().tavrin_safe_mode)
-      for (const TabButton& b : tabButtons)
-        if (b.tabIndex >= 0 && static_cast<std::size_t>(b.tabIndex) < tabVisited.size())
-          tabVisited[static_cast<std::size_t>(b.tabIndex)] = false;
-    sub_.adjust_screen_size_for_clarity();
-    program().windowWidth = run_.window_get_width();
-    program().windowHeight = run_.window_get_height();
-    run_.loading_wheel_stop();
+      for (const TabButton& b : ui.tabButtons)
+        if (b.tabIndex >= 0 && static_cast<std::size_t>(b.tabIndex) < ui.tabVisited.size())
+          ui.tabVisited[static_cast<std::size_t>(b.tabIndex)] = false;
+    adjust_screen_size_for_clarity(*this);
+    program().windowWidth = rt::window_get_width();
+    program().windowHeight = rt::window_get_height();
+    loading_wheel_stop();
   }
 }
 
 void Controller::game_end() {
   if (program().tavrin_safe_mode) return;
-  if (settingsToggleSaveOnClose) sub_.save_file(false, true);
+  if (settings.settingsToggleSaveOnClose) save_file(*this, false, true);
 }
 
 bool Controller::name_in_use(const std::string& name, bool skip_current) const {
-  for (int64_t i = 0; i < rt::ds_list_size(listTabs); ++i) {
-    const std::string n = rt::as_string(rt::ds_map_find_value(rt::as_map(rt::ds_list_find_value(listTabs, i)), "name"));
-    if (skip_current && n == targetFileName) continue;
+  const ProjectState& p = projectState;
+  for (int64_t i = 0; i < rt::ds_list_size(p.listTabs); ++i) {
+    const std::string n = rt::as_string(rt::ds_map_find_value(rt::as_map(rt::ds_list_find_value(p.listTabs, i)), "name"));
+    if (skip_current && n == p.targetFileName) continue;
     if (n == name) return true;
   }
   return false;
@@ -204,108 +249,112 @@ bool Controller::name_in_use(const std::string& name, bool skip_current) const {
 void Controller::rename_current_tab(const std::string& answer) {
   if (answer.empty()) return;
   if (name_in_use(answer, true)) {
-    sub_.show_message_box(kNameInUseText, 24);
+    show_message_box(*this, kNameInUseText, messageBoxRenameClash);
     return;
   }
-  for (TabButton& b : tabButtons)
-    if (rt::eq(b.tabIndex, tabIndex)) {
+  ProjectState& p = projectState;
+  for (TabButton& b : ui.tabButtons)
+    if (rt::eq(b.tabIndex, p.tabIndex)) {
       if (b.targetPrevFileName.empty()) b.targetPrevFileName = b.targetFileName;
       b.targetFileName = answer;
     }
-  for (int64_t i = 0; i < rt::ds_list_size(listTabs); ++i) {
-    rt::DsMap rec = rt::as_map(rt::ds_list_find_value(listTabs, i));
-    if (rt::as_string(rt::ds_map_find_value(rec, "name")) == targetFileName) {
+  for (int64_t i = 0; i < rt::ds_list_size(p.listTabs); ++i) {
+    rt::DsMap rec = rt::as_map(rt::ds_list_find_value(p.listTabs, i));
+    if (rt::as_string(rt::ds_map_find_value(rec, "name")) == p.targetFileName) {
       rt::ds_map_set(rec, "name", answer);
       break;
     }
   }
-  targetFileName = answer;
+  p.targetFileName = answer;
 }
 
 void Controller::create_new_project(const std::string& answer) {
   if (answer.empty()) return;
   if (name_in_use(answer, false)) {
-    sub_.show_message_box(kNameInUseText, 24);
+    show_message_box(*this, kNameInUseText, messageBoxRenameClash);
     return;
   }
+  ProjectState& p = projectState;
   // Take the slot only once the canvas exists, so a failure leaks no slot.
-  const bool reuse = !rt::ds_list_empty(listTabIndicesFree);
-  const double slot = reuse ? rt::as_number(rt::ds_list_find_value(listTabIndicesFree, 0))
-                            : static_cast<double>(rt::ds_list_size(listTabs));
-  if (!sub_.image_import_blank_canvas(static_cast<int>(slot), 200, 200)) rt::raise("the blank canvas could not be made");
-  if (reuse) rt::ds_list_delete(listTabIndicesFree, 0);
-  tabIndex = static_cast<int>(slot);
-  sub_.reset_slider_positions(static_cast<int>(slot));
-  targetFileName = answer;
-  targetFileTypeIndex = 1;
+  const bool reuse = !rt::ds_list_empty(p.listTabIndicesFree);
+  const double slot = reuse ? rt::as_number(rt::ds_list_find_value(p.listTabIndicesFree, 0))
+                            : static_cast<double>(rt::ds_list_size(p.listTabs));
+  if (!image_import_blank_canvas(*this, static_cast<int>(slot), 200, 200)) rt::raise("the blank canvas could not be made");
+  if (reuse) rt::ds_list_delete(p.listTabIndicesFree, 0);
+  p.tabIndex = static_cast<int>(slot);
+  reset_slider_positions(*this, static_cast<int>(slot));
+  p.targetFileName = answer;
+  p.targetFileTypeIndex = kTabImage;
   rt::DsMap rec = rt::ds_map_create();
   rt::ds_map_set(rec, "name", answer);
-  rt::ds_map_set(rec, "type", 1);
-  rt::ds_list_add_map(listTabs, rec);
+  rt::ds_map_set(rec, "type", kTabImage);
+  rt::ds_list_add_map(p.listTabs, rec);
   double before = 0;
-  for (const TabButton& b : tabButtons)
+  for (const TabButton& b : ui.tabButtons)
     if (b.x < program().tabAnchor) before += 1;
-  for (TabButton& b : tabButtons) b.x += kTabButtonWidth * before + kTabButtonWidth;
-  tabButtons.push_back({program().tabAnchor, 1, slot, answer, "", 1});
-  sub_.save_file(false, false);
-  sub_.set_view_to_tab();
+  for (TabButton& b : ui.tabButtons) b.x += kTabButtonWidth * before + kTabButtonWidth;
+  ui.tabButtons.push_back({program().tabAnchor, 1, slot, answer, "", kTabImage});
+  save_file(*this, false, false);
+  set_view_to_tab(*this);
 }
 
 void Controller::async_dialog(bool status, const std::string& result) {
+  const double prompt = dialogs.asyncDialogueTypeIndex;
   try {
-    sub_.destroy_message_boxes();
+    message_box_destroy(*this);
     const std::string answer = status && !result.empty() ? result : "";
-    const bool naming = rt::eq(asyncDialogueTypeIndex, 1) || rt::eq(asyncDialogueTypeIndex, 2);
+    const bool naming = rt::eq(prompt, kPromptRenameTab) || rt::eq(prompt, kPromptNewProject);
     if (naming && !answer.empty() && !project_name_problem(answer).empty()) {
-      sub_.show_message_box(project_name_problem(answer) + "###", 24);
-      toggleFadeToBlack = false;
-    } else if (rt::eq(asyncDialogueTypeIndex, 1)) {
+      show_message_box(*this, project_name_problem(answer) + "###", messageBoxRenameClash);
+      ui.toggleFadeToBlack = false;
+    } else if (rt::eq(prompt, kPromptRenameTab)) {
       rename_current_tab(answer);
-      toggleFadeToBlack = false;
-    } else if (rt::eq(asyncDialogueTypeIndex, 2)) {
+      ui.toggleFadeToBlack = false;
+    } else if (rt::eq(prompt, kPromptNewProject)) {
       create_new_project(answer);
-      toggleFadeToBlack = false;
+      ui.toggleFadeToBlack = false;
     }
   } catch (const rt::Error&) {
-    sub_.show_message_box("Invalid Entry###", 6);
+    show_message_box(*this, "Invalid Entry###", messageBoxInvalidEntry);
   }
-  toggleAsyncDialogue = false;
+  dialogs.toggleAsyncDialogue = false;
 }
 
 double Controller::unhandled_exception_handler(rt::DsMap summary) {
-  sub_.destroy_message_boxes();
+  message_box_destroy(*this);
   // The log is written before the notice, so closing the program while the
   // notice is open still leaves it for the next start.
   if (!summary.is_none()) write_crash_log(summary);
-  run_.show_message(rt::string_hash_to_newline(std::string(kCrashNotice) + kSupportEmail + " to report this issue."));
+  rt::show_message(rt::string_hash_to_newline(std::string(kCrashNotice) + kSupportEmail + " to report this issue."));
   return 0;
 }
 
 void Controller::safe_mode_clear_error() {
   rt::directory_destroy(rt::game_save_id() + "Error");
   rt::directory_create(rt::game_save_id() + "Error");
-  run_.show_message("The error has been cleared and Tavrin will now close.");
-  run_.game_end();
+  rt::show_message("The error has been cleared and Tavrin will now close.");
+  rt::game_end();
 }
 
 void Controller::safe_mode_try_again() {
-  sub_.start_manifest_download();
-  alarm0 = run_.game_get_speed() * 10;
+  start_manifest_download(*this);
+  alarm0 = rt::game_get_speed() * 10;
 }
 
 void Controller::safe_mode_copy() {
-  run_.clipboard_set_text(safeModeErrorLog);
-  safeModeCopiedTimer = 2 * run_.game_get_speed();
+  rt::clipboard_set_text(safeMode.safeModeErrorLog);
+  safeMode.safeModeCopiedTimer = 2 * rt::game_get_speed();
 }
 
 void Controller::safe_mode_update() {
   if (program().tavrin_updating) return;
   program().tavrin_updating = true;
-  sub_.start_update_download();
+  start_update_download(*this);
 }
 
 bool Controller::save_settings(bool writePlainCopy) {
-  return tavrin::save_settings(*this, targetFileName, targetFileTypeIndex, mapMyStash, writePlainCopy);
+  return tavrin::save_settings(settings, projectState.targetFileName, projectState.targetFileTypeIndex,
+                               colorPicker.mapMyStash, writePlainCopy);
 }
 
 }  // namespace tavrin

@@ -1,44 +1,39 @@
 #pragma once
-// The application controller o_control: its state, composed of the groups
-// of each subsystem, and its events. The frame loop's object forwards its
-// events here; window, dialogs and unbuilt subsystems are reached through
-// the services.
+// The application controller o_control: the state of every subsystem, each
+// group owned by its subsystem's folder, and the controller's events. The
+// frame loop's object forwards its events here.
 #include <string>
-#include <vector>
 
-#include "lib/control_state.hpp"
+#include "addtext/add_text_state.hpp"
+#include "build/build_state.hpp"
+#include "capture/capture_state.hpp"
+#include "colorpicker/colour_picker_state.hpp"
+#include "dialogs/dialog_state.hpp"
+#include "export/export_state.hpp"
+#include "ext/os.hpp"
+#include "image/image_state.hpp"
+#include "lib/program_state.hpp"
+#include "lib/tab_table.hpp"
 #include "palette/catalogue.hpp"
+#include "palette/colour_table_state.hpp"
+#include "project/project_state.hpp"
+#include "lib/owned.hpp"
+#include "rt/core.hpp"
+#include "rt/extension.hpp"
 #include "shell/colour_schemes.hpp"
-#include "shell/program_state.hpp"
-#include "shell/services.hpp"
 #include "shell/settings.hpp"
+#include "shell/shell_state.hpp"
+#include "ui/ui_state.hpp"
 
 namespace tavrin {
 
-// A project tab's button on the tab strip.
-struct TabButton {
-  double x = 0, y = 1;
-  double tabIndex = -1;
-  std::string targetFileName, targetPrevFileName;
-  double targetFileTypeIndex = 0;
-};
-
-// Width of a tab button, the step between two buttons of the strip.
-inline constexpr double kTabButtonWidth = 212;
 // Highest slot start-up restores.
 inline constexpr int kLastRestoredSlot = 32;
 
-struct Controller : Control,
-                    SafeModeState,
-                    ScreenState,
-                    ContainerState,
-                    LabelTables,
-                    ColourFieldState,
-                    AddTextDefaults,
-                    SettingsState,
-                    ColourSchemeState,
-                    CatalogueState {
-  Controller(RuntimeServices& rt_services, SubsystemServices& subsystems, std::string data_folder);
+struct Controller {
+  // data_folder: the install folder holding the program's data files, ending
+  // with "/".
+  explicit Controller(std::string data_folder = "");
 
   // Events.
   void create();
@@ -62,8 +57,31 @@ struct Controller : Control,
   // Saves the settings from the current state.
   bool save_settings(bool writePlainCopy);
 
-  std::vector<TabButton> tabButtons;
-  std::vector<bool> tabVisited;  // by slot
+  // Controller-wide state of each subsystem.
+  SettingsState settings;
+  ColourSchemeState schemes;
+  CatalogueState catalogue;
+  ColourTableState colourTable;
+  LibraryState lib;
+  SafeModeState safeMode;
+  HomeState home;
+  ProjectState projectState;
+  UiState ui;
+  DialogState dialogs;
+  ImageState imageState;
+  BuildState buildState;
+  CaptureState captureState;
+  ExportState exportState;
+  ColourPickerState colorPicker;
+  AddTextState addText;
+  // Per-tab records by slot.
+  TabTable<ProjectTab> project;
+  TabTable<ImageTab> image;
+  TabTable<BuildTab> build;
+  TabTable<CaptureTab> capture;
+  TabTable<ExportTab> exports;
+
+  Owned<rt::Surface> surfVersion;  // the rendered version label
   double alarm0 = -1, alarm2 = -1;
 
  private:
@@ -72,10 +90,11 @@ struct Controller : Control,
   void create_new_project(const std::string& answer);
   bool name_in_use(const std::string& name, bool skip_current) const;
 
-  RuntimeServices& run_;
-  SubsystemServices& sub_;
-  std::string data_folder_;  // the install folder: the program's data files
+  std::string data_folder_;
 };
+
+// Whether start-up claims the single running copy (off for headless runs).
+void set_claim_single_instance(bool claim);
 
 // Game data of the version label: its font and the shader of its first pass.
 inline constexpr const char* kVersionFont = "fnt_version";
@@ -83,8 +102,6 @@ inline constexpr const char* kVersionShader = "sh_version_label";
 // The corner ornament of the home and safe-mode screens: frame 0 in the
 // accent colour, frame 1 a darker shade of it.
 inline constexpr const char* kCornerOrnamentSprite = "spr_corner_ornament";
-// Dialog kind of the chart-capture terms.
-inline constexpr int kCaptureTermsDialog = 49;
 
 inline constexpr const char* kNameInUseText = "       Failed to rename file##File name is currently in use.###";
 inline constexpr const char* kSafeModeNotice = "Tavrin closed unexpectedly and will enter Safe Mode.";

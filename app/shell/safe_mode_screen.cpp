@@ -54,7 +54,7 @@ std::vector<std::string> wrap_error_log(const std::string& text, double width,
 
 void main_control_safe_mode(Controller& c) {
   const bool pressed = rt::mouse_check_button_pressed(rt::mb_left);
-  if (c.safeModeCopiedTimer > 0) c.safeModeCopiedTimer -= 1;
+  if (c.safeMode.safeModeCopiedTimer > 0) c.safeMode.safeModeCopiedTimer -= 1;
   double vx = 0, vy = 0, vw = rt::window_get_width(), vh = rt::window_get_height();
   if (rt::view_get_visible(0)) {
     rt::Camera cam = rt::view_get_camera(0);
@@ -73,7 +73,7 @@ void main_control_safe_mode(Controller& c) {
   rt::draw_sprite_ext(ornament, 0, vx + vw - 15, vy + vh - 15, 0.25, 0.25, 180, white, 1);
   rt::gpu_set_texfilter(false);
 
-  if (c.safeModeUpdateAvailable) {
+  if (c.safeMode.safeModeUpdateAvailable) {
     if (safe_mode_button(cx, vy + 30, program().tavrin_updating ? "Downloading..." : "Update", pressed,
                          !program().tavrin_updating)) {
       c.safe_mode_update();
@@ -94,26 +94,26 @@ void main_control_safe_mode(Controller& c) {
                     std::string(kSupportEmail)));
 
   const double w = std::min(vw * 0.5, 600.0);
-  if (!c.safeModeErrorLaidOut || c.safeModeErrorWrapWidth != w) {
-    c.safeModeErrorWrapWidth = w;
-    c.safeModeErrorLines = wrap_error_log(c.safeModeErrorLog.empty() ? "No error details available." : c.safeModeErrorLog,
+  if (!c.safeMode.safeModeErrorLaidOut || c.safeMode.safeModeErrorWrapWidth != w) {
+    c.safeMode.safeModeErrorWrapWidth = w;
+    c.safeMode.safeModeErrorLines = wrap_error_log(c.safeMode.safeModeErrorLog.empty() ? "No error details available." : c.safeMode.safeModeErrorLog,
                                           w, [](const std::string& s) { return rt::string_width(s); });
-    c.safeModeErrorLaidOut = true;
+    c.safeMode.safeModeErrorLaidOut = true;
   }
   const double lh = rt::string_height("A");
-  const double y0 = vy + vh - 30 - static_cast<double>(c.safeModeErrorLines.size()) * lh;
+  const double y0 = vy + vh - 30 - static_cast<double>(c.safeMode.safeModeErrorLines.size()) * lh;
   rt::draw_set_halign(rt::fa_left);
   rt::draw_set_valign(rt::fa_top);
   rt::draw_text(vx + 30, y0 - lh - 10, "Error log:");
   double widest = 0;
-  for (std::size_t i = 0; i < c.safeModeErrorLines.size(); ++i) {
-    rt::draw_text(vx + 30, y0 + static_cast<double>(i) * lh, c.safeModeErrorLines[i]);
-    widest = std::max(widest, rt::string_width(c.safeModeErrorLines[i]));
+  for (std::size_t i = 0; i < c.safeMode.safeModeErrorLines.size(); ++i) {
+    rt::draw_text(vx + 30, y0 + static_cast<double>(i) * lh, c.safeMode.safeModeErrorLines[i]);
+    widest = std::max(widest, rt::string_width(c.safeMode.safeModeErrorLines[i]));
   }
   rt::draw_set_halign(rt::fa_center);
   rt::draw_set_valign(rt::fa_middle);
-  if (!c.safeModeErrorLog.empty()) {
-    const std::string label = c.safeModeCopiedTimer > 0 ? "Copied" : "Copy";
+  if (!c.safeMode.safeModeErrorLog.empty()) {
+    const std::string label = c.safeMode.safeModeCopiedTimer > 0 ? "Copied" : "Copy";
     const double half = rt::string_width(label) * 0.5 + 10;
     if (safe_mode_button(vx + 30 + widest + 20 + half, y0 + 18, label, pressed)) c.safe_mode_copy();
   }

@@ -1,8 +1,10 @@
 // The version label of the Draw GUI event: rendered once into surfVersion
 // and drawn in two passes, a soft shadow through the label shader and the
 // plain label on top.
+#include "dialogs/message_box.hpp"
 #include "rt/graphics.hpp"
 #include "shell/controller.hpp"
+#include "ui/view_ids.hpp"
 
 namespace tavrin {
 
@@ -38,8 +40,9 @@ void Controller::draw_gui() {
     rt::draw_set_font(standard);
     return;
   }
-  if ((targetFileTypeIndex == 1 && sub_.image_capture_on(tabIndex)) || toggleExtractPdfImages ||
-      run_.view_visible(3) || sub_.message_box_exists(kCaptureTermsDialog))
+  if ((projectState.targetFileTypeIndex == kTabImage && image[projectState.tabIndex].imageToggleCapture) ||
+      home.toggleExtractPdfImages || rt::view_get_visible(kViewInfoPage) ||
+      message_box_exists(*this, messageBoxCaptureTerms))
     return;
   const double x = g.windowWidth - 70, y = g.windowHeight - 46;
   rt::shader_set(version_label_shader());

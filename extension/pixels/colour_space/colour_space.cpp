@@ -63,9 +63,7 @@ LabTableLoad LoadLabTable(const std::string& path, LabTable& out) {
 }
 
 Lab LabFromTableIndex(const uint8_t* tableBytes, uint32_t index) noexcept {
-  const uint8_t* e = tableBytes + std::size_t{index} * 6;
-  int16_t v[3];
-  std::memcpy(v, e, sizeof v);  // little-endian host
+  const auto v = ::tavrin::colour::lab_table_entry(tableBytes, index);
   return Lab{v[0] / 100.0, v[1] / 100.0, v[2] / 100.0};
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "colour/lookup_table.hpp"
+
 namespace tavrin::ext {
 
 struct Lab {
@@ -20,13 +22,11 @@ struct Rgb8 {
 
 // The Lab lookup table file: 64 x 64 x 64 entries of three little-endian int16
 // (L*100, a*100, b*100), 6 bytes each, no header.
-inline constexpr std::size_t kLabTableEntries = 262144;
-inline constexpr std::size_t kLabTableBytes = kLabTableEntries * 6;  // 1,572,864
+inline constexpr std::size_t kLabTableEntries = TAVRIN_COLOUR_TABLE_ENTRIES;
+inline constexpr std::size_t kLabTableBytes = TAVRIN_COLOUR_LAB_TABLE_SIZE;
 
 // Table index of a colour: the top six bits of each channel.
-inline constexpr uint32_t LabIndex(uint8_t r, uint8_t g, uint8_t b) noexcept {
-  return (uint32_t{r} >> 2) * 4096u + (uint32_t{g} >> 2) * 64u + (uint32_t{b} >> 2);
-}
+inline constexpr uint32_t LabIndex(uint8_t r, uint8_t g, uint8_t b) noexcept { return ::tavrin::colour::table_index(r, g, b); }
 
 // The table's bytes, exactly kLabTableBytes long.
 struct LabTable {

@@ -4,26 +4,38 @@
 // a chunk table and the chunk payloads.
 #include <cstdint>
 
+#include "api/compress.h"
+
 namespace tavrin::ext::frame {
 
-inline constexpr unsigned char kMagic[4] = {'K', 'V', 'F', '1'};
-inline constexpr uint64_t kHeaderBytes = 24;
-inline constexpr uint64_t kTableHeadBytes = 8;  // chunk size and chunk count
-inline constexpr uint64_t kEntryBytes = 16;
-inline constexpr uint32_t kChunkSize = 262144;
+inline constexpr unsigned char kMagic[4] = {TAVRIN_COMPRESS_FRAME_MAGIC[0], TAVRIN_COMPRESS_FRAME_MAGIC[1],
+                                            TAVRIN_COMPRESS_FRAME_MAGIC[2], TAVRIN_COMPRESS_FRAME_MAGIC[3]};
+inline constexpr uint64_t kHeaderBytes = TAVRIN_COMPRESS_FRAME_SIZE;
+inline constexpr uint64_t kTableHeadBytes = TAVRIN_COMPRESS_FRAME_ENTRIES - TAVRIN_COMPRESS_FRAME_CHUNK_SIZE;  // chunk size and chunk count
+inline constexpr uint64_t kEntryBytes = TAVRIN_COMPRESS_CHUNK_SIZE;
+inline constexpr uint32_t kChunkSize = TAVRIN_COMPRESS_CHUNK_BYTES;
 inline constexpr uint32_t kMaxChunkSize = 67108864;
-inline constexpr uint64_t kMaxBytes = 2147483647;
+inline constexpr uint64_t kMaxBytes = TAVRIN_COMPRESS_FRAME_MAX_BYTES;
 
 // Header fields.
-inline constexpr uint64_t kOffCodec = 4;
-inline constexpr uint64_t kOffSize = 8;
-inline constexpr uint64_t kOffCheck = 16;
-inline constexpr uint64_t kOffReserved = 20;
-inline constexpr uint64_t kOffChunkSize = 24;
-inline constexpr uint64_t kOffChunkCount = 28;
-inline constexpr uint64_t kOffEntries = 32;
+inline constexpr uint64_t kOffCodec = TAVRIN_COMPRESS_FRAME_CODEC;
+inline constexpr uint64_t kOffSize = TAVRIN_COMPRESS_FRAME_UNCOMPRESSED;
+inline constexpr uint64_t kOffCheck = TAVRIN_COMPRESS_FRAME_CHECK;
+inline constexpr uint64_t kOffReserved = TAVRIN_COMPRESS_FRAME_RESERVED;
+inline constexpr uint64_t kOffChunkSize = TAVRIN_COMPRESS_FRAME_CHUNK_SIZE;
+inline constexpr uint64_t kOffChunkCount = TAVRIN_COMPRESS_FRAME_CHUNK_COUNT;
+inline constexpr uint64_t kOffEntries = TAVRIN_COMPRESS_FRAME_ENTRIES;
 
-enum Codec : uint32_t { kRaw = 0, kXpressHuffman = 1, kXpress = 2, kChunked = 3 };
-enum ChunkKind : uint32_t { kChunkRaw = 0, kChunkFill = 1, kChunkXpress = 2 };
+enum Codec : uint32_t {
+  kRaw = TAVRIN_COMPRESS_CODEC_RAW,
+  kXpressHuffman = TAVRIN_COMPRESS_CODEC_XPRESS_HUFFMAN,
+  kXpress = TAVRIN_COMPRESS_CODEC_XPRESS,
+  kChunked = TAVRIN_COMPRESS_CODEC_CHUNKED
+};
+enum ChunkKind : uint32_t {
+  kChunkRaw = TAVRIN_COMPRESS_CHUNK_RAW,
+  kChunkFill = TAVRIN_COMPRESS_CHUNK_FILL,
+  kChunkXpress = TAVRIN_COMPRESS_CHUNK_XPRESS
+};
 
 }  // namespace tavrin::ext::frame

@@ -8,14 +8,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "api/palette.h"
 #include "core/debug_log.hpp"
 #include "pixels/colour_space/colour_space.hpp"
 #include "pixels/palette/entry.hpp"
 
 namespace tavrin::ext::palette {
 
-inline constexpr const char* kThreadColoursFile = "dmc_colors.bin";
-inline constexpr const char* kThreadNamesFile = "dmc_color_names.bin";
+inline constexpr const char* kThreadColoursFile = TAVRIN_PALETTE_THREAD_COLOURS_FILE;
+inline constexpr const char* kThreadNamesFile = TAVRIN_PALETTE_THREAD_NAMES_FILE;
 
 struct CatalogueThread {
   double value = 0;  // the colour value exactly as stored

@@ -1,3 +1,4 @@
+#include "api/resample.h"
 #include "pixels/resample/job.hpp"
 
 #include <fcntl.h>
@@ -109,7 +110,7 @@ std::string table_path(const std::string& workPath, const char* name) {
 
 bool load_table(LookupTable kind, const std::string& workPath, std::vector<uint8_t>& out) {
   if (kind == LookupTable::Lab) {
-    const std::string path = table_path(workPath, "lab_lookup_table.bin");
+    const std::string path = table_path(workPath, TAVRIN_COLOUR_LAB_TABLE_FILE);
     struct stat st {};
     // Only a regular file is handed to the loader (a FIFO would block it).
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
@@ -119,7 +120,7 @@ bool load_table(LookupTable kind, const std::string& workPath, std::vector<uint8
     return true;
   }
   struct stat st {};
-  Fd fd = open_regular(table_path(workPath, "dmc_lookup_table.bin"), st);
+  Fd fd = open_regular(table_path(workPath, TAVRIN_COLOUR_DMC_TABLE_FILE), st);
   if (!fd.ok() || static_cast<uint64_t>(st.st_size) != kThreadTableBytes) return false;
   out.assign(kThreadTableBytes, 0);
   return read_range(fd.get(), out.data(), 0, kThreadTableBytes);

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+#include "api/resample.h"
+
 namespace tavrin::ext::resample {
 
 enum class Method : int {
@@ -35,7 +37,7 @@ enum class LookupTable { None, Lab, Thread };
 // check.
 enum class OpenedMark { TenthOnOpen, TwentiethOnOpen, TenthAfterLengthCheck, None };
 
-inline constexpr std::size_t kThreadTableBytes = 262144 * 4;  // 1,048,576
+inline constexpr std::size_t kThreadTableBytes = TAVRIN_COLOUR_DMC_TABLE_SIZE;
 
 struct Rgba {
   uint8_t r = 0, g = 0, b = 0, a = 0;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/control_state.hpp"
+#include "shell/controller.hpp"
 #include "lib/debug_log.hpp"
 #include "lib_test_support.hpp"
 #include "rt/buffer.hpp"
@@ -13,20 +13,20 @@ using namespace tavrin;
 
 TEST(DebugBlocks, NumberedFromZeroWithOneLinePerValue) {
   DebugCapture out;
-  Control control;
-  debug(control, {"UPDATE", "Checking #1", 2.5, 3});
-  debug(control);
-  debug(control, {"SAFE MODE", rt::undefined, true});
+  Controller control;
+  debug(control.lib, {"UPDATE", "Checking #1", 2.5, 3});
+  debug(control.lib);
+  debug(control.lib, {"SAFE MODE", rt::undefined, true});
   const std::vector<std::string> expected = {
       "\n--- 0.) ---", "UPDATE", "Checking #1", "2.50", "3", "\n--- 1.) ---", "\n--- 2.) ---", "SAFE MODE", "undefined", "true"};
   EXPECT_EQ(out.lines, expected);
-  EXPECT_EQ(control.debugVal, 2);
+  EXPECT_EQ(control.lib.debugVal, 2);
 }
 
 TEST(YellowState, SummarisesTheMaskOfTheActiveTab) {
   DebugCapture out;
-  Control control;
-  control.tabIndex = 2;
+  Controller control;
+  control.projectState.tabIndex = 2;
   CaptureTab& tab = control.capture[2];
   tab.buffImageCaptureYellowOverlayStitch = rt::buffer_create(10, rt::buffer_fixed, 1);  // two whole pixels
   rt::buffer_poke(tab.buffImageCaptureYellowOverlayStitch, 3, rt::buffer_u8, 255);
@@ -37,21 +37,21 @@ TEST(YellowState, SummarisesTheMaskOfTheActiveTab) {
   rt::ds_list_add(tab.listImageCaptureCompressedUndoRedo, 1, 2, 3);
   tab.imageCaptureUndoRedoIndex = 1;
 
-  debug_yellow_state(control, "after fill");
-  std::string mask_id = rt::string(tab.buffImageCaptureYellowOverlayStitch.id);
+  debug_yellow_state(control.capture[control.projectState.tabIndex], "after fill");
+  std::string mask_id = rt::string(tab.buffImageCaptureYellowOverlayStitch.get().id);
   ASSERT_EQ(out.lines.size(), 1u);
   EXPECT_EQ(out.lines[0], "after fill | yellow px=1 | working id=" + mask_id + " | cache yellow id=17 | undo idx=1 / size=3");
 
   rt::ds_map_delete(tab.mapImageCaptureCurrentBuffs, "yellow_overlay_buff");
-  debug_yellow_state(control, "no entry");
+  debug_yellow_state(control.capture[control.projectState.tabIndex], "no entry");
   EXPECT_EQ(out.lines[1], "no entry | yellow px=1 | working id=" + mask_id + " | cache yellow id=undefined | undo idx=1 / size=3");
 
   rt::buffer_delete(tab.buffImageCaptureYellowOverlayStitch);
   rt::ds_map_destroy(tab.mapImageCaptureCurrentBuffs);
-  debug_yellow_state(control, "gone");
+  debug_yellow_state(control.capture[control.projectState.tabIndex], "gone");
   EXPECT_EQ(out.lines[2], "gone | yellow px=-1 | working id=" + mask_id + " | cache yellow id=-1 | undo idx=1 / size=3");
   rt::ds_list_destroy(tab.listImageCaptureCompressedUndoRedo);
-  EXPECT_EQ(control.debugVal, -1);  // no numbered block
+  EXPECT_EQ(control.lib.debugVal, -1);  // no numbered block
 }
 
 TEST(CheckpointLog, AppendsLfEndedLinesAndSkipsAMissingFolder) {

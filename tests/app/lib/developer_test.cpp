@@ -31,8 +31,8 @@ class DeveloperOverlay : public HeadlessGame {
     program().debugX = 0;
     program().debugY = 0;
     program().debugZ = 1;
-    control.targetFileName = "Chart";
-    control.targetFileTypeIndex = 1;
+    control.projectState.targetFileName = "Chart";
+    control.projectState.targetFileTypeIndex = 1;
   }
   o_developer* open_overlay() {
     auto* dev = instance_create<o_developer>(0, 0);
@@ -90,7 +90,7 @@ TEST_F(DeveloperOverlay, NoKeyActsDuringTheOpeningPhase) {
 }
 
 TEST_F(DeveloperOverlay, WithoutAnOpenTabItDrawsNothingAndIgnoresKeys) {
-  control.targetFileName.clear();
+  control.projectState.targetFileName.clear();
   auto* dev = open_overlay();
   rt::gfx::recorder_set_enabled(true);
   press({'M'});
@@ -130,7 +130,7 @@ TEST_F(DeveloperOverlay, ScreenshotFiles) {
   auto* dev = open_overlay();
   for (const Case& c : cases) {
     for (const auto& e : std::filesystem::directory_iterator(save.path())) std::filesystem::remove_all(e.path());
-    control.targetFileTypeIndex = c.tab_kind;
+    control.projectState.targetFileTypeIndex = c.tab_kind;
     control.build[0].surfBuildCompletedStitch = c.layer ? rt::surface_create(4, 4) : rt::Surface::none();
     press({c.key});
     std::vector<std::string> files;
@@ -197,7 +197,7 @@ TEST_F(DeveloperOverlay, TabAdjustsOneStepAtOnceThenEveryElevenPasses) {
 
 TEST_F(DeveloperOverlay, ZeroResetsTheWorkAreaAndTheBuildOrigins) {
   open_overlay();
-  control.tabIndex = 1;
+  control.projectState.tabIndex = 1;
   control.build[1] = {rt::Surface::none(), 5, 6, 7};
   control.build[0] = {rt::Surface::none(), 8, 8, 8};
   view_set(0, 1, 30);
@@ -223,7 +223,7 @@ TEST_F(DeveloperOverlay, ReadoutsBesideThePointer) {
   open_overlay();
   program().debugX = 3;
   program().debugZ = 1.5;
-  control.targetFileTypeIndex = 2;
+  control.projectState.targetFileTypeIndex = 2;
   control.build[0].buildRecTopLeftXArray = 12;
   rt::gfx::recorder_set_enabled(true);
   step();

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/control_state.hpp"
+#include "shell/controller.hpp"
 #include "lib/debug_log.hpp"
 #include "lib/error_log.hpp"
 #include "lib_test_support.hpp"
@@ -14,12 +14,12 @@ using namespace tavrin;
 
 namespace {
 
-void inner_script(Control& control) {
+void inner_script(Controller& control) {
   RT_SCRIPT("gml_Script_inner_script");
-  debug_call_stack(control);
+  debug_call_stack(control.lib);
 }
 
-void outer_script(Control& control) {
+void outer_script(Controller& control) {
   RT_SCRIPT("gml_Object_o_control_Draw_0");
   inner_script(control);
 }
@@ -30,8 +30,8 @@ std::string text(rt::DsMap m, const char* key) { return rt::as_string(rt::ds_map
 
 TEST(CallStack, OneLinePerFrameWithTheLeadingPrefixTakenOff) {
   DebugCapture out;
-  Control control;
-  debug(control, {"UPDATE"});
+  Controller control;
+  debug(control.lib, {"UPDATE"});
   outer_script(control);
   ASSERT_GE(out.lines.size(), 4u);
   EXPECT_EQ(out.lines[0], "\n--- 0.) ---");
@@ -40,16 +40,16 @@ TEST(CallStack, OneLinePerFrameWithTheLeadingPrefixTakenOff) {
   ASSERT_EQ(out.lines.size(), 5u);
   EXPECT_EQ(out.lines[3].rfind("inner_script", 0), 0u) << out.lines[3];
   EXPECT_EQ(out.lines[4].rfind("o_control_Draw_0", 0), 0u) << out.lines[4];
-  EXPECT_EQ(control.debugVal, 1);
+  EXPECT_EQ(control.lib.debugVal, 1);
 }
 
 TEST(CallStack, OnlyOnePrefixAndOnlyAtTheStart) {
   DebugCapture out;
-  Control control;
+  Controller control;
   {
     RT_SCRIPT("gml_Script_a_gml_Object_b");
     RT_SCRIPT("plain_gml_Script_c");
-    debug_call_stack(control);
+    debug_call_stack(control.lib);
   }
   ASSERT_EQ(out.lines.size(), 3u);
   EXPECT_EQ(out.lines[1].rfind("plain_gml_Script_c", 0), 0u) << out.lines[1];

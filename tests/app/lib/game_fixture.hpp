@@ -3,7 +3,7 @@
 // work area, 2 the left pane, each with a camera the size of its port.
 #include <gtest/gtest.h>
 
-#include "lib/control_state.hpp"
+#include "shell/controller.hpp"
 #include "rt/gfx_frame.hpp"
 #include "rt/gfx_view.hpp"
 #include "rt/loop.hpp"
@@ -51,5 +51,5 @@ class HeadlessGame : public ::testing::Test {
 
   int window_width = 1200;
   int window_height = 640;
-  tavrin::Control control;
+  tavrin::Controller control;
 };

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "game_fixture.hpp"
-#include "lib/extension_api.hpp"
+#include "ext/os.hpp"
 #include "lib/spinner.hpp"
 #include "lib/views.hpp"
 #include "lib_test_support.hpp"
@@ -76,7 +76,7 @@ TEST_F(Spinner, CentredOverTheWorkArea) {
                  {c.pane_visible ? c.pane_w : 0, c.top_h, c.work_w, c.work_h, true},
                  {0, c.top_h, c.pane_w, c.work_h, c.pane_visible}});
     fake.starts.clear();
-    loading_wheel_start(control);
+    loading_wheel_start(control.lib);
     loading_wheel_stop();
     ASSERT_EQ(fake.starts.size(), 1u);
     EXPECT_EQ(fake.starts[0], rt::window_handle() + " " + c.centre) << c.work_w << "x" << c.work_h;
@@ -86,12 +86,12 @@ TEST_F(Spinner, CentredOverTheWorkArea) {
 TEST_F(Spinner, ASecondStartLogsButKeepsTheFirstSpinner) {
   DebugCapture out;
   EXPECT_EQ(loading_wheel_running(), 0);
-  loading_wheel_start(control);
+  loading_wheel_start(control.lib);
   EXPECT_EQ(loading_wheel_running(), 1);
   place_views({{0, 0, 1200, 10, true}, {0, 10, 100, 100, true}, {0, 0, 0, 0, false}});
-  loading_wheel_start(control);
+  loading_wheel_start(control.lib);
   EXPECT_EQ(fake.starts.size(), 1u);
-  EXPECT_EQ(control.debugVal, 1);  // two call-stack blocks, numbered 0 and 1
+  EXPECT_EQ(control.lib.debugVal, 1);  // two call-stack blocks, numbered 0 and 1
   EXPECT_EQ(out.lines.front(), "\n--- 0.) ---");
   loading_wheel_stop();
   EXPECT_EQ(loading_wheel_running(), 0);
@@ -100,7 +100,7 @@ TEST_F(Spinner, ASecondStartLogsButKeepsTheFirstSpinner) {
 }
 
 TEST_F(Spinner, WindowHandleTextIs16UpperCaseHexDigits) {
-  loading_wheel_start(control);
+  loading_wheel_start(control.lib);
   std::string handle = fake.starts.at(0).substr(0, fake.starts[0].find(' '));
   EXPECT_EQ(handle.size(), 16u);
   EXPECT_EQ(handle.find_first_not_of("0123456789ABCDEF"), std::string::npos);
@@ -120,7 +120,7 @@ TEST_F(Spinner, MinimizedOnlyWhenTheLibrarySaysOne) {
 
 TEST_F(Spinner, WithoutTheLibraryNothingFails) {
   for (rt::ExtFunctionBase* f : rt::extension_functions()) f->bind_address(nullptr);
-  EXPECT_NO_THROW(loading_wheel_start(control));
+  EXPECT_NO_THROW(loading_wheel_start(control.lib));
   EXPECT_NO_THROW(loading_wheel_stop());
   EXPECT_EQ(loading_wheel_running(), 0);
   EXPECT_FALSE(is_window_minimized());

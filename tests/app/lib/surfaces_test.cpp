@@ -2,6 +2,7 @@
 
 #include "lib/buffers.hpp"
 #include "lib/surfaces.hpp"
+#include "shell/controller.hpp"
 #include "lib_test_support.hpp"
 #include "rt/buffer.hpp"
 #include "rt/gfx_draw.hpp"
@@ -39,8 +40,8 @@ TEST_F(SurfaceHelpers, SurfaceAndBufferAreFreedIndependently) {
 
 TEST_F(SurfaceHelpers, CreateDebugLogsACallStackBlock) {
   DebugCapture out;
-  Control control;
-  rt::Surface s = surface_create_debug(control, 3, 5);
+  Controller control;
+  rt::Surface s = surface_create_debug(control.lib, 3, 5);
   EXPECT_EQ(rt::surface_get_width(s), 3);
   EXPECT_EQ(rt::surface_get_height(s), 5);
   ASSERT_FALSE(out.lines.empty());

@@ -77,8 +77,8 @@ TEST_F(ViewProperties, PropertyNumbersOutside0To16) {
 }
 
 TEST_F(ViewProperties, SetExtRecordsTheCameraPositionOfTheActiveTab) {
-  control.tabIndex = 3;
-  view_set_ext(control, 40, 70);
+  control.projectState.tabIndex = 3;
+  view_set_ext(control.project[control.projectState.tabIndex], 40, 70);
   EXPECT_EQ(control.project[3].lastViewXView, 40);
   EXPECT_EQ(control.project[3].lastViewYView, 70);
   EXPECT_EQ(control.project[0].lastViewXView, 0);

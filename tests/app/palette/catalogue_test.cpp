@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "api/palette.h"
 #include "palette/catalogue.hpp"
 #include "rt/graphics.hpp"
 #include "runtime/core/temp_dir.hpp"
@@ -143,11 +144,11 @@ TEST(CatalogueDataFiles, WrittenOnlyWhenMissing) {
   for (Case k : {Case{false, false}, {true, false}, {false, true}, {true, true}}) {
     SCOPED_TRACE(std::to_string(k.colours_present) + std::to_string(k.names_present));
     TempDir dir;
-    if (k.colours_present) TempDir::write(dir / "dmc_colors.bin", old_bytes);
-    if (k.names_present) TempDir::write(dir / "dmc_color_names.bin", old_bytes);
+    if (k.colours_present) TempDir::write(dir / TAVRIN_PALETTE_THREAD_COLOURS_FILE, old_bytes);
+    if (k.names_present) TempDir::write(dir / TAVRIN_PALETTE_THREAD_NAMES_FILE, old_bytes);
     write_dmc_data_files(cat, dir.path());
-    std::string colours = TempDir::read(dir / "dmc_colors.bin");
-    std::string names = TempDir::read(dir / "dmc_color_names.bin");
+    std::string colours = TempDir::read(dir / TAVRIN_PALETTE_THREAD_COLOURS_FILE);
+    std::string names = TempDir::read(dir / TAVRIN_PALETTE_THREAD_NAMES_FILE);
     if (k.colours_present) {
       EXPECT_EQ(colours, old_bytes);
     } else {

@@ -23,9 +23,7 @@ struct o_thrower : rt::Instance {
 using CrashLoop = SaveAreaTest;
 
 TEST_F(CrashLoop, EscapedErrorReachesTheHandlerWhichWritesTheCrashLog) {
-  RuntimeServices run;
-  SubsystemServices sub;
-  Controller c(run, sub, dir.path());
+  Controller c(dir.path());
   rt::exception_unhandled_handler([&c](const rt::ErrorRecord& e) { return c.unhandled_exception_handler(crash_error_summary(e)); });
   rt::RoomSetup room;
   room.instances.push_back({0, 0, 0, rt::object_index<o_thrower>()});

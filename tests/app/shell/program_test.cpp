@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "api/colour.h"
+#include "api/palette.h"
 #include "runtime/core/temp_dir.hpp"
 #include "shell/crash_log.hpp"
 #include "shell/settings.hpp"
@@ -26,7 +28,7 @@ TEST(Program, FirstStartCreatesTheSaveAreaAndEndsCleanly) {
     EXPECT_TRUE(std::filesystem::is_directory(area / f)) << f;
   EXPECT_FALSE(std::filesystem::exists(area / kSettingsFile));  // save on close is off
   EXPECT_FALSE(std::filesystem::exists(area / kCrashLogFile));
-  for (const char* f : {"dmc_colors.bin", "dmc_color_names.bin", "lab_lookup_table.bin", "dmc_lookup_table.bin"})
+  for (const char* f : {TAVRIN_PALETTE_THREAD_COLOURS_FILE, TAVRIN_PALETTE_THREAD_NAMES_FILE, TAVRIN_COLOUR_LAB_TABLE_FILE, TAVRIN_COLOUR_DMC_TABLE_FILE})
     EXPECT_TRUE(std::filesystem::exists(std::string(TAVRIN_BIN_DIR) + "/" + f)) << f;
 }
 

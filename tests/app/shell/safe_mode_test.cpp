@@ -35,9 +35,7 @@ TEST(SafeModeScreen, DrawsTheCornerOrnamentsOfTheGameData) {
   ASSERT_TRUE(rt::gfx::load_game_data(TAVRIN_BIN_DIR));
   const rt::Sprite ornament = rt::sprite_find(kCornerOrnamentSprite);
   ASSERT_TRUE(rt::sprite_exists(ornament));
-  RuntimeServices run;
-  SubsystemServices sub;
-  Controller c(run, sub, "");
+  Controller c;
   rt::gfx::recorder_set_enabled(true);
   rt::gfx::recorder_clear();
   main_control_safe_mode(c);

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "extension/colour/exports.hpp"
+#include "api/colour.h"
 #include "extension/colour/pictures.hpp"
 
 namespace tavrin::test {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "extension/colour/exports.hpp"
+#include "api/colour.h"
 #include "support/temp_dir.hpp"
 #include "imaging/imaging.hpp"
 #include "platform/imaging/fixtures.hpp"

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "core/args.hpp"
-#include "extension/colour/exports.hpp"
+#include "api/colour.h"
 #include "extension/colour/pictures.hpp"
 #include "support/temp_dir.hpp"
 

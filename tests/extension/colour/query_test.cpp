@@ -9,7 +9,7 @@
 #include <unordered_set>
 
 #include "core/args.hpp"
-#include "extension/colour/exports.hpp"
+#include "api/colour.h"
 #include "extension/colour/pictures.hpp"
 
 namespace tavrin::test {

@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "api/colour.h"
 #include "extension/palette/palette_test_data.hpp"
 
 #include "pixels/colour_space/colour_space.hpp"
@@ -137,7 +138,7 @@ TEST(LabTable, ReadsTheProgramsTableAndRefusesOtherSizes) {
   const std::string dir = (std::filesystem::temp_directory_path() /
                            ("tavrin-labtable-" + std::to_string(::getpid()))).string();
   std::filesystem::create_directories(dir);
-  const std::string path = dir + "/lab_lookup_table.bin";
+  const std::string path = dir + "/" TAVRIN_COLOUR_LAB_TABLE_FILE;
   const auto& bytes = test::LabTableBytes();
   test::WriteFile(path, bytes.data(), bytes.size());
   LabTable table;

@@ -14,12 +14,11 @@
 
 #include <sys/stat.h>
 
+#include "api/compress.h"
 #include "core/parallel.hpp"
 #include "crc/crc.hpp"
 #include "support/huffman_stream_writer.hpp"
 #include "xpress/xpress.hpp"
-
-extern "C" double CompressBuffers(void* request);
 
 namespace {
 
@@ -36,27 +35,29 @@ struct Record {
 // A request block and what the call wrote back into it.
 class Request {
  public:
-  Request(uint32_t mode, const std::vector<Record>& records) : block_(16 + 48 * records.size()) {
-    put32(0, static_cast<uint32_t>(block_.size()));
-    put32(4, 1);
-    put32(8, mode);
-    put32(12, static_cast<uint32_t>(records.size()));
+  Request(uint32_t mode, const std::vector<Record>& records)
+      : block_(TAVRIN_COMPRESS_REQUEST_SIZE + TAVRIN_COMPRESS_RECORD_SIZE * records.size()) {
+    put32(TAVRIN_COMPRESS_REQUEST_HEADER_BYTES, static_cast<uint32_t>(block_.size()));
+    put32(TAVRIN_COMPRESS_REQUEST_VERSION, 1);
+    put32(TAVRIN_COMPRESS_REQUEST_MODE, mode);
+    put32(TAVRIN_COMPRESS_REQUEST_COUNT, static_cast<uint32_t>(records.size()));
     for (std::size_t k = 0; k < records.size(); ++k) {
-      const std::size_t r = 16 + 48 * k;
-      put64(r, reinterpret_cast<uintptr_t>(records[k].source));
-      put64(r + 8, records[k].sourceBytes);
-      put64(r + 16, reinterpret_cast<uintptr_t>(records[k].dest));
-      put64(r + 24, records[k].capacity);
+      const std::size_t r = record(k);
+      put64(r + TAVRIN_COMPRESS_RECORD_SOURCE, reinterpret_cast<uintptr_t>(records[k].source));
+      put64(r + TAVRIN_COMPRESS_RECORD_SOURCE_BYTES, records[k].sourceBytes);
+      put64(r + TAVRIN_COMPRESS_RECORD_DEST, reinterpret_cast<uintptr_t>(records[k].dest));
+      put64(r + TAVRIN_COMPRESS_RECORD_CAPACITY, records[k].capacity);
       // Marks that show whether the call wrote the results.
-      put64(r + 32, 0xAAAAAAAAAAAAAAAAull);
-      put32(r + 40, 0xBBBBBBBBu);
-      put32(r + 44, 0xCCCCCCCCu);
+      put64(r + TAVRIN_COMPRESS_RECORD_OUTPUT, 0xAAAAAAAAAAAAAAAAull);
+      put32(r + TAVRIN_COMPRESS_RECORD_STATUS, 0xBBBBBBBBu);
+      put32(r + TAVRIN_COMPRESS_RECORD_ERROR, 0xCCCCCCCCu);
     }
   }
+  static std::size_t record(std::size_t k) { return TAVRIN_COMPRESS_REQUEST_SIZE + TAVRIN_COMPRESS_RECORD_SIZE * k; }
   double call() { return CompressBuffers(block_.data()); }
-  uint64_t output(std::size_t k) const { return get64(16 + 48 * k + 32); }
-  int32_t status(std::size_t k) const { return static_cast<int32_t>(get32(16 + 48 * k + 40)); }
-  uint32_t error(std::size_t k) const { return get32(16 + 48 * k + 44); }
+  uint64_t output(std::size_t k) const { return get64(record(k) + TAVRIN_COMPRESS_RECORD_OUTPUT); }
+  int32_t status(std::size_t k) const { return static_cast<int32_t>(get32(record(k) + TAVRIN_COMPRESS_RECORD_STATUS)); }
+  uint32_t error(std::size_t k) const { return get32(record(k) + TAVRIN_COMPRESS_RECORD_ERROR); }
   void put32(std::size_t off, uint32_t v) { std::memcpy(block_.data() + off, &v, 4); }
   void put64(std::size_t off, uint64_t v) { std::memcpy(block_.data() + off, &v, 8); }
   uint32_t get32(std::size_t off) const {
@@ -121,7 +122,7 @@ class CompressBuffersTest : public ::testing::Test {
   }
   // Decompresses one frame; returns the status and fills *out.
   int32_t decompress(const Bytes& frame, Bytes* out, uint64_t capacity = ~0ull) {
-    const uint64_t size = frame.size() >= 16 ? u64_at(frame, 8) : 0;
+    const uint64_t size = frame.size() >= 16 ? u64_at(frame, TAVRIN_COMPRESS_FRAME_UNCOMPRESSED) : 0;
     out->assign(capacity == ~0ull ? size : capacity, 0);
     // A distinct non-null destination even for 0 bytes.
     out->reserve(out->size() + 1);
@@ -288,21 +289,21 @@ TEST_F(CompressBuffersTest, FrameShapes) {
     Bytes f = compress(c.data);
     ASSERT_GE(f.size(), 24u);
     EXPECT_EQ(std::memcmp(f.data(), "KVF1", 4), 0);
-    EXPECT_EQ(u32_at(f, 4), c.codec);
-    EXPECT_EQ(u64_at(f, 8), c.data.size());
-    EXPECT_EQ(u32_at(f, 20), 0u);
+    EXPECT_EQ(u32_at(f, TAVRIN_COMPRESS_FRAME_CODEC), c.codec);
+    EXPECT_EQ(u64_at(f, TAVRIN_COMPRESS_FRAME_UNCOMPRESSED), c.data.size());
+    EXPECT_EQ(u32_at(f, TAVRIN_COMPRESS_FRAME_RESERVED), 0u);
     if (c.frameBytes != 0) {
       EXPECT_EQ(f.size(), c.frameBytes);
     } else {
       EXPECT_LT(f.size(), c.data.size() / 4);
     }
     if (c.codec == 0) {
-      EXPECT_EQ(u32_at(f, 16), tavrin::platform::crc32(c.data.data(), c.data.size()));
+      EXPECT_EQ(u32_at(f, TAVRIN_COMPRESS_FRAME_CHECK), tavrin::platform::crc32(c.data.data(), c.data.size()));
       EXPECT_TRUE(std::equal(c.data.begin(), c.data.end(), f.begin() + 24));
     } else {
-      EXPECT_EQ(u32_at(f, 24), 262144u);
-      EXPECT_EQ(u32_at(f, 28), (c.data.size() + 262143) / 262144);
-      EXPECT_EQ(u32_at(f, 16), tavrin::platform::crc32c(f.data() + 24, 8 + 16 * u32_at(f, 28)));
+      EXPECT_EQ(u32_at(f, TAVRIN_COMPRESS_FRAME_CHUNK_SIZE), 262144u);
+      EXPECT_EQ(u32_at(f, TAVRIN_COMPRESS_FRAME_CHUNK_COUNT), (c.data.size() + 262143) / 262144);
+      EXPECT_EQ(u32_at(f, TAVRIN_COMPRESS_FRAME_CHECK), tavrin::platform::crc32c(f.data() + 24, 8 + 16 * u32_at(f, TAVRIN_COMPRESS_FRAME_CHUNK_COUNT)));
     }
   }
 }
@@ -325,8 +326,8 @@ TEST_F(CompressBuffersTest, FillChunks) {
     Bytes data(262144, 0);
     data.insert(data.end(), c.tail, c.tail + std::strlen(c.tail));
     Bytes f = compress(data);
-    ASSERT_EQ(u32_at(f, 4), 3u);
-    ASSERT_EQ(u32_at(f, 28), 2u);
+    ASSERT_EQ(u32_at(f, TAVRIN_COMPRESS_FRAME_CODEC), 3u);
+    ASSERT_EQ(u32_at(f, TAVRIN_COMPRESS_FRAME_CHUNK_COUNT), 2u);
     EXPECT_EQ(u32_at(f, 32), 1u);        // first chunk: fill
     EXPECT_EQ(u32_at(f, 32 + 8), 0u);    // of zeros
     EXPECT_EQ(u32_at(f, 48), c.kind);    // last chunk
@@ -414,7 +415,7 @@ TEST_F(CompressBuffersTest, SizeOnlyQueries) {
 TEST_F(CompressBuffersTest, EmptySourceMakesAFrameThatDecodesIntoNothing) {
   const Bytes f = compress({});
   ASSERT_EQ(f.size(), 24u);
-  EXPECT_EQ(u32_at(f, 16), 0u);
+  EXPECT_EQ(u32_at(f, TAVRIN_COMPRESS_FRAME_CHECK), 0u);
   Bytes room(1);
   Request d(0, {{f.data(), f.size(), room.data(), 0}});
   EXPECT_EQ(d.call(), 1);
@@ -453,7 +454,7 @@ TEST_F(CompressBuffersTest, CompressionInputLimit) {
 
 // ---- corrupt frames -------------------------------------------------------
 
-void fix_table_crc(Bytes& f) { set_u32(f, 16, tavrin::platform::crc32c(f.data() + 24, 8 + 16 * u32_at(f, 28))); }
+void fix_table_crc(Bytes& f) { set_u32(f, TAVRIN_COMPRESS_FRAME_CHECK, tavrin::platform::crc32c(f.data() + 24, 8 + 16 * u32_at(f, TAVRIN_COMPRESS_FRAME_CHUNK_COUNT))); }
 
 TEST_F(CompressBuffersTest, CorruptFramesGiveStatusMinus3) {
   // Chunks: [0] fill, [1] XPRESS, [2] raw (random), [3] short XPRESS tail.
@@ -464,7 +465,7 @@ TEST_F(CompressBuffersTest, CorruptFramesGiveStatusMinus3) {
   Bytes tail = layer_bytes(5000, 10);
   data.insert(data.end(), tail.begin(), tail.end());
   const Bytes good = compress(data);
-  ASSERT_EQ(u32_at(good, 4), 3u);
+  ASSERT_EQ(u32_at(good, TAVRIN_COMPRESS_FRAME_CODEC), 3u);
   ASSERT_EQ(u32_at(good, 32 + 16), 2u);
   ASSERT_EQ(u32_at(good, 32 + 32), 0u);
   const std::size_t payloads = 32 + 16 * 4;
@@ -479,13 +480,13 @@ TEST_F(CompressBuffersTest, CorruptFramesGiveStatusMinus3) {
       {"shorter than a header", [](Bytes& f) { f.resize(23); }, "Compressed input shorter than 24-byte frame"},
       {"magic", [](Bytes& f) { f[3] = '2'; }, "Invalid KVF1 magic/reserved field: wrong buffer or wrong mode"},
       {"reserved", [](Bytes& f) { f[21] = 1; }, "Invalid KVF1 magic/reserved field: wrong buffer or wrong mode"},
-      {"codec 4", [](Bytes& f) { set_u32(f, 4, 4); }, "Invalid codec or original size"},
-      {"size too large", [](Bytes& f) { set_u32(f, 8, 0x80000000u); }, "Invalid codec or original size"},
-      {"XPRESS frame of 0 bytes", [](Bytes& f) { set_u32(f, 4, 2); set_u32(f, 8, 0); }, "Compressed frame with zero original size"},
+      {"codec 4", [](Bytes& f) { set_u32(f, TAVRIN_COMPRESS_FRAME_CODEC, 4); }, "Invalid codec or original size"},
+      {"size too large", [](Bytes& f) { set_u32(f, TAVRIN_COMPRESS_FRAME_UNCOMPRESSED, 0x80000000u); }, "Invalid codec or original size"},
+      {"XPRESS frame of 0 bytes", [](Bytes& f) { set_u32(f, TAVRIN_COMPRESS_FRAME_CODEC, 2); set_u32(f, TAVRIN_COMPRESS_FRAME_UNCOMPRESSED, 0); }, "Compressed frame with zero original size"},
       {"too short for its table", [](Bytes& f) { f.resize(31); }, "Chunked frame too short for its table header"},
-      {"chunk size 0", [](Bytes& f) { set_u32(f, 24, 0); }, "Invalid chunk size"},
-      {"chunk size too large", [](Bytes& f) { set_u32(f, 24, 67108865); }, "Invalid chunk size"},
-      {"chunk count", [](Bytes& f) { set_u32(f, 28, 5); }, "Chunk count does not match original size"},
+      {"chunk size 0", [](Bytes& f) { set_u32(f, TAVRIN_COMPRESS_FRAME_CHUNK_SIZE, 0); }, "Invalid chunk size"},
+      {"chunk size too large", [](Bytes& f) { set_u32(f, TAVRIN_COMPRESS_FRAME_CHUNK_SIZE, 67108865); }, "Invalid chunk size"},
+      {"chunk count", [](Bytes& f) { set_u32(f, TAVRIN_COMPRESS_FRAME_CHUNK_COUNT, 5); }, "Chunk count does not match original size"},
       {"table past the end", [](Bytes& f) { f.resize(90); }, "Chunk table runs past the end of the frame"},
       {"table check value", [](Bytes& f) { f[40] ^= 1; }, "Chunk table CRC32C mismatch"},
       {"fill with a payload", [](Bytes& f) { set_u32(f, 36, 1); fix_table_crc(f); }, "Invalid chunk entry"},
@@ -507,7 +508,7 @@ TEST_F(CompressBuffersTest, CorruptFramesGiveStatusMinus3) {
     Bytes f = c.fromRaw ? raw : good;
     c.spoil(f);
     Bytes back;
-    EXPECT_EQ(decompress(f, &back, u64_at(c.fromRaw ? raw : good, 8)), -3);
+    EXPECT_EQ(decompress(f, &back, u64_at(c.fromRaw ? raw : good, TAVRIN_COMPRESS_FRAME_UNCOMPRESSED)), -3);
     EXPECT_NE(log_text().find(c.reason), std::string::npos) << log_text();
   }
 }
@@ -542,10 +543,10 @@ TEST_F(CompressBuffersTest, CompressingAFrameAsIfDecompressingIsCaught) {
 Bytes legacy_frame(uint32_t codec, const Bytes& data, const Bytes& stream) {
   Bytes f(24);
   std::memcpy(f.data(), "KVF1", 4);
-  set_u32(f, 4, codec);
+  set_u32(f, TAVRIN_COMPRESS_FRAME_CODEC, codec);
   const uint64_t n = data.size();
   std::memcpy(f.data() + 8, &n, 8);
-  set_u32(f, 16, tavrin::platform::crc32(data.data(), data.size()));
+  set_u32(f, TAVRIN_COMPRESS_FRAME_CHECK, tavrin::platform::crc32(data.data(), data.size()));
   f.insert(f.end(), stream.begin(), stream.end());
   return f;
 }

@@ -1,21 +1,11 @@
 #pragma once
-// The fill, wand and polyline exports, called through the library's C
-// interface, and the parameter blocks the tests hand them.
+// The fill, wand and polyline exports and the parameter blocks the tests hand
+// them.
 #include <cstdint>
 #include <vector>
 
+#include "api/fill.h"
 #include "core/args.hpp"
-
-extern "C" {
-double FloodFillColor(void* params, void* pixels);
-double FloodFillMask(void* params, void* pixels, void* mask);
-double FloodFillMaskAll(void* params, void* pixels, void* mask);
-double FloodFillMaskErase(void* params, void* mask);
-double FloodFillMaskEraseAll(void* params, void* pixels, void* mask);
-double MagicWandFloodFillToGrid(void* params, void* pixels, void* regionOut);
-double MagicWandDrawSurfaces(void* params, void* grid, void* fillOut, void* outlineOut);
-double PaintPolylineToMask(void* params, void* points, void* mask);
-}
 
 namespace tavrin::test {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "extension/os/exports.hpp"
+#include "api/os.h"
 #include "extension/os/helpers.hpp"
-#include "extension/os/xvfb.hpp"
+#include "support/xvfb.hpp"
 #include "msgbox/msgbox.hpp"
 
 namespace tavrin::test {

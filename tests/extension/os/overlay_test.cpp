@@ -11,9 +11,9 @@
 #include <functional>
 #include <thread>
 
-#include "extension/os/exports.hpp"
+#include "api/os.h"
 #include "extension/os/helpers.hpp"
-#include "extension/os/xvfb.hpp"
+#include "support/xvfb.hpp"
 #include "overlay/overlay_window.hpp"
 #include "overlay/spinner_raster.hpp"
 

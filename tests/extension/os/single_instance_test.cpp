@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "extension/os/exports.hpp"
+#include "api/os.h"
 #include "extension/os/helpers.hpp"
-#include "extension/os/xvfb.hpp"
+#include "support/xvfb.hpp"
 #include <X11/Xutil.h>
 #include "instance/instance.hpp"
-#include "pixels/os/main_window.hpp"
+#include "os/main_window.hpp"
 
 extern char** environ;
 

@@ -6,11 +6,11 @@
 #include <optional>
 #include <vector>
 
-#include "extension/os/exports.hpp"
-#include "extension/os/xvfb.hpp"
+#include "api/os.h"
+#include "support/xvfb.hpp"
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include "pixels/os/main_window.hpp"
+#include "os/main_window.hpp"
 
 namespace tavrin::test {
 namespace {

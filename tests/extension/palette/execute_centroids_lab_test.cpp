@@ -6,11 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "api/palette.h"
 #include "core/args.hpp"
 #include "core/parallel.hpp"
 #include "extension/palette/palette_test_data.hpp"
-
-extern "C" double ExecuteCentroidsLab(void* params, const char* folder, void* pixels);
 
 namespace tavrin::test {
 namespace {
@@ -24,8 +23,8 @@ class ExecuteCentroidsLabTest : public WorkFolder {
   // Both files into `folder` (relative to the work folder).
   static void WriteFiles(const std::string& folder, const std::vector<double>& palette) {
     std::filesystem::create_directories(folder);
-    WriteLabTable(folder + "/lab_lookup_table.bin");
-    WriteFile(folder + "/centroid_colors.bin", palette.data(), palette.size() * 8);
+    WriteLabTable(folder + "/" TAVRIN_COLOUR_LAB_TABLE_FILE);
+    WriteFile(folder + "/" TAVRIN_PALETTE_CENTROID_COLOURS_FILE, palette.data(), palette.size() * 8);
   }
   static std::vector<uint8_t> Params(int32_t w, int32_t h, int32_t count) {
     std::vector<uint8_t> b(12);
@@ -59,7 +58,7 @@ TEST_F(ExecuteCentroidsLabTest, FolderForms) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.folder);
     std::filesystem::remove_all("pal");
-    std::filesystem::remove("lab_lookup_table.bin");
+    std::filesystem::remove(TAVRIN_COLOUR_LAB_TABLE_FILE);
     WriteFiles(c.filesIn, kRedBlue);
     std::vector<uint8_t> px = {0, 0, 90, 255};
     auto params = Params(1, 1, 2);
@@ -122,17 +121,17 @@ TEST_F(ExecuteCentroidsLabTest, BadInputLeavesThePixelsAlone) {
       {"no colours", 1, 1, 0, "data", nullptr},
       {"count above the file", 1, 1, 4, "data", nullptr},
       {"24 bytes for 4 colours", 1, 1, 4, "data",
-       [] { WriteFile("data/centroid_colors.bin", std::string(24, '\0')); }},
-      {"file not whole colours", 1, 1, 2, "data", [] { WriteFile("data/centroid_colors.bin", std::string(17, '\0')); }},
-      {"no palette file", 1, 1, 2, "data", [] { std::filesystem::remove("data/centroid_colors.bin"); }},
-      {"no Lab table", 1, 1, 2, "data", [] { std::filesystem::remove("data/lab_lookup_table.bin"); }},
+       [] { WriteFile("data/" TAVRIN_PALETTE_CENTROID_COLOURS_FILE, std::string(24, '\0')); }},
+      {"file not whole colours", 1, 1, 2, "data", [] { WriteFile("data/" TAVRIN_PALETTE_CENTROID_COLOURS_FILE, std::string(17, '\0')); }},
+      {"no palette file", 1, 1, 2, "data", [] { std::filesystem::remove("data/" TAVRIN_PALETTE_CENTROID_COLOURS_FILE); }},
+      {"no Lab table", 1, 1, 2, "data", [] { std::filesystem::remove("data/" TAVRIN_COLOUR_LAB_TABLE_FILE); }},
       {"long Lab table", 1, 1, 2, "data", [] {
          std::string t(reinterpret_cast<const char*>(LabTableBytes().data()), LabTableBytes().size());
-         WriteFile("data/lab_lookup_table.bin", t + "x");
+         WriteFile("data/" TAVRIN_COLOUR_LAB_TABLE_FILE, t + "x");
        }},
       {"Lab table is a folder", 1, 1, 2, "data", [] {
-         std::filesystem::remove("data/lab_lookup_table.bin");
-         std::filesystem::create_directory("data/lab_lookup_table.bin");
+         std::filesystem::remove("data/" TAVRIN_COLOUR_LAB_TABLE_FILE);
+         std::filesystem::create_directory("data/" TAVRIN_COLOUR_LAB_TABLE_FILE);
        }},
       {"missing folder", 1, 1, 2, "nowhere", nullptr},
   };

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "api/colour.h"
+#include "api/palette.h"
 #include "extension/palette/generate_request.hpp"
 #include "pixels/colour_space/colour_space.hpp"
 
@@ -212,25 +214,25 @@ TEST_F(GenerateCentroidsTest, FailedChecksWriteNothing) {
        }},
       {"no records", 342, [](Request& q, auto&) { q.nullRecords = true; }},
       {"records on the layer", 342, [](Request& q, auto&) { q.recordsAt = q.layers[0].px.data() + 8; }},
-      {"no Lab table", 347, [](Request&, auto& dir) { std::remove((dir + "/lab_lookup_table.bin").c_str()); }},
+      {"no Lab table", 347, [](Request&, auto& dir) { std::remove((dir + "/" TAVRIN_COLOUR_LAB_TABLE_FILE).c_str()); }},
       {"short Lab table", 352,
-       [](Request&, auto& dir) { WriteFile(dir + "/lab_lookup_table.bin", LabTableBytes().data(), 1572863); }},
+       [](Request&, auto& dir) { WriteFile(dir + "/" TAVRIN_COLOUR_LAB_TABLE_FILE, LabTableBytes().data(), TAVRIN_COLOUR_LAB_TABLE_SIZE - 1); }},
       {"no thread colours", 365,
-       [](Request& q, auto& dir) { q.useDmc = 1; std::remove((dir + "/dmc_colors.bin").c_str()); }},
+       [](Request& q, auto& dir) { q.useDmc = 1; std::remove((dir + "/" TAVRIN_PALETTE_THREAD_COLOURS_FILE).c_str()); }},
       {"thread colours of 12 bytes", 370,
-       [](Request& q, auto& dir) { q.useDmc = 1; WriteFile(dir + "/dmc_colors.bin", std::string(12, '\0')); }},
+       [](Request& q, auto& dir) { q.useDmc = 1; WriteFile(dir + "/" TAVRIN_PALETTE_THREAD_COLOURS_FILE, std::string(12, '\0')); }},
       {"thread colour NaN", 370,
        [](Request& q, auto& dir) {
          q.useDmc = 1;
          const double nan = std::nan("");
-         WriteFile(dir + "/dmc_colors.bin", &nan, 8);
+         WriteFile(dir + "/" TAVRIN_PALETTE_THREAD_COLOURS_FILE, &nan, 8);
        }},
-      {"no thread colour", 373, [](Request& q, auto& dir) { q.useDmc = 1; WriteFile(dir + "/dmc_colors.bin", ""); }},
+      {"no thread colour", 373, [](Request& q, auto& dir) { q.useDmc = 1; WriteFile(dir + "/" TAVRIN_PALETTE_THREAD_COLOURS_FILE, ""); }},
       {"no thread names", 380,
-       [](Request& q, auto& dir) { q.useDmc = 1; std::remove((dir + "/dmc_color_names.bin").c_str()); }},
+       [](Request& q, auto& dir) { q.useDmc = 1; std::remove((dir + "/" TAVRIN_PALETTE_THREAD_NAMES_FILE).c_str()); }},
       {"too few thread names", 403,
-       [](Request& q, auto& dir) { q.useDmc = 1; WriteFile(dir + "/dmc_color_names.bin", std::string("321\0003865\0", 9)); }},
-      {"empty thread names", 403, [](Request& q, auto& dir) { q.useDmc = 1; WriteFile(dir + "/dmc_color_names.bin", ""); }},
+       [](Request& q, auto& dir) { q.useDmc = 1; WriteFile(dir + "/" TAVRIN_PALETTE_THREAD_NAMES_FILE, std::string("321\0003865\0", 9)); }},
+      {"empty thread names", 403, [](Request& q, auto& dir) { q.useDmc = 1; WriteFile(dir + "/" TAVRIN_PALETTE_THREAD_NAMES_FILE, ""); }},
       {"stash name without NUL", 434,
        [](Request& q, auto&) { q.marker = -6; q.SetStash({"310"}); q.stash.pop_back(); q.stashBytes = 3; }},
       {"stash count differs", 439, [](Request& q, auto&) { q.marker = -6; q.SetStash({"310", "321"}); q.stashCount = 3; }},
@@ -238,8 +240,8 @@ TEST_F(GenerateCentroidsTest, FailedChecksWriteNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::error_code ec;
-    if (std::filesystem::file_size("lab_lookup_table.bin", ec) != LabTableBytes().size()) {
-      WriteLabTable("lab_lookup_table.bin");
+    if (std::filesystem::file_size(TAVRIN_COLOUR_LAB_TABLE_FILE, ec) != LabTableBytes().size()) {
+      WriteLabTable(TAVRIN_COLOUR_LAB_TABLE_FILE);
     }
     WriteThreadFiles(dir(), kThreads);
     Request q;

@@ -8,11 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "api/palette.h"
 #include "core/args.hpp"
 #include "core/parallel.hpp"
 #include "extension/palette/palette_test_data.hpp"
-
-extern "C" double GenerateCentroids(void* params);
 
 namespace tavrin::test {
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "api/colour.h"
+
 namespace tavrin::test {
 
 // The Lab lookup table as the program writes it: the sample colour (4r, 4g, 4b)
@@ -13,7 +15,7 @@ namespace tavrin::test {
 // rounded half to even, three little-endian int16 per cell.
 inline const std::vector<uint8_t>& LabTableBytes() {
   static const std::vector<uint8_t> bytes = [] {
-    std::vector<uint8_t> out(262144 * 6);
+    std::vector<uint8_t> out(TAVRIN_COLOUR_LAB_TABLE_SIZE);
     double lin[64];
     for (int i = 0; i < 64; ++i) {
       const double c = 4.0 * i / 255.0;

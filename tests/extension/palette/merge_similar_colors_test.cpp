@@ -8,12 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "api/palette.h"
 #include "core/args.hpp"
 #include "core/parallel.hpp"
 #include "extension/palette/palette_test_data.hpp"
 #include "pixels/colour_space/colour_space.hpp"
-
-extern "C" double MergeSimilarColors(void* params, void* destination);
 
 namespace tavrin::test {
 namespace {
@@ -91,12 +90,12 @@ TEST_F(MergeSimilarColorsTest, BadInputLeavesTheDestinationAlone) {
       {"zero width", 0, 1, 1.0, nullptr},
       {"negative height", 2, -1, 1.0, nullptr},
       {"2^31 pixels", 65536, 32768, 1.0, nullptr},
-      {"no Lab table", 2, 1, 1.0, [](Merge&) { std::filesystem::remove("lab_lookup_table.bin"); }},
-      {"empty Lab table", 2, 1, 1.0, [](Merge&) { WriteFile("lab_lookup_table.bin", ""); }},
+      {"no Lab table", 2, 1, 1.0, [](Merge&) { std::filesystem::remove(TAVRIN_COLOUR_LAB_TABLE_FILE); }},
+      {"empty Lab table", 2, 1, 1.0, [](Merge&) { WriteFile(TAVRIN_COLOUR_LAB_TABLE_FILE, ""); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteLabTable("lab_lookup_table.bin");
+    WriteLabTable(TAVRIN_COLOUR_LAB_TABLE_FILE);
     Merge m(c.w, c.h, c.threshold, {1, 2, 3, 255, 4, 5, 6, 255});
     if (c.tweak) c.tweak(m);
     EXPECT_EQ(m.Run(), -1.0);

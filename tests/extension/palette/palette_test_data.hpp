@@ -16,6 +16,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "api/colour.h"
+#include "api/palette.h"
 #include "core/parallel.hpp"
 #include "extension/palette/lab_table_bytes.hpp"
 
@@ -56,8 +58,8 @@ inline void WriteThreadFiles(const std::string& folder, const std::vector<Thread
     names += t.number;
     names.push_back('\0');
   }
-  WriteFile(folder + "/dmc_colors.bin", colours);
-  WriteFile(folder + "/dmc_color_names.bin", names);
+  WriteFile(folder + "/" TAVRIN_PALETTE_THREAD_COLOURS_FILE, colours);
+  WriteFile(folder + "/" TAVRIN_PALETTE_THREAD_NAMES_FILE, names);
 }
 
 // The program's thread catalogue, from the copy in the test data.
@@ -109,7 +111,7 @@ class LabTableFolder : public WorkFolder {
  protected:
   void SetUp() override {
     WorkFolder::SetUp();
-    WriteLabTable("lab_lookup_table.bin");
+    WriteLabTable(TAVRIN_COLOUR_LAB_TABLE_FILE);
   }
   void TearDown() override {
     ext::SetProcessorCountForTesting(0, false);

@@ -10,6 +10,8 @@
 #include <optional>
 #include <utility>
 
+#include "api/colour.h"
+#include "api/resample.h"
 #include "core/parallel.hpp"
 #include "resample_test_util.hpp"
 
@@ -95,13 +97,13 @@ class ResampleJob : public ::testing::Test {
 };
 
 std::vector<uint8_t> zero_table(Table t) {
-  return std::vector<uint8_t>(t == Table::Lab ? 262144 * 6 : 262144 * 4, 0);
+  return std::vector<uint8_t>(t == Table::Lab ? TAVRIN_COLOUR_LAB_TABLE_SIZE : TAVRIN_COLOUR_DMC_TABLE_SIZE, 0);
 }
 
 // Writes the method's table (zeros) beside the work file.
 void put_table(const Exports& e, const TempDir& dir) {
-  if (e.table == Table::Lab) write_bytes(dir.file("lab_lookup_table.bin"), zero_table(Table::Lab));
-  if (e.table == Table::Thread) write_bytes(dir.file("dmc_lookup_table.bin"), zero_table(Table::Thread));
+  if (e.table == Table::Lab) write_bytes(dir.file(TAVRIN_COLOUR_LAB_TABLE_FILE), zero_table(Table::Lab));
+  if (e.table == Table::Thread) write_bytes(dir.file(TAVRIN_COLOUR_DMC_TABLE_FILE), zero_table(Table::Thread));
 }
 
 std::vector<std::string> folder_names(const fs::path& dir) {
@@ -113,9 +115,9 @@ std::vector<std::string> folder_names(const fs::path& dir) {
 
 std::vector<std::string> expected_names(const Exports& e) {
   std::vector<std::string> names;
-  if (e.table == Table::Lab) names.push_back("lab_lookup_table.bin");
-  if (e.table == Table::Thread) names.push_back("dmc_lookup_table.bin");
-  names.push_back("workingBuff.bin");
+  if (e.table == Table::Lab) names.push_back(TAVRIN_COLOUR_LAB_TABLE_FILE);
+  if (e.table == Table::Thread) names.push_back(TAVRIN_COLOUR_DMC_TABLE_FILE);
+  names.push_back(TAVRIN_RESAMPLE_WORK_FILE);
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -160,7 +162,7 @@ TEST_F(ResampleJob, BusyLaunchIsRefusedAndLeavesTheRunningValue) {
     SetUp();
     TempDir dir;
     put_table(e, dir);
-    const std::string work = dir.file("workingBuff.bin");
+    const std::string work = dir.file(TAVRIN_RESAMPLE_WORK_FILE);
     write_bytes(work, positional(6, 6).bytes());
     hold(e.method, 0.3);
     ASSERT_EQ(e.launch(work.c_str(), 6, 6, 2), 1.0);
@@ -195,7 +197,7 @@ TEST_F(ResampleJob, RightAfterLaunchThePollShowsTheNewJob) {
   const Exports& e = exports_of(Method::Mean);
   TempDir dir;
   ASSERT_EQ(run_job(e, dir, positional(4, 4), 2).final, 1.0);
-  const std::string work = dir.file("workingBuff.bin");
+  const std::string work = dir.file(TAVRIN_RESAMPLE_WORK_FILE);
   write_bytes(work, positional(4, 4).bytes());
   hold(e.method, 0.1);  // the job's first step after the launch's 0.01
   ASSERT_EQ(e.launch(work.c_str(), 4, 4, 2), 1.0);
@@ -225,7 +227,7 @@ TEST_F(ResampleJob, BadSizesAreRefusedAtLaunchOrFailTheJob) {
       SCOPED_TRACE(std::string(e.name) + ": " + c.what);
       TempDir dir;
       put_table(e, dir);
-      const std::string work = dir.file("workingBuff.bin");
+      const std::string work = dir.file(TAVRIN_RESAMPLE_WORK_FILE);
       const std::vector<uint8_t> picture = positional(4, 4).bytes();
       write_bytes(work, picture);
       const double launched = e.launch(work.c_str(), c.w, c.h, c.cell);
@@ -246,7 +248,7 @@ TEST_F(ResampleJob, FractionalSizesAreTruncated) {
     SCOPED_TRACE(e.name);
     TempDir dir;
     put_table(e, dir);
-    const std::string work = dir.file("workingBuff.bin");
+    const std::string work = dir.file(TAVRIN_RESAMPLE_WORK_FILE);
     write_bytes(work, positional(3, 3).bytes());
     ASSERT_EQ(e.launch(work.c_str(), 3.9, 3.2, 3.99), 1.0);
     EXPECT_EQ(poll_to_end(e.poll), 1.0);
@@ -275,7 +277,7 @@ TEST_F(ResampleJob, BadWorkFilesFailAndLeaveTheFileAlone) {
       SetUp();
       TempDir dir;
       put_table(e, dir);
-      const std::string work = dir.file("workingBuff.bin");
+      const std::string work = dir.file(TAVRIN_RESAMPLE_WORK_FILE);
       std::vector<uint8_t> bytes = positional(c.w, c.h).bytes();
       bytes.resize(std::size_t(std::ptrdiff_t(bytes.size()) + c.extraBytes), 7);
       if (c.present) write_bytes(work, bytes);
@@ -295,16 +297,16 @@ TEST_F(ResampleJob, BadWorkFilesFailAndLeaveTheFileAlone) {
 
 TEST_F(ResampleJob, WorkPathThatIsNoRegularFileFails) {
   TempDir dir;
-  fs::create_directory(dir.file("workingBuff.bin"));
+  fs::create_directory(dir.file(TAVRIN_RESAMPLE_WORK_FILE));
   for (const auto& e : kAllMethods) {
     SCOPED_TRACE(e.name);
     put_table(e, dir);
-    ASSERT_EQ(e.launch(dir.file("workingBuff.bin").c_str(), 4, 4, 2), 1.0);
+    ASSERT_EQ(e.launch(dir.file(TAVRIN_RESAMPLE_WORK_FILE).c_str(), 4, 4, 2), 1.0);
     EXPECT_EQ(poll_to_end(e.poll), -1.0);
     ASSERT_EQ(e.launch("", 4, 4, 2), 1.0);
     EXPECT_EQ(poll_to_end(e.poll), -1.0);
   }
-  EXPECT_TRUE(fs::is_directory(dir.file("workingBuff.bin")));
+  EXPECT_TRUE(fs::is_directory(dir.file(TAVRIN_RESAMPLE_WORK_FILE)));
 }
 
 TEST_F(ResampleJob, NullPathIsRefused) {
@@ -331,7 +333,7 @@ TEST_F(ResampleJob, BadTablesFailRightAfterTheLaunch) {
       SCOPED_TRACE(std::string(e.name) + ": " + c.what);
       SetUp();
       TempDir dir;
-      const std::string tableName = e.table == Table::Lab ? "lab_lookup_table.bin" : "dmc_lookup_table.bin";
+      const std::string tableName = e.table == Table::Lab ? TAVRIN_COLOUR_LAB_TABLE_FILE : TAVRIN_COLOUR_DMC_TABLE_FILE;
       std::vector<uint8_t> table = zero_table(e.table);
       if (c.sizeChange == std::numeric_limits<std::ptrdiff_t>::min())
         table.clear();
@@ -339,7 +341,7 @@ TEST_F(ResampleJob, BadTablesFailRightAfterTheLaunch) {
         table.resize(std::size_t(std::ptrdiff_t(table.size()) + c.sizeChange), 0);
       if (c.present) write_bytes(dir.file(tableName), table);
       if (c.directory) fs::create_directory(dir.file(tableName));
-      const std::string work = dir.file("workingBuff.bin");
+      const std::string work = dir.file(TAVRIN_RESAMPLE_WORK_FILE);
       const std::vector<uint8_t> picture = positional(4, 4).bytes();
       write_bytes(work, picture);
       ASSERT_EQ(e.launch(work.c_str(), 4, 4, 2), 1.0);
@@ -352,8 +354,8 @@ TEST_F(ResampleJob, BadTablesFailRightAfterTheLaunch) {
 
 TEST_F(ResampleJob, MethodsWithoutTablesIgnoreBadTables) {
   TempDir dir;
-  write_bytes(dir.file("lab_lookup_table.bin"), std::vector<uint8_t>(1572863, 0));
-  write_bytes(dir.file("dmc_lookup_table.bin"), std::vector<uint8_t>(3, 0));
+  write_bytes(dir.file(TAVRIN_COLOUR_LAB_TABLE_FILE), std::vector<uint8_t>(TAVRIN_COLOUR_LAB_TABLE_SIZE - 1, 0));
+  write_bytes(dir.file(TAVRIN_COLOUR_DMC_TABLE_FILE), std::vector<uint8_t>(3, 0));
   for (const auto& e : kAllMethods) {
     if (e.table == Table::None) {
       EXPECT_EQ(run_job(e, dir, positional(4, 4), 2).final, 1.0) << e.name;
@@ -366,7 +368,7 @@ TEST_F(ResampleJob, TablesComeFromTheFolderUpToTheLastSeparator) {
     if (e.table == Table::None) continue;
     SCOPED_TRACE(e.name);
     TempDir dir;
-    const std::string tableName = e.table == Table::Lab ? "lab_lookup_table.bin" : "dmc_lookup_table.bin";
+    const std::string tableName = e.table == Table::Lab ? TAVRIN_COLOUR_LAB_TABLE_FILE : TAVRIN_COLOUR_DMC_TABLE_FILE;
     const std::vector<uint8_t> table = zero_table(e.table);
     const std::vector<uint8_t> picture = positional(4, 4).bytes();
 
@@ -374,12 +376,12 @@ TEST_F(ResampleJob, TablesComeFromTheFolderUpToTheLastSeparator) {
     const fs::path mixed = dir.path() / "save\\Temp" / "Resample";
     fs::create_directories(mixed);
     write_bytes((mixed / tableName).string(), table);
-    write_bytes((mixed / "workingBuff.bin").string(), picture);
-    ASSERT_EQ(e.launch((mixed / "workingBuff.bin").string().c_str(), 4, 4, 2), 1.0);
+    write_bytes((mixed / TAVRIN_RESAMPLE_WORK_FILE).string(), picture);
+    ASSERT_EQ(e.launch((mixed / TAVRIN_RESAMPLE_WORK_FILE).string().c_str(), 4, 4, 2), 1.0);
     EXPECT_EQ(poll_to_end(e.poll), 1.0);
 
     // A backslash after the last slash ends the folder part.
-    const std::string work = dir.file("sub\\workingBuff.bin");
+    const std::string work = dir.file("sub\\" TAVRIN_RESAMPLE_WORK_FILE);
     write_bytes(work, picture);
     write_bytes(dir.file(tableName), table);
     ASSERT_EQ(e.launch(work.c_str(), 4, 4, 2), 1.0);
@@ -393,21 +395,21 @@ TEST_F(ResampleJob, TablesComeFromTheFolderUpToTheLastSeparator) {
     const fs::path bare = dir.path() / "bare";
     fs::create_directory(bare);
     write_bytes((bare / tableName).string(), table);
-    write_bytes((bare / "workingBuff.bin").string(), picture);
+    write_bytes((bare / TAVRIN_RESAMPLE_WORK_FILE).string(), picture);
     fs::current_path(bare);
-    const double launched = e.launch("workingBuff.bin", 4, 4, 2);
+    const double launched = e.launch(TAVRIN_RESAMPLE_WORK_FILE, 4, 4, 2);
     const double final = launched == 1.0 ? poll_to_end(e.poll) : 0.0;
     fs::current_path(before);
     EXPECT_EQ(launched, 1.0);
     EXPECT_EQ(final, 1.0);
-    EXPECT_EQ(read_bytes((bare / "workingBuff.bin").string()).size(), 16u);
+    EXPECT_EQ(read_bytes((bare / TAVRIN_RESAMPLE_WORK_FILE).string()).size(), 16u);
   }
 }
 
 TEST_F(ResampleJob, ResultReplacesTheWorkFileKeepingItsMode) {
   const Exports& e = exports_of(Method::TopLeft);
   TempDir dir;
-  const std::string work = dir.file("workingBuff.bin");
+  const std::string work = dir.file(TAVRIN_RESAMPLE_WORK_FILE);
   write_bytes(work, positional(9, 4).bytes());
   ASSERT_EQ(::chmod(work.c_str(), 0640), 0);
   ASSERT_EQ(e.launch(work.c_str(), 9, 4, 4), 1.0);
@@ -422,7 +424,7 @@ TEST_F(ResampleJob, ResultThatCannotBeWrittenFailsAfterItIsComputed) {
   const Exports& e = exports_of(Method::Mean);
   auto dir = std::make_unique<TempDir>();
   const fs::path folder = dir->path();
-  const std::string work = dir->file("workingBuff.bin");
+  const std::string work = dir->file(TAVRIN_RESAMPLE_WORK_FILE);
   write_bytes(work, positional(4, 4).bytes());
   hold(e.method, 0.4);
   ASSERT_EQ(e.launch(work.c_str(), 4, 4, 2), 1.0);
@@ -490,7 +492,7 @@ TEST(ResampleExit, JobRunningAtProcessExitDoesNotCrashIt) {
       {
         const Exports& e = exports_of(Method::Mode);
         auto dir = std::make_unique<TempDir>();
-        const std::string work = dir->file("workingBuff.bin");
+        const std::string work = dir->file(TAVRIN_RESAMPLE_WORK_FILE);
         write_bytes(work, busy_picture(1200, 1200).bytes());
         if (e.launch(work.c_str(), 1200, 1200, 30) != 1.0) std::_Exit(2);
         while (e.poll() >= 0.0 && e.poll() < 0.4) std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -15,10 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "pixels/resample/exports.hpp"
+#include "api/resample.h"
 #include "pixels/resample/job.hpp"
 #include "support/temp_dir.hpp"
-
 
 namespace tavrin::ext::resample {
 // Printed by the test failures (found by argument-dependent lookup).
@@ -113,7 +112,7 @@ inline std::vector<uint8_t> read_bytes(const std::string& path) {
 // A Lab table of zeros with chosen entries; values are L, a, b times 100.
 class LabTableBuilder {
  public:
-  LabTableBuilder() : bytes_(262144 * 6, 0) {}
+  LabTableBuilder() : bytes_(TAVRIN_COLOUR_LAB_TABLE_SIZE, 0) {}
   LabTableBuilder& set(Rgba c, int16_t L100, int16_t a100, int16_t b100) {
     const std::size_t i = std::size_t(c.r >> 2) * 4096 + std::size_t(c.g >> 2) * 64 + (c.b >> 2);
     const int16_t v[3] = {L100, a100, b100};
@@ -129,7 +128,7 @@ class LabTableBuilder {
 // A nearest-thread table mapping every colour to 0 except chosen entries.
 class ThreadTableBuilder {
  public:
-  ThreadTableBuilder() : bytes_(262144 * 4, 0) {}
+  ThreadTableBuilder() : bytes_(TAVRIN_COLOUR_DMC_TABLE_SIZE, 0) {}
   ThreadTableBuilder& set(Rgba c, Rgba thread) {
     const std::size_t i = std::size_t(c.r >> 2) * 4096 + std::size_t(c.g >> 2) * 64 + (c.b >> 2);
     const uint32_t v = (uint32_t(thread.r) << 16) | (uint32_t(thread.g) << 8) | thread.b;
@@ -166,10 +165,10 @@ struct JobRun {
 
 inline JobRun run_job(const Exports& e, const TempDir& dir, const Picture& pic, int cell,
                       const std::vector<uint8_t>* table = nullptr) {
-  const std::string work = dir.file("workingBuff.bin");
+  const std::string work = dir.file(TAVRIN_RESAMPLE_WORK_FILE);
   write_bytes(work, pic.bytes());
   if (table != nullptr)
-    write_bytes(dir.file(e.table == Table::Lab ? "lab_lookup_table.bin" : "dmc_lookup_table.bin"), *table);
+    write_bytes(dir.file(e.table == Table::Lab ? TAVRIN_COLOUR_LAB_TABLE_FILE : TAVRIN_COLOUR_DMC_TABLE_FILE), *table);
   JobRun run;
   run.launched = e.launch(work.c_str(), pic.w, pic.h, cell);
   run.final = run.launched == 1.0 ? poll_to_end(e.poll) : e.poll();

@@ -1,0 +1,13 @@
+#include "shell/home_screen.hpp"
+
+#include "rt/graphics.hpp"
+#include "shell/controller.hpp"
+
+namespace tavrin {
+
+void main_control_none(Controller& c) {
+  if (program().tavrin_safe_mode) return;
+  rt::draw_clear(rt::Colour(static_cast<uint32_t>(palette_colour(c.schemes, c.settings, 0))));
+}
+
+}  // namespace tavrin

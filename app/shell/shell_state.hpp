@@ -1,0 +1,29 @@
+#pragma once
+// The application controller's own state: the safe-mode screen and the home
+// screen with its PDF page browser.
+#include <string>
+#include <vector>
+
+#include "lib/owned.hpp"
+
+namespace tavrin {
+
+// Exists in both start-up paths.
+struct SafeModeState {
+  bool safeModeUpdateAvailable = false;
+  std::string safeModeErrorLog;  // the crash log's text as stored
+  bool safeModeErrorLaidOut = false;  // safeModeErrorLines holds a layout (-1 before the first)
+  std::vector<std::string> safeModeErrorLines;
+  double safeModeErrorWrapWidth = -1;
+  double safeModeCopiedTimer = 0;
+};
+
+struct HomeState {
+  std::string releaseNotes;
+  bool toggleExtractPdfImages = false;  // the PDF page browser is open
+  double extractPdfImagesZoomableZoomVal = -1;
+  Owned<rt::Surface> surfNoneExtractPdfImagesPage;
+  Owned<rt::DsList> listExtractPdfImages;
+};
+
+}  // namespace tavrin

@@ -1,0 +1,507 @@
+// The controller's events in a headless game, with the extension library's
+// overlay bound to a fake and the subsystems not built yet recording calls.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "api/palette.h"
+#include "app/shell/save_area.hpp"
+#include "build/tab/main_control_build.hpp"
+#include "dialogs/message_box.hpp"
+#include "ext/os.hpp"
+#include "image/tab/main_control_image.hpp"
+#include "lib/program_state.hpp"
+#include "palette/lookup_tables.hpp"
+#include "project/project_files.hpp"
+#include "rt/debug.hpp"
+#include "rt/gfx_frame.hpp"
+#include "rt/gfx_recorder.hpp"
+#include "rt/graphics.hpp"
+#include "rt/loop.hpp"
+#include "rt/loop_graphics.hpp"
+#include "shell/controller.hpp"
+#include "shell/crash_log.hpp"
+#include "ui/layout.hpp"
+#include "ui/view_ids.hpp"
+
+namespace tavrin {
+namespace {
+
+// What the controller asked of the subsystems that are not built yet. The
+// test program defines their entry points, which the program keeps weak.
+struct Subsystems {
+  std::vector<std::string> boxes, calls;
+  std::vector<int> imported;
+  int saves_all = 0, saves_one = 0, ui_buttons = -1, views_to_tab = 0;
+  bool canvas_ok = true;
+  int open_box = -1;
+};
+Subsystems sub;
+
+// Calls of the extension library's busy overlay and window query.
+struct Overlay {
+  std::vector<std::string> calls;
+  std::string window;  // the window handle last handed to the library
+  bool minimized = false;
+};
+Overlay overlay;
+
+double fake_overlay_start(const char* window, double, double) {
+  overlay.window = window;
+  overlay.calls.push_back("start");
+  return 1;
+}
+double fake_overlay_configure(double spokes, double width, double length, double outline, double speed,
+                              double radius) {
+  overlay.calls.push_back("configure " + rt::string(spokes) + " " + rt::string(width) + " " + rt::string(length) +
+                          " " + rt::string(outline) + " " + rt::string(speed) + " " + rt::string(radius));
+  return 1;
+}
+double fake_overlay_stop() {
+  overlay.calls.push_back("stop");
+  return 1;
+}
+double fake_is_window_minimized(const char* window) {
+  overlay.window = window;
+  return overlay.minimized ? 1 : 0;
+}
+
+}  // namespace
+
+bool image_load_file(Controller&, const std::string& p) { return p.find("bad") == std::string::npos; }
+bool build_load_file(Controller&, const std::string& p) { return p.find("bad") == std::string::npos; }
+void image_import_file_from_tavr(Controller&, int slot) { sub.imported.push_back(slot); }
+void build_import_file_from_tavr(Controller&, int slot) { sub.imported.push_back(slot); }
+bool image_import_blank_canvas(Controller&, int, int w, int h) { return sub.canvas_ok && w == 200 && h == 200; }
+bool save_file(Controller&, bool, bool all) {
+  (all ? sub.saves_all : sub.saves_one) += 1;
+  return true;
+}
+void show_message_box(Controller&, const std::string& text, DialogKind kind) {
+  sub.boxes.push_back(std::to_string(kind) + ":" + text);
+}
+bool message_box_exists(Controller&, DialogKind kind) { return kind == sub.open_box; }
+void set_ui_buttons(Controller&, int b) { sub.ui_buttons = b; }
+void set_view_to_tab(Controller&) { ++sub.views_to_tab; }
+void main_control_image(Controller&) { sub.calls.push_back("image"); }
+void main_control_build(Controller&) { sub.calls.push_back("build"); }
+
+namespace {
+
+class ControllerTest : public SaveAreaTest {
+ protected:
+  void SetUp() override {
+    SaveAreaTest::SetUp();
+    std::filesystem::create_directory(dir / "install");
+    std::filesystem::create_directory(dir / "xdg");
+    ::setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
+    std::filesystem::copy_file(std::string(TAVRIN_BIN_DIR) + "/" + kSwatchSheetFile, data() + kSwatchSheetFile);
+    sub = Subsystems{};
+    overlay = Overlay{};
+    ext_overlay_spinner_configure.bind(fake_overlay_configure);
+    ext_overlay_spinner_start.bind(fake_overlay_start);
+    ext_overlay_spinner_stop.bind(fake_overlay_stop);
+    ext_is_window_minimized.bind(fake_is_window_minimized);
+    rt::gfx::reset();
+    rt::loop_use_graphics();
+    rt::GameOptions options;
+    options.window_width = 1280;
+    options.window_height = 720;
+    rt::game_start(options, {});
+    // The top panel 40 pixels high, the left pane 300 wide.
+    rt::view_set_hport(kViewTopPanel, 40);
+    rt::view_set_wport(kViewLeftPane, 300);
+    rt::view_set_visible(kViewLeftPane, true);
+  }
+  void TearDown() override {
+    ctl.reset();
+    rt::game_shutdown();
+    rt::set_graphics_hooks({});
+    rt::gfx::reset();
+    ext_overlay_spinner_configure.bind(nullptr);
+    ext_overlay_spinner_start.bind(nullptr);
+    ext_overlay_spinner_stop.bind(nullptr);
+    ext_is_window_minimized.bind(nullptr);
+    program().control = nullptr;
+    SaveAreaTest::TearDown();
+  }
+  // Tables of the right size, so start-up loads them instead of building them.
+  void provide_tables() {
+    TempDir::write(data() + kLabTableFile, std::string(kLabTableSize, '\0'));
+    TempDir::write(data() + kDmcTableFile, std::string(kDmcTableSize, '\0'));
+  }
+  std::string data() const { return dir / "install/"; }
+  Controller& start() {
+    ctl = std::make_unique<Controller>(data());
+    ctl->create();
+    return *ctl;
+  }
+  static const std::vector<std::string>& messages() { return rt::headless::messages(); }
+  // Runs the Draw event and notes the built screens it drew: "none" for the
+  // home screen's clear, "safe" for the safe-mode screen's buttons.
+  static void draw(Controller& c) {
+    rt::gfx::recorder_set_enabled(true);
+    rt::gfx::recorder_clear();
+    c.draw();
+    for (const auto& call : rt::gfx::recorder_calls()) {
+      const char* screen = call.name == "draw_clear" ? "none" : call.name == "draw_roundrect_ext" ? "safe" : nullptr;
+      if (screen != nullptr) {
+        sub.calls.push_back(screen);
+        break;
+      }
+    }
+    rt::gfx::recorder_set_enabled(false);
+  }
+  std::unique_ptr<Controller> ctl;
+};
+
+std::size_t file_size(const std::string& p) { return std::filesystem::file_size(p); }
+
+TEST_F(ControllerTest, FirstStartOnAnEmptySaveArea) {
+  std::filesystem::remove_all(dir.path());
+  std::filesystem::create_directories(dir / "install");
+  std::filesystem::create_directories(dir / "xdg");
+  std::filesystem::copy_file(std::string(TAVRIN_BIN_DIR) + "/" + kSwatchSheetFile, data() + kSwatchSheetFile);
+  Controller& c = start();
+  for (const auto& f : save_area_folders()) EXPECT_TRUE(std::filesystem::is_directory(dir / f)) << f;
+  EXPECT_FALSE(program().tavrin_safe_mode);
+  EXPECT_EQ(program().tavrin_version, "2.2.5");
+  EXPECT_EQ(c.projectState.tabIndex, -1);
+  EXPECT_EQ(c.projectState.targetFileName, "");
+  EXPECT_EQ(c.projectState.targetFileTypeIndex, 0);
+  EXPECT_EQ(sub.ui_buttons, 0);
+  EXPECT_EQ(c.settings.settingsToggleLightMode, 1);
+  EXPECT_EQ(palette_colour(c.schemes, c.settings, 0), 0x332D0D);
+  EXPECT_EQ(c.alarm2, 10);
+  EXPECT_EQ(c.alarm0, 600);
+  EXPECT_EQ(rt::ds_list_size(c.catalogue.listDmcColors), 482);
+  EXPECT_EQ(file_size(data() + TAVRIN_PALETTE_THREAD_COLOURS_FILE), 3856u);
+  EXPECT_EQ(file_size(data() + TAVRIN_PALETTE_THREAD_NAMES_FILE), 2037u);
+  EXPECT_EQ(file_size(data() + kLabTableFile), 1572864u);
+  EXPECT_EQ(file_size(data() + kDmcTableFile), 1048576u);
+  EXPECT_EQ(rt::buffer_get_size(c.catalogue.buffDmcLookUpTable), 1048576);
+  EXPECT_TRUE(std::filesystem::is_directory(data() + "Updater/Version"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "xdg/Tavrin Updater/Release Notes/release_notes.txt"));
+  EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(ControllerTest, CrashLogSelectsSafeMode) {
+  provide_tables();
+  TempDir::write(dir / kCrashLogFile, "QUJD");
+  SettingsState s;
+  s.settingsToggleSaveOnClose = true;
+  rt::DsMap stash = rt::ds_map_create();
+  save_settings(s, "", 0, stash, false);
+  Controller& c = start();
+  ASSERT_EQ(messages(), std::vector<std::string>{kSafeModeNotice});
+  EXPECT_TRUE(program().tavrin_safe_mode);
+  EXPECT_EQ(c.safeMode.safeModeErrorLog, "QUJD");
+  EXPECT_FALSE(rt::view_get_visible(kViewWorkArea));
+  EXPECT_FALSE(rt::view_get_visible(kViewLeftPane));
+  EXPECT_EQ(c.alarm0, 600);
+  EXPECT_FALSE(c.settings.settingsToggleSaveOnClose);  // settings not read
+  EXPECT_TRUE(c.projectState.listTabs.is_none());
+  EXPECT_FALSE(std::filesystem::exists(data() + TAVRIN_PALETTE_THREAD_COLOURS_FILE));
+  draw(c);
+  EXPECT_EQ(sub.calls, std::vector<std::string>{"safe"});
+  c.game_end();
+  EXPECT_EQ(sub.saves_all, 0);
+}
+
+TEST_F(ControllerTest, ClearErrorEmptiesTheErrorFolderAndTheNextStartIsNormal) {
+  provide_tables();
+  TempDir::write(dir / kCrashLogFile, "QUJD");
+  TempDir::write(dir / "Error/other.txt", "x");
+  start().safe_mode_clear_error();
+  EXPECT_FALSE(rt::game_step());  // the game ended
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "Error"));
+  start();
+  EXPECT_FALSE(program().tavrin_safe_mode);
+}
+
+TEST_F(ControllerTest, CrashHandlerWritesTheLogBeforeItsNoticeAndTheNextStartShowsIt) {
+  provide_tables();
+  Controller& c = start();
+  rt::DsMap summary = rt::ds_map_create();
+  rt::ds_map_set(summary, "message", "boom");
+  rt::ds_map_set(summary, "stack", "a");
+  rt::ds_map_set(summary, "line", "b");
+  // With no window the notice goes to the debug output, where the test sees
+  // whether the log was already written when it was shown.
+  rt::game_shutdown();
+  std::vector<std::string> shown;
+  std::vector<bool> crash_log_present_at_message;
+  rt::DebugMessageHook previous = rt::set_debug_message_hook([&](const std::string& m) {
+    shown.push_back(m);
+    crash_log_present_at_message.push_back(rt::file_exists(kCrashLogFile));
+  });
+  EXPECT_EQ(c.unhandled_exception_handler(summary), 0);
+  rt::set_debug_message_hook(previous);
+  ASSERT_EQ(crash_log_present_at_message, std::vector<bool>{true});
+  EXPECT_EQ(shown[0], "show_message: "
+            "Oops! Something went wrong!\n\nWe're sorry about that! Tavrin encountered an unexpected error.\n\n"
+            "Please email " + std::string(kSupportEmail) + " to report this issue.");
+  const std::string stored = TempDir::read(dir / kCrashLogFile);
+  rt::game_start({}, {});
+  Controller& next = start();
+  EXPECT_TRUE(program().tavrin_safe_mode);
+  EXPECT_EQ(next.safeMode.safeModeErrorLog, stored);
+}
+
+TEST_F(ControllerTest, StartUpAndResizeShowTheBusyOverlayOverTheWindow) {
+  provide_tables();
+  Controller& c = start();
+  EXPECT_EQ(overlay.calls, (std::vector<std::string>{"configure 8 6 40 1 150 50", "start", "stop"}));
+  EXPECT_EQ(overlay.window, rt::window_handle());
+  overlay.calls.clear();
+  c.draw();  // same size: no re-layout
+  EXPECT_TRUE(overlay.calls.empty());
+  rt::headless::set_window_size(1000, 600);
+  c.draw();
+  EXPECT_EQ(overlay.calls, (std::vector<std::string>{"start", "stop"}));
+  EXPECT_EQ(program().windowWidth, 1000);
+  c.draw();  // the later views of the frame find the size recorded
+  EXPECT_EQ(overlay.calls.size(), 2u);
+}
+
+TEST_F(ControllerTest, SafeModeStartsWithoutTheBusyOverlay) {
+  provide_tables();
+  TempDir::write(dir / kCrashLogFile, "QUJD");
+  start();
+  EXPECT_TRUE(overlay.calls.empty());
+}
+
+TEST_F(ControllerTest, RestoresImageProjectsFirstAndPicksTheLastViewedTab) {
+  provide_tables();
+  for (const char* f : {"Files/Edit/b.tavr", "Files/Edit/bad.tavr", "Files/Edit/my.chart.tavr", "Files/Build/a.tavr",
+                        "Files/Build/Chart.tavr", "Files/Edit/Chart.tavr"})
+    TempDir::write(dir / f, "x");
+  SettingsState s;
+  rt::DsMap stash = rt::ds_map_create();
+  save_settings(s, "Chart", 2, stash, false);
+  Controller& c = start();
+  std::vector<std::pair<std::string, double>> tabs;
+  for (int64_t i = 0; i < rt::ds_list_size(c.projectState.listTabs); ++i) {
+    rt::DsMap rec = rt::as_map(rt::ds_list_find_value(c.projectState.listTabs, i));
+    tabs.emplace_back(rt::as_string(rt::ds_map_find_value(rec, "name")), rt::as_number(rt::ds_map_find_value(rec, "type")));
+  }
+  const std::vector<std::pair<std::string, double>> want{{"Chart", 1}, {"b", 1}, {"my", 1}, {"Chart", 2}, {"a", 2}};
+  EXPECT_EQ(tabs, want);
+  EXPECT_EQ(sub.imported, (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(c.projectState.tabIndex, 3);
+  EXPECT_EQ(c.projectState.targetFileTypeIndex, 2);
+  EXPECT_EQ(c.projectState.targetFileName, "Chart");
+  EXPECT_EQ(sub.views_to_tab, 1);
+  ASSERT_EQ(c.ui.tabButtons.size(), 5u);
+  EXPECT_EQ(c.ui.tabButtons[4].x, 218 + 4 * kTabButtonWidth);
+}
+
+TEST_F(ControllerTest, RestoresAtMostThirtyThreeTabs) {
+  provide_tables();
+  for (int i = 0; i < 40; ++i) TempDir::write(dir / ("Files/Edit/p" + std::to_string(100 + i) + ".tavr"), "x");
+  for (int i = 0; i < 5; ++i) TempDir::write(dir / ("Files/Build/q" + std::to_string(i) + ".tavr"), "x");
+  Controller& c = start();
+  EXPECT_EQ(rt::ds_list_size(c.projectState.listTabs), 33);
+  EXPECT_EQ(c.projectState.tabIndex, 0);  // no last tab: slot 0
+  rt::DsMap last = rt::as_map(rt::ds_list_find_value(c.projectState.listTabs, 32));
+  EXPECT_EQ(rt::as_number(rt::ds_map_find_value(last, "type")), 1);
+}
+
+TEST_F(ControllerTest, PromptAnswers) {
+  provide_tables();
+  for (const char* f : {"Files/Edit/one.tavr", "Files/Edit/two.tavr"}) TempDir::write(dir / f, "x");
+  struct Case {
+    const char* what;
+    double prompt;
+    bool status;
+    std::string answer;
+    bool canvas_ok;
+    std::vector<std::string> want_names;
+    std::string want_box;  // kind:text prefix, "" for none
+  };
+  const std::string clash = std::string("24:") + kNameInUseText;
+  const Case cases[] = {
+      {"rename", 1, true, "three", true, {"three", "two"}, ""},
+      {"rename to own name", 1, true, "one", true, {"one", "two"}, ""},
+      {"rename clash", 1, true, "two", true, {"one", "two"}, clash},
+      {"rename cancelled", 1, false, "three", true, {"one", "two"}, ""},
+      {"rename with a slash", 1, true, "a/b", true, {"one", "two"}, "24:A project name cannot"},
+      {"rename to dots", 1, true, "..", true, {"one", "two"}, "24:A project name cannot"},
+      {"new project", 2, true, "three", true, {"one", "two", "three"}, ""},
+      {"new project clash with the active tab", 2, true, "one", true, {"one", "two"}, clash},
+      {"new project empty", 2, true, "", true, {"one", "two"}, ""},
+      {"new project too long", 2, true, std::string(101, 'x'), true, {"one", "two"}, "24:A project name cannot"},
+      {"new project canvas fails", 2, true, "three", false, {"one", "two"}, "6:Invalid Entry###"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    sub = Subsystems{};
+    sub.canvas_ok = k.canvas_ok;
+    Controller& c = start();
+    rt::ds_list_add(c.projectState.listTabIndicesFree, 7);
+    c.dialogs.asyncDialogueTypeIndex = k.prompt;
+    c.dialogs.toggleAsyncDialogue = c.ui.toggleFadeToBlack = true;
+    c.async_dialog(k.status, k.answer);
+    std::vector<std::string> names;
+    for (int64_t i = 0; i < rt::ds_list_size(c.projectState.listTabs); ++i)
+      names.push_back(rt::as_string(rt::ds_map_find_value(rt::as_map(rt::ds_list_find_value(c.projectState.listTabs, i)), "name")));
+    EXPECT_EQ(names, k.want_names);
+    if (k.want_box.empty())
+      EXPECT_TRUE(sub.boxes.empty());
+    else
+      EXPECT_TRUE(sub.boxes.size() == 1 && sub.boxes[0].rfind(k.want_box, 0) == 0) << (sub.boxes.empty() ? "" : sub.boxes[0]);
+    EXPECT_FALSE(c.dialogs.toggleAsyncDialogue);
+    const bool created = k.prompt == 2 && k.want_names.size() == 3;
+    EXPECT_EQ(rt::ds_list_size(c.projectState.listTabIndicesFree), created ? 0 : 1);  // no slot taken unless created
+    EXPECT_EQ(sub.saves_one, created ? 1 : 0);
+    if (created) {
+      EXPECT_EQ(c.projectState.tabIndex, 7);
+      EXPECT_EQ(c.projectState.targetFileTypeIndex, 1);
+      EXPECT_EQ(c.ui.tabButtons.back().x, 218);
+      EXPECT_EQ(c.ui.tabButtons.front().x, 218 + kTabButtonWidth);
+    }
+  }
+}
+
+TEST_F(ControllerTest, RenamingTwiceKeepsTheNameOnDisk) {
+  provide_tables();
+  TempDir::write(dir / "Files/Edit/one.tavr", "x");
+  Controller& c = start();
+  c.dialogs.asyncDialogueTypeIndex = 1;
+  c.async_dialog(true, "two");
+  c.async_dialog(true, "three");
+  EXPECT_EQ(c.ui.tabButtons[0].targetFileName, "three");
+  EXPECT_EQ(c.ui.tabButtons[0].targetPrevFileName, "one");
+  EXPECT_EQ(c.projectState.targetFileName, "three");
+}
+
+TEST_F(ControllerTest, GameEndSavesOnlyWithSaveOnClose) {
+  provide_tables();
+  Controller& c = start();
+  c.game_end();
+  EXPECT_EQ(sub.saves_all, 0);
+  c.settings.settingsToggleSaveOnClose = true;
+  c.game_end();
+  EXPECT_EQ(sub.saves_all, 1);
+}
+
+TEST_F(ControllerTest, DrawTracksThePointerRegionAndDispatches) {
+  provide_tables();
+  Controller& c = start();
+  struct Case { double x, y; bool pane; double want; };
+  for (Case k : {Case{500, 40, true, 0}, {300, 41, true, 2}, {301, 41, true, 1}, {0, 100, false, 2}, {1, 100, false, 1}}) {
+    rt::headless::mouse_move(k.x, k.y);
+    rt::game_step();  // the pointer moves at the frame's start
+    rt::view_set_visible(kViewLeftPane, k.pane);
+    c.draw();
+    EXPECT_EQ(program().cursorInWindow, k.want) << k.x << "," << k.y;
+  }
+  sub.calls.clear();
+  for (double type : {0.0, 1.0, 2.0, 3.0}) {
+    c.projectState.targetFileTypeIndex = type;
+    draw(c);
+  }
+  EXPECT_EQ(sub.calls, (std::vector<std::string>{"none", "image", "build"}));
+  // The cursor timer counts draw runs, restoring the cursor once.
+  program().cursorTimer = 2;
+  std::vector<int> restored_at;
+  for (int i = 0; i < 5; ++i) {
+    rt::window_set_cursor(rt::cr_handpoint);
+    c.draw();
+    if (rt::window_get_cursor() == rt::cr_default) restored_at.push_back(i);
+  }
+  EXPECT_EQ(restored_at, std::vector<int>{2});
+  EXPECT_EQ(program().cursorTimer, -1);
+  // Minimized: no controller and a frozen timer. Asking tells the library
+  // the main window.
+  overlay.minimized = true;
+  program().cursorTimer = 3;
+  sub.calls.clear();
+  draw(c);
+  EXPECT_TRUE(sub.calls.empty());
+  EXPECT_EQ(program().cursorTimer, 3);
+  EXPECT_EQ(overlay.window, rt::window_handle());
+}
+
+// Number of times the version label was drawn on screen since the last clear.
+int label_draws(rt::Surface label) {
+  int n = 0;
+  for (const auto& call : rt::gfx::recorder_calls())
+    if (call.name == "draw_surface" && !call.args.empty() && call.args[0] == label.id) {
+      EXPECT_EQ(call.args[1], 1280 - 70);
+      EXPECT_EQ(call.args[2], 720 - 46);
+      ++n;
+    }
+  return n;
+}
+
+TEST_F(ControllerTest, VersionLabelIsRenderedOnceThenDrawnTwiceUnlessHidden) {
+  provide_tables();
+  Controller& c = start();
+  c.projectState.tabIndex = 0;
+  rt::gfx::recorder_set_enabled(true);
+  rt::gfx::recorder_clear();
+  c.draw_gui();  // first frame: renders the label only
+  ASSERT_TRUE(rt::surface_exists(c.surfVersion));
+  EXPECT_EQ(rt::surface_get_width(c.surfVersion), static_cast<int>(rt::string_width("2.2.5")) + 20);
+  EXPECT_EQ(rt::surface_get_height(c.surfVersion), static_cast<int>(rt::string_height("2.2.5")) + 20);
+  EXPECT_EQ(label_draws(c.surfVersion), 0);
+  // The text lies inside the surface: some of its pixels are white and opaque.
+  const rt::SurfacePixels px = rt::surface_pixels(c.surfVersion);
+  int lit = 0;
+  for (int64_t i = 0; i < px.size_bytes(); i += 4) lit += px.data[i] == 255 && px.data[i + 3] == 255;
+  EXPECT_GT(lit, 0);
+
+  struct Case {
+    const char* what;
+    double type;
+    bool capture, pdf, info;
+    int box;
+    int want;
+  };
+  const Case cases[] = {
+      {"home screen", 0, false, false, false, -1, 2},
+      {"image tab", 1, false, false, false, -1, 2},
+      {"image tab capturing", 1, true, false, false, -1, 0},
+      {"build tab, capture flag ignored", 2, true, false, false, -1, 2},
+      {"PDF page browser", 0, false, true, false, -1, 0},
+      {"information page", 0, false, false, true, -1, 0},
+      {"capture terms dialog", 0, false, false, false, messageBoxCaptureTerms, 0},
+      {"another dialog", 0, false, false, false, 3, 2},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    c.projectState.targetFileTypeIndex = k.type;
+    c.image[c.projectState.tabIndex].imageToggleCapture = k.capture;
+    c.home.toggleExtractPdfImages = k.pdf;
+    rt::view_set_visible(kViewInfoPage, k.info);
+    sub.open_box = k.box;
+    rt::gfx::recorder_clear();
+    c.draw_gui();
+    EXPECT_EQ(label_draws(c.surfVersion), k.want);
+  }
+  c.projectState.targetFileTypeIndex = 0;
+  c.image[c.projectState.tabIndex].imageToggleCapture = c.home.toggleExtractPdfImages = false;
+  rt::view_set_visible(kViewInfoPage, false);
+  sub.open_box = -1;
+
+  // A lost surface is rendered again, and the label skips that frame.
+  rt::gfx::lose_all_surfaces();
+  rt::gfx::recorder_clear();
+  c.draw_gui();
+  EXPECT_TRUE(rt::surface_exists(c.surfVersion));
+  EXPECT_EQ(label_draws(c.surfVersion), 0);
+  rt::gfx::recorder_clear();
+  c.draw_gui();
+  EXPECT_EQ(label_draws(c.surfVersion), 2);
+
+  // Safe mode draws no label.
+  program().tavrin_safe_mode = true;
+  rt::gfx::recorder_clear();
+  c.draw_gui();
+  EXPECT_EQ(label_draws(c.surfVersion), 0);
+  rt::gfx::recorder_set_enabled(false);
+}
+
+}  // namespace
+}  // namespace tavrin
