@@ -222,8 +222,7 @@ void Controller::draw() {
     loading_wheel_start(lib);
     if (!program().tavrin_safe_mode)
       for (const TabButton& b : ui.tabButtons)
-        if (b.tabIndex >= 0 && static_cast<std::size_t>(b.tabIndex) < ui.tabVisited.size())
-          ui.tabVisited[static_cast<std::size_t>(b.tabIndex)] = false;
+        if (b.tabIndex >= 0) ui[static_cast<int64_t>(b.tabIndex)].tabVisited = false;
     adjust_screen_size_for_clarity(*this);
     program().windowWidth = rt::window_get_width();
     program().windowHeight = rt::window_get_height();
