@@ -16,6 +16,7 @@
 #include "shell/safe_mode_screen.hpp"
 #include "shell/startup_files.hpp"
 #include "shell/update_check.hpp"
+#include "ui/cursor.hpp"
 #include "ui/layout.hpp"
 #include "ui/view_ids.hpp"
 
@@ -214,7 +215,7 @@ void Controller::draw() {
   if (program().cursorTimer > 0) {
     program().cursorTimer -= 1;
   } else if (program().cursorTimer == 0) {
-    rt::window_set_cursor(rt::cr_default);
+    change_cursor(*this, 0);
     program().cursorTimer = -1;
   }
 
