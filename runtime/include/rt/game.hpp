@@ -116,6 +116,10 @@ struct GraphicsHooks {
   std::function<void(int)> begin_view_pass;
   std::function<void()> begin_gui_pass;
   std::function<void()> end_pass;
+  // After the GUI pass: whether the picture differs from the last frame's
+  // (optional; without it every frame counts as changed). An unchanged frame
+  // is not presented again, unless the window asks for it (exposed, resized).
+  std::function<bool()> frame_end;
   // The finished window image, RGBA 8 bits per channel, rows top down.
   std::function<void(std::vector<uint8_t>& rgba, int& w, int& h)> window_image;
 };

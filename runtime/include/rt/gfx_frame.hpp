@@ -4,6 +4,7 @@
 // pass, and presents the application surface. Also the test hooks.
 #include <string>
 
+#include "rt/gfx_surface.hpp"
 #include "rt/handles.hpp"
 
 namespace rt::gfx {
@@ -27,6 +28,22 @@ void end_pass();
 // Maps window pixel (wx, wy) through view i's port and camera into room
 // coordinates; false when the view index is invalid or its port is empty.
 bool window_to_room(int view, double wx, double wy, double& room_x, double& room_y);
+
+// The frame's picture. After application_surface_fit, frame_capture_begin
+// holds back every drawing call into the application surface (each with its
+// drawing state) until frame_capture_end. That draws them, unless they equal
+// the previous frame's calls in order, arguments, state, target sizes and the
+// content of every surface, sprite and font they read, and the frame begins
+// by clearing the whole application surface: then the surface already holds
+// the picture and nothing is drawn. Reading the application surface's pixels
+// during the frame, or changing a surface a held call reads, draws the held
+// calls at once. Returns whether the picture was drawn (changed).
+void frame_capture_begin();
+bool frame_capture_end();
+// Number of frames whose picture frame_capture_end drew.
+uint64_t frames_drawn();
+// The application surface's pixels to present (read only).
+SurfacePixels window_pixels();
 
 // Loads the game data (sprites and fonts) listed in <folder>/gamedata.json,
 // with file names relative to the folder. Returns false when the file does

@@ -23,6 +23,11 @@ void key_up(int vk);
 void type_text(const std::string& utf8);
 // Asks the game to close as the window's close button does.
 void request_quit();
+// The window lost its picture (another window covered it): the next frame
+// presents again even when nothing changed.
+void expose();
+// Number of frames presented to the window so far.
+uint64_t frames_presented();
 
 // Answers for prompts and file choosers, used in order. A dialog that finds
 // the queue empty answers "cancelled".

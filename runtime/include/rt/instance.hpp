@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "rt/handles.hpp"
@@ -45,7 +46,8 @@ class Instance {
   // mask_set is true, otherwise the sprite's mask (through the mask hook).
   bool mask_set = false;
   double mask_left = 0, mask_top = 0, mask_right = -1, mask_bottom = -1;
-  // Alarms count down once per step; -1 is idle.
+  // Alarms count down once per step on objects with an event for them; -1
+  // is idle.
   std::array<double, 12> alarm{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
   InstanceId id() const { return id_; }
@@ -87,14 +89,35 @@ concept ObjectType = std::derived_from<T, Instance> && std::default_initializabl
   { T::object_name } -> std::convertible_to<const char*>;
 };
 
-ObjectIndex object_register(const char* name, std::function<std::unique_ptr<Instance>()> factory);
+// The alarms an object has events for, bit i for alarm i. An object type
+// names them with a static member `alarm_events` (alarm_bit(0) |
+// alarm_bit(2), ...); without one, overriding on_alarm gives it an event for
+// every alarm, and not overriding it none.
+inline constexpr uint32_t alarm_bit(int index) { return uint32_t{1} << index; }
+inline constexpr uint32_t all_alarm_events = 0xFFFu;
+template <class T>
+constexpr uint32_t alarm_events_of() {
+  if constexpr (requires { T::alarm_events; }) {
+    return static_cast<uint32_t>(T::alarm_events) & all_alarm_events;
+  } else if constexpr (std::is_same_v<decltype(&T::on_alarm), void (Instance::*)(int)>) {
+    return 0;
+  } else {
+    return all_alarm_events;
+  }
+}
+
+ObjectIndex object_register(const char* name, std::function<std::unique_ptr<Instance>()> factory,
+                            uint32_t alarm_events = 0);
 const std::string& object_get_name(ObjectIndex object);
+// Whether the object has an event for the alarm.
+bool object_has_alarm_event(ObjectIndex object, int index);
 // Number of registered object types; indices run from 0.
 int object_count();
 
 template <ObjectType T>
 ObjectIndex object_index() {
-  static const ObjectIndex index = object_register(T::object_name, [] { return std::make_unique<T>(); });
+  static const ObjectIndex index =
+      object_register(T::object_name, [] { return std::make_unique<T>(); }, alarm_events_of<T>());
   return index;
 }
 

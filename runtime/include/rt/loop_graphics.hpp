@@ -44,6 +44,7 @@ inline GraphicsHooks loop_graphics_hooks() {
     int dw = 0, dh = 0;
     if (loop_display_size(dw, dh)) gfx::set_display_size(dw, dh);
     gfx::application_surface_fit(w, h);
+    gfx::frame_capture_begin();
     if (clear) {
       surface_set_target(application_surface);
       draw_clear(Colour(background));
@@ -54,8 +55,9 @@ inline GraphicsHooks loop_graphics_hooks() {
   h.begin_view_pass = [](int v) { loop_any_view_visible() ? gfx::begin_view_pass(v) : gfx::begin_gui_pass(); };
   h.begin_gui_pass = [] { gfx::begin_gui_pass(); };
   h.end_pass = [] { gfx::end_pass(); };
+  h.frame_end = [] { return gfx::frame_capture_end(); };
   h.window_image = [](std::vector<uint8_t>& rgba, int& w, int& h) {
-    SurfacePixels p = surface_pixels(application_surface);
+    SurfacePixels p = gfx::window_pixels();
     w = p.width, h = p.height;
     rgba.assign(p.data, p.data + (p.data != nullptr ? p.size_bytes() : 0));
   };

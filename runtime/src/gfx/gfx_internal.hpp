@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -42,6 +43,9 @@ struct SurfaceRec {
   int w = 0;
   int h = 0;
   bool alive = false;
+  // Changes with every change of the pixels; unique over all surfaces, so
+  // it names the surface and its content at once.
+  uint64_t version = 0;
 };
 
 // Affine map: px = a*x + c*y + tx, py = b*x + d*y + ty.
@@ -62,6 +66,7 @@ struct Affine {
     return {ia, ib, ic, id, -(ia * tx + ic * ty), -(ib * tx + id * ty)};
   }
   bool axis_aligned() const { return b == 0 && c == 0; }
+  bool operator==(const Affine&) const = default;
 };
 
 // Half-open pixel rectangle.
@@ -71,12 +76,14 @@ struct Clip {
   Clip intersect(const Clip& o) const {
     return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
   }
+  bool operator==(const Clip&) const = default;
 };
 
 struct Target {
   Surface surface;
   Affine m;   // draw coordinates to target pixels
   Clip clip;  // in target pixels, within the surface
+  bool operator==(const Target&) const = default;
 };
 
 struct BlendState {
@@ -87,6 +94,53 @@ struct BlendState {
   bool plain_normal() const {
     return src == bm_src_alpha && dst == bm_inv_src_alpha && write_mask == 0xFFFFFFFFu;
   }
+  bool operator==(const BlendState&) const = default;
+};
+
+// Everything a drawing call reads besides its arguments and its source.
+struct DrawState {
+  Target target;
+  Colour colour;
+  double alpha = 1;
+  BlendState blend;
+  bool texfilter = false;
+  Shader shader;
+  Font font;
+  int halign = 0, valign = 0;
+  bool operator==(const DrawState&) const = default;
+};
+
+// A drawing call into the application surface as the frame compares it with
+// the previous frame's.
+struct DrawKey {
+  const char* name = "";
+  std::vector<double> args;
+  std::string text;
+  DrawState with;
+  uint64_t source = 0;  // content version of the surface, sprite or font it reads
+  bool operator==(const DrawKey& o) const;
+};
+
+// The picture of one frame: its calls into the application surface are held
+// back (deferred) and drawn at the end of the frame only when they differ
+// from the previous frame's or what they read has changed.
+struct FrameCapture {
+  bool active = false;     // between frame_capture_begin and frame_capture_end
+  bool deferring = false;  // calls into the application surface are being held
+  bool replaying = false;  // held calls are being drawn
+  // Something wrote the application surface besides the frame's calls, or
+  // the calls read it: the frame cannot be compared with the next.
+  bool unrepeatable = false;
+  std::vector<DrawKey> keys, previous;
+  bool previous_valid = false;
+  struct Held {
+    DrawState with;
+    std::function<void()> draw;
+  };
+  std::vector<Held> held;
+  std::vector<int32_t> held_reads;  // surfaces read by held calls
+  uint64_t app_version_after = 0;   // the application surface's version at the last frame's end
+  uint64_t frames_drawn = 0;
 };
 
 struct CameraRec {
@@ -129,11 +183,16 @@ struct State {
 
   bool recording = false;
   std::vector<DrawCall> calls;
+
+  uint64_t next_version = 0;
+  FrameCapture capture;
 };
 
 State& state();
 
 SurfaceRec* surface_rec(Surface s);  // null unless alive
+// The pixels of s, without counting a read or a write (see touch_read).
+SurfacePixels pixels_of(Surface s);
 // The target drawing goes into now, with its pixels; false when it is gone.
 struct Canvas {
   uint32_t* px = nullptr;
@@ -206,9 +265,30 @@ void rotation(double degrees, double& co, double& si);
 // rotated counter-clockwise by rot degrees.
 Affine placement(double x, double y, double ox, double oy, double xscale, double yscale, double rot);
 
-// Recorder.
-void record(const char* name, std::initializer_list<double> args, const std::string& text = {});
+// A drawing call: recorded (when the recorder is on), then drawn by `draw`
+// into the current target, or, for the application surface during a frame,
+// held for the end of the frame. `source` is the content version of what the
+// call reads (surface_version, or 1/0 for a sprite or font that exists or
+// not); `reads` the surface it reads, if any. A call that uses nothing of
+// the drawing state but its target and colour-write mask (a clear) says so
+// with `uses_state` false, so that the state left by the previous frame does
+// not tell its frame apart.
+void draw_call(const char* name, std::initializer_list<double> args, const std::string& text, uint64_t source,
+               std::function<void()> draw, Surface reads = Surface(), bool uses_state = true);
 inline double num(Colour c) { return static_cast<double>(c.bgr); }
+
+// Before the pixels of s are read other than by a drawing call.
+void touch_read(Surface s);
+// Before the pixels of s change other than by a drawing call (copies,
+// buffer writes, resizes, frees, losses).
+void touch_write(Surface s);
+// Before a sprite, font or shader that held calls may use is deleted or
+// replaced.
+void touch_resources();
+// The content version of a surface (0 when it does not exist).
+uint64_t surface_version(Surface s);
+// Gives s a new content version.
+void bump_version(SurfaceRec& r);
 
 // Module resets.
 void reset_sprites();

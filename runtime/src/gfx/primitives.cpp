@@ -262,90 +262,94 @@ constexpr double kRoundrectRadius = 10;
 }  // namespace
 
 void draw_clear(Colour c) {
-  record("draw_clear", {num(c)});
-  clear(c, 1);
+  draw_call("draw_clear", {num(c)}, {}, 0, [=] { clear(c, 1); }, Surface(), false);
 }
 void draw_clear_alpha(Colour c, double alpha) {
-  record("draw_clear_alpha", {num(c), alpha});
-  clear(c, alpha);
+  draw_call("draw_clear_alpha", {num(c), alpha}, {}, 0, [=] { clear(c, alpha); }, Surface(), false);
 }
 
 void draw_point(double x, double y) {
-  record("draw_point", {x, y});
-  fill_rect_solid(x, y, x + 1, y + 1, solid(state().colour, alpha_byte(state().alpha)));
+  draw_call("draw_point", {x, y}, {}, 0,
+            [=] { fill_rect_solid(x, y, x + 1, y + 1, solid(state().colour, alpha_byte(state().alpha))); });
 }
 void draw_point_colour(double x, double y, Colour c) {
-  record("draw_point_colour", {x, y, num(c)});
-  fill_rect_solid(x, y, x + 1, y + 1, solid(c, alpha_byte(state().alpha)));
+  draw_call("draw_point_colour", {x, y, num(c)}, {}, 0,
+            [=] { fill_rect_solid(x, y, x + 1, y + 1, solid(c, alpha_byte(state().alpha))); });
 }
 
 void draw_line(double x1, double y1, double x2, double y2) {
-  record("draw_line", {x1, y1, x2, y2});
-  line(x1, y1, x2, y2, 1, state().colour, state().colour);
+  draw_call("draw_line", {x1, y1, x2, y2}, {}, 0,
+            [=] { line(x1, y1, x2, y2, 1, state().colour, state().colour); });
 }
 void draw_line_colour(double x1, double y1, double x2, double y2, Colour c1, Colour c2) {
-  record("draw_line_colour", {x1, y1, x2, y2, num(c1), num(c2)});
-  line(x1, y1, x2, y2, 1, c1, c2);
+  draw_call("draw_line_colour", {x1, y1, x2, y2, num(c1), num(c2)}, {}, 0,
+            [=] { line(x1, y1, x2, y2, 1, c1, c2); });
 }
 void draw_line_width(double x1, double y1, double x2, double y2, double w) {
-  record("draw_line_width", {x1, y1, x2, y2, w});
-  line(x1, y1, x2, y2, w, state().colour, state().colour);
+  draw_call("draw_line_width", {x1, y1, x2, y2, w}, {}, 0,
+            [=] { line(x1, y1, x2, y2, w, state().colour, state().colour); });
 }
 void draw_line_width_colour(double x1, double y1, double x2, double y2, double w, Colour c1, Colour c2) {
-  record("draw_line_width_colour", {x1, y1, x2, y2, w, num(c1), num(c2)});
-  line(x1, y1, x2, y2, w, c1, c2);
+  draw_call("draw_line_width_colour", {x1, y1, x2, y2, w, num(c1), num(c2)}, {}, 0,
+            [=] { line(x1, y1, x2, y2, w, c1, c2); });
 }
 
 void draw_rectangle(double x1, double y1, double x2, double y2, bool outline) {
-  record("draw_rectangle", {x1, y1, x2, y2, double(outline)});
-  Colour c = state().colour;
-  rectangle(x1, y1, x2, y2, {c, c, c, c}, outline);
+  draw_call("draw_rectangle", {x1, y1, x2, y2, double(outline)}, {}, 0, [=] {
+    Colour c = state().colour;
+    rectangle(x1, y1, x2, y2, {c, c, c, c}, outline);
+  });
 }
 void draw_rectangle_colour(double x1, double y1, double x2, double y2, Colour c1, Colour c2, Colour c3,
                            Colour c4, bool outline) {
-  record("draw_rectangle_colour", {x1, y1, x2, y2, num(c1), num(c2), num(c3), num(c4), double(outline)});
-  rectangle(x1, y1, x2, y2, {c1, c2, c3, c4}, outline);
+  draw_call("draw_rectangle_colour", {x1, y1, x2, y2, num(c1), num(c2), num(c3), num(c4), double(outline)},
+            {}, 0, [=] {
+              rectangle(x1, y1, x2, y2, {c1, c2, c3, c4}, outline);
+            });
 }
 
 void draw_roundrect(double x1, double y1, double x2, double y2, bool outline) {
-  record("draw_roundrect", {x1, y1, x2, y2, double(outline)});
-  roundrect(x1, y1, x2, y2, kRoundrectRadius, kRoundrectRadius, state().colour, state().colour, outline);
+  draw_call("draw_roundrect", {x1, y1, x2, y2, double(outline)}, {}, 0, [=] {
+    roundrect(x1, y1, x2, y2, kRoundrectRadius, kRoundrectRadius, state().colour, state().colour, outline);
+  });
 }
 void draw_roundrect_ext(double x1, double y1, double x2, double y2, double xrad, double yrad, bool outline) {
-  record("draw_roundrect_ext", {x1, y1, x2, y2, xrad, yrad, double(outline)});
-  roundrect(x1, y1, x2, y2, xrad, yrad, state().colour, state().colour, outline);
+  draw_call("draw_roundrect_ext", {x1, y1, x2, y2, xrad, yrad, double(outline)}, {}, 0,
+            [=] { roundrect(x1, y1, x2, y2, xrad, yrad, state().colour, state().colour, outline); });
 }
 void draw_roundrect_colour_ext(double x1, double y1, double x2, double y2, double xrad, double yrad,
                                Colour c1, Colour c2, bool outline) {
-  record("draw_roundrect_colour_ext", {x1, y1, x2, y2, xrad, yrad, num(c1), num(c2), double(outline)});
-  roundrect(x1, y1, x2, y2, xrad, yrad, c1, c2, outline);
+  draw_call("draw_roundrect_colour_ext", {x1, y1, x2, y2, xrad, yrad, num(c1), num(c2), double(outline)}, {},
+            0, [=] { roundrect(x1, y1, x2, y2, xrad, yrad, c1, c2, outline); });
 }
 
 void draw_circle(double x, double y, double r, bool outline) {
-  record("draw_circle", {x, y, r, double(outline)});
-  ellipse(x + 0.5, y + 0.5, r, r, state().colour, state().colour, outline);
+  draw_call("draw_circle", {x, y, r, double(outline)}, {}, 0,
+            [=] { ellipse(x + 0.5, y + 0.5, r, r, state().colour, state().colour, outline); });
 }
 void draw_circle_colour(double x, double y, double r, Colour c1, Colour c2, bool outline) {
-  record("draw_circle_colour", {x, y, r, num(c1), num(c2), double(outline)});
-  ellipse(x + 0.5, y + 0.5, r, r, c1, c2, outline);
+  draw_call("draw_circle_colour", {x, y, r, num(c1), num(c2), double(outline)}, {}, 0,
+            [=] { ellipse(x + 0.5, y + 0.5, r, r, c1, c2, outline); });
 }
 void draw_ellipse(double x1, double y1, double x2, double y2, bool outline) {
-  record("draw_ellipse", {x1, y1, x2, y2, double(outline)});
-  normalise(x1, x2);
-  normalise(y1, y2);
-  ellipse((x1 + x2) / 2 + 0.5, (y1 + y2) / 2 + 0.5, (x2 - x1 + 1) / 2, (y2 - y1 + 1) / 2, state().colour,
-          state().colour, outline);
+  draw_call("draw_ellipse", {x1, y1, x2, y2, double(outline)}, {}, 0, [=]() mutable {
+    normalise(x1, x2);
+    normalise(y1, y2);
+    ellipse((x1 + x2) / 2 + 0.5, (y1 + y2) / 2 + 0.5, (x2 - x1 + 1) / 2, (y2 - y1 + 1) / 2, state().colour,
+            state().colour, outline);
+  });
 }
 
 void draw_triangle(double x1, double y1, double x2, double y2, double x3, double y3, bool outline) {
-  record("draw_triangle", {x1, y1, x2, y2, x3, y3, double(outline)});
-  Colour c = state().colour;
-  triangle(x1, y1, x2, y2, x3, y3, c, c, c, outline);
+  draw_call("draw_triangle", {x1, y1, x2, y2, x3, y3, double(outline)}, {}, 0, [=] {
+    Colour c = state().colour;
+    triangle(x1, y1, x2, y2, x3, y3, c, c, c, outline);
+  });
 }
 void draw_triangle_colour(double x1, double y1, double x2, double y2, double x3, double y3, Colour c1,
                           Colour c2, Colour c3, bool outline) {
-  record("draw_triangle_colour", {x1, y1, x2, y2, x3, y3, num(c1), num(c2), num(c3), double(outline)});
-  triangle(x1, y1, x2, y2, x3, y3, c1, c2, c3, outline);
+  draw_call("draw_triangle_colour", {x1, y1, x2, y2, x3, y3, num(c1), num(c2), num(c3), double(outline)}, {},
+            0, [=] { triangle(x1, y1, x2, y2, x3, y3, c1, c2, c3, outline); });
 }
 
 }  // namespace rt

@@ -132,6 +132,11 @@ void surface_part(Surface s, const char* fn, double left, double top, double w, 
                alpha);
 }
 
+// Drawing a surface that does not exist is an error at the call.
+void require_surface(Surface s, const char* fn) {
+  if (!surface_rec(s)) rt::raise(std::string(fn) + ": surface " + std::to_string(s.id) + " does not exist");
+}
+
 double sid(Sprite s) { return s.id; }
 double sid(Surface s) { return s.id; }
 
@@ -162,6 +167,7 @@ Sprite sprite_add(const std::string& path, int frames, bool remove_back, bool /*
 
 void sprite_delete(Sprite s) {
   if (SpriteRec* r = sprite_rec(s)) {
+    touch_resources();
     r->alive = false;
     std::vector<uint32_t>().swap(r->px);
   }
@@ -183,6 +189,7 @@ TAVRIN_SPRITE_GET(sprite_get_yoffset, yorig)
 
 Sprite sprite_create_from_surface(Surface s, int x, int y, int w, int h, bool remove_back, bool /*smooth*/,
                                   int xorig, int yorig) {
+  touch_read(s);
   SurfaceRec* r = surface_rec(s);
   if (!r || w < 1 || h < 1 || x < 0 || y < 0 || int64_t{x} + w > r->w || int64_t{y} + h > r->h)
     return Sprite();
@@ -208,75 +215,111 @@ Sprite sprite_find(const std::string& name) {
 }
 
 void draw_sprite(Sprite s, double frame, double x, double y) {
-  record("draw_sprite", {sid(s), frame, x, y});
-  SpriteRec* r = sprite_rec(s);
-  if (!r) return;
-  sprite_part(s, frame, 0, 0, r->w, r->h, placement(x, y, r->xorig, r->yorig, 1, 1, 0), c_white,
-              state().alpha);
+  draw_call("draw_sprite", {sid(s), frame, x, y}, {}, sprite_exists(s) ? 1 : 0, [=] {
+    SpriteRec* r = sprite_rec(s);
+    if (!r) return;
+    sprite_part(s, frame, 0, 0, r->w, r->h, placement(x, y, r->xorig, r->yorig, 1, 1, 0), c_white,
+                state().alpha);
+  });
 }
 
 void draw_sprite_ext(Sprite s, double frame, double x, double y, double xscale, double yscale, double rot,
                      Colour colour, double alpha) {
-  record("draw_sprite_ext", {sid(s), frame, x, y, xscale, yscale, rot, num(colour), alpha});
-  SpriteRec* r = sprite_rec(s);
-  if (!r) return;
-  sprite_part(s, frame, 0, 0, r->w, r->h, placement(x, y, r->xorig, r->yorig, xscale, yscale, rot), colour,
-              alpha);
+  draw_call("draw_sprite_ext", {sid(s), frame, x, y, xscale, yscale, rot, num(colour), alpha}, {},
+            sprite_exists(s) ? 1 : 0, [=] {
+              SpriteRec* r = sprite_rec(s);
+              if (!r) return;
+              sprite_part(s, frame, 0, 0, r->w, r->h,
+                          placement(x, y, r->xorig, r->yorig, xscale, yscale, rot), colour, alpha);
+            });
 }
 
 void draw_sprite_part(Sprite s, double frame, double left, double top, double w, double h, double x,
                       double y) {
-  record("draw_sprite_part", {sid(s), frame, left, top, w, h, x, y});
-  sprite_part(s, frame, left, top, w, h, placement(x, y, 0, 0, 1, 1, 0), c_white, state().alpha);
+  draw_call("draw_sprite_part", {sid(s), frame, left, top, w, h, x, y}, {}, sprite_exists(s) ? 1 : 0, [=] {
+    sprite_part(s, frame, left, top, w, h, placement(x, y, 0, 0, 1, 1, 0), c_white, state().alpha);
+  });
 }
 
 void draw_sprite_stretched(Sprite s, double frame, double x, double y, double w, double h) {
-  record("draw_sprite_stretched", {sid(s), frame, x, y, w, h});
-  SpriteRec* r = sprite_rec(s);
-  if (!r) return;
-  sprite_part(s, frame, 0, 0, r->w, r->h, placement(x, y, 0, 0, w / r->w, h / r->h, 0), c_white,
-              state().alpha);
+  draw_call("draw_sprite_stretched", {sid(s), frame, x, y, w, h}, {}, sprite_exists(s) ? 1 : 0, [=] {
+    SpriteRec* r = sprite_rec(s);
+    if (!r) return;
+    sprite_part(s, frame, 0, 0, r->w, r->h, placement(x, y, 0, 0, w / r->w, h / r->h, 0), c_white,
+                state().alpha);
+  });
 }
 
 void draw_surface(Surface s, double x, double y) {
-  record("draw_surface", {sid(s), x, y});
-  surface_part(s, "draw_surface", 0, 0, kSurfaceMaxSide, kSurfaceMaxSide, placement(x, y, 0, 0, 1, 1, 0),
-               c_white, state().alpha);
+  require_surface(s, "draw_surface");
+  draw_call(
+      "draw_surface", {sid(s), x, y}, {}, surface_version(s),
+      [=] {
+        surface_part(s, "draw_surface", 0, 0, kSurfaceMaxSide, kSurfaceMaxSide,
+                     placement(x, y, 0, 0, 1, 1, 0), c_white, state().alpha);
+      },
+      s);
 }
 
 void draw_surface_ext(Surface s, double x, double y, double xscale, double yscale, double rot, Colour colour,
                       double alpha) {
-  record("draw_surface_ext", {sid(s), x, y, xscale, yscale, rot, num(colour), alpha});
-  surface_part(s, "draw_surface_ext", 0, 0, kSurfaceMaxSide, kSurfaceMaxSide,
-               placement(x, y, 0, 0, xscale, yscale, rot), colour, alpha);
+  require_surface(s, "draw_surface_ext");
+  draw_call(
+      "draw_surface_ext", {sid(s), x, y, xscale, yscale, rot, num(colour), alpha}, {}, surface_version(s),
+      [=] {
+        surface_part(s, "draw_surface_ext", 0, 0, kSurfaceMaxSide, kSurfaceMaxSide,
+                     placement(x, y, 0, 0, xscale, yscale, rot), colour, alpha);
+      },
+      s);
 }
 
 void draw_surface_part(Surface s, double left, double top, double w, double h, double x, double y) {
-  record("draw_surface_part", {sid(s), left, top, w, h, x, y});
-  surface_part(s, "draw_surface_part", left, top, w, h, placement(x, y, 0, 0, 1, 1, 0), c_white,
-               state().alpha);
+  require_surface(s, "draw_surface_part");
+  draw_call(
+      "draw_surface_part", {sid(s), left, top, w, h, x, y}, {}, surface_version(s),
+      [=] {
+        surface_part(s, "draw_surface_part", left, top, w, h, placement(x, y, 0, 0, 1, 1, 0), c_white,
+                     state().alpha);
+      },
+      s);
 }
 
 void draw_surface_part_ext(Surface s, double left, double top, double w, double h, double x, double y,
                            double xscale, double yscale, Colour colour, double alpha) {
-  record("draw_surface_part_ext", {sid(s), left, top, w, h, x, y, xscale, yscale, num(colour), alpha});
-  surface_part(s, "draw_surface_part_ext", left, top, w, h, placement(x, y, 0, 0, xscale, yscale, 0), colour,
-               alpha);
+  require_surface(s, "draw_surface_part_ext");
+  draw_call(
+      "draw_surface_part_ext", {sid(s), left, top, w, h, x, y, xscale, yscale, num(colour), alpha}, {},
+      surface_version(s),
+      [=] {
+        surface_part(s, "draw_surface_part_ext", left, top, w, h, placement(x, y, 0, 0, xscale, yscale, 0),
+                     colour, alpha);
+      },
+      s);
 }
 
 void draw_surface_stretched(Surface s, double x, double y, double w, double h) {
-  record("draw_surface_stretched", {sid(s), x, y, w, h});
-  int sw = surface_get_width(s), sh = surface_get_height(s);
-  surface_part(s, "draw_surface_stretched", 0, 0, sw, sh, placement(x, y, 0, 0, w / sw, h / sh, 0), c_white,
-               state().alpha);
+  require_surface(s, "draw_surface_stretched");
+  draw_call(
+      "draw_surface_stretched", {sid(s), x, y, w, h}, {}, surface_version(s),
+      [=] {
+        int sw = surface_get_width(s), sh = surface_get_height(s);
+        surface_part(s, "draw_surface_stretched", 0, 0, sw, sh, placement(x, y, 0, 0, w / sw, h / sh, 0),
+                     c_white, state().alpha);
+      },
+      s);
 }
 
 void draw_surface_stretched_ext(Surface s, double x, double y, double w, double h, Colour colour,
                                 double alpha) {
-  record("draw_surface_stretched_ext", {sid(s), x, y, w, h, num(colour), alpha});
-  int sw = surface_get_width(s), sh = surface_get_height(s);
-  surface_part(s, "draw_surface_stretched_ext", 0, 0, sw, sh, placement(x, y, 0, 0, w / sw, h / sh, 0),
-               colour, alpha);
+  require_surface(s, "draw_surface_stretched_ext");
+  draw_call(
+      "draw_surface_stretched_ext", {sid(s), x, y, w, h, num(colour), alpha}, {}, surface_version(s),
+      [=] {
+        int sw = surface_get_width(s), sh = surface_get_height(s);
+        surface_part(s, "draw_surface_stretched_ext", 0, 0, sw, sh, placement(x, y, 0, 0, w / sw, h / sh, 0),
+                     colour, alpha);
+      },
+      s);
 }
 
 }  // namespace rt

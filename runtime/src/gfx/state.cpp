@@ -75,20 +75,6 @@ void axis_range(double scale, double t, double from, double to, int& lo, int& hi
   hi = to_int(h);
 }
 
-void record(const char* name, std::initializer_list<double> args, const std::string& text) {
-  auto& st = state();
-  if (!st.recording) return;
-  DrawCall c;
-  c.name = name;
-  c.args.assign(args.begin(), args.end());
-  c.text = text;
-  c.target = current_target().surface;
-  c.blend = st.blend.mode;
-  c.alpha = st.alpha;
-  c.view = st.pass_view;
-  st.calls.push_back(std::move(c));
-}
-
 }  // namespace rt::gfx::detail
 
 namespace rt {
@@ -135,6 +121,7 @@ Shader shader_register(const std::string& name, ShaderEffect effect) {
   auto& st = state();
   for (size_t i = 0; i < st.shaders.size(); ++i) {
     if (st.shaders[i].name == name) {
+      touch_resources();  // calls already made drew with the old effect
       st.shaders[i].effect = std::move(effect);
       return Shader(static_cast<int32_t>(i));
     }

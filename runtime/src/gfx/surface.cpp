@@ -16,6 +16,12 @@ State& state() {
   return s;
 }
 
+SurfacePixels pixels_of(Surface s) {
+  SurfaceRec* r = surface_rec(s);
+  if (!r) return {};
+  return {reinterpret_cast<uint8_t*>(r->px.data()), r->w, r->h};
+}
+
 SurfaceRec* surface_rec(Surface s) {
   auto& st = state();
   if (s.id < 0 || static_cast<size_t>(s.id) >= st.surfaces.size()) return nullptr;
@@ -39,6 +45,7 @@ void allocate(SurfaceRec& r, int w, int h) {
   r.w = w;
   r.h = h;
   r.alive = true;
+  bump_version(r);
 }
 
 Target whole_surface(Surface s) {
@@ -94,6 +101,7 @@ Surface surface_create(int w, int h) {
 void surface_free(Surface s) {
   if (s == application_surface) return;
   if (SurfaceRec* r = surface_rec(s)) {
+    touch_write(s);
     r->alive = false;
     std::vector<uint32_t>().swap(r->px);
   }
@@ -104,6 +112,8 @@ bool surface_exists(Surface s) { return surface_rec(s) != nullptr; }
 void surface_resize(Surface s, int w, int h) {
   SurfaceRec* r = surface_rec(s);
   if (!r) rt::raise("surface_resize: surface " + std::to_string(s.id) + " does not exist");
+  check_size(w, h);
+  touch_write(s);
   allocate(*r, w, h);
   // Surface targets on this surface cover it whole at its new size; a pass
   // keeps its port (clipped to the surface when drawing).
@@ -142,6 +152,7 @@ bool surface_reset_target() {
 Surface surface_get_target() { return current_target().surface; }
 
 uint32_t surface_getpixel_ext(Surface s, double x, double y) {
+  touch_read(s);
   SurfaceRec* r = surface_rec(s);
   if (!r || !(x >= 0) || !(y >= 0)) return 0;
   double fx = std::floor(x), fy = std::floor(y);
@@ -155,6 +166,8 @@ void surface_copy_part(Surface dest, int x, int y, Surface src, int xs, int ys, 
   SurfaceRec* d = surface_rec(dest);
   SurfaceRec* s = surface_rec(src);
   if (!d || !s) rt::raise("surface_copy: surface does not exist");
+  touch_read(src);
+  touch_write(dest);
   // Clip the source part to the source, then the placed part to the destination.
   Clip part = Clip{xs, ys, xs + std::max(ws, 0), ys + std::max(hs, 0)}.intersect({0, 0, s->w, s->h});
   if (part.empty()) return;
@@ -186,6 +199,7 @@ void surface_copy(Surface dest, int x, int y, Surface src) {
 }
 
 bool surface_save(Surface s, const std::string& path) {
+  touch_read(s);
   SurfaceRec* r = surface_rec(s);
   if (!r || path.empty()) return false;
   std::string tmp = path + ".tmp-save";
@@ -202,10 +216,10 @@ bool surface_save(Surface s, const std::string& path) {
   return true;
 }
 
+// The pointer may be written through: the pixels count as changed.
 SurfacePixels surface_pixels(Surface s) {
-  SurfaceRec* r = surface_rec(s);
-  if (!r) return {};
-  return {reinterpret_cast<uint8_t*>(r->px.data()), r->w, r->h};
+  touch_write(s);
+  return pixels_of(s);
 }
 
 int view_current() { return state().view_current; }
@@ -233,6 +247,7 @@ void application_surface_fit(int w, int h) {
 
 void lose_all_surfaces() {
   auto& st = state();
+  for (size_t id = 0; id < st.surfaces.size(); ++id) touch_write(Surface(static_cast<int32_t>(id)));
   for (auto& r : st.surfaces) {
     r.alive = false;
     std::vector<uint32_t>().swap(r.px);

@@ -241,6 +241,10 @@ void text(double x, double y, const std::string& s, double sep, double wrap, dou
   }
 }
 
+// What a text call reads of its font: whether the font set exists (else the
+// default face draws).
+uint64_t font_source() { return font_rec(fonts().current) ? 1 : 0; }
+
 CornerTint tint4(Colour c1, Colour c2, Colour c3, Colour c4) {
   CornerTint t;
   t.c[0] = c1, t.c[1] = c2, t.c[2] = c3, t.c[3] = c4;
@@ -272,7 +276,9 @@ Font font_add(const std::string& path, double size, bool /*bold*/, bool /*italic
 
 void font_delete(Font f) {
   auto& r = fonts().recs;
-  if (font_rec(f)) r[static_cast<size_t>(f.id)].reset();
+  if (!font_rec(f)) return;
+  touch_resources();
+  r[static_cast<size_t>(f.id)].reset();
 }
 bool font_exists(Font f) { return font_rec(f) != nullptr; }
 Font font_find(const std::string& name) {
@@ -289,33 +295,33 @@ int draw_get_halign() { return fonts().halign; }
 int draw_get_valign() { return fonts().valign; }
 
 void draw_text(double x, double y, const std::string& s) {
-  record("draw_text", {x, y}, s);
-  text(x, y, s, -1, -1, 1, 1, 0, tint1(), state().alpha);
+  draw_call("draw_text", {x, y}, s, font_source(),
+            [=] { text(x, y, s, -1, -1, 1, 1, 0, tint1(), state().alpha); });
 }
 void draw_text_colour(double x, double y, const std::string& s, Colour c1, Colour c2, Colour c3, Colour c4,
                       double alpha) {
-  record("draw_text_colour", {x, y, num(c1), num(c2), num(c3), num(c4), alpha}, s);
-  text(x, y, s, -1, -1, 1, 1, 0, tint4(c1, c2, c3, c4), alpha);
+  draw_call("draw_text_colour", {x, y, num(c1), num(c2), num(c3), num(c4), alpha}, s, font_source(),
+            [=] { text(x, y, s, -1, -1, 1, 1, 0, tint4(c1, c2, c3, c4), alpha); });
 }
 void draw_text_ext(double x, double y, const std::string& s, double sep, double width) {
-  record("draw_text_ext", {x, y, sep, width}, s);
-  text(x, y, s, sep, width, 1, 1, 0, tint1(), state().alpha);
+  draw_call("draw_text_ext", {x, y, sep, width}, s, font_source(),
+            [=] { text(x, y, s, sep, width, 1, 1, 0, tint1(), state().alpha); });
 }
 void draw_text_ext_colour(double x, double y, const std::string& s, double sep, double width, Colour c1,
                           Colour c2, Colour c3, Colour c4, double alpha) {
-  record("draw_text_ext_colour", {x, y, sep, width, num(c1), num(c2), num(c3), num(c4), alpha}, s);
-  text(x, y, s, sep, width, 1, 1, 0, tint4(c1, c2, c3, c4), alpha);
+  draw_call("draw_text_ext_colour", {x, y, sep, width, num(c1), num(c2), num(c3), num(c4), alpha}, s,
+            font_source(), [=] { text(x, y, s, sep, width, 1, 1, 0, tint4(c1, c2, c3, c4), alpha); });
 }
 void draw_text_transformed(double x, double y, const std::string& s, double xscale, double yscale,
                            double angle) {
-  record("draw_text_transformed", {x, y, xscale, yscale, angle}, s);
-  text(x, y, s, -1, -1, xscale, yscale, angle, tint1(), state().alpha);
+  draw_call("draw_text_transformed", {x, y, xscale, yscale, angle}, s, font_source(),
+            [=] { text(x, y, s, -1, -1, xscale, yscale, angle, tint1(), state().alpha); });
 }
 void draw_text_transformed_colour(double x, double y, const std::string& s, double xscale, double yscale,
                                   double angle, Colour c1, Colour c2, Colour c3, Colour c4, double alpha) {
-  record("draw_text_transformed_colour",
-         {x, y, xscale, yscale, angle, num(c1), num(c2), num(c3), num(c4), alpha}, s);
-  text(x, y, s, -1, -1, xscale, yscale, angle, tint4(c1, c2, c3, c4), alpha);
+  draw_call("draw_text_transformed_colour",
+            {x, y, xscale, yscale, angle, num(c1), num(c2), num(c3), num(c4), alpha}, s, font_source(),
+            [=] { text(x, y, s, -1, -1, xscale, yscale, angle, tint4(c1, c2, c3, c4), alpha); });
 }
 double string_width_ext(const std::string& s, double sep, double width) {
   (void)sep;

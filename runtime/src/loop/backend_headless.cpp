@@ -2,6 +2,8 @@
 // the presented image.
 #include <stb/stb_image_write.h>
 
+#include <utility>
+
 #include "rt/error.hpp"
 #include "rt/headless.hpp"
 #include "internal.hpp"
@@ -19,7 +21,9 @@ class HeadlessBackend final : public Backend {
   void present(const std::vector<uint8_t>& rgba, int w, int h) override {
     image = rgba;
     image_w = w, image_h = h;
+    ++presented;
   }
+  bool take_redraw_request() override { return std::exchange(exposed, false); }
   void size(int& w, int& h) const override { w = w_, h = h_; }
   void set_size(int w, int h) override {
     if (refuse_resize) return;
@@ -51,6 +55,8 @@ class HeadlessBackend final : public Backend {
   std::vector<InputEvent> pending;
   std::vector<uint8_t> image;
   int image_w = 0, image_h = 0;
+  uint64_t presented = 0;
+  bool exposed = false;
   bool minimized_ = false, focus_ = true;
   bool refuse_resize = false;
 
@@ -103,6 +109,8 @@ void type_text(const std::string& utf8) {
   push(e);
 }
 void request_quit() { push({InputEvent::Type::Quit}); }
+void expose() { detail::headless_backend().exposed = true; }
+uint64_t frames_presented() { return detail::headless_backend().presented; }
 
 std::vector<uint8_t> window_rgba(int& w, int& h) {
   auto& b = detail::headless_backend();

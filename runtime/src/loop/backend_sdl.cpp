@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "rt/error.hpp"
 #include "rt/input.hpp"
@@ -109,6 +110,17 @@ class SdlBackend final : public Backend {
           }
           break;
         }
+        case SDL_WINDOWEVENT:
+          switch (e.window.event) {
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+              redraw_ = true;
+              break;
+            default: break;
+          }
+          break;
         case SDL_MOUSEWHEEL:
           if (e.wheel.y != 0) out.push_back({InputEvent::Type::Wheel, e.wheel.y > 0 ? 1 : -1});
           break;
@@ -185,9 +197,11 @@ class SdlBackend final : public Backend {
     return true;
   }
   bool headless() const override { return false; }
+  bool take_redraw_request() override { return std::exchange(redraw_, false); }
 
  private:
   SDL_Window* window_ = nullptr;
+  bool redraw_ = false;
   std::array<SDL_Cursor*, SDL_NUM_SYSTEM_CURSORS> cursors_{};
 };
 

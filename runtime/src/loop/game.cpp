@@ -34,8 +34,10 @@ struct Game {
   double forced_depth = 0;
   int view_current = -1;
   GraphicsHooks hooks;
-  std::vector<uint8_t> image;
+  std::vector<uint8_t> image;  // the picture last presented
   int image_w = 0, image_h = 0;
+  uint32_t image_fill = 0;  // its colour, without graphics hooks
+  bool presented = false;   // the backend has shown a picture
 
   Game() = default;
   Game(Game&&) = default;
@@ -108,14 +110,22 @@ void each_instance(const char* event, void (Instance::*method)()) {
   detail::purge_dead();
 }
 
+// An alarm counts down only on an object with an event for it. The event
+// runs in the frame the count reaches 0; the alarm reads 0 for the rest of
+// that frame and -1 from the next one. A 0 set directly rests at -1 without
+// firing.
 void run_alarms() {
   detail::walk_instances(all, [](Instance& i) {
     for (int a = 0; a < 12; ++a) {
+      if (!object_has_alarm_event(i.object_index(), a)) continue;
       double& v = i.alarm[static_cast<size_t>(a)];
-      if (v <= 0) continue;
+      if (v <= 0) {
+        if (v > -1) v = -1;
+        continue;
+      }
       v -= 1;
       if (v <= 0) {
-        v = -1;
+        v = 0;
         detail::run_event(i, "Alarm_" + std::to_string(a), [&] { i.on_alarm(a); });
       }
     }
@@ -170,6 +180,17 @@ void draw_frame() {
   Game& g = game();
   int w = 0, h = 0;
   g.backend->size(w, h);
+  // An error escaping a Draw event still ends the frame's picture.
+  struct Unwind {
+    bool done = false;
+    ~Unwind() {
+      if (done || !game().hooks.frame_end) return;
+      try {
+        game().hooks.frame_end();
+      } catch (...) {
+      }
+    }
+  } unwind;
   if (g.hooks.frame_begin) g.hooks.frame_begin(w, h, g.room.background_colour, g.room.show_background_colour);
   const int passes = views_enabled() ? 8 : 1;
   for (int v = 0; v < passes; ++v) {
@@ -193,13 +214,22 @@ void draw_frame() {
     } end;
     draw_instances("Draw_64", &Instance::on_draw_gui);
   }
+  unwind.done = true;
+  // An unchanged picture is presented again only when the window lost it.
+  const uint32_t fill = g.room.show_background_colour ? g.room.background_colour : 0;
+  const bool changed = g.hooks.frame_end      ? g.hooks.frame_end()
+                       : g.hooks.window_image ? true
+                                              : (w != g.image_w || h != g.image_h || fill != g.image_fill);
+  const bool redraw = g.backend->take_redraw_request();
+  if (!changed && !redraw && g.presented) return;
   if (g.hooks.window_image) {
     g.hooks.window_image(g.image, g.image_w, g.image_h);
   } else {
-    g.image_w = w, g.image_h = h;
-    detail::fill_rgba(g.image, w, h, g.room.show_background_colour ? g.room.background_colour : 0);
+    g.image_w = w, g.image_h = h, g.image_fill = fill;
+    detail::fill_rgba(g.image, w, h, fill);
   }
   g.backend->present(g.image, g.image_w, g.image_h);
+  g.presented = true;
 }
 
 void run_game_end() {

@@ -27,6 +27,7 @@ namespace {
 struct ObjectType {
   std::string name;
   std::function<std::unique_ptr<Instance>()> factory;
+  uint32_t alarm_events = 0;
 };
 
 std::vector<ObjectType>& objects() {
@@ -87,9 +88,15 @@ double Instance::bbox_top() const { return mask_of(*this).top; }
 double Instance::bbox_right() const { return mask_of(*this).right; }
 double Instance::bbox_bottom() const { return mask_of(*this).bottom; }
 
-ObjectIndex object_register(const char* name, std::function<std::unique_ptr<Instance>()> factory) {
-  objects().push_back({name, std::move(factory)});
+ObjectIndex object_register(const char* name, std::function<std::unique_ptr<Instance>()> factory,
+                            uint32_t alarm_events) {
+  objects().push_back({name, std::move(factory), alarm_events});
   return static_cast<ObjectIndex>(objects().size() - 1);
+}
+
+bool object_has_alarm_event(ObjectIndex object, int index) {
+  if (object < 0 || object >= object_count() || index < 0 || index >= 12) return false;
+  return (objects()[static_cast<size_t>(object)].alarm_events & alarm_bit(index)) != 0;
 }
 
 const std::string& object_get_name(ObjectIndex object) {

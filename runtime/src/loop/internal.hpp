@@ -50,6 +50,9 @@ class Backend {
   // The size of the screen the window is on; false when there is none.
   virtual bool display_size(int& w, int& h) const = 0;
   virtual bool headless() const = 0;
+  // True once after the window lost its picture (exposed, resized, shown
+  // again), so the next frame presents even when unchanged.
+  virtual bool take_redraw_request() { return false; }
 };
 
 std::unique_ptr<Backend> make_headless_backend(int w, int h, const std::string& caption);

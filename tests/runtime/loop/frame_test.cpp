@@ -60,24 +60,86 @@ TEST_F(Frame, OneFrameRunsTheEventsInOrder) {
   EXPECT_EQ(journal, expected);
 }
 
-TEST_F(Frame, AlarmsCountDownFireAtZeroAndRest) {
-  auto* r = rt::instance_create_depth<Recorder>(0, 0, 0);
-  auto* p = rt::instance_create_depth<Plain>(0, 0, 0);
-  r->alarm[0] = 3;
-  p->alarm[5] = 2;  // no event for it: it still counts down and rests
-  r->alarm[1] = 0;  // zero set directly never fires
+// Reads its alarms in Step and Draw, after the alarm phase of the frame.
+struct AlarmWatcher : rt::Instance {
+  static constexpr const char* object_name = "o_alarm_watcher";
+  static constexpr uint32_t alarm_events = rt::alarm_bit(0) | rt::alarm_bit(3);
+  std::vector<double> seen_in_step, seen_in_draw, seen_in_event;
+  void on_alarm(int i) override {
+    journal.push_back("alarm" + std::to_string(i));
+    seen_in_event.push_back(alarm[static_cast<size_t>(i)]);
+  }
+  void on_step() override { seen_in_step.push_back(alarm[0]); }
+  void on_draw() override { seen_in_draw.push_back(alarm[0]); }
+};
+
+TEST_F(Frame, AnAlarmFiresInTheFrameItReachesZeroAndReadsMinusOneFromTheNext) {
+  auto* w = rt::instance_create_depth<AlarmWatcher>(0, 0, 0);
+  w->alarm[0] = 3;
   std::vector<int> fired_at;
   for (int frame = 1; frame <= 5; ++frame) {
     journal.clear();
     rt::game_step();
-    for (const std::string& e : journal) {
-      if (e == "r:alarm0") fired_at.push_back(frame);
-      EXPECT_NE(e, "r:alarm1");
-    }
-    EXPECT_EQ(p->alarm[5], frame == 1 ? 1 : -1);
+    if (journal == std::vector<std::string>{"alarm0"}) fired_at.push_back(frame);
   }
   EXPECT_EQ(fired_at, std::vector<int>{3});
-  EXPECT_EQ(r->alarm[0], -1);
+  EXPECT_EQ(w->seen_in_event, std::vector<double>{0});
+  EXPECT_EQ(w->seen_in_step, (std::vector<double>{2, 1, 0, -1, -1}));
+  EXPECT_EQ(w->seen_in_draw, (std::vector<double>{2, 1, 0, -1, -1}));
+}
+
+TEST_F(Frame, AlarmsCountDownOnlyWhereTheObjectHasAnEventForThem) {
+  auto* w = rt::instance_create_depth<AlarmWatcher>(0, 0, 0);  // events for alarms 0 and 3
+  auto* r = rt::instance_create_depth<Recorder>(0, 0, 0);      // overrides on_alarm: every alarm
+  auto* p = rt::instance_create_depth<Plain>(0, 0, 0);         // no alarm event
+  w->alarm[3] = 2;
+  w->alarm[5] = 2;
+  r->alarm[11] = 2;
+  p->alarm[0] = 2;
+  rt::game_step(4);
+  EXPECT_EQ(w->alarm[3], -1);
+  EXPECT_EQ(w->alarm[5], 2);
+  EXPECT_EQ(r->alarm[11], -1);
+  EXPECT_EQ(p->alarm[0], 2);
+  EXPECT_FALSE(rt::object_has_alarm_event(rt::object_index<Plain>(), 0));
+  EXPECT_TRUE(rt::object_has_alarm_event(rt::object_index<AlarmWatcher>(), 3));
+  EXPECT_FALSE(rt::object_has_alarm_event(rt::object_index<AlarmWatcher>(), 5));
+}
+
+TEST_F(Frame, AZeroSetDirectlyRestsWithoutFiring) {
+  auto* w = rt::instance_create_depth<AlarmWatcher>(0, 0, 0);
+  w->alarm[0] = 0;
+  journal.clear();
+  rt::game_step();
+  EXPECT_TRUE(journal.empty());
+  EXPECT_EQ(w->alarm[0], -1);
+}
+
+// A start delay of 10 armed at creation, as a dialog has: the alarm reads -1
+// from the 11th frame after the frame the instance was created in.
+struct Delayed : rt::Instance {
+  static constexpr const char* object_name = "o_delayed";
+  static constexpr uint32_t alarm_events = rt::alarm_bit(0);
+  void on_create() override { alarm[0] = 10; }
+  void on_alarm(int) override {}
+  void on_draw() override {
+    if (alarm[0] == -1) journal.push_back("ready" + std::to_string(rt::game_frame_count()));
+  }
+};
+struct DelayedSpawner : rt::Instance {
+  static constexpr const char* object_name = "o_delayed_spawner";
+  void on_step() override {
+    if (rt::game_frame_count() == 4) rt::instance_create_depth<Delayed>(0, 0, 0);  // in the 5th frame
+  }
+};
+
+TEST_F(Frame, AStartDelayOfTenEndsInTheEleventhFrameAfterCreation) {
+  rt::instance_create_depth<DelayedSpawner>(0, 0, 0);
+  journal.clear();
+  rt::game_step(17);
+  ASSERT_FALSE(journal.empty());
+  // Created in frame 5 (frame count 4 while it runs): ready in frame 16.
+  EXPECT_EQ(journal.front(), "ready" + std::to_string(4 + 11));
 }
 
 struct Rearming : rt::Instance {

@@ -30,19 +30,24 @@ int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
 
 using tavrin::test::Xvfb;
 
-TEST(SdlWindow, OpensPresentsAndReadsBack) {
-  Xvfb server;
-  if (server.display().empty()) GTEST_SKIP() << "Xvfb is not installed or did not start; the SDL window is not tested";
-  setenv("DISPLAY", server.display().c_str(), 1);
-
+// A 320 x 200 SDL window titled "Tavrin" whose room colour is red E0,
+// green 40, blue 20.
+void start_window() {
   rt::GameOptions options;
   options.backend = rt::BackendKind::Sdl;
   options.window_width = 320;
   options.window_height = 200;
   options.caption = "Tavrin";
   rt::RoomSetup room;
-  room.background_colour = 0x2040E0;  // red E0, green 40, blue 20
+  room.background_colour = 0x2040E0;
   rt::game_start(options, room);
+}
+
+TEST(SdlWindow, OpensPresentsAndReadsBack) {
+  Xvfb server;
+  if (server.display().empty()) GTEST_SKIP() << "Xvfb is not installed or did not start; the SDL window is not tested";
+  setenv("DISPLAY", server.display().c_str(), 1);
+  start_window();
   ASSERT_TRUE(rt::game_running());
   EXPECT_EQ(rt::window_get_width(), 320);
   EXPECT_EQ(rt::window_get_caption(), "Tavrin");
@@ -72,6 +77,56 @@ TEST(SdlWindow, OpensPresentsAndReadsBack) {
   rt::clipboard_set_text("copied");
   EXPECT_EQ(rt::clipboard_get_text(), "copied");
   rt::window_set_cursor(rt::cr_handpoint);
+  rt::game_shutdown();
+}
+
+// Reads one pixel of a window from the X server (0xRRGGBB), or -1.
+long window_pixel(Display* x, unsigned long window, int px, int py) {
+  XImage* image = XGetImage(x, static_cast<Window>(window), px, py, 1, 1, AllPlanes, ZPixmap);
+  if (image == nullptr) return -1;
+  long pixel = static_cast<long>(XGetPixel(image, 0, 0));
+  XDestroyImage(image);
+  return pixel;
+}
+
+// Steps frames until the window's pixel reads want; false after 100 frames.
+bool step_until_pixel(Display* x, unsigned long window, long want) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    rt::game_step();
+    XSync(x, False);
+    if (window_pixel(x, window, 10, 10) == want) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+TEST(SdlWindow, AStillPictureIsPresentedAgainWhenTheWindowIsUncovered) {
+  Xvfb server;
+  if (server.display().empty()) GTEST_SKIP() << "Xvfb is not installed or did not start; the SDL window is not tested";
+  setenv("DISPLAY", server.display().c_str(), 1);
+  start_window();
+  ASSERT_TRUE(rt::game_running());
+  const unsigned long id = std::stoul(rt::window_handle(), nullptr, 16);
+  Display* x = XOpenDisplay(server.display().c_str());
+  ASSERT_NE(x, nullptr);
+  XSetErrorHandler(ignore_x_errors);
+  ASSERT_TRUE(step_until_pixel(x, id, 0xE04020));
+  rt::game_step(5);  // still: nothing more is presented
+
+  // A window over the whole screen, then gone again: the uncovered window has
+  // lost its pixels and must show the same picture again.
+  XSetWindowAttributes attributes;
+  attributes.override_redirect = True;
+  attributes.background_pixel = 0x000000;
+  Window cover = XCreateWindow(x, DefaultRootWindow(x), 0, 0, 800, 600, 0, CopyFromParent, InputOutput,
+                               CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+  XMapRaised(x, cover);
+  XSync(x, False);
+  rt::game_step(5);
+  XDestroyWindow(x, cover);
+  XSync(x, False);
+  EXPECT_TRUE(step_until_pixel(x, id, 0xE04020));
+  XCloseDisplay(x);
   rt::game_shutdown();
 }
 

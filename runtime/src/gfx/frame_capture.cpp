@@ -1,0 +1,219 @@
+// The frame's picture. During a frame, drawing calls into the application
+// surface are held with their drawing state. At the end of the frame they are
+// drawn only when the frame differs from the previous one: another call,
+// another state, another surface size, or a changed surface that a call reads.
+// A still screen is then neither rasterized nor presented. Anything that needs
+// the real pixels before the end (a pixel read, a change to a surface a held
+// call reads) draws the held calls at once, and the frame counts as changed.
+#include <cstring>
+
+#include "gfx_internal.hpp"
+#include "rt/gfx_frame.hpp"
+#include "rt/gfx_text.hpp"
+
+namespace rt::gfx::detail {
+
+bool DrawKey::operator==(const DrawKey& o) const {
+  return std::strcmp(name, o.name) == 0 && args == o.args && text == o.text && with == o.with &&
+         source == o.source;
+}
+
+namespace {
+
+DrawState current_state() {
+  auto& st = state();
+  DrawState d;
+  d.target = current_target();
+  d.colour = st.colour;
+  d.alpha = st.alpha;
+  d.blend = st.blend;
+  d.texfilter = st.texfilter;
+  d.shader = st.shader;
+  d.font = draw_get_font();
+  d.halign = draw_get_halign();
+  d.valign = draw_get_valign();
+  return d;
+}
+
+void apply_state(const DrawState& d) {
+  auto& st = state();
+  st.colour = d.colour;
+  st.alpha = d.alpha;
+  st.blend = d.blend;
+  st.texfilter = d.texfilter;
+  st.shader = d.shader;
+  draw_set_font(d.font);
+  draw_set_halign(d.halign);
+  draw_set_valign(d.valign);
+}
+
+// Whether the calls begin by setting every pixel of the application surface,
+// so that drawing them again gives the same picture whatever it held before.
+bool starts_with_full_clear(const std::vector<DrawKey>& keys) {
+  if (keys.empty()) return false;
+  const DrawKey& k = keys.front();
+  if (std::strcmp(k.name, "draw_clear") != 0 && std::strcmp(k.name, "draw_clear_alpha") != 0) return false;
+  const SurfaceRec* app = surface_rec(application_surface);
+  const Clip& c = k.with.target.clip;
+  return app != nullptr && k.with.target.surface == application_surface &&
+         k.with.blend.write_mask == 0xFFFFFFFFu && c.x0 <= 0 && c.y0 <= 0 && c.x1 >= app->w && c.y1 >= app->h;
+}
+
+// Draws the held calls now, each with the state it was made with; the rest
+// of the frame draws at once.
+void draw_held() {
+  auto& st = state();
+  FrameCapture& fc = st.capture;
+  fc.deferring = false;
+  if (fc.held.empty()) return;
+  struct Restore {
+    State& st;
+    DrawState with = current_state();
+    Target base = st.base;
+    std::vector<Target> stack = st.stack;
+    ~Restore() {
+      apply_state(with);
+      st.base = base;
+      st.stack = std::move(stack);
+      st.capture.replaying = false;
+    }
+  } restore{st};
+  fc.replaying = true;
+  std::vector<FrameCapture::Held> held = std::move(fc.held);
+  fc.held.clear();
+  fc.held_reads.clear();
+  for (const FrameCapture::Held& h : held) {
+    apply_state(h.with);
+    st.stack.assign(1, h.with.target);
+    h.draw();
+  }
+  if (SurfaceRec* app = surface_rec(application_surface)) bump_version(*app);
+}
+
+bool held_reads(Surface s) {
+  const auto& r = state().capture.held_reads;
+  return std::find(r.begin(), r.end(), s.id) != r.end();
+}
+
+}  // namespace
+
+uint64_t surface_version(Surface s) {
+  const SurfaceRec* r = surface_rec(s);
+  return r ? r->version : 0;
+}
+
+void bump_version(SurfaceRec& r) { r.version = ++state().next_version; }
+
+void draw_call(const char* name, std::initializer_list<double> args, const std::string& text, uint64_t source,
+               std::function<void()> draw, Surface reads, bool uses_state) {
+  auto& st = state();
+  FrameCapture& fc = st.capture;
+  if (st.recording) {
+    DrawCall c;
+    c.name = name;
+    c.args.assign(args.begin(), args.end());
+    c.text = text;
+    c.target = current_target().surface;
+    c.blend = st.blend.mode;
+    c.alpha = st.alpha;
+    c.view = st.pass_view;
+    st.calls.push_back(std::move(c));
+  }
+  // A picture drawn from itself cannot be compared with the next frame's.
+  if (reads == application_surface) {
+    touch_read(reads);
+    if (fc.active) fc.unrepeatable = true;
+  }
+  const Surface target = current_target().surface;
+  if (fc.active && target == application_surface) {
+    DrawKey key{name, std::vector<double>(args), text, current_state(), source};
+    if (!uses_state) {
+      DrawState only;
+      only.target = key.with.target;
+      only.blend.write_mask = key.with.blend.write_mask;
+      key.with = only;
+    }
+    if (fc.deferring) {
+      fc.held.push_back({key.with, std::move(draw)});
+      if (!reads.is_none()) fc.held_reads.push_back(reads.id);
+      fc.keys.push_back(std::move(key));
+      return;
+    }
+    fc.keys.push_back(std::move(key));
+  } else if (fc.deferring && held_reads(target)) {
+    draw_held();
+  }
+  draw();
+  if (SurfaceRec* r = surface_rec(target)) bump_version(*r);
+}
+
+void touch_read(Surface s) {
+  const FrameCapture& fc = state().capture;
+  if (fc.deferring && s == application_surface) draw_held();
+}
+
+void touch_write(Surface s) {
+  FrameCapture& fc = state().capture;
+  if (!fc.replaying) {
+    if (fc.deferring && (s == application_surface || held_reads(s))) draw_held();
+    if (s == application_surface && fc.active) fc.unrepeatable = true;
+  }
+  if (SurfaceRec* r = surface_rec(s)) bump_version(*r);
+}
+
+void touch_resources() {
+  FrameCapture& fc = state().capture;
+  if (fc.deferring) draw_held();
+  if (fc.active) {
+    fc.unrepeatable = true;
+  } else {
+    fc.previous_valid = false;
+  }
+}
+
+}  // namespace rt::gfx::detail
+
+namespace rt::gfx {
+
+using namespace detail;
+
+void frame_capture_begin() {
+  FrameCapture& fc = state().capture;
+  fc.held.clear();
+  fc.held_reads.clear();
+  fc.keys.clear();
+  fc.unrepeatable = false;
+  // The surface was drawn, resized or lost since the last frame ended.
+  if (surface_version(application_surface) != fc.app_version_after) fc.previous_valid = false;
+  fc.active = fc.deferring = true;
+}
+
+bool frame_capture_end() {
+  FrameCapture& fc = state().capture;
+  if (!fc.active) return true;
+  const bool same = fc.deferring && fc.previous_valid && !fc.unrepeatable &&
+                    starts_with_full_clear(fc.keys) && fc.keys == fc.previous;
+  if (same) {
+    fc.held.clear();
+    fc.held_reads.clear();
+    fc.deferring = false;
+  } else {
+    draw_held();
+    ++fc.frames_drawn;
+  }
+  fc.active = false;
+  fc.previous.swap(fc.keys);
+  fc.keys.clear();
+  fc.previous_valid = !fc.unrepeatable && starts_with_full_clear(fc.previous);
+  fc.app_version_after = surface_version(application_surface);
+  return !same;
+}
+
+uint64_t frames_drawn() { return state().capture.frames_drawn; }
+
+SurfacePixels window_pixels() {
+  touch_read(application_surface);
+  return pixels_of(application_surface);
+}
+
+}  // namespace rt::gfx
