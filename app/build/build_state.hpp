@@ -9,6 +9,14 @@ struct BuildTab {
   double buildMainStitchTopLeftX = 0;
   double buildRecTopLeftXArray = 0;
   double buildRecTopLeftYArray = 0;
+  bool buildToggleShowLedger = false;
+  double buildViewTypeIndex = 0;  // 0 and 1 stitch views, 2 progress, 3 preview
+  double buildCellSize = 1;       // screen pixels per stitch
+  double buildMainStitchTotalWidth = 0, buildMainStitchTotalHeight = 0;  // the chart on screen
+  double buildMainStitchTopLeftY = 0;
+  // Origin of the last chosen block, in stitches.
+  double buildLastRecTopLeftXArray = 0, buildLastRecTopLeftYArray = 0;
+  double buildSearchStitchesAlpha = 1;  // alpha of the search-mode cursor
 };
 
 struct BuildState {

@@ -8,7 +8,11 @@
 
 namespace tavrin {
 
-struct ExportTab {};
+struct ExportTab {
+  bool imageToggleExportChart = false;          // the Export Chart panel is open
+  bool imageToggleExportChartDMCCover = false;  // with the cover and key page
+  std::vector<bool> imageExportChartPageRadioButton{true, false};  // [1] export as pages
+};
 
 struct ExportState {
   Owned<rt::DsPriority> priSortSymbols;  // chart symbols in their order of use

@@ -19,6 +19,24 @@ struct ImageTab {
   // Chart preconditions: 0 at most 80 colours, 1 every colour a DMC thread
   // (-1 not evaluated).
   std::array<double, 2> imageBuildOrExportChartCriteria{0, 0};
+  double imageToolTypeIndex = -1;   // the active tool (tools.hpp)
+  bool imageToggleEditColors = false;  // the Edit Colors panel is open
+  bool imageSetInitialZoomVal = false;  // the next view reset also sets the initial zoom
+  // Top-left corners of the option toggles beside Rotate and Flip.
+  double imageButtonToggleRotateX = 0, imageButtonToggleRotateY = 0;
+  double imageButtonToggleFlipX = 0, imageButtonToggleFlipY = 0;
+  // The magic wand's region: 0 none, 1 selected, 2 dragged; lifted while it
+  // floats out of its layer.
+  double imageMagicWandState = 0;
+  bool imageMagicWandLifted = false;
+  double imageMagicWandTopLeftX = -1, imageMagicWandTopLeftY = -1;
+  Owned<rt::Surface> surfImageMagicWandBase, surfImageMagicWandOutline;
+  Owned<rt::Buffer> buffImageMagicWandBase, buffImageMagicWandOutline;
+  // What the cursor pictures show: the colour a pick would take, the pencil
+  // or eraser picture and its alpha, the corner arrows' mirroring (1 or -1).
+  double imageAddedCentroidColor = 0xFFFFFF;
+  double pencilEraserImageIndex = 0, pencilEraserModeAlpha = 1;
+  double imageFlipXCornerArrows = 1;
 };
 
 struct ImageState {

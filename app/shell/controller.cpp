@@ -16,6 +16,7 @@
 #include "shell/safe_mode_screen.hpp"
 #include "shell/startup_files.hpp"
 #include "shell/update_check.hpp"
+#include "ui/cursor.hpp"
 #include "ui/layout.hpp"
 #include "ui/view_ids.hpp"
 
@@ -214,7 +215,7 @@ void Controller::draw() {
   if (program().cursorTimer > 0) {
     program().cursorTimer -= 1;
   } else if (program().cursorTimer == 0) {
-    rt::window_set_cursor(rt::cr_default);
+    change_cursor(*this, 0);
     program().cursorTimer = -1;
   }
 
@@ -222,8 +223,7 @@ void Controller::draw() {
     loading_wheel_start(lib);
     if (!program().tavrin_safe_mode)
       for (const TabButton& b : ui.tabButtons)
-        if (b.tabIndex >= 0 && static_cast<std::size_t>(b.tabIndex) < ui.tabVisited.size())
-          ui.tabVisited[static_cast<std::size_t>(b.tabIndex)] = false;
+        if (b.tabIndex >= 0) ui[static_cast<int64_t>(b.tabIndex)].tabVisited = false;
     adjust_screen_size_for_clarity(*this);
     program().windowWidth = rt::window_get_width();
     program().windowHeight = rt::window_get_height();

@@ -2,12 +2,14 @@
 
 #include "rt/graphics.hpp"
 #include "shell/controller.hpp"
+#include "ui/toast.hpp"
 
 namespace tavrin {
 
 void main_control_none(Controller& c) {
   if (program().tavrin_safe_mode) return;
   rt::draw_clear(rt::Colour(static_cast<uint32_t>(palette_colour(c.schemes, c.settings, 0))));
+  draw_toast_message(c);
 }
 
 }  // namespace tavrin

@@ -1,15 +1,247 @@
-// Window layout, pending: nothing changes yet.
-// Weak, so that a test program may observe the controller's calls.
+// The window layout pass: the minimum window size, the five views, the
+// toolbar's columns and the per-kind fitting of the active tab's view.
 #include "ui/layout.hpp"
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "build/build_view_entry.hpp"
+#include "dialogs/dialog_layout_entry.hpp"
+#include "export/export_view_entry.hpp"
+#include "image/image_view_entry.hpp"
+#include "image/tools.hpp"
+#include "lib/views.hpp"
+#include "rt/gfx_surface.hpp"
+#include "rt/gfx_text.hpp"
+#include "rt/gfx_view.hpp"
+#include "rt/math.hpp"
+#include "rt/window.hpp"
+#include "shell/controller.hpp"
+#include "ui/button.hpp"
+#include "ui/button_ids.hpp"
+#include "ui/view_ids.hpp"
 
 namespace tavrin {
 
-[[gnu::weak]] void set_image_buttons_config(Controller&) {}
-[[gnu::weak]] void set_build_buttons_config(Controller&) {}
-[[gnu::weak]] void toggle_left_window_pane(Controller&, bool) {}
-[[gnu::weak]] void adjust_screen_size_for_clarity(Controller&) {}
-[[gnu::weak]] void set_view_to_tab(Controller&) {}
-[[gnu::weak]] void set_ui_buttons(Controller&, int) {}
-[[gnu::weak]] void reset_slider_positions(Controller&, int) {}
+namespace {
+
+// A toolbar column: its buttons and its x, either fixed (anchor 0) or the
+// anchor button's x plus the column step plus a correction.
+struct Column {
+  std::vector<int> ids;
+  int anchor;
+  double offset;
+};
+
+const std::vector<Column>& image_columns() {
+  static const std::vector<Column> cols = {
+      {{56, 49, 3, 2}, 0, 232},     {{15, 4, 48}, 56, 0},        {{53, 7, 6, 5}, 15, 0},
+      {{22, 33}, 53, 15},           {{27, 23, 50}, 22, 15},      {{47, 46, 34, 25}, 27, 0},
+      {{54, 41, 18, 19}, 34, -10},  {{16, 24, 26}, 41, -10},     {{20, 21}, 24, -15},
+  };
+  return cols;
+}
+
+const std::vector<Column>& build_columns() {
+  static const std::vector<Column> cols = {
+      {{13}, 0, 80},           {{56, 3, 2}, 0, 232},  {{53, 15, 4, 48}, 56, -10}, {{10, 8, 9}, 53, 0},
+      {{11, 29, 31, 30}, 10, -10}, {{45}, 11, 30},    {{55}, 11, -5},             {{41, 18, 19}, 45, -30},
+      {{14, 52, 17}, 41, 0},   {{35, 51, 16}, 14, 10}, {{20, 21}, 35, 0},
+  };
+  return cols;
+}
+
+// Labels to measure the build-tab buttons by that draw theirs from state.
+const std::map<int, const char*>& placeholder_labels() {
+  static const std::map<int, const char*> labels = {
+      {13, "All"},  {14, "Template"},       {16, "Grid Off"},         {29, "All Blocks"}, {30, "Show"},
+      {35, "B & W Template"}, {45, "Show All#Symbols"}, {51, "Back Stitches On"}, {52, "Squares"},
+  };
+  return labels;
+}
+
+int button_id(const o_button& b) { return static_cast<int>(rt::round(b.ID)); }
+
+void set_view(int view, double x, double y, double w, double h) {
+  rt::view_set_xport(view, static_cast<int>(x));
+  rt::view_set_yport(view, static_cast<int>(y));
+  rt::view_set_wport(view, static_cast<int>(w));
+  rt::view_set_hport(view, static_cast<int>(h));
+  rt::Camera cam = rt::view_get_camera(view);
+  if (!rt::camera_exists(cam)) {
+    cam = rt::camera_create();
+    rt::view_set_camera(view, cam);
+  }
+  rt::camera_set_view_size(cam, w, h);
+}
+
+void set_view_at(int view, double x, double y, double w, double h, double cx, double cy) {
+  set_view(view, x, y, w, h);
+  rt::camera_set_view_pos(rt::view_get_camera(view), cx, cy);
+}
+
+// Drops the magic wand's region when a layout pass finds the wand active.
+// A floating region is dropped through the wand's cancel, which gives the
+// layer surfaces back the tab's buffers: dropping it without would lose its
+// cells from view, and the next undo step would bake the hole in.
+void drop_magic_wand(Controller& c, ImageTab& t) {
+  if (t.imageMagicWandLifted) {
+    image_magic_wand_cancel(c);
+    return;
+  }
+  t.imageMagicWandTopLeftX = -1;
+  t.imageMagicWandTopLeftY = -1;
+  t.surfImageMagicWandBase.reset();
+  t.buffImageMagicWandBase.reset();
+  t.surfImageMagicWandOutline.reset();
+  t.buffImageMagicWandOutline.reset();
+  t.imageMagicWandState = 0;
+}
+
+void layout_image_tab(Controller& c, int tab) {
+  ImageTab& t = c.image[tab];
+  rt::with<o_button>([&](o_button& b) {
+    if (button_id(b) == 24) t.imageButtonToggleRotateX = b.x + 64, t.imageButtonToggleRotateY = b.y + 2;
+    if (button_id(b) == 26) t.imageButtonToggleFlipX = b.x + 44, t.imageButtonToggleFlipY = b.y + 2;
+  });
+  image_place_collapsible_buttons(c, true);
+  if (rt::eq(t.imageToolTypeIndex, kToolMagicWand)) drop_magic_wand(c, t);
+  image_end_back_stitch(c);
+  toggle_left_window_pane(c, t.imageToggleEditColors);
+  if (!c.ui[tab].tabVisited) {
+    const ExportTab& e = c.exports[tab];
+    if (e.imageToggleExportChart &&
+        (e.imageToggleExportChartDMCCover ||
+         (e.imageExportChartPageRadioButton.size() > 1 && e.imageExportChartPageRadioButton[1]))) {
+      image_export_chart_view_set_manual_values(c, true);
+    } else {
+      t.imageSetInitialZoomVal = true;
+      image_reset_view(c);
+    }
+  }
+}
+
+void layout_build_tab(Controller& c, int tab) {
+  BuildTab& b = c.build[tab];
+  build_place_collapsible_buttons(c, true);
+  toggle_left_window_pane(c, !(b.buildToggleShowLedger || rt::eq(b.buildViewTypeIndex, 2) ||
+                               rt::eq(b.buildViewTypeIndex, 3)));
+  if (!c.ui[tab].tabVisited) {
+    const double vw = view_get(2, kViewWorkArea), vh = view_get(3, kViewWorkArea);
+    const double cell = b.buildCellSize;
+    b.buildMainStitchTopLeftX = rt::floor((vw - b.buildMainStitchTotalWidth) / 2);
+    b.buildMainStitchTopLeftY = rt::floor((vh - b.buildMainStitchTotalHeight) / 2);
+    view_set_ext(c.project[tab],
+                 rt::floor(b.buildMainStitchTopLeftX + b.buildLastRecTopLeftXArray * cell + 5 * cell) -
+                     rt::floor(vw / 2),
+                 rt::floor(b.buildMainStitchTopLeftY + b.buildLastRecTopLeftYArray * cell + 5 * cell) -
+                     rt::floor(vh / 2));
+  } else {
+    view_set_ext(c.project[tab], c.project[tab].lastViewXView, c.project[tab].lastViewYView);
+  }
+  reset_slider_buttons(c);
+}
+
+}  // namespace
+
+void place_toolbar_buttons(Controller& c, double w) {
+  std::map<int, o_button*> by_id;
+  rt::with<o_button>([&](o_button& b) { by_id[button_id(b)] = &b; });
+  const double u = rt::round(0.1 * w), s = rt::round(0.95 * u);
+
+  const double kind = c.projectState.targetFileTypeIndex;
+  const std::vector<Column>* cols = nullptr;
+  if (rt::eq(kind, kTabNone) || rt::eq(kind, kTabImage))
+    cols = &image_columns();
+  else if (rt::eq(kind, kTabBuild))
+    cols = &build_columns();
+  if (cols != nullptr) {
+    std::map<int, double> placed;
+    for (const Column& col : *cols) {
+      double x = col.offset;
+      if (col.anchor != 0) {
+        auto a = placed.find(col.anchor);
+        if (a == placed.end()) continue;
+        x = a->second + s + col.offset;
+      }
+      for (int id : col.ids) {
+        auto b = by_id.find(id);
+        if (b == by_id.end()) continue;
+        b->second->x = x;
+        placed[id] = x;
+      }
+    }
+  }
+
+  // Labels are measured in the font the buttons draw them in, "#" as a
+  // character.
+  const rt::Font before = rt::draw_get_font();
+  const rt::Font label = rt::font_find(kCommandButtonFont);
+  if (rt::font_exists(label)) rt::draw_set_font(label);
+  rt::with<o_button>([&](o_button& b) {
+    if (b.text.empty()) {
+      auto p = placeholder_labels().find(button_id(b));
+      if (p != placeholder_labels().end() && rt::eq(b.ID, p->first)) b.text = p->second;
+    }
+    b.x += 15 - rt::floor(rt::string_width(b.text) / 2);
+  });
+  rt::draw_set_font(before);
+}
+
+void adjust_screen_size_for_clarity(Controller& c) {
+  ProgramState& g = program();
+  if (!c.ui.windowMinSizeSet) {
+    rt::window_set_min_width(kMinWindowWidth);
+    rt::window_set_min_height(kMinWindowHeight);
+    c.ui.windowMinSizeSet = true;
+  }
+  const int w = std::max(rt::window_get_width(), kMinWindowWidth);
+  const int h = std::max(rt::window_get_height(), kMinWindowHeight);
+  rt::window_set_size(w, h);
+  // Before the first frame the application surface does not exist yet; the
+  // frame loop then makes it the window's size.
+  if (rt::surface_exists(rt::application_surface)) rt::surface_resize(rt::application_surface, w, h);
+  const double W = w, H = h;
+
+  if (g.tavrin_safe_mode) {
+    set_view_at(kViewTopPanel, 0, 0, W, H, 0, 0);
+    g.windowWidth = W, g.windowHeight = H;
+    return;
+  }
+
+  const int tab = c.projectState.tabIndex;
+  const double kind = c.projectState.targetFileTypeIndex;
+  double top = kTopPanelOpen, pane = kLeftPaneNoTab;
+  if (tab >= 0) {
+    if (c.ui[tab].collapseTopPanel) top = rt::eq(kind, kTabBuild) ? kTopPanelCollapsedBuild : kTopPanelCollapsed;
+    pane = c.ui[tab].leftWindowPaneX;
+  }
+  set_view_at(kViewTopPanel, 0, 0, W, top, 0, 0);
+  set_view(kViewWorkArea, pane, top, W - pane, H - top);
+  set_view_at(kViewLeftPane, 0, top, pane, H - top, 0, top);
+  set_view_at(kViewInfoPage, 0, 0, W, H, 0, 0);
+  set_view_at(kViewSettingsPage, 0, 0, W, H, 0, 0);
+
+  place_toolbar_buttons(c, W);
+  g.windowWidth = W, g.windowHeight = H;
+
+  if (rt::eq(kind, kTabNone))
+    toggle_left_window_pane(c, false);
+  else if (rt::eq(kind, kTabImage) && tab >= 0)
+    layout_image_tab(c, tab);
+  else if (rt::eq(kind, kTabBuild) && tab >= 0)
+    layout_build_tab(c, tab);
+
+  if (message_box_reset_buttons(c)) {
+    rt::with<o_button>([](o_button& b) {
+      for (int id : {kButtonOkay, kButtonCancel, kButtonContinue, kButtonRemoveAll, kButtonAddThread})
+        if (rt::eq(b.ID, id)) {
+          rt::instance_destroy(&b);
+          return;
+        }
+    });
+  }
+}
 
 }  // namespace tavrin

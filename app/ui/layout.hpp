@@ -1,6 +1,7 @@
 #pragma once
-// Window layout, toolbars and the tab strip. Until the layout is built these
-// change nothing visible.
+// Window layout, toolbars and the tab strip.
+#include <string>
+
 namespace tavrin {
 
 struct Controller;
@@ -8,6 +9,7 @@ struct Controller;
 // Fill the toolbar tables of the image and build tabs.
 void set_image_buttons_config(Controller& c);
 void set_build_buttons_config(Controller& c);
+// Shows or hides the left pane (view 2) and fits the work area beside it.
 void toggle_left_window_pane(Controller& c, bool shown);
 // Lays the window's views out for its current size and records the size.
 void adjust_screen_size_for_clarity(Controller& c);
@@ -16,5 +18,27 @@ void set_view_to_tab(Controller& c);
 // Makes the toolbar of the tab kind.
 void set_ui_buttons(Controller& c, int kind);
 void reset_slider_positions(Controller& c, int slot);
+// Re-places the scroll handles for the current views.
+void reset_slider_buttons(Controller& c);
+
+// The smallest window the layout allows.
+inline constexpr int kMinWindowWidth = 1200;
+inline constexpr int kMinWindowHeight = 640;
+
+// Top panel heights: open, collapsed on a build tab, collapsed otherwise; the
+// left pane's width with no tab.
+inline constexpr double kTopPanelOpen = 124;
+inline constexpr double kTopPanelCollapsedBuild = 58;
+inline constexpr double kTopPanelCollapsed = 30;
+inline constexpr double kLeftPaneNoTab = 212;
+
+// The font the command buttons draw their labels in; the toolbar measures
+// the labels in it.
+inline constexpr const char* kCommandButtonFont = "fnt_command_button";
+
+// The toolbar's column positions for the tab kind at window width w (the
+// layout pass's toolbar step): every command button gets its column's x,
+// its placeholder label and its label shift.
+void place_toolbar_buttons(Controller& c, double w);
 
 }  // namespace tavrin

@@ -8,6 +8,9 @@
 namespace rt::headless {
 
 void set_window_size(int w, int h);
+// While on, the window keeps its size when the game asks for another, as a
+// window manager that refuses a size does (set_window_size still applies).
+void refuse_window_resize(bool refuse);
 void set_minimized(bool minimized);
 void set_focus(bool focus);
 void mouse_move(double x, double y);

@@ -26,6 +26,10 @@ class HeadlessBackend final : public Backend {
   bool take_redraw_request() override { return std::exchange(exposed, false); }
   void size(int& w, int& h) const override { w = w_, h = h_; }
   void set_size(int w, int h) override {
+    if (refuse_resize) return;
+    resize_to(w, h);
+  }
+  void resize_to(int w, int h) {
     w_ = std::max(w, min_w_);
     h_ = std::max(h, min_h_);
   }
@@ -54,6 +58,7 @@ class HeadlessBackend final : public Backend {
   uint64_t presented = 0;
   bool exposed = false;
   bool minimized_ = false, focus_ = true;
+  bool refuse_resize = false;
 
  private:
   int w_, h_;
@@ -83,7 +88,8 @@ namespace {
 void push(InputEvent e) { detail::headless_backend().pending.push_back(std::move(e)); }
 }  // namespace
 
-void set_window_size(int w, int h) { detail::headless_backend().set_size(w, h); }
+void set_window_size(int w, int h) { detail::headless_backend().resize_to(w, h); }
+void refuse_window_resize(bool refuse) { detail::headless_backend().refuse_resize = refuse; }
 void set_minimized(bool minimized) { detail::headless_backend().minimized_ = minimized; }
 void set_focus(bool focus) { detail::headless_backend().focus_ = focus; }
 

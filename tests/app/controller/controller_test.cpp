@@ -258,10 +258,10 @@ TEST_F(ControllerTest, StartUpAndResizeShowTheBusyOverlayOverTheWindow) {
   overlay.calls.clear();
   c.draw();  // same size: no re-layout
   EXPECT_TRUE(overlay.calls.empty());
-  rt::headless::set_window_size(1000, 600);
+  rt::headless::set_window_size(1300, 700);
   c.draw();
   EXPECT_EQ(overlay.calls, (std::vector<std::string>{"start", "stop"}));
-  EXPECT_EQ(program().windowWidth, 1000);
+  EXPECT_EQ(program().windowWidth, 1300);
   c.draw();  // the later views of the frame find the size recorded
   EXPECT_EQ(overlay.calls.size(), 2u);
 }

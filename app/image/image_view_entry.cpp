@@ -1,0 +1,12 @@
+// The image tab's view and wand operations, pending: weak, so that their
+// definitions replace these and a test program may observe the calls.
+#include "image/image_view_entry.hpp"
+
+namespace tavrin {
+
+[[gnu::weak]] void image_place_collapsible_buttons(Controller&, bool) {}
+[[gnu::weak]] void image_end_back_stitch(Controller&) {}
+[[gnu::weak]] void image_reset_view(Controller&) {}
+[[gnu::weak]] void image_magic_wand_cancel(Controller&) {}
+
+}  // namespace tavrin

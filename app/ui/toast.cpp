@@ -1,0 +1,39 @@
+// The toast line.
+#include "ui/toast.hpp"
+
+#include "lib/views.hpp"
+#include "rt/gfx_text.hpp"
+#include "rt/gfx_view.hpp"
+#include "rt/math.hpp"
+#include "shell/controller.hpp"
+#include "ui/info_box.hpp"
+#include "ui/view_ids.hpp"
+
+namespace tavrin {
+
+namespace {
+constexpr double kToastRestY = -20, kToastInY = 5, kToastSlide = 2;
+}  // namespace
+
+void display_toast_message(Controller& c, const std::string& message, double time) {
+  c.ui.toastMessage = message;
+  c.ui.toastTimer = time;
+}
+
+void draw_toast_message(Controller& c) {
+  UiState& u = c.ui;
+  const int view = rt::view_current();
+  if (u.toastTimer > 0 && (view == kViewWorkArea || view == kViewInfoPage)) {
+    const double w = rt::string_width(u.toastMessage);
+    const double x = rt::floor(view_get(0, view) + view_get(2, view) / 2 - w / 2);
+    const double y = view_get(1, view) + u.toastMessageY;
+    u.toastMessageY = u.toastMessageY < kToastInY ? u.toastMessageY + kToastSlide : kToastInY;
+    draw_info_box(c, x, y, u.toastMessage, "");
+    u.toastTimer -= 1;
+  } else if (rt::eq(u.toastTimer, 0)) {
+    u.toastMessageY = kToastRestY;
+    u.toastTimer = -1;
+  }
+}
+
+}  // namespace tavrin

@@ -1,0 +1,356 @@
+// The layout pass: window size, views per tab kind and panel state, the
+// toolbar's columns and labels, the per-kind fitting and the dialog reset.
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "rt/math.hpp"
+#include "image/tools.hpp"
+#include "ui/button.hpp"
+#include "ui/button_ids.hpp"
+#include "ui/layout.hpp"
+#include "ui/view_ids.hpp"
+#include "ui_fixture.hpp"
+
+namespace tavrin::test {
+namespace {
+
+struct Rect {
+  int x, y, w, h;
+  bool operator==(const Rect&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const Rect& r) {
+  return o << "(" << r.x << ", " << r.y << ", " << r.w << ", " << r.h << ")";
+}
+Rect port(int v) { return {rt::view_get_xport(v), rt::view_get_yport(v), rt::view_get_wport(v), rt::view_get_hport(v)}; }
+Rect camera(int v) {
+  const rt::Camera cam = rt::view_get_camera(v);
+  return {static_cast<int>(rt::camera_get_view_x(cam)), static_cast<int>(rt::camera_get_view_y(cam)),
+          static_cast<int>(rt::camera_get_view_width(cam)), static_cast<int>(rt::camera_get_view_height(cam))};
+}
+
+o_button* add_button(double id, const std::string& text, double y = 31) {
+  o_button* b = rt::instance_create_depth<o_button>(0, y, 0);
+  b->ID = id;
+  b->text = text;
+  return b;
+}
+
+using LayoutTest = UiTest;
+
+TEST_F(LayoutTest, WindowIsRaisedToTheMinimumAndKeptAboveIt) {
+  struct Case {
+    int w, h, want_w, want_h;
+  } cases[] = {{1000, 500, 1200, 640}, {1000, 900, 1200, 900}, {1500, 600, 1500, 640}, {2600, 1500, 2600, 1500}};
+  for (const Case& k : cases) {
+    start(k.w, k.h);
+    adjust_screen_size_for_clarity(*c);
+    EXPECT_EQ(rt::window_get_width(), k.want_w) << k.w << "x" << k.h;
+    EXPECT_EQ(rt::window_get_height(), k.want_h) << k.w << "x" << k.h;
+    EXPECT_EQ(rt::surface_get_width(rt::application_surface), k.want_w);
+    EXPECT_EQ(rt::surface_get_height(rt::application_surface), k.want_h);
+    EXPECT_EQ(program().windowWidth, k.want_w);
+    EXPECT_EQ(program().windowHeight, k.want_h);
+    // The minimum now holds for the window itself.
+    rt::headless::set_window_size(800, 400);
+    EXPECT_EQ(rt::window_get_width(), 1200);
+    EXPECT_EQ(rt::window_get_height(), 640);
+  }
+}
+
+TEST_F(LayoutTest, ViewsFollowTheTabKindAndPanelState) {
+  const int W = 1300, H = 700;
+  struct Case {
+    const char* name;
+    int tab;
+    double kind;
+    bool collapsed, pane_shown;  // pane_shown: Edit Colors open / build stitch view
+    double pane;
+    int want_top, want_pane;
+    bool want_pane_visible;
+  } cases[] = {
+      {"home screen", -1, kTabNone, false, false, 270, 124, 212, false},
+      {"image tab, panel open, Edit Colors", 2, kTabImage, false, true, 300, 124, 300, true},
+      {"image tab collapsed", 2, kTabImage, true, false, 300, 30, 300, false},
+      {"build tab collapsed", 1, kTabBuild, true, true, 250, 58, 250, true},
+      {"build tab open", 1, kTabBuild, false, true, 250, 124, 250, true},
+      {"build ledger", 1, kTabBuild, false, false, 250, 124, 250, false},
+      {"PDF browser over a collapsed build tab", 1, kTabNone, true, false, 260, 30, 260, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    start(W, H);
+    c->projectState.tabIndex = k.tab;
+    c->projectState.targetFileTypeIndex = k.kind;
+    if (k.tab >= 0) {
+      c->ui[k.tab].collapseTopPanel = k.collapsed;
+      c->ui[k.tab].leftWindowPaneX = k.pane;
+      c->ui[k.tab].tabVisited = true;
+      c->image[k.tab].imageToggleEditColors = k.pane_shown;
+      c->build[k.tab].buildToggleShowLedger = !k.pane_shown;
+    }
+    adjust_screen_size_for_clarity(*c);
+    const int T = k.want_top, P = k.want_pane;
+    EXPECT_EQ(port(kViewTopPanel), (Rect{0, 0, W, T}));
+    EXPECT_EQ(camera(kViewTopPanel), (Rect{0, 0, W, T}));
+    EXPECT_EQ(port(kViewLeftPane), (Rect{0, T, P, H - T}));
+    EXPECT_EQ(camera(kViewLeftPane), (Rect{0, T, P, H - T}));
+    EXPECT_EQ(rt::view_get_visible(kViewLeftPane), k.want_pane_visible);
+    const int x1 = k.want_pane_visible ? P : 0;
+    EXPECT_EQ(port(kViewWorkArea), (Rect{x1, T, W - x1, H - T}));
+    EXPECT_EQ(camera(kViewWorkArea).w, W - x1);
+    EXPECT_EQ(camera(kViewWorkArea).h, H - T);
+    for (int v : {kViewInfoPage, kViewSettingsPage}) {
+      EXPECT_EQ(port(v), (Rect{0, 0, W, H}));
+      EXPECT_EQ(camera(v), (Rect{0, 0, W, H}));
+    }
+  }
+}
+
+TEST_F(LayoutTest, SafeModeSetsOnlyTheWindowAndTheTopPanel) {
+  start(1000, 500);
+  program().tavrin_safe_mode = true;
+  rt::view_set_xport(kViewWorkArea, 17);
+  add_button(kButtonOkay, "Okay");
+  calls().dialog_open = true;
+  adjust_screen_size_for_clarity(*c);
+  EXPECT_EQ(port(kViewTopPanel), (Rect{0, 0, 1200, 640}));
+  EXPECT_EQ(camera(kViewTopPanel), (Rect{0, 0, 1200, 640}));
+  EXPECT_EQ(rt::view_get_xport(kViewWorkArea), 17);
+  EXPECT_EQ(port(kViewInfoPage), (Rect{0, 0, 0, 0}));
+  EXPECT_EQ(program().windowWidth, 1200);
+  EXPECT_EQ(program().windowHeight, 640);
+  EXPECT_TRUE(calls().names.empty());
+  EXPECT_EQ(rt::instance_number<o_button>(), 1);
+}
+
+TEST_F(LayoutTest, ImageTabIsFittedOnlyWhileUnvisited) {
+  struct Case {
+    const char* name;
+    bool visited, exportChart, cover, pages;
+    std::vector<std::string> want;
+    bool want_initial_zoom;
+  } cases[] = {
+      {"unvisited", false, false, false, false,
+       {"image_place_collapsible_buttons true", "image_end_back_stitch", "image_reset_view"}, true},
+      {"unvisited, export chart with cover", false, true, true, false,
+       {"image_place_collapsible_buttons true", "image_end_back_stitch", "export_view true"}, false},
+      {"unvisited, export chart as pages", false, true, false, true,
+       {"image_place_collapsible_buttons true", "image_end_back_stitch", "export_view true"}, false},
+      {"unvisited, export chart full page", false, true, false, false,
+       {"image_place_collapsible_buttons true", "image_end_back_stitch", "image_reset_view"}, true},
+      {"visited", true, false, false, false, {"image_place_collapsible_buttons true", "image_end_back_stitch"}, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    start(1200, 640);
+    c->projectState.tabIndex = 3;
+    c->projectState.targetFileTypeIndex = kTabImage;
+    c->ui[3].tabVisited = k.visited;
+    c->exports[3].imageToggleExportChart = k.exportChart;
+    c->exports[3].imageToggleExportChartDMCCover = k.cover;
+    c->exports[3].imageExportChartPageRadioButton = {!k.pages, k.pages};
+    rt::camera_set_view_pos(rt::camera_create(), 0, 0);
+    adjust_screen_size_for_clarity(*c);
+    std::vector<std::string> want = k.want;
+    want.push_back("message_box_reset_buttons");
+    EXPECT_EQ(calls().names, want);
+    EXPECT_EQ(c->image[3].imageSetInitialZoomVal, k.want_initial_zoom);
+  }
+}
+
+TEST_F(LayoutTest, BuildTabIsCentredWhileUnvisitedAndReturnsToItsSavedPlaceAfter) {
+  BuildTab& b = c->build[0];
+  c->projectState.tabIndex = 0;
+  c->projectState.targetFileTypeIndex = kTabBuild;
+  b.buildMainStitchTotalWidth = 200, b.buildMainStitchTotalHeight = 100;
+  b.buildCellSize = 10;
+  b.buildLastRecTopLeftXArray = 3, b.buildLastRecTopLeftYArray = 4;
+  // Pane shown: the work area is 1200 - 270 = 930 by 640 - 124 = 516.
+  adjust_screen_size_for_clarity(*c);
+  EXPECT_EQ(b.buildMainStitchTopLeftX, 365);
+  EXPECT_EQ(b.buildMainStitchTopLeftY, 208);
+  EXPECT_EQ(camera(kViewWorkArea).x, 365 + 30 + 50 - 465);
+  EXPECT_EQ(camera(kViewWorkArea).y, 208 + 40 + 50 - 258);
+  EXPECT_EQ(c->project[0].lastViewXView, -20);
+  EXPECT_EQ(c->project[0].lastViewYView, 40);
+  EXPECT_EQ(calls().names, (std::vector<std::string>{"build_place_collapsible_buttons true", "reset_slider_buttons",
+                                                    "message_box_reset_buttons"}));
+
+  // In the progress view the pane is hidden and the chart centred in the full width.
+  b.buildViewTypeIndex = 2;
+  adjust_screen_size_for_clarity(*c);
+  EXPECT_FALSE(rt::view_get_visible(kViewLeftPane));
+  EXPECT_EQ(b.buildMainStitchTopLeftX, 500);
+
+  c->ui[0].tabVisited = true;
+  c->project[0].lastViewXView = 7, c->project[0].lastViewYView = 9;
+  rt::camera_set_view_pos(rt::view_get_camera(kViewWorkArea), 100, 100);
+  adjust_screen_size_for_clarity(*c);
+  EXPECT_EQ(camera(kViewWorkArea).x, 7);
+  EXPECT_EQ(camera(kViewWorkArea).y, 9);
+  EXPECT_EQ(b.buildMainStitchTopLeftX, 500);
+}
+
+TEST_F(LayoutTest, ImageTabKeepsTheWorkAreaScrollPosition) {
+  c->projectState.tabIndex = 0;
+  c->projectState.targetFileTypeIndex = kTabImage;
+  c->ui[0].tabVisited = true;
+  adjust_screen_size_for_clarity(*c);
+  rt::camera_set_view_pos(rt::view_get_camera(kViewWorkArea), 55, 66);
+  adjust_screen_size_for_clarity(*c);
+  EXPECT_EQ(camera(kViewWorkArea).x, 55);
+  EXPECT_EQ(camera(kViewWorkArea).y, 66);
+}
+
+TEST_F(LayoutTest, MagicWandRegionIsDroppedAndAFloatingOneCancelled) {
+  struct Case {
+    const char* name;
+    double tool;
+    bool lifted;
+    bool want_cancel, want_dropped;
+  } cases[] = {
+      {"selected region", kToolMagicWand, false, false, true},
+      {"floating region", kToolMagicWand, true, true, false},
+      {"another tool", kToolPencil, false, false, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    start(1200, 640);
+    c->projectState.tabIndex = 0;
+    c->projectState.targetFileTypeIndex = kTabImage;
+    c->ui[0].tabVisited = true;
+    ImageTab& t = c->image[0];
+    t.imageToolTypeIndex = k.tool;
+    t.imageMagicWandLifted = k.lifted;
+    t.imageMagicWandState = 1;
+    t.imageMagicWandTopLeftX = 4, t.imageMagicWandTopLeftY = 5;
+    t.surfImageMagicWandBase = rt::surface_create(4, 4);
+    t.buffImageMagicWandOutline = rt::buffer_create(16, rt::buffer_fixed, 1);
+    const rt::Surface base = t.surfImageMagicWandBase;
+    adjust_screen_size_for_clarity(*c);
+    const auto& n = calls().names;
+    EXPECT_EQ(std::count(n.begin(), n.end(), "image_magic_wand_cancel"), k.want_cancel ? 1 : 0);
+    EXPECT_EQ(t.imageMagicWandState, k.want_dropped ? 0 : 1);
+    EXPECT_EQ(t.imageMagicWandTopLeftX, k.want_dropped ? -1 : 4);
+    EXPECT_EQ(rt::surface_exists(base), !k.want_dropped);
+    EXPECT_EQ(t.buffImageMagicWandOutline.is_none(), k.want_dropped);
+  }
+}
+
+TEST_F(LayoutTest, OpenDialogLosesItsButtonsUntilItsNextDraw) {
+  for (double id : {42, 43, 44, 57, 58, 2, 15}) add_button(id, "x");
+  adjust_screen_size_for_clarity(*c);
+  EXPECT_EQ(rt::instance_number<o_button>(), 7);  // no dialog open
+  calls().dialog_open = true;
+  adjust_screen_size_for_clarity(*c);
+  std::vector<double> left;
+  rt::with<o_button>([&](o_button& b) { left.push_back(b.ID); });
+  EXPECT_EQ(left, (std::vector<double>{2, 15}));
+}
+
+TEST_F(LayoutTest, WindowThatRefusesTheMinimumIsLaidOutOnceNotEveryFrame) {
+  start(1000, 500);
+  rt::headless::refuse_window_resize(true);
+  program().windowWidth = 1000, program().windowHeight = 500;
+  c->alarm(2);  // the first layout after start-up
+  EXPECT_EQ(program().windowWidth, 1200);
+  for (int i = 0; i < 5; ++i) c->draw();
+  const auto& n = calls().names;
+  EXPECT_EQ(std::count(n.begin(), n.end(), "message_box_reset_buttons"), 2);
+  EXPECT_EQ(rt::window_get_width(), 1000);
+  EXPECT_EQ(program().windowWidth, 1000);
+}
+
+// Toolbar columns, before the label shift.
+std::map<int, double> placed_columns(Controller& c, double kind, int w, const std::vector<int>& ids) {
+  c.projectState.targetFileTypeIndex = kind;
+  std::map<int, o_button*> buttons;
+  for (int id : ids) buttons[id] = add_button(id, std::string(1, 'x'));
+  const double shift = 15 - rt::floor(rt::string_width("x") / 2);
+  place_toolbar_buttons(c, w);
+  std::map<int, double> x;
+  for (auto& [id, b] : buttons) x[id] = b->x - shift;
+  rt::with<o_button>([](o_button& b) { rt::instance_destroy(&b); });
+  return x;
+}
+
+TEST_F(LayoutTest, ToolbarColumnsGrowWithTheWindowWidth) {
+  const std::vector<int> image_first = {56, 15, 53, 22, 27, 47, 54, 16, 20};
+  const std::vector<int> image_all = {56, 49, 3, 2, 15, 4, 48, 53, 7, 6, 5, 22, 33, 27, 23, 50, 47, 46, 34, 25,
+                                      54, 41, 18, 19, 16, 24, 26, 20, 21};
+  struct Case {
+    int w;
+    std::vector<double> want;
+  } image[] = {
+      {1200, {232, 346, 460, 589, 718, 832, 936, 1040, 1139}},
+      {1205, {232, 346, 460, 589, 718, 832, 936, 1040, 1139}},
+      {1500, {232, 374, 516, 673, 830, 972, 1104, 1236, 1363}},
+      {1920, {232, 414, 596, 793, 990, 1172, 1344, 1516, 1683}},
+  };
+  for (double kind : {double(kTabNone), double(kTabImage)})
+    for (const Case& k : image) {
+      auto x = placed_columns(*c, kind, k.w, image_all);
+      for (std::size_t i = 0; i < image_first.size(); ++i)
+        EXPECT_EQ(x[image_first[i]], k.want[i]) << "kind " << kind << " W " << k.w << " id " << image_first[i];
+      EXPECT_EQ(x[19], x[54]);  // a column shares its x
+      EXPECT_EQ(x[21], x[20]);
+    }
+
+  const std::vector<int> build_all = {13, 56, 3, 2, 53, 15, 4, 48, 10, 8, 9, 11, 29, 31, 30, 45, 55,
+                                      41, 18, 19, 14, 52, 17, 35, 51, 16, 20, 21, 12};
+  auto x = placed_columns(*c, kTabBuild, 1200, build_all);
+  const std::vector<std::pair<int, double>> want = {{13, 80},  {56, 232}, {53, 336}, {10, 450},  {11, 554},
+                                                    {45, 698}, {55, 663}, {41, 782}, {14, 896},  {35, 1020},
+                                                    {20, 1134}, {30, 554}, {16, 1020}};
+  for (auto [id, wx] : want) EXPECT_EQ(x[id], wx) << "build id " << id;
+  EXPECT_EQ(x[12], 0);  // the second Pencil has no column
+
+  x = placed_columns(*c, 7, 1200, image_all);
+  EXPECT_EQ(x[56], 0);
+  EXPECT_EQ(x[20], 0);
+}
+
+TEST_F(LayoutTest, ToolbarLabelsShiftTheirButtonsAndEmptyLabelsGetPlaceholders) {
+  c->projectState.targetFileTypeIndex = 7;  // no columns: only the label steps
+  // A label of odd width: half its width rounds down.
+  std::string odd = "l";
+  while (static_cast<int>(rt::string_width(odd)) % 2 == 0) odd += "l";
+  const double w_odd = rt::string_width(odd);
+  struct Case {
+    double id;
+    std::string text, want_text;
+  } cases[] = {
+      {45, "", "Show All#Symbols"}, {13, "", "All"}, {35, "", "B & W Template"}, {45, "Shown", "Shown"},
+      {56, "", ""},                 {2, odd, odd},   {2, "Save#All", "Save#All"},
+  };
+  std::vector<o_button*> b;
+  for (const Case& k : cases) b.push_back(add_button(k.id, k.text));
+  place_toolbar_buttons(*c, 1200);
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    EXPECT_EQ(b[i]->text, cases[i].want_text);
+    EXPECT_EQ(b[i]->x, 15 - rt::floor(rt::string_width(cases[i].want_text) / 2)) << cases[i].want_text;
+  }
+  EXPECT_EQ(b[5]->x, 15 - (w_odd - 1) / 2);
+  // "#" counts as a character: one line, wider than either part.
+  EXPECT_GT(rt::string_width("Save#All"), rt::string_width("Save"));
+  EXPECT_EQ(b[4]->x, 15);
+}
+
+TEST_F(LayoutTest, RotateAndFlipTogglesFollowTheirShiftedButtons) {
+  c->projectState.tabIndex = 1;
+  c->projectState.targetFileTypeIndex = kTabImage;
+  c->ui[1].tabVisited = true;
+  for (int id : {56, 15, 53, 22, 27, 47, 54, 34, 41}) add_button(id, "x");
+  o_button* rotate = add_button(24, "Rotate", 54);
+  o_button* flip = add_button(26, "Flip", 77);
+  adjust_screen_size_for_clarity(*c);
+  EXPECT_EQ(rotate->x, 1040 + 15 - rt::floor(rt::string_width("Rotate") / 2));
+  EXPECT_EQ(c->image[1].imageButtonToggleRotateX, rotate->x + 64);
+  EXPECT_EQ(c->image[1].imageButtonToggleRotateY, 56);
+  EXPECT_EQ(c->image[1].imageButtonToggleFlipX, flip->x + 44);
+  EXPECT_EQ(c->image[1].imageButtonToggleFlipY, 79);
+}
+
+}  // namespace
+}  // namespace tavrin::test
