@@ -13,6 +13,8 @@ struct CaptureTab {
   Owned<rt::DsMap> mapImageCaptureCurrentBuffs;
   double imageCaptureUndoRedoIndex = 0;
   Owned<rt::DsList> listImageCaptureCompressedUndoRedo;
+  std::vector<Owned<rt::Buffer>> imageCaptureSpareBuffs;  // spare buffers reused by size
+  Owned<rt::Buffer> buffImageCaptureDmcStitches;          // the DMC colour of each grid cell
 };
 
 struct CaptureState {
