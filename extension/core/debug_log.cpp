@@ -17,15 +17,19 @@ std::string OperationDebugLog::path_for(const char* fileName) {
   return path;
 }
 
+void OperationDebugLog::rotate_when_full(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > kRotateBytes) {
+    std::string old = path + ".1";
+    ::rename(path.c_str(), old.c_str());
+  }
+}
+
 void OperationDebugLog::open_append(const char* fileName, const char* operation) {
   close();
   std::string path = path_for(fileName);
   if (!path.empty()) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > kRotateBytes) {
-      std::string old = path + ".1";
-      ::rename(path.c_str(), old.c_str());
-    }
+    rotate_when_full(path);
     file_ = platform::open_private_file(path, /*append=*/true);
   }
   if (file_ == nullptr) {

@@ -43,6 +43,10 @@ class OperationDebugLog {
   // is no usable folder or the path would not fit 260 characters.
   static std::string path_for(const char* fileName);
 
+  // Moves an append log past kRotateBytes to "<path>.1" (replacing an older
+  // one), for logs that open the file themselves for every line.
+  static void rotate_when_full(const std::string& path);
+
  private:
   std::FILE* file_ = nullptr;
   std::mutex mutex_;

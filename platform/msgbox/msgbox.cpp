@@ -31,6 +31,16 @@ void write_all(int fd, const std::string& text) {
 
 void set_message_box_hook_for_testing(MessageBoxHook hook) { g_hook.store(hook); }
 
+bool message_box_hooked() { return g_hook.load() != nullptr; }
+
+void show_message_box_text_only(const std::string& title, const std::string& text) {
+  if (MessageBoxHook hook = g_hook.load()) {
+    hook(title, text, MessageIcon::error);
+    return;
+  }
+  write_all(STDERR_FILENO, "[" + title + "] " + text + "\n");
+}
+
 void show_message_box(const std::string& title, const std::string& text, MessageIcon icon) {
   if (MessageBoxHook hook = g_hook.load()) {
     hook(title, text, icon);

@@ -1,0 +1,228 @@
+// Back-stitch services on the 4000 x 4000 back-stitch layer of a 500 x 500
+// chart holding about 5,000 back stitches (1 to 12 half-stitches long, every
+// direction, 20 colours, some touching and crossing), drawn as the program
+// draws them. Extraction runs with its log, as in a real call, on 8 workers
+// and on 1, beside one parallel read of the same 64 MB on 8 workers; the
+// ratio of the two is printed at the end with the time on a fully inked
+// layer, which the extraction's work budget ends. The pixel fill rules, the
+// clean-up and the highlight assignment (on a 4000 x 4000 capture) run on the
+// same layer without targets.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "api/backstitch.h"
+#include "api/grid.h"
+#include "core/args.hpp"
+#include "core/parallel.hpp"
+
+namespace {
+
+using tavrin::ext::Block;
+
+constexpr int kSide = 4000;
+constexpr int kStitches = 5000;
+
+void put(std::vector<uint8_t>& p, int x, int y, uint32_t rgb) {
+  if (x < 0 || y < 0 || x >= kSide || y >= kSide) return;
+  uint8_t* q = &p[(std::size_t(y) * kSide + x) * 4];
+  q[0] = rgb & 255, q[1] = (rgb >> 8) & 255, q[2] = (rgb >> 16) & 255, q[3] = 255;
+}
+
+int node_pixel(int n) { return n == 0 ? 0 : 4 * n - 1; }
+
+void draw_line(std::vector<uint8_t>& p, int x0, int y0, int x1, int y1, uint32_t rgb) {
+  const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+  const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+  for (int err = dx + dy;;) {
+    put(p, x0, y0, rgb);
+    if (x0 == x1 && y0 == y1) break;
+    const int e2 = 2 * err;
+    if (e2 >= dy) err += dy, x0 += sx;
+    if (e2 <= dx) err += dx, y0 += sy;
+  }
+}
+
+const std::vector<uint8_t>& layer() {
+  static const std::vector<uint8_t> p = [] {
+    std::vector<uint8_t> q(std::size_t(kSide) * kSide * 4, 0);
+    std::mt19937 rng(29);
+    const int nodes = kSide / 4;
+    std::uniform_int_distribution<int> node(1, nodes - 1), step(-12, 12), colour(0, 19);
+    for (int i = 0; i < kStitches;) {
+      const int x = node(rng), y = node(rng), dx = step(rng), dy = step(rng);
+      if ((dx == 0 && dy == 0) || x + dx < 1 || y + dy < 1 || x + dx >= nodes || y + dy >= nodes) continue;
+      const uint32_t c = 0x203040u + 0x0B1D07u * uint32_t(colour(rng));
+      draw_line(q, node_pixel(x), node_pixel(y), node_pixel(x + dx), node_pixel(y + dy), c);
+      ++i;
+    }
+    return q;
+  }();
+  return p;
+}
+
+struct Figures {
+  double extract8 = 0, extract1 = 0, read8 = 0, solid = 0;
+  double found = 0, solidResult = 0;
+} g_figures;
+
+double seconds_per_iteration(benchmark::State& state, double total) {
+  return state.iterations() > 0 ? total / double(state.iterations()) : 0;
+}
+
+double run_extraction(const std::vector<uint8_t>& picture, std::vector<uint8_t>& out, int32_t capacity) {
+  uint8_t block[TAVRIN_BS_EXTRACT_SIZE] = {};
+  Block b(block);
+  b.set_i32(TAVRIN_BS_EXTRACT_WIDTH, kSide);
+  b.set_i32(TAVRIN_BS_EXTRACT_HEIGHT, kSide);
+  b.set_i32(TAVRIN_BS_EXTRACT_MAX_SEGMENTS, capacity);
+  b.set_u64(TAVRIN_BS_EXTRACT_SOURCE, reinterpret_cast<uintptr_t>(picture.data()));
+  b.set_u64(TAVRIN_BS_EXTRACT_SEGMENTS, reinterpret_cast<uintptr_t>(out.data()));
+  return ExtractBackStitchSegments(block);
+}
+
+template <class Fn>
+double timed(Fn&& fn) {
+  const auto t0 = std::chrono::steady_clock::now();
+  fn();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_Extract(benchmark::State& state) {
+  const auto workers = static_cast<unsigned>(state.range(0));
+  const auto& picture = layer();
+  std::vector<uint8_t> out(std::size_t(100000) * TAVRIN_BS_SEGMENT_SIZE);
+  tavrin::ext::SetProcessorCountForTesting(workers, true);
+  double total = 0, found = 0;
+  for (auto _ : state) total += timed([&] { found = run_extraction(picture, out, 100000); });
+  tavrin::ext::SetProcessorCountForTesting(0, false);
+  state.counters["segments"] = found;
+  (workers == 1 ? g_figures.extract1 : g_figures.extract8) = seconds_per_iteration(state, total);
+  g_figures.found = found;
+}
+BENCHMARK(BM_Extract)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One read of the layer's bytes at memory bandwidth, on 8 workers.
+void BM_ReadLayer(benchmark::State& state) {
+  const auto& picture = layer();
+  tavrin::ext::SetProcessorCountForTesting(8, true);
+  double total = 0;
+  for (auto _ : state) {
+    total += timed([&] {
+      std::atomic<uint64_t> sum{0};
+      const auto* words = reinterpret_cast<const uint64_t*>(picture.data());
+      tavrin::ext::ParallelFor(int64_t(picture.size() / 8), tavrin::ext::FanOut::AllThreads,
+                               [&](uint32_t, int64_t begin, int64_t end) {
+                                 uint64_t s = 0;
+                                 for (int64_t i = begin; i < end; ++i) s += words[i];
+                                 sum.fetch_add(s);
+                               });
+      benchmark::DoNotOptimize(sum.load());
+    });
+  }
+  tavrin::ext::SetProcessorCountForTesting(0, false);
+  g_figures.read8 = seconds_per_iteration(state, total);
+}
+BENCHMARK(BM_ReadLayer)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A layer of solid ink, as a damaged project file can hold.
+void BM_ExtractSolid(benchmark::State& state) {
+  const std::vector<uint8_t> picture(std::size_t(kSide) * kSide * 4, 255);
+  std::vector<uint8_t> out(std::size_t(1000) * TAVRIN_BS_SEGMENT_SIZE);
+  tavrin::ext::SetProcessorCountForTesting(8, true);
+  double total = 0, result = 0;
+  for (auto _ : state) total += timed([&] { result = run_extraction(picture, out, 1000); });
+  tavrin::ext::SetProcessorCountForTesting(0, false);
+  state.counters["result"] = result;
+  g_figures.solid = seconds_per_iteration(state, total);
+  g_figures.solidResult = result;
+}
+BENCHMARK(BM_ExtractSolid)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The other services on the same layer, without targets.
+void BM_FillPixels(benchmark::State& state) {
+  uint8_t block[TAVRIN_BS_FILL_SIZE];
+  Block b(block);
+  b.set_i32(TAVRIN_BS_FILL_WIDTH, kSide);
+  b.set_i32(TAVRIN_BS_FILL_HEIGHT, kSide);
+  tavrin::ext::SetProcessorCountForTesting(8, true);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<uint8_t> picture = layer();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(FillBackStitchPixels(block, picture.data()));
+  }
+  tavrin::ext::SetProcessorCountForTesting(0, false);
+}
+BENCHMARK(BM_FillPixels)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_Clean(benchmark::State& state) {
+  uint8_t block[TAVRIN_BS_CLEAN_SIZE];
+  Block b(block);
+  b.set_i32(TAVRIN_BS_CLEAN_WIDTH, kSide);
+  b.set_i32(TAVRIN_BS_CLEAN_HEIGHT, kSide);
+  std::vector<uint8_t> out(layer().size());
+  tavrin::ext::SetProcessorCountForTesting(8, true);
+  double passes = 0;
+  for (auto _ : state) passes = CleanBackStitches(block, layer().data(), out.data());
+  tavrin::ext::SetProcessorCountForTesting(0, false);
+  state.counters["passes"] = passes;
+}
+BENCHMARK(BM_Clean)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// A 4000 x 4000 capture: the layer as picture, its stitches highlighted, a
+// click on one of them and 5,000 capture segment records.
+void BM_Highlight(benchmark::State& state) {
+  const std::vector<uint8_t>& source = layer();
+  std::vector<uint8_t> overlay(source.size(), 0), green(source.size(), 0);
+  std::size_t clicked = 0;
+  for (std::size_t i = 0; i < source.size(); i += 4) {
+    if (source[i + 3] == 0) continue;
+    overlay[i] = 255, overlay[i + 1] = 235, overlay[i + 2] = 30, overlay[i + 3] = (i / 4) % 7 == 0 ? 254 : 255;
+    clicked = i / 4;
+  }
+  std::vector<uint8_t> segments(TAVRIN_CAPTURE_SEGMENTS_FIRST + std::size_t(kStitches) * TAVRIN_CAPTURE_SEGMENT_SIZE, 0);
+  tavrin::ext::block_put(segments.data(), TAVRIN_CAPTURE_SEGMENTS_COUNT, int32_t{kStitches});
+  uint8_t block[TAVRIN_BS_HIGHLIGHT_SIZE] = {};
+  Block b(block);
+  b.set_i32(TAVRIN_BS_HIGHLIGHT_WIDTH, kSide);
+  b.set_i32(TAVRIN_BS_HIGHLIGHT_HEIGHT, kSide);
+  b.set_i32(TAVRIN_BS_HIGHLIGHT_CLICK_X, int32_t(clicked % kSide));
+  b.set_i32(TAVRIN_BS_HIGHLIGHT_CLICK_Y, int32_t(clicked / kSide));
+  b.set_i32(TAVRIN_BS_HIGHLIGHT_RESERVED, TAVRIN_BS_HIGHLIGHT_SIZE);
+  b.set_u64(TAVRIN_BS_HIGHLIGHT_SOURCE, reinterpret_cast<uintptr_t>(source.data()));
+  b.set_u64(TAVRIN_BS_HIGHLIGHT_OVERLAY, reinterpret_cast<uintptr_t>(overlay.data()));
+  b.set_u64(TAVRIN_BS_HIGHLIGHT_SEGMENTS, reinterpret_cast<uintptr_t>(segments.data()));
+  b.set_u64(TAVRIN_BS_HIGHLIGHT_GREEN_OUTPUT, reinterpret_cast<uintptr_t>(green.data()));
+  tavrin::ext::SetProcessorCountForTesting(8, true);
+  double marked = 0;
+  for (auto _ : state) marked = PaintBackStitchAssignedHighlight(block);
+  tavrin::ext::SetProcessorCountForTesting(0, false);
+  state.counters["marked"] = marked;
+}
+BENCHMARK(BM_Highlight)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (g_figures.extract8 > 0 && g_figures.read8 > 0) {
+    std::printf("extraction: %.0f segments, %.1f ms on 8 workers (target < 100 ms), %.1f ms on 1 worker\n",
+                g_figures.found, g_figures.extract8 * 1e3, g_figures.extract1 * 1e3);
+    std::printf("one parallel read of the 64 MB layer: %.2f ms; extraction / read = %.1fx (target <= 4x)\n",
+                g_figures.read8 * 1e3, g_figures.extract8 / g_figures.read8);
+  }
+  if (g_figures.solid > 0) {
+    std::printf("fully inked layer: %.0f ms, result %.0f\n", g_figures.solid * 1e3, g_figures.solidResult);
+  }
+  return 0;
+}

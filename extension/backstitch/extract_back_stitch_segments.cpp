@@ -1,0 +1,91 @@
+// Turns a back-stitch picture (eight pixels per stitch) into segment records.
+#include <algorithm>
+#include <new>
+
+#include "api/backstitch.h"
+#include "backstitch/extract_log.hpp"
+#include "backstitch/lattice.hpp"
+#include "backstitch/select.hpp"
+#include "backstitch/trace.hpp"
+#include "core/args.hpp"
+#include "core/export.hpp"
+
+using namespace tavrin::ext;
+using namespace tavrin::ext::backstitch;
+
+namespace {
+
+double extract(Block block, ExtractLog& log) {
+  const int32_t width = block.i32(TAVRIN_BS_EXTRACT_WIDTH);
+  const int32_t height = block.i32(TAVRIN_BS_EXTRACT_HEIGHT);
+  const int32_t maxSegments = block.i32(TAVRIN_BS_EXTRACT_MAX_SEGMENTS);
+  const auto* source = block.ptr<const uint8_t>(TAVRIN_BS_EXTRACT_SOURCE);
+  auto* out = block.ptr<uint8_t>(TAVRIN_BS_EXTRACT_SEGMENTS);
+  block.set_i32(TAVRIN_BS_EXTRACT_SEGMENT_COUNT, 0);
+  log.inputs(width, height, maxSegments, source != nullptr, out != nullptr);
+  if (width < 8 || height < 8 || maxSegments < 0 || source == nullptr || out == nullptr ||
+      !picture_size_ok(width, height)) {
+    log.fail("bad input");
+    return -1;
+  }
+  const Picture picture{source, width, height};
+  InkCensus census;
+  const Lattice lattice = scan_picture(picture, census);
+  log.census(picture, census);
+  log.lattice(lattice, census);
+
+  TraceResult trace = trace_candidates(picture, lattice, kTraceBudget);
+  if (trace.overBudget) {
+    log.fail("too many candidate lines -- the picture is inked over large areas, not drawn as back stitches");
+    return -1;
+  }
+  const std::size_t accepted = trace.candidates.size();
+  Selection selection = select_segments(picture, trace.candidates);
+  trace.candidates = {};
+  std::vector<Candidate>& segments = selection.segments;
+  std::stable_sort(segments.begin(), segments.end(),
+                   [](const Candidate& a, const Candidate& b) { return a.length > b.length; });
+
+  const std::size_t n = segments.size();
+  const auto written = static_cast<int32_t>(std::min<std::size_t>(n, static_cast<std::size_t>(maxSegments)));
+  // The report is complete before the first record is written, so nothing
+  // after the records can fail.
+  log.segments(trace, selection, segments, written, maxSegments, accepted);
+  log.unused_hit_nodes(lattice, segments);
+  log.result(n, written);
+  for (int32_t i = 0; i < written; ++i) {
+    const Candidate& c = segments[static_cast<std::size_t>(i)];
+    uint8_t* r = out + static_cast<std::size_t>(i) * TAVRIN_BS_SEGMENT_SIZE;
+    block_put(r, TAVRIN_BS_SEGMENT_X1, c.x1);
+    block_put(r, TAVRIN_BS_SEGMENT_Y1, c.y1);
+    block_put(r, TAVRIN_BS_SEGMENT_X2, c.x2);
+    block_put(r, TAVRIN_BS_SEGMENT_Y2, c.y2);
+    block_put(r, TAVRIN_BS_SEGMENT_COLOUR, c.colour);
+  }
+  block.set_i32(TAVRIN_BS_EXTRACT_SEGMENT_COUNT, written);
+  return static_cast<double>(n);
+}
+
+}  // namespace
+
+TAVRIN_EXPORT double ExtractBackStitchSegments(void* params) {
+  return guarded(-1, [&]() -> double {
+    ExtractLog log;
+    double result = -1;
+    if (params == nullptr) {
+      log.fail("headerData is null");
+    } else {
+      try {
+        result = extract(Block(params), log);
+      } catch (const std::bad_alloc&) {
+        // Records are written last, so a failed allocation leaves the list
+        // as it was.
+        Block(params).set_i32(TAVRIN_BS_EXTRACT_SEGMENT_COUNT, 0);
+        log.fail("out of memory");
+        result = -1;
+      }
+    }
+    log.write();
+    return result;
+  });
+}

@@ -1,0 +1,187 @@
+// The hit grid and the ink census, in one row-split pass over the picture.
+#include "backstitch/lattice.hpp"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "core/parallel.hpp"
+
+namespace tavrin::ext::backstitch {
+
+namespace {
+
+constexpr int band_of_alpha(int a) {
+  return a == 0 ? 0 : a < 64 ? 1 : a < 128 ? 2 : a < 254 ? 3 : a == 254 ? 4 : 5;
+}
+
+struct BandCensus {
+  uint64_t alphaBands[6] = {};
+  uint64_t inked = 0;
+  int32_t minX = INT32_MAX, maxX = -1, minY = INT32_MAX, maxY = -1;
+  int32_t firstX = -1, firstY = -1;
+  uint64_t xMod8[8] = {};
+  uint64_t yMod8[8] = {};
+  std::unordered_map<uint32_t, uint64_t> colours;
+  uint64_t horizontalRuns[17] = {};
+  uint64_t verticalRuns[17] = {};  // runs that neither start at the band's top nor reach its bottom
+  std::vector<int32_t> prefix;     // inked rows from the band's top, per column
+  std::vector<int32_t> suffix;     // inked rows up to the band's bottom, per column
+  int32_t rows = 0;
+};
+
+inline void count_run(uint64_t* runs, int64_t length) { ++runs[length >= 16 ? 16 : length]; }
+
+void scan_band(const Picture& picture, int32_t y0, int32_t y1, int32_t nodeColumns, uint8_t* upper, uint8_t* lower,
+               BandCensus& band) {
+  const int32_t w = picture.width;
+  band.prefix.assign(static_cast<std::size_t>(w), 0);
+  band.suffix.assign(static_cast<std::size_t>(w), 0);
+  std::vector<int32_t> current(static_cast<std::size_t>(w), 0);
+  uint32_t lastKey = 0;
+  uint64_t* lastCount = nullptr;
+  uint64_t zeros = 0;
+  for (int32_t y = y0; y < y1; ++y) {
+    const uint8_t* row = picture.at(0, y);
+    const int32_t rowsAbove = y - y0;
+    int64_t run = 0;
+    for (int32_t x = 0; x < w; ++x) {
+      const uint8_t* p = row + static_cast<std::size_t>(x) * 4;
+      const int a = p[3];
+      int32_t& vertical = current[static_cast<std::size_t>(x)];
+      // Most of a back-stitch layer is empty and closes no run.
+      if (a == 0 && vertical == 0 && run == 0) {
+        ++zeros;
+        continue;
+      }
+      ++band.alphaBands[band_of_alpha(a)];
+      if (a < kInkAlpha) {
+        if (run > 0) count_run(band.horizontalRuns, run), run = 0;
+        if (vertical > 0) {
+          if (vertical == rowsAbove) {
+            band.prefix[static_cast<std::size_t>(x)] = vertical;
+          } else {
+            count_run(band.verticalRuns, vertical);
+          }
+          vertical = 0;
+        }
+        continue;
+      }
+      ++run;
+      ++vertical;
+      if (band.firstY < 0) band.firstX = x, band.firstY = y;
+      ++band.inked;
+      band.minX = std::min(band.minX, x);
+      band.maxX = std::max(band.maxX, x);
+      band.minY = std::min(band.minY, y);
+      band.maxY = y;
+      ++band.xMod8[x & 7];
+      ++band.yMod8[y & 7];
+      const uint32_t key = colour_key(p);
+      if (lastCount == nullptr || key != lastKey) {
+        lastKey = key;
+        lastCount = &band.colours[key];
+      }
+      ++*lastCount;
+    }
+    if (run > 0) count_run(band.horizontalRuns, run);
+    // Node row ny reads pixel rows 4 ny - 1 (upper) and 4 ny (lower), the
+    // pixel columns 4 nx - 1 and 4 nx.
+    uint8_t* counts = (y & 3) == 3 ? upper + static_cast<std::size_t>((y + 1) / 4) * nodeColumns
+                      : (y & 3) == 0 ? lower + static_cast<std::size_t>(y / 4) * nodeColumns
+                                     : nullptr;
+    if (counts != nullptr) {
+      for (int32_t nx = 0; nx < nodeColumns; ++nx) {
+        const int64_t left = 4 * int64_t{nx} - 1;
+        uint8_t c = 0;
+        if (left >= 0 && left < w && row[left * 4 + 3] >= kInkAlpha) ++c;
+        if (left + 1 < w && row[(left + 1) * 4 + 3] >= kInkAlpha) ++c;
+        counts[nx] = c;
+      }
+    }
+  }
+  band.alphaBands[0] += zeros;
+  const int32_t rows = y1 - y0;
+  band.rows = rows;
+  for (int32_t x = 0; x < w; ++x) {
+    const int32_t v = current[static_cast<std::size_t>(x)];
+    if (v == 0) continue;
+    if (v == rows) band.prefix[static_cast<std::size_t>(x)] = rows;
+    band.suffix[static_cast<std::size_t>(x)] = v;
+  }
+}
+
+}  // namespace
+
+Lattice scan_picture(const Picture& picture, InkCensus& census) {
+  Lattice lattice;
+  lattice.columns = picture.width / 4 + 1;
+  lattice.rows = picture.height / 4 + 1;
+  const std::size_t nodes = static_cast<std::size_t>(lattice.columns) * static_cast<std::size_t>(lattice.rows);
+  std::vector<uint8_t> upper(nodes, 0), lower(nodes, 0);
+  const auto bands = static_cast<std::size_t>(ParallelWorkerCount(int64_t{picture.height}));
+  std::vector<BandCensus> perBand(bands);
+  ParallelFor(int64_t{picture.height}, FanOut::AllThreads, [&](uint32_t k, int64_t begin, int64_t end) {
+    if (begin < end) {
+      scan_band(picture, static_cast<int32_t>(begin), static_cast<int32_t>(end), lattice.columns, upper.data(),
+                lower.data(), perBand[k]);
+    }
+  });
+
+  census = InkCensus{};
+  census.minX = census.minY = INT32_MAX;
+  census.maxX = census.maxY = -1;
+  std::unordered_map<uint32_t, uint64_t> colours;
+  const auto columns = static_cast<std::size_t>(picture.width);
+  for (const BandCensus& b : perBand) {
+    if (b.prefix.empty()) continue;  // a band without rows
+    for (int i = 0; i < 6; ++i) census.alphaBands[i] += b.alphaBands[i];
+    census.inked += b.inked;
+    if (census.firstY < 0 && b.firstY >= 0) census.firstX = b.firstX, census.firstY = b.firstY;
+    census.minX = std::min(census.minX, b.minX);
+    census.maxX = std::max(census.maxX, b.maxX);
+    census.minY = std::min(census.minY, b.minY);
+    census.maxY = std::max(census.maxY, b.maxY);
+    for (int i = 0; i < 8; ++i) census.xMod8[i] += b.xMod8[i], census.yMod8[i] += b.yMod8[i];
+    for (const auto& [key, count] : b.colours) colours[key] += count;
+    for (int i = 0; i < 17; ++i) {
+      census.horizontalRuns[i] += b.horizontalRuns[i];
+      census.verticalRuns[i] += b.verticalRuns[i];
+    }
+  }
+  // Vertical runs that cross band edges, joined in band order.
+  for (std::size_t x = 0; x < columns; ++x) {
+    int64_t run = 0;
+    for (const BandCensus& b : perBand) {
+      if (b.prefix.empty()) continue;
+      if (b.prefix[x] == b.rows) {
+        run += b.rows;
+        continue;
+      }
+      run += b.prefix[x];
+      if (run > 0) count_run(census.verticalRuns, run);
+      run = b.suffix[x];
+    }
+    if (run > 0) count_run(census.verticalRuns, run);
+  }
+  census.colours.assign(colours.begin(), colours.end());
+  std::sort(census.colours.begin(), census.colours.end(), [](const auto& a, const auto& b) {
+    return a.second != b.second ? a.second > b.second : a.first < b.first;
+  });
+  if (census.inked == 0) census.minX = census.maxX = census.minY = census.maxY = 0;
+
+  lattice.hit.assign(nodes, 0);
+  std::size_t i = 0;
+  for (int32_t ny = 0; ny < lattice.rows; ++ny) {
+    for (int32_t nx = 0; nx < lattice.columns; ++nx, ++i) {
+      const int c = upper[i] + lower[i];
+      ++census.nodeInk[static_cast<int>(node_kind(nx, ny))][c];
+      if (c >= 1) {
+        lattice.hit[i] = 1;
+        ++census.nodesHit;
+      }
+    }
+  }
+  return lattice;
+}
+
+}  // namespace tavrin::ext::backstitch

@@ -1,0 +1,163 @@
+#pragma once
+// The pixel geometry of back-stitch extraction: the picture view, the inked
+// test and colour key, node points of the half-stitch lattice, the distance to
+// a segment, the nearest inked pixel search and the hit grid.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace tavrin::ext::backstitch {
+
+inline constexpr uint8_t kInkAlpha = 128;
+
+// An RGBA picture, rows top to bottom, read only.
+struct Picture {
+  const uint8_t* pixels = nullptr;
+  int32_t width = 0;
+  int32_t height = 0;
+
+  const uint8_t* at(int64_t x, int64_t y) const noexcept {
+    return pixels + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+  }
+  bool inside(int64_t x, int64_t y) const noexcept { return x >= 0 && y >= 0 && x < width && y < height; }
+  // Pixels outside the picture are never inked.
+  bool inked(int64_t x, int64_t y) const noexcept { return inside(x, y) && at(x, y)[3] >= kInkAlpha; }
+};
+
+// red + 256 green + 65536 blue; the alpha byte is ignored.
+inline uint32_t colour_key(const uint8_t* p) noexcept {
+  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16);
+}
+
+struct Point {
+  double x, y;
+};
+
+// Node (nx, ny) sits on the pixel corner (4 nx, 4 ny): between pixel centres.
+inline Point node_point(int64_t nx, int64_t ny) noexcept { return {4.0 * nx - 0.5, 4.0 * ny - 0.5}; }
+
+// Length in pixels of a node step.
+inline double step_length(int64_t dx, int64_t dy) noexcept {
+  const double x = 4.0 * static_cast<double>(dx);
+  const double y = 4.0 * static_cast<double>(dy);
+  return std::sqrt(x * x + y * y);
+}
+
+inline Point lerp(Point a, Point b, double t) noexcept { return {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)}; }
+
+// Squared distance from p to the nearest point of the segment a-b.
+inline double point_segment_distance2(Point p, Point a, Point b) noexcept {
+  const double bx = b.x - a.x, by = b.y - a.y;
+  const double len2 = bx * bx + by * by;
+  double t = 0;
+  if (len2 != 0) {
+    t = ((p.x - a.x) * bx + (p.y - a.y) * by) / len2;
+    t = t < 0 ? 0 : (t > 1 ? 1 : t);
+  }
+  const double dx = p.x - (a.x + t * bx), dy = p.y - (a.y + t * by);
+  return dx * dx + dy * dy;
+}
+
+// Distance from p to the nearest point of the segment a-b.
+inline double point_segment_distance(Point p, Point a, Point b) noexcept {
+  return std::sqrt(point_segment_distance2(p, a, b));
+}
+
+// point_segment_distance(p, a, b) <= r, for r whose square is exact (0.75,
+// 1.5): the square root, which is correctly rounded and monotonic, is only
+// taken for squares within a hair of r squared.
+inline bool within(Point p, Point a, Point b, double r) noexcept {
+  const double d2 = point_segment_distance2(p, a, b), r2 = r * r;
+  if (d2 <= r2) return true;
+  if (d2 > r2 * (1 + 1e-9)) return false;
+  return std::sqrt(d2) <= r;
+}
+
+struct NearestInk {
+  bool found = false;
+  int32_t x = 0, y = 0;
+  double distance = 0;
+};
+
+// The nearest inked pixel within radius r of (x, y), of colour key `colour`
+// when `anyColour` is false. Rows ascending, columns ascending; among equally
+// near pixels the last one visited wins.
+inline NearestInk nearest_inked(const Picture& picture, double x, double y, double r, bool anyColour,
+                                uint32_t colour) noexcept {
+  NearestInk best;
+  double bestD2 = r * r + 1e-9;
+  const int64_t i0 = std::max<int64_t>(0, static_cast<int64_t>(std::floor(x - r)));
+  const int64_t i1 = std::min<int64_t>(picture.width - 1, static_cast<int64_t>(std::ceil(x + r)));
+  const int64_t j0 = std::max<int64_t>(0, static_cast<int64_t>(std::floor(y - r)));
+  const int64_t j1 = std::min<int64_t>(picture.height - 1, static_cast<int64_t>(std::ceil(y + r)));
+  for (int64_t j = j0; j <= j1; ++j) {
+    const double ddy = static_cast<double>(j) - y;
+    for (int64_t i = i0; i <= i1; ++i) {
+      const uint8_t* p = picture.at(i, j);
+      if (p[3] < kInkAlpha) continue;
+      if (!anyColour && colour_key(p) != colour) continue;
+      const double ddx = static_cast<double>(i) - x;
+      const double d2 = ddx * ddx + ddy * ddy;
+      if (d2 <= bestD2) {
+        bestD2 = d2;
+        best.found = true;
+        best.x = static_cast<int32_t>(i);
+        best.y = static_cast<int32_t>(j);
+      }
+    }
+  }
+  if (best.found) best.distance = std::sqrt(bestD2);
+  return best;
+}
+
+// Node kinds: both coordinates even, one odd, both odd.
+enum class NodeKind { Corner = 0, Mid = 1, Centre = 2 };
+inline NodeKind node_kind(int64_t nx, int64_t ny) noexcept {
+  return static_cast<NodeKind>((nx & 1) + (ny & 1));
+}
+
+// The hit grid: one byte per lattice node, 1 when at least one of the four
+// pixels around the node is inked.
+struct Lattice {
+  int32_t columns = 0;
+  int32_t rows = 0;
+  std::vector<uint8_t> hit;
+  bool is_hit(int64_t nx, int64_t ny) const noexcept {
+    return nx >= 0 && ny >= 0 && nx < columns && ny < rows &&
+           hit[static_cast<std::size_t>(ny) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(nx)] != 0;
+  }
+};
+
+}  // namespace tavrin::ext::backstitch
+
+namespace tavrin::ext::backstitch {
+
+// What the log reports of the picture's ink, gathered in the same pass over
+// the pixels as the hit grid.
+struct InkCensus {
+  // Pixels by alpha: 0, 1..63, 64..127, 128..253, 254, 255.
+  uint64_t alphaBands[6] = {};
+  uint64_t inked = 0;
+  int32_t minX = 0, maxX = 0, minY = 0, maxY = 0;
+  int32_t firstX = -1, firstY = -1;  // first inked pixel in row order
+  uint64_t xMod8[8] = {};
+  uint64_t yMod8[8] = {};
+  // Distinct colour keys of inked pixels with their counts, most frequent
+  // first (equal counts by key).
+  std::vector<std::pair<uint32_t, uint64_t>> colours;
+  // Maximal runs of inked pixels by length 1..16 (16: 16 or more), index 0 unused.
+  uint64_t horizontalRuns[17] = {};
+  uint64_t verticalRuns[17] = {};
+  // Nodes by kind and by the number (0..4) of inked pixels around them.
+  uint64_t nodeInk[3][5] = {};
+  uint64_t nodesHit = 0;
+};
+
+// One pass over the picture, split by rows over worker threads: fills the
+// census and returns the hit grid.
+Lattice scan_picture(const Picture& picture, InkCensus& census);
+
+}  // namespace tavrin::ext::backstitch

@@ -1,0 +1,59 @@
+#pragma once
+// The steps of the stitch-count estimate: darkness profiles of a region, their
+// robust statistics and line spacing, the line peak pipeline, the lattice snap
+// and the per-axis line estimate. Each step reads its inputs only and reports
+// to the stitch-count log.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tavrin::ext::grid {
+
+// Appends "[hh:mm:ss.mmm] message" to the stitch-count log under its lock;
+// a line that cannot be written is dropped.
+void WriteStitchCountLog(const std::string& message);
+
+// A region of a picture: top-left pixel, row pitch in pixels, size.
+struct Region {
+  const uint8_t* topLeft;
+  int32_t stride, width, height;
+};
+
+// Row and column darkness: how far each line lies below the mean of the lines
+// four pixels either side, averaged along it (luma 0..255 scale).
+void ComputeDarknessScores(const Region& region, std::vector<double>& rowScores, std::vector<double>& colScores);
+
+// Upper median and 1.4826 x the median absolute deviation; values not empty.
+void ComputeMedianMAD(const std::vector<double>& values, double& median, double& scaledMad);
+
+// The line spacing from the profile's autocorrelation over minLag..maxLag.
+int32_t EstimateFundamentalSpacing(const std::vector<double>& profile, int32_t minLag, int32_t maxLag);
+
+std::vector<int32_t> FindCandidatePeaks(const std::vector<double>& profile, int32_t localWindow);
+std::vector<int32_t> SuppressPeaks(const std::vector<double>& profile, const std::vector<int32_t>& candidates,
+                                   int32_t minSpacing);
+std::vector<int32_t> MergeCloseLines(const std::vector<double>& profile, std::vector<int32_t> lines);
+
+// One line per slot of an evenly spaced lattice fitted to the lines, or the
+// lines unchanged when they cannot support one.
+std::vector<int32_t> SnapLinesToLattice(const std::vector<double>& scores, const std::vector<int32_t>& lines,
+                                        int32_t axisLength);
+
+// The grid lines of one axis and a confidence 0..1; fewer than 2 lines and
+// confidence 0 when the axis fails.
+void EstimateAxisLines(const std::vector<double>& profile, int32_t axisLength, std::vector<int32_t>& lines,
+                       double& confidence);
+
+// The counts and confidences of both axes, before and after the cross-axis
+// check.
+struct StitchEstimate {
+  int32_t width, height;
+  double widthConfidence, heightConfidence;
+};
+
+// Square cells: a trusted axis re-derives the other; otherwise a cell size
+// ratio near 2 is taken as a harmonic and corrected, any other disagreement
+// lowers both confidences. width and height are the region's pixels.
+void CrossAxisCheck(int32_t width, int32_t height, StitchEstimate& est);
+
+}  // namespace tavrin::ext::grid

@@ -1,0 +1,265 @@
+#include "pdf/import/arrangement.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "pdf/import/page_analysis.hpp"
+#include "pdf/writer/c_format.hpp"
+
+namespace tavrin::ext::pdf {
+namespace {
+
+// The lines of one axis: maximal runs of rows (or columns) whose longest dark
+// run reaches 0.6 of the longest.
+void lines_of(const std::vector<int32_t>& runs, int32_t extent, std::vector<int32_t>& centres,
+              std::vector<int32_t>& thickness) {
+  int32_t longest = 0;
+  for (int32_t r : runs) longest = std::max(longest, r);
+  if (longest < static_cast<int32_t>(kMinRuledExtent * extent)) return;
+  const int32_t threshold = static_cast<int32_t>(kLineRunFraction * longest);
+  const int32_t n = static_cast<int32_t>(runs.size());
+  for (int32_t i = 0; i < n;) {
+    if (runs[static_cast<size_t>(i)] < threshold) {
+      ++i;
+      continue;
+    }
+    int32_t j = i;
+    while (j + 1 < n && runs[static_cast<size_t>(j + 1)] >= threshold) ++j;
+    centres.push_back((i + j) / 2);
+    thickness.push_back(j - i + 1);
+    i = j + 1;
+  }
+}
+
+void mark_axis(std::vector<TileLineProfile>& profiles, bool horizontal, ExtractLog* log) {
+  std::vector<int32_t> all;
+  for (const TileLineProfile& p : profiles) {
+    const auto& t = horizontal ? p.h_thickness : p.v_thickness;
+    all.insert(all.end(), t.begin(), t.end());
+  }
+  if (all.empty()) return;
+  std::sort(all.begin(), all.end());
+  const double m = all[all.size() / 2];
+  const double limit = m * 1.5 + 1;
+  for (TileLineProfile& p : profiles) {
+    const auto& centres = horizontal ? p.h_centres : p.v_centres;
+    const auto& thick = horizontal ? p.h_thickness : p.v_thickness;
+    auto& major = horizontal ? p.major_h : p.major_v;
+    for (size_t i = 0; i < centres.size(); ++i)
+      if (thick[i] >= limit) major.push_back(centres[i]);
+  }
+  if (log != nullptr)
+    log->line("%s lines: thin thickness (median) %gpx, major rule threshold %gpx", horizontal ? "horizontal" : "vertical",
+              m, limit);
+}
+
+std::string arrangement_text(const ChartArrangement& a) {
+  return c_format("arrangement %dx%d | coverage %g (need >= %g) | worst seam %g (need >= %g) | %s", a.rows, a.columns,
+                  a.coverage, kMinCoverage, a.worst_seam, kMinWorstSeam,
+                  a.kept ? "KEPT" : a.coverage_ok ? "coverage ok, seam failed" : "REJECTED");
+}
+
+}  // namespace
+
+double MatchLinePositions(const std::vector<int32_t>& a, const std::vector<int32_t>& b) {
+  if (a.empty() && b.empty()) return 1.0;
+  if (a.empty() || b.empty()) return 0.0;
+  auto matched = [](const std::vector<int32_t>& x, const std::vector<int32_t>& y) {
+    size_t cursor = 0, count = 0;
+    for (int32_t v : x) {
+      while (cursor < y.size() && y[cursor] < v - kSeamTolerance) ++cursor;
+      if (cursor < y.size() && std::abs(y[cursor] - v) <= kSeamTolerance) ++count;
+    }
+    return count;
+  };
+  return static_cast<double>(matched(a, b) + matched(b, a)) / static_cast<double>(a.size() + b.size());
+}
+
+TileLineProfile ProfileTile(const ChartTile& tile) {
+  TileLineProfile p;
+  const size_t w = static_cast<size_t>(std::max(0, tile.width)), h = static_cast<size_t>(std::max(0, tile.height));
+  std::vector<int32_t> row_runs(h, 0), column_runs(w, 0), current(w, 0);
+  for (size_t y = 0; y < h; ++y) {
+    const uint8_t* px = tile.rgb.data() + y * w * 3;
+    int32_t run = 0;
+    for (size_t x = 0; x < w; ++x, px += 3) {
+      if (is_dark(px)) {
+        row_runs[y] = std::max(row_runs[y], ++run);
+        column_runs[x] = std::max(column_runs[x], ++current[x]);
+      } else {
+        run = 0;
+        current[x] = 0;
+      }
+    }
+  }
+  lines_of(row_runs, tile.width, p.h_centres, p.h_thickness);
+  lines_of(column_runs, tile.height, p.v_centres, p.v_thickness);
+  return p;
+}
+
+void MarkMajorLines(std::vector<TileLineProfile>& profiles, ExtractLog* log) {
+  mark_axis(profiles, true, log);
+  mark_axis(profiles, false, log);
+}
+
+std::vector<ChartArrangement> Arrangements(const std::vector<ChartTile>& tiles,
+                                           const std::vector<TileLineProfile>& profiles,
+                                           const std::vector<int32_t>& order) {
+  std::vector<ChartArrangement> out;
+  const int32_t n = static_cast<int32_t>(order.size());
+  for (int32_t i = 1; i <= n; ++i) {
+    if (n % i != 0) continue;
+    ChartArrangement a;
+    a.rows = i;
+    a.columns = n / i;
+    std::vector<int64_t> col_w(static_cast<size_t>(a.columns), 0), row_h(static_cast<size_t>(a.rows), 0);
+    double area = 0;
+    for (int32_t k = 0; k < n; ++k) {
+      const ChartTile& t = tiles[static_cast<size_t>(order[static_cast<size_t>(k)])];
+      col_w[static_cast<size_t>(k % a.columns)] = std::max<int64_t>(col_w[static_cast<size_t>(k % a.columns)], t.width);
+      row_h[static_cast<size_t>(k / a.columns)] = std::max<int64_t>(row_h[static_cast<size_t>(k / a.columns)], t.height);
+      area += static_cast<double>(t.width) * t.height;
+    }
+    int64_t W = 0, H = 0;
+    for (int64_t v : col_w) W += v;
+    for (int64_t v : row_h) H += v;
+    if (W > 0 && H > 0) a.balance = static_cast<double>(std::min(W, H)) / static_cast<double>(std::max(W, H));
+    if (W <= 0 || H <= 0) {
+      out.push_back(a);
+      continue;
+    }
+    a.coverage = area / (static_cast<double>(W) * static_cast<double>(H));
+    for (int32_t j = 0; j < n; ++j) {
+      const TileLineProfile& p = profiles[static_cast<size_t>(order[static_cast<size_t>(j)])];
+      if (j % a.columns + 1 < a.columns) {
+        const TileLineProfile& q = profiles[static_cast<size_t>(order[static_cast<size_t>(j + 1)])];
+        double s = MatchLinePositions(p.h_centres, q.h_centres);
+        if (p.major_h.size() >= 2 && q.major_h.size() >= 2) s = std::min(s, MatchLinePositions(p.major_h, q.major_h));
+        a.worst_seam = std::min(a.worst_seam, s);
+      }
+      if (j / a.columns + 1 < a.rows) {
+        const TileLineProfile& q = profiles[static_cast<size_t>(order[static_cast<size_t>(j + a.columns)])];
+        double s = MatchLinePositions(p.v_centres, q.v_centres);
+        if (p.major_v.size() >= 2 && q.major_v.size() >= 2) s = std::min(s, MatchLinePositions(p.major_v, q.major_v));
+        a.worst_seam = std::min(a.worst_seam, s);
+      }
+    }
+    a.coverage_ok = a.coverage >= kMinCoverage;
+    a.kept = a.coverage_ok && a.worst_seam >= kMinWorstSeam;
+    out.push_back(a);
+  }
+  return out;
+}
+
+int32_t SearchChartArrangements(ExtractionRun& run, const std::vector<ChartTile>& tiles) {
+  const int32_t n = static_cast<int32_t>(tiles.size());
+  if (n < 1) return 0;
+  ExtractLog& log = *run.log;
+  std::vector<int32_t> all_order(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) all_order[static_cast<size_t>(i)] = i;
+  {
+    std::string labels;
+    int32_t count = 0;
+    for (int32_t i = 1; i <= n; ++i)
+      if (n % i == 0) {
+        if (count++ > 0) labels += ", ";
+        labels += c_format("%dx%d", i, n / i);
+      }
+    log.line("chart count %d -> arrangements: %s", n, labels.c_str());
+    if (count < 3)
+      log.line("  [WARNING: only a single strip is possible. Check the classifications: a count with no middle factors "
+               "usually means a page that is not a chart was counted in, or a chart page was missed.]");
+  }
+  std::vector<TileLineProfile> profiles;
+  for (const ChartTile& t : tiles) profiles.push_back(ProfileTile(t));
+  MarkMajorLines(profiles, &log);
+  const std::vector<ChartArrangement> all = Arrangements(tiles, profiles, all_order);
+  for (const ChartArrangement& a : all) log.line("%s", arrangement_text(a).c_str());
+
+  std::vector<int32_t> candidates;
+  for (int32_t lo = 0, hi = n - 1; lo <= hi; ++lo, --hi) {
+    candidates.push_back(lo);
+    if (hi != lo) candidates.push_back(hi);
+  }
+  const int32_t most = std::max(0, std::min(kMaxStrays, n - 2));
+  std::vector<ChartArrangement> result;
+  std::vector<int32_t> used_order = all_order, strays;
+  auto passes = [](const ChartArrangement& a, bool kept_test) { return kept_test ? a.kept : a.coverage_ok; };
+  auto rest_without = [n](const std::vector<int32_t>& out) {
+    std::vector<int32_t> rest;
+    for (int32_t i = 0; i < n; ++i)
+      if (std::find(out.begin(), out.end(), i) == out.end()) rest.push_back(i);
+    return rest;
+  };
+  for (int32_t k = 0; k <= most && result.empty(); ++k) {
+    for (int test = 0; test < 2 && result.empty(); ++test) {
+      const bool kept_test = test == 0;
+      if (k == 0) {
+        for (const ChartArrangement& a : all)
+          if (passes(a, kept_test)) result.push_back(a);
+        continue;
+      }
+      double best = -1;
+      std::vector<std::vector<int32_t>> sets;
+      const size_t c = candidates.size();
+      if (k == 1) {
+        for (size_t m = 0; m < c; ++m) sets.push_back({candidates[m]});
+      } else {
+        for (size_t m = 0; m < c; ++m)
+          for (size_t v = m + 1; v < c; ++v) sets.push_back({candidates[m], candidates[v]});
+      }
+      for (const std::vector<int32_t>& set : sets) {
+        const std::vector<int32_t> rest = rest_without(set);
+        std::vector<ChartArrangement> passing;
+        double score = -1;
+        for (const ChartArrangement& a : Arrangements(tiles, profiles, rest))
+          if (passes(a, kept_test)) {
+            passing.push_back(a);
+            score = std::max(score, a.worst_seam + a.coverage);
+          }
+        if (!passing.empty() && score > best) {
+          best = score;
+          result = passing;
+          used_order = rest;
+          strays = set;
+        }
+      }
+    }
+  }
+  if (!result.empty()) {
+    if (!strays.empty()) {
+      std::string names;
+      for (size_t i = 0; i < strays.size(); ++i) names += c_format("%s#%d", i > 0 ? ", " : "", strays[i] + 1);
+      log.line("no acceptable arrangement of all %d chart pages -- leaving out chart page(s) %s (1-based position "
+               "among the chart pages) as stray; they are written on their own",
+               n, names.c_str());
+      for (const ChartArrangement& a : result) log.line("  without strays: %s", arrangement_text(a).c_str());
+    }
+    if (std::any_of(result.begin(), result.end(), [](const ChartArrangement& a) { return !a.kept; }))
+      log.line("  (accepted on coverage alone -- seam lines unreliable on this chart)");
+  } else {
+    const ChartArrangement* best = &all.front();
+    for (const ChartArrangement& a : all)
+      if (a.worst_seam > best->worst_seam || (a.worst_seam == best->worst_seam && a.coverage > best->coverage))
+        best = &a;
+    result = {*best};
+    log.line("no arrangement passed, even leaving out up to %d stray page(s) -- keeping best-scoring %dx%d so there is "
+             "still output",
+             kMaxStrays, best->rows, best->columns);
+  }
+  std::stable_sort(result.begin(), result.end(), [](const ChartArrangement& a, const ChartArrangement& b) {
+    if (a.balance != b.balance) return a.balance > b.balance;
+    return a.rows < b.rows;
+  });
+  int32_t written = 0;
+  for (const ChartArrangement& a : result) {
+    if (run.stopped()) return written;
+    if (StitchChartTiles(run, tiles, used_order, a.rows, a.columns)) ++written;
+  }
+  for (int32_t s : strays)
+    if (StitchChartTiles(run, tiles, {s}, 1, 1)) ++written;
+  return written;
+}
+
+}  // namespace tavrin::ext::pdf

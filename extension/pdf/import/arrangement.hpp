@@ -1,0 +1,43 @@
+#pragma once
+// The search for the grid in which a PDF's chart pages were printed.
+#include <cstdint>
+#include <vector>
+
+#include "pdf/import/chart_tiles.hpp"
+
+namespace tavrin::ext::pdf {
+
+struct TileLineProfile {
+  std::vector<int32_t> h_centres, h_thickness, v_centres, v_thickness;
+  std::vector<int32_t> major_h, major_v;
+};
+
+struct ChartArrangement {
+  int32_t rows = 0, columns = 0;
+  double balance = 0, coverage = 0, worst_seam = 1.0;
+  bool kept = false, coverage_ok = false;
+};
+
+inline constexpr double kMinCoverage = 0.97;
+inline constexpr double kMinWorstSeam = 0.8;
+inline constexpr int32_t kSeamTolerance = 3;
+inline constexpr int32_t kMaxStrays = 2;
+
+// Share of the lines of A and B that have a partner within 3 pixels.
+double MatchLinePositions(const std::vector<int32_t>& a, const std::vector<int32_t>& b);
+
+// The lines of one tile (major lines are marked by MarkMajorLines).
+TileLineProfile ProfileTile(const ChartTile& tile);
+void MarkMajorLines(std::vector<TileLineProfile>& profiles, ExtractLog* log);
+
+// Every rows x columns grid of the tiles at order, scored.
+std::vector<ChartArrangement> Arrangements(const std::vector<ChartTile>& tiles,
+                                           const std::vector<TileLineProfile>& profiles,
+                                           const std::vector<int32_t>& order);
+
+// Writes a stitched image for every passing grid (leaving out up to two
+// strays, written alone), or the best grid when none passes. Returns the
+// number of images written.
+int32_t SearchChartArrangements(ExtractionRun& run, const std::vector<ChartTile>& tiles);
+
+}  // namespace tavrin::ext::pdf

@@ -1,0 +1,232 @@
+// EstimateBorders through the C interface, and the frame search against its
+// literal form.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "extension/grid/fixtures.hpp"
+#include "grid/borders/border_estimate.hpp"
+
+namespace tavrin::test {
+namespace {
+
+constexpr Rgb kWhite{255, 255, 255}, kInk{20, 20, 20}, kTint{200, 120, 90};
+
+struct Result {
+  double rc;
+  int32_t left, top, right, bottom;
+};
+
+Result run_block(Image& im, int tolerance, int size = TAVRIN_GRID_BORDERS_SIZE) {
+  unsigned char block[TAVRIN_GRID_BORDERS_SIZE] = {};
+  ext::Block b(block);
+  b.set_u64(TAVRIN_GRID_BORDERS_IMAGE_PIXELS, reinterpret_cast<uintptr_t>(im.rgba.data()));
+  b.set_i32(TAVRIN_GRID_BORDERS_IMAGE_WIDTH, im.width);
+  b.set_i32(TAVRIN_GRID_BORDERS_IMAGE_HEIGHT, im.height);
+  for (int off = TAVRIN_GRID_BORDERS_LEFT; off < TAVRIN_GRID_BORDERS_SIZE; off += 4) b.set_i32(off, 777);
+  const double rc = EstimateBorders(block, TAVRIN_GRID_BLOCK_MODE, size, tolerance);
+  return {rc, b.i32(TAVRIN_GRID_BORDERS_LEFT), b.i32(TAVRIN_GRID_BORDERS_TOP), b.i32(TAVRIN_GRID_BORDERS_RIGHT),
+          b.i32(TAVRIN_GRID_BORDERS_BOTTOM)};
+}
+
+void expect_rect(const Result& r, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  EXPECT_EQ(r.left, left);
+  EXPECT_EQ(r.top, top);
+  EXPECT_EQ(r.right, right);
+  EXPECT_EQ(r.bottom, bottom);
+}
+
+// A white page with a framed chart: frame rows 10 and 49, columns 8 and 71.
+Image framed_page() {
+  Image im(80, 60, kWhite);
+  for (int x = 8; x <= 71; ++x) im.set(x, 10, kInk), im.set(x, 49, kInk);
+  for (int y = 10; y <= 49; ++y) im.set(8, y, kInk), im.set(71, y, kInk);
+  fill_rect(im, 20, 20, 30, 30, kTint);
+  return im;
+}
+
+TEST_F(GridTest, BordersFindsTheDrawnFrame) {
+  Image im = framed_page();
+  const Result r = run_block(im, 5);
+  EXPECT_EQ(r.rc, 1.0);
+  expect_rect(r, 8, 10, 71, 49);
+}
+
+TEST_F(GridTest, BordersOpenCornersFallBackToTheBoundingBox) {
+  Image im = framed_page();
+  // Open every corner by 4 pixels: the frame pair is refused.
+  for (int d = 0; d < 4; ++d) {
+    for (int x : {8 + d, 71 - d}) im.set(x, 10, kWhite), im.set(x, 49, kWhite);
+    for (int y : {10 + d, 49 - d}) im.set(8, y, kWhite), im.set(71, y, kWhite);
+  }
+  const Result r = run_block(im, 5);
+  EXPECT_EQ(r.rc, 1.0);
+  expect_rect(r, 8, 10, 71, 49);
+  // The bounding box, not a frame: a pixel outside the frame widens it.
+  im.set(2, 55, kTint);
+  const Result wider = run_block(im, 5);
+  EXPECT_EQ(wider.left, 2);
+  EXPECT_EQ(wider.bottom, 55);
+}
+
+TEST_F(GridTest, BordersUniformAndToleranceEdges) {
+  Image im(30, 20, kTint);
+  Result r = run_block(im, 5);
+  EXPECT_EQ(r.rc, -1.0);
+  EXPECT_EQ(r.left, 777);  // nothing written
+  // A difference equal to the tolerance still matches the border colour.
+  im.set(10, 5, {uint8_t(kTint.r + 5), kTint.g, kTint.b});
+  EXPECT_EQ(run_block(im, 5).rc, -1.0);
+  r = run_block(im, 4);
+  EXPECT_EQ(r.rc, 1.0);
+  expect_rect(r, 10, 5, 10, 5);
+  // A negative tolerance makes every pixel content: the whole picture (the
+  // full rows and columns also make it a frame).
+  r = run_block(im, -1);
+  EXPECT_EQ(r.rc, 1.0);
+  expect_rect(r, 0, 0, 29, 19);
+}
+
+TEST_F(GridTest, BordersOneRowUsesTheBoundingBox) {
+  Image im(20, 1, kWhite);
+  for (int x = 3; x < 20; ++x) im.set(x, 0, kInk);
+  const Result r = run_block(im, 5);
+  EXPECT_EQ(r.rc, 1.0);
+  EXPECT_EQ(r.left, 3);
+  EXPECT_EQ(r.right, 19);
+  EXPECT_EQ(r.top, 0);
+  EXPECT_EQ(r.bottom, 0);
+}
+
+TEST_F(GridTest, BordersArgumentFailures) {
+  Image im = framed_page();
+  EXPECT_EQ(run_block(im, 5, 31).rc, -1.0);
+  EXPECT_EQ(run_block(im, 5, 32).rc, 1.0);
+  EXPECT_EQ(EstimateBorders(nullptr, -1, 32, 5), -1.0);
+  unsigned char block[TAVRIN_GRID_BORDERS_SIZE] = {};
+  ext::Block b(block);
+  EXPECT_EQ(EstimateBorders(block, -1, 32, 5), -1.0);  // null pixels
+  b.set_u64(0, reinterpret_cast<uintptr_t>(im.rgba.data()));
+  b.set_i32(TAVRIN_GRID_BORDERS_IMAGE_WIDTH, 80);
+  b.set_i32(TAVRIN_GRID_BORDERS_IMAGE_HEIGHT, 0);
+  EXPECT_EQ(EstimateBorders(block, -1, 32, 5), -1.0);
+  b.set_i32(TAVRIN_GRID_BORDERS_IMAGE_WIDTH, 1 << 16);
+  b.set_i32(TAVRIN_GRID_BORDERS_IMAGE_HEIGHT, 1 << 15);  // 2^31 pixels
+  EXPECT_EQ(EstimateBorders(block, -1, 32, 5), -1.0);
+  EXPECT_EQ(EstimateBorders(block, -1, std::nan(""), 5), -1.0);
+}
+
+TEST_F(GridTest, BordersPlainModeOverwritesTheFirstPixels) {
+  // Plain mode: 3 pixels fail, a count that is no multiple of the width fails,
+  // 4 pixels are accepted and overwritten with the results.
+  Image four(4, 1, kWhite);
+  four.set(2, 0, kInk);
+  const std::vector<uint8_t> before = four.rgba;
+  EXPECT_EQ(EstimateBorders(four.rgba.data(), 4, 3, 5), -1.0);
+  EXPECT_EQ(EstimateBorders(four.rgba.data(), 3, 4, 5), -1.0);
+  EXPECT_EQ(EstimateBorders(four.rgba.data(), 0, 4, 5), -1.0);
+  EXPECT_EQ(four.rgba, before);
+  ASSERT_EQ(EstimateBorders(four.rgba.data(), 4, 4, 5), 1.0);
+  const int32_t* r = reinterpret_cast<const int32_t*>(four.rgba.data());
+  EXPECT_EQ(r[0], 2);
+  EXPECT_EQ(r[1], 0);
+  EXPECT_EQ(r[2], 2);
+  EXPECT_EQ(r[3], 0);
+
+  Image page = framed_page();
+  ASSERT_EQ(EstimateBorders(page.rgba.data(), page.width, page.width * page.height, 5), 1.0);
+  r = reinterpret_cast<const int32_t*>(page.rgba.data());
+  EXPECT_EQ(r[0], 8);
+  EXPECT_EQ(r[1], 10);
+  EXPECT_EQ(r[2], 71);
+  EXPECT_EQ(r[3], 49);
+}
+
+TEST_F(GridTest, BordersFramedChartFromTheRenderer) {
+  ChartSpec spec;
+  spec.columns = 30;
+  spec.rows = 25;
+  spec.pitch = 9.5;
+  spec.margin = 20;
+  spec.frame = true;
+  Chart chart = gridcorpus::render_chart(spec);
+  const Result r = run_block(chart.image, 5);
+  EXPECT_EQ(r.rc, 1.0);
+  expect_rect(r, chart.left, chart.top, chart.right, chart.bottom);
+}
+
+// The frame search reads column counts from per-frame-row prefix sums; the
+// literal form scans the column for every pair tried. Both must agree.
+bool literal_frame(const ext::grid::BorderPicture& pic, const std::vector<int32_t>& counts,
+                   ext::grid::BorderRect& out) {
+  std::vector<int32_t> rows;
+  for (int y = 0; y < pic.height; ++y)
+    if (double(counts[y]) / double(pic.width) >= 0.85) rows.push_back(y);
+  const auto fraction = [&](int x, int top, int bottom) {
+    int n = 0;
+    for (int y = top; y <= bottom; ++y) n += pic.differs(x, y);
+    return double(n) / double(bottom - top + 1);
+  };
+  for (std::size_t t = 0; t < rows.size(); ++t)
+    for (std::size_t b = rows.size(); b-- > t + 1;) {
+      const int top = rows[t], bottom = rows[b];
+      int left = -1;
+      for (int x = 0; x < pic.width && left < 0; ++x)
+        if (fraction(x, top, bottom) >= 0.85) left = x;
+      if (left < 0) continue;
+      int right = left;
+      for (int x = pic.width - 1; x >= left; --x)
+        if (fraction(x, top, bottom) >= 0.85) {
+          right = x;
+          break;
+        }
+      if (CornerHasDifference(pic, right, top) && CornerHasDifference(pic, left, bottom) &&
+          CornerHasDifference(pic, right, bottom) && CornerHasDifference(pic, left, top)) {
+        out = {left, top, right, bottom};
+        return true;
+      }
+    }
+  return false;
+}
+
+TEST_F(GridTest, BordersFrameSearchMatchesTheLiteralForm) {
+  ext::SetProcessorCountForTesting(2, true);
+  std::mt19937 rng(7);
+  for (int trial = 0; trial < 150; ++trial) {
+    const int w = 3 + int(rng() % 30), h = 2 + int(rng() % 30);
+    Image im(w, h, kWhite);
+    // Mostly-full rows and columns with holes, so many frame-row pairs exist.
+    const int density = 70 + int(rng() % 30);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (int(rng() % 100) < density && (x + y) > 0) im.set(x, y, kInk);
+    const ext::grid::BorderPicture pic(im.rgba.data(), w, h, 5);
+    const auto counts = ext::grid::CountRowDifferences(pic);
+    ext::grid::BorderRect b;
+    const bool fb = literal_frame(pic, counts, b);
+    // Prefix counts only, direct scans only, and a switch part-way.
+    for (int64_t budget : {int64_t{0}, int64_t{1} << 40, int64_t{w * 3}}) {
+      ext::grid::BorderRect a;
+      const bool fa = ext::grid::FindBorderFrame(pic, counts, a, budget);
+      ASSERT_EQ(fa, fb) << "trial " << trial << " budget " << budget;
+      if (fa) {
+        EXPECT_EQ(a.left, b.left);
+        EXPECT_EQ(a.top, b.top);
+        EXPECT_EQ(a.right, b.right);
+        EXPECT_EQ(a.bottom, b.bottom);
+      }
+    }
+  }
+}
+
+TEST_F(GridTest, BordersBlockSplitDoesNotChangeTheResult) {
+  Chart chart = gridcorpus::render_chart(ChartSpec{.columns = 12, .rows = 9, .pitch = 7, .margin = 10});
+  Result r16 = run_block(chart.image, 5);
+  ext::SetProcessorCountForTesting(0, true);  // reports 0 -> 4 blocks
+  Result r4 = run_block(chart.image, 5);
+  EXPECT_EQ(r16.rc, 1.0);
+  expect_rect(r4, r16.left, r16.top, r16.right, r16.bottom);
+}
+
+}  // namespace
+}  // namespace tavrin::test

@@ -1,0 +1,57 @@
+#pragma once
+// Shared pieces of the grid tests: a private log folder, a fixed processor
+// count, and pictures built from the synthetic chart renderer.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "../../../tools/grid-corpus/chart_render.hpp"
+#include "api/grid.h"
+#include "core/args.hpp"
+#include "core/parallel.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tavrin::test {
+
+using gridcorpus::Chart;
+using gridcorpus::ChartSpec;
+using gridcorpus::Image;
+using gridcorpus::Rgb;
+
+// Points the private temporary folder at a fresh directory and fixes the
+// processor count (16 by default, so small pictures get fewer items than
+// workers).
+class GridTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    hadRuntime_ = old != nullptr;
+    if (old != nullptr) oldRuntime_ = old;
+    std::filesystem::permissions(dir_.path(), std::filesystem::perms::owner_all);
+    ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
+    ext::SetProcessorCountForTesting(16, true);
+  }
+  void TearDown() override {
+    ext::SetProcessorCountForTesting(0, false);
+    if (hadRuntime_) ::setenv("XDG_RUNTIME_DIR", oldRuntime_.c_str(), 1);
+    else ::unsetenv("XDG_RUNTIME_DIR");
+  }
+  std::string log_path(const char* name) const { return (dir_.path() / "Tavrin" / name).string(); }
+  std::string grid_log() const { return read_text(log_path(TAVRIN_GRID_ESTIMATE_LOG_NAME)); }
+  std::string stitch_log() const { return read_text(log_path(TAVRIN_GRID_STITCH_COUNT_LOG_NAME)); }
+  const std::filesystem::path& dir() const { return dir_.path(); }
+
+ private:
+  TempDir dir_;
+  bool hadRuntime_ = false;
+  std::string oldRuntime_;
+};
+
+inline void fill_rect(Image& im, int x0, int y0, int x1, int y1, Rgb c) {
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) im.set(x, y, c);
+}
+
+}  // namespace tavrin::test

@@ -1,0 +1,303 @@
+// The stitch-count estimate: its steps on small profiles, and the export
+// through the C interface with its log.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "extension/grid/fixtures.hpp"
+#include "grid/stitch/stitch_count.hpp"
+
+namespace tavrin::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+namespace g = ext::grid;
+
+TEST_F(GridTest, StitchMedianMadIsTheUpperMedian) {
+  double median = 0, mad = 0;
+  g::ComputeMedianMAD({1, 2, 3, 4}, median, mad);
+  EXPECT_EQ(median, 3);
+  EXPECT_DOUBLE_EQ(mad, 1.4826);
+  g::ComputeMedianMAD({7.5}, median, mad);
+  EXPECT_EQ(median, 7.5);
+  EXPECT_EQ(mad, 0);
+  EXPECT_THAT(stitch_log(), HasSubstr("    ComputeMedianMAD: median=3.000000 mad(scaled)=1.482600"));
+}
+
+TEST_F(GridTest, StitchFundamentalSpacing) {
+  const std::vector<double> flat(40, 2.0);
+  EXPECT_EQ(g::EstimateFundamentalSpacing(flat, 5, 10), 6);  // equal neighbours count as a peak
+  EXPECT_EQ(g::EstimateFundamentalSpacing(flat, 5, 6), 5);   // only the end lags: global best
+  EXPECT_THAT(stitch_log(), HasSubstr("fundamentalSpacing=5 (fallback: global best lag)"));
+  // Peaks every 10: the first strong local peak is 10, not 20 or 30.
+  std::vector<double> comb(200, 0.0);
+  for (int i = 0; i < 200; i += 10) comb[i] = 5;
+  EXPECT_EQ(g::EstimateFundamentalSpacing(comb, 5, 50), 10);
+  // Lags at or beyond the length have autocorrelation 0, above lag 5's
+  // negative value: 6 is the first local peak.
+  EXPECT_EQ(g::EstimateFundamentalSpacing({1, 0, 1, 0, 1, 0}, 5, 8), 6);
+}
+
+TEST_F(GridTest, StitchPeakPipeline) {
+  // One value above median + MAD (1 + 1.4826 on this 0/1 comb): one
+  // candidate.
+  std::vector<double> p(30, 0.0);
+  for (int i = 1; i < 30; i += 2) p[i] = 1;
+  p[12] = 9;
+  EXPECT_EQ(g::FindCandidatePeaks(p, 3), (std::vector<int32_t>{12}));
+  // A flat top two wide gives two candidates; suppression keeps the lower.
+  p[13] = 9;
+  const auto c = g::FindCandidatePeaks(p, 3);
+  EXPECT_EQ(c, (std::vector<int32_t>{12, 13}));
+  EXPECT_EQ(g::SuppressPeaks(p, c, 2), (std::vector<int32_t>{12}));
+  // Exactly minSpacing apart: both accepted; one closer: only the stronger.
+  std::vector<double> q(40, 0.0);
+  q[10] = 5;
+  q[15] = 4;
+  q[24] = 6;
+  EXPECT_EQ(g::SuppressPeaks(q, {10, 15, 24}, 5), (std::vector<int32_t>{10, 15, 24}));
+  EXPECT_EQ(g::SuppressPeaks(q, {10, 15, 24}, 6), (std::vector<int32_t>{10, 24}));
+  EXPECT_THAT(stitch_log(), HasSubstr("  SuppressPeaks: minSpacing=6 candidates in=3 accepted out=2"));
+}
+
+TEST_F(GridTest, StitchMergeCloseLines) {
+  std::vector<double> p(40, 0.0);
+  p[20] = 1;
+  p[22] = 3;
+  EXPECT_EQ(g::MergeCloseLines(p, {10, 20, 22, 30}), (std::vector<int32_t>{10, 22, 30}));
+  EXPECT_THAT(stitch_log(), HasSubstr("  MergeCloseLines: merging 20 and 22 (gap=2 < threshold=3) -- keeping 22"));
+  EXPECT_THAT(stitch_log(), HasSubstr("  MergeCloseLines: total merges=1 lines remaining=3"));
+  // Two lines: unchanged, no log line. Median gap 4: threshold 1, no merge.
+  EXPECT_EQ(g::MergeCloseLines(p, {3, 4}), (std::vector<int32_t>{3, 4}));
+  EXPECT_EQ(g::MergeCloseLines(p, {0, 4, 8, 9}), (std::vector<int32_t>{0, 4, 8, 9}));
+}
+
+std::vector<int32_t> tens(std::initializer_list<int32_t> skip = {}, std::initializer_list<int32_t> extra = {}) {
+  std::vector<int32_t> out;
+  for (int32_t x = 10; x <= 100; x += 10)
+    if (std::find(skip.begin(), skip.end(), x) == skip.end()) out.push_back(x);
+  out.insert(out.end(), extra.begin(), extra.end());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST_F(GridTest, StitchLatticeSnap) {
+  std::vector<double> scores(120, 1.0);
+  // Seven lines: untouched.
+  const std::vector<int32_t> seven{10, 20, 30, 40, 50, 60, 70};
+  EXPECT_EQ(g::SnapLinesToLattice(scores, seven, 120), seven);
+  EXPECT_THAT(stitch_log(), HasSubstr("fewer than 8 lines -- too few"));
+  // 50 missing: synthesized.
+  EXPECT_EQ(g::SnapLinesToLattice(scores, tens({50}), 120), tens());
+  EXPECT_THAT(stitch_log(), HasSubstr("slots=10 matched=9 synthesized=1 dropped=0 coverage=0.900000"));
+  EXPECT_THAT(stitch_log(), HasSubstr("1 lattice slot(s) had no detection"));
+  // A weak line at 55 is dropped.
+  scores[55] = 0.5;
+  EXPECT_EQ(g::SnapLinesToLattice(scores, tens({}, {55}), 120), tens());
+  EXPECT_THAT(stitch_log(), HasSubstr("matched=10 synthesized=0 dropped=1 coverage=1.000000"));
+  // Half the slots unmatched: rejected, the input comes back.
+  // Sixteen slots, nine matched: coverage 0.5625, rejected after the
+  // summary.
+  const std::vector<int32_t> sparse{0, 10, 20, 30, 40, 50, 60, 70, 150};
+  EXPECT_EQ(g::SnapLinesToLattice(std::vector<double>(300, 1.0), sparse, 300), sparse);
+  EXPECT_THAT(stitch_log(), HasSubstr("slots=16 matched=9 synthesized=7 dropped=0 coverage=0.562500"));
+  EXPECT_THAT(stitch_log(), HasSubstr("Rejecting the lattice"));
+}
+
+// A region whose rows are one background luma with chosen rows darker or
+// lighter.
+Image rows_picture(int w, int h, uint8_t background, std::initializer_list<std::pair<int, uint8_t>> rows) {
+  Image im(w, h, {background, background, background});
+  for (auto [y, v] : rows)
+    for (int x = 0; x < w; ++x) im.set(x, y, {v, v, v});
+  return im;
+}
+
+TEST_F(GridTest, StitchDarknessProfiles) {
+  std::vector<double> rows, cols;
+  Image flat(20, 15, {90, 140, 30});
+  g::ComputeDarknessScores({flat.rgba.data(), 20, 20, 15}, rows, cols);
+  EXPECT_EQ(rows, std::vector<double>(15, 0.0));
+  EXPECT_EQ(cols, std::vector<double>(20, 0.0));
+
+  // A dark row scores its depth; the rows four away score 0.
+  Image dark = rows_picture(16, 20, 200, {{10, 150}});
+  g::ComputeDarknessScores({dark.rgba.data(), 16, 16, 20}, rows, cols);
+  EXPECT_NEAR(rows[10], 50.0, 1e-9);
+  EXPECT_EQ(rows[6], 0.0);
+  EXPECT_EQ(rows[14], 0.0);
+  // A light row scores 0 itself and half its height four rows away.
+  Image light = rows_picture(16, 20, 100, {{10, 160}});
+  g::ComputeDarknessScores({light.rgba.data(), 16, 16, 20}, rows, cols);
+  EXPECT_EQ(rows[10], 0.0);
+  EXPECT_NEAR(rows[6], 30.0, 1e-9);
+  EXPECT_NEAR(rows[14], 30.0, 1e-9);
+  // One row: every row score 0, columns still scored (a dark column 5).
+  Image one(12, 1, {200, 200, 200});
+  one.set(5, 0, {100, 100, 100});
+  g::ComputeDarknessScores({one.rgba.data(), 12, 12, 1}, rows, cols);
+  EXPECT_EQ(rows, std::vector<double>(1, 0.0));
+  EXPECT_NEAR(cols[5], 100.0, 1e-9);
+  // A crop reads through the stride.
+  g::ComputeDarknessScores({dark.rgba.data() + 4 * 3, 16, 8, 20}, rows, cols);
+  EXPECT_NEAR(rows[10], 50.0, 1e-9);
+  EXPECT_THAT(stitch_log(), HasSubstr("ComputeDarknessScores: width=8 height=20 stride=16"));
+}
+
+TEST_F(GridTest, StitchDarknessWorkerSplitDoesNotMatter) {
+  Chart chart = gridcorpus::render_chart(ChartSpec{.columns = 3, .rows = 2, .pitch = 6});
+  gridcorpus::add_noise(chart.image, 8, 3);
+  std::vector<double> r16, c16, r1, c1;
+  const Image& im = chart.image;
+  ASSERT_EQ(im.height, 13);
+  ext::SetProcessorCountForTesting(16, true);
+  g::ComputeDarknessScores({im.rgba.data(), im.width, im.width, im.height}, r16, c16);
+  ext::SetProcessorCountForTesting(1, true);
+  g::ComputeDarknessScores({im.rgba.data(), im.width, im.width, im.height}, r1, c1);
+  EXPECT_EQ(r16, r1);
+  EXPECT_EQ(c16, c1);
+}
+
+TEST_F(GridTest, StitchAxisLinesSinglePeakFails) {
+  std::vector<double> p(100, 0.0);
+  for (int i = 1; i < 100; i += 2) p[i] = 1;
+  p[40] = 8;
+  std::vector<int32_t> lines{1, 2, 3};
+  double confidence = 0.5;
+  g::EstimateAxisLines(p, 100, lines, confidence);
+  EXPECT_TRUE(lines.empty());
+  EXPECT_EQ(confidence, 0);
+  EXPECT_THAT(stitch_log(), HasSubstr("  fewer than 2 rough candidates -- axis fails, confidence=0."));
+}
+
+struct CrossCase {
+  const char* name;
+  int32_t width, height, stitchW, stitchH;
+  double wc, hc;
+  int32_t expectW, expectH;
+  double expectWc, expectHc;
+};
+
+TEST_F(GridTest, StitchCrossAxisCheck) {
+  const CrossCase cases[] = {
+      // Only the width trusted: 300 / 29 per cell, 200 / that = 19.33 -> 19.
+      {"trusted width", 300, 200, 29, 10, 0.95, 0.5, 29, 19, 0.95, 0.855},
+      {"trusted height", 200, 300, 10, 29, 0.5, 0.95, 19, 29, 0.855, 0.95},
+      // Cell ratio exactly 1.8 / 2.2 is harmonic; a tie trusts the width.
+      {"ratio 1.8", 180, 90, 18, 5, 0.5, 0.5, 18, 9, 0.5, 0.375},
+      {"ratio 2.2", 220, 110, 22, 5, 0.4, 0.6, 10, 5, 0.45, 0.6},
+      // Ratio 1.4: no penalty; ratio 1.5: both scaled by 1.4 / 1.5.
+      {"ratio 1.43", 140, 100, 14, 10 * 10 / 14, 0.5, 0.5, 14, 7, 0.5 * 1.4 / (100.0 / 7 / 10), 0.5 * 1.4 / (100.0 / 7 / 10)},
+      {"ratio 1.5", 150, 100, 15, 10 * 2 / 3, 0.6, 0.3, 15, 6, 0.6 * 1.4 / (100.0 / 6 / 10), 0.3 * 1.4 / (100.0 / 6 / 10)},
+      {"both trusted, square", 100, 100, 10, 10, 0.95, 0.92, 10, 10, 0.95, 0.92},
+  };
+  for (const CrossCase& c : cases) {
+    g::StitchEstimate est{c.stitchW, c.stitchH, c.wc, c.hc};
+    g::CrossAxisCheck(c.width, c.height, est);
+    EXPECT_EQ(est.width, c.expectW) << c.name;
+    EXPECT_EQ(est.height, c.expectH) << c.name;
+    EXPECT_NEAR(est.widthConfidence, c.expectWc, 1e-9) << c.name;
+    EXPECT_NEAR(est.heightConfidence, c.expectHc, 1e-9) << c.name;
+  }
+  // The 1.4 case: exactly 1.4 gives penalty 1.
+  g::StitchEstimate est{14, 10, 0.5, 0.5};
+  g::CrossAxisCheck(196, 100, est);
+  EXPECT_EQ(est.widthConfidence, 0.5);
+  EXPECT_THAT(stitch_log(), HasSubstr("crossAxisPenalty=1.000000"));
+}
+
+TEST_F(GridTest, StitchCountArgumentFailures) {
+  Image im(40, 30, {255, 255, 255});
+  unsigned char block[TAVRIN_GRID_STITCH_SIZE] = {};
+  ext::Block b(block);
+  b.set_u64(TAVRIN_GRID_STITCH_IMAGE_PIXELS, reinterpret_cast<uintptr_t>(im.rgba.data()));
+  b.set_i32(TAVRIN_GRID_STITCH_IMAGE_WIDTH, 40);
+  b.set_i32(TAVRIN_GRID_STITCH_IMAGE_HEIGHT, 30);
+  b.set_i32(TAVRIN_GRID_STITCH_CROP_X, 10);
+  b.set_i32(TAVRIN_GRID_STITCH_CROP_Y, 0);
+  b.set_i32(TAVRIN_GRID_STITCH_CROP_WIDTH, 31);
+  b.set_i32(TAVRIN_GRID_STITCH_CROP_HEIGHT, 30);
+  const std::vector<uint8_t> before(block, block + sizeof block);
+  EXPECT_EQ(EstimateStitchCount(nullptr, -1, 56), -1.0);
+  EXPECT_THAT(stitch_log(), HasSubstr("ERROR: bad arguments (null pixelData"));
+  EXPECT_EQ(EstimateStitchCount(block, -1, 55), -1.0);
+  EXPECT_THAT(stitch_log(), HasSubstr("ERROR: crop header smaller than 56 bytes. Returning -1."));
+  EXPECT_EQ(EstimateStitchCount(block, -1, 56), -1.0);  // 10 + 31 > 40
+  EXPECT_THAT(stitch_log(), HasSubstr("  crop mode: image 40x30, crop x=10 y=0 w=31 h=30"));
+  EXPECT_THAT(stitch_log(), HasSubstr("ERROR: crop header has a null image or a crop outside the image."));
+  EXPECT_EQ(std::vector<uint8_t>(block, block + sizeof block), before);
+  // Plain mode: 5 pixels fail on the result size, width -1 is crop mode.
+  Image five(1, 5, {1, 2, 3});
+  EXPECT_EQ(EstimateStitchCount(five.rgba.data(), 1, 5), -1.0);
+  EXPECT_THAT(stitch_log(), HasSubstr("ERROR: pixelCount*4 < 24"));
+  EXPECT_EQ(EstimateStitchCount(five.rgba.data(), 2, 5), -1.0);
+  EXPECT_EQ(EstimateStitchCount(five.rgba.data(), 0, 5), -1.0);
+  EXPECT_EQ(EstimateStitchCount(five.rgba.data(), std::nan(""), 5), -1.0);
+  // A blank picture scores 0 everywhere: every position is a candidate, so
+  // lines are found, but with confidence 0.
+  ASSERT_EQ(EstimateStitchCount(im.rgba.data(), 40, 1200), 1.0);
+  EXPECT_EQ(ext::Block(im.rgba.data()).f64(TAVRIN_GRID_STITCH_RESULT_WIDTH_CONFIDENCE), 0.0);
+  EXPECT_EQ(ext::Block(im.rgba.data()).f64(TAVRIN_GRID_STITCH_RESULT_HEIGHT_CONFIDENCE), 0.0);
+  // Every log line carries the time prefix.
+  const std::string text = stitch_log();
+  EXPECT_EQ(text[0], '[');
+  EXPECT_EQ(text.substr(13, 1), "]");
+}
+
+TEST_F(GridTest, StitchCountOfRenderedCharts) {
+  struct Case {
+    int columns, rows;
+    double pitch;
+    bool crop;
+    double blur, noise;
+  } cases[] = {{30, 20, 10, false, 0, 0}, {24, 24, 13.5, true, 1, 3}, {40, 12, 8, true, 0, 2}};
+  for (const Case& c : cases) {
+    ChartSpec spec;
+    spec.columns = c.columns;
+    spec.rows = c.rows;
+    spec.pitch = c.pitch;
+    spec.margin = c.crop ? 15 : 0;
+    Chart chart = gridcorpus::render_chart(spec);
+    Image& im = chart.image;
+    gridcorpus::blur(im, c.blur);
+    gridcorpus::add_noise(im, c.noise, 5);
+    int32_t w = 0, h = 0;
+    double wc = 0, hc = 0;
+    if (c.crop) {
+      unsigned char block[TAVRIN_GRID_STITCH_SIZE] = {};
+      ext::Block b(block);
+      b.set_u64(TAVRIN_GRID_STITCH_IMAGE_PIXELS, reinterpret_cast<uintptr_t>(im.rgba.data()));
+      b.set_i32(TAVRIN_GRID_STITCH_IMAGE_WIDTH, im.width);
+      b.set_i32(TAVRIN_GRID_STITCH_IMAGE_HEIGHT, im.height);
+      b.set_i32(TAVRIN_GRID_STITCH_CROP_X, chart.left);
+      b.set_i32(TAVRIN_GRID_STITCH_CROP_Y, chart.top);
+      b.set_i32(TAVRIN_GRID_STITCH_CROP_WIDTH, chart.right - chart.left + 1);
+      b.set_i32(TAVRIN_GRID_STITCH_CROP_HEIGHT, chart.bottom - chart.top + 1);
+      ASSERT_EQ(EstimateStitchCount(block, -1, 56), 1.0) << c.columns;
+      ext::Block r(block + TAVRIN_GRID_STITCH_RESULT);
+      w = r.i32(TAVRIN_GRID_STITCH_RESULT_WIDTH);
+      h = r.i32(TAVRIN_GRID_STITCH_RESULT_HEIGHT);
+      wc = r.f64(TAVRIN_GRID_STITCH_RESULT_WIDTH_CONFIDENCE);
+      hc = r.f64(TAVRIN_GRID_STITCH_RESULT_HEIGHT_CONFIDENCE);
+    } else {
+      ASSERT_EQ(EstimateStitchCount(im.rgba.data(), im.width, double(im.width) * im.height), 1.0);
+      ext::Block r(im.rgba.data());
+      w = r.i32(TAVRIN_GRID_STITCH_RESULT_WIDTH);
+      h = r.i32(TAVRIN_GRID_STITCH_RESULT_HEIGHT);
+      wc = r.f64(TAVRIN_GRID_STITCH_RESULT_WIDTH_CONFIDENCE);
+      hc = r.f64(TAVRIN_GRID_STITCH_RESULT_HEIGHT_CONFIDENCE);
+    }
+    EXPECT_EQ(w, c.columns);
+    EXPECT_EQ(h, c.rows);
+    EXPECT_GE(wc, 0.0);
+    EXPECT_LE(wc, 1.0);
+    EXPECT_GE(hc, 0.0);
+    EXPECT_LE(hc, 1.0);
+  }
+  EXPECT_THAT(stitch_log(), HasSubstr("=== EstimateStitchCount_Impl called ==="));
+  EXPECT_THAT(stitch_log(), HasSubstr("SUCCESS: final stitchWidth=40 stitchHeight=12"));
+  EXPECT_THAT(stitch_log(), Not(HasSubstr("ERROR")));
+}
+
+}  // namespace
+}  // namespace tavrin::test

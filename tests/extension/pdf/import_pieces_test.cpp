@@ -1,0 +1,322 @@
+// The pieces of the PDF import on small drawn pictures: page image files,
+// page analysis and classification, size classes and trims, stitching, and
+// the arrangement search.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "api/pdf.h"
+#include "extension/pdf/pdf_helpers.hpp"
+#include "pdf/common/page_image_file.hpp"
+#include "pdf/import/arrangement.hpp"
+#include "pdf/import/chart_tiles.hpp"
+#include "pdf/import/page_analysis.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tavrin::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tavrin::ext::pdf;
+
+RgbImage white(int w, int h) {
+  RgbImage img;
+  img.width = w;
+  img.height = h;
+  img.rgb.assign(static_cast<size_t>(w) * h * 3, 255);
+  return img;
+}
+
+void fill(RgbImage& img, int x0, int y0, int w, int h, uint8_t v = 0) {
+  for (int y = y0; y < y0 + h; ++y)
+    for (int x = x0; x < x0 + w; ++x)
+      if (x >= 0 && y >= 0 && x < img.width && y < img.height)
+        std::memset(img.rgb.data() + (static_cast<size_t>(y) * img.width + x) * 3, v, 3);
+}
+
+// A ruled grid: lines of `thick` pixels every `pitch` pixels, from (x0, y0).
+void grid(RgbImage& img, int x0, int y0, int columns, int rows, int pitch, int thick = 1, bool lastRow = true) {
+  for (int c = 0; c <= columns; ++c) fill(img, x0 + c * pitch, y0, thick, rows * pitch + thick);
+  for (int r = 0; r <= rows; ++r)
+    if (lastRow || r < rows) fill(img, x0, y0 + r * pitch, columns * pitch + thick, thick);
+}
+
+PageLineAnalysis analyse(const RgbImage& img) { return AnalyzePageLines(img.rgb.data(), img.width, img.height); }
+
+TEST(PageImageFiles, NamesWriteAndRead) {
+  TempDir dir;
+  EXPECT_EQ(PageImageName("/f", 0), "/f/PDF0000.bin");
+  EXPECT_EQ(PageImageName("/f", 3), "/f/PDF0003.bin");
+  EXPECT_EQ(PageImageName("/f", 10000), "/f/PDF10000.bin");
+  RgbImage img = white(3, 2);
+  img.rgb[0] = 10, img.rgb[1] = 20, img.rgb[2] = 30;
+  const std::string path = dir.file("PDF0000.bin");
+  ASSERT_TRUE(WriteRawRgbFile(path, img.rgb.data(), img.rgb.size(), 3, 2));
+  const std::string bytes = read_text(path);
+  ASSERT_EQ(bytes.size(), 12u + 4 * 6);
+  EXPECT_EQ(bytes.substr(0, 12), std::string("\x03\0\0\0\x02\0\0\0\x04\0\0\0", 12));
+  EXPECT_EQ(bytes.substr(12, 8), std::string("\x0a\x14\x1e\xff\xff\xff\xff\xff", 8));
+  PageImage back;
+  std::string error;
+  ASSERT_TRUE(ReadPageImageFile(path, back, &error)) << error;
+  EXPECT_EQ(back.width, 3);
+  EXPECT_EQ(back.rgba.size(), 24u);
+  // A short RGB array or an absurd size writes nothing and keeps the old file.
+  EXPECT_FALSE(WriteRawRgbFile(path, img.rgb.data(), 17, 3, 2));
+  EXPECT_FALSE(WriteRawRgbFile(path, img.rgb.data(), img.rgb.size(), 65536, 65536));
+  EXPECT_EQ(read_text(path), bytes);
+  EXPECT_FALSE(WriteRawRgbFile(dir.file("missing/PDF0000.bin"), img.rgb.data(), img.rgb.size(), 3, 2));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(PageImageFiles, ReaderRefusesWhatDoesNotFit) {
+  auto file = [](int32_t w, int32_t h, int32_t bpp, size_t pixels) {
+    std::string b(12 + pixels, '\xff');
+    std::memcpy(b.data(), &w, 4);
+    std::memcpy(b.data() + 4, &h, 4);
+    std::memcpy(b.data() + 8, &bpp, 4);
+    return b;
+  };
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool ok;
+  } cases[] = {
+      {"good", file(2, 3, 4, 24), true},          {"three bytes a pixel", file(2, 3, 3, 18), false},
+      {"one byte short", file(2, 3, 4, 23), false}, {"one byte over", file(2, 3, 4, 25), false},
+      {"negative width", file(-2, 3, 4, 24), false}, {"absurd size", file(65536, 65536, 4, 0), false},
+      {"header cut", std::string("\x02\0\0\0", 4), false},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageImage img;
+    std::string error;
+    EXPECT_EQ(ParsePageImageFile(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), img, &error), c.ok);
+    std::FILE* f = std::fopen(dir.file("x.bin").c_str(), "wb");
+    std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
+    std::fclose(f);
+    EXPECT_EQ(ReadPageImageFile(dir.file("x.bin"), img, &error), c.ok);
+  }
+}
+
+TEST(PageImageFiles, FailedWriteKeepsTheIndex) {
+  TempDir dir;
+  ExtractionRun run;
+  run.folder = dir.file("missing");
+  RgbImage img = white(2, 2);
+  EXPECT_FALSE(run.write_image(img));
+  EXPECT_EQ(run.image_index, 0);
+  run.folder = dir.path().string();
+  EXPECT_TRUE(run.write_image(img));
+  EXPECT_TRUE(run.write_image(img));
+  EXPECT_EQ(run.image_index, 2);
+  EXPECT_TRUE(fs::exists(dir.file("PDF0001.bin")));
+}
+
+TEST(PageImageFiles, ClearingRemovesOnlyBinFiles) {
+  TempDir dir;
+  for (const char* name : {"PDF0000.bin", "notes.txt", "a.bin.png"}) std::fclose(std::fopen(dir.file(name).c_str(), "w"));
+  fs::create_directory(dir.file("folder.bin"));
+  fs::create_symlink(dir.file("notes.txt"), dir.file("link.bin"));
+  ClearPageImages(dir.path().string());
+  EXPECT_FALSE(fs::exists(dir.file("PDF0000.bin")));
+  EXPECT_FALSE(fs::is_symlink(dir.file("link.bin")));
+  EXPECT_TRUE(fs::exists(dir.file("notes.txt")));
+  EXPECT_TRUE(fs::exists(dir.file("a.bin.png")));
+  EXPECT_TRUE(fs::is_directory(dir.file("folder.bin")));
+  ClearPageImages(dir.file("missing"));
+}
+
+TEST(PageAnalysis, DarkPixelThreshold) {
+  const uint8_t dark[3] = {127, 127, 127}, light[3] = {128, 128, 128};
+  EXPECT_TRUE(is_dark(dark));
+  EXPECT_FALSE(is_dark(light));
+}
+
+TEST(PageAnalysis, ClassifiesDrawnPages) {
+  struct Case {
+    const char* name;
+    std::function<void(RgbImage&)> draw;
+    bool chart;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"blank", [](RgbImage&) {}, false, "no content box detected"},
+      {"4 x 4 table", [](RgbImage& p) { grid(p, 50, 50, 4, 4, 60, 2); }, false, "too few qualifying lines"},
+      {"chart grid", [](RgbImage& p) { grid(p, 40, 40, 30, 30, 10); }, true, ""},
+      {"colour key",
+       [](RgbImage& p) {
+         fill(p, 40, 40, 25, 320);  // the swatch column
+         fill(p, 340, 40, 1, 320);  // the table's right rule
+         for (int r = 0; r < 8; ++r) fill(p, 40, 40 + r * 40, 300, 30);  // swatch rows
+       },
+       false, "too few separate line groups (looks like a solid block, not a grid)"},
+      {"thick frame",
+       [](RgbImage& p) {
+         grid(p, 40, 40, 30, 30, 10);
+         fill(p, 40, 40, 302, 60);
+       },
+       false, nullptr},
+      {"small grid", [](RgbImage& p) { grid(p, 5, 5, 22, 22, 1); }, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RgbImage page = white(400, 400);
+    c.draw(page);
+    const PageLineAnalysis a = analyse(page);
+    const Classification k = ClassifyChartPage(a, page.width, page.height);
+    EXPECT_EQ(k.chart, c.chart) << k.reason;
+    if (c.reason != nullptr) {
+      EXPECT_EQ(k.reason, c.reason);
+    }
+  }
+  RgbImage blank = white(400, 400);
+  const PageLineAnalysis b = analyse(blank);
+  EXPECT_EQ(b.box_top, -1);
+  EXPECT_EQ(b.ink_left, -1);
+  EXPECT_EQ(b.qualifying_rows, 0);
+  RgbImage table = white(400, 400);
+  grid(table, 50, 50, 4, 4, 60, 2);
+  const PageLineAnalysis t = analyse(table);
+  EXPECT_EQ(t.qualifying_rows, 10);
+  EXPECT_EQ(t.qualifying_columns, 10);
+  EXPECT_EQ(t.box_top, 50);
+  EXPECT_EQ(t.frame_top, 2);
+}
+
+TEST(PageAnalysis, MissingLastRuleExtendsTheBox) {
+  RgbImage page = white(400, 400);
+  grid(page, 40, 40, 30, 30, 10, 1, /*lastRow=*/false);
+  const PageLineAnalysis a = analyse(page);
+  EXPECT_EQ(a.box_bottom, 340);  // where the vertical rules end
+  EXPECT_EQ(a.frame_bottom, 0);
+  // With only two row groups there is no pitch and no extension.
+  RgbImage two = white(400, 400);
+  for (int c = 0; c <= 30; ++c) fill(two, 40 + c * 10, 40, 1, 300);
+  fill(two, 40, 40, 301, 1);
+  fill(two, 40, 50, 301, 1);
+  EXPECT_EQ(analyse(two).box_bottom, 50);
+}
+
+TEST(ChartTiles, SizeClassesAndTrims) {
+  EXPECT_EQ(SizeClassValues({1000, 1010, 1020, 1050}), (std::vector<int32_t>{1000, 1000, 1020, 1050}));
+  EXPECT_EQ(SizeClassValues({2014, 2000, 2009}), (std::vector<int32_t>{2014, 2000, 2000}));
+  EXPECT_EQ(SizeClassValues({4000, 4019, 4021}), (std::vector<int32_t>{4000, 4000, 4021}));  // 0.5 % of 4000 is 20
+  EXPECT_EQ(TrailingTrim(1000, {6, 2, 9}), 6);
+  EXPECT_EQ(TrailingTrim(100, {6, 6}), 2);
+  EXPECT_EQ(TrailingTrim(1000, {0, 0, 3}), 0);
+  const TileCut c = NormalizedCut(1010, 500, 1000, 500, 6, 6);
+  EXPECT_EQ(c.x, 5);
+  EXPECT_EQ(c.width, 994);
+  EXPECT_EQ(c.height, 494);
+  const TileCut whole = NormalizedCut(5, 5, 5, 5, 6, 6);
+  EXPECT_EQ(whole.width, 5);
+}
+
+// A run writing into a folder of its own, without a log.
+struct TestRun {
+  TempDir dir;
+  ExtractLog log;
+  ExtractionRun run;
+  TestRun() {
+    run.folder = dir.path().string();
+    run.log = &log;
+    if (std::getenv("TAVRIN_TEST_LOG") != nullptr) log.open(run.folder, 1);
+  }
+  PageImage image(int index) const {
+    PageImage img;
+    ReadPageImageFile(PageImageName(run.folder, index), img, nullptr);
+    return img;
+  }
+};
+
+TEST(ChartTiles, StitchTrimsToInkAddsMarginAndFrame) {
+  TestRun r;
+  RgbImage a = white(120, 160), b = white(120, 150);
+  grid(a, 0, 0, 11, 15, 10);
+  grid(b, 0, 0, 11, 14, 10);
+  ASSERT_TRUE(StitchChartTiles(r.run, {a, b}, {0, 1}, 1, 2));
+  const PageImage img = r.image(0);
+  // Canvas 240 x 160, trimmed to the ink (111 + 120 wide, 151 high).
+  EXPECT_EQ(img.width, 231 + 50);
+  EXPECT_EQ(img.height, 151 + 50);
+  auto px = [&img](int x, int y) { return img.rgba[(static_cast<size_t>(y) * img.width + x) * 4]; };
+  EXPECT_EQ(px(24, 24), 0);
+  EXPECT_EQ(px(100, 24), 0);
+  EXPECT_EQ(px(img.width - 25, 100), 0);
+  EXPECT_EQ(px(10, 10), 255);
+  EXPECT_EQ(r.run.image_index, 1);
+  // The size cap: the canvas is scaled to at most max_side a side.
+  r.run.max_side = 100;
+  ASSERT_TRUE(StitchChartTiles(r.run, {a, b}, {0, 1}, 1, 2));
+  EXPECT_EQ(r.image(1).width, 100 + 50);
+  EXPECT_EQ(r.image(1).height, static_cast<int>(151 * (100.0 / 231)) + 50);
+  EXPECT_FALSE(StitchChartTiles(r.run, {white(0, 0)}, {0}, 1, 1));
+}
+
+TEST(Arrangement, MatchLinePositions) {
+  EXPECT_EQ(MatchLinePositions({}, {}), 1.0);
+  EXPECT_EQ(MatchLinePositions({1}, {}), 0.0);
+  EXPECT_EQ(MatchLinePositions({100}, {103}), 1.0);
+  EXPECT_EQ(MatchLinePositions({100}, {104}), 0.0);
+  EXPECT_DOUBLE_EQ(MatchLinePositions({10, 20, 30}, {10, 31}), 4.0 / 5.0);
+}
+
+// Tiles cut from one drawn chart grid, so their rules line up across seams.
+RgbImage chart_tile(int w, int h, int pitch = 10, int offset = 0) {
+  RgbImage t = white(w, h);
+  for (int x = offset; x < w; x += pitch) fill(t, x, 0, 1, h);
+  for (int y = offset; y < h; y += pitch) fill(t, 0, y, w, 1);
+  return t;
+}
+
+std::vector<std::pair<int, int>> written_sizes(const TestRun& r) {
+  std::vector<std::pair<int, int>> sizes;
+  for (int i = 0; i < r.run.image_index; ++i) sizes.push_back({r.image(i).width - 50, r.image(i).height - 50});
+  return sizes;
+}
+
+TEST(Arrangement, TwoPortraitTilesGiveBothStrips) {
+  TestRun r;
+  const std::vector<ChartTile> tiles = {chart_tile(120, 160), chart_tile(120, 160)};
+  EXPECT_EQ(SearchChartArrangements(r.run, tiles), 2);
+  // 1 x 2 (balance 0.667) first, then 2 x 1.
+  EXPECT_EQ(written_sizes(r), (std::vector<std::pair<int, int>>{{240, 160}, {120, 320}}));
+}
+
+TEST(Arrangement, FourSquaresPutTheSquareGridFirst) {
+  TestRun r;
+  const std::vector<ChartTile> tiles(4, chart_tile(100, 100));
+  EXPECT_EQ(SearchChartArrangements(r.run, tiles), 3);
+  EXPECT_EQ(written_sizes(r), (std::vector<std::pair<int, int>>{{200, 200}, {400, 100}, {100, 400}}));
+}
+
+TEST(Arrangement, AColourKeyAtTheEndIsAStray) {
+  TestRun r;
+  std::vector<ChartTile> tiles(4, chart_tile(100, 100));
+  RgbImage key = white(50, 40);
+  fill(key, 0, 0, 50, 15);
+  fill(key, 0, 25, 50, 15);
+  tiles.push_back(key);
+  EXPECT_EQ(SearchChartArrangements(r.run, tiles), 4);  // 2x2, 1x4, 4x1, then the key alone
+  const auto sizes = written_sizes(r);
+  ASSERT_EQ(sizes.size(), 4u);
+  EXPECT_EQ(sizes[0], (std::pair<int, int>{200, 200}));
+  EXPECT_EQ(sizes[3], (std::pair<int, int>{50, 40}));
+}
+
+TEST(Arrangement, NothingPassesSoTheBestGridIsWritten) {
+  TestRun r;
+  const std::vector<ChartTile> tiles = {chart_tile(100, 140, 10), chart_tile(80, 60, 7, 3), chart_tile(130, 80, 13, 5)};
+  EXPECT_EQ(SearchChartArrangements(r.run, tiles), 1);
+}
+
+}  // namespace
+}  // namespace tavrin::test
