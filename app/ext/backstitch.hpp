@@ -2,7 +2,14 @@
 // Back-stitch segment extraction through the extension library.
 #include <cstdint>
 
-namespace tavrin::ext {
+#include "api/backstitch.h"
+#include "ext/binding.hpp"
+
+namespace tavrin {
+
+TAVRIN_EXT_DECLARE(ext_extract_back_stitch_segments, ExtractBackStitchSegments);
+
+namespace ext {
 
 // Writes the extraction block for a w x h RGBA picture and an output list of
 // maxSegments records, calls ExtractBackStitchSegments and gives its result
@@ -11,4 +18,5 @@ namespace tavrin::ext {
 double extract_back_stitch_segments(int32_t w, int32_t h, int32_t maxSegments, const void* pixels, void* out,
                                     int32_t& count);
 
-}  // namespace tavrin::ext
+}  // namespace ext
+}  // namespace tavrin

@@ -1,5 +1,7 @@
 // The image's back-stitch segments, through a stand-in for the extraction,
 // and the end of a back-stitch run.
+#include <cstring>
+
 #include "api/backstitch.h"
 #include "ext/backstitch.hpp"
 #include "image/back_stitch_segments.hpp"
@@ -17,18 +19,25 @@ struct CircleBlast : rt::Instance {
   static constexpr const char* object_name = "o_circleBlast";
 };
 
-}  // namespace
 
-double tavrin::ext::extract_back_stitch_segments(int32_t w, int32_t, int32_t maxSegments, const void*, void* out,
-                                                 int32_t& count) {
+// Reads the block at its api offsets and answers as the library would.
+double fake_extract(void* block) {
+  auto* p = static_cast<uint8_t*>(block);
+  int32_t w, maxSegments;
+  uint64_t out;
+  std::memcpy(&w, p + TAVRIN_BS_EXTRACT_WIDTH, 4);
+  std::memcpy(&maxSegments, p + TAVRIN_BS_EXTRACT_MAX_SEGMENTS, 4);
+  std::memcpy(&out, p + TAVRIN_BS_EXTRACT_SEGMENTS, 8);
   lastMax = maxSegments;
   lastW = w;
-  count = 0;
   if (found < 0) return -1;
-  count = static_cast<int32_t>(std::min<double>(found, maxSegments));
-  if (count > 0) static_cast<uint8_t*>(out)[TAVRIN_BS_SEGMENT_COLOUR] = 0x7F;
+  const auto count = static_cast<int32_t>(std::min<double>(found, maxSegments));
+  std::memcpy(p + TAVRIN_BS_EXTRACT_SEGMENT_COUNT, &count, 4);
+  if (count > 0) reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(out))[TAVRIN_BS_SEGMENT_COLOUR] = 0x7F;
   return found;
 }
+
+}  // namespace
 
 class BackStitchSegments : public ImageTabTest {
  protected:
@@ -36,6 +45,11 @@ class BackStitchSegments : public ImageTabTest {
     ImageTabTest::SetUp();
     found = 0;
     lastMax = lastW = -1;
+    ext_extract_back_stitch_segments.bind(&fake_extract);
+  }
+  void TearDown() override {
+    ext_extract_back_stitch_segments.bind(nullptr);
+    ImageTabTest::TearDown();
   }
 };
 
@@ -57,7 +71,7 @@ TEST_F(BackStitchSegments, ExtractionOutcomes) {
       {"no ink", 0, true, 0, {}},
       {"some", 5, true, 5, {}},
       {"list full", 300000, true, 262144, {"ExtractBackStitchSegments: list full, 37856 segment(s) dropped."}},
-      {"failed or unbound", -1, false, 0, {"ExtractBackStitchSegments failed; see Tavrin_ExtractBackStitch.log."}},
+      {"failed", -1, false, 0, {"ExtractBackStitchSegments failed; see Tavrin_ExtractBackStitch.log."}},
   };
   rt::Surface big = rt::surface_create(4000, 4000);
   for (const Case& k : cases) {
@@ -77,6 +91,30 @@ TEST_F(BackStitchSegments, ExtractionOutcomes) {
     EXPECT_EQ(LiveCounts(), before) << k.name;
   }
   rt::surface_free(big);
+}
+
+TEST_F(BackStitchSegments, UnboundExportFailsTheExtraction) {
+  ext_extract_back_stitch_segments.bind(nullptr);
+  rt::Surface s = rt::surface_create(8, 8);
+  image_extract_back_stitch_segments(tab(), s);
+  EXPECT_TRUE(tab().buffImageCapturePreviewSegments.is_none());
+  EXPECT_EQ(debug, (std::vector<std::string>{"ExtractBackStitchSegments failed; see Tavrin_ExtractBackStitch.log."}));
+  rt::surface_free(s);
+}
+
+TEST_F(BackStitchSegments, RealLibraryFindsADrawnStitch) {
+  ext_extract_back_stitch_segments.bind(&ExtractBackStitchSegments);
+  // One horizontal back stitch along the lattice line y = 4 of a 2 x 1 stitch
+  // picture, from node 0 to node 4.
+  rt::Buffer px = rt::buffer_create(16 * 8 * 4, rt::buffer_fixed, 1);
+  for (int x = 0; x < 16; ++x) rt::buffer_poke(px, (3 * 16 + x) * 4, rt::buffer_u32, 0xFF0000FFu);
+  rt::Surface s = rt::surface_create(16, 8);
+  rt::buffer_set_surface(px, s, 0);
+  image_extract_back_stitch_segments(tab(), s);
+  EXPECT_GE(tab().imageCapturePreviewSegmentCount, 1);
+  EXPECT_TRUE(rt::buffer_exists(tab().buffImageCapturePreviewSegments));
+  rt::buffer_delete(px);
+  rt::surface_free(s);
 }
 
 TEST_F(BackStitchSegments, MissingSurfaceDropsTheList) {
