@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "rt/error.hpp"
 #include "rt/gfx_frame.hpp"
 #include "rt/loop.hpp"
 #include "rt/loop_graphics.hpp"
@@ -42,6 +43,8 @@ int main() {
   room.creation_code = [] {
     rt::layer_force_draw_depth(true, 0);
     rt::draw_set_colour(rt::Colour(0));
+    // Test builds: an error that escapes, for tests of how a run ends.
+    if (!TAVRIN_IS_PRODUCTION && std::getenv("TAVRIN_TEST_RAISE") != nullptr) rt::raise(std::getenv("TAVRIN_TEST_RAISE"));
   };
   try {
     rt::gfx::load_game_data(install);
@@ -56,6 +59,9 @@ int main() {
       rt::game_end();
       rt::game_step(1);
     }
+    // A scripted run must be able to tell that an error ended it.
+    status = rt::game_exit_status();
+    if (status != 0) std::fprintf(stderr, "Tavrin: the run ended with an unhandled error (see above)\n");
   } else {
     status = rt::game_run();
   }

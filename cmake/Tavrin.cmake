@@ -14,6 +14,13 @@ if(TAVRIN_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Fuzz build (clang): the libraries linked into the fuzz targets are compiled
+# with coverage for libFuzzer (see fuzz/CMakeLists.txt).
+option(TAVRIN_FUZZ_INSTRUMENT "Instrument the fuzz targets' libraries for libFuzzer (clang fuzz build)" OFF)
+if(TAVRIN_FUZZ_INSTRUMENT AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  message(FATAL_ERROR "TAVRIN_FUZZ_INSTRUMENT needs clang")
+endif()
+
 # Collects the .cpp files below a folder, leaving out any path matching one of
 # the EXCLUDE regular expressions.
 function(tavrin_glob_sources out dir)

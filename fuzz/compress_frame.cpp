@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "api/compress.h"
+#include "reused_buffer.hpp"
 
 namespace {
 
@@ -55,17 +56,18 @@ void use_private_log_folder() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   use_private_log_folder();
   // As a frame: into as much room as it claims, within reason.
+  static ReusedBuffer out_buf, frame_buf, back_buf;
   uint64_t claimed = 0;
   if (size >= 16) std::memcpy(&claimed, data + 8, 8);
-  std::vector<unsigned char> out(claimed <= kMaxOutput ? claimed + 1 : 1);
-  Call(0, data, size, out.data(), claimed <= kMaxOutput ? claimed : 0).run();
+  const uint64_t room = claimed <= kMaxOutput ? claimed : 0;
+  Call(0, data, size, out_buf.room(room), room).run();
 
   // As data: the frame must give the bytes back.
-  std::vector<unsigned char> frame(size + 24);
-  Call c(1, data, size, frame.data(), frame.size());
+  unsigned char* frame = frame_buf.room(size + 24);
+  Call c(1, data, size, frame, size + 24);
   if (c.run() != 1 || c.output() > size + 24) std::abort();
-  std::vector<unsigned char> back(size + 1);
-  Call d(0, frame.data(), c.output(), back.data(), size);
-  if (d.run() != 1 || d.output() != size || (size != 0 && std::memcmp(back.data(), data, size) != 0)) std::abort();
+  unsigned char* back = back_buf.room(size);
+  Call d(0, frame, c.output(), back, size);
+  if (d.run() != 1 || d.output() != size || (size != 0 && std::memcmp(back, data, size) != 0)) std::abort();
   return 0;
 }

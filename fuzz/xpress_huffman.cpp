@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "reused_buffer.hpp"
 #include "xpress/xpress.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -13,9 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t expected;
   std::memcpy(&expected, data, 4);
   expected &= (1u << 20) - 1;
-  std::vector<unsigned char> out(expected);
+  static ReusedBuffer out;
   std::size_t produced = 0;
-  const auto r = tavrin::platform::xpress::huffman_decompress(data + 4, size - 4, out.data(), expected, &produced);
+  const auto r = tavrin::platform::xpress::huffman_decompress(data + 4, size - 4, out.room(expected), expected, &produced);
   if (produced > expected) std::abort();
   if (r == tavrin::platform::xpress::Result::Ok && produced != expected) std::abort();
   return 0;

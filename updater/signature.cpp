@@ -15,6 +15,37 @@ namespace fs = platform::fs;
 constexpr std::size_t kManifestSizeLimit = 64u << 20;
 constexpr std::size_t kSmallFileLimit = 4096;
 
+// Why a small file of the check could not be read.
+std::string read_problem(int err) { return err == EINVAL ? "not a regular file" : DescribeError(err); }
+
+// Whether some listed file lies below the folder (a relative path).
+bool manifest_has_folder(const sg::Manifest& manifest, const std::string& relative) {
+  const std::string prefix = relative + "/";
+  auto it = manifest.lower_bound(prefix);
+  return it != manifest.end() && it->first.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Reports every folder below folder that holds no listed file: the manifest
+// lists files only, so such a folder (empty or not) was never signed.
+bool no_extra_folders(const std::string& folder, const std::string& relative, const sg::Manifest& manifest,
+                      std::size_t& seen) {
+  std::vector<fs::Entry> entries;
+  if (fs::list_folder(relative.empty() ? folder : folder + "/" + relative, entries) != 0) return true;
+  bool ok = true;
+  for (const fs::Entry& e : entries) {
+    if (e.kind != fs::Kind::directory) continue;
+    if (++seen >= kSignatureListLimit) return false;
+    std::string child = relative.empty() ? e.name : relative + "/" + e.name;
+    if (!manifest_has_folder(manifest, child)) {
+      LogLine("      NOT SIGNED: " + folder + "/" + child + " (a folder that the signed manifest does not list)");
+      ok = false;
+      continue;
+    }
+    if (!no_extra_folders(folder, child, manifest, seen)) ok = false;
+  }
+  return ok;
+}
+
 bool is_manifest_file(const std::string& relative) {
   return relative == sg::kManifestName || relative == sg::kSignatureName;
 }
@@ -38,8 +69,8 @@ bool check_file(const std::string& path, const sg::FileRecord& want) {
   return true;
 }
 
-// Lists folder and reports every file that the manifest does not name.
-// Returns false on such a file or when the listing reached its limit.
+// Lists folder and reports every file and folder that the manifest does not
+// name. Returns false on such an entry or when the listing reached its limit.
 bool no_extra_files(const std::string& folder, const sg::Manifest& manifest, std::vector<std::string>* listed) {
   std::vector<std::string> list;
   ListFilesRecursive(folder, list, kSignatureListLimit);
@@ -51,6 +82,8 @@ bool no_extra_files(const std::string& folder, const sg::Manifest& manifest, std
     ok = false;
   }
   if (list.size() >= kSignatureListLimit) ok = false;
+  std::size_t folders = 0;
+  if (!no_extra_folders(folder, "", manifest, folders)) ok = false;
   if (listed != nullptr) *listed = std::move(list);
   return ok;
 }
@@ -76,7 +109,7 @@ bool VerifyUpdateSignatures(const std::string& folder, sg::Manifest* verified) {
   std::string key_text;
   std::string key;
   if (int key_err = sg::read_file(key_path, key_text, kSmallFileLimit); key_err != 0) {
-    LogLine("      ERROR: no update signing key is installed at " + key_path + " (" + DescribeError(key_err) +
+    LogLine("      ERROR: no update signing key is installed at " + key_path + " (" + read_problem(key_err) +
             ") -- updates cannot be verified.");
     return false;
   }
@@ -89,11 +122,11 @@ bool VerifyUpdateSignatures(const std::string& folder, sg::Manifest* verified) {
   std::string manifest_text;
   std::string signature;
   if (int read_err = sg::read_file(manifest_path, manifest_text, kManifestSizeLimit); read_err != 0) {
-    LogLine("      NOT SIGNED: " + manifest_path + " (manifest missing or unreadable: " + DescribeError(read_err) + ")");
+    LogLine("      NOT SIGNED: " + manifest_path + " (manifest missing or unreadable: " + read_problem(read_err) + ")");
     return false;
   }
   if (int read_err = sg::read_file(signature_path, signature, kSmallFileLimit); read_err != 0) {
-    LogLine("      NOT SIGNED: " + manifest_path + " (signature missing or unreadable: " + DescribeError(read_err) +
+    LogLine("      NOT SIGNED: " + manifest_path + " (signature missing or unreadable: " + read_problem(read_err) +
             ")");
     return false;
   }

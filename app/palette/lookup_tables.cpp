@@ -29,7 +29,7 @@ bool save_table(rt::Buffer b, const std::string& path) {
 // missing or of another size (a damaged table would fail every reader).
 rt::Buffer load_table(const std::string& path, int64_t size, const auto& build) {
   auto load = [&]() {
-    rt::Buffer b = rt::buffer_load(path);
+    rt::Buffer b = rt::buffer_load_limited(path, size);
     if (!b.is_none() && rt::buffer_get_size(b) != size) {
       rt::buffer_delete(b);
       return rt::Buffer::none();

@@ -25,8 +25,17 @@ bool write_crash_log(rt::DsMap summary) {
 
 std::string read_crash_log_text() {
   try {
-    rt::Buffer b = rt::buffer_load(kCrashLogFile);
-    if (b.is_none()) return "";
+    rt::FileReadError why = rt::FileReadError::none;
+    rt::Buffer b = rt::buffer_load_limited(kCrashLogFile, kCrashLogMaxBytes, &why);
+    if (b.is_none()) {
+      if (why != rt::FileReadError::missing) {
+        rt::show_debug_message(std::string("Crash log ") + rt::file_read_error_text(why) + ": moved to " +
+                               kCrashLogUnreadableFile);
+        rt::file_delete(kCrashLogUnreadableFile);
+        rt::file_rename(kCrashLogFile, kCrashLogUnreadableFile);
+      }
+      return "";
+    }
     std::string text;
     if (rt::buffer_get_size(b) > 0) text = rt::as_string(rt::buffer_peek(b, 0, rt::buffer_text));
     rt::buffer_delete(b);

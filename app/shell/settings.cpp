@@ -22,7 +22,7 @@ void read_text(rt::DsMap m, const char* key, std::string& out) {
 // The decoded settings object, or none when the file is missing or its text
 // is not Base64 of a JSON object.
 rt::DsMap read_settings_object() {
-  rt::Buffer file = rt::buffer_load(kSettingsFile);
+  rt::Buffer file = rt::buffer_load_limited(kSettingsFile, kSettingsMaxBytes);
   if (file.is_none()) return {};
   std::string text;
   if (rt::buffer_get_size(file) > 0) text = rt::as_string(rt::buffer_peek(file, 0, rt::buffer_string));
@@ -57,9 +57,12 @@ std::string settings_json(const SettingsState& s, const std::string& targetFileN
   rt::ds_map_set(m, "settingsTabNameLastViewed", targetFileName);
   rt::ds_map_set(m, "settingsTabTypeLastViewed", targetFileTypeIndex);
   rt::ds_map_set(m, "settingsDisplayReleaseNotesOnLoad", s.settingsDisplayReleaseNotesOnLoad);
-  rt::DsMap stash = rt::ds_map_create();
-  if (rt::ds_exists(mapMyStash)) rt::ds_map_copy(stash, mapMyStash);
-  rt::ds_map_add_map(m, "settingsMyStash", stash);
+  // The stash is encoded where it is (a reference the map does not own):
+  // copying a large stash first only cost time.
+  if (rt::ds_exists(mapMyStash))
+    rt::ds_map_set(m, "settingsMyStash", rt::Value(mapMyStash));
+  else
+    rt::ds_map_add_map(m, "settingsMyStash", rt::ds_map_create());
   std::string json;
   try {
     json = rt::json_encode(m);
@@ -107,10 +110,9 @@ void load_settings(SettingsState& s, rt::DsMap mapMyStash) {
   s.settingsToggleLightMode = rt::truth(s.settingsToggleLightMode) ? 1 : 0;
   if (rt::ds_map_is_map(m, "settingsMyStash")) {
     rt::DsMap stash = rt::as_map(rt::ds_map_find_value(m, "settingsMyStash"));
-    for (rt::Value k = rt::ds_map_find_first(stash); !rt::is_undefined(k); k = rt::ds_map_find_next(stash, k)) {
-      rt::Value v = rt::ds_map_find_value(stash, k);
+    rt::ds_map_for_each(stash, [&](const rt::Value& k, const rt::Value& v) {
       if (rt::is_number(v)) rt::ds_map_set(mapMyStash, k, v);
-    }
+    });
   }
   rt::ds_map_destroy(m);
 }

@@ -26,6 +26,8 @@ struct SettingsState {
 
 inline constexpr const char* kSettingsFile = "Settings/settings.bin";
 inline constexpr const char* kSettingsPlainCopy = "Debugger/settings.txt";
+// A larger file is not read (defaults instead): far above any real stash.
+inline constexpr int64_t kSettingsMaxBytes = int64_t{8} << 20;
 
 // The JSON text of the settings as written: the last viewed tab is the
 // active one (targetFileName, targetFileTypeIndex), the stash a copy of

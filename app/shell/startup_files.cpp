@@ -14,6 +14,11 @@ const std::vector<std::string>& save_area_folders() {
 
 void create_save_area_folders() {
   for (const std::string& f : save_area_folders()) rt::directory_create(rt::game_save_id() + f);
+  // A folder that is a link (or not this user's) is named once here and
+  // left out of every clean-up; the leftovers of interrupted writes go.
+  for (const std::string& f : save_area_folders())
+    if (rt::directory_is_own(rt::game_save_id() + f)) rt::remove_leftover_temporaries(rt::game_save_id() + f);
+  rt::remove_leftover_temporaries(rt::working_directory());
 }
 
 void write_release_notes_if_missing(const std::string& folder, const std::string& version) {
@@ -29,10 +34,15 @@ void write_release_notes_if_missing(const std::string& folder, const std::string
 
 void delete_debug_files() {
   const std::string dir = rt::game_save_id() + "Debugger/";
+  if (!rt::directory_is_own(dir)) return;
   std::vector<std::string> doomed;
   for (std::string name = rt::file_find_first(dir + "*.txt"); !name.empty(); name = rt::file_find_next()) {
     std::string base = name.substr(0, name.find('.'));
-    if (rt::file_exists(dir + base + ".txt")) doomed.push_back(dir + base + ".txt");
+    if (!rt::file_exists(dir + base + ".txt")) continue;
+    if (rt::path_is_link(dir + base + ".txt"))
+      rt::show_debug_message("Left alone (a link): " + dir + base + ".txt");
+    else
+      doomed.push_back(dir + base + ".txt");
   }
   rt::file_find_close();
   for (const std::string& f : doomed) rt::file_delete(f);

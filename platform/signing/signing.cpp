@@ -36,10 +36,13 @@ bool from_hex(const std::string& hex, unsigned char* out, size_t size) {
   return sodium_hex2bin(out, size, hex.data(), hex.size(), nullptr, &got, nullptr) == 0 && got == size;
 }
 
-bool lower_hex(const std::string& s, size_t length) {
+// Hex digits of either case, turned to lower case (as hashes are compared).
+bool lower_hex(std::string& s, size_t length) {
   if (s.size() != length) return false;
-  for (char c : s)
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
   return true;
 }
 
@@ -174,7 +177,7 @@ bool read_public_key_text(const std::string& text, std::string& key_hex) {
 
 int hash_file(const std::string& path, FileRecord& out) {
   if (!ready()) return ENOSYS;
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return errno;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -206,9 +209,17 @@ int hash_file(const std::string& path, FileRecord& out) {
 }
 
 int read_file(const std::string& path, std::string& out, std::size_t limit) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  // Non-blocking and checked before reading: a FIFO or a device in a release
+  // must not stall the updater.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return errno;
   out.clear();
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > limit) {
+    int err = !S_ISREG(st.st_mode) ? EINVAL : EFBIG;
+    ::close(fd);
+    return err;
+  }
   char buffer[1 << 16];
   int err = 0;
   for (;;) {

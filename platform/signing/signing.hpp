@@ -15,7 +15,7 @@ inline constexpr const char* kSignatureName = "tavrin-release.sig";
 
 struct FileRecord {
   std::uint64_t size = 0;
-  std::string sha256;  // 64 lower-case hex digits
+  std::string sha256;  // 64 lower-case hex digits (a manifest may use either case)
 };
 
 // Relative path ("/"-separated) -> record.
@@ -56,7 +56,9 @@ bool read_public_key_text(const std::string& text, std::string& key_hex);
 // Returns 0 or an errno value (EINVAL for anything but a regular file).
 int hash_file(const std::string& path, FileRecord& out);
 
-// Reads a whole file of at most limit bytes (EFBIG beyond). Returns 0 or errno.
+// Reads a whole regular file of at most limit bytes, opened without following
+// a link and without blocking. Returns 0 or errno: EFBIG beyond the limit,
+// EINVAL for anything but a regular file (a FIFO, a device, a folder).
 int read_file(const std::string& path, std::string& out, std::size_t limit);
 
 // Lists every file under folder (the manifest and signature at the top left

@@ -83,7 +83,7 @@ TEST(ReleaseManifest, ParsesOnlyWellFormedText) {
       {head + hash + " 0 name with blanks.txt\n", true},
       {head + hash + " 12 bin/Tavrin", false},                        // no line end
       {"tavrin-release-manifest 2\n", false},                          // unknown format
-      {head + std::string(64, 'A') + " 1 a\n", false},                 // upper-case digits
+      {head + std::string(64, 'A') + " 1 a\n", true},                  // upper-case digits read alike
       {head + std::string(63, 'a') + " 1 a\n", false},                 // short hash
       {head + hash + " -1 a\n", false},                                // bad size
       {head + hash + " 99999999999999999999 a\n", false},              // size too long

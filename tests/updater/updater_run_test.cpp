@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -75,6 +76,11 @@ class UpdaterRun : public ::testing::Test {
     write_file(source + "/" + sg::kSignatureName, sg::sign(text, secret) + "\n");
   }
   void sign() { sign(key.secret_hex); }
+
+  void replace_with_fifo(const std::string& path) {
+    stdfs::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  }
 
   RunResult run(std::vector<std::string> args = {}) {
     if (args.empty()) args = {std::to_string(ended_process_id()), source, dest, "Tavrin"};
@@ -150,6 +156,33 @@ TEST_F(UpdaterRun, SignedReleaseIsInstalledAndStarted) {
   EXPECT_EQ(read_file(updates + "/updater.log"), r.out);
 }
 
+TEST_F(UpdaterRun, HexDigitsOfEitherCaseReadAlike) {
+  sg::Manifest manifest;
+  std::string why;
+  ASSERT_TRUE(sg::build_manifest(source, manifest, why)) << why;
+  std::string text = sg::manifest_text(manifest);
+  // Upper-case hashes in the manifest, an upper-case signature and key.
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::size_t end = text.find('\n', pos);
+    if (pos > 0)
+      for (std::size_t i = pos; i < pos + 64; ++i) text[i] = static_cast<char>(std::toupper(text[i]));
+    pos = end + 1;
+  }
+  auto upper = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(c));
+    return s;
+  };
+  write_file(source + "/" + sg::kManifestName, text);
+  write_file(source + "/" + sg::kSignatureName, upper(sg::sign(text, key.secret_hex)) + "\n");
+  write_file(updates + "/update-signing-key.pub", upper(key.public_hex) + "\n");
+  const std::map<std::string, std::string> want = release_applied();
+  RunResult r = run();
+  EXPECT_TRUE(r.has_line("      All 3 program file(s) are signed.")) << r.out;
+  EXPECT_TRUE(r.has_line("Update complete. This window will close shortly."));
+  EXPECT_EQ(relaunched(), "new " + dest + " 0");
+  EXPECT_EQ(tree(dest), want);
+}
+
 TEST_F(UpdaterRun, ClosedOutputDoesNotStopTheRun) {
   sign();
   const std::map<std::string, std::string> want = release_applied();
@@ -202,6 +235,36 @@ TEST_F(UpdaterRun, UncheckableReleasesAreRefused) {
          ::symlink("/etc/passwd", (t.source + "/lib/added.so.1").c_str());
        },
        "/lib/added.so.1 (not listed in the signed manifest)"},
+      {"manifest is a FIFO",
+       [](UpdaterRun& t) {
+         t.sign();
+         t.replace_with_fifo(t.source + "/" + sg::kManifestName);
+       },
+       "(manifest missing or unreadable: not a regular file)"},
+      {"signature is a FIFO",
+       [](UpdaterRun& t) {
+         t.sign();
+         t.replace_with_fifo(t.source + "/" + sg::kSignatureName);
+       },
+       "(signature missing or unreadable: not a regular file)"},
+      {"key is a FIFO",
+       [](UpdaterRun& t) {
+         t.sign();
+         t.replace_with_fifo(t.updates + "/update-signing-key.pub");
+       },
+       "update-signing-key.pub (not a regular file) -- updates cannot be verified."},
+      {"extra empty folder",
+       [](UpdaterRun& t) {
+         t.sign();
+         make_dirs(t.source + "/plugins");
+       },
+       "/plugins (a folder that the signed manifest does not list)"},
+      {"extra folders inside a listed one",
+       [](UpdaterRun& t) {
+         t.sign();
+         make_dirs(t.source + "/lib/x/y");
+       },
+       "/lib/x (a folder that the signed manifest does not list)"},
       {"other key", [](UpdaterRun& t) { t.sign(sg::make_key_pair().secret_hex); },
        "(the signature does not match the update signing key)"},
       {"edited manifest",

@@ -13,6 +13,7 @@
 #include <string>
 #include <type_traits>
 
+#include "rt/files.hpp"
 #include "rt/handles.hpp"
 #include "rt/value.hpp"
 
@@ -122,6 +123,10 @@ bool buffer_save_ext(Buffer b, const std::string& path, int64_t offset, int64_t 
 // A new grow buffer holding the whole file (size and highest byte written
 // are the file's size), or none when the file cannot be read.
 Buffer buffer_load(const std::string& path);
+// The same for a file of a known format: a regular file of at most max_size
+// bytes, not reached through a link (see file_read_limited). none otherwise,
+// with the reason in *why when given.
+Buffer buffer_load_limited(const std::string& path, int64_t max_size, FileReadError* why = nullptr);
 // Reads the whole file into b at offset (a grow buffer grows, others must
 // have room); false when the file cannot be read.
 bool buffer_load_ext(Buffer b, const std::string& path, int64_t offset);

@@ -79,6 +79,9 @@ Value ds_map_find_last(DsMap m);
 Array ds_map_keys_to_array(DsMap m);
 Array ds_map_values_to_array(DsMap m);
 void ds_map_copy(DsMap dest, DsMap src);  // dest becomes a shallow copy of src
+// Calls fn(key, value) for every entry in iteration order, without a lookup
+// per key (for large maps). fn must not add or delete entries of m.
+void ds_map_for_each(DsMap m, const std::function<void(const Value& key, const Value& value)>& fn);
 // Whether the value at key is a nested container the map owns.
 bool ds_map_is_map(DsMap m, const Value& key);
 bool ds_map_is_list(DsMap m, const Value& key);

@@ -4,6 +4,7 @@
 // it goes through path_join, which also turns "\" into "/".
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "rt/handles.hpp"
 
@@ -38,9 +39,34 @@ bool file_copy(const std::string& from, const std::string& to);
 // Creates the folder and its parents; true when it exists afterwards.
 bool directory_create(const std::string& path);
 bool directory_exists(const std::string& path);
-// Removes the folder and everything in it. Links inside are removed, never
-// followed; a path that is itself a link is refused.
+// Removes the folder and everything in it, when it is a real folder of this
+// user: no part of the path below the save area, the install folder or the
+// temporary folder may be a link. Only regular files and real sub-folders of
+// this user are deleted; links (never followed), FIFOs and devices stay,
+// each named in a debug line, and keep the folder. True when it is gone.
 bool directory_destroy(const std::string& path);
+// Whether the folder passes the same test (a debug line names a refusal).
+bool directory_is_own(const std::string& path);
+// Whether the path itself is a symbolic link.
+bool path_is_link(const std::string& path);
+// Deletes the temporary files that earlier runs' atomic writes left in the
+// folder (their names follow the one pattern of those writes); gives how many.
+int remove_leftover_temporaries(const std::string& folder);
+
+// Reading a file that comes from outside (the save area, the install folder,
+// a download): only a regular file is read, never a FIFO or a device (opened
+// without blocking and checked before reading), never more than max_size
+// bytes, and out of memory is an error like the others. Without
+// follow_links a link at the path itself is refused as not a file.
+enum class FileReadError { none, missing, not_a_file, too_large, unreadable };
+struct FileRead {
+  std::vector<uint8_t> bytes;
+  FileReadError error = FileReadError::none;
+  explicit operator bool() const { return error == FileReadError::none; }
+};
+FileRead file_read_limited(const std::string& path, uint64_t max_size, bool follow_links = false);
+// "missing", "not a regular file", "too large" or "unreadable".
+const char* file_read_error_text(FileReadError e);
 
 // File attributes for file_find_first.
 enum FileAttr : int {

@@ -48,6 +48,8 @@ int game_run();
 // the game has ended.
 bool game_step(int n = 1);
 bool game_running();
+// 0, or 1 once an error escaped to the unhandled-error handler.
+int game_exit_status();
 // Destroys every instance without events and closes the window; used between
 // tests and at exit.
 void game_shutdown();

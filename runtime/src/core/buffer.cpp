@@ -100,6 +100,38 @@ Encoded encode_bits(BufferDataType type, uint64_t bits) {
   return e;
 }
 
+// IEEE half precision by hand (not every compiler has _Float16): rounded to
+// nearest, ties to even, straight from the double; too large gives infinity.
+uint16_t double_to_half(double v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, 8);
+  const auto sign = static_cast<uint16_t>((bits >> 48) & 0x8000);
+  const int exp = static_cast<int>((bits >> 52) & 0x7FF);
+  const uint64_t frac = bits & ((uint64_t{1} << 52) - 1);
+  if (exp == 0x7FF) return frac == 0 ? sign | 0x7C00 : sign | 0x7E00 | static_cast<uint16_t>((frac >> 42) & 0x3FF);
+  if (exp == 0) return sign;  // double subnormals are far below the smallest half
+  const int e = exp - 1023;
+  const uint64_t m = frac | (uint64_t{1} << 52);
+  const int shift = e >= -14 ? 42 : 42 + (-14 - e);
+  if (shift >= 54) return sign;
+  uint64_t q = m >> shift;
+  const uint64_t rest = m & ((uint64_t{1} << shift) - 1), halfway = uint64_t{1} << (shift - 1);
+  if (rest > halfway || (rest == halfway && (q & 1) != 0)) ++q;
+  if (e < -14) return sign | static_cast<uint16_t>(q);  // subnormal (q == 1024 is the smallest normal)
+  if (e > 15) return sign | 0x7C00;
+  const uint64_t h = (static_cast<uint64_t>(e + 14) << 10) + q;  // a carry out of q moves the exponent
+  return sign | static_cast<uint16_t>(h >= 0x7C00 ? 0x7C00 : h);
+}
+
+double half_to_double(uint16_t h) {
+  const double sign = (h & 0x8000) != 0 ? -1.0 : 1.0;
+  const int exp = (h >> 10) & 0x1F;
+  const int frac = h & 0x3FF;
+  if (exp == 0) return sign * std::ldexp(frac, -24);
+  if (exp == 31) return frac == 0 ? sign * std::numeric_limits<double>::infinity() : std::numeric_limits<double>::quiet_NaN();
+  return sign * std::ldexp(1024 + frac, exp - 25);
+}
+
 Encoded encode_float(BufferDataType type, double v) {
   Encoded e{};
   e.len = buffer_sizeof(type);
@@ -112,8 +144,7 @@ Encoded encode_float(BufferDataType type, double v) {
                                                                                    : static_cast<float>(v);
     std::memcpy(e.bytes, &f, 4);
   } else {
-    double clamped = std::fabs(v) > 65520.0 && std::isfinite(v) ? std::copysign(INFINITY, v) : v;
-    _Float16 h = static_cast<_Float16>(clamped);
+    uint16_t h = double_to_half(v);
     std::memcpy(e.bytes, &h, 2);
   }
   return e;
@@ -161,11 +192,7 @@ double decode(BufferDataType type, const uint8_t* p) {
     case buffer_s8: return static_cast<int8_t>(bits);
     case buffer_s16: return static_cast<int16_t>(bits);
     case buffer_s32: return static_cast<int32_t>(bits);
-    case buffer_f16: {
-      _Float16 h;
-      std::memcpy(&h, p, 2);
-      return static_cast<double>(h);
-    }
+    case buffer_f16: return half_to_double(static_cast<uint16_t>(bits));
     case buffer_f32: {
       float f;
       std::memcpy(&f, p, 4);
@@ -435,6 +462,13 @@ Buffer buffer_load(const std::string& path) {
   auto bytes = detail::read_whole_file(detail::path_for_reading(path), kMaxSize);
   if (!bytes) return Buffer::none();
   return new_buffer_with(std::move(*bytes));
+}
+
+Buffer buffer_load_limited(const std::string& path, int64_t max_size, FileReadError* why) {
+  FileRead r = file_read_limited(detail::path_for_reading(path), static_cast<uint64_t>(std::max<int64_t>(max_size, 0)));
+  if (why != nullptr) *why = r.error;
+  if (!r) return Buffer::none();
+  return new_buffer_with(std::move(r.bytes));
 }
 
 bool buffer_load_ext(Buffer b, const std::string& path, int64_t offset) {

@@ -40,8 +40,10 @@ struct Key {
   bool operator==(const Key&) const = default;
 };
 
+// Not noexcept on purpose: the standard library then keeps each node's hash
+// code, so a lookup compares codes and never rehashes the keys it walks past.
 struct KeyHash {
-  std::size_t operator()(const Key& k) const noexcept {
+  std::size_t operator()(const Key& k) const {
     std::size_t h = std::hash<int>()(static_cast<int>(k.kind));
     h ^= std::hash<double>()(k.number) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
     h ^= std::hash<std::string>()(k.text) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
@@ -111,12 +113,19 @@ void mark(DsList l, int64_t pos, bool want_map, const char* op) {
   e.owned = true;
 }
 
+// One hash lookup: the index slot is claimed first and filled once the
+// entry is in the order list.
 bool map_add_entry(DsMap m, const Value& key, Entry entry, const char* op) {
   auto& d = maps().get(m.id, op);
-  Key k(key);
-  if (d.index.count(k)) return false;
-  d.order.push_back({key, std::move(entry)});
-  d.index.emplace(std::move(k), std::prev(d.order.end()));
+  auto [it, fresh] = d.index.try_emplace(Key(key), d.order.end());
+  if (!fresh) return false;
+  try {
+    d.order.push_back({key, std::move(entry)});
+  } catch (...) {
+    d.index.erase(it);
+    throw;
+  }
+  it->second = std::prev(d.order.end());
   return true;
 }
 
@@ -219,11 +228,18 @@ bool ds_exists(DsMap m) { return maps().find(m.id) != nullptr; }
 
 void ds_map_set(DsMap m, const Value& key, const Value& value) {
   auto& d = maps().get(m.id, "ds_map_set");
-  auto it = d.index.find(Key(key));
-  if (it != d.index.end())
+  auto [it, fresh] = d.index.try_emplace(Key(key), d.order.end());
+  if (!fresh) {
     it->second->entry = {value, false};
-  else
-    map_add_entry(m, key, {value, false}, "ds_map_set");
+    return;
+  }
+  try {
+    d.order.push_back({key, {value, false}});
+  } catch (...) {
+    d.index.erase(it);
+    throw;
+  }
+  it->second = std::prev(d.order.end());
 }
 
 bool ds_map_add(DsMap m, const Value& key, const Value& value) { return map_add_entry(m, key, {value, false}, "ds_map_add"); }
@@ -290,6 +306,10 @@ Array ds_map_values_to_array(DsMap m) {
   Array out;
   for (const auto& e : maps().get(m.id, "ds_map_values_to_array").order) out.push_back(e.entry.value);
   return out;
+}
+
+void ds_map_for_each(DsMap m, const std::function<void(const Value& key, const Value& value)>& fn) {
+  for (const auto& e : maps().get(m.id, "ds_map_for_each").order) fn(e.key, e.entry.value);
 }
 
 void ds_map_copy(DsMap dest, DsMap src) {

@@ -3,9 +3,86 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <fcntl.h>
+#include <new>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace rt {
+
+FileRead file_read_limited(const std::string& path, uint64_t max_size, bool follow_links) {
+  FileRead r;
+  // Non-blocking, so that opening a FIFO or a device cannot wait forever.
+  int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (follow_links ? 0 : O_NOFOLLOW);
+  int fd = ::open(path.c_str(), flags);
+  if (fd < 0) {
+    r.error = errno == ENOENT || errno == ENOTDIR ? FileReadError::missing
+              : errno == ELOOP                    ? FileReadError::not_a_file
+                                                  : FileReadError::unreadable;
+    return r;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    r.error = FileReadError::unreadable;
+  } else if (!S_ISREG(st.st_mode)) {
+    r.error = FileReadError::not_a_file;
+  } else if (static_cast<uint64_t>(st.st_size) > max_size) {
+    r.error = FileReadError::too_large;
+  }
+  if (r.error != FileReadError::none) {
+    ::close(fd);
+    return r;
+  }
+  try {
+    r.bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    for (;;) {
+      if (got == r.bytes.size()) {
+        // The file may have grown since fstat: read on, within the limit.
+        if (r.bytes.size() >= max_size) {
+          uint8_t probe;
+          ssize_t n = ::read(fd, &probe, 1);
+          if (n < 0 && errno == EINTR) continue;
+          if (n > 0) r.error = FileReadError::too_large;
+          if (n < 0) r.error = FileReadError::unreadable;
+          break;
+        }
+        r.bytes.resize(static_cast<std::size_t>(std::min<uint64_t>(max_size, r.bytes.size() + 65536)));
+      }
+      ssize_t n = ::read(fd, r.bytes.data() + got, r.bytes.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        r.error = FileReadError::unreadable;
+        break;
+      }
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    r.bytes.resize(got);
+  } catch (const std::bad_alloc&) {
+    r.error = FileReadError::too_large;
+  } catch (const std::length_error&) {
+    r.error = FileReadError::too_large;
+  }
+  ::close(fd);
+  if (r.error != FileReadError::none) std::vector<uint8_t>().swap(r.bytes);
+  return r;
+}
+
+const char* file_read_error_text(FileReadError e) {
+  switch (e) {
+    case FileReadError::none: return "read";
+    case FileReadError::missing: return "missing";
+    case FileReadError::not_a_file: return "not a regular file";
+    case FileReadError::too_large: return "too large";
+    case FileReadError::unreadable: return "unreadable";
+  }
+  return "unreadable";
+}
+
+}  // namespace rt
 
 namespace rt::detail {
 
@@ -15,6 +92,20 @@ std::string temporary_name_for(const std::string& path) {
   std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   return dir + "." + name + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+}
+
+bool is_temporary_name(const std::string& name) {
+  auto digits = [&](std::size_t from, std::size_t to) {
+    if (from >= to) return false;
+    for (std::size_t i = from; i < to; ++i)
+      if (name[i] < '0' || name[i] > '9') return false;
+    return true;
+  };
+  if (name.size() < 2 || name[0] != '.') return false;
+  std::size_t tmp = name.rfind(".tmp-");
+  if (tmp == std::string::npos || tmp < 2) return false;
+  std::size_t dash = name.find('-', tmp + 5);
+  return dash != std::string::npos && digits(tmp + 5, dash) && digits(dash + 1, name.size());
 }
 
 bool write_file_atomic(const std::string& path, const void* data, std::size_t size) {
@@ -41,28 +132,9 @@ bool write_file_atomic(const std::string& path, const void* data, std::size_t si
 }
 
 std::optional<std::vector<uint8_t>> read_whole_file(const std::string& path, uint64_t max_size) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > max_size) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  std::vector<uint8_t> bytes;
-  bytes.reserve(static_cast<std::size_t>(st.st_size));
-  uint8_t chunk[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > max_size) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + n);
-  }
-  ::close(fd);
-  return bytes;
+  FileRead r = file_read_limited(path, max_size, true);
+  if (!r) return std::nullopt;
+  return std::move(r.bytes);
 }
 
 }  // namespace rt::detail

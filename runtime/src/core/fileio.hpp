@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "rt/files.hpp"
+
 namespace rt::detail {
 
 // Writes the bytes to a temporary file in the target's folder, flushes it and
@@ -13,7 +15,7 @@ namespace rt::detail {
 bool write_file_atomic(const std::string& path, const void* data, std::size_t size);
 
 // The whole content of a regular file, or nothing when it cannot be read or
-// is larger than max_size.
+// is larger than max_size. Links are followed.
 std::optional<std::vector<uint8_t>> read_whole_file(const std::string& path, uint64_t max_size);
 
 // Relative names, as the program's scripts use them: reading looks in the
@@ -22,7 +24,10 @@ std::optional<std::vector<uint8_t>> read_whole_file(const std::string& path, uin
 std::string path_for_reading(const std::string& path);
 std::string path_for_writing(const std::string& path);
 
-// A name beside path for a temporary file: same folder, hidden, unique.
+// A name beside path for a temporary file: same folder, hidden, unique:
+// "." + name + ".tmp-" + process id + "-" + counter.
 std::string temporary_name_for(const std::string& path);
+// Whether a file name (without folder) follows that pattern.
+bool is_temporary_name(const std::string& name);
 
 }  // namespace rt::detail

@@ -1,6 +1,7 @@
 #include "rt/files.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 
 #include "fileio.hpp"
 #include "registry.hpp"
+#include "rt/debug.hpp"
 #include "rt/error.hpp"
 #include "rt/strings.hpp"
 #include "userdirs/userdirs.hpp"
@@ -60,6 +62,119 @@ bool make_dirs(const std::string& path, mode_t mode) {
   }
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::chrono::system_clock::time_point run_started() {
+  static const auto t = std::chrono::system_clock::now();
+  return t;
+}
+// Taken before main, so that leftovers of earlier runs are older than it.
+[[maybe_unused]] const auto run_started_at_load = run_started();
+
+// The names in an open folder, other than "." and "..".
+std::vector<std::string> folder_names(int dirfd) {
+  std::vector<std::string> names;
+  int copy = ::dup(dirfd);
+  if (copy < 0) return names;
+  DIR* d = ::fdopendir(copy);
+  if (d == nullptr) {
+    ::close(copy);
+    return names;
+  }
+  while (const dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(d);
+  return names;
+}
+
+// Opens one folder entry below dirfd without following a link, when it is a
+// folder that this user owns; -1 otherwise.
+int open_own_child(int dirfd, const char* name) {
+  int fd = ::openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Opens a folder for clean-up: a real folder the user owns. Below the save
+// area, the install folder or the temporary folder no part of the path may be
+// a link; elsewhere the folder itself may not be one. A refusal is named in a
+// debug line. -1 when refused or missing.
+int open_own_folder(const std::string& path) {
+  std::string base;
+  for (std::string root : {game_save_id(), working_directory(), temp_directory()}) {
+    root = without_trailing_slashes(root);
+    if (root.size() > 1 && path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+        path[root.size()] == '/' && root.size() > base.size())
+      base = root;
+  }
+  if (base.empty()) {
+    auto slash = path.find_last_of('/');
+    base = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  }
+  std::string rest = base == "." ? path : path.substr(std::min(path.size(), base.size() + (base == "/" ? 0 : 1)));
+  int fd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  std::size_t i = 0;
+  while (i < rest.size()) {
+    std::size_t next = rest.find('/', i);
+    if (next == std::string::npos) next = rest.size();
+    std::string part = rest.substr(i, next - i);
+    i = next + 1;
+    if (part.empty() || part == ".") continue;
+    struct stat st {};
+    bool exists = ::fstatat(fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    int child = part == ".." ? -1 : open_own_child(fd, part.c_str());
+    ::close(fd);
+    if (child < 0) {
+      if (exists) show_debug_message("Left alone (a link, not a folder, or not this user's): " + path);
+      return -1;
+    }
+    fd = child;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) {
+    show_debug_message("Left alone (not this user's folder): " + path);
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Deletes the regular files and real sub-folders below an open folder. Links,
+// FIFOs, devices and other users' entries stay, each named in a debug line.
+// True when the folder is empty afterwards.
+bool remove_tree_at(int dirfd, const std::string& shown) {
+  bool all = true;
+  for (const std::string& name : folder_names(dirfd)) {
+    struct stat st {};
+    if (::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // already gone
+    const std::string path = shown + "/" + name;
+    if (S_ISDIR(st.st_mode)) {
+      int child = open_own_child(dirfd, name.c_str());
+      if (child < 0) {
+        show_debug_message("Left alone (not this user's folder): " + path);
+        all = false;
+        continue;
+      }
+      bool emptied = remove_tree_at(child, path);
+      ::close(child);
+      if (!emptied || ::unlinkat(dirfd, name.c_str(), AT_REMOVEDIR) != 0) all = false;
+    } else if (S_ISREG(st.st_mode)) {
+      if (::unlinkat(dirfd, name.c_str(), 0) != 0 && errno != ENOENT) all = false;
+    } else {
+      show_debug_message(std::string("Left alone (") + (S_ISLNK(st.st_mode) ? "a link" : "not a regular file") +
+                         "): " + path);
+      all = false;
+    }
+  }
+  return all;
 }
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
@@ -254,11 +369,46 @@ bool directory_exists(const std::string& path) {
 
 bool directory_destroy(const std::string& path) {
   std::string p = without_trailing_slashes(detail::path_for_writing(path));
+  int fd = open_own_folder(p);
+  if (fd < 0) return false;
+  bool all = remove_tree_at(fd, p);
+  ::close(fd);
+  if (!all) return false;
+  // The folder was opened through its parent without links; the same holds
+  // for the name removed here.
+  return ::rmdir(p.c_str()) == 0;
+}
+
+bool directory_is_own(const std::string& path) {
+  int fd = open_own_folder(without_trailing_slashes(detail::path_for_writing(path)));
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+bool path_is_link(const std::string& path) {
   struct stat st {};
-  if (::lstat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  std::error_code ec;
-  std::filesystem::remove_all(p, ec);  // removes links inside as links
-  return !ec;
+  return ::lstat(detail::path_for_writing(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+int remove_leftover_temporaries(const std::string& folder) {
+  std::string p = without_trailing_slashes(detail::path_for_writing(folder));
+  int fd = open_own_folder(p);
+  if (fd < 0) return 0;
+  int removed = 0;
+  for (const std::string& name : folder_names(fd)) {
+    if (!detail::is_temporary_name(name)) continue;
+    struct stat st {};
+    if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+      continue;
+    // Only what an earlier run left: this run's own writes may be under way.
+    if (std::chrono::system_clock::from_time_t(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec) >=
+        run_started())
+      continue;
+    if (::unlinkat(fd, name.c_str(), 0) == 0) ++removed;
+  }
+  ::close(fd);
+  return removed;
 }
 
 std::string file_find_first(const std::string& mask, int attr) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "rt/ds.hpp"
@@ -32,8 +33,31 @@ class Encoder {
         DsMap m = as_map(v);
         Guard g(*this, m.id * 2);
         json out = json::object();
-        for (Value key = ds_map_find_first(m); !is_undefined(key); key = ds_map_find_next(m, key))
-          out[is_string(key) ? as_string(key) : string(key)] = encode(ds_map_find_value(m, key));
+        // Appended straight to the ordered object: its own insert looks the
+        // key up linearly, which made large maps quadratic. Text keys are
+        // distinct; only once another kind of key appears can a name repeat
+        // (1 and "1"), and from then on names are indexed so the later value
+        // takes the first one's place, as before.
+        auto& members = out.get_ref<json::object_t&>();
+        std::unordered_map<std::string, std::size_t> seen;
+        bool mixed = false;
+        ds_map_for_each(m, [&](const Value& key, const Value& entry) {
+          const bool text = is_string(key);
+          std::string name = text ? as_string(key) : string(key);
+          json value = encode(entry);
+          if (!text && !mixed) {
+            mixed = true;
+            for (std::size_t i = 0; i < members.size(); ++i) seen.emplace((members.begin() + static_cast<std::ptrdiff_t>(i))->first, i);
+          }
+          if (mixed) {
+            auto [it, fresh] = seen.emplace(name, members.size());
+            if (!fresh) {
+              (members.begin() + static_cast<std::ptrdiff_t>(it->second))->second = std::move(value);
+              return;
+            }
+          }
+          members.Container::emplace_back(std::move(name), std::move(value));
+        });
         return out;
       }
       case ValueKind::list: {
@@ -118,16 +142,18 @@ class Builder : public nlohmann::json_sax<json> {
     const Value& parent = stack_.back();
     if (is_map(parent)) {
       DsMap m = as_map(parent);
+      const Value key(key_);
+      auto add = [&] {
+        if (!owned) return ds_map_add(m, key, v);
+        return is_map(v) ? ds_map_add_map(m, key, as_map(v)) : ds_map_add_list(m, key, as_list(v));
+      };
       // A repeated key: the later value wins and the earlier container goes.
-      if (ds_map_is_map(m, key_)) ds_map_destroy(as_map(ds_map_find_value(m, key_)));
-      if (ds_map_is_list(m, key_)) ds_list_destroy(as_list(ds_map_find_value(m, key_)));
-      ds_map_delete(m, key_);
-      if (!owned)
-        ds_map_set(m, key_, v);
-      else if (is_map(v))
-        ds_map_add_map(m, key_, as_map(v));
-      else
-        ds_map_add_list(m, key_, as_list(v));
+      if (!add()) {
+        if (ds_map_is_map(m, key)) ds_map_destroy(as_map(ds_map_find_value(m, key)));
+        if (ds_map_is_list(m, key)) ds_list_destroy(as_list(ds_map_find_value(m, key)));
+        ds_map_delete(m, key);
+        add();
+      }
     } else {
       DsList l = as_list(parent);
       if (!owned)

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "../core/fileio.hpp"
 #include "gfx_internal.hpp"
 #include "rt/error.hpp"
 #include "rt/gfx_frame.hpp"
@@ -208,7 +209,7 @@ bool surface_save(Surface s, const std::string& path) {
   touch_read(s);
   SurfaceRec* r = surface_rec(s);
   if (!r || path.empty()) return false;
-  std::string tmp = path + ".tmp-save";
+  std::string tmp = detail::temporary_name_for(path);
   if (!stbi_write_png(tmp.c_str(), r->w, r->h, 4, r->px.data(), r->w * 4)) {
     std::remove(tmp.c_str());
     return false;

@@ -157,7 +157,7 @@ void run_async_events() {
         current_async_map() = DsMap::none();
       }
     } reset;
-    detail::walk_instances(all, [&](Instance& i) {
+    detail::walk_instances(all, [&, kind = kind](Instance& i) {
       if (kind == AsyncKind::Dialog) {
         detail::run_event(i, "Other_63", [&] { i.on_async_dialog(); });
       } else {
@@ -367,6 +367,8 @@ int game_run() {
 
 bool game_running() { return game().running; }
 
+int game_exit_status() { return game().exit_status; }
+
 void game_shutdown() {
   Game& g = game();
   detail::http_cancel_all();
@@ -431,7 +433,7 @@ DsMap async_load_map() {
   if (!ds_exists(m)) {
     m = ds_map_create();
     for (const auto& [key, value] : current_async()->values()) {
-      std::visit([&](const auto& v) { ds_map_set(m, key, Value(v)); }, value);
+      std::visit([&m, key = key](const auto& v) { ds_map_set(m, key, Value(v)); }, value);
     }
   }
   return m;

@@ -11,6 +11,7 @@
 
 #include "rt/game.hpp"
 #include "rt/http.hpp"
+#include "../core/fileio.hpp"
 #include "internal.hpp"
 
 namespace rt {
@@ -71,12 +72,12 @@ Outcome download(const std::string& url, const std::string& path, uint64_t limit
   std::error_code ec;
   fs::path target(path);
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-  std::string temp_name = path + ".download-XXXXXX";
+  std::string temp_name = detail::temporary_name_for(path);
   std::vector<char> temp(temp_name.begin(), temp_name.end());
   temp.push_back('\0');
   Sink sink;
   sink.limit = limit;
-  sink.fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  sink.fd = ::open(temp.data(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (sink.fd < 0) {
     out.error = "cannot create a temporary file beside " + path;
     return out;

@@ -145,13 +145,18 @@ TEST(Folders, CreateAndDestroy) {
   EXPECT_TRUE(rt::directory_exists(dir / "x/y/z"));
   TempDir::write(dir / "x/y/z/f.bin", "f");
 
-  // A link inside points outside: destroying removes the link, not its target.
+  // A link inside points outside: the files go, the link and its target stay
+  // (and so does the folder holding the link).
   TempDir outside;
   TempDir::write(outside / "keep.txt", "keep");
   fs::create_directory_symlink(outside.path(), dir / "x/link");
+  EXPECT_FALSE(rt::directory_destroy(dir / "x"));
+  EXPECT_FALSE(fs::exists(dir / "x/y"));
+  EXPECT_TRUE(fs::is_symlink(dir / "x/link"));
+  EXPECT_EQ(TempDir::read(outside / "keep.txt"), "keep");
+  fs::remove(dir / "x/link");
   EXPECT_TRUE(rt::directory_destroy(dir / "x"));
   EXPECT_FALSE(rt::directory_exists(dir / "x"));
-  EXPECT_EQ(TempDir::read(outside / "keep.txt"), "keep");
 
   // A path that is itself a link is refused.
   fs::create_directory_symlink(outside.path(), dir / "top-link");

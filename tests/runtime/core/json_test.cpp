@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "rt/ds.hpp"
 #include "rt/error.hpp"
 #include "rt/json.hpp"
@@ -80,6 +83,25 @@ TEST(Json, RepeatedKeyKeepsTheLastValue) {
   EXPECT_EQ(rt::ds_map_size(m), 1);
   EXPECT_TRUE(rt::ds_map_is_list(m, "k"));
   rt::ds_map_destroy(m);
+}
+
+TEST(Json, KeysThatWriteAsOneNameKeepTheFirstPlaceAndTheLastValue) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<rt::Value, rt::Value>> entries;
+    const char* want;
+  } cases[] = {
+      {"text keys only", {{"b", 1}, {"a", 2}}, R"({"b":1,"a":2})"},
+      {"number, then its text", {{1, "n"}, {"1", "t"}, {2, "x"}}, R"({"1":"t","2":"x"})"},
+      {"text, then its number", {{"z", 0}, {"1", "t"}, {1, "n"}}, R"({"z":0,"1":"n"})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rt::DsMap m = rt::ds_map_create();
+    for (const auto& [k, v] : c.entries) rt::ds_map_set(m, k, v);
+    EXPECT_EQ(rt::json_encode(m), c.want);
+    rt::ds_map_destroy(m);
+  }
 }
 
 TEST(Json, MalformedTextRaises) {
