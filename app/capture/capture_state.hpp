@@ -16,6 +16,8 @@ struct CaptureTab {
   // The capture introduction's choices, option 0 set.
   std::vector<bool> imageCaptureChartColorRadioButton{true, false};
   std::vector<bool> imageCaptureChartGridRadioButton{true, false};
+  std::vector<Owned<rt::Buffer>> imageCaptureSpareBuffs;  // spare buffers reused by size
+  Owned<rt::Buffer> buffImageCaptureDmcStitches;          // the DMC colour of each grid cell
 };
 
 struct CaptureState {

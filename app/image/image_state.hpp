@@ -2,26 +2,124 @@
 // The image tab: its per-tab record and the controller-wide state of the
 // image tools and panels.
 #include <array>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "lib/owned.hpp"
+#include "rt/gfx_colour.hpp"
 
 namespace tavrin {
 
+// The three stitch layers in their fixed order: main (full stitches), partial
+// (quarter stitches), back (back stitches); none for an absent layer.
+using LayerBuffers = std::array<rt::Buffer, 3>;
+inline constexpr int kLayerMain = 0, kLayerPartial = 1, kLayerBack = 2;
+// Above this many stitches in either direction a chart has no quarter-stitch
+// and no back-stitch layer.
+inline constexpr int kMaxSubLayerStitches = 500;
+// The undo history keeps at most this many steps.
+inline constexpr int kMaxUndoSteps = 20;
+
+// One step of the image undo history: the three layers compressed, their
+// sizes (-1 for an absent layer) and the canvas background colour.
+struct ImageUndoEntry {
+  int main_width = 0, main_height = 0;
+  int part_width = -1, part_height = -1;
+  int back_width = -1, back_height = -1;
+  std::array<Owned<rt::Buffer>, 3> buffs;  // compressed frames: main, part, back
+  rt::Colour background_color{0xFFFFFF};
+  uint64_t id = 0;  // unique within the program, so a cache can name its source step
+};
+
+// The raw layer buffers of the current step.
+struct CurrentBuffers {
+  std::array<Owned<rt::Buffer>, 3> buffs;
+};
+
 struct ImageTab {
+  // Layers: sizes (partial and back -1 while absent) and surfaces.
+  int imageMainStitchWidth = 0, imageMainStitchHeight = 0;
+  int imagePartialStitchWidth = -1, imagePartialStitchHeight = -1;
+  int imageBackStitchWidth = -1, imageBackStitchHeight = -1;
+  Owned<rt::Surface> surfImageMainStitch, surfImagePartialStitch, surfImageBackStitch;
+  double spriteImageMain = -1;
+
+  // Canvas background and preview.
+  Owned<rt::Surface> surfImageBackgroundStitch;
+  Owned<rt::Buffer> buffImageBackgroundStitch;
+  Owned<rt::Surface> surfImagePreviewStitch;
+  rt::Colour imageBlendBackgroundColor{0xFFFFFF};
+
+  // Undo history and the raw-buffer cache of its current step (null: empty).
+  std::vector<ImageUndoEntry> listCompressedUndoRedo;
+  int undoRedoIndex = -1;
+  std::unique_ptr<CurrentBuffers> mapImageCurrentBuffs;
+
+  // Working surfaces and buffers of tools and panels.
+  Owned<rt::Surface> surfImageResampledStitch;
+  Owned<rt::Buffer> buffImageResampleStitch;
+  Owned<rt::Surface> surfImageSelectMainStitch, surfImageSelectPartialStitch, surfImageSelectBackStitch;
+  Owned<rt::Buffer> buffImageSelectMainStitch, buffImageSelectPartialStitch, buffImageSelectBackStitch;
+  Owned<rt::Surface> surfImageMagicWandBase, surfImageMagicWandOutline;
+  // The wand's picture buffers may be the clipboard's (buffImageCopied): plain
+  // handles, freed only where the clipboard does not hold them.
+  rt::Buffer buffImageMagicWandBase, buffImageMagicWandOutline;
+  Owned<rt::Surface> surfImageExportChartStitch;
+  Owned<rt::Buffer> buffImageExportChartStitch;
+  std::vector<Owned<rt::Buffer>> imageExportChartStitchPages;
+  Owned<rt::Surface> surfImageCaptureStitch, surfImageCaptureBlueOverlayStitch, surfImageCaptureRedOverlayStitch,
+      surfImageCaptureYellowOverlayStitch, surfImageCaptureGreenOverlayStitch, surfImageCapturePreviewMainStitch,
+      surfImageCapturePreviewBackStitch;
+  Owned<rt::Buffer> buffImageCaptureStitch, buffImageCaptureBlueOverlayStitch, buffImageCaptureRedOverlayStitch,
+      buffImageCaptureGreenOverlayStitch, buffImageCapturePreviewMainStitch, buffImageCapturePreviewBackStitch;
+  std::array<Owned<rt::Surface>, 3> surfImageIntermediateStitch, surfImageCopied;
+  std::array<Owned<rt::Buffer>, 3> buffImageIntermediateStitch, buffImageCopied;
+  std::array<Owned<rt::Surface>, 2> surfDmcLedgerStitch;
+  std::array<Owned<rt::Buffer>, 2> buffDmcLedgerStitch;
+  Owned<rt::Surface> surfImageCropBlackOverlay, surfImageSelectOutline, surfImageMagicWandOutlineModified,
+      surfImageCaptureBlackOverlay;
+  Owned<rt::Buffer> buffImageCaptureCellIndexXStitch, buffImageCaptureCellIndexYStitch,
+      buffImageCaptureBackStitchSegments;
+
+  // Back-stitch segments of the image and the back-stitch run.
+  Owned<rt::Buffer> buffImageCapturePreviewSegments;
+  double imageCapturePreviewSegmentCount = -1;
+  double imageBackStitchSegmentsSource = -2;
+  double imagePrevBackStitchX = -1, imagePrevBackStitchY = -1;
+
+  // Lists and maps of the tools and panels.
+  Owned<rt::DsList> listImageEditColorsUndoRedo, listCentroids, listLinePoints, listDropperColors, listCaptureLine;
+  double imageEditColorsUndoRedoIndex = -1;
+  Owned<rt::DsMap> mapColorsToTotalCounts, mapColorsToIndices;
+
+  // View.
+  double imageStretch = 4, imageZoomVal = 1, imageInitialZoomVal = -1;
+  bool imageSetInitialZoomVal = true;
+  double imageMainStitchTopLeftX = 0, imageMainStitchTopLeftY = 0;
+  double imageZoomableZoomVal = -1, imageZoomableMinZoomVal = -1;
+  double imageZoomableStitchTopLeftX = 0, imageZoomableStitchTopLeftY = 0;
+  bool imageSetInitialPreviewXY = true;
+  double transitionAlpha = 0;
+
+  // Layers shown and the tools' layer choice (one-hot: 0 all, 1 main,
+  // 2 quarter, 3 back).
+  bool imageToggleMainStitch = true, imageTogglePartialStitch = true, imageToggleBackStitch = true;
+  std::array<bool, 4> imageDrawMainPartialBack{false, true, false, false};
+  double imagePrevMainPartialBack = 1;
+
+  // Panels and modes.
+  bool imageToggleFlip = false, imageToggleRotate = false;
+  bool imageTogglePreview = false, imageToggleExportChart = false, imageToggleExportChartDMCCover = false;
+  std::array<bool, 2> imageExportChartPageRadioButton{true, false};  // "Full", "Page"
   bool imageToggleCapture = false;  // chart-capture mode is on
-  double imageMainStitchWidth = 0, imageMainStitchHeight = 0;  // main layer size in stitches
   double imageColorRectangleLeft = 0, imageColorRectangleRight = 0xFFFFFF;  // mouse-button colours
   bool imageToggleColorPickerDMC = false;  // the colour picker shows the DMC grid
-  Owned<rt::DsList> listCentroids;      // Edit Colors rows, maps with "color"
-  Owned<rt::DsList> listDropperColors;  // colours picked with the dropper
   // Chart preconditions: 0 at most 80 colours, 1 every colour a DMC thread
   // (-1 not evaluated).
   std::array<double, 2> imageBuildOrExportChartCriteria{0, 0};
-  double imageToolTypeIndex = -1;   // the active tool (tools.hpp)
   bool imageToggleEditColors = false;  // the Edit Colors panel is open
-  bool imageSetInitialZoomVal = false;  // the next view reset also sets the initial zoom
   // Top-left corners of the option toggles beside Rotate and Flip.
   double imageButtonToggleRotateX = 0, imageButtonToggleRotateY = 0;
   double imageButtonToggleFlipX = 0, imageButtonToggleFlipY = 0;
@@ -29,14 +127,23 @@ struct ImageTab {
   // floats out of its layer.
   double imageMagicWandState = 0;
   bool imageMagicWandLifted = false;
-  double imageMagicWandTopLeftX = -1, imageMagicWandTopLeftY = -1;
-  Owned<rt::Surface> surfImageMagicWandBase, surfImageMagicWandOutline;
-  Owned<rt::Buffer> buffImageMagicWandBase, buffImageMagicWandOutline;
   // What the cursor pictures show: the colour a pick would take, the pencil
   // or eraser picture and its alpha, the corner arrows' mirroring (1 or -1).
   double imageAddedCentroidColor = 0xFFFFFF;
   double pencilEraserImageIndex = 0, pencilEraserModeAlpha = 1;
   double imageFlipXCornerArrows = 1;
+  double imageCaptureState = 0, imageCaptureStitchWidth = 0, imageCaptureStitchHeight = 0;
+  bool imageToggleResizeCanvas = false, imageToggleResizeImage = false;
+  double imageResizeCanvasStitchWidth = 0, imageResizeCanvasStitchHeight = 0;
+
+  // Tools.
+  double imageToolTypeIndex = 2, imagePrevToolTypeIndex = 2;
+  double imageToolTypeRectangleMode = 0, imageToolTypeCircleMode = 0;
+  double imageSelectStartX = -1, imageSelectStartY = -1, imageSelectEndX = -1, imageSelectEndY = -1;
+  double imageSelectPrevStartX = -1, imageSelectPrevStartY = -1, imageSelectPrevEndX = -1, imageSelectPrevEndY = -1;
+  double imageMagicWandTopLeftX = -1, imageMagicWandTopLeftY = -1;
+  double imageMagicWandGridWidth = -1, imageMagicWandGridHeight = -1;
+  std::vector<double> imagePaintButtonInfoTimer = std::vector<double>(40, 20);
 };
 
 struct ImageState {

@@ -18,5 +18,7 @@ inline constexpr int kToolCapture = 13;
 inline constexpr int kToolEraser = 17;
 inline constexpr int kToolRectangle = 18;
 inline constexpr int kToolCircle = 19;
+// The Add Text palette button: opens its dialog, no tool of its own.
+inline constexpr int kToolAddText = 20;
 
 }  // namespace tavrin

@@ -47,6 +47,8 @@ int64_t buffer_sizeof(BufferDataType type);
 Buffer buffer_create(int64_t size, BufferType type, int alignment);
 void buffer_delete(Buffer b);
 bool buffer_exists(Buffer b);
+// The number of live buffers (leak checks in tests).
+int64_t buffer_count();
 
 BufferType buffer_get_type(Buffer b);
 int buffer_get_alignment(Buffer b);

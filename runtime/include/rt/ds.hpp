@@ -27,6 +27,9 @@ namespace rt {
 DsList ds_list_create();
 void ds_list_destroy(DsList l);
 bool ds_exists(DsList l);
+// The number of live lists, and of live maps (leak checks in tests).
+int64_t ds_list_count();
+int64_t ds_map_count();
 void ds_list_add(DsList l, const Value& v);
 template <class... More>
 void ds_list_add(DsList l, const Value& v, const More&... more) {

@@ -24,6 +24,9 @@ Surface surface_create(int w, int h);
 // application surface cannot be freed.
 void surface_free(Surface s);
 bool surface_exists(Surface s);
+// The number of live surfaces besides the application surface (leak checks
+// in tests).
+int64_t surface_count();
 // Gives the surface a new size, cleared to transparent black.
 void surface_resize(Surface s, int w, int h);
 // Width and height in pixels; -1 for a surface that does not exist.

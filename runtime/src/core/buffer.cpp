@@ -338,6 +338,7 @@ void buffer_delete(Buffer b) {
 }
 
 bool buffer_exists(Buffer b) { return buffers().find(b.id) != nullptr; }
+int64_t buffer_count() { return static_cast<int64_t>(buffers().size()); }
 BufferType buffer_get_type(Buffer b) { return buffers().get(b.id, "buffer_get_type").type; }
 int buffer_get_alignment(Buffer b) { return buffers().get(b.id, "buffer_get_alignment").alignment; }
 void* buffer_get_address(Buffer b) { return buffers().get(b.id, "buffer_get_address").bytes.data(); }

@@ -148,6 +148,8 @@ void ds_list_destroy(DsList l) {
 }
 
 bool ds_exists(DsList l) { return lists().find(l.id) != nullptr; }
+int64_t ds_list_count() { return static_cast<int64_t>(lists().size()); }
+int64_t ds_map_count() { return static_cast<int64_t>(maps().size()); }
 
 void ds_list_add(DsList l, const Value& v) { lists().get(l.id, "ds_list_add").items.push_back({v, false}); }
 void ds_list_add_map(DsList l, DsMap m) { lists().get(l.id, "ds_list_add_map").items.push_back({Value(m), true}); }

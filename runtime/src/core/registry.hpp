@@ -38,6 +38,12 @@ class Registry {
     return *d;
   }
 
+  // The number of live resources.
+  std::size_t size() {
+    std::lock_guard lock(mutex_);
+    return items_.size();
+  }
+
   // Takes the resource out of the table; empty when it was not there.
   std::unique_ptr<Data> take(int32_t id) {
     std::lock_guard lock(mutex_);

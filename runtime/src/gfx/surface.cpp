@@ -109,6 +109,12 @@ void surface_free(Surface s) {
 }
 
 bool surface_exists(Surface s) { return surface_rec(s) != nullptr; }
+int64_t surface_count() {
+  const auto& st = state();
+  int64_t n = 0;
+  for (size_t i = 1; i < st.surfaces.size(); ++i) n += st.surfaces[i].alive ? 1 : 0;
+  return n;
+}
 
 void surface_resize(Surface s, int w, int h) {
   SurfaceRec* r = surface_rec(s);

@@ -1,0 +1,11 @@
+#pragma once
+// The chart's place for the Export Chart previews.
+namespace tavrin {
+
+struct Controller;
+
+// Places the active tab's chart for the export previews from the window size
+// (setInitial: also as the fit zoom) and moves view 1 to the room origin.
+void image_export_chart_view_set_manual_values(Controller& c, bool setInitial);
+
+}  // namespace tavrin

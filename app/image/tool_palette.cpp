@@ -1,0 +1,103 @@
+#include "image/tool_palette.hpp"
+
+#include "image/edit/image_tools.hpp"
+#include "image/tools.hpp"
+#include "lib/program_state.hpp"
+#include "rt/gfx_colour.hpp"
+#include "rt/gfx_draw.hpp"
+#include "rt/gfx_sprite.hpp"
+#include "rt/input.hpp"
+#include "shell/controller.hpp"
+#include "ui/cursor_pending.hpp"
+
+namespace tavrin {
+
+namespace {
+
+void select_tool(Controller& c, int toolId) {
+  switch (toolId) {
+    case kToolReplaceColour: return set_image_tool_type_replace(c);
+    case kToolLine: return set_image_tool_type_line(c);
+    case kToolPencil: return set_image_tool_type_pencil(c);
+    case kToolMagnifier: return set_image_tool_type_magnifying_glass(c);
+    case kToolDeconfetti: return set_image_tool_type_deconfetti(c);
+    case kToolSelect: return set_image_tool_type_select(c);
+    case kToolMagicWand: return set_image_tool_type_magic_wand(c);
+    case kToolFill: return set_image_tool_type_bucket(c);
+    case kToolDropper: return set_image_tool_type_dropper(c);
+    case kToolGrab: return set_image_tool_type_grab(c);
+    case kToolEraser: return set_image_tool_type_eraser(c);
+    case kToolRectangle: return set_image_tool_type_rectangle(c);
+    case kToolCircle: return set_image_tool_type_circle(c);
+    case kToolAddText: return set_image_tool_type_add_text(c);
+    default: return;
+  }
+}
+
+}  // namespace
+
+const std::array<PaletteButton, kPaletteButtons> kPaletteLayout{{
+    {kToolPencil, 6, 16, 31},    {kToolLine, 2, 50, 31},         {kToolRectangle, 26, 16, 65},
+    {kToolCircle, 28, 50, 65},   {kToolMagicWand, 16, 16, 99},   {kToolSelect, 14, 50, 99},
+    {kToolFill, 8, 16, 133},     {kToolReplaceColour, 0, 50, 133}, {kToolDropper, 4, 16, 167},
+    {kToolMagnifier, 24, 50, 167}, {kToolAddText, 34, 16, 201},  {kToolDeconfetti, 36, 50, 201},
+    {kToolEraser, 22, 50, 235},  {kToolGrab, 10, 16, 235},
+}};
+
+std::array<PaintButtonResult, kPaletteButtons> image_draw_tool_palette(
+    Controller& c, double x0, double y0, int scheme, bool clicked,
+    const std::array<std::string, kPaletteButtons>& tooltips) {
+  const ImageTab& tab = c.image[c.projectState.tabIndex];
+  const bool disabled =
+      tab.imageMainStitchWidth > kMaxSubLayerStitches || tab.imageMainStitchHeight > kMaxSubLayerStitches;
+  std::array<PaintButtonResult, kPaletteButtons> results;
+  for (size_t i = 0; i < kPaletteLayout.size(); ++i) {
+    const PaletteButton& b = kPaletteLayout[i];
+    int pair = b.framePair;
+    if (b.toolId == kToolRectangle) pair += 4 * static_cast<int>(c.image[c.projectState.tabIndex].imageToolTypeRectangleMode);
+    if (b.toolId == kToolCircle) pair += 4 * static_cast<int>(c.image[c.projectState.tabIndex].imageToolTypeCircleMode);
+    results[i] = image_draw_paint_button(c, pair + scheme, x0 + b.dx, y0 + b.dy, b.toolId, clicked, tooltips[i], disabled);
+  }
+  return results;
+}
+
+PaintButtonResult image_draw_paint_button(Controller& c, int frame, double x, double y, int toolId, bool clicked,
+                                          const std::string& tooltip, bool disabled) {
+  ImageTab& tab = c.image[c.projectState.tabIndex];
+  const rt::Sprite sheet = rt::sprite_find(kToolPaletteSprite);
+  const double alpha = rt::draw_get_alpha();
+  rt::draw_sprite_ext(sheet, frame, x, y, 1, 1, 0, rt::c_white, (disabled ? 0.5 : 1) * alpha);
+  // Without its game data the sheet's own size and layout stand in.
+  const bool loaded = rt::sprite_exists(sheet);
+  const double w = loaded ? rt::sprite_get_width(sheet) : 32, h = loaded ? rt::sprite_get_height(sheet) : 32;
+  const int highlight = loaded ? rt::sprite_get_number(sheet) - 1 : 38;
+  if (frame < 0) frame = 0;
+  auto& timers = tab.imagePaintButtonInfoTimer;
+  if (static_cast<size_t>(frame) >= timers.size()) timers.resize(static_cast<size_t>(frame) + 1, kPaintButtonInfoFrames);
+  double& countdown = timers[static_cast<size_t>(frame)];
+
+  const double mx = rt::mouse_x(), my = rt::mouse_y();
+  const bool hovered =
+      mx >= x && mx <= x + w && my >= y && my <= y + h && program().cursorInWindow == 1 && !disabled;
+  if (hovered) {
+    change_cursor(c, kCursorHand);
+    if (clicked) {
+      tab.imagePrevToolTypeIndex = tab.imageToolTypeIndex;
+      select_tool(c, toolId);
+      countdown = kPaintButtonInfoFrames;
+    }
+    rt::draw_sprite_ext(sheet, highlight, x, y, 1, 1, 0, rt::c_white, 0.25 * alpha);
+    if (countdown > 0) {
+      countdown -= 1;
+      return {true, ""};
+    }
+    return {true, tooltip};
+  }
+  if (!disabled) {
+    if (tab.imageToolTypeIndex == toolId) rt::draw_sprite_ext(sheet, highlight, x, y, 1, 1, 0, rt::c_white, 0.25 * alpha);
+    countdown = kPaintButtonInfoFrames;
+  }
+  return {false, ""};
+}
+
+}  // namespace tavrin

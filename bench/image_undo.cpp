@@ -1,0 +1,183 @@
+// The image undo history and flip/rotate on a 500 x 500 chart of about 40
+// colours with a sparse quarter-stitch layer and a back-stitch layer of thin
+// lines (about 2 % of its pixels), beside a plain memcpy of the three raw
+// layers (69 MB) in the same run. Adding a step and undoing/redoing are timed
+// whole; the transforms alone and the whole commands with their undo step.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "api/compress.h"
+#include "ext/compress.hpp"
+#include "image/flip_rotate.hpp"
+#include "image/undo_history.hpp"
+#include "rt/buffer.hpp"
+#include "rt/gfx_frame.hpp"
+#include "rt/gfx_surface.hpp"
+#include "rt/gfx_view.hpp"
+#include "rt/loop.hpp"
+#include "rt/loop_graphics.hpp"
+#include "shell/controller.hpp"
+
+namespace {
+
+using tavrin::Controller;
+using tavrin::ImageTab;
+
+constexpr int kSide = 500;
+
+std::vector<uint32_t> main_layer() {
+  std::mt19937 rng(7);
+  std::vector<uint32_t> palette(40);
+  for (auto& c : palette) c = (rng() & 0xFFFFFFu) | 0xFF000000u;
+  std::vector<uint32_t> px(kSide * kSide);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide;) {
+      const uint32_t c = palette[rng() % palette.size()];
+      for (int run = 1 + static_cast<int>(rng() % 12); run > 0 && x < kSide; --run) px[y * kSide + x++] = c;
+    }
+  return px;
+}
+
+std::vector<uint32_t> quarter_layer() {
+  std::mt19937 rng(11);
+  std::vector<uint32_t> px(4 * kSide * kSide, 0);
+  for (int i = 0; i < kSide * kSide / 50; ++i) px[rng() % px.size()] = 0xFF3050A0u;
+  return px;
+}
+
+// Lines of 2 pixels' width along the lattice, about 2 % of the pixels inked.
+std::vector<uint32_t> back_layer() {
+  const int side = 8 * kSide;
+  std::mt19937 rng(13);
+  std::vector<uint32_t> px(static_cast<size_t>(side) * side, 0);
+  const size_t target = px.size() / 50;
+  size_t inked = 0;
+  while (inked < target) {
+    const bool across = rng() % 2;
+    const int fixed = 4 * static_cast<int>(rng() % (side / 4 - 1)) + 3;
+    const int start = static_cast<int>(rng() % (side - 40)), len = 4 * (1 + static_cast<int>(rng() % 8));
+    for (int t = start; t < start + len; ++t)
+      for (int w = 0; w < 2; ++w) {
+        uint32_t& p = across ? px[static_cast<size_t>(fixed + w) * side + t] : px[static_cast<size_t>(t) * side + fixed + w];
+        inked += p == 0 ? 1 : 0;
+        p = 0xFF101010u;
+      }
+  }
+  return px;
+}
+
+rt::Surface surface_of(const std::vector<uint32_t>& px, int w, int h) {
+  rt::Surface s = rt::surface_create(w, h);
+  rt::Buffer b = rt::buffer_create(static_cast<int64_t>(px.size()) * 4, rt::buffer_fixed, 1);
+  std::memcpy(rt::buffer_get_address(b), px.data(), px.size() * 4);
+  rt::buffer_mark_written(b, 0, static_cast<int64_t>(px.size()) * 4);
+  rt::buffer_set_surface(b, s, 0);
+  rt::buffer_delete(b);
+  return s;
+}
+
+// A headless game whose work area (view 1) is 1000 x 600, for the refit.
+bool start_game() {
+  rt::gfx::reset();
+  rt::loop_use_graphics();
+  rt::GameOptions options;
+  options.window_width = 1200;
+  options.window_height = 640;
+  rt::game_start(options, {});
+  rt::view_set_visible(1, true);
+  rt::view_set_camera(1, rt::camera_create());
+  rt::camera_set_view_size(rt::view_get_camera(1), 1000, 600);
+  return true;
+}
+
+struct Chart {
+  bool started = start_game();
+  std::vector<uint32_t> main = main_layer(), quarter = quarter_layer(), back = back_layer();
+  Controller control;
+  Chart() {
+    tavrin::ext_compress_buffers.bind(&CompressBuffers);
+    ImageTab& t = control.image[0];
+    t.imageMainStitchWidth = t.imageMainStitchHeight = kSide;
+    t.imagePartialStitchWidth = t.imagePartialStitchHeight = 2 * kSide;
+    t.imageBackStitchWidth = t.imageBackStitchHeight = 8 * kSide;
+    t.surfImageMainStitch = surface_of(main, kSide, kSide);
+    t.surfImagePartialStitch = surface_of(quarter, 2 * kSide, 2 * kSide);
+    t.surfImageBackStitch = surface_of(back, 8 * kSide, 8 * kSide);
+    tavrin::image_add_buffer_to_undo_redo_list(control);
+  }
+};
+
+Chart& chart() {
+  static Chart c;
+  return c;
+}
+
+void BM_MemcpyThreeLayers(benchmark::State& state) {
+  const Chart& c = chart();
+  std::vector<uint32_t> a(c.main.size()), b(c.quarter.size()), d(c.back.size());
+  for (auto _ : state) {
+    std::memcpy(a.data(), c.main.data(), a.size() * 4);
+    std::memcpy(b.data(), c.quarter.data(), b.size() * 4);
+    std::memcpy(d.data(), c.back.data(), d.size() * 4);
+    benchmark::DoNotOptimize(d.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>((a.size() + b.size() + d.size()) * 4));
+}
+BENCHMARK(BM_MemcpyThreeLayers)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_AddUndoStep(benchmark::State& state) {
+  Chart& c = chart();
+  for (auto _ : state) tavrin::image_add_buffer_to_undo_redo_list(c.control);
+}
+BENCHMARK(BM_AddUndoStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_UndoRedoStep(benchmark::State& state) {
+  Chart& c = chart();
+  tavrin::image_add_buffer_to_undo_redo_list(c.control);
+  bool redo = false;
+  for (auto _ : state) {
+    tavrin::image_undo_redo_changes(c.control, redo);
+    redo = !redo;
+  }
+}
+BENCHMARK(BM_UndoRedoStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TransformLayers(benchmark::State& state) {
+  const Chart& c = chart();
+  const auto t = static_cast<tavrin::LayerTransform>(state.range(0));
+  std::vector<uint32_t> a(c.main.size()), b(c.quarter.size()), d(c.back.size());
+  for (auto _ : state) {
+    tavrin::transform_layer_pixels(c.main.data(), a.data(), kSide, kSide, t);
+    tavrin::transform_layer_pixels(c.quarter.data(), b.data(), 2 * kSide, 2 * kSide, t);
+    tavrin::transform_layer_pixels(c.back.data(), d.data(), 8 * kSide, 8 * kSide, t);
+    benchmark::DoNotOptimize(d.data());
+  }
+}
+BENCHMARK(BM_TransformLayers)
+    ->Arg(static_cast<int>(tavrin::LayerTransform::FlipX))
+    ->Arg(static_cast<int>(tavrin::LayerTransform::FlipY))
+    ->Arg(static_cast<int>(tavrin::LayerTransform::RotateCw))
+    ->Arg(static_cast<int>(tavrin::LayerTransform::RotateCcw))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_FlipCommand(benchmark::State& state) {
+  Chart& c = chart();
+  for (auto _ : state) tavrin::image_flip(c.control, state.range(0) != 0);
+}
+BENCHMARK(BM_FlipCommand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RotateCommand(benchmark::State& state) {
+  Chart& c = chart();
+  for (auto _ : state) tavrin::image_rotate(c.control, state.range(0) != 0);
+}
+BENCHMARK(BM_RotateCommand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,144 @@
+// The image's back-stitch segments, through a stand-in for the extraction,
+// and the end of a back-stitch run.
+#include <cstring>
+
+#include "api/backstitch.h"
+#include "ext/backstitch.hpp"
+#include "image/back_stitch_segments.hpp"
+#include "image_fixture.hpp"
+
+using namespace tavrin;
+
+namespace {
+
+// What the stand-in extraction finds; -1 fails as an unbound export does.
+double found = 0;
+int32_t lastMax = -1, lastW = -1;
+
+struct CircleBlast : rt::Instance {
+  static constexpr const char* object_name = "o_circleBlast";
+};
+
+
+// Reads the block at its api offsets and answers as the library would.
+double fake_extract(void* block) {
+  auto* p = static_cast<uint8_t*>(block);
+  int32_t w, maxSegments;
+  uint64_t out;
+  std::memcpy(&w, p + TAVRIN_BS_EXTRACT_WIDTH, 4);
+  std::memcpy(&maxSegments, p + TAVRIN_BS_EXTRACT_MAX_SEGMENTS, 4);
+  std::memcpy(&out, p + TAVRIN_BS_EXTRACT_SEGMENTS, 8);
+  lastMax = maxSegments;
+  lastW = w;
+  if (found < 0) return -1;
+  const auto count = static_cast<int32_t>(std::min<double>(found, maxSegments));
+  std::memcpy(p + TAVRIN_BS_EXTRACT_SEGMENT_COUNT, &count, 4);
+  if (count > 0) reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(out))[TAVRIN_BS_SEGMENT_COLOUR] = 0x7F;
+  return found;
+}
+
+}  // namespace
+
+class BackStitchSegments : public ImageTabTest {
+ protected:
+  void SetUp() override {
+    ImageTabTest::SetUp();
+    found = 0;
+    lastMax = lastW = -1;
+    ext_extract_back_stitch_segments.bind(&fake_extract);
+  }
+  void TearDown() override {
+    ext_extract_back_stitch_segments.bind(nullptr);
+    ImageTabTest::TearDown();
+  }
+};
+
+TEST(BackStitchCapacity, TwiceTheLatticePointsAtMost262144) {
+  EXPECT_EQ(back_stitch_segment_capacity(8, 8), 18);
+  EXPECT_EQ(back_stitch_segment_capacity(80, 8), 2 * 21 * 3);
+  EXPECT_EQ(back_stitch_segment_capacity(4000, 4000), 262144);
+}
+
+TEST_F(BackStitchSegments, ExtractionOutcomes) {
+  struct Case {
+    const char* name;
+    double found;
+    bool list;
+    double count;
+    std::vector<std::string> debug;
+  };
+  const Case cases[] = {
+      {"no ink", 0, true, 0, {}},
+      {"some", 5, true, 5, {}},
+      {"list full", 300000, true, 262144, {"ExtractBackStitchSegments: list full, 37856 segment(s) dropped."}},
+      {"failed", -1, false, 0, {"ExtractBackStitchSegments failed; see Tavrin_ExtractBackStitch.log."}},
+  };
+  rt::Surface big = rt::surface_create(4000, 4000);
+  for (const Case& k : cases) {
+    debug.clear();
+    found = k.found;
+    const LiveCounts before;
+    image_extract_back_stitch_segments(tab(), big);
+    EXPECT_EQ(lastMax, 262144) << k.name;
+    EXPECT_EQ(lastW, 4000) << k.name;
+    EXPECT_EQ(rt::buffer_exists(tab().buffImageCapturePreviewSegments), k.list) << k.name;
+    EXPECT_EQ(tab().imageCapturePreviewSegmentCount, k.count) << k.name;
+    EXPECT_EQ(debug, k.debug) << k.name;
+    if (k.list) {
+      EXPECT_EQ(rt::buffer_get_size(tab().buffImageCapturePreviewSegments), 262144 * 20) << k.name;
+      tab().buffImageCapturePreviewSegments.reset();
+    }
+    EXPECT_EQ(LiveCounts(), before) << k.name;
+  }
+  rt::surface_free(big);
+}
+
+TEST_F(BackStitchSegments, UnboundExportFailsTheExtraction) {
+  ext_extract_back_stitch_segments.bind(nullptr);
+  rt::Surface s = rt::surface_create(8, 8);
+  image_extract_back_stitch_segments(tab(), s);
+  EXPECT_TRUE(tab().buffImageCapturePreviewSegments.is_none());
+  EXPECT_EQ(debug, (std::vector<std::string>{"ExtractBackStitchSegments failed; see Tavrin_ExtractBackStitch.log."}));
+  rt::surface_free(s);
+}
+
+TEST_F(BackStitchSegments, RealLibraryFindsADrawnStitch) {
+  ext_extract_back_stitch_segments.bind(&ExtractBackStitchSegments);
+  // One horizontal back stitch along the lattice line y = 4 of a 2 x 1 stitch
+  // picture, from node 0 to node 4.
+  rt::Buffer px = rt::buffer_create(16 * 8 * 4, rt::buffer_fixed, 1);
+  for (int x = 0; x < 16; ++x) rt::buffer_poke(px, (3 * 16 + x) * 4, rt::buffer_u32, 0xFF0000FFu);
+  rt::Surface s = rt::surface_create(16, 8);
+  rt::buffer_set_surface(px, s, 0);
+  image_extract_back_stitch_segments(tab(), s);
+  EXPECT_GE(tab().imageCapturePreviewSegmentCount, 1);
+  EXPECT_TRUE(rt::buffer_exists(tab().buffImageCapturePreviewSegments));
+  rt::buffer_delete(px);
+  rt::surface_free(s);
+}
+
+TEST_F(BackStitchSegments, MissingSurfaceDropsTheList) {
+  tab().buffImageCapturePreviewSegments = rt::buffer_create(20, rt::buffer_fixed, 1);
+  tab().imageCapturePreviewSegmentCount = 1;
+  image_extract_back_stitch_segments(tab(), rt::Surface::none());
+  EXPECT_TRUE(tab().buffImageCapturePreviewSegments.is_none());
+  EXPECT_EQ(tab().imageCapturePreviewSegmentCount, 0);
+  EXPECT_EQ(lastMax, -1);  // no call
+}
+
+TEST_F(BackStitchSegments, EndOfARunMarksItOnlyWhenOneIsInProgress) {
+  rt::object_index<CircleBlast>();
+  control.imageState.imageBackStitchHelpTimer = 7;
+  image_end_back_stitch(control);
+  EXPECT_EQ(control.imageState.imageBackStitchHelpTimer, 7);
+  EXPECT_EQ(rt::instance_number<CircleBlast>(), 0);
+
+  tab().imagePrevBackStitchX = 40;
+  tab().imagePrevBackStitchY = 24;
+  image_end_back_stitch(control);
+  EXPECT_EQ(control.imageState.imageBackStitchHelpTimer, 240);
+  ASSERT_EQ(rt::instance_number<CircleBlast>(), 1);
+  EXPECT_EQ(rt::instance_get(rt::instance_find(rt::object_index<CircleBlast>(), 0))->x, 40);
+  EXPECT_EQ(tab().imagePrevBackStitchX, -1);
+  EXPECT_EQ(tab().imagePrevBackStitchY, -1);
+}

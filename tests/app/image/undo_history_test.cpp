@@ -1,0 +1,287 @@
+// The image undo history: adding, dropping, undoing and redoing steps, and
+// the faults it must survive.
+#include <cstring>
+
+#include "image/layer_buffers.hpp"
+#include "image/undo_history.hpp"
+#include "image_fixture.hpp"
+
+using namespace tavrin;
+
+namespace {
+
+int compressCallsLeft = -1;  // -1: never fail
+
+double failing_after(void* request) {
+  if (compressCallsLeft == 0) return -1;
+  if (compressCallsLeft > 0) --compressCallsLeft;
+  return CompressBuffers(request);
+}
+
+}  // namespace
+
+class UndoHistory : public ImageTabTest {
+ protected:
+  void SetUp() override {
+    ImageTabTest::SetUp();
+    compressCallsLeft = -1;
+  }
+  void add() { image_add_buffer_to_undo_redo_list(control); }
+  void undo() { image_undo_redo_changes(control, false); }
+  void redo() { image_undo_redo_changes(control, true); }
+  // Makes the main layer's pixel (0, 0) hold v, as an edit would.
+  void edit_main(uint32_t v) {
+    rt::Buffer b = rt::buffer_create(int64_t{tab().imageMainStitchWidth} * tab().imageMainStitchHeight * 4,
+                                     rt::buffer_fixed, 1);
+    rt::buffer_get_surface(b, tab().surfImageMainStitch, 0);
+    rt::buffer_poke(b, 0, rt::buffer_u32, v);
+    rt::buffer_set_surface(b, tab().surfImageMainStitch, 0);
+    rt::buffer_delete(b);
+  }
+  uint32_t main_00() { return pixel(tab().surfImageMainStitch, 0, 0); }
+  uint64_t id_at(size_t i) { return tab().listCompressedUndoRedo[i].id; }
+};
+
+TEST_F(UndoHistory, TwentyStepsThenOneMoreDropsTheOldest) {
+  make_layers(6, 4);
+  for (int i = 0; i < 20; ++i) {
+    edit_main(0xFF000000u + i);
+    add();
+  }
+  ASSERT_EQ(tab().listCompressedUndoRedo.size(), 20u);
+  EXPECT_EQ(tab().undoRedoIndex, 19);
+  const uint64_t second = id_at(1);
+  edit_main(0xFF0000AAu);
+  add();
+  EXPECT_EQ(tab().listCompressedUndoRedo.size(), 20u);
+  EXPECT_EQ(tab().undoRedoIndex, 19);
+  EXPECT_EQ(id_at(0), second);
+  EXPECT_EQ(tool_calls().countColours, 21);
+
+  for (int i = 0; i < 25; ++i) undo();
+  EXPECT_EQ(tab().undoRedoIndex, 0);
+  EXPECT_EQ(main_00(), 0xFF000001u);
+  for (int i = 0; i < 25; ++i) redo();
+  EXPECT_EQ(tab().undoRedoIndex, 19);
+  EXPECT_EQ(main_00(), 0xFF0000AAu);
+}
+
+TEST_F(UndoHistory, AddingAfterUndoDropsTheRedoSteps) {
+  make_layers(5, 5);
+  for (int i = 0; i < 5; ++i) {
+    edit_main(0xFF000010u + i);
+    add();
+  }
+  undo();
+  undo();
+  EXPECT_EQ(main_00(), 0xFF000012u);
+  const uint64_t kept = id_at(2);
+  edit_main(0xFF0000EEu);
+  add();
+  ASSERT_EQ(tab().listCompressedUndoRedo.size(), 4u);
+  EXPECT_EQ(tab().undoRedoIndex, 3);
+  EXPECT_EQ(id_at(2), kept);
+  redo();  // nothing ahead: rebuilds the last step
+  EXPECT_EQ(main_00(), 0xFF0000EEu);
+}
+
+TEST_F(UndoHistory, SubLayersExistUpTo500Stitches) {
+  struct Case {
+    int w, h;
+    bool sub;
+  };
+  for (const Case k : {Case{500, 500, true}, Case{501, 100, false}, Case{100, 501, false}}) {
+    control.image[0] = ImageTab();
+    make_layers(k.w, k.h);
+    add();
+    ASSERT_EQ(tab().listCompressedUndoRedo.size(), 1u) << k.w << "x" << k.h;
+    const ImageUndoEntry& e = tab().listCompressedUndoRedo[0];
+    EXPECT_EQ(e.buffs[1].is_none(), !k.sub);
+    EXPECT_EQ(e.buffs[2].is_none(), !k.sub);
+    EXPECT_EQ(e.part_width, k.sub ? 2 * k.w : -1);
+    EXPECT_EQ(e.back_height, k.sub ? 8 * k.h : -1);
+    EXPECT_EQ(tab().imageBackStitchWidth, k.sub ? 8 * k.w : -1);
+  }
+}
+
+TEST_F(UndoHistory, LostQuarterSurfaceRecordsNoStitches) {
+  make_layers(3, 2);
+  tab().surfImagePartialStitch.reset();
+  add();
+  const LayerBuffers raw = image_get_current_buffers(tab());
+  ASSERT_EQ(rt::buffer_get_size(raw[1]), 6 * 4 * 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(pixel(raw[1], 6, x, y), 0u);
+  EXPECT_EQ(pixel(raw[2], 24, 5, 5), pattern(5, 5, 2));
+}
+
+TEST_F(UndoHistory, UndoAcrossASizeChangeRefitsAndRemakesTheLayers) {
+  make_layers(400, 400);
+  add();
+  make_layers(600, 600, 3);
+  tab().surfImageBackgroundStitch = rt::surface_create(8, 8);
+  tab().buffImageBackgroundStitch = rt::buffer_create(8, rt::buffer_fixed, 1);
+  tab().imageSetInitialZoomVal = false;
+  add();
+  EXPECT_EQ(tab().imagePartialStitchWidth, -1);
+  undo();
+  EXPECT_EQ(tab().imageMainStitchWidth, 400);
+  EXPECT_EQ(rt::surface_get_width(tab().surfImageMainStitch), 400);
+  EXPECT_EQ(rt::surface_get_width(tab().surfImagePartialStitch), 800);
+  EXPECT_EQ(rt::surface_get_height(tab().surfImageBackStitch), 3200);
+  EXPECT_EQ(tab().imageBackStitchWidth, 3200);
+  EXPECT_TRUE(tab().surfImageBackgroundStitch.is_none() || !rt::surface_exists(tab().surfImageBackgroundStitch));
+  EXPECT_FALSE(rt::buffer_exists(tab().buffImageBackgroundStitch));
+  // Refit: zoom min(1000 / 1600, 600 / 1600) x 0.8 = 0.3.
+  EXPECT_FALSE(tab().imageSetInitialZoomVal);
+  EXPECT_DOUBLE_EQ(tab().imageZoomVal, 0.3);
+  EXPECT_EQ(pixel(tab().surfImageBackStitch, 100, 7), pattern(100, 7, 2));
+}
+
+TEST_F(UndoHistory, BackgroundColourOfTheStepWins) {
+  struct Case {
+    uint32_t stepColour;
+    bool freed;
+  };
+  for (const Case k : {Case{0x123456, true}, Case{0xFFFFFF, false}}) {
+    control.image[0] = ImageTab();
+    make_layers(4, 4);
+    tab().imageBlendBackgroundColor = rt::Colour(k.stepColour);
+    add();
+    tab().imageBlendBackgroundColor = rt::Colour(0xFFFFFF);
+    tab().surfImageBackgroundStitch = rt::surface_create(4, 4);
+    tab().buffImageBackgroundStitch = rt::buffer_create(4, rt::buffer_fixed, 1);
+    tab().surfImagePreviewStitch = rt::surface_create(4, 4);
+    undo();
+    EXPECT_EQ(tab().imageBlendBackgroundColor, rt::Colour(k.stepColour));
+    EXPECT_EQ(!rt::surface_exists(tab().surfImageBackgroundStitch), k.freed);
+    EXPECT_EQ(!rt::buffer_exists(tab().buffImageBackgroundStitch), k.freed);
+    EXPECT_EQ(!rt::surface_exists(tab().surfImagePreviewStitch), k.freed);
+  }
+}
+
+TEST_F(UndoHistory, StepWithoutSubLayersMovesQuarterAndBackToolsToThePencil) {
+  struct Case {
+    int layer;
+    int pencil;
+  };
+  for (const Case k : {Case{1, 0}, Case{2, 1}, Case{3, 1}}) {
+    control.image[0] = ImageTab();
+    tool_calls() = {};
+    make_layers(600, 10);
+    add();
+    tab().imageDrawMainPartialBack = {false, false, false, false};
+    tab().imageDrawMainPartialBack[static_cast<size_t>(k.layer)] = true;
+    undo();
+    EXPECT_EQ(tool_calls().pencil, k.pencil) << "layer " << k.layer;
+  }
+}
+
+TEST_F(UndoHistory, EmptyHistoryDoesNothing) {
+  make_layers(4, 4);
+  tab().imagePrevBackStitchX = tab().imagePrevBackStitchY = 5;
+  undo();
+  redo();
+  EXPECT_EQ(tab().undoRedoIndex, -1);
+  EXPECT_EQ(tab().imagePrevBackStitchX, 5);
+  EXPECT_EQ(tool_calls().countColours, 0);
+}
+
+TEST_F(UndoHistory, FailedFirstAddKeepsTheLayersAsTheCache) {
+  make_layers(4, 3);
+  ext_compress_buffers.bind(&failing_after);
+  compressCallsLeft = 0;
+  add();
+  EXPECT_TRUE(logged("Compression failed, entry not added"));
+  EXPECT_TRUE(tab().listCompressedUndoRedo.empty());
+  EXPECT_EQ(tab().undoRedoIndex, -1);
+  const LayerBuffers raw = image_get_current_buffers(tab());
+  ASSERT_FALSE(raw[0].is_none());
+  EXPECT_EQ(pixel(raw[0], 4, 3, 2), pattern(3, 2, 0));
+  EXPECT_EQ(pixel(raw[2], 32, 31, 23), pattern(31, 23, 2));
+}
+
+TEST_F(UndoHistory, FailedAddChangesNothing) {
+  make_layers(4, 4);
+  for (int i = 0; i < 3; ++i) {
+    edit_main(0xFF000020u + i);
+    add();
+  }
+  undo();
+  const LayerBuffers cacheBefore = image_get_current_buffers(tab());
+  const int colours = tool_calls().countColours;
+  const LiveCounts before;
+  ext_compress_buffers.bind(&failing_after);
+  compressCallsLeft = 0;
+  edit_main(0xFF0000FFu);
+  add();
+  EXPECT_EQ(tab().listCompressedUndoRedo.size(), 3u);  // the redo step stays
+  EXPECT_EQ(tab().undoRedoIndex, 1);
+  EXPECT_EQ(image_get_current_buffers(tab()), cacheBefore);
+  EXPECT_EQ(tool_calls().countColours, colours);
+  EXPECT_EQ(LiveCounts(), before);
+}
+
+TEST_F(UndoHistory, LostMainSurfaceIsRebuiltFromTheCacheOrNothingIsAdded) {
+  make_layers(4, 4);
+  add();
+  tab().surfImageMainStitch.reset();
+  add();
+  EXPECT_EQ(tab().listCompressedUndoRedo.size(), 2u);
+  EXPECT_EQ(main_00(), pattern(0, 0, 0));
+
+  image_clear_current_buffers(tab());
+  tab().listCompressedUndoRedo.clear();
+  tab().undoRedoIndex = -1;
+  tab().surfImageMainStitch.reset();
+  debug.clear();
+  add();
+  EXPECT_TRUE(tab().listCompressedUndoRedo.empty());
+  EXPECT_EQ(debug, (std::vector<std::string>{"Main layer lost, entry not added"}));
+}
+
+TEST_F(UndoHistory, FailedOrDamagedStepKeepsThePreviousLayers) {
+  make_layers(4, 4);
+  edit_main(0xFF000001u);
+  add();
+  edit_main(0xFF000002u);
+  add();
+  const LayerBuffers cacheBefore = image_get_current_buffers(tab());
+
+  ext_compress_buffers.bind(&failing_after);
+  compressCallsLeft = 0;
+  undo();
+  EXPECT_TRUE(logged("image_undo_redo_changes: decompress failed"));
+  EXPECT_EQ(tab().undoRedoIndex, 0);
+  EXPECT_EQ(main_00(), 0xFF000002u);
+  EXPECT_EQ(image_get_current_buffers(tab()), cacheBefore);
+
+  // A step whose recorded size disagrees with its layers is refused.
+  ext_compress_buffers.bind(&CompressBuffers);
+  tab().listCompressedUndoRedo[0].main_width = 5;
+  debug.clear();
+  undo();
+  EXPECT_EQ(debug.size(), 1u);
+  EXPECT_EQ(tab().imageMainStitchWidth, 4);
+  EXPECT_EQ(main_00(), 0xFF000002u);
+}
+
+TEST_F(UndoHistory, UndoClosesFloatingPiecesButKeepsTheClipboardsBuffer) {
+  make_layers(4, 4);
+  add();
+  rt::Buffer copied = rt::buffer_create(16, rt::buffer_fixed, 1);
+  rt::Buffer own = rt::buffer_create(16, rt::buffer_fixed, 1);
+  tab().buffImageCopied[0] = copied;
+  tab().buffImageMagicWandBase = copied;
+  tab().buffImageMagicWandOutline = own;
+  tab().buffImageSelectMainStitch = rt::buffer_create(16, rt::buffer_fixed, 1);
+  tab().imageSelectPrevStartX = 2;
+  undo();
+  EXPECT_TRUE(rt::buffer_exists(copied));
+  EXPECT_FALSE(rt::buffer_exists(own));
+  EXPECT_TRUE(tab().buffImageMagicWandBase.is_none());
+  EXPECT_TRUE(tab().buffImageSelectMainStitch.is_none());
+  EXPECT_EQ(tab().imageSelectStartX, 2);
+  EXPECT_EQ(tool_calls().commitSelect, 1);
+  EXPECT_EQ(tool_calls().commitWand, 1);
+}
