@@ -16,7 +16,7 @@
 #include "shell/startup_files.hpp"
 #include "shell/update_check.hpp"
 #include "ui/layout.hpp"
-#include "ui/toast_entry.hpp"
+#include "ui/toast.hpp"
 
 namespace tavrin {
 

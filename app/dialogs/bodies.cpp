@@ -13,7 +13,7 @@
 #include "rt/input.hpp"
 #include "rt/math.hpp"
 #include "shell/controller.hpp"
-#include "ui/cursor_entry.hpp"
+#include "ui/cursor.hpp"
 #include "ui/radio_group.hpp"
 
 namespace tavrin {

@@ -9,7 +9,7 @@
 #include "rt/input.hpp"
 #include "rt/math.hpp"
 #include "shell/controller.hpp"
-#include "ui/cursor_entry.hpp"
+#include "ui/cursor.hpp"
 
 namespace tavrin {
 

@@ -15,8 +15,8 @@
 #include "shell/controller.hpp"
 #include "ui/button.hpp"
 #include "ui/button_ids.hpp"
-#include "ui/cursor_entry.hpp"
-#include "ui/drawing_aids_entry.hpp"
+#include "ui/cursor.hpp"
+#include "ui/draw_aids.hpp"
 
 namespace tavrin {
 

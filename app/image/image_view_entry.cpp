@@ -5,8 +5,6 @@
 namespace tavrin {
 
 [[gnu::weak]] void image_place_collapsible_buttons(Controller&, bool) {}
-[[gnu::weak]] void image_end_back_stitch(Controller&) {}
-[[gnu::weak]] void image_reset_view(Controller&) {}
 [[gnu::weak]] void image_magic_wand_cancel(Controller&) {}
 
 }  // namespace tavrin

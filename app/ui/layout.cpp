@@ -2,13 +2,15 @@
 // toolbar's columns and the per-kind fitting of the active tab's view.
 #include "ui/layout.hpp"
 
+#include "lib/buffers.hpp"
+
 #include <algorithm>
 #include <map>
 #include <vector>
 
 #include "build/build_view_entry.hpp"
 #include "dialogs/dialog_layout_entry.hpp"
-#include "export/export_view_entry.hpp"
+#include "export/chart_view.hpp"
 #include "image/image_view_entry.hpp"
 #include "image/tools.hpp"
 #include "lib/views.hpp"
@@ -93,9 +95,11 @@ void drop_magic_wand(Controller& c, ImageTab& t) {
   t.imageMagicWandTopLeftX = -1;
   t.imageMagicWandTopLeftY = -1;
   t.surfImageMagicWandBase.reset();
-  t.buffImageMagicWandBase.reset();
+  if (t.buffImageMagicWandOutline != t.buffImageMagicWandBase) delete_buffer(t.buffImageMagicWandOutline);
+  delete_buffer(t.buffImageMagicWandBase);
+  t.buffImageMagicWandBase = rt::Buffer{};
+  t.buffImageMagicWandOutline = rt::Buffer{};
   t.surfImageMagicWandOutline.reset();
-  t.buffImageMagicWandOutline.reset();
   t.imageMagicWandState = 0;
 }
 

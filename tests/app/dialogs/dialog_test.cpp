@@ -256,7 +256,7 @@ TEST_F(DialogTest, AcceptingTheTermsTwiceKeepsTheFirstTime) {
   const std::string signedAt = c().settings.settingsTosCaptureSignedUtc;
   EXPECT_EQ(signedAt.size(), 20u);
   EXPECT_EQ(signedAt.back(), 'Z');
-  EXPECT_EQ(fakes.toasts, std::vector<std::string>{"Terms of Service to capture signed"});
+  EXPECT_EQ(c().ui.toastMessage, "Terms of Service to capture signed");
   EXPECT_EQ(fakes.panes, (std::vector<bool>{false, true}));
   EXPECT_TRUE(rt::file_exists(rt::game_save_id() + "Settings/settings.bin"));
 }

@@ -9,9 +9,7 @@
 namespace tavrin {
 
 struct Fakes {
-  std::vector<std::string> toasts;
   std::vector<bool> panes;
-  std::vector<int> cursors;
   int savesAll = 0, downloads = 0;
   bool saveOk = true;
 };

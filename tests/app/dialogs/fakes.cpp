@@ -3,9 +3,7 @@
 #include "dialogs_fakes.hpp"
 #include "project/project_files.hpp"
 #include "shell/update_check.hpp"
-#include "ui/cursor_entry.hpp"
 #include "ui/layout.hpp"
-#include "ui/toast_entry.hpp"
 
 namespace tavrin {
 
@@ -16,9 +14,7 @@ std::string kind_text(int kind) {
   return t == nullptr ? "" : t;
 }
 
-void display_toast_message(Controller&, const std::string& message, double) { fakes.toasts.push_back(message); }
 void toggle_left_window_pane(Controller&, bool shown) { fakes.panes.push_back(shown); }
-void change_cursor(Controller&, int type) { fakes.cursors.push_back(type); }
 bool save_file(Controller&, bool, bool all) {
   if (all) ++fakes.savesAll;
   return fakes.saveOk;

@@ -2,7 +2,7 @@
 // yet, recording their calls.
 #include "build/build_view_entry.hpp"
 #include "dialogs/dialog_layout_entry.hpp"
-#include "export/export_view_entry.hpp"
+#include "export/chart_view.hpp"
 #include "image/image_view_entry.hpp"
 #include "ui/layout.hpp"
 #include "ui_fixture.hpp"
