@@ -8,7 +8,7 @@
 #include "rt/gfx_sprite.hpp"
 #include "rt/input.hpp"
 #include "shell/controller.hpp"
-#include "ui/cursor_pending.hpp"
+#include "ui/cursor.hpp"
 
 namespace tavrin {
 

@@ -13,6 +13,9 @@ void change_cursor(Controller& c, int type);
 // (enabled); false without such a button.
 bool check_associated_button_image_alpha(double id);
 
+// The pointing hand over a clickable control.
+inline constexpr int kCursorHand = 17;
+
 // Passes the system cursor stays hidden after the last request.
 inline constexpr double kCursorHoldPasses = 5;
 
