@@ -3,7 +3,7 @@
 // pixel positions, one palette colour per cell, optional heavier every-tenth
 // lines, symbols, a frame and a paper margin; and the spoilers a photograph
 // or scan adds (blur, noise, uneven light, rotation, scaling). Deterministic
-// from the spec's seed. Shared by the grid tests, the benchmark and the
+// from the chart description's seed. Shared by the grid tests, the benchmark and the
 // corpus generator.
 #include <algorithm>
 #include <cmath>
