@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <thread>
@@ -127,8 +128,10 @@ struct Scene {
   ~Scene() {
     ext_extract_back_stitch_segments.bind(nullptr);
     ctl.reset();
+    // TAVRIN_BENCH_KEEP set: the sheets and the PDF stay for a look.
     std::error_code ec;
-    fs::remove_all(folder, ec);
+    if (std::getenv("TAVRIN_BENCH_KEEP") == nullptr) fs::remove_all(folder, ec);
+    else std::fprintf(stderr, "sheets kept in %s\n", folder.c_str());
     rt::game_shutdown();
     program().control = nullptr;
     rt::gfx::reset();
@@ -160,7 +163,7 @@ void BM_ChartExportPage(benchmark::State& state) {
   Controller& c = *scene.ctl;
   platform::set_message_box_hook_for_testing(&quiet_box);
   const std::string dir = scene.folder.string() + "/";
-  double extract = 0, pages = 0, legend = 0, key = 0, preview = 0, bs = 0, encode = 0, pdf = 0;
+  double place_s = 0, extract = 0, pages = 0, legend = 0, key = 0, preview = 0, bs = 0, encode = 0, pdf = 0;
   double cpuTotal = 0;
   int64_t pdfBytes = 0, segments = 0;
   for (auto _ : state) {
@@ -207,6 +210,7 @@ void BM_ChartExportPage(benchmark::State& state) {
       std::snprintf(name, sizeof name, "chart_%02d.png", ++n);
       sheets.push_back(place(r.surface, kSheetWidth, kSheetHeight, kSheetMargin, kSheetMargin, dir + name));
     }
+    lap(place_s);
     // Encoded on worker threads.
     ext::ParallelFor(static_cast<uint64_t>(sheets.size()), [&](uint64_t begin, uint64_t end) {
       tavrin_png_zlib_level = kPngLevel;
@@ -237,6 +241,7 @@ void BM_ChartExportPage(benchmark::State& state) {
   state.counters["legend_s"] = legend / iters;
   state.counters["key_sheets_s"] = key / iters;
   state.counters["preview_s"] = preview / iters;
+  state.counters["place_sheets_s"] = place_s / iters;
   state.counters["encode_s"] = encode / iters;
   state.counters["bs_files_s"] = bs / iters;
   state.counters["create_pdf_s"] = pdf / iters;
