@@ -4,6 +4,7 @@
 #include "addtext/add_text_state.hpp"
 #include "build/tab/main_control_build.hpp"
 #include "dialogs/message_box.hpp"
+#include "image/edit/image_tools.hpp"
 #include "image/tab/main_control_image.hpp"
 #include "lib/spinner.hpp"
 #include "lib/views.hpp"
@@ -201,6 +202,10 @@ void Controller::draw() {
   // of the program brings forward.
   program().windowMinimized = is_window_minimized();
   if (program().windowMinimized) return;
+
+  // A resampling job is followed once per frame whatever tab is shown; its
+  // result goes to the tab that started it.
+  if (rt::view_current() == kViewWorkArea) image_poll_resample(*this);
 
   const double kind = projectState.targetFileTypeIndex;
   if (program().tavrin_safe_mode)
