@@ -37,9 +37,14 @@ void image_draw_select_surfaces_to_main_surface(Controller& c, bool reset) {
       rt::buffer_set_surface(*p.buffer, *p.surface, 0);
     }
     if (rt::surface_exists(p.layer)) {
+      // Normal alpha blending: opaque piece pixels replace, empty ones keep
+      // what lies below.
+      const int blend = rt::gpu_get_blendmode();
+      rt::gpu_set_blendmode(rt::bm_normal);
       rt::surface_set_target(p.layer);
       rt::draw_surface(*p.surface, p.scale * t.imageSelectStartX, p.scale * t.imageSelectStartY);
       rt::surface_reset_target();
+      rt::gpu_set_blendmode(blend);
     }
     p.surface->reset();
     p.buffer->reset();
