@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -26,8 +27,10 @@ namespace {
 using tavrin::Controller;
 using tavrin::ImageTab;
 
-// 40 thread colours; the layers are runs of them, with single stitches of
-// another colour sprinkled in (the confetti).
+// 40 thread colours. The full-stitch layer is runs of them with single
+// stitches of another colour sprinkled in (the confetti); the quarter-stitch
+// layer holds a scattering of quarters and the back-stitch layer thin lines,
+// about 2 % of their pixels each, as charts have them.
 std::vector<uint32_t> palette() {
   std::mt19937 rng(7);
   std::vector<uint32_t> p(40);
@@ -44,6 +47,32 @@ std::vector<uint32_t> layer(int side, unsigned seed) {
     for (int run = 1 + static_cast<int>(rng() % 12); run > 0 && i < px.size(); --run) px[i++] = c;
   }
   for (size_t i = 0; i < px.size() / 20; ++i) px[rng() % px.size()] = p[rng() % p.size()];
+  return px;
+}
+
+std::vector<uint32_t> sparse_layer(int side, unsigned seed, bool lines) {
+  std::mt19937 rng(seed);
+  const auto p = palette();
+  std::vector<uint32_t> px(static_cast<size_t>(side) * side, 0);
+  const size_t target = px.size() / 50;
+  for (size_t inked = 0; inked < target;) {
+    const uint32_t c = p[rng() % p.size()];
+    if (!lines) {
+      px[rng() % px.size()] = c;
+      ++inked;
+      continue;
+    }
+    // A 2-pixel-wide line along the lattice.
+    const bool across = rng() % 2;
+    const int at = static_cast<int>(rng() % static_cast<unsigned>(side - 1));
+    const int from = static_cast<int>(rng() % static_cast<unsigned>(side)), len = 8 + static_cast<int>(rng() % 40);
+    for (int k = from; k < std::min(side, from + len); ++k)
+      for (int d = 0; d < 2; ++d) {
+        const size_t i = across ? static_cast<size_t>(at + d) * side + k : static_cast<size_t>(k) * side + at + d;
+        px[i] = c;
+        ++inked;
+      }
+  }
   return px;
 }
 
@@ -66,10 +95,9 @@ struct Chart {
     t.imageMainStitchWidth = t.imageMainStitchHeight = side;
     t.imagePartialStitchWidth = t.imagePartialStitchHeight = 2 * side;
     t.imageBackStitchWidth = t.imageBackStitchHeight = 8 * side;
-    for (int k = 0; k < 3; ++k) {
-      const int s = side * (k == 0 ? 1 : k == 1 ? 2 : 8);
-      pixels[k] = layer(s, 11 + k);
-    }
+    pixels[0] = layer(side, 11);
+    pixels[1] = sparse_layer(2 * side, 12, false);
+    pixels[2] = sparse_layer(8 * side, 13, true);
     t.surfImageMainStitch = surface_of(pixels[0], side);
     t.surfImagePartialStitch = surface_of(pixels[1], 2 * side);
     t.surfImageBackStitch = surface_of(pixels[2], 8 * side);
@@ -85,14 +113,15 @@ struct Chart {
     control.catalogue.mapColorsToDmcNames = rt::ds_map_create();
     for (uint32_t c : palette()) rt::ds_map_set(control.catalogue.mapColorsToDmcNames, c & 0xFFFFFFu, "thread");
   }
-  bool started = start_game();
   int side;
   std::vector<uint32_t> pixels[3];
   Controller control;
 };
 
 Chart& chart(int side) {
+  static bool started = start_game();
   static Chart small(50), large(500);
+  (void)started;
   return side == 50 ? small : large;
 }
 

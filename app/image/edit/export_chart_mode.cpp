@@ -1,10 +1,15 @@
 // The Export Chart panel mode: the chart checks on the way in, the stitch
 // count of every colour for the legend, and the way out.
-#include <cstdlib>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/mman.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "dialogs/kinds.hpp"
 #include "dialogs/message_box.hpp"
@@ -46,15 +51,36 @@ std::string position_text(int x, int y) {
   return xs.empty() && ys.empty() ? "" : "[" + xs + ", " + ys + "]";
 }
 
-// A table of one index per 24-bit colour (0: not met), zero pages untouched
-// until a colour lands in them.
-struct ColourTable {
-  ColourTable() : slots(static_cast<uint32_t*>(std::calloc(size_t{1} << 24, sizeof(uint32_t)))) {}
-  ~ColourTable() { std::free(slots); }
-  ColourTable(const ColourTable&) = delete;
-  ColourTable& operator=(const ColourTable&) = delete;
-  uint32_t* slots;
-};
+// A table of one index per 24-bit colour (0: not met), mapped once from the
+// system: its pages stay untouched (and zero) until a colour lands in them,
+// so a chart of a few dozen colours keeps a few dozen pages of it. Each count
+// sets the entries it used back to 0.
+uint32_t* colour_slots() {
+  static uint32_t* slots = [] {
+    void* p = ::mmap(nullptr, (size_t{1} << 24) * sizeof(uint32_t), PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<uint32_t*>(p);
+  }();
+  return slots;
+}
+
+// Whether the N pixels (a multiple of 4) from p all hold the value v.
+template <int N>
+bool same_run(const uint8_t* p, uint32_t v) {
+#if defined(__SSE2__)
+  const __m128i want = _mm_set1_epi32(static_cast<int>(v));
+  __m128i all = _mm_set1_epi32(-1);
+  for (int k = 0; k < N / 4; ++k)
+    all = _mm_and_si128(all, _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p) + k), want));
+  return _mm_movemask_epi8(all) == 0xFFFF;
+#else
+  uint32_t q[N];
+  std::memcpy(q, p, sizeof q);
+  uint32_t diff = 0;
+  for (int k = 0; k < N; ++k) diff |= q[k] ^ v;
+  return diff == 0;
+#endif
+}
 
 }  // namespace
 
@@ -66,9 +92,14 @@ bool image_export_chart_count_colors(Controller& c, int& badX, int& badY) {
   rt::ds_map_clear(indices);
   rt::ds_map_clear(totals);
 
-  ColourTable table;
-  if (table.slots == nullptr) return false;
+  uint32_t* const slots = colour_slots();
+  if (slots == nullptr) return false;
   std::vector<CountedColour> colours;
+  // Totals per slot in four lanes, so that neighbouring pixels of one colour
+  // do not wait on each other's sum; slot 0 takes the pixels that do not
+  // count.
+  std::array<std::vector<int64_t>, 4> lanes;
+  for (auto& l : lanes) l.assign(1, 0);
   const LayerBuffers layers = image_get_current_buffers(t);
   const int sizes[3][2] = {{t.imageMainStitchWidth, t.imageMainStitchHeight},
                            {t.imagePartialStitchWidth, t.imagePartialStitchHeight},
@@ -78,27 +109,53 @@ bool image_export_chart_count_colors(Controller& c, int& badX, int& badY) {
     const rt::Buffer b = layers[static_cast<size_t>(layer)];
     if (w < 1 || h < 1 || !rt::buffer_exists(b) || rt::buffer_get_size(b) < int64_t{w} * h * 4) continue;
     const auto* px = static_cast<const uint8_t*>(rt::buffer_get_address(b));
-    for (int y = 0; y < h; ++y) {
-      const uint8_t* row = px + int64_t{y} * w * 4;
-      for (int x = 0; x < w; ++x) {
-        uint32_t v;
-        std::memcpy(&v, row + int64_t{x} * 4, 4);
-        const uint32_t alpha = v >> 24;
-        // Full stitches count at any alpha but 0; the finer layers only
-        // fully opaque pixels.
-        if (layer == kLayerMain ? alpha == 0 : alpha != 255) continue;
-        const uint32_t colour = v & 0xFFFFFFu;
-        uint32_t& slot = table.slots[colour];
-        if (slot == 0) {
-          // A colour first met in the back-stitch layer starts at one stitch.
-          colours.push_back({colour, layer == kLayerMain ? kFull : layer == kLayerPartial ? kQuarter : kFull,
-                             layer, x, y});
-          slot = static_cast<uint32_t>(colours.size());
-        } else {
-          colours[slot - 1].total += layer == kLayerMain ? kFull : layer == kLayerPartial ? kQuarter : kBack;
-        }
+    const int64_t n = int64_t{w} * h;
+    const int64_t weight = layer == kLayerMain ? kFull : layer == kLayerPartial ? kQuarter : kBack;
+    // A colour first met in the back-stitch layer starts at one stitch.
+    const int64_t first = layer == kLayerPartial ? kQuarter : kFull;
+    const bool anyAlpha = layer == kLayerMain;
+    int64_t* lane[4] = {lanes[0].data(), lanes[1].data(), lanes[2].data(), lanes[3].data()};
+    uint32_t prev = 0;
+    uint32_t prevSlot = 0;
+    for (int64_t i = 0; i < n;) {
+      // Runs of one value (empty cells, blocks of one colour) go sixteen or
+      // four pixels at a time.
+      if (i > 0 && i + 16 <= n && same_run<16>(px + i * 4, prev)) {
+        lane[(i >> 4) & 3][prevSlot] += 16 * weight;
+        i += 16;
+        continue;
       }
+      if (i > 0 && i + 4 <= n && same_run<4>(px + i * 4, prev)) {
+        lane[(i >> 2) & 3][prevSlot] += 4 * weight;
+        i += 4;
+        continue;
+      }
+      uint32_t v;
+      std::memcpy(&v, px + i * 4, 4);
+      const uint32_t alpha = v >> 24;
+      // Full stitches count at any alpha but 0; the finer layers only fully
+      // opaque pixels.
+      const bool counts = anyAlpha ? alpha != 0 : alpha == 255;
+      uint32_t slot = slots[v & 0xFFFFFFu];
+      if (slot == 0 && counts) [[unlikely]] {
+        colours.push_back({v & 0xFFFFFFu, 0, layer, static_cast<int>(i % w), static_cast<int>(i / w)});
+        slot = static_cast<uint32_t>(colours.size());
+        slots[v & 0xFFFFFFu] = slot;
+        for (int k = 0; k < 4; ++k) {
+          lanes[static_cast<size_t>(k)].push_back(0);
+          lane[k] = lanes[static_cast<size_t>(k)].data();
+        }
+        lane[0][slot] = first - weight;
+      }
+      prev = v;
+      prevSlot = counts ? slot : 0;
+      lane[i & 3][prevSlot] += weight;
+      ++i;
     }
+  }
+  for (size_t k = 0; k < colours.size(); ++k) {
+    colours[k].total = lanes[0][k + 1] + lanes[1][k + 1] + lanes[2][k + 1] + lanes[3][k + 1];
+    slots[colours[k].colour] = 0;
   }
 
   const rt::DsMap dmc = c.catalogue.mapColorsToDmcNames;
