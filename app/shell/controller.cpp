@@ -59,8 +59,7 @@ void Controller::create() {
     safeMode.safeModeErrorLog = read_crash_log_text();
     rt::view_set_visible(kViewWorkArea, false);
     rt::view_set_visible(kViewLeftPane, false);
-    start_manifest_download(*this);
-    alarm0 = rt::game_get_speed() * 10;
+    if (start_manifest_download(*this)) alarm0 = rt::game_get_speed() * 10;
     adjust_screen_size_for_clarity(*this);
     return;
   }
@@ -148,8 +147,7 @@ void Controller::create() {
   }
   alarm2 = 10;
   loading_wheel_stop();
-  start_manifest_download(*this);
-  alarm0 = rt::game_get_speed() * 10;
+  if (start_manifest_download(*this)) alarm0 = rt::game_get_speed() * 10;
 }
 
 void Controller::restore_projects(const std::string& folder, double type) {
@@ -185,8 +183,11 @@ void Controller::begin_step() {
 }
 
 void Controller::alarm(int index) {
+  if (index == 0) update_check(*this);
   if (index == 2) adjust_screen_size_for_clarity(*this);
 }
+
+void Controller::async_http(double id, double status) { update_download_ended(*this, id, status); }
 
 void Controller::draw() {
   if (program().tavrin_updating) update_hand_off(*this);
@@ -337,8 +338,7 @@ void Controller::safe_mode_clear_error() {
 }
 
 void Controller::safe_mode_try_again() {
-  start_manifest_download(*this);
-  alarm0 = rt::game_get_speed() * 10;
+  if (start_manifest_download(*this)) alarm0 = rt::game_get_speed() * 10;
 }
 
 void Controller::safe_mode_copy() {
