@@ -26,13 +26,6 @@ namespace {
 
 bool g_claim = true;
 
-
-// The window colour and the room's background.
-void window_set_colour(double c) {
-  rt::window_set_colour(static_cast<uint32_t>(c));
-  rt::room_set_background_colour(static_cast<uint32_t>(c));
-}
-
 }  // namespace
 
 void set_claim_single_instance(bool claim) { g_claim = claim; }
