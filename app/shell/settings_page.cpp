@@ -40,6 +40,12 @@ struct Pass {
   }
   void save() { c.save_settings(false); }
   void set_global(int entry, double value) { c.schemes.GMS2GlobalButtonState[entry] = value; }
+  // Flips a stored two-state setting, mirrors it in its button state and saves.
+  void flip(bool& setting, int entry) {
+    setting = !setting;
+    set_global(entry, setting);
+    save();
+  }
 };
 
 }  // namespace
@@ -101,15 +107,11 @@ void draw_settings(Controller& c) {
   }
   if (pass.clicked(
           draw_gms2_toggle_global_button(c, kEntrySaveOnClose, 125, 105, "False", "True", kControlMargin, false))) {
-    s.settingsToggleSaveOnClose = !s.settingsToggleSaveOnClose;
-    pass.set_global(kEntrySaveOnClose, s.settingsToggleSaveOnClose);
-    pass.save();
+    pass.flip(s.settingsToggleSaveOnClose, kEntrySaveOnClose);
   }
   if (pass.clicked(draw_gms2_toggle_global_button(c, kEntryChecker, c1 + 230, 69, imageTab ? "Off" : "N/A",
                                                   imageTab ? "On" : "N/A", kControlMargin, !imageTab))) {
-    s.settingsToggleCheckerBoardBackground = !s.settingsToggleCheckerBoardBackground;
-    pass.set_global(kEntryChecker, s.settingsToggleCheckerBoardBackground);
-    pass.save();
+    pass.flip(s.settingsToggleCheckerBoardBackground, kEntryChecker);
   }
   if (pass.clicked(draw_gms2_cycle_3_global_button(c, kEntrySortKey, c2 + 196, 69, "Index", "Stitch Count", "Color",
                                                    kControlMargin, true, !buildTab))) {
@@ -119,9 +121,7 @@ void draw_settings(Controller& c) {
   }
   if (pass.clicked(draw_gms2_toggle_global_button(c, kEntrySortOrder, c2 + 196, 105, buildTab ? "Ascending" : "N/A",
                                                   buildTab ? "Descending" : "N/A", kControlMargin, !buildTab))) {
-    s.settingsToggleSortByAscendingDescending = !s.settingsToggleSortByAscendingDescending;
-    pass.set_global(kEntrySortOrder, s.settingsToggleSortByAscendingDescending);
-    pass.save();
+    pass.flip(s.settingsToggleSortByAscendingDescending, kEntrySortOrder);
   }
   if (pass.clicked(draw_gms2_toggle_button(c, 1, 1, c2 + 196, 141, padding ? "No Padding" : "N/A",
                                            padding ? "Add Padding" : "N/A", kControlMargin, !padding))) {
