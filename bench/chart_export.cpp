@@ -121,7 +121,7 @@ struct Scene {
     t.surfImageBackStitch = rt::surface_create(8 * kSide, 8 * kSide);
     rt::buffer_set_surface(t.mapImageCurrentBuffs->buffs[2], t.surfImageBackStitch, 0);
     ExportTab& e = ctl->exports[0];
-    e.imageToggleExportChart = true;
+    t.imageToggleExportChart = true;
     e.imageExportChartColorRadioButton = {false, true};
     e.imageExportChartPageRadioButton = {false, true};
   }

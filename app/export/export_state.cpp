@@ -113,7 +113,7 @@ int image_export_chart_shown_legend_page(Controller& c) {
 
 void image_export_chart_upkeep(Controller& c) {
   ExportTab& e = c.exports[c.projectState.tabIndex];
-  if (!e.imageToggleExportChart) return;
+  if (!c.image[c.projectState.tabIndex].imageToggleExportChart) return;
   if (!e.imageToggleExportChartDMCCover) {
     if (page_choice(e))
       ensure_pages(c, e);

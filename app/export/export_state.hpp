@@ -20,8 +20,8 @@ struct PageRecord {
 // The chart pages of a tab; none (no value) until they are made.
 using PageArray = std::optional<std::vector<PageRecord>>;
 
+// The tab's Export Chart mode itself is ImageTab::imageToggleExportChart.
 struct ExportTab {
-  bool imageToggleExportChart = false;          // the Export Chart panel is open
   bool imageToggleExportChartDMCCover = false;  // the preview shows the thread legend
   double imageDisplayDmcLedgerStitchPage = 0;   // legend page shown (0 first)
   std::vector<bool> imageExportChartColorRadioButton{true, false};  // "B & W", "Color"

@@ -115,7 +115,7 @@ struct ImageTab {
 
   // Panels and modes.
   bool imageToggleFlip = false, imageToggleRotate = false;
-  bool imageTogglePreview = false;  // the Export Chart choices are the export's (ExportTab)
+  bool imageTogglePreview = false, imageToggleExportChart = false;  // the Export Chart choices: ExportTab
   bool imageToggleCapture = false;  // chart-capture mode is on
   double imageColorRectangleLeft = 0, imageColorRectangleRight = 0xFFFFFF;  // mouse-button colours
   bool imageToggleColorPickerDMC = false;  // the colour picker shows the DMC grid

@@ -25,7 +25,7 @@ class ExportUpkeep : public ExportTest {
       add_colour(thread(i), i, 10);
       set_full(i % 70, i / 70, opaque(thread(i)));
     }
-    exp().imageToggleExportChart = true;
+    tab().imageToggleExportChart = true;
   }
   // Whether a frame's upkeep rendered anything.
   bool upkeep_drew() {
@@ -148,9 +148,9 @@ TEST_F(ExportUpkeep, LeavingAndReenteringRendersEverythingAgainAndKeepsTheChoice
   image_export_chart_upkeep(control);
   // Leaving the mode releases; entering sets "Full" and the chart view.
   image_delete_export_chart(control);
-  exp().imageToggleExportChart = false;
+  tab().imageToggleExportChart = false;
   EXPECT_FALSE(pages() || legend(0) || full());
-  exp().imageToggleExportChart = true;
+  tab().imageToggleExportChart = true;
   exp().imageToggleExportChartDMCCover = false;
   exp().imageExportChartPageRadioButton = {true, false};
   EXPECT_TRUE(upkeep_drew());

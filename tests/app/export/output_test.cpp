@@ -62,7 +62,7 @@ class ChartOutput : public ExportTest {
     ext_extract_back_stitch_segments.bind(&ExtractBackStitchSegments);
     // The first thread owns none of its 3 skeins, the second two of one.
     rt::ds_map_set(control.colorPicker.mapMyStash, code(thread(3)), 2);
-    exp().imageToggleExportChart = true;
+    tab().imageToggleExportChart = true;
     exp().imageExportChartColorRadioButton = {false, true};
     exp().imageExportChartPageRadioButton = {false, true};
   }

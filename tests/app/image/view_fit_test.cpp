@@ -55,7 +55,7 @@ TEST_F(ViewFit, FitsForEachPanelMode) {
     t.imageMainStitchWidth = 100;
     t.imageMainStitchHeight = 50;
     k.setup(t);
-    control.exports[0].imageToggleExportChart = k.exportChart;
+    t.imageToggleExportChart = k.exportChart;
     view_set_ext(control.project[0], 30, 40);
     image_reset_view(control);
     EXPECT_DOUBLE_EQ(t.imageZoomVal, k.zoom) << k.name;
@@ -98,7 +98,7 @@ TEST_F(ViewFit, PreviewFitsItsOwnRenderingOrWaitsForIt) {
 }
 
 TEST_F(ViewFit, ExportChartPagesUseTheManualPlaceAndTheWandFollowsTheZoom) {
-  control.exports[0].imageToggleExportChart = true;
+  tab().imageToggleExportChart = true;
   control.exports[0].imageExportChartPageRadioButton = {false, true};
   image_reset_view(control);
   EXPECT_TRUE(tab().imageSetInitialZoomVal);  // the export's own placement ran instead
