@@ -144,6 +144,43 @@ struct ImageTab {
   double imageMagicWandTopLeftX = -1, imageMagicWandTopLeftY = -1;
   double imageMagicWandGridWidth = -1, imageMagicWandGridHeight = -1;
   std::vector<double> imagePaintButtonInfoTimer = std::vector<double>(40, 20);
+
+  // Opening state: what the image tab reset sets besides the fields above,
+  // and what the image project file keeps (toggleGrid).
+  bool toggleGrid = false;
+  std::array<double, 2> imageColorRectangleTimer{-1, -1};
+  bool imageZoomSliderLatched = false;
+  double imageZoomSliderCircleRelativeY = 112, imageZoomSliderVal = -1;
+  double imageMainXOffset = 0, imageMainYOffset = 0;
+  bool imageTemporaryGrab = false;
+  bool imageToggleCrop = false, imageToggleResample = false, imageToggleSharpen = false, imageToggleBrightness = false,
+       imageToggleSaturation = false, imageToggleExportPng = false;
+  bool imageToggleEditColorsUseDmc = true, imageToggleEditColorsSubstituteWithStash = false;
+  bool imageToggleBackStitchDrawLinePencil = false;
+  double imageDisplayDmcLedgerStitchPage = 0;
+  double imageSliderVal = 100, imageSliderCircleRelativeX = -1, imageSliderTimer = -1;
+  bool imageSliderLatched = false;
+  double imageGridCellSize = 1, imageGridCellSliderCircleRelativeX = 0;
+  bool imageGridCellSliderLatched = false;
+  double imageResampledStitchWidth = -1, imageResampledStitchHeight = -1, imageResampleSliderTimer = -1;
+  double imageResizeCanvasPanX = 0, imageResizeCanvasPanY = 0, imageResizeCanvasPanMouseX = 0,
+         imageResizeCanvasPanMouseY = 0;
+  bool imageResizeCanvasPanLatched = false;
+  double imageCropState = 0, imageCropStartX = -1, imageCropStartY = -1, imageCropEndX = -1, imageCropEndY = -1,
+         imageCropFixedX = -1, imageCropFixedY = -1;
+  // Radio groups: one flag per label of the program-wide label arrays.
+  std::vector<bool> imageResampleRadioButton, imageExportPNGRadioButton, imageExportChartColorRadioButton;
+  double imageStartToolTypeIndex = 2, imageLineState = 0, imageRectangleState = 0, imageCircleState = 0;
+  double imageDrawSize = 1, imageDrawSizeSliderCircleRelativeX = 0;
+  bool imageDrawSizeSliderLatched = false;
+  double imageToggleToolTimer = 30;
+  double imageSelectState = 0;
+  bool imageSelectLifted = false;
+  double imageSelectMainStitchWidth = -1, imageSelectMainStitchHeight = -1;
+  double imageMagicWandSurfaceIndex = -1;
+  std::array<double, 3> imageCopiedWidth{-1, -1, -1}, imageCopiedHeight{-1, -1, -1};
+  std::string imageCropDim;  // the crop size as shown
+  double imageResizeImageStitchWidth = 0, imageResizeImageStitchHeight = 0;
 };
 
 struct ImageState {
@@ -161,6 +198,10 @@ struct ImageState {
   Owned<rt::DsList> listColors;  // the colour list of the active tab
   std::vector<std::string> imageResampleRadioButtonName{"Top Left", "Center", "Mean",    "Median RGB", "Median",
                                                         "Mode",     "Cluster", "Palette", "Weighted",  "Edge Detection"};
+  // Set by every image tab reset: the dropper slots' countdowns (shared by
+  // all tabs) and where a press on a dropper slot started.
+  std::array<double, 20> imageDropperColInfoTimer{};
+  double dropperColorsMouseX = -1, dropperColorsMouseY = -1;
 };
 
 }  // namespace tavrin
