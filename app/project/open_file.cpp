@@ -137,7 +137,7 @@ rt::Sprite image_sprite_add_srgb(const std::string& path) {
   const std::string out = rt::game_save_id() + kSrgbTempFile;
   const bool converted = ext_import_converted_srgb.bound() &&
                          ext_import_converted_srgb(path.c_str(), out.c_str()) == TAVRIN_COLOUR_SRGB_CONVERTED;
-  rt::Sprite s = rt::sprite_add(converted ? out : path, 0, false, false, 0, 0);
+  rt::Sprite s = rt::sprite_add(converted ? out : path, 1, false, false, 0, 0);
   if (converted) rt::file_delete(out);
   return s;
 }

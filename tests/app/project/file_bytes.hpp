@@ -30,6 +30,10 @@ inline Bytes header(const std::string& magic, uint32_t version) {
   put_u32(b, version);
   return b;
 }
+inline Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
 inline Bytes text_bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 // w x h pixels of one value.
 inline Bytes pixels(int64_t w, int64_t h, uint32_t v = 0) {
