@@ -63,19 +63,22 @@ void scan(rt::Buffer b, int64_t w, int64_t h, ColourTables& t, const ThreadTable
 }  // namespace
 
 std::string build_criteria_text(std::optional<int> colours, double x, double y) {
-  std::string text = std::string(48, ' ') + "Failed to build" + std::string(43, ' ') +
-                     "##1.) Color palette is smaller or equal to 80: ";
+  // Built by appending: GCC 12 at -O3 misreads some literal + string chains.
+  std::string text(48, ' ');
+  text.append("Failed to build").append(43, ' ').append("##1.) Color palette is smaller or equal to 80: ");
   if (!colours)
-    text += "unknown number of colors";
+    text.append("unknown number of colors");
   else if (*colours > kMaxBuildColours)
-    text += rt::string(*colours) + " colors";
-  text += "#";
-  text += "#2.) All colors converted to DMC colors: ";
-  if (x != -1 || y != -1)
-    text += "[" + (x == -1 ? std::string() : rt::string(x)) + ", " + (y == -1 ? std::string() : rt::string(y)) + "]";
-  text += "##";
-  text += "#Use the Edit Colors button to change color palette to DMC colors.";
-  text += "####";
+    text.append(rt::string(*colours)).append(" colors");
+  text.append("#").append("#2.) All colors converted to DMC colors: ");
+  if (x != -1 || y != -1) {
+    text.append("[");
+    if (x != -1) text.append(rt::string(x));
+    text.append(", ");
+    if (y != -1) text.append(rt::string(y));
+    text.append("]");
+  }
+  text.append("##").append("#Use the Edit Colors button to change color palette to DMC colors.").append("####");
   return text;
 }
 

@@ -116,7 +116,13 @@ std::vector<std::string> save_tabs(Controller& c, bool allTabs) {
       rt::file_delete(project_file_path(kind, b.targetPrevFileName));
     b.targetPrevFileName.clear();
   }
-  if (!c.save_settings(rt::instance_exists<o_developer>())) failed.push_back("the settings");
+  // The developer overlay, when open, gets a plain-text copy of the settings.
+#if TAVRIN_IS_PRODUCTION
+  const bool overlay = false;
+#else
+  const bool overlay = rt::instance_exists<o_developer>();
+#endif
+  if (!c.save_settings(overlay)) failed.push_back("the settings");
   return failed;
 }
 

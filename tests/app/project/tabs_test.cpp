@@ -390,3 +390,20 @@ TEST_F(Tabs, TheChooserDuplicatesAsksOrOpens) {
   ASSERT_EQ(open_dialogs().size(), 1u);
   EXPECT_EQ(open_dialogs()[0].substr(0, 2), "8:");
 }
+
+TEST_F(Tabs, APictureOpenedFromTheDialogComesBackFromItsFile) {
+  rt::headless::answer_file(png("Rose.png", 3, 2));
+  open_file(control);
+  ASSERT_EQ(names(), std::vector<std::string>{"Rose"});
+  auto contents = image_load_file((dir.path() / "Files/Edit/Rose.tavr").string());
+  ASSERT_TRUE(contents.has_value());
+  EXPECT_EQ(buffer_bytes(contents->buff_main_stitch), pixels(3, 2, 0xFF000000 | kRed));
+  EXPECT_EQ(rt::buffer_get_size(contents->buff_back_stitch), 24 * 16 * 4);
+  control.projectState.tabIndex = 5;
+  image_import_file_from_tavr(control, std::move(*contents));
+  EXPECT_EQ(control.image[5].imageMainStitchWidth, 3);
+  EXPECT_EQ(control.image[5].listCompressedUndoRedo.size(), 1u);
+  rt::headless::answer_file("");
+  open_file(control);  // cancelled: nothing changes
+  EXPECT_EQ(names(), std::vector<std::string>{"Rose"});
+}
