@@ -23,6 +23,7 @@ struct BuildTab {
   // Origin of the last chosen block, in stitches.
   double buildLastRecTopLeftXArray = 0, buildLastRecTopLeftYArray = 0;
   double buildSearchStitchesAlpha = 1;  // alpha of the search-mode cursor
+  bool buildAllowPadding = false, buildTogglePadding = false, buildToggleSearchedStitchesFlash = false;
 
   // The chart and its stitching state, as the build project file holds them.
   // W x H is the padded chart, uw x uh the unpadded one (W less the padding).
@@ -33,7 +34,6 @@ struct BuildTab {
   int buildMainStitchWidth = 0, buildMainStitchHeight = 0;
   int buildPartialStitchWidth = -1, buildPartialStitchHeight = -1, buildBackStitchWidth = -1, buildBackStitchHeight = -1;
   int buildPadLeft = 0, buildPadTop = 0, buildPadRight = 0, buildPadBottom = 0;
-  bool buildAllowPadding = false, buildTogglePadding = false, buildToggleSearchedStitchesFlash = false;
   bool buildToggleChangeTemplate = false, buildToggleShowSquaresStitches = false;
   double buildBackgroundColor = 0xFFFFFF;
   // Colour tables: colour -> symbol, symbol -> colour, colour -> thread.

@@ -1,7 +1,6 @@
 #pragma once
 // Chart capture: the exclusion-mask state of a tab and the capture dialog's
 // choices.
-#include <array>
 #include <string>
 #include <vector>
 
@@ -19,10 +18,6 @@ struct CaptureTab {
   std::vector<bool> imageCaptureChartGridRadioButton{true, false};
   std::vector<Owned<rt::Buffer>> imageCaptureSpareBuffs;  // spare buffers reused by size
   Owned<rt::Buffer> buffImageCaptureDmcStitches;          // the DMC colour of each grid cell
-  // Capture grid: stitches across and down, grid bias, centre weight, and
-  // the knob positions of their four sliders.
-  std::array<double, 4> imageCaptureGridCellValue{8, 8, 0, 0};
-  std::array<double, 4> imageCaptureGridCellSliderCircleRelativeX{70, 70, 0, 0};
 };
 
 struct CaptureState {

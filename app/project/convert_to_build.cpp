@@ -5,10 +5,9 @@
 
 #include "dialogs/message_box.hpp"
 #include "image/edit/image_tools.hpp"
-#include "image/edit/project_pending.hpp"
 #include "image/layer_buffers.hpp"
 #include "lib/spinner.hpp"
-#include "palette/project_pending.hpp"
+#include "palette/image_tools_pending.hpp"
 #include "project/build_file.hpp"
 #include "project/chunk_file.hpp"
 #include "project/open_file.hpp"
@@ -108,12 +107,14 @@ void image_toggle_build(Controller& c) {
 
   ProjectState& p = c.projectState;
   ImageTab& tab = c.image[p.tabIndex];
-  const std::optional<int> colours = image_total_unique_colors(c);
-  const NonDmcPixel foreign = image_find_non_dmc_pixels(c);
-  const bool fewEnough = colours && *colours <= kMaxBuildColours;
-  tab.imageBuildOrExportChartCriteria = {fewEnough ? 1.0 : 0.0, foreign.found ? 0.0 : 1.0};
-  if (!fewEnough || foreign.found) {
-    show_message_box(c, build_criteria_text(colours, foreign.x, foreign.y), messageBoxCriteriaFailed);
+  // An unknown count (one that failed) refuses as too many colours does.
+  const std::optional<int> colours =
+      image_ensure_colour_count(c) ? std::optional<int>(static_cast<int>(tab.imageTotalUniqueColors[0])) : std::nullopt;
+  const std::array<double, 3> foreign = image_find_non_dmc_pixels(c);
+  const bool fewEnough = colours && *colours <= kMaxBuildColours, found = foreign[0] != 0;
+  tab.imageBuildOrExportChartCriteria = {fewEnough ? 1.0 : 0.0, found ? 0.0 : 1.0};
+  if (!fewEnough || found) {
+    show_message_box(c, build_criteria_text(colours, foreign[1], foreign[2]), messageBoxCriteriaFailed);
     return;
   }
 

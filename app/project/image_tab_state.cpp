@@ -46,8 +46,17 @@ void image_tab_reset(Controller& c, int slot, const ImageOpening& o) {
   t.imageToggleColorPickerDMC = true;
   t.imagePaintButtonInfoTimer.assign(38, 20);
   t.imageBuildOrExportChartCriteria = {0, 0};
-  t.imageResampleRadioButton = first_selected(c.imageState.imageResampleRadioButtonName.size());
-  t.imageExportPNGRadioButton = first_selected(c.exportState.imageExportPNGRadioButtonName.size());
+  t.imageResampleRadioButton.fill(false);
+  t.imageResampleRadioButton[0] = true;
+  t.imageExportPNGRadioButton = {true, false, false};
+  // The values a fresh tab starts from where the tools' own defaults differ.
+  t.imageSliderVal = 100;
+  t.imageSliderCircleRelativeX = -1;
+  t.imageGridCellSize = 1;
+  t.imageResampledStitchWidth = t.imageResampledStitchHeight = -1;
+  t.imageSelectMainStitchWidth = t.imageSelectMainStitchHeight = -1;
+  t.imageCaptureGridCellValue = {8, 8, 0, 0};
+  t.imageCaptureGridCellSliderCircleRelativeX = {70, 70, 0, 0};
   t.imageExportChartColorRadioButton = first_selected(c.exportState.imageExportChartColorRadioButtonName.size());
   t.imageExportChartPageRadioButton = {true, false};
   old = std::move(t);

@@ -129,7 +129,7 @@ void grid_cell_size(Controller& c, o_messageBox& d) {
     show_message_box(c, "Width and height must be no less than 2.###", messageBoxCellTooSmall);
     return;
   }
-  CaptureTab& t = c.capture[c.projectState.tabIndex];
+  ImageTab& t = active_image(c);
   t.imageCaptureGridCellSliderCircleRelativeX[0] = std::floor(a * 2.9166666666666665);
   t.imageCaptureGridCellSliderCircleRelativeX[1] = std::floor(b * 2.9166666666666665);
   t.imageCaptureGridCellValue[0] = a;

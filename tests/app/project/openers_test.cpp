@@ -53,7 +53,7 @@ TEST_F(Openers, APictureGetsSubLayersUpTo500Stitches) {
     EXPECT_EQ(t.imageColorRectangleLeft, 0xFFFFFF);
     EXPECT_EQ(rt::ds_list_size(t.listDropperColors), 20);
     EXPECT_EQ(t.imageResampleRadioButton.size(), 10u);
-    EXPECT_EQ(t.imageExportPNGRadioButton, (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(t.imageExportPNGRadioButton, (std::array<bool, 3>{true, false, false}));
   }
 }
 

@@ -1,9 +1,7 @@
 // Strong definitions of the other subsystems' entry points that the project
 // files call, answering from project_calls().
 #include "build/project_pending.hpp"
-#include "image/edit/image_tools.hpp"
-#include "image/edit/project_pending.hpp"
-#include "palette/project_pending.hpp"
+#include "palette/image_tools_pending.hpp"
 #include "project_fixture.hpp"
 
 ProjectCalls& project_calls() {
@@ -13,10 +11,10 @@ ProjectCalls& project_calls() {
 
 namespace tavrin {
 
-std::optional<int> image_total_unique_colors(Controller&) { return project_calls().colours; }
-NonDmcPixel image_find_non_dmc_pixels(Controller&) { return project_calls().foreign; }
-void image_draw_select_surfaces_to_main_surface(Controller&, bool) { ++project_calls().commits; }
-void image_draw_magic_wand_surface_to_main_surface(Controller&) { ++project_calls().commits; }
+std::array<double, 3> image_find_non_dmc_pixels(Controller&) {
+  const ProjectCalls& p = project_calls();
+  return {p.foundForeign ? 1.0 : 0.0, p.foreignX, p.foreignY};
+}
 void build_calculate_progress(Controller&) { ++project_calls().buildServices; }
 
 }  // namespace tavrin

@@ -26,14 +26,14 @@
 #include "rt/gfx_sprite.hpp"
 #include "rt/gfx_surface.hpp"
 #include "rt/instance.hpp"
+#include "shell/controller.hpp"
 #include "shell/startup_files.hpp"
-#include "palette/project_pending.hpp"
 
 // Calls and answers of the other subsystems' entry points (project_calls.cpp).
 struct ProjectCalls {
-  std::optional<int> colours = 10;  // the colour count the conversion reads
-  tavrin::NonDmcPixel foreign;      // the non-DMC search's answer
-  int commits = 0, buildServices = 0;
+  bool foundForeign = false;  // the non-DMC search's answer
+  double foreignX = -1, foreignY = -1;
+  int buildServices = 0;
 };
 ProjectCalls& project_calls();
 
@@ -119,6 +119,12 @@ class ProjectTest : public HeadlessGame {
     rt::with<tavrin::o_messageBox>(
         [&](tavrin::o_messageBox& d) { out.push_back(std::to_string(d.messageBoxIndex) + ":" + d.displayedText); });
     return out;
+  }
+  // The colour count the conversion reads: a number, or unknown.
+  void set_colours(std::optional<int> n) {
+    tavrin::ImageTab& t = control.image[control.projectState.tabIndex];
+    t.imageTotalUniqueColorsUnknown = !n;
+    t.imageTotalUniqueColors[0] = n.value_or(0);
   }
   bool saved(const std::string& folder, const std::string& name) const {
     return std::filesystem::exists(dir.path() / "Files" / folder / (name + ".tavr"));

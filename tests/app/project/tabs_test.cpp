@@ -211,16 +211,21 @@ TEST_F(Tabs, BuildRefusesWhatFailsTheCriteria) {
   open_image("Rose");
   struct Case {
     std::optional<int> colours;
-    NonDmcPixel foreign;
+    bool found;
+    double x, y;
     std::string first, second;
-  } cases[] = {{81, {}, "81 colors", ""}, {30, {true, 12, 7}, "", "[12, 7]"}, {std::nullopt, {}, "unknown number of colors", ""}};
+  } cases[] = {{81, false, -1, -1, "81 colors", ""},
+               {30, true, 12, 7, "", "[12, 7]"},
+               {std::nullopt, false, -1, -1, "unknown number of colors", ""}};
   for (const Case& k : cases) {
-    project_calls().colours = k.colours;
-    project_calls().foreign = k.foreign;
+    set_colours(k.colours);
+    project_calls().foundForeign = k.found;
+    project_calls().foreignX = k.x;
+    project_calls().foreignY = k.y;
     image_toggle_build(control);
     const auto boxes = open_dialogs();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], "11:" + build_criteria_text(k.colours, k.foreign.x, k.foreign.y));
+    EXPECT_EQ(boxes[0], "11:" + build_criteria_text(k.colours, k.x, k.y));
     EXPECT_NE(boxes[0].find("80: " + k.first + "#"), std::string::npos) << boxes[0];
     EXPECT_NE(boxes[0].find("DMC colors: " + k.second + "#"), std::string::npos) << boxes[0];
     close_dialogs();
@@ -230,8 +235,8 @@ TEST_F(Tabs, BuildRefusesWhatFailsTheCriteria) {
 }
 
 TEST_F(Tabs, BuildMakesANewBuildTabPerConversion) {
-  project_calls().colours = 80;
   open_image("Rose", 95, 64);
+  set_colours(80);
   write_file("Files/Build/Rose(0).tavr", {1});
   image_toggle_build(control);
   control.projectState.tabIndex = 0;
@@ -249,12 +254,11 @@ TEST_F(Tabs, BuildMakesANewBuildTabPerConversion) {
   ASSERT_TRUE(contents.has_value());
   EXPECT_EQ(contents->version, kConvertedFileVersion);
   EXPECT_EQ(control.ui.tabButtons.back().x, program().tabAnchor);
-  EXPECT_EQ(project_calls().commits, 4);
 }
 
 TEST_F(Tabs, BuildGivesEmptyCellsThread310) {
-  project_calls().colours = 2;
   const int slot = open_image("Rose", 100, 60);
+  set_colours(2);
   // An empty cell of a colour no thread has, and one of a thread's colour.
   ImageTab& img = control.image[slot];
   LayerBuffers layers = image_get_current_buffers(img);
@@ -271,8 +275,8 @@ TEST_F(Tabs, BuildGivesEmptyCellsThread310) {
 }
 
 TEST_F(Tabs, BuildOfALargeChartHasNoSubLayersAndAFailedSaveOpensNothing) {
-  project_calls().colours = 1;
   open_image("Big", 600, 400);
+  set_colours(1);
   image_toggle_build(control);
   auto contents = build_load_file((dir.path() / "Files/Build/Big.tavr").string());
   ASSERT_TRUE(contents.has_value());
@@ -280,6 +284,7 @@ TEST_F(Tabs, BuildOfALargeChartHasNoSubLayersAndAFailedSaveOpensNothing) {
   EXPECT_EQ(rt::buffer_get_size(contents->buff_completed), 600 * 400 * 4);
 
   open_image("Rose");
+  set_colours(1);
   fs::create_directory(dir.path() / "Files/Build/Rose.tavr");
   image_toggle_build(control);
   EXPECT_EQ(names(), (std::vector<std::string>{"Big", "Big", "Rose"}));
@@ -317,8 +322,8 @@ TEST_F(Tabs, SizeEntriesCheckTheirLimits) {
   EXPECT_EQ(t.imageSliderVal, 80);
   EXPECT_EQ(confirm(messageBoxResizeCanvasSize, "501", "2"), "5");
   EXPECT_EQ(confirm(messageBoxGridCellSize, "7", "10"), "");
-  EXPECT_EQ(control.capture[slot].imageCaptureGridCellSliderCircleRelativeX[0], 20);
-  EXPECT_EQ(control.capture[slot].imageCaptureGridCellSliderCircleRelativeX[1], 29);
+  EXPECT_EQ(control.image[slot].imageCaptureGridCellSliderCircleRelativeX[0], 20);
+  EXPECT_EQ(control.image[slot].imageCaptureGridCellSliderCircleRelativeX[1], 29);
   EXPECT_EQ(confirm(messageBoxGridCellSize, "1", "2"), "7");
 }
 
@@ -350,8 +355,8 @@ TEST_F(Tabs, ClosingATabShowsItsNeighbourAndFreesItsSlot) {
 }
 
 TEST_F(Tabs, ClosingRemovesOnlyThatKindsRecord) {
-  project_calls().colours = 1;
   open_image("Rose");
+  set_colours(1);
   image_toggle_build(control);
   close_dialogs();
   control.dialogs.targetTabToDelete = 0;  // the image tab
