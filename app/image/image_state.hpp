@@ -205,6 +205,28 @@ struct ImageTab {
   double imageMagicWandXOffset = 0, imageMagicWandYOffset = 0;
   // The resampling job this tab started last (0 none).
   uint64_t imageResampleJobId = 0;
+
+  // Opening state: what the image tab reset sets besides the fields above,
+  // and what the image project file keeps (toggleGrid).
+  bool toggleGrid = false;
+  std::array<double, 2> imageColorRectangleTimer{-1, -1};
+  bool imageZoomSliderLatched = false;
+  double imageZoomSliderCircleRelativeY = 112, imageZoomSliderVal = -1;
+  double imageMainXOffset = 0, imageMainYOffset = 0;
+  double imageDisplayDmcLedgerStitchPage = 0;
+  double imageSliderTimer = -1;
+  bool imageSliderLatched = false;
+  double imageGridCellSliderCircleRelativeX = 0;
+  bool imageGridCellSliderLatched = false;
+  double imageResampleSliderTimer = -1;
+  double imageCropFixedX = -1, imageCropFixedY = -1;
+  // Radio group: one flag per label of the program-wide label array.
+  std::vector<bool> imageExportChartColorRadioButton;
+  double imageDrawSizeSliderCircleRelativeX = 0;
+  bool imageDrawSizeSliderLatched = false;
+  bool imageSelectLifted = false;
+  std::array<double, 3> imageCopiedWidth{-1, -1, -1}, imageCopiedHeight{-1, -1, -1};
+  std::string imageCropDim;  // the crop size as shown
 };
 
 struct ImageState {
@@ -226,6 +248,10 @@ struct ImageState {
   Owned<rt::DsList> listColors;  // the colour list of the active tab
   std::vector<std::string> imageResampleRadioButtonName{"Top Left", "Center", "Mean",    "Median RGB", "Median",
                                                         "Mode",     "Cluster", "Palette", "Weighted",  "Edge Detection"};
+  // Set by every image tab reset: the dropper slots' countdowns (shared by
+  // all tabs) and where a press on a dropper slot started.
+  std::array<double, 20> imageDropperColInfoTimer{};
+  double dropperColorsMouseX = -1, dropperColorsMouseY = -1;
 };
 
 }  // namespace tavrin
