@@ -220,8 +220,6 @@ struct ImageTab {
   bool imageGridCellSliderLatched = false;
   double imageResampleSliderTimer = -1;
   double imageCropFixedX = -1, imageCropFixedY = -1;
-  // Radio group: one flag per label of the program-wide label array.
-  std::vector<bool> imageExportChartColorRadioButton;
   double imageDrawSizeSliderCircleRelativeX = 0;
   bool imageDrawSizeSliderLatched = false;
   bool imageSelectLifted = false;

@@ -57,8 +57,6 @@ void image_tab_reset(Controller& c, int slot, const ImageOpening& o) {
   t.imageSelectMainStitchWidth = t.imageSelectMainStitchHeight = -1;
   t.imageCaptureGridCellValue = {8, 8, 0, 0};
   t.imageCaptureGridCellSliderCircleRelativeX = {70, 70, 0, 0};
-  t.imageExportChartColorRadioButton = first_selected(c.exportState.imageExportChartColorRadioButtonName.size());
-  t.imageExportChartPageRadioButton = {true, false};
   old = std::move(t);
 
   CaptureTab capture;
@@ -68,6 +66,7 @@ void image_tab_reset(Controller& c, int slot, const ImageOpening& o) {
   capture.imageCaptureChartGridRadioButton = first_selected(c.captureState.imageCaptureChartGridRadioButtonName.size());
   c.capture[slot] = std::move(capture);
   ExportTab exports;
+  exports.imageExportChartColorRadioButton = first_selected(c.exportState.imageExportChartColorRadioButtonName.size());
   exports.imageExportChartPageRadioButton = first_selected(c.exportState.imageExportChartPageRadioButtonName.size());
   c.exports[slot] = std::move(exports);
 
