@@ -124,7 +124,7 @@ double log_number(const std::string& log, const std::string& label) {
   return at == std::string::npos ? 0.0 : std::atof(log.c_str() + at + label.size());
 }
 
-void run_stage(benchmark::State& state, const std::vector<uint8_t> Page::*mask) {
+void run_stage(benchmark::State& state, const std::vector<uint8_t> Page::*mask, const char* name) {
   Page& p = page();
   ext::SetProcessorCountForTesting(8, true);
   double stageMs = 0, totalMs = 0;
@@ -150,18 +150,17 @@ void run_stage(benchmark::State& state, const std::vector<uint8_t> Page::*mask) 
   const auto cut = log.find("--- back-stitch segments ---");
   if (cut != std::string::npos) {
     static std::string shown;
-    const std::string name = state.name();
     if (shown.find(name) == std::string::npos) {
       shown += name;
       std::string section = log.substr(cut, 1400);
-      std::fprintf(stderr, "[%s]\n%s\n", name.c_str(), section.c_str());
+      std::fprintf(stderr, "[%s]\n%s\n", name, section.c_str());
     }
   }
 }
 
-void BM_BackStitchStrokes(benchmark::State& state) { run_stage(state, &Page::strokes); }
-void BM_BackStitchSpecks30(benchmark::State& state) { run_stage(state, &Page::specks); }
-void BM_BackStitchSolidArea(benchmark::State& state) { run_stage(state, &Page::solid); }
+void BM_BackStitchStrokes(benchmark::State& state) { run_stage(state, &Page::strokes, "strokes"); }
+void BM_BackStitchSpecks30(benchmark::State& state) { run_stage(state, &Page::specks, "specks 30 %"); }
+void BM_BackStitchSolidArea(benchmark::State& state) { run_stage(state, &Page::solid, "solid area"); }
 
 struct Gridless {
   gridcorpus::GridlessChart chart = gridcorpus::render_gridless(150, 110, kWidth, kHeight, 24, 9);

@@ -163,24 +163,21 @@ inline std::vector<TrueStitch> make_stitches(int columns, int rows, int count, s
     std::set<std::pair<int, int>> own;
     const auto add = [&](int sx, int sy, int d, int len) {
       if (!free_run(sx, sy, dirs[d][0], dirs[d][1], len, own)) return false;
-      group.push_back({sx, sy, sx + len * dirs[d][0], sy + len * dirs[d][1], colour, width});
+      group.push_back(TrueStitch{sx, sy, sx + len * dirs[d][0], sy + len * dirs[d][1], colour, width});
       for (int k = 0; k <= len; ++k) own.insert({sx + k * dirs[d][0], sy + k * dirs[d][1]});
       return true;
     };
+    if (shape == 3 && len1 % 2 != 0) ++len1;  // a crossing meets in the middle of both runs
     bool ok = add(x, y, d1, len1);
     if (ok && shape == 2) {
       // L or elbow: a second run from the end, turned by 45 to 135 degrees.
       const int d2 = (d1 + pick(1, 3) * (pick(0, 1) ? 1 : -1) + 8) % 8;
-      ok = add(group[0].x2, group[0].y2, d2, pick(1, 12));
+      ok = add(x + len1 * dirs[d1][0], y + len1 * dirs[d1][1], d2, pick(1, 12));
     } else if (ok && shape == 3) {
       // Crossing: a run of the same length through the middle, across.
-      if (len1 % 2 != 0) len1 += 1;
-      group.clear();
-      own.clear();
-      ok = add(x, y, d1, len1);
       const int mx = x + dirs[d1][0] * len1 / 2, my = y + dirs[d1][1] * len1 / 2;
       const int d2 = (d1 + 2) % 8;
-      ok = ok && add(mx - dirs[d2][0] * len1 / 2, my - dirs[d2][1] * len1 / 2, d2, len1);
+      ok = add(mx - dirs[d2][0] * len1 / 2, my - dirs[d2][1] * len1 / 2, d2, len1);
     } else if (ok && shape == 4) {
       // Shared end: two more runs leaving the first one's start.
       ok = add(x, y, (d1 + 3) % 8, pick(1, 8)) && add(x, y, (d1 + 5) % 8, pick(1, 8));
