@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
   const int maxSide = argc > 2 ? std::atoi(argv[2]) : 900;
   const unsigned firstSeed = argc > 3 ? unsigned(std::atoi(argv[3])) : 1;
   std::map<std::string, gridaccuracy::EdgeTally> byStyle, bySpoiler, byKind;
+  std::map<std::string, gridaccuracy::EdgeTally> byStyleWidth;  // recall by mask style and printed width
   std::map<std::string, int> styleCount, spoilerCount;
   gridaccuracy::EdgeTally overall;
   int pictures = 0;
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
         byStyle[style].add(s.all);
         bySpoiler[spoiler].add(s.all);
         for (const auto& [kind, t] : s.byKind) byKind[kind].add(t);
+        for (const auto& [w, t] : s.byWidth) byStyleWidth[std::string(style) + " " + std::to_string(w) + " px"].add(t);
         overall.add(s.all);
         if (!s.ok || s.all.recall() < 0.95 || s.all.precision() < 0.95)
           std::fprintf(stderr, "%s/%s seed %u: %dx%d pitch %.2f line %d: %s recall %.3f precision %.3f (%lld/%lld)\n",
@@ -40,6 +42,8 @@ int main(int argc, char** argv) {
     std::printf("%s\n", gridaccuracy::edge_row("picture " + name, spoilerCount[name], t).c_str());
   for (const auto& [name, t] : byKind) std::printf("%s\n", gridaccuracy::edge_row("edges " + name, pictures, t).c_str());
   std::printf("%s\n", gridaccuracy::edge_row("overall", pictures, overall).c_str());
+  std::printf("\n| mask, stitch width | true   | recall   |\n|---|---|---|\n");
+  for (const auto& [name, t] : byStyleWidth) std::printf("| %-18s | %6lld | %6.2f %% |\n", name.c_str(), t.truth, 100.0 * t.recall());
 
   std::printf("\n| gridless  | pics | cells agree |\n|---|---|---|\n");
   double all = 0;

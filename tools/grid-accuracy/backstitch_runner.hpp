@@ -35,6 +35,7 @@ struct EdgeTally {
 struct StitchScore {
   bool ok = false;
   std::map<std::string, EdgeTally> byKind;  // "straight", "diagonal"
+  std::map<int, EdgeTally> byWidth;         // true edges by printed width (recall only)
   EdgeTally all;
 };
 
@@ -78,11 +79,20 @@ inline StitchScore score_backstitch(const BackStitchCase& c) {
   StitchScore s;
   const std::vector<FoundSegment> found = run_backstitch(c, s.ok);
   std::map<LatticeEdge, gridcorpus::Rgb> truth;
+  std::map<LatticeEdge, int> width;
   for (const gridcorpus::TrueStitch& t : c.stitches)
-    for (const LatticeEdge& e : gridcorpus::unit_edges(t.x1, t.y1, t.x2, t.y2)) truth.emplace(e, t.colour);
+    for (const LatticeEdge& e : gridcorpus::unit_edges(t.x1, t.y1, t.x2, t.y2)) {
+      truth.emplace(e, t.colour);
+      width.emplace(e, t.width);
+    }
   std::map<LatticeEdge, uint32_t> got;
   for (const FoundSegment& f : found)
     for (const LatticeEdge& e : gridcorpus::unit_edges(f.x1, f.y1, f.x2, f.y2)) got.emplace(e, f.colour);
+  for (const auto& [e, w] : width) {
+    EdgeTally& t = s.byWidth[w];
+    ++t.truth;
+    t.matched += got.count(e) != 0;
+  }
   for (const auto& [e, colour] : truth) ++s.byKind[gridcorpus::edge_kind(e)].truth;
   for (const auto& [e, colour] : got) {
     EdgeTally& k = s.byKind[gridcorpus::edge_kind(e)];

@@ -272,6 +272,27 @@ TEST_F(BackStitchDetect, CoveredLinkIsDeferred) {
   EXPECT_EQ(f.written(), (std::vector<std::array<int32_t, 4>>{{0, 0, 4, 0}}));
 }
 
+TEST_F(BackStitchDetect, ReverseWalkKeepsTheMidpointsDirectionAndColour) {
+  // A mark from the corner (0, 0) to the midpoint (1, 0): blue, red only in
+  // the midpoint's box. The walk from the midpoint meets blue far from the
+  // corner and fails; the walk back from the corner turns red within the
+  // last pixels and arrives. The record still runs from the midpoint and
+  // takes its red.
+  RunFixture f(60, 60, {10, 50}, {10, 50});
+  f.canvas.fill(9, 9, 31, 11);
+  f.canvas.colour(0, 0, 59, 59, {30, 60, 200});
+  f.canvas.colour(28, 9, 31, 11, {200, 30, 30});
+  bs::DetectionRun& run = f.init();
+  run.joints = {f.joint(0, 0)};
+  bs::RunMidpointPhase(run);
+  EXPECT_EQ(run.purple, 1);
+  EXPECT_EQ(run.p2Links, 1);
+  EXPECT_EQ(run.p2ToCorner, 1);
+  ASSERT_EQ(f.written(), (std::vector<std::array<int32_t, 4>>{{1, 0, 0, 0}}));
+  EXPECT_EQ(f.segs[0].colour, 0xFF1E1EC8u);
+  EXPECT_THAT(run.purpleLog, HasSubstr("  |  no emitted segment anywhere"));
+}
+
 TEST_F(BackStitchDetect, FirstEmissionOrderAndOverflow) {
   RunFixture f(40, 40, evenly(5, 10, 4), evenly(5, 10, 4));
   bs::DetectionRun& run = f.init(1.5, 1.5, 3);
