@@ -70,7 +70,11 @@ void ReportDetection(DetectionRun& run, Clock::time_point start, std::vector<Det
   // Coverage: marked pixels within the tolerance of an emitted segment.
   const Census& c = run.census;
   const int32_t bw = c.maxX - c.minX + 1, bh = c.maxY - c.minY + 1;
-  std::vector<uint8_t> coverage(std::size_t(bw) * std::size_t(bh), 0);
+  // The covered map of the linking phases is done with: its bytes hold the
+  // coverage map (the box's rows back to back), so no second picture-size
+  // map is taken.
+  std::vector<uint8_t> coverage = std::move(run.covered);
+  coverage.assign(std::size_t(bw) * std::size_t(bh), 0);
   const auto r = static_cast<int64_t>(std::ceil(run.tol + 0.5));
   for (int32_t k = 0; k < st.segmentCount; ++k) {
     const CaptureSegment& s = run.segments[k];
