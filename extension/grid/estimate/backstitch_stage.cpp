@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "api/grid.h"
@@ -85,10 +86,18 @@ BackStitchStageResult RunBackStitchStage(GridLog& log, const BackStitchStageInpu
   bs::BackStitchDetectStats stats;
   std::vector<bs::DetectMarker> markers;
   std::string text;
-  const int32_t n = bs::DetectBackStitchSegments(
-      in.source.px, in.mask.px, in.source.width, in.source.height, in.vertical->lines, in.horizontal->lines,
-      in.horizontal->bandStart, in.horizontal->bandEnd, in.vertical->bandStart, in.vertical->bandEnd, settings,
-      records.data(), capacity, stats, &markers, &text);
+  // The outputs are written by now, so working memory that cannot be had
+  // ends detection as a rejection rather than failing the call.
+  int32_t n = -1;
+  try {
+    n = bs::DetectBackStitchSegments(in.source.px, in.mask.px, in.source.width, in.source.height, in.vertical->lines,
+                                     in.horizontal->lines, in.horizontal->bandStart, in.horizontal->bandEnd,
+                                     in.vertical->bandStart, in.vertical->bandEnd, settings, records.data(), capacity,
+                                     stats, &markers, &text);
+  } catch (const std::bad_alloc&) {
+    n = -1;
+    markers.clear();
+  }
 
   const Mask& mask = in.mask;
   const int64_t width = mask.width;
