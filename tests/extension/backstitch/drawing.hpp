@@ -87,27 +87,45 @@ inline void draw_pixel_line(Picture& p, int x0, int y0, int x1, int y1, Rgba c) 
   }
 }
 
-// The back stitch from node (nx1, ny1) to (nx2, ny2) on the pixels the
-// program's drawing helper covers, each set to c exactly (any alpha).
+// Draws back stitches into a picture on the pixels the program's drawing
+// helper covers, each set to the stitch's colour exactly (any alpha). One pen
+// serves many stitches of one picture.
+class StitchPen {
+ public:
+  explicit StitchPen(Picture& p) : picture_(p), surface_(rt::surface_create(p.width, p.height)) {}
+  ~StitchPen() { rt::surface_free(surface_); }
+  StitchPen(const StitchPen&) = delete;
+  StitchPen& operator=(const StitchPen&) = delete;
+
+  void draw(int nx1, int ny1, int nx2, int ny2, Rgba c) {
+    rt::surface_set_target(surface_);
+    rt::draw_set_alpha(1);
+    draw_back_stitch(nx1, ny1, nx2, ny2, rt::c_white);
+    rt::surface_reset_target();
+    const rt::SurfacePixels px = rt::surface_pixels(surface_);
+    // The line stays between its two node pixels.
+    const auto box = [](int a, int b, int side, int& lo, int& hi) {
+      lo = std::max(0, int(std::min(back_stitch_node_pixel(a), back_stitch_node_pixel(b))) - 1);
+      hi = std::min(side - 1, int(std::max(back_stitch_node_pixel(a), back_stitch_node_pixel(b))) + 1);
+    };
+    int x0, x1, y0, y1;
+    box(nx1, nx2, picture_.width, x0, x1);
+    box(ny1, ny2, picture_.height, y0, y1);
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) {
+        uint8_t* q = px.data + (std::size_t(y) * picture_.width + x) * 4;
+        if (q[3] != 0) picture_.set(x, y, c);
+        q[0] = q[1] = q[2] = q[3] = 0;
+      }
+  }
+
+ private:
+  Picture& picture_;
+  rt::Surface surface_;
+};
+
 inline void draw_stitch(Picture& p, int nx1, int ny1, int nx2, int ny2, Rgba c) {
-  const rt::Surface s = rt::surface_create(p.width, p.height);
-  rt::surface_set_target(s);
-  rt::draw_set_alpha(1);
-  draw_back_stitch(nx1, ny1, nx2, ny2, rt::c_white);
-  rt::surface_reset_target();
-  const rt::SurfacePixels px = rt::surface_pixels(s);
-  // The line stays between its two node pixels.
-  const auto box = [](int a, int b, int side, int& lo, int& hi) {
-    lo = std::max(0, int(std::min(back_stitch_node_pixel(a), back_stitch_node_pixel(b))) - 1);
-    hi = std::min(side - 1, int(std::max(back_stitch_node_pixel(a), back_stitch_node_pixel(b))) + 1);
-  };
-  int x0, x1, y0, y1;
-  box(nx1, nx2, p.width, x0, x1);
-  box(ny1, ny2, p.height, y0, y1);
-  for (int y = y0; y <= y1; ++y)
-    for (int x = x0; x <= x1; ++x)
-      if (px.data[(std::size_t(y) * p.width + x) * 4 + 3] != 0) p.set(x, y, c);
-  rt::surface_free(s);
+  StitchPen(p).draw(nx1, ny1, nx2, ny2, c);
 }
 
 struct Extraction {

@@ -118,11 +118,12 @@ TEST(ExtractBackStitchSegments, EveryStepDrawnAloneComesBackExactly) {
   constexpr int kBlock = 52;  // nodes between the blocks' starts, past the 24-node reach
   for (int dx = 0; dx <= 24; ++dx) {
     Picture picture(4 * kBlock * 49 + 8, 4 * 52);
+    StitchPen pen(picture);
     std::vector<Segment> drawn;
     for (int dy = -24; dy <= 24; ++dy) {
       if (dx == 0 && dy <= 0) continue;
       const int x1 = drawn.empty() ? 0 : 1 + kBlock * (dy + 24), y1 = 25;
-      draw_stitch(picture, x1, y1, x1 + dx, y1 + dy, red);
+      pen.draw(x1, y1, x1 + dx, y1 + dy, red);
       drawn.push_back(normalised({x1, y1, x1 + dx, y1 + dy, key_of(red)}));
     }
     EXPECT_EQ(sorted(extract(picture).segments), sorted(drawn)) << "dx " << dx;
