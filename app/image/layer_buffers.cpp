@@ -1,7 +1,6 @@
 #include "image/layer_buffers.hpp"
 
 #include <string>
-#include <utility>
 
 #include "ext/compress.hpp"
 #include "lib/spinner.hpp"
@@ -28,8 +27,7 @@ double call_compress_buffers(rt::Buffer request) {
 int64_t layer_bytes(int w, int h) { return w > 0 && h > 0 ? int64_t{w} * h * 4 : 0; }
 
 std::optional<std::vector<rt::Buffer>> image_decompress_compress_buffers(const std::vector<rt::Buffer>& buffers,
-                                                                       bool compress,
-                                                                       std::vector<rt::Buffer>* spare) {
+                                                                       bool compress) {
   std::vector<rt::Buffer> result(buffers.size(), rt::Buffer::none());
   std::vector<size_t> positions;
   for (size_t i = 0; i < buffers.size(); ++i)
@@ -51,16 +49,7 @@ std::optional<std::vector<rt::Buffer>> image_decompress_compress_buffers(const s
         capacity = raw <= TAVRIN_COMPRESS_FRAME_MAX_BYTES ? static_cast<int64_t>(raw) : 0;
       }
     }
-    rt::Buffer out = rt::Buffer::none();
-    if (!compress && spare != nullptr && capacity > 0) {
-      for (rt::Buffer& b : *spare) {
-        if (!b.is_none() && rt::buffer_get_size(b) == capacity) {
-          out = std::exchange(b, rt::Buffer::none());
-          break;
-        }
-      }
-    }
-    if (out.is_none()) out = rt::buffer_create(capacity, rt::buffer_fixed, 1);
+    const rt::Buffer out = rt::buffer_create(capacity, rt::buffer_fixed, 1);
     result[positions[j]] = out;
     ext::write_compress_record(request, j, rt::buffer_get_address(source), static_cast<uint64_t>(sourceBytes),
                                rt::buffer_get_address(out), static_cast<uint64_t>(capacity));
@@ -128,13 +117,5 @@ void image_set_current_buffers(ImageTab& tab, const LayerBuffers& buffers) {
 }
 
 void image_clear_current_buffers(ImageTab& tab) { tab.mapImageCurrentBuffs.reset(); }
-
-LayerBuffers image_take_current_buffers(ImageTab& tab) {
-  LayerBuffers taken{rt::Buffer::none(), rt::Buffer::none(), rt::Buffer::none()};
-  if (tab.mapImageCurrentBuffs)
-    for (int i = 0; i < 3; ++i) taken[i] = tab.mapImageCurrentBuffs->buffs[i].release();
-  tab.mapImageCurrentBuffs.reset();
-  return taken;
-}
 
 }  // namespace tavrin

@@ -1,10 +1,7 @@
 #include "image/undo_history.hpp"
 
 #include <atomic>
-#include <cstring>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "image/back_stitch_segments.hpp"
 #include "image/edit/image_tools.hpp"
@@ -27,28 +24,15 @@ void free_raw(const LayerBuffers& raw) {
   for (rt::Buffer b : raw) delete_buffer(b);
 }
 
-// A layer's pixels as a buffer: the surface's when it exists at the layer's
-// size, empty (no stitches) when it is lost; none when it exists at another
-// size. A spare buffer of the right size is written instead of a new one (its
-// pages are already in memory) and set to none in `spare`.
-rt::Buffer capture_layer(rt::Surface s, int w, int h, bool& wrongSize, LayerBuffers& spare) {
+// A layer's pixels as a new buffer: the surface's when it exists at the
+// layer's size, empty (no stitches) when it is lost; none when it exists at
+// another size.
+rt::Buffer capture_layer(rt::Surface s, int w, int h, bool& wrongSize) {
   if (rt::surface_exists(s) && (rt::surface_get_width(s) != w || rt::surface_get_height(s) != h)) {
     wrongSize = true;
     return rt::Buffer::none();
   }
-  const int64_t bytes = layer_bytes(w, h);
-  rt::Buffer b = rt::Buffer::none();
-  for (rt::Buffer& candidate : spare) {
-    if (!candidate.is_none() && rt::buffer_get_size(candidate) == bytes) {
-      b = std::exchange(candidate, rt::Buffer::none());
-      break;
-    }
-  }
-  if (b.is_none()) {
-    b = rt::buffer_create(bytes, rt::buffer_fixed, 1);
-  } else if (!rt::surface_exists(s)) {
-    std::memset(rt::buffer_get_address(b), 0, static_cast<size_t>(bytes));
-  }
+  const rt::Buffer b = rt::buffer_create(layer_bytes(w, h), rt::buffer_fixed, 1);
   if (rt::surface_exists(s)) rt::buffer_get_surface(b, s, 0);
   return b;
 }
@@ -61,8 +45,9 @@ void fill_surface(Owned<rt::Surface>& s, int w, int h, rt::Buffer raw) {
 }
 
 // A quarter-stitch or back-stitch layer of a step: its surface refilled from
-// the raw buffer (made anew unless it exists at the step's size), or no layer
-// (sizes -1) when the step has none.
+// the raw buffer (made anew unless it exists at the step's size: a new 64 MB
+// surface costs its zero-fill and first-touch faults), or no layer (sizes -1)
+// when the step has none.
 void restore_sub_layer(Owned<rt::Surface>& s, int& w, int& h, int stepW, int stepH, rt::Buffer raw) {
   if (raw.is_none() || rt::surface_get_width(s) != stepW || rt::surface_get_height(s) != stepH) s.reset();
   w = raw.is_none() ? -1 : stepW;
@@ -89,17 +74,12 @@ void image_add_buffer_to_undo_redo_list(Controller& c) {
   const int pw = subLayers ? 2 * mw : -1, ph = subLayers ? 2 * mh : -1;
   const int bw = subLayers ? 8 * mw : -1, bh = subLayers ? 8 * mh : -1;
   bool wrongSize = false;
-  // The cache's buffers are written again for the new step when the history
-  // has a step to rebuild the cache from should the new one fail.
-  LayerBuffers spare{rt::Buffer::none(), rt::Buffer::none(), rt::Buffer::none()};
-  if (!tab.listCompressedUndoRedo.empty()) spare = image_take_current_buffers(tab);
   LayerBuffers raw{rt::Buffer::none(), rt::Buffer::none(), rt::Buffer::none()};
-  raw[kLayerMain] = capture_layer(tab.surfImageMainStitch, mw, mh, wrongSize, spare);
+  raw[kLayerMain] = capture_layer(tab.surfImageMainStitch, mw, mh, wrongSize);
   if (subLayers) {
-    raw[kLayerPartial] = capture_layer(tab.surfImagePartialStitch, pw, ph, wrongSize, spare);
-    raw[kLayerBack] = capture_layer(tab.surfImageBackStitch, bw, bh, wrongSize, spare);
+    raw[kLayerPartial] = capture_layer(tab.surfImagePartialStitch, pw, ph, wrongSize);
+    raw[kLayerBack] = capture_layer(tab.surfImageBackStitch, bw, bh, wrongSize);
   }
-  free_raw(spare);
   if (wrongSize) {
     free_raw(raw);
     rt::show_debug_message("Layer surface of the wrong size, entry not added");
@@ -184,12 +164,7 @@ void image_undo_redo_changes(Controller& c, bool redo) {
   // The commit of a floating selection may have added a step.
   const int k = std::min(tab.undoRedoIndex, static_cast<int>(list.size()) - 1);
   const ImageUndoEntry& entry = list[static_cast<size_t>(k)];
-  // The step reached is decompressed into the cache's buffers where the sizes
-  // allow; the cache is rebuilt from the step in any case.
-  const LayerBuffers cached = image_take_current_buffers(tab);
-  std::vector<rt::Buffer> spare(cached.begin(), cached.end());
-  auto raw = image_decompress_compress_buffers({entry.buffs[0], entry.buffs[1], entry.buffs[2]}, false, &spare);
-  for (rt::Buffer b : spare) delete_buffer(b);
+  auto raw = image_decompress_compress_buffers({entry.buffs[0], entry.buffs[1], entry.buffs[2]}, false);
   if (!raw || (*raw)[kLayerMain].is_none()) {
     if (raw)
       for (rt::Buffer b : *raw) delete_buffer(b);
