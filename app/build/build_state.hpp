@@ -17,11 +17,22 @@ struct BuildTab {
   // Origin of the last chosen block, in stitches.
   double buildLastRecTopLeftXArray = 0, buildLastRecTopLeftYArray = 0;
   double buildSearchStitchesAlpha = 1;  // alpha of the search-mode cursor
+  double buildMainStitchWidth = 0, buildMainStitchHeight = 0;  // the chart in stitches
+  double buildCellSizeVal = 0;    // log2 of the cell size
+  bool buildZoomUseLastRec = false;  // the zoom keeps the last chosen block centred
+  // What the build toolbar switches and its labels show.
+  bool buildTogglePencilSearchMode = false;  // true search mode, false pencil mode
+  bool buildDisplayBlock = false;            // the inspect window is open
+  bool buildToggleOneBlockAllBlocks = false, buildToggleShowSearchedStitches = false,
+       buildToggleAllLocalColors = false, buildToggleDisplayBackStitches = false,
+       buildToggleChangeTemplate = false, buildToggleShowSquaresStitches = false;
+  double buildDisplaySymbolsType = 0;  // 0 hide, 1 local, 2 all
+  // The build undo list (at most 20 entries) and its current entry, -1 empty.
+  Owned<rt::DsList> listCompressedUndoRedo{};
+  double undoRedoIndex = -1;
 };
 
 struct BuildState {
-  double buildStitchInfoX = 0;  // slider handle positions
-  double buildStitchInfoY = 0;
   bool buildAdjustingLeftWindowX = false;
   // A pending jump of the work-area view, applied at the next Begin Step.
   bool buildJumpView = false;

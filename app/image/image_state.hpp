@@ -101,7 +101,6 @@ struct ImageTab {
   double imageZoomableZoomVal = -1, imageZoomableMinZoomVal = -1;
   double imageZoomableStitchTopLeftX = 0, imageZoomableStitchTopLeftY = 0;
   bool imageSetInitialPreviewXY = true;
-  double transitionAlpha = 0;
 
   // Layers shown and the tools' layer choice (one-hot: 0 all, 1 main,
   // 2 quarter, 3 back).
@@ -134,6 +133,10 @@ struct ImageTab {
   double imageFlipXCornerArrows = 1;
   double imageCaptureState = 0, imageCaptureStitchWidth = 0, imageCaptureStitchHeight = 0;
   bool imageToggleResizeCanvas = false, imageToggleResizeImage = false;
+  // The other panel modes the toolbar switches (Export Chart's flag is the
+  // export record's).
+  bool imageToggleCrop = false, imageToggleResample = false, imageToggleBrightness = false,
+       imageToggleSharpen = false, imageToggleSaturation = false, imageToggleExportPng = false;
   double imageResizeCanvasStitchWidth = 0, imageResizeCanvasStitchHeight = 0;
 
   // Tools.
