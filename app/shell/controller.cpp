@@ -46,9 +46,6 @@ void Controller::create() {
   rt::game_set_speed(60);
   rt::randomize();
   rt::window_set_caption("Tavrin");
-  // The room shows the top panel and the work area from the start.
-  rt::view_set_visible(kViewTopPanel, true);
-  rt::view_set_visible(kViewWorkArea, true);
 
   create_save_area_folders();
   program() = ProgramState{};
