@@ -24,36 +24,15 @@
 #include "ui/view_ids.hpp"
 // X11 last: its macros (None, Status) clash with names above.
 #include "support/xvfb.hpp"
-#include <X11/Xutil.h>
+#include "support/window_image.hpp"
 
 namespace tavrin {
 namespace {
 
+using test::as_rgb;
+using test::rgb;
+
 int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
-
-unsigned long rgb(XImage* image, double x, double y) {
-  return XGetPixel(image, static_cast<int>(x), static_cast<int>(y)) & 0xFFFFFF;
-}
-
-unsigned long as_rgb(double bgr) {
-  const auto v = static_cast<unsigned long>(bgr);
-  return ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF);
-}
-
-void save(XImage* image, int w, int h, const std::string& path) {
-  rt::Buffer b = rt::buffer_create(int64_t{w} * h * 4, rt::buffer_fixed, 1);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const unsigned long p = rgb(image, x, y);
-      const uint32_t rgba = static_cast<uint32_t>(((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16)) | 0xFF000000u;
-      rt::buffer_poke_integer(b, (int64_t{y} * w + x) * 4, rt::buffer_u32, rgba);
-    }
-  rt::Surface s = rt::surface_create(w, h);
-  rt::buffer_set_surface(b, s, 0);
-  rt::surface_save(s, path);
-  rt::surface_free(s);
-  rt::buffer_delete(b);
-}
 
 o_button* button(int id) {
   o_button* found = nullptr;
@@ -112,7 +91,7 @@ TEST(HomeWindow, HelpHighlightsUnderThePointerAndDimmedSaveDoesNot) {
     rt::game_step(2);
     XImage* image = XGetImage(x, win, 0, 0, W, H, AllPlanes, ZPixmap);
     ASSERT_NE(image, nullptr);
-    save(image, W, H, (std::filesystem::temp_directory_path() / file).string());
+    test::save_window_image(image, W, H, (std::filesystem::temp_directory_path() / file).string());
     EXPECT_EQ(rgb(image, px, py) == fill, want_fill) << std::hex << rgb(image, px, py);
     XDestroyImage(image);
   };
