@@ -30,6 +30,7 @@ struct BuildTab {
   // The build undo list (at most 20 entries) and its current entry, -1 empty.
   Owned<rt::DsList> listCompressedUndoRedo{};
   double undoRedoIndex = -1;
+  bool buildAllowPadding = false, buildTogglePadding = false, buildToggleSearchedStitchesFlash = false;
 };
 
 struct BuildState {

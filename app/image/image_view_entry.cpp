@@ -1,6 +1,4 @@
-// The image tab's collapsible toolbar buttons; the wand's cancel, pending:
-// weak, so that its definition replaces this one and a test program may
-// observe the calls.
+// The image tab's collapsible toolbar buttons.
 #include "image/image_view_entry.hpp"
 
 #include <utility>
@@ -40,7 +38,5 @@ void image_place_collapsible_buttons(Controller& c, bool force) {
     }
   });
 }
-
-[[gnu::weak]] void image_magic_wand_cancel(Controller&) {}
 
 }  // namespace tavrin

@@ -9,7 +9,6 @@
 #include "colorpicker/ui_router_pending.hpp"
 #include "dialogs/catalogue.hpp"
 #include "image/edit/image_tools.hpp"
-#include "image/edit/ui_router_pending.hpp"
 #include "image/flip_rotate.hpp"
 #include "image/image_view_entry.hpp"
 #include "image/tools.hpp"

@@ -9,7 +9,7 @@
 namespace tavrin {
 
 struct Fakes {
-  int savesAll = 0, downloads = 0;
+  int savesAll = 0;
   bool saveOk = true;
 };
 extern Fakes fakes;

@@ -182,13 +182,16 @@ TEST_F(ActivationTest, NewProjectChooserPutsAFloatingPieceDownOnlyOnAnImageTab) 
     else
       c->projectState.targetFileTypeIndex = kTabNone;
     c->dialogs.duplicateOrNewProjectRadioButton = {false, false, true};
+    ImageTab& t = c->image[0];
+    t.buffImageSelectMainStitch = rt::buffer_create(4, rt::buffer_fixed, 1);
     toggle_new_project(*c);
     ASSERT_NE(message_box_current(), nullptr);
     EXPECT_EQ(message_box_current()->messageBoxIndex, messageBoxNewProjectChooser);
     EXPECT_EQ(message_box_current()->displayedText, "      Choose from one of the following:     #########");
     EXPECT_EQ(c->dialogs.duplicateOrNewProjectRadioButton, (std::vector<bool>{true, false, false}));
-    EXPECT_EQ(calls().names.size() >= 2 && calls().names[0] == "commit_select true" && calls().names[1] == "commit_wand",
-              kind == kTabImage);
+    // The floating piece is put down (its buffer freed) only on an image tab.
+    EXPECT_EQ(!rt::buffer_exists(t.buffImageSelectMainStitch), kind == kTabImage);
+    t.buffImageSelectMainStitch.reset();
     message_box_destroy(*c);
   }
 }

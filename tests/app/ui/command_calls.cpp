@@ -3,8 +3,6 @@
 #include "build/ui_router_pending.hpp"
 #include "capture/ui_router_pending.hpp"
 #include "colorpicker/ui_router_pending.hpp"
-#include "image/edit/image_tools.hpp"
-#include "image/edit/ui_router_pending.hpp"
 #include "palette/ui_router_pending.hpp"
 #include "project/project_files.hpp"
 #include "project/ui_router_pending.hpp"
@@ -24,7 +22,6 @@ void show_message_box_create_color_picker(Controller&, int target, int source) {
 }
 void my_stash_add_thread(Controller&) { note("my_stash_add_thread"); }
 void show_message_box_my_stash_remove_all(Controller&) { note("my_stash_remove_all"); }
-void image_toggle_build(Controller&) { note("image_toggle_build"); }
 void toggle_export_file(Controller&) { note("toggle_export_file"); }
 bool save_file(Controller&, bool notice, bool all) {
   note("save_file" + flag(notice) + flag(all));
@@ -32,20 +29,6 @@ bool save_file(Controller&, bool notice, bool all) {
 }
 void image_capture_undo_redo_changes(Controller&, bool f) { note("capture_undo" + flag(f)); }
 void image_edit_colors_undo_redo_changes(Controller&, bool f) { note("edit_colors_undo" + flag(f)); }
-void image_toggle_export_chart(Controller&) { note("image_toggle_export_chart"); }
-void image_toggle_export_png(Controller&) { note("image_toggle_export_png"); }
-void image_toggle_edit_colors(Controller&) { note("image_toggle_edit_colors"); }
-void image_toggle_sharpen(Controller&) { note("image_toggle_sharpen"); }
-void image_toggle_crop(Controller&, bool preset) { note("image_toggle_crop" + flag(preset)); }
-void image_toggle_brightness(Controller&) { note("image_toggle_brightness"); }
-void image_toggle_resample(Controller&) { note("image_toggle_resample"); }
-void image_toggle_resize_image(Controller&) { note("image_toggle_resize_image"); }
-void image_toggle_resize_canvas(Controller&) { note("image_toggle_resize_canvas"); }
-void image_toggle_rename(Controller&) { note("image_toggle_rename"); }
-void image_toggle_saturation(Controller&) { note("image_toggle_saturation"); }
-void image_toggle_preview(Controller&) { note("image_toggle_preview"); }
-void image_draw_select_surfaces_to_main_surface(Controller&, bool reset) { note("commit_select" + flag(reset)); }
-void image_draw_magic_wand_surface_to_main_surface(Controller&) { note("commit_wand"); }
 void build_clear_all_surfaces(Controller&) { note("build_clear_all_surfaces"); }
 void build_reset_view(Controller&) { note("build_reset_view"); }
 void build_cell_size_step(Controller& c) { note("build_cell_size_step " + std::to_string(static_cast<int>(c.imageState.loadTypeIndex))); }

@@ -21,7 +21,6 @@ using test::calls;
 void image_place_collapsible_buttons(Controller&, bool force) {
   calls().names.push_back(force ? "image_place_collapsible_buttons true" : "image_place_collapsible_buttons false");
 }
-void image_magic_wand_cancel(Controller&) { calls().names.push_back("image_magic_wand_cancel"); }
 void build_place_collapsible_buttons(Controller&, bool force) {
   calls().names.push_back(force ? "build_place_collapsible_buttons true" : "build_place_collapsible_buttons false");
 }

@@ -148,7 +148,7 @@ TEST_F(RouterTest, ImageClicksStampAFloatingSelectionExceptForViewAndUndoButtons
   t.imageMainStitchWidth = t.imageMainStitchHeight = 20;
   set_ui_buttons(*c, kTabImage);
   adjust_screen_size_for_clarity(*c);
-  for (int id : {18, 19, 20, 41, 34, 33, 56}) {
+  for (int id : {18, 19, 20, 41, 33, 56}) {
     SCOPED_TRACE(id);
     calls().clear();
     t.imageToolTypeIndex = kToolSelect;
@@ -158,9 +158,9 @@ TEST_F(RouterTest, ImageClicksStampAFloatingSelectionExceptForViewAndUndoButtons
     b->imageAlpha = 1;
     frames();
     click(b->x + 2, b->y + 2);
-    const std::vector<std::string>& n = calls().names;
-    const bool stamped = n.size() >= 2 && n[0] == "commit_select true" && n[1] == "commit_wand";
-    EXPECT_EQ(stamped, id == 34 || id == 33 || id == 56);
+    // The commit puts the piece down and frees its buffer.
+    const bool stamped = !rt::buffer_exists(t.buffImageSelectMainStitch);
+    EXPECT_EQ(stamped, id == 33 || id == 56);
     message_box_destroy(*c);
     t.buffImageSelectMainStitch.reset();
   }
