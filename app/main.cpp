@@ -13,7 +13,9 @@
 #include "rt/gfx_frame.hpp"
 #include "rt/loop.hpp"
 #include "rt/loop_graphics.hpp"
+#include "lib/views.hpp"
 #include "shell/o_control.hpp"
+#include "ui/o_slider_button.hpp"
 
 int main() {
   // The program's data files are found by bare name, by the extension library
@@ -39,8 +41,17 @@ int main() {
   rt::RoomSetup room;
   room.width = 1280;
   room.height = 720;
+  // The left pane's two slider handles, placed before the controller so that
+  // its start-up finds them; the room gives them ID 0 (vertical) and 1
+  // (horizontal).
+  for (int i = 0; i < 2; ++i)
+    room.instances.push_back({0, 0, tavrin::object_get_depth(rt::object_index<tavrin::o_sliderButton>()),
+                              rt::object_index<tavrin::o_sliderButton>()});
   room.instances.push_back({0, 0, 0, rt::object_index<tavrin::o_control>()});
   room.creation_code = [] {
+    for (int i = 0; i < 2; ++i)
+      if (auto* h = rt::instance_get<tavrin::o_sliderButton>(rt::instance_find(rt::object_index<tavrin::o_sliderButton>(), i)))
+        h->ID = i;
     rt::layer_force_draw_depth(true, 0);
     rt::draw_set_colour(rt::Colour(0));
     // Test builds: an error that escapes, for tests of how a run ends.

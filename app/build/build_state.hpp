@@ -23,6 +23,7 @@ struct BuildTab {
   // Origin of the last chosen block, in stitches.
   double buildLastRecTopLeftXArray = 0, buildLastRecTopLeftYArray = 0;
   double buildSearchStitchesAlpha = 1;  // alpha of the search-mode cursor
+  bool buildZoomUseLastRec = false;  // the zoom keeps the last chosen block centred
   bool buildAllowPadding = false, buildTogglePadding = false, buildToggleSearchedStitchesFlash = false;
 
   // The chart and its stitching state, as the build project file holds them.
@@ -89,8 +90,6 @@ struct BuildTab {
 };
 
 struct BuildState {
-  double buildStitchInfoX = 0;  // slider handle positions
-  double buildStitchInfoY = 0;
   bool buildAdjustingLeftWindowX = false;
   // A pending jump of the work-area view, applied at the next Begin Step.
   bool buildJumpView = false;

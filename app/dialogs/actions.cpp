@@ -16,6 +16,7 @@
 #include "shell/startup_files.hpp"
 #include "shell/update_check.hpp"
 #include "ui/layout.hpp"
+#include "ui/o_tab.hpp"
 #include "ui/toast.hpp"
 
 namespace tavrin {
@@ -67,8 +68,9 @@ void rename_project(Controller& c, o_messageBox& d) {
     show_message_box(c, kNameInUseText, messageBoxRenameClash);
     return;
   }
-  for (TabButton& b : c.ui.tabButtons)
+  rt::with<o_tab>([&](o_tab& b) {
     if (b.targetFileName == p.targetFileName) b.targetFileName = n;
+  });
   for (int64_t i = 0; i < rt::ds_list_size(p.listTabs); ++i) {
     rt::DsMap rec = rt::as_map(rt::ds_list_find_value(p.listTabs, i));
     if (rt::as_string(rt::ds_map_find_value(rec, "name")) == p.targetFileName) rt::ds_map_set(rec, "name", n);

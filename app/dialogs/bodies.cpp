@@ -14,6 +14,7 @@
 #include "rt/math.hpp"
 #include "shell/controller.hpp"
 #include "ui/cursor.hpp"
+#include "ui/o_tab.hpp"
 #include "ui/radio_group.hpp"
 
 namespace tavrin {
@@ -28,9 +29,7 @@ std::map<int, DialogBodyHandler>& delegated() {
 void text(double x, double y, const std::string& s, rt::Colour c) { rt::draw_text_colour(x, y, s, c, c, c, c, 1); }
 
 void delete_tab_body(o_messageBox& d, Controller& c) {
-  const TabButton* tab = nullptr;
-  for (const TabButton& b : c.ui.tabButtons)
-    if (b.tabIndex == c.dialogs.targetTabToDelete) tab = &b;
+  const o_tab* tab = tab_for_slot(c.dialogs.targetTabToDelete);
   if (tab == nullptr) return;
   const std::string tag = tab->targetFileTypeIndex == kTabImage   ? "[Edit]"
                           : tab->targetFileTypeIndex == kTabBuild ? "[Build]"

@@ -105,7 +105,6 @@ struct ImageTab {
   double imageZoomableZoomVal = -1, imageZoomableMinZoomVal = -1;
   double imageZoomableStitchTopLeftX = 0, imageZoomableStitchTopLeftY = 0;
   bool imageSetInitialPreviewXY = true;
-  double transitionAlpha = 0;
 
   // Layers shown and the tools' layer choice (one-hot: 0 all, 1 main,
   // 2 quarter, 3 back).

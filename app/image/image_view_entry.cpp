@@ -1,9 +1,42 @@
-// The image tab's view operations, pending: weak, so that their definitions
-// replace these and a test program may observe the calls.
+// The image tab's collapsible toolbar buttons.
 #include "image/image_view_entry.hpp"
+
+#include <utility>
+
+#include "lib/views.hpp"
+#include "rt/math.hpp"
+#include "shell/controller.hpp"
+#include "ui/button.hpp"
+#include "ui/view_ids.hpp"
 
 namespace tavrin {
 
-[[gnu::weak]] void image_place_collapsible_buttons(Controller&, bool) {}
+namespace {
+
+// Set Grid, Preview, Undo and Redo in the collapsed panel: x offsets from
+// the right edge of the work area's camera.
+constexpr std::pair<int, double> kCollapsedPlaces[] = {{16, -365}, {54, -265}, {20, -165}, {21, -76}};
+
+}  // namespace
+
+void image_place_collapsible_buttons(Controller& c, bool force) {
+  const int tab = c.projectState.tabIndex;
+  if (tab < 0) return;
+  const bool collapsed = c.ui[tab].collapseTopPanel;
+  rt::with<o_button>([&](o_button& b) {
+    for (const auto& [id, offset] : kCollapsedPlaces) {
+      if (!rt::eq(b.ID, id)) continue;
+      if (collapsed) {
+        if (force || !b.topPanelCollapsed) b.topPanelOpenX = b.x;
+        b.x = view_get(0, kViewWorkArea) + view_get(2, kViewWorkArea) + offset;
+        b.y = view_get(1, kViewWorkArea) + 4;
+      } else {
+        if (!force && b.topPanelCollapsed) b.x = b.topPanelOpenX;
+        b.y = b.ystart;
+      }
+      b.topPanelCollapsed = collapsed;
+    }
+  });
+}
 
 }  // namespace tavrin

@@ -148,6 +148,8 @@ void o_developer::save_screenshots(int key) {
 void o_developer::draw_readouts() {
   Controller& c = *program().control;
   ProgramState& p = program();
+  const int slot = c.projectState.tabIndex;
+  const double infoX = slot >= 0 ? c.ui[slot].buildStitchInfoX : 0, infoY = slot >= 0 ? c.ui[slot].buildStitchInfoY : 0;
   std::string readout = "#debugX: " + rt::string(p.debugX) + "#debugY: " + rt::string(p.debugY) +
                         "#debugZ: " + rt::string_format(p.debugZ, 2, 3) + "#FPS real: " + rt::string(rt::fps_real()) +
                         "#mouse_x: " + rt::string(rt::mouse_x()) + "#mouse_y: " + rt::string(rt::mouse_y()) +
@@ -155,7 +157,7 @@ void o_developer::draw_readouts() {
                         "#window_mouse_get_y(): " + rt::string(rt::window_mouse_get_y()) +
                         "#window_width: " + rt::string(rt::window_get_width()) +
                         "#window_height: " + rt::string(rt::window_get_height()) +
-                        "#stitchInfoX: " + rt::string(c.buildState.buildStitchInfoX) + "#stitchInfoY: " + rt::string(c.buildState.buildStitchInfoY);
+                        "#stitchInfoX: " + rt::string(infoX) + "#stitchInfoY: " + rt::string(infoY);
   for (int view = 0; view <= 2; ++view)
     readout += "#view_xview[" + std::to_string(view) + "]: " + rt::string(view_get(0, view)) + "#view_yview[" +
                std::to_string(view) + "]: " + rt::string(view_get(1, view));

@@ -19,6 +19,7 @@
 #include "rt/gfx_sprite.hpp"
 #include "rt/strings.hpp"
 #include "shell/controller.hpp"
+#include "ui/o_tab.hpp"
 #include "ui/layout.hpp"
 
 namespace tavrin {
@@ -121,11 +122,7 @@ bool register_new_tab(Controller& c, int kind, const std::string& name, const st
   rt::ds_map_set(rec, "name", name);
   rt::ds_map_set(rec, "type", kind);
   rt::ds_list_add_map(p.listTabs, rec);
-  double scrolledOut = 0;
-  for (const TabButton& b : c.ui.tabButtons)
-    if (b.x < program().tabAnchor) scrolledOut += 1;
-  for (TabButton& b : c.ui.tabButtons) b.x += kTabButtonWidth * (scrolledOut + 1);
-  c.ui.tabButtons.push_back({program().tabAnchor, 1, static_cast<double>(slot), name, "", static_cast<double>(kind)});
+  tab_add(slot, name, kind);
   if (saveAndShow) {
     save_file(c, false, false);
     set_view_to_tab(c);

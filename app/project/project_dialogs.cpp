@@ -20,6 +20,7 @@
 #include "rt/math.hpp"
 #include "rt/strings.hpp"
 #include "shell/controller.hpp"
+#include "ui/o_tab.hpp"
 #include "ui/cursor.hpp"
 #include "ui/layout.hpp"
 
@@ -140,12 +141,15 @@ void delete_project_file(int kind, const std::string& name) {
   if (!name.empty()) rt::file_delete(project_file_path(kind, name));
 }
 
-// The tab button whose bounds the closing tab's would overlap 20 pixels to
-// the side (dir -1 left, +1 right).
-const TabButton* neighbour(const Controller& c, const TabButton& t, int dir) {
-  for (const TabButton& b : c.ui.tabButtons)
-    if (&b != &t && std::abs(b.x - (t.x + 20 * dir)) < kTabButtonWidth && std::abs(b.y - t.y) < 1) return &b;
-  return nullptr;
+// The tab whose bounds the closing tab's would overlap 20 pixels to the side
+// (dir -1 left, +1 right).
+const o_tab* neighbour(const o_tab& t, int dir) {
+  const o_tab* found = nullptr;
+  rt::with<o_tab>([&](const o_tab& b) {
+    if (found == nullptr && &b != &t && std::abs(b.x - (t.x + 20 * dir)) < kTabButtonWidth && std::abs(b.y - t.y) < 1)
+      found = &b;
+  });
+  return found;
 }
 
 void new_project_chooser(Controller& c, o_messageBox&) {
@@ -169,11 +173,10 @@ void new_project_chooser(Controller& c, o_messageBox&) {
 void delete_tab_confirmed(Controller& c) {
   message_box_destroy(c);
   ProjectState& p = c.projectState;
-  auto it = std::find_if(c.ui.tabButtons.begin(), c.ui.tabButtons.end(),
-                         [&](const TabButton& b) { return b.tabIndex == c.dialogs.targetTabToDelete; });
+  o_tab* tab = c.dialogs.targetTabToDelete >= 0 ? tab_for_slot(c.dialogs.targetTabToDelete) : nullptr;
   c.dialogs.targetTabToDelete = -4;
-  if (it == c.ui.tabButtons.end()) return;
-  const TabButton t = *it;
+  if (tab == nullptr) return;
+  const o_tab& t = *tab;
   const int kind = static_cast<int>(t.targetFileTypeIndex);
   // Only the record of this tab goes, not another tab of the same name.
   for (int64_t i = 0; i < rt::ds_list_size(p.listTabs); ++i) {
@@ -200,8 +203,8 @@ void delete_tab_confirmed(Controller& c) {
   }
   p.tabIndex = prev;
   if (prev == s) {
-    const TabButton* next = neighbour(c, *it, -1);
-    if (!next) next = neighbour(c, *it, 1);
+    const o_tab* next = neighbour(t, -1);
+    if (!next) next = neighbour(t, 1);
     if (next) {
       p.targetFileName = next->targetFileName;
       p.targetFileTypeIndex = next->targetFileTypeIndex;
@@ -211,7 +214,7 @@ void delete_tab_confirmed(Controller& c) {
       p.targetFileTypeIndex = kTabNone;
       p.tabIndex = -1;
     }
-    c.ui.tabButtons.erase(it);
+    rt::instance_destroy(tab);
     if (next) {
       set_view_to_tab(c);
     } else {
@@ -221,7 +224,7 @@ void delete_tab_confirmed(Controller& c) {
     adjust_screen_size_for_clarity(c);
     return;
   }
-  c.ui.tabButtons.erase(it);
+  rt::instance_destroy(tab);
 }
 
 void duplicate_project(Controller& c) {

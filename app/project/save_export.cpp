@@ -27,19 +27,4 @@ bool save_file(Controller& c, bool showNotice, bool allTabs) {
   return true;
 }
 
-void toggle_export_file(Controller& c) {
-  ProjectState& p = c.projectState;
-  const std::string path = rt::get_save_filename(kExportFilter, p.targetFileName + ".tavr");
-  if (path.empty()) return;
-  bool written = false;
-  if (p.targetFileTypeIndex == kTabImage) {
-    ImageTab& t = c.image[p.tabIndex];
-    const LayerBuffers layers = image_get_current_buffers(t);
-    written = !layers[kLayerMain].is_none() && image_save_file(path, image_save_request(t, layers));
-  } else if (p.targetFileTypeIndex == kTabBuild) {
-    written = build_save_file(path, build_save_request(c.build[p.tabIndex]), c.catalogue.mapAllColorsToInfo);
-  }
-  if (!written) show_message_box(c, "Failed to export file##" + path + "###", messageBoxSaveFailed);
-}
-
 }  // namespace tavrin

@@ -5,6 +5,7 @@
 #include "lib/developer.hpp"
 #include "project/open_file.hpp"
 #include "project/project_files.hpp"
+#include "ui/o_tab.hpp"
 #include "rt/ds.hpp"
 #include "rt/files.hpp"
 #include "rt/instance.hpp"
@@ -102,20 +103,20 @@ BuildSaveRequest build_save_request(const BuildTab& t) {
 std::vector<std::string> save_tabs(Controller& c, bool allTabs) {
   std::vector<std::string> failed;
   ProjectState& p = c.projectState;
-  for (TabButton& b : c.ui.tabButtons) {
+  rt::with<o_tab>([&](o_tab& b) {
     const bool active = b.tabIndex == p.tabIndex;
-    if (!allTabs && !active) continue;
+    if (!allTabs && !active) return;
     const int kind = static_cast<int>(b.targetFileTypeIndex);
     const bool written = save_tab(c, static_cast<int>(b.tabIndex), kind, b.targetFileName, allTabs);
     if (!written) {
       // The file under the former name stays until a save succeeds.
       failed.push_back(b.targetFileName);
-      continue;
+      return;
     }
     if (!b.targetPrevFileName.empty() && b.targetPrevFileName != b.targetFileName)
       rt::file_delete(project_file_path(kind, b.targetPrevFileName));
     b.targetPrevFileName.clear();
-  }
+  });
   // The developer overlay, when open, gets a plain-text copy of the settings.
 #if TAVRIN_IS_PRODUCTION
   const bool overlay = false;

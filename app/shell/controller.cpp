@@ -20,7 +20,9 @@
 #include "shell/startup_files.hpp"
 #include "shell/update_check.hpp"
 #include "ui/cursor.hpp"
+#include "ui/effects.hpp"
 #include "ui/layout.hpp"
+#include "ui/o_tab.hpp"
 #include "ui/view_ids.hpp"
 
 namespace tavrin {
@@ -92,6 +94,7 @@ void Controller::create() {
   projectState.listTabs = rt::ds_list_create();
   set_image_buttons_config(*this);
   set_build_buttons_config(*this);
+  register_effect_objects();
   toggle_left_window_pane(*this, false);
   set_colour_palette(schemes);
   fill_colour_field(colorPicker);
@@ -118,9 +121,8 @@ void Controller::create() {
   ProjectState& p = projectState;
   for (int64_t i = 0; i < rt::ds_list_size(p.listTabs); ++i) {
     rt::DsMap rec = rt::as_map(rt::ds_list_find_value(p.listTabs, i));
-    ui.tabButtons.push_back({program().tabAnchor + kTabButtonWidth * static_cast<double>(i), 1,
-                             static_cast<double>(i), rt::as_string(rt::ds_map_find_value(rec, "name")), "",
-                             rt::as_number(rt::ds_map_find_value(rec, "type"))});
+    tab_create(program().tabAnchor + kTabButtonWidth * static_cast<double>(i), static_cast<double>(i),
+               rt::as_string(rt::ds_map_find_value(rec, "name")), rt::as_number(rt::ds_map_find_value(rec, "type")));
     reset_slider_positions(*this, static_cast<int>(i));
   }
   if (!rt::ds_list_empty(p.listTabs)) {
@@ -230,8 +232,9 @@ void Controller::draw() {
   if (rt::window_get_width() != program().windowWidth || rt::window_get_height() != program().windowHeight) {
     loading_wheel_start(lib);
     if (!program().tavrin_safe_mode)
-      for (const TabButton& b : ui.tabButtons)
+      rt::with<o_tab>([&](o_tab& b) {
         if (b.tabIndex >= 0) ui[static_cast<int64_t>(b.tabIndex)].tabVisited = false;
+      });
     adjust_screen_size_for_clarity(*this);
     program().windowWidth = rt::window_get_width();
     program().windowHeight = rt::window_get_height();
@@ -264,11 +267,11 @@ void Controller::rename_current_tab(const std::string& answer) {
     return;
   }
   ProjectState& p = projectState;
-  for (TabButton& b : ui.tabButtons)
-    if (rt::eq(b.tabIndex, p.tabIndex)) {
-      if (b.targetPrevFileName.empty()) b.targetPrevFileName = b.targetFileName;
-      b.targetFileName = answer;
-    }
+  rt::with<o_tab>([&](o_tab& b) {
+    if (!rt::eq(b.tabIndex, p.tabIndex)) return;
+    if (b.targetPrevFileName.empty()) b.targetPrevFileName = b.targetFileName;
+    b.targetFileName = answer;
+  });
   for (int64_t i = 0; i < rt::ds_list_size(p.listTabs); ++i) {
     rt::DsMap rec = rt::as_map(rt::ds_list_find_value(p.listTabs, i));
     if (rt::as_string(rt::ds_map_find_value(rec, "name")) == p.targetFileName) {

@@ -1,6 +1,5 @@
 #pragma once
-// Widget entry points the image editing tools call, pending until the
-// scroll handles are built.
+// Widget entry points the image editing tools call.
 namespace tavrin {
 
 struct Controller;

@@ -221,6 +221,10 @@ void adjust_screen_size_for_clarity(Controller& c) {
     if (c.ui[tab].collapseTopPanel) top = rt::eq(kind, kTabBuild) ? kTopPanelCollapsedBuild : kTopPanelCollapsed;
     pane = c.ui[tab].leftWindowPaneX;
   }
+  // The top panel and the work area show once they have their places; until
+  // the first layout pass the window is drawn as one.
+  rt::view_set_visible(kViewTopPanel, true);
+  rt::view_set_visible(kViewWorkArea, true);
   set_view_at(kViewTopPanel, 0, 0, W, top, 0, 0);
   set_view(kViewWorkArea, pane, top, W - pane, H - top);
   set_view_at(kViewLeftPane, 0, top, pane, H - top, 0, top);

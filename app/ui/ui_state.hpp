@@ -1,6 +1,6 @@
 #pragma once
-// Window layout and widgets: the project tab buttons, the dim overlay, the
-// toast, the toolbar tables and the per-tab layout record.
+// Window layout and widgets: the dim overlay, the toast, the toolbar tables
+// and the per-tab layout record.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -11,15 +11,7 @@
 
 namespace tavrin {
 
-// A project tab's button on the tab strip.
-struct TabButton {
-  double x = 0, y = 1;
-  double tabIndex = -1;
-  std::string targetFileName, targetPrevFileName;
-  double targetFileTypeIndex = 0;
-};
-
-// Width of a tab button, the step between two buttons of the strip.
+// Width of a project tab (o_tab), the step between two tabs of the strip.
 inline constexpr double kTabButtonWidth = 212;
 
 // Pill states per tab: row 0 image tabs, row 1 build tabs; number 0 of each
@@ -33,10 +25,17 @@ struct UiTab {
   double leftWindowPaneX = 270;  // width of the left pane
   bool tabVisited = false;       // its view was fitted since the last reset
   std::array<std::array<double, kPillNumbers>, kPillRows> GMS2ButtonState{};
+  double transitionAlpha = 0;  // fade of the tab's contents, 0 on activation
+  bool toggleGrid = false;     // grid lines shown
+  // Remembered places of the slider handles by handle ID (0 vertical, 1
+  // horizontal); -1 none.
+  std::array<double, 2> sliderX{-1, -1}, sliderY{-1, -1};
+  // The colour list's offsets the handles set: x 0 to -135 (build tabs), y 0
+  // or less; the tab controllers add them to the rows they draw.
+  double buildStitchInfoX = 0, buildStitchInfoY = 0;
 };
 
 struct UiState {
-  std::vector<TabButton> tabButtons;
   bool tabsLatched = false;
   bool toggleFadeToBlack = false;  // the window behind a dialog is dimmed
   double fadeToBlackAlpha = 0;

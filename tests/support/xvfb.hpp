@@ -25,12 +25,13 @@ class Xvfb {
  public:
   static constexpr const char* kProgram = "/usr/bin/Xvfb";
 
-  // Starts the server; started() tells whether it came up.
-  Xvfb() {
+  // Starts the server with one screen of the size ("WxHxDepth"); started()
+  // tells whether it came up.
+  explicit Xvfb(const std::string& screen = "640x480x24") {
     if (::access(kProgram, X_OK) != 0) return;
     int fds[2];
     if (::pipe(fds) != 0) return;
-    std::vector<std::string> args = {kProgram, "-displayfd", std::to_string(fds[1]), "-screen", "0", "640x480x24",
+    std::vector<std::string> args = {kProgram, "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
                                      "-nolisten", "tcp", "-noreset"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -121,6 +122,10 @@ class TestDisplay {
 
 #define TAVRIN_START_XVFB(server) \
   Xvfb server;                    \
+  if (!server.started()) GTEST_SKIP() << "no usable " << Xvfb::kProgram;
+// The same with a screen of the size ("WxHxDepth").
+#define TAVRIN_START_XVFB_SIZED(server, screen) \
+  Xvfb server{screen};                          \
   if (!server.started()) GTEST_SKIP() << "no usable " << Xvfb::kProgram;
 
 }  // namespace tavrin::test

@@ -22,17 +22,32 @@
 #include "rt/loop_graphics.hpp"
 #include "shell/controller.hpp"
 #include "shell/crash_log.hpp"
+#include "ui/button.hpp"
 #include "ui/layout.hpp"
+#include "ui/o_tab.hpp"
 #include "ui/view_ids.hpp"
 
 namespace tavrin {
 namespace {
 
+bool button_with_id(double id) {
+  bool found = false;
+  rt::with<o_button>([&](o_button& b) { found = found || b.ID == id; });
+  return found;
+}
+
+// The project tabs in creation order.
+std::vector<o_tab*> tab_strip() {
+  std::vector<o_tab*> out;
+  rt::with<o_tab>([&](o_tab& t) { out.push_back(&t); });
+  return out;
+}
+
 // What the controller asked of the subsystems that are not built yet. The
 // test program defines their entry points, which the program keeps weak.
 struct Subsystems {
   std::vector<std::string> calls;
-  int saves_all = 0, saves_one = 0, ui_buttons = -1, views_to_tab = 0;
+  int saves_all = 0, saves_one = 0;
   bool canvas_ok = true;
 };
 Subsystems sub;
@@ -92,8 +107,6 @@ bool save_file(Controller&, bool, bool all) {
   (all ? sub.saves_all : sub.saves_one) += 1;
   return true;
 }
-void set_ui_buttons(Controller&, int b) { sub.ui_buttons = b; }
-void set_view_to_tab(Controller&) { ++sub.views_to_tab; }
 void main_control_image(Controller&) { sub.calls.push_back("image"); }
 void main_control_build(Controller&) { sub.calls.push_back("build"); }
 
@@ -191,7 +204,7 @@ TEST_F(ControllerTest, FirstStartOnAnEmptySaveArea) {
   EXPECT_EQ(c.projectState.tabIndex, -1);
   EXPECT_EQ(c.projectState.targetFileName, "");
   EXPECT_EQ(c.projectState.targetFileTypeIndex, 0);
-  EXPECT_EQ(sub.ui_buttons, 0);
+  EXPECT_EQ(rt::instance_number<o_button>(), 29);  // the home screen's toolbar
   EXPECT_EQ(c.settings.settingsToggleLightMode, 1);
   EXPECT_EQ(palette_colour(c.schemes, c.settings, 0), 0x332D0D);
   EXPECT_EQ(c.alarm2, 10);
@@ -314,9 +327,11 @@ TEST_F(ControllerTest, RestoresImageProjectsFirstAndPicksTheLastViewedTab) {
   EXPECT_EQ(c.projectState.tabIndex, 3);
   EXPECT_EQ(c.projectState.targetFileTypeIndex, 2);
   EXPECT_EQ(c.projectState.targetFileName, "Chart");
-  EXPECT_EQ(sub.views_to_tab, 1);
-  ASSERT_EQ(c.ui.tabButtons.size(), 5u);
-  EXPECT_EQ(c.ui.tabButtons[4].x, 218 + 4 * kTabButtonWidth);
+  EXPECT_TRUE(c.ui[3].tabVisited);  // laid out as the active tab
+  EXPECT_TRUE(button_with_id(13));  // with the build toolbar
+  const std::vector<o_tab*> strip = tab_strip();
+  ASSERT_EQ(strip.size(), 5u);
+  EXPECT_EQ(strip[4]->x, 218 + 4 * kTabButtonWidth);
 }
 
 TEST_F(ControllerTest, RestoresAtMostThirtyThreeTabs) {
@@ -382,8 +397,10 @@ TEST_F(ControllerTest, PromptAnswers) {
     if (created) {
       EXPECT_EQ(c.projectState.tabIndex, 7);
       EXPECT_EQ(c.projectState.targetFileTypeIndex, 1);
-      EXPECT_EQ(c.ui.tabButtons.back().x, 218);
-      EXPECT_EQ(c.ui.tabButtons.front().x, 218 + kTabButtonWidth);
+      const std::vector<o_tab*> strip = tab_strip();
+      ASSERT_FALSE(strip.empty());
+      EXPECT_EQ(strip.back()->x, 218);
+      EXPECT_EQ(strip.front()->x, 218 + kTabButtonWidth);
     }
   }
 }
@@ -395,8 +412,10 @@ TEST_F(ControllerTest, RenamingTwiceKeepsTheNameOnDisk) {
   c.dialogs.asyncDialogueTypeIndex = 1;
   c.async_dialog(true, "two");
   c.async_dialog(true, "three");
-  EXPECT_EQ(c.ui.tabButtons[0].targetFileName, "three");
-  EXPECT_EQ(c.ui.tabButtons[0].targetPrevFileName, "one");
+  const std::vector<o_tab*> strip = tab_strip();
+  ASSERT_FALSE(strip.empty());
+  EXPECT_EQ(strip[0]->targetFileName, "three");
+  EXPECT_EQ(strip[0]->targetPrevFileName, "one");
   EXPECT_EQ(c.projectState.targetFileName, "three");
 }
 

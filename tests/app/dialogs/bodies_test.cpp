@@ -7,6 +7,7 @@
 #include "rt/gfx_sprite.hpp"
 #include "rt/gfx_text.hpp"
 #include "ui/button_ids.hpp"
+#include "ui/o_tab.hpp"
 
 namespace tavrin {
 namespace {
@@ -48,7 +49,8 @@ TEST_F(BodiesTest, TabToDeleteNamesItsTabAndShortensALongName) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    c().ui.tabButtons = {{218, 1, 4, k.name, "", k.type}};
+    rt::instance_destroy(rt::object_index<o_tab>());
+    tab_create(218, 4, k.name, k.type);
     c().dialogs.targetTabToDelete = 4;
     o_messageBox* d = open_live(kind_text(messageBoxDeleteTab), messageBoxDeleteTab);
     frames(1);

@@ -39,6 +39,7 @@ class DialogTest : public SaveAreaTest {
     rt::view_set_hport(kViewWorkArea, 720);
     move_camera(0, 0, 1280, 720);
     ctl = std::make_unique<Controller>();
+    program() = ProgramState{};  // no update hand-off or other flag left by an earlier test
     program().control = ctl.get();
     program().cursorInWindow = 1;
     set_colour_palette(ctl->schemes);

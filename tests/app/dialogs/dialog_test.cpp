@@ -14,6 +14,9 @@
 #include "rt/ds.hpp"
 #include "rt/files.hpp"
 #include "ui/button_ids.hpp"
+#include "ui/o_tab.hpp"
+#include "ui/view_ids.hpp"
+#include "rt/gfx_view.hpp"
 
 namespace tavrin {
 namespace {
@@ -253,12 +256,13 @@ TEST_F(DialogTest, AcceptingTheTermsTwiceKeepsTheFirstTime) {
     c().projectState.targetFileTypeIndex = type;
     show_message_box(c(), kCaptureTermsText, messageBoxCaptureTerms);
     show_message_box_continue_okay(c());
+    // The image tab hides the left pane, the build tab shows it.
+    EXPECT_EQ(rt::view_get_visible(kViewLeftPane), type == kTabBuild);
   }
   const std::string signedAt = c().settings.settingsTosCaptureSignedUtc;
   EXPECT_EQ(signedAt.size(), 20u);
   EXPECT_EQ(signedAt.back(), 'Z');
   EXPECT_EQ(c().ui.toastMessage, "Terms of Service to capture signed");
-  EXPECT_EQ(fakes.panes, (std::vector<bool>{false, true}));
   EXPECT_TRUE(rt::file_exists(rt::game_save_id() + "Settings/settings.bin"));
 }
 
@@ -322,15 +326,17 @@ TEST_F(DialogTest, RenameProjectMovesTheFileAndEveryLabel) {
     }
     p.targetFileName = "old";
     p.targetFileTypeIndex = kTabImage;
-    c().ui.tabButtons = {{218, 1, 0, "old", "", kTabImage}, {430, 1, 1, "other", "", kTabImage}};
+    rt::instance_destroy(rt::object_index<o_tab>());
+    o_tab* first = tab_create(218, 0, "old", kTabImage);
+    o_tab* second = tab_create(430, 1, "other", kTabImage);
     show_message_box(c(), "", messageBoxRenameProject)->boxes.windowTextBox[0] = k.typed;
     show_message_box_continue_okay(c());
     // "" stands for the de-duplicated name "other (n)".
     const std::string wantName = k.wantName.empty() && p.targetFileName.rfind("other (", 0) == 0 ? p.targetFileName
                                                                                                 : k.wantName;
     EXPECT_EQ(p.targetFileName, wantName);
-    EXPECT_EQ(c().ui.tabButtons[0].targetFileName, wantName);
-    EXPECT_EQ(c().ui.tabButtons[1].targetFileName, "other");
+    EXPECT_EQ(first->targetFileName, wantName);
+    EXPECT_EQ(second->targetFileName, "other");
     EXPECT_EQ(rt::as_string(rt::ds_map_find_value(rt::as_map(rt::ds_list_find_value(p.listTabs, 0)), "name")), wantName);
     EXPECT_TRUE(rt::file_exists(edit + wantName + ".tavr"));
     if (k.clashOnDisk) {

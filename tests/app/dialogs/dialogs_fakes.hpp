@@ -9,7 +9,6 @@
 namespace tavrin {
 
 struct Fakes {
-  std::vector<bool> panes;
   int savesAll = 0;
   bool saveOk = true;
 };

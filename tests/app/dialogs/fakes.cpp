@@ -13,7 +13,6 @@ std::string kind_text(int kind) {
   return t == nullptr ? "" : t;
 }
 
-void toggle_left_window_pane(Controller&, bool shown) { fakes.panes.push_back(shown); }
 bool save_file(Controller&, bool, bool all) {
   if (all) ++fakes.savesAll;
   return fakes.saveOk;

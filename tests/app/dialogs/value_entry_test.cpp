@@ -15,6 +15,10 @@ class ValueEntryTest : public DialogTest {
  protected:
   // A size entry for an image tab of w x h stitches, showing the texts.
   o_messageBox* size_entry(int kind, double w, double h, const std::string& a, const std::string& b) {
+    // The size dialogs open on an image tab, whose router dims Continue while
+    // a box is empty.
+    c().projectState.tabIndex = 0;
+    c().projectState.targetFileTypeIndex = kTabImage;
     c().image[0].imageMainStitchWidth = w;
     c().image[0].imageMainStitchHeight = h;
     o_messageBox* d = show_message_box(c(), kind_text(kind), static_cast<DialogKind>(kind));

@@ -2,6 +2,7 @@
 // conversion, the size entries, closing a tab and the new-project chooser.
 #include <filesystem>
 
+#include "ui/o_tab.hpp"
 #include "dialogs/actions.hpp"
 #include "ext/pdf_extract.hpp"
 #include "image/layer_buffers.hpp"
@@ -47,10 +48,13 @@ class Tabs : public ProjectTest {
     return control.projectState.tabIndex;
   }
   void close_dialogs() { rt::with<o_messageBox>([](o_messageBox& d) { rt::instance_destroy(&d); }); }
-  TabButton& button(const std::string& name) {
-    for (TabButton& b : control.ui.tabButtons)
-      if (b.targetFileName == name) return b;
-    throw std::runtime_error("no tab " + name);
+  o_tab& button(const std::string& name) {
+    o_tab* found = nullptr;
+    rt::with<o_tab>([&](o_tab& b) {
+      if (b.targetFileName == name) found = &b;
+    });
+    if (found == nullptr) throw std::runtime_error("no tab " + name);
+    return *found;
   }
 };
 
@@ -82,8 +86,8 @@ TEST_F(Tabs, TakesTheFirstFreeSlotAndEntersAtTheFront) {
   open_image("b");
   rt::ds_list_add(control.projectState.listTabIndicesFree, 3, 1);
   // Two buttons scrolled out to the left.
-  control.ui.tabButtons[0].x = program().tabAnchor - 2 * kTabButtonWidth;
-  control.ui.tabButtons[1].x = program().tabAnchor - kTabButtonWidth;
+  button("a").x = program().tabAnchor - 2 * kTabButtonWidth;
+  button("b").x = program().tabAnchor - kTabButtonWidth;
   open_file_path(control, png("c.png", 2, 2));
   EXPECT_EQ(control.projectState.tabIndex, 3);
   EXPECT_EQ(rt::ds_list_size(control.projectState.listTabIndicesFree), 1);
@@ -253,7 +257,7 @@ TEST_F(Tabs, BuildMakesANewBuildTabPerConversion) {
   auto contents = build_load_file((dir.path() / "Files/Build/Rose.tavr").string());
   ASSERT_TRUE(contents.has_value());
   EXPECT_EQ(contents->version, kConvertedFileVersion);
-  EXPECT_EQ(control.ui.tabButtons.back().x, program().tabAnchor);
+  EXPECT_EQ(tab_for_slot(control.projectState.tabIndex)->x, program().tabAnchor);
 }
 
 TEST_F(Tabs, BuildGivesEmptyCellsThread310) {
@@ -380,7 +384,7 @@ TEST_F(Tabs, TheChooserDuplicatesAsksOrOpens) {
   EXPECT_EQ(names(), (std::vector<std::string>{"Rose", "Rose (0)"}));
   EXPECT_TRUE(saved("Edit", "Rose (0)"));
   EXPECT_EQ(control.projectState.targetFileName, "Rose (0)");
-  EXPECT_EQ(control.ui.tabButtons.back().x, program().tabAnchor);
+  EXPECT_EQ(tab_for_slot(control.projectState.tabIndex)->x, program().tabAnchor);
   choose(1);
   EXPECT_TRUE(control.dialogs.toggleAsyncDialogue);
   EXPECT_EQ(control.dialogs.asyncDialogueTypeIndex, kPromptNewProject);

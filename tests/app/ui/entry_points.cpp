@@ -21,15 +21,12 @@ using test::calls;
 void image_place_collapsible_buttons(Controller&, bool force) {
   calls().names.push_back(force ? "image_place_collapsible_buttons true" : "image_place_collapsible_buttons false");
 }
-void image_end_back_stitch(Controller&) { calls().names.push_back("image_end_back_stitch"); }
-void image_reset_view(Controller&) { calls().names.push_back("image_reset_view"); }
 void build_place_collapsible_buttons(Controller&, bool force) {
   calls().names.push_back(force ? "build_place_collapsible_buttons true" : "build_place_collapsible_buttons false");
 }
 void image_export_chart_view_set_manual_values(Controller&, bool setInitial) {
   calls().names.push_back(setInitial ? "export_view true" : "export_view false");
 }
-void reset_slider_buttons(Controller&) { calls().names.push_back("reset_slider_buttons"); }
 bool message_box_reset_buttons(Controller&) {
   calls().names.push_back("message_box_reset_buttons");
   return calls().dialog_open;

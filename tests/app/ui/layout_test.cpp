@@ -129,17 +129,15 @@ TEST_F(LayoutTest, ImageTabIsFittedOnlyWhileUnvisited) {
     const char* name;
     bool visited, exportChart, cover, pages;
     std::vector<std::string> want;
-    bool want_initial_zoom;
+    bool want_fitted;
   } cases[] = {
-      {"unvisited", false, false, false, false,
-       {"image_place_collapsible_buttons true", "image_end_back_stitch", "image_reset_view"}, true},
+      {"unvisited", false, false, false, false, {"image_place_collapsible_buttons true"}, true},
       {"unvisited, export chart with cover", false, true, true, false,
-       {"image_place_collapsible_buttons true", "image_end_back_stitch", "export_view true"}, false},
+       {"image_place_collapsible_buttons true", "export_view true"}, false},
       {"unvisited, export chart as pages", false, true, false, true,
-       {"image_place_collapsible_buttons true", "image_end_back_stitch", "export_view true"}, false},
-      {"unvisited, export chart full page", false, true, false, false,
-       {"image_place_collapsible_buttons true", "image_end_back_stitch", "image_reset_view"}, true},
-      {"visited", true, false, false, false, {"image_place_collapsible_buttons true", "image_end_back_stitch"}, false},
+       {"image_place_collapsible_buttons true", "export_view true"}, false},
+      {"unvisited, export chart full page", false, true, false, false, {"image_place_collapsible_buttons true"}, true},
+      {"visited", true, false, false, false, {"image_place_collapsible_buttons true"}, false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -148,6 +146,7 @@ TEST_F(LayoutTest, ImageTabIsFittedOnlyWhileUnvisited) {
     c->projectState.targetFileTypeIndex = kTabImage;
     c->ui[3].tabVisited = k.visited;
     c->image[3].imageSetInitialZoomVal = false;
+    c->image[3].imageMainStitchWidth = c->image[3].imageMainStitchHeight = 10;
     c->image[3].imageToggleExportChart = k.exportChart;
     c->exports[3].imageToggleExportChartDMCCover = k.cover;
     c->exports[3].imageExportChartPageRadioButton = {!k.pages, k.pages};
@@ -156,7 +155,8 @@ TEST_F(LayoutTest, ImageTabIsFittedOnlyWhileUnvisited) {
     std::vector<std::string> want = k.want;
     want.push_back("message_box_reset_buttons");
     EXPECT_EQ(calls().names, want);
-    EXPECT_EQ(c->image[3].imageSetInitialZoomVal, k.want_initial_zoom);
+    // The fit: the zoom at which the chart fits the work area.
+    EXPECT_EQ(c->image[3].imageInitialZoomVal > 0, k.want_fitted);
   }
 }
 
@@ -175,8 +175,8 @@ TEST_F(LayoutTest, BuildTabIsCentredWhileUnvisitedAndReturnsToItsSavedPlaceAfter
   EXPECT_EQ(camera(kViewWorkArea).y, 208 + 40 + 50 - 258);
   EXPECT_EQ(c->project[0].lastViewXView, -20);
   EXPECT_EQ(c->project[0].lastViewYView, 40);
-  EXPECT_EQ(calls().names, (std::vector<std::string>{"build_place_collapsible_buttons true", "reset_slider_buttons",
-                                                    "message_box_reset_buttons"}));
+  EXPECT_EQ(calls().names,
+            (std::vector<std::string>{"build_place_collapsible_buttons true", "message_box_reset_buttons"}));
 
   // In the progress view the pane is hidden and the chart centred in the full width.
   b.buildViewTypeIndex = 2;

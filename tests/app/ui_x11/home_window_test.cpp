@@ -1,0 +1,116 @@
+// The home screen's toolbar in a real window under a private X server: the
+// pointer warped onto Help fills Help's hover box with the scheme's hover
+// colour; over the dimmed Save no highlight appears.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "lib/program_state.hpp"
+#include "project/tab_kinds.hpp"
+#include "rt/buffer.hpp"
+#include "rt/ds.hpp"
+#include "rt/gfx_frame.hpp"
+#include "rt/gfx_surface.hpp"
+#include "rt/gfx_view.hpp"
+#include "rt/loop.hpp"
+#include "rt/loop_graphics.hpp"
+#include "shell/colour_schemes.hpp"
+#include "shell/controller.hpp"
+#include "ui/button.hpp"
+#include "ui/layout.hpp"
+#include "ui/view_ids.hpp"
+// X11 last: its macros (None, Status) clash with names above.
+#include "support/xvfb.hpp"
+#include "support/window_image.hpp"
+
+namespace tavrin {
+namespace {
+
+using test::as_rgb;
+using test::rgb;
+
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
+o_button* button(int id) {
+  o_button* found = nullptr;
+  rt::with<o_button>([&](o_button& b) {
+    if (found == nullptr && static_cast<int>(b.ID) == id) found = &b;
+  });
+  return found;
+}
+
+TEST(HomeWindow, HelpHighlightsUnderThePointerAndDimmedSaveDoesNot) {
+  using test::Xvfb;
+  TAVRIN_START_XVFB_SIZED(server, "1280x720x24");
+  constexpr int W = 1200, H = 640;
+  rt::gfx::reset();
+  rt::loop_use_graphics();
+  rt::GameOptions options;
+  options.backend = rt::BackendKind::Sdl;
+  options.window_width = W;
+  options.window_height = H;
+  rt::game_start(options, {});
+  ASSERT_TRUE(rt::gfx::load_game_data(TAVRIN_BIN_DIR));
+  program() = ProgramState{};
+  auto ctl = std::make_unique<Controller>();
+  Controller& c = *ctl;
+  program().control = ctl.get();
+  set_colour_palette(c.schemes);
+  c.settings.settingsToggleLightMode = 0;
+  c.projectState.tabIndex = -1;
+  c.ui.listImageButtonsCreate = rt::ds_list_create();
+  c.ui.listBuildButtonsCreate = rt::ds_list_create();
+  set_image_buttons_config(c);
+  set_build_buttons_config(c);
+  rt::view_set_visible(kViewTopPanel, true);
+  rt::view_set_visible(kViewWorkArea, true);
+  set_ui_buttons(c, kTabNone);
+  adjust_screen_size_for_clarity(c);
+  rt::game_step(5);
+
+  Display* x = XOpenDisplay(server.display().c_str());
+  ASSERT_NE(x, nullptr);
+  XSetErrorHandler(ignore_x_errors);
+  const Window win = static_cast<Window>(std::stoul(rt::window_handle(), nullptr, 16));
+  const unsigned long fill = as_rgb(palette_colour(c.schemes, c.settings, 5));
+  // A pixel of the hover box below the label.
+  auto box_pixel = [](const o_button& b) { return std::pair<double, double>{b.x + 2, b.y + 19}; };
+  auto look = [&](const o_button& b, bool want_fill, const char* file) {
+    XWarpPointer(x, 0, win, 0, 0, 0, 0, static_cast<int>(b.x + 4), static_cast<int>(b.y + 6));
+    XSync(x, False);
+    const auto [px, py] = box_pixel(b);
+    // Until the window system has delivered the pointer, then two frames:
+    // the hover, and the highlight drawn.
+    for (int attempt = 0; attempt < 200 && rt::window_mouse_get_x() != static_cast<int>(b.x + 4); ++attempt) {
+      rt::game_step(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    rt::game_step(2);
+    XImage* image = XGetImage(x, win, 0, 0, W, H, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    test::save_window_image(image, W, H, (std::filesystem::temp_directory_path() / file).string());
+    EXPECT_EQ(rgb(image, px, py) == fill, want_fill) << std::hex << rgb(image, px, py);
+    XDestroyImage(image);
+  };
+  o_button* help = button(4);
+  o_button* save_button = button(2);
+  ASSERT_NE(help, nullptr);
+  ASSERT_NE(save_button, nullptr);
+  look(*help, true, "tavrin_home_help_hover.png");
+  EXPECT_GT(help->imageAlpha, 0.5);
+  look(*save_button, false, "tavrin_home_save_dimmed.png");
+  EXPECT_LT(save_button->imageAlpha, 0.5);
+
+  XCloseDisplay(x);
+  rt::game_shutdown();
+  ctl.reset();
+  program().control = nullptr;
+  rt::set_graphics_hooks({});
+  rt::gfx::reset();
+}
+
+}  // namespace
+}  // namespace tavrin
