@@ -63,7 +63,7 @@ class PickerTest : public DialogTest {
     tab().imageColorRectangleLeft = colour;
     return open(kColourSourceDrawing, dmc);
   }
-  static void key_frame(std::initializer_list<int> keys) {
+  static void key_frame(const std::vector<int>& keys) {
     for (int k : keys) rt::headless::key_down(k);
     frames(1);
     for (int k : keys) rt::headless::key_up(k);
