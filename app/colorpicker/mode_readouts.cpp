@@ -49,7 +49,7 @@ void switch_mode(Controller& c, PickerFrame& f, o_messageBox& d) {
   } else {
     m.textBoxCharLimit[0] = 3;
     if (m.windowTextBox[0].empty()) {
-      m.windowTextBox[0] = "0";
+      m.windowTextBox[0].assign(1, '0');
       if (m.carrotWindowIndex == 0) {
         m.carrotLocX = m.carrotLocXInitial;
         m.carrotLocIndex[0] = 1;
@@ -64,6 +64,13 @@ void switch_mode(Controller& c, PickerFrame& f, o_messageBox& d) {
 }
 
 }  // namespace
+
+std::string picker_hex_code(rt::Colour colour) {
+  std::string s(1, '$');
+  for (int channel : {rt::colour_get_red(colour), rt::colour_get_green(colour), rt::colour_get_blue(colour)})
+    s += get_hex_string_from_color(channel);
+  return s;
+}
 
 void picker_set_brightness(o_messageBox& d, rt::Colour colour) {
   d.imageBrightness = std::floor(rt::colour_get_value(colour) / 255 * 1000) * 0.001;
@@ -126,10 +133,8 @@ void picker_readouts(Controller& c, PickerFrame& f, o_messageBox& d) {
   text(X + W + 119, Y + E + 163, rt::string(std::floor(rt::colour_get_hue(col))), f.textColour);
   text(X + W + 119, Y + E + 198, rt::string(std::floor(rt::colour_get_saturation(col))), f.textColour);
   text(X + W + 119, Y + E + 233, rt::string(std::floor(rt::colour_get_value(col))), f.textColour);
-  const std::string hex = get_hex_string_from_color(rt::colour_get_red(col)) +
-                          get_hex_string_from_color(rt::colour_get_green(col)) +
-                          get_hex_string_from_color(rt::colour_get_blue(col));
-  text(X + W + 120, Y + E + 270, "$" + hex, f.textColour);
+  const std::string hex = picker_hex_code(col);
+  text(X + W + 120, Y + E + 270, hex, f.textColour);
   rt::draw_roundrect_colour_ext(X + W + 65, Y + E + 300, X + W + 196, Y + E + 320, 6, 6, col, col, false);
   rt::draw_roundrect_colour_ext(X + W + 65, Y + E + 300, X + W + 196, Y + E + 320, 6, 6, rt::c_black, rt::c_black,
                                 true);
@@ -141,8 +146,8 @@ void picker_readouts(Controller& c, PickerFrame& f, o_messageBox& d) {
   rt::draw_sprite(icon, 1, cx, cy);
   change_cursor(c, kCursorHand);
   if (f.mousePressed) {
-    rt::clipboard_set_text("$" + hex);
-    display_toast_message(c, "Copied $" + hex + " to clipboard", 120);
+    rt::clipboard_set_text(hex);
+    display_toast_message(c, "Copied " + hex + " to clipboard", 120);
   }
 }
 

@@ -28,11 +28,6 @@ ImageTab* active_image(Controller& c) {
   return slot < 0 ? nullptr : &c.image[slot];
 }
 
-std::string hex_name(rt::Colour col) {
-  return "$" + get_hex_string_from_color(rt::colour_get_red(col)) + get_hex_string_from_color(rt::colour_get_green(col)) +
-         get_hex_string_from_color(rt::colour_get_blue(col));
-}
-
 // The thread number of a catalogue colour, empty for any other colour.
 std::string thread_number(Controller& c, double colour) {
   const rt::DsMap info = c.catalogue.mapAllColorsToInfo;
@@ -75,7 +70,7 @@ void edit_colors_row(Controller& c, ImageTab& tab, double colour) {
   const rt::DsList rows = tab.listCentroids;
   const auto index = static_cast<int64_t>(p.imageColorPickerIndex);
   const std::string number = thread_number(c, colour);
-  const std::string name = number.empty() ? hex_name(picker_colour(colour)) : "DMC: " + number;
+  const std::string name = number.empty() ? picker_hex_code(picker_colour(colour)) : "DMC: " + number;
   const std::string note =
       !number.empty() && rt::ds_exists(p.mapMyStash) && rt::ds_map_exists(p.mapMyStash, number) ? "in stash" : "modified";
   const rt::DsMap row = rt::as_map(rt::ds_list_find_value(rows, index));
@@ -98,7 +93,7 @@ void edit_colors_row(Controller& c, ImageTab& tab, double colour) {
 
 void background(Controller& c, ImageTab& tab, double colour) {
   const std::string number = thread_number(c, colour);
-  const std::string name = number.empty() ? hex_name(picker_colour(colour)) : "DMC " + number;
+  const std::string name = number.empty() ? picker_hex_code(picker_colour(colour)) : "DMC " + number;
   tab.imageBlendBackgroundColor = picker_colour(colour);
   tab.surfImageBackgroundStitch.reset();
   tab.buffImageBackgroundStitch.reset();

@@ -5,6 +5,7 @@
 // lives for one frame.
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "lib/owned.hpp"
 #include "rt/gfx_colour.hpp"
@@ -92,6 +93,8 @@ bool picker_thread_cell(const Controller& c, double colour, int& column, int& ro
 bool picker_mode_tabs(Controller& c, PickerFrame& f, o_messageBox& d);
 void picker_name_check(Controller& c, PickerFrame& f, o_messageBox& d);
 void picker_readouts(Controller& c, PickerFrame& f, o_messageBox& d);
+// "$" and the red, green and blue bytes as two upper-case hex digits each.
+std::string picker_hex_code(rt::Colour colour);
 // floor(value / 255 x 1000) x 0.001 and the knob there.
 void picker_set_brightness(o_messageBox& d, rt::Colour colour);
 

@@ -128,7 +128,7 @@ void picker_text_entry(Controller& c, PickerFrame& f, o_messageBox& d) {
     // An emptied colour box reads 0, the caret in front of it.
     for (size_t j = 0; j < 3; ++j)
       if (m.windowTextBox[j].empty()) {
-        m.windowTextBox[j] = "0";
+        m.windowTextBox[j].assign(1, '0');
         m.carrotLocX = m.carrotLocXInitial;
         m.carrotLocIndex[at(k)] = 1;
       }
