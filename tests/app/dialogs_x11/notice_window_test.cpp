@@ -23,40 +23,17 @@
 #include "ui/button_ids.hpp"
 #include "ui/view_ids.hpp"
 // X11 last: its macros (None, Status) clash with names above.
+#include "support/window_image.hpp"
 #include "support/xvfb.hpp"
-#include <X11/Xutil.h>
 
 namespace tavrin {
 namespace {
 
 int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
 
-// 0xRRGGBB of a pixel of the image.
-unsigned long rgb(XImage* image, double x, double y) {
-  return XGetPixel(image, static_cast<int>(x), static_cast<int>(y)) & 0xFFFFFF;
-}
-
-// A dialog colour 0xBBGGRR as the window's 0xRRGGBB.
-unsigned long as_rgb(double bgr) {
-  const auto v = static_cast<unsigned long>(bgr);
-  return ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF);
-}
-
-// Writes the window image as a PNG beside the test, for a person to look at.
-void save(XImage* image, int w, int h, const std::string& path) {
-  rt::Buffer b = rt::buffer_create(int64_t{w} * h * 4, rt::buffer_fixed, 1);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const unsigned long p = rgb(image, x, y);
-      const uint32_t rgba = static_cast<uint32_t>(((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16)) | 0xFF000000u;
-      rt::buffer_poke_integer(b, (int64_t{y} * w + x) * 4, rt::buffer_u32, rgba);
-    }
-  rt::Surface s = rt::surface_create(w, h);
-  rt::buffer_set_surface(b, s, 0);
-  rt::surface_save(s, path);
-  rt::surface_free(s);
-  rt::buffer_delete(b);
-}
+using test::as_rgb;
+using test::rgb;
+using test::save;
 
 TEST(NoticeWindow, FileSavedNoticeShowsItsFrameTitleAndButton) {
   using test::Xvfb;

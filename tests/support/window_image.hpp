@@ -1,0 +1,41 @@
+#pragma once
+// Reading a real window's pixels in tests under a private X server: a pixel
+// as 0xRRGGBB, a program colour 0xBBGGRR in the same form, and the image
+// saved as a PNG for a person to look at. Include after the program's
+// headers: X11's macros (None, Status) clash with names there.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdint>
+#include <string>
+
+#include "rt/buffer.hpp"
+#include "rt/gfx_surface.hpp"
+
+namespace tavrin::test {
+
+inline unsigned long rgb(XImage* image, double x, double y) {
+  return XGetPixel(image, static_cast<int>(x), static_cast<int>(y)) & 0xFFFFFF;
+}
+
+inline unsigned long as_rgb(double bgr) {
+  const auto v = static_cast<unsigned long>(bgr);
+  return ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF);
+}
+
+inline void save(XImage* image, int w, int h, const std::string& path) {
+  rt::Buffer b = rt::buffer_create(int64_t{w} * h * 4, rt::buffer_fixed, 1);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const unsigned long p = rgb(image, x, y);
+      const uint32_t rgba = static_cast<uint32_t>(((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16)) | 0xFF000000u;
+      rt::buffer_poke_integer(b, (int64_t{y} * w + x) * 4, rt::buffer_u32, rgba);
+    }
+  rt::Surface s = rt::surface_create(w, h);
+  rt::buffer_set_surface(b, s, 0);
+  rt::surface_save(s, path);
+  rt::surface_free(s);
+  rt::buffer_delete(b);
+}
+
+}  // namespace tavrin::test
