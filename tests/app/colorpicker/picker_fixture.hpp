@@ -2,6 +2,9 @@
 // The colour picker over an image tab in slot 0: the game data, the colour
 // field, the thread catalogue and the CIE L*a*b* table loaded, the picker's
 // body and actions registered, and helpers to open it and find its drawing.
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,18 +18,25 @@
 #include "rt/gfx_sprite.hpp"
 #include "rt/gfx_text.hpp"
 #include "rt/input.hpp"
-#include "runtime/core/temp_dir.hpp"
 #include "dialogs/dialog_parts.hpp"
 #include "ui/button_ids.hpp"
 
 namespace tavrin {
 
-// The folder holding the Lab table, built once per test program.
-inline const std::string& lab_table_folder() {
-  static TempDir dir;
-  static bool built = create_lab_lookup_table(dir.path() + "/");
-  (void)built;
-  return dir.path();
+// The Lab table file, built once and kept beside the test programs: CTest
+// runs each test as its own process, and building the table costs more than
+// the rest of a test. A copy is built privately and renamed into place, so
+// that processes running at the same time never read half a file.
+inline std::string lab_table_file() {
+  const std::string cached = std::string(TAVRIN_BIN_DIR) + "/../tests/picker_" + kLabTableFile;
+  std::error_code ec;
+  if (std::filesystem::file_size(cached, ec) == static_cast<uintmax_t>(kLabTableSize)) return cached;
+  const std::string own = cached + "." + std::to_string(::getpid()) + "/";
+  std::filesystem::create_directories(own, ec);
+  create_lab_lookup_table(own);
+  std::filesystem::rename(own + kLabTableFile, cached, ec);
+  std::filesystem::remove_all(own, ec);
+  return cached;
 }
 
 class PickerTest : public DialogTest {
@@ -36,7 +46,7 @@ class PickerTest : public DialogTest {
     ASSERT_TRUE(rt::gfx::load_game_data(TAVRIN_BIN_DIR));
     fill_colour_field(c().colorPicker);
     build_dmc_catalogue(c().catalogue, std::string(TAVRIN_BIN_DIR) + "/" + kSwatchSheetFile);
-    c().colourTable.buffLABLookUpTable = rt::buffer_load(lab_table_folder() + "/" + kLabTableFile);
+    c().colourTable.buffLABLookUpTable = rt::buffer_load(lab_table_file());
     register_colour_picker_dialogs();
     c().projectState.tabIndex = 0;
     c().projectState.targetFileTypeIndex = 1;
