@@ -1,4 +1,4 @@
-// Opening the colour picker and My Stash.
+// Opening the colour picker, or My Stash in its place.
 #include "colorpicker/open_picker.hpp"
 
 #include "dialogs/message_box.hpp"
@@ -17,12 +17,6 @@ void show_message_box_create_color_picker(Controller& c, double index, double so
     show_message_box_create_my_stash(c, false, true);
   else
     show_message_box(c, "", messageBoxColorPicker);
-}
-
-void show_message_box_create_my_stash(Controller& c, bool drawGrid, bool fromColorPicker) {
-  o_messageBox* d = show_message_box(c, "", messageBoxMyStash);
-  d->myStashDrawGrid = drawGrid;
-  d->myStashFromColorPicker = fromColorPicker;
 }
 
 }  // namespace tavrin

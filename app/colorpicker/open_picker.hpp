@@ -1,5 +1,7 @@
 #pragma once
 // Opening the colour picker for a colour slot, and My Stash.
+#include "colorpicker/stash_entry.hpp"
+
 namespace tavrin {
 
 struct Controller;
@@ -19,8 +21,8 @@ enum ColourSource : int {
 // its place while the user picks from the stash (the tab in DMC mode or a
 // capture target).
 void show_message_box_create_color_picker(Controller& c, double index, double source);
-// Opens My Stash in its grid (drawGrid) or list layout; fromColorPicker when
-// it stands in for the picker.
-void show_message_box_create_my_stash(Controller& c, bool drawGrid, bool fromColorPicker);
+// show_message_box_create_my_stash (stash_entry.hpp): My Stash in its grid
+// (drawGrid) or list layout, fromColourPicker when it stands in for the
+// picker.
 
 }  // namespace tavrin

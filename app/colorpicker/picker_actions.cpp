@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "addtext/image_tools_pending.hpp"
 #include "colorpicker/open_picker.hpp"
 #include "colorpicker/picker_state.hpp"
 #include "dialogs/actions.hpp"

@@ -19,8 +19,6 @@ void image_edit_colors_add_to_undo_redo_list(Controller& c);
 // capture: gives the thread colour to the chart-capture cell (and every cell
 // of its colour) or the back stitch the user clicked, with an undo step.
 void image_capture_assign_dmc_thread(Controller& c, double threadColour);
-// addtext: opens the Add Text dialog again.
-void show_message_box_create_add_text(Controller& c);
 // ui: puts every slider handle with the id back at its start.
 void reset_slider_button(Controller& c, double id);
 

@@ -129,7 +129,6 @@ struct ImageTab {
   // (-1 not evaluated).
   std::array<double, 2> imageBuildOrExportChartCriteria{0, 0};
   bool imageToggleEditColors = false;  // the Edit Colors panel is open
-  bool imageToggleEditColorsUseDmc = false;  // Edit Colors matches to DMC threads
   // Top-left corners of the option toggles beside Rotate and Flip.
   double imageButtonToggleRotateX = 0, imageButtonToggleRotateY = 0;
   double imageButtonToggleFlipX = 0, imageButtonToggleFlipY = 0;

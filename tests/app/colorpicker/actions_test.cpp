@@ -1,6 +1,7 @@
 // Okay of the colour picker and of My Stash for each target. The program
 // keeps the entry points of the subsystems not built yet weak; this program
 // defines them to observe the seen.
+#include "addtext/image_tools_pending.hpp"
 #include "colorpicker/picker_actions.hpp"
 #include "lib/spinner.hpp"
 #include "picker_fixture.hpp"
