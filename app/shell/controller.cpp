@@ -3,7 +3,6 @@
 
 #include "addtext/add_text_state.hpp"
 #include "build/tab/main_control_build.hpp"
-#include "colorpicker/picker_state.hpp"
 #include "dialogs/message_box.hpp"
 #include "image/edit/image_tools.hpp"
 #include "image/tab/main_control_image.hpp"
@@ -93,7 +92,6 @@ void Controller::create() {
   toggle_left_window_pane(*this, false);
   set_colour_palette(schemes);
   fill_colour_field(colorPicker);
-  register_colour_picker_dialogs();
   build_dmc_catalogue(catalogue, data_folder_ + kSwatchSheetFile);
   write_dmc_data_files(catalogue, data_folder_);
   load_lookup_tables(colourTable, catalogue, data_folder_);
