@@ -75,9 +75,6 @@ struct ImageTab {
   // The wand's picture buffers may be the clipboard's (buffImageCopied): plain
   // handles, freed only where the clipboard does not hold them.
   rt::Buffer buffImageMagicWandBase, buffImageMagicWandOutline;
-  Owned<rt::Surface> surfImageExportChartStitch;
-  Owned<rt::Buffer> buffImageExportChartStitch;
-  std::vector<Owned<rt::Buffer>> imageExportChartStitchPages;
   Owned<rt::Surface> surfImageCaptureStitch, surfImageCaptureBlueOverlayStitch, surfImageCaptureRedOverlayStitch,
       surfImageCaptureYellowOverlayStitch, surfImageCaptureGreenOverlayStitch, surfImageCapturePreviewMainStitch,
       surfImageCapturePreviewBackStitch;
@@ -85,8 +82,6 @@ struct ImageTab {
       buffImageCaptureGreenOverlayStitch, buffImageCapturePreviewMainStitch, buffImageCapturePreviewBackStitch;
   std::array<Owned<rt::Surface>, 3> surfImageIntermediateStitch, surfImageCopied;
   std::array<Owned<rt::Buffer>, 3> buffImageIntermediateStitch, buffImageCopied;
-  std::array<Owned<rt::Surface>, 2> surfDmcLedgerStitch;
-  std::array<Owned<rt::Buffer>, 2> buffDmcLedgerStitch;
   Owned<rt::Surface> surfImageCropBlackOverlay, surfImageSelectOutline, surfImageMagicWandOutlineModified,
       surfImageCaptureBlackOverlay;
   Owned<rt::Buffer> buffImageCaptureCellIndexXStitch, buffImageCaptureCellIndexYStitch,
@@ -120,8 +115,7 @@ struct ImageTab {
 
   // Panels and modes.
   bool imageToggleFlip = false, imageToggleRotate = false;
-  bool imageTogglePreview = false, imageToggleExportChart = false, imageToggleExportChartDMCCover = false;
-  std::array<bool, 2> imageExportChartPageRadioButton{true, false};  // "Full", "Page"
+  bool imageTogglePreview = false, imageToggleExportChart = false;  // the Export Chart choices: ExportTab
   bool imageToggleCapture = false;  // chart-capture mode is on
   double imageColorRectangleLeft = 0, imageColorRectangleRight = 0xFFFFFF;  // mouse-button colours
   bool imageToggleColorPickerDMC = false;  // the colour picker shows the DMC grid

@@ -148,7 +148,7 @@ TEST_F(LayoutTest, ImageTabIsFittedOnlyWhileUnvisited) {
     c->projectState.targetFileTypeIndex = kTabImage;
     c->ui[3].tabVisited = k.visited;
     c->image[3].imageSetInitialZoomVal = false;
-    c->exports[3].imageToggleExportChart = k.exportChart;
+    c->image[3].imageToggleExportChart = k.exportChart;
     c->exports[3].imageToggleExportChartDMCCover = k.cover;
     c->exports[3].imageExportChartPageRadioButton = {!k.pages, k.pages};
     rt::camera_set_view_pos(rt::camera_create(), 0, 0);
