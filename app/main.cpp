@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "colorpicker/picker_state.hpp"
 #include "rt/error.hpp"
 #include "rt/gfx_frame.hpp"
 #include "rt/loop.hpp"
@@ -64,6 +65,8 @@ int main() {
     std::fprintf(stderr, "Tavrin: %s\n", e.what());
     return 1;
   }
+  // The colour picker's body and Okay actions in the dialog tables.
+  tavrin::register_colour_picker_dialogs();
   int status = 0;
   if (headless) {
     if (rt::game_step(static_cast<int>(frames) - 1)) {

@@ -3,55 +3,19 @@
 // measuring alone, which the dialog repeats every frame.
 #include <benchmark/benchmark.h>
 
-#include <memory>
-
+#include "dialog_scene.hpp"
 #include "dialogs/catalogue.hpp"
 #include "dialogs/dialog_parts.hpp"
-#include "dialogs/message_box.hpp"
-#include "lib/program_state.hpp"
-#include "rt/files.hpp"
-#include "rt/gfx_frame.hpp"
 #include "rt/gfx_text.hpp"
-#include "rt/gfx_view.hpp"
-#include "rt/loop.hpp"
-#include "rt/loop_graphics.hpp"
-#include "shell/colour_schemes.hpp"
-#include "shell/controller.hpp"
-#include "ui/view_ids.hpp"
 
 namespace {
 
 using namespace tavrin;
 
-struct Scene {
-  std::unique_ptr<Controller> ctl = std::make_unique<Controller>();
-  rt::Camera camera;
+struct Scene : DialogScene {
   Scene() {
-    rt::gfx::reset();
-    rt::loop_use_graphics();
-    rt::GameOptions options;
-    options.window_width = 1920;
-    options.window_height = 1080;
-    rt::game_start(options, {});
-    // The game data beside the benchmarks' folder.
-    rt::gfx::load_game_data(rt::working_directory() + "../bin/");
-    camera = rt::camera_create();
-    rt::view_set_camera(kViewWorkArea, camera);
-    rt::view_set_visible(kViewWorkArea, true);
-    rt::view_set_wport(kViewWorkArea, 1920);
-    rt::view_set_hport(kViewWorkArea, 1080);
-    rt::camera_set_view_size(camera, 1920, 1080);
-    program().control = ctl.get();
-    set_colour_palette(ctl->schemes);
     show_message_box(*ctl, kCaptureTermsText, messageBoxCaptureTerms);
     rt::game_step(20);
-  }
-  ~Scene() {
-    message_box_destroy(*ctl);
-    rt::game_shutdown();
-    program().control = nullptr;
-    rt::set_graphics_hooks({});
-    rt::gfx::reset();
   }
 };
 

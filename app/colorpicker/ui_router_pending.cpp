@@ -4,7 +4,6 @@
 
 namespace tavrin {
 
-[[gnu::weak]] void show_message_box_create_color_picker(Controller&, int, int) {}
 [[gnu::weak]] void my_stash_add_thread(Controller&) {}
 [[gnu::weak]] void show_message_box_my_stash_remove_all(Controller&) {}
 

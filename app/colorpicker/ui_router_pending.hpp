@@ -1,11 +1,9 @@
 #pragma once
-// The colour picker's and My Stash's commands the command buttons run.
+// My Stash's commands the command buttons run.
 namespace tavrin {
 
 struct Controller;
 
-// Opens the colour picker (or My Stash) for the target slot and colour source (3: the image tab's background).
-void show_message_box_create_color_picker(Controller& c, int target, int source);
 // Button 58: adds the selected picker cell's thread to the working stash.
 void my_stash_add_thread(Controller& c);
 // Button 57: empties the open My Stash dialog's working stash.

@@ -6,6 +6,7 @@
 
 #include "dialogs/message_box.hpp"
 #include "capture/ui_router_pending.hpp"
+#include "colorpicker/open_picker.hpp"
 #include "colorpicker/ui_router_pending.hpp"
 #include "dialogs/catalogue.hpp"
 #include "image/edit/image_tools.hpp"

@@ -2,6 +2,7 @@
 // activation call, recording their calls.
 #include "build/ui_router_pending.hpp"
 #include "capture/ui_router_pending.hpp"
+#include "colorpicker/open_picker.hpp"
 #include "colorpicker/ui_router_pending.hpp"
 #include "palette/ui_router_pending.hpp"
 #include "project/project_files.hpp"
@@ -18,8 +19,8 @@ void note(const std::string& s) { calls().names.push_back(s); }
 std::string flag(bool b) { return b ? " true" : " false"; }
 }  // namespace
 
-void show_message_box_create_color_picker(Controller&, int target, int source) {
-  note("color_picker " + std::to_string(target) + " " + std::to_string(source));
+void show_message_box_create_color_picker(Controller&, double target, double source) {
+  note("color_picker " + std::to_string(static_cast<int>(target)) + " " + std::to_string(static_cast<int>(source)));
 }
 void my_stash_add_thread(Controller&) { note("my_stash_add_thread"); }
 void show_message_box_my_stash_remove_all(Controller&) { note("my_stash_remove_all"); }

@@ -1,0 +1,25 @@
+#pragma once
+// The confirmed actions of the colour picker (kind 1) and My Stash (kind 51):
+// the picked colour given to its target.
+namespace tavrin {
+
+struct Controller;
+class o_messageBox;
+
+// Registers the Okay actions of kinds 1 and 51.
+void register_picker_actions();
+
+// Entry points of other subsystems that the actions call; each folder keeps
+// a weak stand-in in its colour_picker_pending.cpp until it is built.
+// colorpicker: commits My Stash's working copy (the stash, the settings
+// file, the change counter, the tabs' ledger pages).
+void my_stash_commit(Controller& c, o_messageBox& d);
+// palette: records an Edit Colors undo step of the active tab.
+void image_edit_colors_add_to_undo_redo_list(Controller& c);
+// capture: gives the thread colour to the chart-capture cell (and every cell
+// of its colour) or the back stitch the user clicked, with an undo step.
+void image_capture_assign_dmc_thread(Controller& c, double threadColour);
+// ui: puts every slider handle with the id back at its start.
+void reset_slider_button(Controller& c, double id);
+
+}  // namespace tavrin

@@ -1,0 +1,217 @@
+// Okay of the colour picker and of My Stash for each target. The program
+// keeps the entry points of the subsystems not built yet weak; this program
+// defines them to observe the seen.
+#include "addtext/image_tools_pending.hpp"
+#include "colorpicker/picker_actions.hpp"
+#include "lib/spinner.hpp"
+#include "picker_fixture.hpp"
+#include "rt/gfx_surface.hpp"
+#include "rt/value.hpp"
+
+namespace tavrin {
+
+struct Calls {
+  int commits = 0, editUndo = 0, addText = 0, sliderResets = 0;
+  std::vector<double> assigned;
+};
+Calls seen;
+
+void my_stash_commit(Controller&, o_messageBox&) { ++seen.commits; }
+void image_edit_colors_add_to_undo_redo_list(Controller&) { ++seen.editUndo; }
+void image_capture_assign_dmc_thread(Controller&, double colour) { seen.assigned.push_back(colour); }
+void show_message_box_create_add_text(Controller&) { ++seen.addText; }
+void reset_slider_button(Controller&, double) { ++seen.sliderResets; }
+
+namespace {
+
+class ActionsTest : public PickerTest {
+ protected:
+  void SetUp() override {
+    PickerTest::SetUp();
+    seen = {};
+  }
+  // Opens the picker for the target, sets the picked colour and confirms.
+  void confirm(double source, double index, double colour) {
+    o_messageBox* d = open(source, false, index);
+    ASSERT_NE(d, nullptr);
+    d->adjustedCol = colour;
+    show_message_box_continue_okay(c());
+  }
+  std::vector<double> list_values(rt::DsList l) {
+    std::vector<double> v;
+    for (int64_t i = 0; i < rt::ds_list_size(l); ++i) v.push_back(rt::as_number(rt::ds_list_find_value(l, i)));
+    return v;
+  }
+  void centroids(std::initializer_list<double> colours) {
+    for (double col : colours) {
+      rt::DsMap row = rt::ds_map_create();
+      rt::ds_map_set(row, "color", col);
+      rt::ds_map_set(row, "name", "x");
+      rt::ds_map_set(row, "subText", "");
+      rt::ds_list_add_map(tab().listCentroids, row);
+    }
+  }
+  double row_colour(int64_t i) {
+    return rt::as_number(rt::ds_map_find_value(rt::as_map(rt::ds_list_find_value(tab().listCentroids, i)), "color"));
+  }
+};
+
+TEST_F(ActionsTest, DrawingColourAndDropperSlots) {
+  for (double v : {1, 2, 3}) rt::ds_list_add(tab().listDropperColors, v);
+  confirm(kColourSourceDrawing, 0, 0x112233);
+  EXPECT_EQ(message_box_current(), nullptr);
+  EXPECT_EQ(tab().imageColorRectangleLeft, 0x112233);
+  EXPECT_EQ(list_values(tab().listDropperColors), (std::vector<double>{0x112233, 1, 2}));
+  confirm(kColourSourceDrawing, 1, 0x445566);
+  EXPECT_EQ(tab().imageColorRectangleRight, 0x445566);
+  EXPECT_EQ(list_values(tab().listDropperColors), (std::vector<double>{0x445566, 0x112233, 1}));
+  confirm(kColourSourceDropper, 2, 9);
+  EXPECT_EQ(list_values(tab().listDropperColors), (std::vector<double>{0x445566, 0x112233, 9}));
+  // A slot outside the list takes nothing, and the picker closes.
+  confirm(kColourSourceDropper, 3, 8);
+  EXPECT_EQ(message_box_current(), nullptr);
+  EXPECT_EQ(list_values(tab().listDropperColors), (std::vector<double>{0x445566, 0x112233, 9}));
+}
+
+TEST_F(ActionsTest, EditColorsRowMergesItsTwinsWithOneUndoStep) {
+  struct Case {
+    double index, colourOfRow;
+    double indexAfter;
+    size_t rowsAfter;
+  };
+  for (const Case& k : {Case{3, 1, 2, 5}, Case{3, 5, 3, 5}}) {
+    SCOPED_TRACE(k.colourOfRow);
+    rt::ds_list_clear(tab().listCentroids);
+    centroids({10, 11, 12, 13, 14, 15});
+    seen.editUndo = 0;
+    confirm(kColourSourceEditColors, k.index, 10 + k.colourOfRow);
+    EXPECT_EQ(c().colorPicker.imageColorPickerIndex, k.indexAfter);
+    EXPECT_EQ(static_cast<size_t>(rt::ds_list_size(tab().listCentroids)), k.rowsAfter);
+    EXPECT_EQ(row_colour(static_cast<int64_t>(k.indexAfter)), 10 + k.colourOfRow);
+    EXPECT_EQ(seen.editUndo, 1);
+  }
+  // A row outside the list: nothing, and closed.
+  confirm(kColourSourceEditColors, 40, 0x333333);
+  EXPECT_EQ(message_box_current(), nullptr);
+  EXPECT_EQ(seen.editUndo, 1);
+}
+
+TEST_F(ActionsTest, EditColorsRowNameAndNote) {
+  const double thread = colour_at(0, 0);  // 3713
+  c().colorPicker.mapMyStash = rt::ds_map_create();
+  rt::ds_map_set(c().colorPicker.mapMyStash, "3713", 2);
+  centroids({1, 2});
+  confirm(kColourSourceEditColors, 0, thread);
+  rt::DsMap row = rt::as_map(rt::ds_list_find_value(tab().listCentroids, 0));
+  EXPECT_EQ(rt::as_string(rt::ds_map_find_value(row, "name")), "DMC: 3713");
+  EXPECT_EQ(rt::as_string(rt::ds_map_find_value(row, "subText")), "in stash");
+  confirm(kColourSourceEditColors, 1, 0x0080FF);
+  row = rt::as_map(rt::ds_list_find_value(tab().listCentroids, 1));
+  EXPECT_EQ(rt::as_string(rt::ds_map_find_value(row, "name")), "$FF8000");
+  EXPECT_EQ(rt::as_string(rt::ds_map_find_value(row, "subText")), "modified");
+}
+
+TEST_F(ActionsTest, EditColorsRecoloursOnlyOpaqueExactPixels) {
+  centroids({0x203040});
+  rt::Surface s = rt::surface_create(3, 1);
+  rt::Buffer b = rt::buffer_create(12, rt::buffer_fixed, 1);
+  const uint8_t px[12] = {0x40, 0x30, 0x20, 255, 0x40, 0x30, 0x20, 0, 0x41, 0x30, 0x20, 255};
+  for (int i = 0; i < 12; ++i) rt::buffer_poke_integer(b, i, rt::buffer_u8, px[i]);
+  rt::buffer_set_surface(b, s, 0);
+  tab().surfImageIntermediateStitch[0] = s;
+  tab().buffImageIntermediateStitch[0] = b;
+  confirm(kColourSourceEditColors, 0, 0x0000FF);
+  rt::buffer_get_surface(b, s, 0);
+  auto byte = [&](int i) { return rt::as_number(rt::buffer_peek(b, i, rt::buffer_u8)); };
+  EXPECT_EQ(byte(0), 0xFF);
+  EXPECT_EQ(byte(1), 0);
+  EXPECT_EQ(byte(4), 0x40);  // alpha 0 kept
+  EXPECT_EQ(byte(8), 0x41);  // one byte off kept
+}
+
+TEST_F(ActionsTest, BackgroundNamesItsColour) {
+  const auto [col, row] = cell_of("310");
+  confirm(kColourSourceBackground, 0, colour_at(col, row));
+  EXPECT_EQ(c().ui.toastMessage, "background color changed to DMC 310");
+  EXPECT_EQ(tab().imageBlendBackgroundColor, picker_colour(colour_at(col, row)));
+  confirm(kColourSourceBackground, 0, 0x0080FF);
+  EXPECT_EQ(c().ui.toastMessage, "background color changed to $FF8000");
+}
+
+TEST_F(ActionsTest, CaptureTakesTheTypedThread) {
+  o_messageBox* d = open(kColourSourceCapture, false);
+  d->boxes.windowTextBox[0] = "99999";
+  show_message_box_continue_okay(c());
+  EXPECT_EQ(message_box_current(), d);
+  EXPECT_EQ(c().ui.toastMessage, "DMC 99999 value not found");
+  EXPECT_EQ(loading_wheel_running(), 0);
+  EXPECT_TRUE(seen.assigned.empty());
+  // The frame goes on after the refusal.
+  d->boxes.tabSelectedIndex = 0;
+  d->boxes.carrotWindowIndex = -1;
+  key_frame({13});
+  EXPECT_EQ(message_box_current(), d);
+  d->boxes.windowTextBox[0] = "310";
+  show_message_box_continue_okay(c());
+  EXPECT_EQ(message_box_current(), nullptr);
+  const auto [col, row] = cell_of("310");
+  EXPECT_EQ(seen.assigned, std::vector<double>{colour_at(col, row)});
+}
+
+TEST_F(ActionsTest, AddTextColoursReopenAddText) {
+  confirm(kColourSourceAddText, 0, 0x010203);
+  EXPECT_EQ(c().addText.addTextColor, 0x010203);
+  confirm(kColourSourceAddTextBackStitch, 0, 0x040506);
+  EXPECT_EQ(c().addText.addTextBackStitchColor, 0x040506);
+  EXPECT_EQ(seen.addText, 2);
+}
+
+TEST_F(ActionsTest, MyStashOkay) {
+  struct Case {
+    const char* what;
+    bool grid, fromPicker;
+    double selectedX;
+    bool applies;
+  };
+  const Case cases[] = {
+      {"from the settings", true, false, 0, false},
+      {"from the picker list with a thread", false, true, 0, true},
+      {"from the picker list without one", false, true, -1, false},
+      {"from the picker grid", true, true, 0, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    seen.commits = 0;
+    c().colorPicker.imageColorPickerColorSource = kColourSourceDrawing;
+    c().colorPicker.imageColorPickerIndex = 0;
+    tab().imageColorRectangleLeft = -3;
+    show_message_box_create_my_stash(c(), k.grid, k.fromPicker);
+    frames(17);
+    o_messageBox* d = message_box_current();
+    ASSERT_NE(d, nullptr);
+    d->myStashSelectedX = k.selectedX;
+    d->myStashSelectedY = 0;
+    show_message_box_continue_okay(c());
+    EXPECT_EQ(seen.commits, 1);
+    EXPECT_EQ(message_box_current(), nullptr);
+    EXPECT_EQ(tab().imageColorRectangleLeft, k.applies ? colour_at(0, 0) : -3);
+  }
+}
+
+TEST_F(ActionsTest, StashRefreshOnlyWithUseDmc) {
+  for (bool useDmc : {false, true}) {
+    SCOPED_TRACE(useDmc);
+    seen.sliderResets = 0;
+    tab().imageToggleEditColors = true;
+    tab().imageToggleEditColorsUseDmc = useDmc;
+    tab().surfImageIntermediateStitch[0] = rt::surface_create(2, 2);
+    show_message_box_create_my_stash(c(), true, false);
+    frames(17);
+    show_message_box_continue_okay(c());
+    EXPECT_EQ(rt::surface_exists(tab().surfImageIntermediateStitch[0]), !useDmc);
+    EXPECT_EQ(seen.sliderResets, useDmc ? 1 : 0);
+  }
+}
+
+}  // namespace
+}  // namespace tavrin

@@ -1,0 +1,143 @@
+// The colour picker in a real window under a private X server: in DMC mode
+// the grid's corner cell shows thread 3713, the white arrow stands over the
+// selected thread and the swatch shows its colour; in colour-field mode the
+// field's top-left corner is white at full brightness.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "colorpicker/open_picker.hpp"
+#include "colorpicker/picker_state.hpp"
+#include "dialogs/message_box.hpp"
+#include "lib/program_state.hpp"
+#include "palette/catalogue.hpp"
+#include "palette/lookup_tables.hpp"
+#include "rt/buffer.hpp"
+#include "rt/gfx_frame.hpp"
+#include "rt/gfx_surface.hpp"
+#include "rt/gfx_view.hpp"
+#include "rt/loop.hpp"
+#include "rt/loop_graphics.hpp"
+#include "runtime/core/temp_dir.hpp"
+#include "shell/colour_schemes.hpp"
+#include "shell/controller.hpp"
+#include "ui/view_ids.hpp"
+// X11 last: its macros (None, Status) clash with names above.
+#include "support/window_image.hpp"
+#include "support/xvfb.hpp"
+
+namespace tavrin {
+namespace {
+
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
+using test::as_rgb;
+using test::rgb;
+
+// Steps frames until the window shows the expected pixel, then grabs it.
+XImage* grab(Display* x, Window win, int w, int h, double px, double py, unsigned long want) {
+  XImage* image = nullptr;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    rt::game_step(1);
+    image = XGetImage(x, win, 0, 0, w, h, AllPlanes, ZPixmap);
+    if (image != nullptr && rgb(image, px, py) == want) return image;
+    if (image != nullptr) XDestroyImage(image);
+    image = nullptr;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return XGetImage(x, win, 0, 0, w, h, AllPlanes, ZPixmap);
+}
+
+TEST(PickerWindow, GridAndFieldShowTheirColours) {
+  using test::Xvfb;
+  TAVRIN_START_XVFB(server);
+  constexpr int W = 620, H = 480;
+  rt::gfx::reset();
+  rt::loop_use_graphics();
+  rt::GameOptions options;
+  options.backend = rt::BackendKind::Sdl;
+  options.window_width = W;
+  options.window_height = H;
+  rt::game_start(options, {});
+  ASSERT_TRUE(rt::gfx::load_game_data(TAVRIN_BIN_DIR));
+  rt::Camera camera = rt::camera_create();
+  rt::view_set_camera(kViewWorkArea, camera);
+  rt::view_set_visible(kViewWorkArea, true);
+  rt::view_set_wport(kViewWorkArea, W);
+  rt::view_set_hport(kViewWorkArea, H);
+  rt::camera_set_view_size(camera, W, H);
+  auto ctl = std::make_unique<Controller>();
+  Controller& c = *ctl;
+  program().control = ctl.get();
+  program().cursorInWindow = 1;
+  set_colour_palette(c.schemes);
+  fill_colour_field(c.colorPicker);
+  build_dmc_catalogue(c.catalogue, std::string(TAVRIN_BIN_DIR) + "/" + kSwatchSheetFile);
+  TempDir tables;
+  ASSERT_TRUE(create_lab_lookup_table(tables.path() + "/"));
+  c.colourTable.buffLABLookUpTable = rt::buffer_load(tables.path() + "/" + kLabTableFile);
+  register_colour_picker_dialogs();
+  c.projectState.tabIndex = 0;
+  // A thread in the middle of the grid is the starting colour.
+  const double picked = c.catalogue.colorPickerDMC[6][8];
+  ASSERT_NE(picked, -1);
+  c.image[0].imageColorRectangleLeft = picked;
+  c.image[0].imageToggleColorPickerDMC = true;
+  show_message_box_create_color_picker(c, 0, kColourSourceDrawing);
+  rt::game_step(20);
+  o_messageBox* d = message_box_current();
+  ASSERT_NE(d, nullptr);
+
+  Display* x = XOpenDisplay(server.display().c_str());
+  ASSERT_NE(x, nullptr);
+  XSetErrorHandler(ignore_x_errors);
+  const Window win = static_cast<Window>(std::stoul(rt::window_handle(), nullptr, 16));
+  const double GX = d->colorPickerTopLeftX, GY = d->colorPickerTopLeftY;
+  const unsigned long corner = as_rgb(c.catalogue.colorPickerDMC[0][0]);
+  EXPECT_EQ(c.catalogue.colorPickerDMCNames[0][0], "3713");
+  XImage* image = grab(x, win, W, H, GX + 10, GY + 7, corner);
+  ASSERT_NE(image, nullptr);
+  test::save_window_image(image, W, H, (std::filesystem::temp_directory_path() / "tavrin_picker_dmc.png").string());
+  EXPECT_EQ(rgb(image, GX + 10, GY + 7), corner);
+  // The arrow: white above the selected cell's top edge.
+  const double sx = d->colorPickerXDMC, sy = d->colorPickerYDMC;
+  const double ax = GX + sx * 21 - 1 + 10, ay = GY + sy * 14 - 1;
+  int white = 0;
+  for (double py = ay - 12; py <= ay - 6; ++py) white += rgb(image, ax, py) == 0xFFFFFFu;
+  EXPECT_GE(white, 5);
+  // The swatch in the picked colour.
+  const double E = d->colorPickerDrawHeight - 256;
+  EXPECT_EQ(rgb(image, d->topLeftX + d->colorPickerDrawWidth + 130, d->topLeftY + E + 310), as_rgb(d->adjustedCol));
+  EXPECT_EQ(d->adjustedCol, picked);
+  XDestroyImage(image);
+
+  // Colour-field mode at full brightness.
+  message_box_destroy(c);
+  c.image[0].imageColorRectangleLeft = 0xFFFFFF;
+  c.image[0].imageToggleColorPickerDMC = false;
+  show_message_box_create_color_picker(c, 0, kColourSourceDrawing);
+  rt::game_step(20);
+  d = message_box_current();
+  ASSERT_NE(d, nullptr);
+  EXPECT_DOUBLE_EQ(d->imageBrightness, 1);
+  image = grab(x, win, W, H, d->colorPickerTopLeftX + 1, d->colorPickerTopLeftY + 1, 0xFFFFFF);
+  ASSERT_NE(image, nullptr);
+  test::save_window_image(image, W, H, (std::filesystem::temp_directory_path() / "tavrin_picker_field.png").string());
+  const unsigned long p = rgb(image, d->colorPickerTopLeftX + 1, d->colorPickerTopLeftY + 1);
+  EXPECT_GE(p & 0xFF, 0xF0u);
+  EXPECT_GE((p >> 8) & 0xFF, 0xF0u);
+  EXPECT_GE((p >> 16) & 0xFF, 0xF0u);
+  XDestroyImage(image);
+  XCloseDisplay(x);
+  message_box_destroy(c);
+  rt::game_shutdown();
+  program().control = nullptr;
+  rt::set_graphics_hooks({});
+  rt::gfx::reset();
+}
+
+}  // namespace
+}  // namespace tavrin
