@@ -144,6 +144,11 @@ struct ImageTab {
   double imageMagicWandTopLeftX = -1, imageMagicWandTopLeftY = -1;
   double imageMagicWandGridWidth = -1, imageMagicWandGridHeight = -1;
   std::vector<double> imagePaintButtonInfoTimer = std::vector<double>(40, 20);
+
+  // Edit Colors panel settings: the wanted number of colours, its slider
+  // knob, the value before the last history step, and the two options.
+  double imageSliderVal = 0, imageSliderCircleRelativeX = 0, imageStartingSliderVal = 0;
+  bool imageToggleEditColorsUseDmc = false, imageToggleEditColorsSubstituteWithStash = false;
 };
 
 struct ImageState {
