@@ -106,7 +106,7 @@ Chart MakeChart(const tavrin::CatalogueState& cat) {
   const int bw = 8 * w;
   for (int y = 0; y < bw; ++y)
     for (int x = 0; x < bw; ++x)
-      if ((y / 8) % 23 == 0 && y % 8 == 0 || (x / 8) % 31 == 0 && x % 8 == 0) put(c.back, std::size_t(y) * bw + x, dark);
+      if (((y / 8) % 23 == 0 && y % 8 == 0) || ((x / 8) % 31 == 0 && x % 8 == 0)) put(c.back, std::size_t(y) * bw + x, dark);
   return c;
 }
 

@@ -98,7 +98,11 @@ void image_generate_centroids(Controller& c, double count, bool useDmc, bool all
   Owned<rt::Buffer> block = rt::buffer_create(
       useDmc ? TAVRIN_PALETTE_GENERATE_LONG_SIZE : TAVRIN_PALETTE_GENERATE_SHORT_SIZE, rt::buffer_fixed, 1);
   Owned<rt::Buffer> out = rt::buffer_create(std::max<int64_t>(wanted, 0) * recordSize, rt::buffer_fixed, 1);
-  std::array<Owned<rt::Buffer>, 3> pixels;
+  // The layers travel in their pixel copies when those are of the surface's
+  // size (a 500 x 500 chart's three layers are 69 MB: no fresh memory), else
+  // in buffers made here.
+  std::array<Owned<rt::Buffer>, 3> made;
+  std::array<rt::Buffer, 3> pixels{rt::Buffer::none(), rt::Buffer::none(), rt::Buffer::none()};
 
   ext::GenerateCentroidsArgs args;
   args.centroidCount = wanted;
@@ -113,7 +117,13 @@ void image_generate_centroids(Controller& c, double count, bool useDmc, bool all
     args.layers[i].width = w;
     args.layers[i].height = h;
     if (w > 0 && h > 0) {
-      pixels[i] = rt::buffer_create(layer_bytes(w, h), rt::buffer_fixed, 1);
+      const rt::Buffer copy = tab.buffImageIntermediateStitch[i];
+      if (rt::buffer_exists(copy) && rt::buffer_get_size(copy) == layer_bytes(w, h)) {
+        pixels[i] = copy;
+      } else {
+        made[i] = rt::buffer_create(layer_bytes(w, h), rt::buffer_fixed, 1);
+        pixels[i] = made[i];
+      }
       rt::buffer_get_surface(pixels[i], s, 0);
       args.layers[i].pixels = rt::buffer_get_address(pixels[i]);
     }
@@ -135,6 +145,10 @@ void image_generate_centroids(Controller& c, double count, bool useDmc, bool all
     for (size_t i = 0; i < 3; ++i)
       if (!pixels[i].is_none()) rt::buffer_set_surface(pixels[i], tab.surfImageIntermediateStitch[i], 0);
   } else {
+    // The surfaces keep their pixels, and so do the pixel copies.
+    for (size_t i = 0; i < 3; ++i)
+      if (!pixels[i].is_none() && made[i].is_none())
+        rt::buffer_get_surface(pixels[i], tab.surfImageIntermediateStitch[i], 0);
     rt::show_debug_message("Failed to generate centroids.");
   }
 

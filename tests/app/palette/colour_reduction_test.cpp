@@ -8,6 +8,8 @@
 #include "lib/colour.hpp"
 #include "palette/catalogue.hpp"
 #include "palette/colour_reduction.hpp"
+#include "palette/edit_colors_history.hpp"
+#include "palette/palette_apply.hpp"
 #include "palette/lookup_tables.hpp"
 #include "palette_fixture.hpp"
 #include "rt/error.hpp"
@@ -173,12 +175,20 @@ TEST_F(ColourReduction, ResultsOutsideTheCountAreFailures) {
     EXPECT_TRUE(rows().empty());
     EXPECT_TRUE(logged("Failed to generate centroids."));
     EXPECT_EQ(pixels_of(tab().surfImageIntermediateStitch[0].get()), Pixels(2, rgba(1, 2, 3)));
+    EXPECT_EQ(pixels_of(tab().buffImageIntermediateStitch[0].get()), Pixels(2, rgba(1, 2, 3)));
   }
   // The same recolouring with an accepted result reaches the surface.
   fake.result = 0;
   image_generate_centroids(control, 2, false, false);
   EXPECT_EQ(pixels_of(tab().surfImageIntermediateStitch[0].get()), Pixels(2, 0x77777777u));
+  EXPECT_EQ(pixels_of(tab().buffImageIntermediateStitch[0].get()), Pixels(2, 0x77777777u));
   EXPECT_TRUE(rows().empty());
+  // Without pixel copies the layers travel in buffers of their own.
+  for (auto& copy : tab().buffImageIntermediateStitch) copy.reset();
+  const LiveCounts before;
+  image_generate_centroids(control, 2, false, false);
+  EXPECT_EQ(pixels_of(tab().surfImageIntermediateStitch[0].get()), Pixels(2, 0x77777777u));
+  EXPECT_EQ(LiveCounts{}, before);
 }
 
 TEST_F(ColourReduction, WantedCountOutOfRangeIsNotSent) {
@@ -274,4 +284,43 @@ TEST_F(ColourReductionReal, ReducesToThreadsAndStatuses) {
     EXPECT_TRUE(rt::ds_map_exists(control.catalogue.mapAllColorsToInfo, r.color));
     EXPECT_TRUE(r.subText == "in stash" || r.subText == "not in stash");
   }
+}
+
+// The preview's road end to end: reduce, prune, record; remove a colour,
+// re-apply, record; undo and redo between the two results.
+TEST_F(ColourReductionReal, ReduceRemoveUndoRedo) {
+  const uint32_t none = rgba(0, 0, 0, 0);
+  const Pixels picture = {rgba(250, 10, 10), rgba(10, 250, 10), rgba(10, 10, 250), rgba(250, 250, 10),
+                          rgba(250, 10, 10), none};
+  set_sizes(3, 2);
+  set_intermediate(0, 3, 2, picture);
+  set_intermediate(1, 6, 4, Pixels(24, none));
+  set_intermediate(2, 24, 16, Pixels(384, none));
+  rt::ds_map_set(control.colorPicker.mapMyStash, "666", 1);
+  tab().imageSliderVal = 40;
+  tab().imageToggleEditColorsUseDmc = true;
+
+  image_generate_centroids(control, 40, true, false);
+  image_prune_duplicate_centroids(control);
+  image_edit_colors_add_to_undo_redo_list(control);
+  const std::vector<Row> reduced = rows();
+  ASSERT_EQ(reduced.size(), 4u);
+  for (const Row& r : reduced) EXPECT_TRUE(r.subText == "in stash" || r.subText == "not in stash") << r.name;
+
+  const double removed = reduced[0].color;
+  palette_list_delete(pal().listCentroids, 0);
+  image_execute_centroids(control, dir.path());
+  image_edit_colors_add_to_undo_redo_list(control);
+  for (uint32_t v : pixels_of(tab().surfImageIntermediateStitch[0].get())) {
+    if (v >> 24 == 0) continue;
+    EXPECT_NE(v & 0xFFFFFF, static_cast<uint32_t>(removed));
+  }
+  EXPECT_EQ(rows().size(), 3u);
+
+  image_edit_colors_undo_redo_changes(control, false);
+  EXPECT_EQ(rows(), reduced);
+  EXPECT_EQ(pal().imageEditColorsUndoRedoIndex, 0);
+  image_edit_colors_undo_redo_changes(control, true);
+  EXPECT_EQ(rows().size(), 3u);
+  EXPECT_EQ(pal().imageEditColorsUndoRedoIndex, 1);
 }
