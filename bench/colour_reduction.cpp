@@ -292,7 +292,7 @@ void PrintSplitAndQuality() {
     w.Generate(useDmc);
     w.Prune();
     const auto q = bench_quality::Compare(w.chart.main, PixelsOf(w.tab().surfImageIntermediateStitch[0]), true);
-    const int64_t n = rt::ds_list_size(w.control.palette[0].listCentroids);
+    const int64_t n = rt::ds_list_size(w.control.image[0].listCentroids);
     std::printf("%-22s %10.3f %10.3f %8lld", useDmc ? "Tavrin, Use DMC on" : "Tavrin, Use DMC off", q.mean, q.max,
                 static_cast<long long>(n));
     if (pngquantMean > 0)

@@ -17,6 +17,7 @@ struct BuildTab {
   // Origin of the last chosen block, in stitches.
   double buildLastRecTopLeftXArray = 0, buildLastRecTopLeftYArray = 0;
   double buildSearchStitchesAlpha = 1;  // alpha of the search-mode cursor
+  bool buildAllowPadding = false, buildTogglePadding = false, buildToggleSearchedStitchesFlash = false;
 };
 
 struct BuildState {

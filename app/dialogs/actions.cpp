@@ -32,13 +32,6 @@ void accept_capture_terms(Controller& c, o_messageBox&) {
   toggle_left_window_pane(c, c.projectState.targetFileTypeIndex == kTabBuild);
 }
 
-bool write_release_notes(const std::string& path, const std::string& notes) {
-  rt::TextFile f = rt::file_text_open_write(path);
-  if (f.is_none()) return false;
-  rt::file_text_write_string(f, notes);
-  return rt::file_text_close(f);
-}
-
 void accept_update(Controller& c, o_messageBox&) {
   loading_wheel_start(c.lib);
   message_box_destroy(c);
@@ -50,13 +43,8 @@ void accept_update(Controller& c, o_messageBox&) {
     return;
   }
   program().tavrin_updating = true;
-  const std::string folder = updater_folder();
-  rt::directory_create(rt::path_join(folder, "Zip"));
-  rt::directory_create(rt::path_join(folder, "Release Notes"));
-  write_release_notes(rt::path_join(folder, "Release Notes", "release_notes.txt"),
-                      program().tavrin_download_release_notes);
-  start_update_download(c);
   c.ui.toggleFadeToBlack = true;
+  start_update_download(c);
 }
 
 std::string project_file(double type, const std::string& name) {

@@ -38,6 +38,15 @@ struct CurrentBuffers {
   std::array<Owned<rt::Buffer>, 3> buffs;
 };
 
+// A magic-wand region's cells, 1 in the region and 0 outside, rows top to
+// bottom. Shared between the region and the clipboard; never changed in place
+// (a fill or a transform makes a new one).
+struct WandGrid {
+  int width = 0, height = 0;
+  std::vector<uint8_t> cells;
+  uint8_t at(int x, int y) const { return cells[static_cast<size_t>(y) * width + x]; }
+};
+
 struct ImageTab {
   // Layers: sizes (partial and back -1 while absent) and surfaces.
   int imageMainStitchWidth = 0, imageMainStitchHeight = 0;
@@ -145,10 +154,63 @@ struct ImageTab {
   double imageMagicWandGridWidth = -1, imageMagicWandGridHeight = -1;
   std::vector<double> imagePaintButtonInfoTimer = std::vector<double>(40, 20);
 
-  // Edit Colors panel settings: the wanted number of colours, its slider
-  // knob, the value before the last history step, and the two options.
-  double imageSliderVal = 0, imageSliderCircleRelativeX = 0, imageStartingSliderVal = 0;
-  bool imageToggleEditColorsUseDmc = false, imageToggleEditColorsSubstituteWithStash = false;
+  // Image editing tools: tool memory, panel modes, colour count, selection,
+  // magic wand.
+  double imageStartToolTypeIndex = 2;
+  bool imageTemporaryGrab = false;
+  double imageToggleToolTimer = 30;
+  double imageDrawSize = 1;
+  bool imageToggleBackStitchDrawLinePencil = false;  // back stitches drawn freehand
+  double imageLineState = 0, imageRectangleState = 0, imageCircleState = 0;
+  // The capture tool's switches, reset by its setter.
+  bool imageToggleCapturePreview = false;
+  std::array<double, 4> imageCaptureGridCellSliderCircleRelativeX{}, imageCaptureGridCellValue{};
+  std::array<bool, 5> imageCaptureGridCellSliderLatched{};
+  // Capture Chart mode's start state.
+  double imageCaptureStartX = -1, imageCaptureStartY = -1, imageCaptureEndX = -1, imageCaptureEndY = -1;
+  double imageCaptureEstWidth = -1, imageCaptureEstHeight = -1;
+  double imageCaptureEstWidthConfidence = 0, imageCaptureEstHeightConfidence = 0;
+  bool imageToggleCaptureBlueOverlay = true, imageToggleCaptureDmcStitches = false;
+  // The panel modes besides those above, and their state.
+  bool imageToggleCrop = false, imageToggleResample = false, imageToggleSharpen = false;
+  bool imageToggleSaturation = false, imageToggleBrightness = false, imageToggleExportPng = false;
+  double imageSliderVal = 1, imageSliderCircleRelativeX = 0, imageStartingSliderVal = 1;
+  double imageResizeImageStitchWidth = 0, imageResizeImageStitchHeight = 0;
+  double imageResizeCanvasPanX = 0, imageResizeCanvasPanY = 0;
+  bool imageResizeCanvasPanLatched = false;
+  double imageResizeCanvasPanMouseX = 0, imageResizeCanvasPanMouseY = 0;
+  std::array<bool, 10> imageResampleRadioButton{true};
+  double imageGridCellSize = 10, imagePrevGridCellSize = 10;
+  double imageResampledStitchWidth = 0, imageResampledStitchHeight = 0;
+  std::array<bool, 3> imageExportPNGRadioButton{false, true, false};  // "Large", "Default", "Approximate"
+  double imageCropState = 0, imageCropStartX = -1, imageCropStartY = -1, imageCropEndX = -1, imageCropEndY = -1;
+  double imageZoomableStitchTopLeftXOffset = 0, imageZoomableStitchTopLeftYOffset = 0;
+  // Distinct colours [all layers, main, partial, back]; unknown until a count
+  // succeeds (then the numbers are not to be trusted).
+  std::array<double, 4> imageTotalUniqueColors{0, 0, 0, 0};
+  bool imageTotalUniqueColorsUnknown = true;
+  double imagePrevTotalUniqueColors = 0;
+  bool imagePrevTotalUniqueColorsUnknown = false;  // the count was unknown when Edit Colors opened
+  bool imageToggleEditColorsUseDmc = true, imageToggleEditColorsSubstituteWithStash = false;
+  // Rectangular selection: state (0 none, 1 drawn, 2 selected, 3 dragged),
+  // size minus one, and the stored sizes of the floating pieces.
+  double imageSelectState = 0, imageSelectXDist = 0, imageSelectYDist = 0;
+  double imageSelectMainStitchWidth = 0, imageSelectMainStitchHeight = 0;
+  double imageSelectPartialStitchWidth = 0, imageSelectPartialStitchHeight = 0;
+  double imageSelectBackStitchWidth = 0, imageSelectBackStitchHeight = 0;
+  // Magic-wand region: layer (0 main, 1 partial, 2 back), grid, seed, grid
+  // offset from the seed, colour 0xBBGGRR, picture size, lift place and drag
+  // offset.
+  double imageMagicWandSurfaceIndex = -1;
+  std::shared_ptr<const WandGrid> imageMagicWandGrid;
+  double imageMagicWandInputX = -1, imageMagicWandInputY = -1;
+  double imageMagicWandTopLeftXOffset = 0, imageMagicWandTopLeftYOffset = 0;
+  double imageMagicWandColor = 0;
+  double imageMagicWandWidth = 0, imageMagicWandHeight = 0;
+  double imageMagicWandPrevTopLeftX = -1, imageMagicWandPrevTopLeftY = -1;
+  double imageMagicWandXOffset = 0, imageMagicWandYOffset = 0;
+  // The resampling job this tab started last (0 none).
+  uint64_t imageResampleJobId = 0;
 };
 
 struct ImageState {
@@ -162,6 +224,10 @@ struct ImageState {
   // A running extension job and what the frame loop polls for.
   bool toggleDLLProcessing = false;
   double pollTypeIndex = -1;
+  // The running resampling job: the slot it delivers to (-1 none) and its
+  // number, which that tab holds while the job is its own.
+  double resampleJobSlot = -1;
+  uint64_t resampleJobId = 0, resampleJobCounter = 0;
   double loadTypeIndex = -1;
   Owned<rt::DsList> listColors;  // the colour list of the active tab
   std::vector<std::string> imageResampleRadioButtonName{"Top Left", "Center", "Mean",    "Median RGB", "Median",

@@ -20,8 +20,9 @@ struct ProgramState {
   bool tavrin_is_production = TAVRIN_IS_PRODUCTION != 0;
   bool tavrin_updating = false;
   bool tavrin_safe_mode = false;
-  // The update the version manifest offers: its package address and notes.
-  std::string tavrin_download_url, tavrin_download_release_notes;
+  // The update the last version manifest offered: its package address,
+  // version and notes.
+  std::string tavrin_download_url, tavrin_download_version, tavrin_download_release_notes;
   double windowWidth = 0;
   double windowHeight = 0;
   bool windowMinimized = false;

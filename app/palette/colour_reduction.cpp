@@ -85,9 +85,8 @@ const char* centroid_status_text(double status) {
 }
 
 void image_generate_centroids(Controller& c, double count, bool useDmc, bool allowSubstitutes) {
-  const int slot = c.projectState.tabIndex;
-  ImageTab& tab = c.image[slot];
-  const rt::DsList list = palette_list(c.palette[slot]);
+  ImageTab& tab = c.image[c.projectState.tabIndex];
+  const rt::DsList list = palette_list(tab);
   palette_list_clear(list);
 
   const int64_t recordSize = useDmc ? TAVRIN_PALETTE_RECORD_LONG_SIZE : TAVRIN_PALETTE_RECORD_SHORT_SIZE;

@@ -92,7 +92,7 @@ void image_edit_colors_add_to_undo_redo_list(Controller& c) {
   entry.use_dmc = tab.imageToggleEditColorsUseDmc;
   entry.allow_substitutes = tab.imageToggleEditColorsSubstituteWithStash;
   entry.my_stash_version = c.colorPicker.myStashVersion;
-  entry.centroids = save_palette(pal.listCentroids);
+  entry.centroids = save_palette(tab.listCentroids);
 
   // The step is made: only now do the redo steps go.
   auto& list = pal.listImageEditColorsUndoRedo;
@@ -151,7 +151,7 @@ void image_edit_colors_undo_redo_changes(Controller& c, bool forward) {
     tab.buffImageIntermediateStitch[i] = layer.release();
   }
 
-  restore_palette(palette_list(pal), entry.centroids);
+  restore_palette(palette_list(tab), entry.centroids);
 
   tab.imageStartingSliderVal = tab.imageSliderVal;
   tab.imageSliderVal = entry.slider_val;

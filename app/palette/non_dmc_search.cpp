@@ -32,7 +32,7 @@ PixelSearchResult image_find_non_dmc_pixels(Controller& c) {
                            {tab.imagePartialStitchWidth, tab.imagePartialStitchHeight},
                            {tab.imageBackStitchWidth, tab.imageBackStitchHeight}};
   const rt::Buffer threads = c.catalogue.buffDmcColors;
-  if (!ext_find_non_dmc_pixels.bound() || !rt::buffer_exists(threads)) return {};
+  if (!ext_find_non_dmc_pixels.bound() || !rt::buffer_exists(threads)) return kNothingFound;
   const int64_t threadCount = rt::buffer_get_size(threads) / 3;
   for (int i = 0; i < 3; ++i) {
     const int w = sizes[i][0], h = sizes[i][1];
@@ -45,9 +45,9 @@ PixelSearchResult image_find_non_dmc_pixels(Controller& c) {
     if (!(r >= 0 && r < static_cast<double>(n))) continue;
     const auto index = static_cast<int64_t>(r);
     const int d = kPixelsPerStitch[i];
-    return {true, static_cast<double>(index % w / d), static_cast<double>(index / w / d)};
+    return {1, static_cast<double>(index % w / d), static_cast<double>(index / w / d)};
   }
-  return {};
+  return kNothingFound;
 }
 
 PixelSearchResult image_find_transparent_pixels(Controller& c) {
@@ -55,11 +55,11 @@ PixelSearchResult image_find_transparent_pixels(Controller& c) {
   const rt::Buffer main = image_get_current_buffers(tab)[kLayerMain];
   const int w = tab.imageMainStitchWidth, h = tab.imageMainStitchHeight;
   const int64_t n = usable_pixels(main, w, h);
-  if (n == 0 || !ext_find_transparent_pixels.bound()) return {};
+  if (n == 0 || !ext_find_transparent_pixels.bound()) return kNothingFound;
   const double r = ext_find_transparent_pixels(rt::buffer_get_address(main), w, h);
-  if (!(r >= 0 && r < static_cast<double>(n))) return {};
+  if (!(r >= 0 && r < static_cast<double>(n))) return kNothingFound;
   const auto index = static_cast<int64_t>(r);
-  return {true, static_cast<double>(index % w), static_cast<double>(index / w)};
+  return {1, static_cast<double>(index % w), static_cast<double>(index / w)};
 }
 
 }  // namespace tavrin

@@ -56,8 +56,7 @@ void simplify_failed(Controller& c) {
 }  // namespace
 
 void image_prune_duplicate_centroids(Controller& c) {
-  const int slot = c.projectState.tabIndex;
-  ImageTab& tab = c.image[slot];
+  ImageTab& tab = c.image[c.projectState.tabIndex];
   ColourPresence present;
   for (size_t i = 0; i < 3; ++i) {
     const rt::Buffer copy = refresh_pixel_copy(tab, i);
@@ -67,7 +66,7 @@ void image_prune_duplicate_centroids(Controller& c) {
     for (int64_t j = 0; j + 3 < n; j += 4)
       if (p[j + 3] != 0) present.mark(p[j] | uint32_t{p[j + 1]} << 8 | uint32_t{p[j + 2]} << 16);
   }
-  const rt::DsList list = palette_list(c.palette[slot]);
+  const rt::DsList list = palette_list(tab);
   for (int64_t k = rt::ds_list_size(list) - 1; k >= 0; --k) {
     const rt::Value entry = rt::ds_list_find_value(list, k);
     const rt::Value colour = rt::is_map(entry) ? rt::ds_map_find_value(rt::as_map(entry), "color") : rt::Value();
@@ -76,9 +75,8 @@ void image_prune_duplicate_centroids(Controller& c) {
 }
 
 void image_execute_centroids(Controller& c, const std::string& folder) {
-  const int slot = c.projectState.tabIndex;
-  ImageTab& tab = c.image[slot];
-  const rt::DsList list = palette_list(c.palette[slot]);
+  ImageTab& tab = c.image[c.projectState.tabIndex];
+  const rt::DsList list = palette_list(tab);
   const int64_t n = rt::ds_list_size(list);
   if (n <= 0) return;
 

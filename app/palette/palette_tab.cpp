@@ -4,12 +4,9 @@
 
 namespace tavrin {
 
-void reset_palette_tab(PaletteTab& tab) {
-  tab = PaletteTab{};
-  tab.listCentroids = rt::ds_list_create();
-}
+void reset_palette_tab(PaletteTab& tab) { tab = PaletteTab{}; }
 
-rt::DsList palette_list(PaletteTab& tab) {
+rt::DsList palette_list(ImageTab& tab) {
   if (!rt::ds_exists(tab.listCentroids.get())) tab.listCentroids = rt::ds_list_create();
   return tab.listCentroids;
 }

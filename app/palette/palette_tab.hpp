@@ -1,12 +1,14 @@
 #pragma once
-// The palette's per-tab record: the Edit Colors palette list and the Edit
-// Colors undo history with its index. Reset together with the image tab.
+// The palette's per-tab record: the Edit Colors undo history with its index,
+// reset together with the image tab; and the helpers of the Edit Colors
+// palette list, which is the image tab's (listCentroids).
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "image/image_state.hpp"
 #include "lib/owned.hpp"
 #include "rt/value.hpp"
 
@@ -38,18 +40,17 @@ struct EditColorsUndoEntry {
 };
 
 struct PaletteTab {
-  // The Edit Colors palette: maps {"color", "name", "subText"} (and
-  // "modified" once restored from a step), owned by the list.
-  Owned<rt::DsList> listCentroids;
   std::vector<EditColorsUndoEntry> listImageEditColorsUndoRedo;
   int imageEditColorsUndoRedoIndex = -1;
 };
 
-// Makes the record that of a fresh image tab: an empty palette list, an
-// empty history, index -1; frees what it held.
+// Makes the record that of a fresh image tab: an empty history, index -1;
+// frees what it held.
 void reset_palette_tab(PaletteTab& tab);
-// The tab's palette list, created empty when it does not exist.
-rt::DsList palette_list(PaletteTab& tab);
+// The image tab's Edit Colors palette (maps {"color", "name", "subText"},
+// and "modified" once restored from a step, owned by the list), created
+// empty when it does not exist.
+rt::DsList palette_list(ImageTab& tab);
 // Deletes entry pos of a palette list and destroys its map.
 void palette_list_delete(rt::DsList list, int64_t pos);
 // Deletes every entry of a palette list, destroying their maps.

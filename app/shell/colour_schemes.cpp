@@ -1,6 +1,9 @@
 // The interface colours: seven base colours per scheme, assigned to 23 roles.
 #include "shell/colour_schemes.hpp"
 
+#include "rt/game.hpp"
+#include "rt/window.hpp"
+
 namespace tavrin {
 
 namespace {
@@ -31,6 +34,11 @@ void mirror_global_button_states(ColourSchemeState& c, const SettingsState& s) {
 
 double palette_colour(const ColourSchemeState& c, const SettingsState& s, int role) {
   return c.colorPalette[rt::truth(s.settingsToggleLightMode) ? 1 : 0].at(static_cast<std::size_t>(role));
+}
+
+void window_set_colour(double colour) {
+  rt::window_set_colour(static_cast<uint32_t>(colour));
+  rt::room_set_background_colour(static_cast<uint32_t>(colour));
 }
 
 }  // namespace tavrin

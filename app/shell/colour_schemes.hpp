@@ -22,5 +22,7 @@ void set_colour_palette(ColourSchemeState& c);
 void mirror_global_button_states(ColourSchemeState& c, const SettingsState& s);
 // The colour of a role in the scheme the settings select.
 double palette_colour(const ColourSchemeState& c, const SettingsState& s, int role);
+// Sets the window colour and the room's background colour.
+void window_set_colour(double colour);
 
 }  // namespace tavrin

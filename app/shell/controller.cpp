@@ -4,6 +4,7 @@
 #include "addtext/add_text_state.hpp"
 #include "build/tab/main_control_build.hpp"
 #include "dialogs/message_box.hpp"
+#include "image/edit/image_tools.hpp"
 #include "image/tab/main_control_image.hpp"
 #include "lib/spinner.hpp"
 #include "lib/views.hpp"
@@ -25,13 +26,6 @@ namespace tavrin {
 namespace {
 
 bool g_claim = true;
-
-
-// The window colour and the room's background.
-void window_set_colour(double c) {
-  rt::window_set_colour(static_cast<uint32_t>(c));
-  rt::room_set_background_colour(static_cast<uint32_t>(c));
-}
 
 }  // namespace
 
@@ -59,8 +53,7 @@ void Controller::create() {
     safeMode.safeModeErrorLog = read_crash_log_text();
     rt::view_set_visible(kViewWorkArea, false);
     rt::view_set_visible(kViewLeftPane, false);
-    start_manifest_download(*this);
-    alarm0 = rt::game_get_speed() * 10;
+    if (start_manifest_download(*this)) alarm0 = rt::game_get_speed() * 10;
     adjust_screen_size_for_clarity(*this);
     return;
   }
@@ -148,8 +141,7 @@ void Controller::create() {
   }
   alarm2 = 10;
   loading_wheel_stop();
-  start_manifest_download(*this);
-  alarm0 = rt::game_get_speed() * 10;
+  if (start_manifest_download(*this)) alarm0 = rt::game_get_speed() * 10;
 }
 
 void Controller::restore_projects(const std::string& folder, double type) {
@@ -185,8 +177,11 @@ void Controller::begin_step() {
 }
 
 void Controller::alarm(int index) {
+  if (index == 0) update_check(*this);
   if (index == 2) adjust_screen_size_for_clarity(*this);
 }
+
+void Controller::async_http(double id, double status) { update_download_ended(*this, id, status); }
 
 void Controller::draw() {
   if (program().tavrin_updating) update_hand_off(*this);
@@ -201,6 +196,10 @@ void Controller::draw() {
   // of the program brings forward.
   program().windowMinimized = is_window_minimized();
   if (program().windowMinimized) return;
+
+  // A resampling job is followed once per frame whatever tab is shown; its
+  // result goes to the tab that started it.
+  if (rt::view_current() == kViewWorkArea) image_poll_resample(*this);
 
   const double kind = projectState.targetFileTypeIndex;
   if (program().tavrin_safe_mode)
@@ -337,8 +336,7 @@ void Controller::safe_mode_clear_error() {
 }
 
 void Controller::safe_mode_try_again() {
-  start_manifest_download(*this);
-  alarm0 = rt::game_get_speed() * 10;
+  if (start_manifest_download(*this)) alarm0 = rt::game_get_speed() * 10;
 }
 
 void Controller::safe_mode_copy() {

@@ -46,6 +46,8 @@ struct Controller {
   void game_end();
   // A prompt's answer: status true when confirmed, result the typed text.
   void async_dialog(bool status, const std::string& result);
+  // A download ended: its request id and status (0 done, negative failed).
+  void async_http(double id, double status);
   // The unhandled-error handler: the error summary {"message", "stack", "line"}.
   double unhandled_exception_handler(rt::DsMap summary);
 
@@ -57,6 +59,8 @@ struct Controller {
 
   // Saves the settings from the current state.
   bool save_settings(bool writePlainCopy);
+  // The install folder the controller was made for, ending with "/".
+  const std::string& data_folder() const { return data_folder_; }
 
   // Controller-wide state of each subsystem.
   SettingsState settings;
@@ -65,6 +69,7 @@ struct Controller {
   ColourTableState colourTable;
   LibraryState lib;
   SafeModeState safeMode;
+  UpdateState update;
   HomeState home;
   ProjectState projectState;
   UiState ui;

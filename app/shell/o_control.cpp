@@ -28,6 +28,18 @@ void o_control::on_draw() {
   alarm[0] = ctl_->alarm0;
 }
 
+void o_control::on_alarm(int index) {
+  // The update check re-arms alarm 0 itself.
+  ctl_->alarm0 = alarm[0];
+  ctl_->alarm(index);
+  alarm[0] = ctl_->alarm0;
+}
+
+void o_control::on_async_http() {
+  const rt::AsyncLoad& a = rt::async_load();
+  ctl_->async_http(a.number("id"), a.number("status"));
+}
+
 void o_control::on_async_dialog() {
   const rt::AsyncLoad& a = rt::async_load();
   ctl_->async_dialog(a.number("status") > 0.5, a.text("result"));

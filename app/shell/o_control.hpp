@@ -13,11 +13,12 @@ class o_control : public rt::Instance {
   static constexpr const char* object_name = "o_control";
   void on_create() override;
   void on_begin_step() override { ctl_->begin_step(); }
-  void on_alarm(int index) override { ctl_->alarm(index); }
+  void on_alarm(int index) override;
   void on_draw() override;
   void on_draw_gui() override { ctl_->draw_gui(); }
   void on_game_end() override { ctl_->game_end(); }
   void on_async_dialog() override;
+  void on_async_http() override;
 
   Controller& controller() { return *ctl_; }
 

@@ -43,6 +43,17 @@ rt::DsMap read_settings_object() {
   }
 }
 
+// Writes the JSON text as the settings file: Base64 and a 0 byte, through a
+// temporary file renamed into place.
+bool write_settings_text(const std::string& json) {
+  rt::Buffer b = rt::buffer_create(1024, rt::buffer_grow, 1);
+  rt::buffer_seek(b, rt::buffer_seek_start, 0);
+  rt::buffer_write(b, rt::buffer_string, rt::base64_encode(json));
+  bool ok = rt::buffer_save(b, kSettingsFile);
+  rt::buffer_delete(b);
+  return ok;
+}
+
 }  // namespace
 
 std::string settings_json(const SettingsState& s, const std::string& targetFileName, double targetFileTypeIndex,
@@ -77,11 +88,7 @@ std::string settings_json(const SettingsState& s, const std::string& targetFileN
 bool save_settings(const SettingsState& s, const std::string& targetFileName, double targetFileTypeIndex,
                    rt::DsMap mapMyStash, bool writePlainCopy) {
   const std::string json = settings_json(s, targetFileName, targetFileTypeIndex, mapMyStash);
-  rt::Buffer b = rt::buffer_create(1024, rt::buffer_grow, 1);
-  rt::buffer_seek(b, rt::buffer_seek_start, 0);
-  rt::buffer_write(b, rt::buffer_string, rt::base64_encode(json));
-  bool ok = rt::buffer_save(b, kSettingsFile);
-  rt::buffer_delete(b);
+  const bool ok = write_settings_text(json);
   if (writePlainCopy) {
     rt::TextFile f = rt::file_text_open_write(kSettingsPlainCopy);
     if (!f.is_none()) {
@@ -115,6 +122,22 @@ void load_settings(SettingsState& s, rt::DsMap mapMyStash) {
     });
   }
   rt::ds_map_destroy(m);
+}
+
+bool patch_settings_for_update() {
+  rt::DsMap m = read_settings_object();
+  if (!rt::ds_exists(m)) return true;  // nothing readable to patch
+  bool ok = false;
+  try {
+    rt::ds_map_set(m, "settingsDisplayReleaseNotesOnLoad", true);
+    rt::ds_map_set(m, "settingsTosCaptureSignedUtc", "");
+    ok = write_settings_text(rt::json_encode(m));
+  } catch (...) {
+    rt::ds_map_destroy(m);
+    throw;
+  }
+  rt::ds_map_destroy(m);
+  return ok;
 }
 
 }  // namespace tavrin

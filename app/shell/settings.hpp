@@ -47,4 +47,10 @@ bool save_settings(const SettingsState& s, const std::string& targetFileName, do
 // keeps its default while the others are read.
 void load_settings(SettingsState& s, rt::DsMap mapMyStash);
 
+// Before an update from safe mode: sets the settings file's
+// "settingsDisplayReleaseNotesOnLoad" to true and "settingsTosCaptureSignedUtc"
+// to "", keeping every other key. A missing or unreadable file is left alone
+// (true); false when the patched file could not be written.
+bool patch_settings_for_update();
+
 }  // namespace tavrin

@@ -18,6 +18,11 @@ struct SafeModeState {
   double safeModeCopiedTimer = 0;
 };
 
+// The update check's downloads.
+struct UpdateState {
+  double packageRequest = -1;  // request id of the release package download, -1 none
+};
+
 struct HomeState {
   std::string releaseNotes;
   bool toggleExtractPdfImages = false;  // the PDF page browser is open

@@ -1,23 +1,19 @@
 #pragma once
-// Entry points of the image editing tools that the document model calls: the
-// colour count, the commits of floating pieces, the magic-wand surfaces and
-// the tool setters. Each acts on the active tab.
+// The image editing tools: tool setters, adjustments and the erase, panel
+// modes, the resampling job, deconfetti, the colour count, bucket fill, the
+// rectangular selection and the magic-wand region. Each acts on the active
+// tab (control.projectState.tabIndex) unless it names its surface.
+#include <array>
+
 #include "image/image_state.hpp"
 
 namespace tavrin {
 
 struct Controller;
 
-// Counts the distinct colours of the given raw layers into the tab's totals.
-void image_count_unique_colors(Controller& c, const LayerBuffers& buffers);
-// Puts a floating selection down (reset: also clear the selection state).
-void image_draw_select_surfaces_to_main_surface(Controller& c, bool reset);
-// Puts a lifted magic-wand piece down and resets the wand's state.
-void image_draw_magic_wand_surface_to_main_surface(Controller& c);
-// Rebuilds the magic-wand surfaces for the current zoom.
-void image_construct_magic_wand_surfaces(Controller& c);
-
-// The tool setters.
+// Tool selection. Each setter first puts down what floats, resets the
+// tool's state and picks the layer it works on; choosing the active tool
+// again does only the tool's own repeat action.
 void set_image_tool_type_replace(Controller& c);
 void set_image_tool_type_line(Controller& c);
 void set_image_tool_type_pencil(Controller& c);
@@ -28,9 +24,99 @@ void set_image_tool_type_magic_wand(Controller& c);
 void set_image_tool_type_bucket(Controller& c);
 void set_image_tool_type_dropper(Controller& c);
 void set_image_tool_type_grab(Controller& c);
+void set_image_tool_type_crop(Controller& c);
+void set_image_tool_type_capture(Controller& c);
 void set_image_tool_type_eraser(Controller& c);
 void set_image_tool_type_rectangle(Controller& c);
 void set_image_tool_type_circle(Controller& c);
+// Puts down what floats and opens the Add Text dialog; the tool stays.
 void set_image_tool_type_add_text(Controller& c);
+// Puts back the tool saved by a panel mode: start true from
+// imageStartToolTypeIndex, else from imagePrevToolTypeIndex. Assigns only.
+void set_tool_type_to_prev_start_tool_type(Controller& c, bool start);
+
+// Adjustments of a surface by a slider value 1..100 (factor 0..2).
+void image_adjust_brightness(rt::Surface surface, double value);
+void image_adjust_saturation(rt::Surface surface, double value);
+void image_adjust_sharpen(rt::Surface surface, double value);
+// Empties one pixel of the surface; nothing outside it.
+void image_erase_pixel_through_buff(rt::Surface surface, double x, double y);
+
+// Panel modes: each call enters the mode when it is off and leaves it when
+// it is on.
+void image_toggle_preview(Controller& c);
+void image_toggle_crop(Controller& c, bool setRectangle);
+void image_toggle_capture_chart(Controller& c);
+void image_toggle_resample(Controller& c);
+void image_toggle_sharpen(Controller& c);
+void image_toggle_saturation(Controller& c);
+void image_toggle_brightness(Controller& c);
+void image_toggle_export_png(Controller& c);
+void image_toggle_resize_image(Controller& c);
+void image_toggle_resize_canvas(Controller& c);
+void image_toggle_edit_colors(Controller& c);
+void image_toggle_export_chart(Controller& c);
+// Opens the "Rename File" prompt for the active tab.
+void image_toggle_rename(Controller& c);
+// Whether any of the twelve panel modes is open on the tab.
+bool image_panel_mode_open(const ImageTab& tab);
+
+// Counts the Export Chart legend: mapColorsToIndices and
+// mapColorsToTotalCounts from the current layers. False, with (x, y) of the
+// first counted stitch whose colour is no catalogue thread, when there is one.
+bool image_export_chart_count_colors(Controller& c, int& badX, int& badY);
+
+// Starts resampling the tab's full-stitch layer with the method (0-9) at
+// the cell size; the result arrives through image_poll_resample.
+void image_create_resampled(Controller& c, int method, int cell);
+// Polls the running job once (the controller calls it every frame, whatever
+// tab is shown) and delivers its result to the tab that started it.
+void image_poll_resample(Controller& c);
+
+// One deconfetti pass over the rectangle (corners in either order,
+// inclusive) of a layer surface w x h; mode 0 full, 1 quarter, 2 back
+// stitches.
+void image_deconfetti_area(rt::Surface surface, int w, int h, int ax, int ay, int bx, int by, int mode);
+
+// Counts the distinct colours of the given raw layers into the tab's totals.
+void image_count_unique_colors(Controller& c, const LayerBuffers& buffers);
+// Recounts from the current layers when the tab's count is unknown; true
+// when the count is known afterwards.
+bool image_ensure_colour_count(Controller& c);
+
+// Fills the region under (x, y) of a layer (-1 or 0 main, 1 partial, 2 back)
+// w x h with the colour 0xBBGGRR and records one undo step.
+void image_bucket_flood_fill(Controller& c, int layer, int w, int h, int x, int y, double colour);
+
+// Rectangular selection.
+void image_select_lift(Controller& c);
+void image_select_transform(Controller& c, bool rotate = false);
+void image_select_cancel(Controller& c);
+// Puts a floating selection down (reset: also forget the rectangle).
+void image_draw_select_surfaces_to_main_surface(Controller& c, bool reset = false);
+
+// Magic-wand region. The fill result: grid, offsets from the seed; null grid
+// on failure.
+struct WandFill {
+  std::shared_ptr<const WandGrid> grid;
+  int width = -1, height = -1, offsetX = -1, offsetY = -1;
+};
+WandFill image_magic_wand_flood_fill_to_grid(Controller& c, rt::Surface surface, int x, int y);
+// Rebuilds the region's base and outline pictures for the current zoom.
+void image_construct_magic_wand_surfaces(Controller& c);
+// The controller's press with the wand: a new region at the layer pixel.
+// False when no region was made.
+bool image_magic_wand_select_at(Controller& c, int layer, int x, int y);
+void image_magic_wand_lift(Controller& c);
+void image_magic_wand_transform(Controller& c, bool rotate = false);
+bool image_magic_wand_buffer_is_copied(Controller& c, rt::Buffer b);
+// Puts a lifted region down in its colour and resets the wand's state.
+void image_draw_magic_wand_surface_to_main_surface(Controller& c);
+// Drops the region and gives the layer surfaces back the current buffers.
+void image_magic_wand_cancel(Controller& c);
+void image_select_magic_wand_cancel_and_rebuild_surfaces(Controller& c);
+// Empties the clipboard before a copy or cut replaces it. A clipboard
+// buffer that a floating region uses as its picture passes to the region.
+void image_clear_clipboard(Controller& c);
 
 }  // namespace tavrin

@@ -134,7 +134,7 @@ bool run_stitch_selected(ExtractionRun& run, ExtractLog& log, const std::vector<
 
 void extraction_worker(ExtractRequest request) {
   JobState& s = state();
-  auto fail = [&s](const std::string& text) {
+  auto fail = [](const std::string& text) {
     box(text);
     set_progress(-1.0);
   };

@@ -1,8 +1,8 @@
 #include "rt/ds.hpp"
 
 #include <cmath>
-#include <list>
-#include <unordered_map>
+#include <algorithm>
+#include <stdexcept>
 
 #include "registry.hpp"
 #include "rt/math.hpp"
@@ -19,47 +19,138 @@ struct ListData {
   std::vector<Entry> items;
 };
 
-// Map keys compare exactly: the number 1 and the text "1" are different keys.
-struct Key {
-  ValueKind kind;
-  double number = 0;
-  std::string text;
-  const void* identity = nullptr;
-
-  explicit Key(const Value& v) : kind(v.kind()) {
-    switch (kind) {
-      case ValueKind::number:
-      case ValueKind::boolean: number = as_number(v) == 0 ? 0.0 : as_number(v); break;
-      case ValueKind::string: text = as_string(v); break;
-      case ValueKind::list: number = as_list(v).id; break;
-      case ValueKind::map: number = as_map(v).id; break;
-      case ValueKind::array: identity = &as_array(v); break;
-      case ValueKind::undefined: break;
+// Map keys compare exactly (Value's ==): the number 1 and the text "1" are
+// different keys, as are true and 1.
+std::size_t key_hash(const Value& v) {
+  uint64_t h = 0;
+  switch (v.kind()) {
+    case ValueKind::number:
+    case ValueKind::boolean: {
+      double d = as_number(v);
+      h = std::hash<double>()(d == 0 ? 0.0 : d);  // -0 and 0 are one key
+      break;
     }
+    case ValueKind::string: h = std::hash<std::string>()(as_string(v)); break;
+    case ValueKind::list: h = static_cast<uint64_t>(as_list(v).id); break;
+    case ValueKind::map: h = static_cast<uint64_t>(as_map(v).id); break;
+    case ValueKind::array: h = reinterpret_cast<uintptr_t>(&as_array(v)); break;
+    case ValueKind::undefined: break;
   }
-  bool operator==(const Key&) const = default;
-};
+  // Mix in the kind, then spread the bits: the table indexes by the low bits
+  // and ids are small consecutive numbers.
+  h ^= static_cast<uint64_t>(v.kind()) * 0x9e3779b97f4a7c15ULL;
+  h ^= h >> 30;
+  h *= 0xbf58476d1ce4e5b9ULL;
+  h ^= h >> 27;
+  h *= 0x94d049bb133111ebULL;
+  h ^= h >> 31;
+  return static_cast<std::size_t>(h);
+}
 
-// Not noexcept on purpose: the standard library then keeps each node's hash
-// code, so a lookup compares codes and never rehashes the keys it walks past.
-struct KeyHash {
-  std::size_t operator()(const Key& k) const {
-    std::size_t h = std::hash<int>()(static_cast<int>(k.kind));
-    h ^= std::hash<double>()(k.number) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-    h ^= std::hash<std::string>()(k.text) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-    h ^= std::hash<const void*>()(k.identity) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-    return h;
-  }
-};
-
-struct MapEntry {
+// One record per key, kept in insertion order in one vector, with an
+// open-addressed table of record numbers beside it: a key costs one record
+// and one 4-byte cell instead of two allocated nodes. A deleted record stays
+// as a dead one until the next rebuild packs the vector.
+struct MapSlot {
   Value key;
   Entry entry;
+  std::size_t hash = 0;
+  bool live = true;
 };
 
 struct MapData {
-  std::list<MapEntry> order;  // insertion order
-  std::unordered_map<Key, std::list<MapEntry>::iterator, KeyHash> index;
+  static constexpr uint32_t kEmpty = 0;
+  static constexpr uint32_t kDeleted = UINT32_MAX;
+
+  std::vector<MapSlot> slots;  // insertion order
+  std::vector<uint32_t> table; // kEmpty, kDeleted or slot number + 1
+  std::size_t live = 0;
+  std::size_t usedCells = 0;   // cells that are not kEmpty
+
+  // The table cell holding key, or npos.
+  std::size_t find_cell(const Value& key, std::size_t h) const {
+    if (table.empty()) return npos;
+    const std::size_t mask = table.size() - 1;
+    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+      const uint32_t t = table[i];
+      if (t == kEmpty) return npos;
+      if (t != kDeleted) {
+        const MapSlot& s = slots[t - 1];
+        if (s.hash == h && s.key == key) return i;
+      }
+    }
+  }
+
+  MapSlot* find(const Value& key) {
+    const std::size_t c = find_cell(key, key_hash(key));
+    return c == npos ? nullptr : &slots[table[c] - 1];
+  }
+
+  // Packs the live records and rebuilds the table for at least `want` keys.
+  void rebuild(std::size_t want) {
+    if (live != slots.size()) {
+      std::size_t out = 0;
+      for (std::size_t i = 0; i < slots.size(); ++i)
+        if (slots[i].live) {
+          if (out != i) slots[out] = std::move(slots[i]);
+          ++out;
+        }
+      slots.resize(out);
+    }
+    std::size_t cells = 16;
+    while (cells * 3 < (want + 1) * 4) cells *= 2;  // at most 3/4 full
+    if (slots.size() >= kDeleted - 1) throw std::length_error("map too large");
+    table.assign(cells, kEmpty);
+    const std::size_t mask = cells - 1;
+    for (std::size_t n = 0; n < slots.size(); ++n) {
+      std::size_t i = slots[n].hash & mask;
+      while (table[i] != kEmpty) i = (i + 1) & mask;
+      table[i] = static_cast<uint32_t>(n + 1);
+    }
+    usedCells = slots.size();
+  }
+
+  // Adds key unless present; returns the record and whether it is new.
+  std::pair<MapSlot*, bool> insert(const Value& key, Entry entry) {
+    const std::size_t h = key_hash(key);
+    const std::size_t c = find_cell(key, h);
+    if (c != npos) return {&slots[table[c] - 1], false};
+    if ((usedCells + 1) * 4 > table.size() * 3) rebuild(std::max<std::size_t>(live + 1, live * 2));
+    // Grows before anything changes, so a failed allocation leaves the map as it was.
+    if (slots.size() == slots.capacity()) slots.reserve(std::max<std::size_t>(16, slots.size() * 2));
+    const std::size_t mask = table.size() - 1;
+    std::size_t i = h & mask;
+    while (table[i] != kEmpty && table[i] != kDeleted) i = (i + 1) & mask;
+    if (table[i] == kEmpty) ++usedCells;
+    slots.push_back({key, std::move(entry), h, true});
+    table[i] = static_cast<uint32_t>(slots.size());
+    ++live;
+    return {&slots.back(), true};
+  }
+
+  void erase(const Value& key) {
+    const std::size_t c = find_cell(key, key_hash(key));
+    if (c == npos) return;
+    MapSlot& s = slots[table[c] - 1];
+    s = MapSlot{Value(), Entry{}, 0, false};
+    table[c] = kDeleted;
+    --live;
+    if (slots.size() > 32 && live * 2 < slots.size()) rebuild(live);
+  }
+
+  void clear() {
+    slots.clear();
+    table.clear();
+    live = usedCells = 0;
+  }
+
+  template <typename Fn>
+  void for_each_live(Fn&& fn) const {
+    for (const MapSlot& s : slots)
+      if (s.live) fn(s);
+  }
+
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 };
 
 struct GridData {
@@ -113,26 +204,13 @@ void mark(DsList l, int64_t pos, bool want_map, const char* op) {
   e.owned = true;
 }
 
-// One hash lookup: the index slot is claimed first and filled once the
-// entry is in the order list.
 bool map_add_entry(DsMap m, const Value& key, Entry entry, const char* op) {
-  auto& d = maps().get(m.id, op);
-  auto [it, fresh] = d.index.try_emplace(Key(key), d.order.end());
-  if (!fresh) return false;
-  try {
-    d.order.push_back({key, std::move(entry)});
-  } catch (...) {
-    d.index.erase(it);
-    throw;
-  }
-  it->second = std::prev(d.order.end());
-  return true;
+  return maps().get(m.id, op).insert(key, std::move(entry)).second;
 }
 
 const Entry* map_entry(DsMap m, const Value& key, const char* op) {
-  auto& d = maps().get(m.id, op);
-  auto it = d.index.find(Key(key));
-  return it == d.index.end() ? nullptr : &it->second->entry;
+  MapSlot* s = maps().get(m.id, op).find(key);
+  return s ? &s->entry : nullptr;
 }
 
 }  // namespace
@@ -221,25 +299,14 @@ DsMap ds_map_create() { return DsMap(maps().add(std::make_unique<MapData>())); }
 void ds_map_destroy(DsMap m) {
   auto d = maps().take(m.id);
   if (!d) raise("ds_map_destroy: map " + std::to_string(m.id) + " does not exist");
-  for (const auto& e : d->order) release(e.entry);
+  d->for_each_live([](const MapSlot& s) { release(s.entry); });
 }
 
 bool ds_exists(DsMap m) { return maps().find(m.id) != nullptr; }
 
 void ds_map_set(DsMap m, const Value& key, const Value& value) {
-  auto& d = maps().get(m.id, "ds_map_set");
-  auto [it, fresh] = d.index.try_emplace(Key(key), d.order.end());
-  if (!fresh) {
-    it->second->entry = {value, false};
-    return;
-  }
-  try {
-    d.order.push_back({key, {value, false}});
-  } catch (...) {
-    d.index.erase(it);
-    throw;
-  }
-  it->second = std::prev(d.order.end());
+  auto [slot, fresh] = maps().get(m.id, "ds_map_set").insert(key, {value, false});
+  if (!fresh) slot->entry = {value, false};
 }
 
 bool ds_map_add(DsMap m, const Value& key, const Value& value) { return map_add_entry(m, key, {value, false}, "ds_map_add"); }
@@ -261,61 +328,63 @@ Value ds_map_find_value(DsMap m, const Value& key) {
 
 bool ds_map_exists(DsMap m, const Value& key) { return map_entry(m, key, "ds_map_exists") != nullptr; }
 
-void ds_map_delete(DsMap m, const Value& key) {
-  auto& d = maps().get(m.id, "ds_map_delete");
-  auto it = d.index.find(Key(key));
-  if (it == d.index.end()) return;
-  d.order.erase(it->second);
-  d.index.erase(it);
-}
+void ds_map_delete(DsMap m, const Value& key) { maps().get(m.id, "ds_map_delete").erase(key); }
 
-int64_t ds_map_size(DsMap m) { return static_cast<int64_t>(maps().get(m.id, "ds_map_size").order.size()); }
-bool ds_map_empty(DsMap m) { return maps().get(m.id, "ds_map_empty").order.empty(); }
+int64_t ds_map_size(DsMap m) { return static_cast<int64_t>(maps().get(m.id, "ds_map_size").live); }
+bool ds_map_empty(DsMap m) { return maps().get(m.id, "ds_map_empty").live == 0; }
 
-void ds_map_clear(DsMap m) {
-  auto& d = maps().get(m.id, "ds_map_clear");
-  d.index.clear();
-  d.order.clear();
-}
+void ds_map_clear(DsMap m) { maps().get(m.id, "ds_map_clear").clear(); }
 
 Value ds_map_find_first(DsMap m) {
-  auto& d = maps().get(m.id, "ds_map_find_first");
-  return d.order.empty() ? Value() : d.order.front().key;
+  for (const MapSlot& s : maps().get(m.id, "ds_map_find_first").slots)
+    if (s.live) return s.key;
+  return Value();
 }
 
 Value ds_map_find_last(DsMap m) {
-  auto& d = maps().get(m.id, "ds_map_find_last");
-  return d.order.empty() ? Value() : d.order.back().key;
+  const auto& slots = maps().get(m.id, "ds_map_find_last").slots;
+  for (auto it = slots.rbegin(); it != slots.rend(); ++it)
+    if (it->live) return it->key;
+  return Value();
 }
 
 Value ds_map_find_next(DsMap m, const Value& key) {
   auto& d = maps().get(m.id, "ds_map_find_next");
-  auto it = d.index.find(Key(key));
-  if (it == d.index.end()) return Value();
-  auto next = std::next(it->second);
-  return next == d.order.end() ? Value() : next->key;
+  const MapSlot* s = d.find(key);
+  if (!s) return Value();
+  for (const MapSlot* p = s + 1; p != d.slots.data() + d.slots.size(); ++p)
+    if (p->live) return p->key;
+  return Value();
 }
 
 Array ds_map_keys_to_array(DsMap m) {
   Array out;
-  for (const auto& e : maps().get(m.id, "ds_map_keys_to_array").order) out.push_back(e.key);
+  maps().get(m.id, "ds_map_keys_to_array").for_each_live([&](const MapSlot& s) { out.push_back(s.key); });
   return out;
 }
 
 Array ds_map_values_to_array(DsMap m) {
   Array out;
-  for (const auto& e : maps().get(m.id, "ds_map_values_to_array").order) out.push_back(e.entry.value);
+  maps().get(m.id, "ds_map_values_to_array").for_each_live([&](const MapSlot& s) { out.push_back(s.entry.value); });
   return out;
 }
 
 void ds_map_for_each(DsMap m, const std::function<void(const Value& key, const Value& value)>& fn) {
-  for (const auto& e : maps().get(m.id, "ds_map_for_each").order) fn(e.key, e.entry.value);
+  // Walks a snapshot: fn may change or destroy the map without upsetting the walk.
+  std::vector<std::pair<Value, Value>> pairs;
+  auto& d = maps().get(m.id, "ds_map_for_each");
+  pairs.reserve(d.live);
+  d.for_each_live([&](const MapSlot& s) { pairs.emplace_back(s.key, s.entry.value); });
+  for (const auto& [k, v] : pairs) fn(k, v);
 }
 
 void ds_map_copy(DsMap dest, DsMap src) {
-  std::vector<MapEntry> copy(maps().get(src.id, "ds_map_copy").order.begin(), maps().get(src.id, "ds_map_copy").order.end());
+  std::vector<std::pair<Value, Value>> copy;
+  maps().get(src.id, "ds_map_copy").for_each_live([&](const MapSlot& s) { copy.emplace_back(s.key, s.entry.value); });
   ds_map_clear(dest);
-  for (auto& e : copy) map_add_entry(dest, e.key, {e.entry.value, false}, "ds_map_copy");
+  auto& d = maps().get(dest.id, "ds_map_copy");
+  d.rebuild(copy.size());
+  for (auto& [k, v] : copy) d.insert(k, {v, false});
 }
 
 bool ds_map_is_map(DsMap m, const Value& key) {

@@ -13,6 +13,7 @@
 #include "lib/program_state.hpp"
 #include "palette/lookup_tables.hpp"
 #include "project/project_files.hpp"
+#include "rt/http.hpp"
 #include "rt/debug.hpp"
 #include "rt/gfx_frame.hpp"
 #include "rt/gfx_recorder.hpp"
@@ -116,6 +117,7 @@ class ControllerTest : public SaveAreaTest {
     rt::view_set_visible(kViewLeftPane, true);
   }
   void TearDown() override {
+    rt::http_wait_all();
     ctl.reset();
     rt::game_shutdown();
     rt::set_graphics_hooks({});
@@ -164,7 +166,10 @@ TEST_F(ControllerTest, FirstStartOnAnEmptySaveArea) {
   std::filesystem::create_directories(dir / "install");
   std::filesystem::create_directories(dir / "xdg");
   std::filesystem::copy_file(std::string(TAVRIN_BIN_DIR) + "/" + kSwatchSheetFile, data() + kSwatchSheetFile);
+  // Nothing answers there; the check is armed all the same.
+  ::setenv("TAVRIN_UPDATE_MANIFEST_URL", "https://updates.invalid/version.json", 1);
   Controller& c = start();
+  ::unsetenv("TAVRIN_UPDATE_MANIFEST_URL");
   for (const auto& f : save_area_folders()) EXPECT_TRUE(std::filesystem::is_directory(dir / f)) << f;
   EXPECT_FALSE(program().tavrin_safe_mode);
   EXPECT_EQ(program().tavrin_version, "2.2.5");
@@ -200,7 +205,7 @@ TEST_F(ControllerTest, CrashLogSelectsSafeMode) {
   EXPECT_EQ(c.safeMode.safeModeErrorLog, "QUJD");
   EXPECT_FALSE(rt::view_get_visible(kViewWorkArea));
   EXPECT_FALSE(rt::view_get_visible(kViewLeftPane));
-  EXPECT_EQ(c.alarm0, 600);
+  EXPECT_EQ(c.alarm0, -1);  // no manifest address: no update check
   EXPECT_FALSE(c.settings.settingsToggleSaveOnClose);  // settings not read
   EXPECT_TRUE(c.projectState.listTabs.is_none());
   EXPECT_FALSE(std::filesystem::exists(data() + TAVRIN_PALETTE_THREAD_COLOURS_FILE));

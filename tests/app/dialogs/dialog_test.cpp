@@ -8,6 +8,7 @@
 #include "dialogs/dialog_parts.hpp"
 #include "dialogs_fakes.hpp"
 #include "lib/views.hpp"
+#include "rt/http.hpp"
 #include "rt/gfx_text.hpp"
 #include "project/tab_kinds.hpp"
 #include "rt/ds.hpp"
@@ -269,10 +270,13 @@ TEST_F(DialogTest, UpdateOfferSavesTabsThenDownloads) {
     fakes.saveOk = saved;
     program().tavrin_updating = false;
     program().tavrin_download_release_notes = "Notes#one";
+    // Nothing listens there: the download fails in the background.
+    program().tavrin_download_url = "https://127.0.0.1:9/Tavrin.zip";
+    c().update.packageRequest = -1;
     show_message_box(c(), update_available_text("2.3.0"), messageBoxUpdateAvailable);
     show_message_box_continue_okay(c());
     EXPECT_EQ(fakes.savesAll, 1);
-    EXPECT_EQ(fakes.downloads, saved ? 1 : 0);
+    EXPECT_EQ(c().update.packageRequest >= 0, saved);  // the package download started
     EXPECT_EQ(program().tavrin_updating, saved);
     EXPECT_EQ(c().ui.toggleFadeToBlack, true);  // dimmed: behind the download, or behind the failure notice
     EXPECT_EQ(message_box_exists(c(), messageBoxSaveFailed), !saved);
@@ -283,6 +287,7 @@ TEST_F(DialogTest, UpdateOfferSavesTabsThenDownloads) {
   }
   std::ifstream in(updater_folder() + "Release Notes/release_notes.txt");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "Notes#one");
+  rt::http_wait_all();
   ::unsetenv("XDG_DATA_HOME");
 }
 

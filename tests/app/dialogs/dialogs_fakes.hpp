@@ -10,7 +10,7 @@ namespace tavrin {
 
 struct Fakes {
   std::vector<bool> panes;
-  int savesAll = 0, downloads = 0;
+  int savesAll = 0;
   bool saveOk = true;
 };
 extern Fakes fakes;

@@ -2,7 +2,6 @@
 #include "dialogs/catalogue.hpp"
 #include "dialogs_fakes.hpp"
 #include "project/project_files.hpp"
-#include "shell/update_check.hpp"
 #include "ui/layout.hpp"
 
 namespace tavrin {
@@ -19,6 +18,5 @@ bool save_file(Controller&, bool, bool all) {
   if (all) ++fakes.savesAll;
   return fakes.saveOk;
 }
-void start_update_download(Controller&) { ++fakes.downloads; }
 
 }  // namespace tavrin

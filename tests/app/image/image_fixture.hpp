@@ -1,7 +1,7 @@
 #pragma once
 // A headless game with an image tab in slot 0 whose layers hold a pattern,
-// the real buffer compression bound, the debug output captured and counters of
-// the tools' entry points.
+// the real buffer compression bound and the debug output captured. The
+// colour count is not bound, so each count shows as its failure line.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,12 +16,6 @@
 #include "rt/ds.hpp"
 #include "rt/gfx_surface.hpp"
 
-// Calls of the tools' entry points, reset for every test.
-struct ToolCalls {
-  int countColours = 0, pencil = 0, commitSelect = 0, commitWand = 0, wandSurfaces = 0;
-};
-ToolCalls& tool_calls();
-
 // Live resources, for leak checks.
 struct LiveCounts {
   int64_t buffers = rt::buffer_count(), surfaces = rt::surface_count(), lists = rt::ds_list_count(),
@@ -33,7 +27,6 @@ class ImageTabTest : public HeadlessGame {
  protected:
   void SetUp() override {
     HeadlessGame::SetUp();
-    tool_calls() = {};
     tavrin::ext_compress_buffers.bind(&CompressBuffers);
     rt::set_debug_message_hook([this](const std::string& m) { debug.push_back(m); });
     place_views({{0, 0, 1200, 40, true}, {0, 40, 1000, 600, true}, {0, 40, 300, 600, true}});
@@ -85,6 +78,13 @@ class ImageTabTest : public HeadlessGame {
     }
   }
 
+  int count_logged(const std::string& text) const {
+    int n = 0;
+    for (const auto& m : debug) n += m == text;
+    return n;
+  }
+  // The colour counts made so far (each one fails: the export is not bound).
+  int colour_counts() const { return count_logged("failed to count unique colors"); }
   bool logged(const std::string& text) const {
     for (const auto& m : debug)
       if (m == text) return true;

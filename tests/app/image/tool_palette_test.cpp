@@ -1,5 +1,6 @@
 // The tool palette, headless: scripted pointer, the draw recorder and the
 // counted tool setters.
+#include "addtext/image_tools_pending.hpp"
 #include "image/edit/image_tools.hpp"
 #include "image/tool_palette.hpp"
 #include "image/tools.hpp"
@@ -13,15 +14,12 @@
 using namespace tavrin;
 
 namespace {
-int addTextCalls = 0, rectangleCalls = 0;
+int addTextCalls = 0;
 }  // namespace
 
 namespace tavrin {
-void set_image_tool_type_add_text(Controller&) { ++addTextCalls; }
-void set_image_tool_type_rectangle(Controller& c) {
-  ++rectangleCalls;
-  c.image[c.projectState.tabIndex].imageToolTypeIndex = kToolRectangle;
-}
+// The Add Text dialog is not built yet: its opener counts the calls.
+void show_message_box_create_add_text(Controller&) { ++addTextCalls; }
 }  // namespace tavrin
 
 class ToolPalette : public ImageTabTest {
@@ -29,7 +27,7 @@ class ToolPalette : public ImageTabTest {
   void SetUp() override {
     ImageTabTest::SetUp();
     ASSERT_TRUE(rt::gfx::load_game_data(std::string(TAVRIN_BIN_DIR) + "/"));
-    addTextCalls = rectangleCalls = 0;
+    addTextCalls = 0;
     program().cursorInWindow = 1;
     tab().imageMainStitchWidth = tab().imageMainStitchHeight = 40;
     rt::gfx::recorder_set_enabled(true);
@@ -95,7 +93,7 @@ TEST_F(ToolPalette, LargeChartDimsEveryButtonAndIgnoresClicks) {
   point_at(816 + 5, 65 + 5);  // the rectangle button
   const auto r = palette(true);
   EXPECT_FALSE(r[2].hovered);
-  EXPECT_EQ(rectangleCalls, 0);
+  EXPECT_EQ(tab().imageToolTypeIndex, kToolPencil);
   const auto drawn = sprites();
   ASSERT_EQ(drawn.size(), 14u);  // no highlight at all
   for (const auto& d : drawn) EXPECT_DOUBLE_EQ(d[3], 0.5);
@@ -104,7 +102,6 @@ TEST_F(ToolPalette, LargeChartDimsEveryButtonAndIgnoresClicks) {
 TEST_F(ToolPalette, ClicksSelectThroughTheSettersAndTextKeepsTheTool) {
   point_at(816 + 5, 65 + 5);
   palette(true);
-  EXPECT_EQ(rectangleCalls, 1);
   EXPECT_EQ(tab().imageToolTypeIndex, kToolRectangle);
   EXPECT_EQ(tab().imagePrevToolTypeIndex, kToolPencil);
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "image/layer_buffers.hpp"
+#include "image/tools.hpp"
 #include "image/undo_history.hpp"
 #include "image_fixture.hpp"
 
@@ -56,7 +57,7 @@ TEST_F(UndoHistory, TwentyStepsThenOneMoreDropsTheOldest) {
   EXPECT_EQ(tab().listCompressedUndoRedo.size(), 20u);
   EXPECT_EQ(tab().undoRedoIndex, 19);
   EXPECT_EQ(id_at(0), second);
-  EXPECT_EQ(tool_calls().countColours, 21);
+  EXPECT_EQ(colour_counts(), 21);
 
   for (int i = 0; i < 25; ++i) undo();
   EXPECT_EQ(tab().undoRedoIndex, 0);
@@ -167,13 +168,13 @@ TEST_F(UndoHistory, StepWithoutSubLayersMovesQuarterAndBackToolsToThePencil) {
   };
   for (const Case k : {Case{1, 0}, Case{2, 1}, Case{3, 1}}) {
     control.image[0] = ImageTab();
-    tool_calls() = {};
     make_layers(600, 10);
     add();
+    tab().imageToolTypeIndex = kToolEraser;
     tab().imageDrawMainPartialBack = {false, false, false, false};
     tab().imageDrawMainPartialBack[static_cast<size_t>(k.layer)] = true;
     undo();
-    EXPECT_EQ(tool_calls().pencil, k.pencil) << "layer " << k.layer;
+    EXPECT_EQ(tab().imageToolTypeIndex, k.pencil ? kToolPencil : kToolEraser) << "layer " << k.layer;
   }
 }
 
@@ -184,7 +185,7 @@ TEST_F(UndoHistory, EmptyHistoryDoesNothing) {
   redo();
   EXPECT_EQ(tab().undoRedoIndex, -1);
   EXPECT_EQ(tab().imagePrevBackStitchX, 5);
-  EXPECT_EQ(tool_calls().countColours, 0);
+  EXPECT_EQ(colour_counts(), 0);
 }
 
 TEST_F(UndoHistory, FailedFirstAddKeepsTheLayersAsTheCache) {
@@ -209,7 +210,7 @@ TEST_F(UndoHistory, FailedAddChangesNothing) {
   }
   undo();
   const LayerBuffers cacheBefore = image_get_current_buffers(tab());
-  const int colours = tool_calls().countColours;
+  const int colours = colour_counts();
   const LiveCounts before;
   ext_compress_buffers.bind(&failing_after);
   compressCallsLeft = 0;
@@ -218,7 +219,7 @@ TEST_F(UndoHistory, FailedAddChangesNothing) {
   EXPECT_EQ(tab().listCompressedUndoRedo.size(), 3u);  // the redo step stays
   EXPECT_EQ(tab().undoRedoIndex, 1);
   EXPECT_EQ(image_get_current_buffers(tab()), cacheBefore);
-  EXPECT_EQ(tool_calls().countColours, colours);
+  EXPECT_EQ(colour_counts(), colours);
   EXPECT_EQ(LiveCounts(), before);
 }
 
@@ -281,7 +282,8 @@ TEST_F(UndoHistory, UndoClosesFloatingPiecesButKeepsTheClipboardsBuffer) {
   EXPECT_FALSE(rt::buffer_exists(own));
   EXPECT_TRUE(tab().buffImageMagicWandBase.is_none());
   EXPECT_TRUE(tab().buffImageSelectMainStitch.is_none());
-  EXPECT_EQ(tab().imageSelectStartX, 2);
-  EXPECT_EQ(tool_calls().commitSelect, 1);
-  EXPECT_EQ(tool_calls().commitWand, 1);
+  // Both commits ran, found nothing left floating and forgot the selection
+  // and the region.
+  EXPECT_EQ(tab().imageSelectStartX, -1);
+  EXPECT_EQ(tab().imageMagicWandTopLeftX, -1);
 }

@@ -1,4 +1,6 @@
 // Fitting the chart into a 1000 x 600 work area, and the tools after a zoom.
+#include "api/fill.h"
+#include "ext/fill.hpp"
 #include "image/tools.hpp"
 #include "image/view_fit.hpp"
 #include "image_fixture.hpp"
@@ -104,8 +106,15 @@ TEST_F(ViewFit, ExportChartPagesUseTheManualPlaceAndTheWandFollowsTheZoom) {
   tab().imageMainStitchWidth = tab().imageMainStitchHeight = 10;
   tab().imageToolTypeIndex = kToolMagicWand;
   tab().imageMagicWandTopLeftX = tab().imageMagicWandTopLeftY = 2;
+  auto grid = std::make_shared<WandGrid>();
+  grid->width = grid->height = 1;
+  grid->cells = {1};
+  tab().imageMagicWandGrid = grid;
+  tab().imageMagicWandSurfaceIndex = 0;
+  ext_magic_wand_draw_surfaces.bind(&MagicWandDrawSurfaces);
   image_reset_view(control);
-  EXPECT_EQ(tool_calls().wandSurfaces, 1);
+  EXPECT_TRUE(rt::surface_exists(tab().surfImageMagicWandBase)) << "the region's pictures are built again";
+  ext_magic_wand_draw_surfaces.bind(nullptr);
 }
 
 TEST_F(ViewFit, ZoomRefreshRestartsTheActiveToolsOutlines) {

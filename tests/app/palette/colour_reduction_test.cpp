@@ -230,6 +230,7 @@ TEST_F(ColourReduction, AnErrorMidCallFreesEveryBuffer) {
   intermediate(rgba(1, 2, 3));
   rt::ds_map_set(control.colorPicker.mapMyStash, "310", 1);
   fake.raise = true;
+  palette_list(tab());
   const LiveCounts before;
   EXPECT_THROW(image_generate_centroids(control, 4, true, true), rt::Error);
   EXPECT_EQ(LiveCounts{}, before);
@@ -308,7 +309,7 @@ TEST_F(ColourReductionReal, ReduceRemoveUndoRedo) {
   for (const Row& r : reduced) EXPECT_TRUE(r.subText == "in stash" || r.subText == "not in stash") << r.name;
 
   const double removed = reduced[0].color;
-  palette_list_delete(pal().listCentroids, 0);
+  palette_list_delete(tab().listCentroids, 0);
   image_execute_centroids(control, dir.path());
   image_edit_colors_add_to_undo_redo_list(control);
   for (uint32_t v : pixels_of(tab().surfImageIntermediateStitch[0].get())) {

@@ -32,7 +32,7 @@ class EditColorsHistory : public PaletteTest {
     set_intermediate(0, 2, 1, Pixels(2, v));
     set_intermediate(1, 4, 2, Pixels(8, v + 1));
     set_intermediate(2, 16, 8, Pixels(128, v + 2));
-    palette_list_clear(palette_list(pal()));
+    palette_list_clear(palette_list(tab()));
     add_row(v & 0xFFFFFF, "$" + std::to_string(v), "in stash");
     tab().imageSliderVal = v & 0xFF;
   }
@@ -150,7 +150,7 @@ TEST_F(EditColorsHistory, OldRowsAndOptionsRestoreAsEmptyAndOff) {
   ASSERT_EQ(rows().size(), 1u);
   EXPECT_EQ(rows()[0].subText, "");
   EXPECT_FALSE(tab().imageToggleEditColorsSubstituteWithStash);
-  rt::DsMap m = rt::as_map(rt::ds_list_find_value(pal().listCentroids, 0));
+  rt::DsMap m = rt::as_map(rt::ds_list_find_value(tab().listCentroids, 0));
   EXPECT_EQ(rt::ds_map_find_value(m, "modified"), rt::Value(true));
 }
 

@@ -45,13 +45,13 @@ TEST_F(NonDmcSearch, FindsTheFirstOffendingStitchByLayer) {
     PixelSearchResult want;
   };
   const Case cases[] = {
-      {"all threads", {}, {false, -1, -1}},
-      {"full (7, 3)", {{0, 7, 3, kOther}, {1, 0, 0, kOther}}, {true, 7, 3}},
-      {"quarter (5, 9)", {{1, 5, 9, kOther}, {2, 0, 0, kOther}}, {true, 2, 4}},
-      {"back (17, 33)", {{2, 17, 33, kOther}}, {true, 2, 4}},
-      {"alpha 128", {{0, 1, 1, rgba(254, 0, 0, 128)}}, {false, -1, -1}},
-      {"empty cell", {{0, 1, 1, rgba(254, 0, 0, 0)}}, {false, -1, -1}},
-      {"black is a thread", {{0, 1, 1, rgba(0, 0, 0)}}, {false, -1, -1}},
+      {"all threads", {}, {0, -1, -1}},
+      {"full (7, 3)", {{0, 7, 3, kOther}, {1, 0, 0, kOther}}, {1, 7, 3}},
+      {"quarter (5, 9)", {{1, 5, 9, kOther}, {2, 0, 0, kOther}}, {1, 2, 4}},
+      {"back (17, 33)", {{2, 17, 33, kOther}}, {1, 2, 4}},
+      {"alpha 128", {{0, 1, 1, rgba(254, 0, 0, 128)}}, {0, -1, -1}},
+      {"empty cell", {{0, 1, 1, rgba(254, 0, 0, 0)}}, {0, -1, -1}},
+      {"black is a thread", {{0, 1, 1, rgba(0, 0, 0)}}, {0, -1, -1}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -64,22 +64,22 @@ TEST_F(NonDmcSearch, SkipsMissingAndShortLayers) {
   layers(10, 5, {{1, 0, 0, kOther}});
   // A quarter layer shorter than its size says is not searched.
   tab().imagePartialStitchHeight = 11;
-  EXPECT_EQ(image_find_non_dmc_pixels(control), (PixelSearchResult{false, -1, -1}));
+  EXPECT_EQ(image_find_non_dmc_pixels(control), (PixelSearchResult{0, -1, -1}));
 
   // Above 500 stitches the chart has only its full-stitch layer.
   layers(501, 2, {{0, 500, 1, kOther}});
-  EXPECT_EQ(image_find_non_dmc_pixels(control), (PixelSearchResult{true, 500, 1}));
+  EXPECT_EQ(image_find_non_dmc_pixels(control), (PixelSearchResult{1, 500, 1}));
   layers(501, 2, {});
-  EXPECT_EQ(image_find_non_dmc_pixels(control), (PixelSearchResult{false, -1, -1}));
+  EXPECT_EQ(image_find_non_dmc_pixels(control), (PixelSearchResult{0, -1, -1}));
 
   image_clear_current_buffers(tab());
   tab().listCompressedUndoRedo.clear();
-  EXPECT_EQ(image_find_non_dmc_pixels(control), (PixelSearchResult{false, -1, -1}));
+  EXPECT_EQ(image_find_non_dmc_pixels(control), (PixelSearchResult{0, -1, -1}));
 }
 
 TEST_F(NonDmcSearch, TransparentSearch) {
   layers(4, 3, {{0, 3, 1, rgba(1, 1, 1, 254)}, {0, 2, 2, rgba(1, 1, 1, 0)}});
-  EXPECT_EQ(image_find_transparent_pixels(control), (PixelSearchResult{true, 3, 1}));
+  EXPECT_EQ(image_find_transparent_pixels(control), (PixelSearchResult{1, 3, 1}));
   layers(4, 3, {{1, 0, 0, rgba(1, 1, 1, 0)}});  // only the full-stitch layer counts
-  EXPECT_EQ(image_find_transparent_pixels(control), (PixelSearchResult{false, -1, -1}));
+  EXPECT_EQ(image_find_transparent_pixels(control), (PixelSearchResult{0, -1, -1}));
 }

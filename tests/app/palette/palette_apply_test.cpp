@@ -59,7 +59,7 @@ TEST_F(PaletteApply, PruneKeepsColoursThatOccur) {
   EXPECT_EQ(names, (std::vector<std::string>{"red", "green", "red again"}));
   EXPECT_EQ(pixels_of(tab().buffImageIntermediateStitch[2].get()), back);  // copy refreshed
 
-  palette_list_clear(pal().listCentroids);
+  palette_list_clear(tab().listCentroids);
   image_prune_duplicate_centroids(control);
   EXPECT_TRUE(rows().empty());
 }
@@ -84,7 +84,7 @@ TEST_F(PaletteApply, RemapWritesThePaletteFileAndRecolours) {
   EXPECT_EQ(pixels_of(tab().surfImageIntermediateStitch[2].get()), Pixels(128, hidden));
 
   // One entry: every stitch takes it.
-  palette_list_clear(pal().listCentroids);
+  palette_list_clear(tab().listCentroids);
   add_row(0x332211);
   layers({rgba(250, 5, 5), hidden}, Pixels(8, rgba(10, 200, 10)), Pixels(128, hidden));
   image_execute_centroids(control, dir.path());

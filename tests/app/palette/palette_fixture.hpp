@@ -120,7 +120,7 @@ class PaletteTest : public HeadlessGame {
   };
   std::vector<Row> rows() {
     std::vector<Row> out;
-    rt::DsList l = pal().listCentroids;
+    rt::DsList l = tavrin::palette_list(tab());
     for (int64_t k = 0; k < rt::ds_list_size(l); ++k) {
       rt::DsMap m = rt::as_map(rt::ds_list_find_value(l, k));
       out.push_back({rt::as_number(rt::ds_map_find_value(m, "color")),
@@ -134,7 +134,7 @@ class PaletteTest : public HeadlessGame {
     rt::ds_map_set(m, "color", color);
     rt::ds_map_set(m, "name", name);
     rt::ds_map_set(m, "subText", subText);
-    rt::ds_list_add_map(pal().listCentroids, m);
+    rt::ds_list_add_map(tavrin::palette_list(tab()), m);
   }
 
   bool logged(const std::string& text) const {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "rt/ds.hpp"
 #include "rt/error.hpp"
 #include "rt/strings.hpp"
@@ -53,6 +56,82 @@ TEST(Maps, KeysAndLookups) {
   EXPECT_EQ(rt::ds_map_size(m), 2);
   rt::ds_map_clear(m);
   EXPECT_TRUE(rt::ds_map_empty(m));
+  rt::ds_map_destroy(m);
+}
+
+// Random sets, adds and deletes against a plain model of an ordered map:
+// the walk order, sizes and lookups must agree through every table rebuild
+// and after deleted entries are packed away.
+TEST(Maps, AgreeWithAModelThroughGrowthAndDeletes) {
+  std::mt19937 rng(12345);
+  rt::DsMap m = rt::ds_map_create();
+  std::vector<std::pair<rt::Value, rt::Value>> model;  // insertion order
+  auto model_find = [&](const rt::Value& k) {
+    return std::find_if(model.begin(), model.end(), [&](const auto& p) { return p.first == k; });
+  };
+  for (int step = 0; step < 20000; ++step) {
+    const int n = static_cast<int>(rng() % 700);
+    const rt::Value key = (n % 3 == 0) ? rt::Value(std::to_string(n)) : rt::Value(static_cast<double>(n));
+    const int op = static_cast<int>(rng() % 10);
+    if (op < 5) {
+      rt::ds_map_set(m, key, step);
+      auto it = model_find(key);
+      if (it == model.end()) {
+        model.emplace_back(key, step);
+      } else {
+        it->second = step;
+      }
+    } else if (op < 7) {
+      const bool fresh = model_find(key) == model.end();
+      EXPECT_EQ(rt::ds_map_add(m, key, -step), fresh);
+      if (fresh) model.emplace_back(key, -step);
+    } else {
+      rt::ds_map_delete(m, key);
+      auto it = model_find(key);
+      if (it != model.end()) model.erase(it);
+    }
+    if (step % 997 == 0 || step == 19999) {
+      ASSERT_EQ(rt::ds_map_size(m), static_cast<int64_t>(model.size()));
+      std::vector<std::pair<rt::Value, rt::Value>> walked;
+      for (rt::Value k = rt::ds_map_find_first(m); !rt::is_undefined(k); k = rt::ds_map_find_next(m, k))
+        walked.emplace_back(k, rt::ds_map_find_value(m, k));
+      ASSERT_EQ(walked, model);
+      if (!model.empty()) {
+        EXPECT_EQ(rt::ds_map_find_last(m), model.back().first);
+      }
+    }
+  }
+  rt::ds_map_destroy(m);
+}
+
+TEST(Maps, KeyIdentity) {
+  rt::DsMap m = rt::ds_map_create();
+  rt::ds_map_set(m, 0.0, "zero");
+  EXPECT_EQ(rt::ds_map_find_value(m, -0.0), rt::Value("zero"));  // -0 and 0 are one key
+  rt::ds_map_set(m, true, "yes");
+  EXPECT_EQ(rt::ds_map_find_value(m, 1.0), rt::Value());  // true is not the number 1
+  EXPECT_EQ(rt::ds_map_size(m), 2);
+  rt::ds_map_destroy(m);
+}
+
+TEST(Maps, ForEachSurvivesChangesToTheMapItWalks) {
+  rt::DsMap m = rt::ds_map_create();
+  for (int i = 0; i < 40; ++i) rt::ds_map_set(m, i, i);
+  int seen = 0;
+  rt::ds_map_for_each(m, [&](const rt::Value& k, const rt::Value&) {
+    ++seen;
+    rt::ds_map_set(m, rt::as_number(k) + 1000, 0);  // grows the table while walking
+  });
+  EXPECT_EQ(seen, 40);  // the walk covers the entries it started with
+  EXPECT_EQ(rt::ds_map_size(m), 80);
+  rt::DsMap gone = rt::ds_map_create();
+  for (int i = 0; i < 5; ++i) rt::ds_map_set(gone, i, i);
+  int calls = 0;
+  rt::ds_map_for_each(gone, [&](const rt::Value&, const rt::Value&) {
+    if (++calls == 2) rt::ds_map_destroy(gone);
+  });
+  EXPECT_EQ(calls, 5);  // the snapshot is walked to its end
+  EXPECT_FALSE(rt::ds_exists(gone));
   rt::ds_map_destroy(m);
 }
 

@@ -1,0 +1,241 @@
+// The panel modes of an image tab: each toggle enters its mode when it is off
+// (puts down what floats, prepares the panel's state, saves the tool) and
+// leaves it when it is on (frees what the mode made, gives the tool back);
+// and the rename prompt beside them.
+#include <algorithm>
+#include <cmath>
+
+#include "capture/image_tools_pending.hpp"
+#include "image/edit/image_tools.hpp"
+#include "image/layer_buffers.hpp"
+#include "image/tools.hpp"
+#include "image/view_fit.hpp"
+#include "lib/views.hpp"
+#include "rt/dialogs.hpp"
+#include "rt/math.hpp"
+#include "shell/controller.hpp"
+#include "ui/cursor.hpp"
+#include "ui/view_ids.hpp"
+
+namespace tavrin {
+
+namespace {
+
+// Stitch layer pixels per stitch in the Preview rendering.
+constexpr double kPreviewPixelsPerStitch = 8;
+// The Resize Canvas canvas is at most this many stitches each way.
+constexpr double kCanvasMaxStitches = 500;
+
+ImageTab& active(Controller& c) { return c.image[c.projectState.tabIndex]; }
+
+void commit_floating(Controller& c) {
+  image_draw_select_surfaces_to_main_surface(c, true);
+  image_draw_magic_wand_surface_to_main_surface(c);
+}
+
+void free_intermediate(ImageTab& t, int last) {
+  for (int k = 0; k <= last; ++k) t.surfImageIntermediateStitch[static_cast<size_t>(k)].reset();
+}
+
+// Saves the tool in the slot and puts the tab on the grab tool by
+// assignment (no setter runs, so no back-stitch run ends).
+void grab_saving_prev(ImageTab& t) {
+  t.imagePrevToolTypeIndex = t.imageToolTypeIndex;
+  t.imageToolTypeIndex = kToolGrab;
+}
+void grab_saving_start(ImageTab& t) {
+  t.imageStartToolTypeIndex = t.imageToolTypeIndex;
+  t.imageToolTypeIndex = kToolGrab;
+}
+
+void view_tail(Controller& c) {
+  active(c).imageSetInitialZoomVal = true;
+  image_reset_view(c);
+}
+
+// Brightness, Saturation and Sharpen share their frame; only the slider's
+// start differs.
+void toggle_adjustment(Controller& c, bool ImageTab::*flag, double slider, double knob) {
+  ImageTab& t = active(c);
+  t.*flag = !(t.*flag);
+  t.imageSetInitialZoomVal = true;
+  if (t.*flag) {
+    commit_floating(c);
+    free_intermediate(t, 2);
+    t.imageSliderVal = slider;
+    t.imageSliderCircleRelativeX = knob;
+    grab_saving_prev(t);
+  } else {
+    set_tool_type_to_prev_start_tool_type(c, false);
+  }
+  view_tail(c);
+}
+
+}  // namespace
+
+bool image_panel_mode_open(const ImageTab& t) {
+  return t.imageTogglePreview || t.imageToggleCrop || t.imageToggleEditColors || t.imageToggleSharpen ||
+         t.imageToggleResample || t.imageToggleBrightness || t.imageToggleExportPng || t.imageToggleExportChart ||
+         t.imageToggleResizeImage || t.imageToggleResizeCanvas || t.imageToggleCapture || t.imageToggleSaturation;
+}
+
+void image_toggle_brightness(Controller& c) { toggle_adjustment(c, &ImageTab::imageToggleBrightness, 50, 100); }
+void image_toggle_saturation(Controller& c) { toggle_adjustment(c, &ImageTab::imageToggleSaturation, 50, 100); }
+void image_toggle_sharpen(Controller& c) { toggle_adjustment(c, &ImageTab::imageToggleSharpen, 1, 0); }
+
+void image_toggle_resize_image(Controller& c) {
+  ImageTab& t = active(c);
+  t.imageToggleResizeImage = !t.imageToggleResizeImage;
+  t.imageSetInitialZoomVal = true;
+  if (t.imageToggleResizeImage) {
+    commit_floating(c);
+    free_intermediate(t, 0);
+    t.imageResizeImageStitchWidth = t.imageMainStitchWidth;
+    t.imageResizeImageStitchHeight = t.imageMainStitchHeight;
+    t.imageSliderVal = 100;
+    t.imageSliderCircleRelativeX = 200;
+    grab_saving_start(t);
+  } else {
+    set_tool_type_to_prev_start_tool_type(c, true);
+  }
+  view_tail(c);
+}
+
+void image_toggle_resize_canvas(Controller& c) {
+  ImageTab& t = active(c);
+  t.imageToggleResizeCanvas = !t.imageToggleResizeCanvas;
+  if (t.imageToggleResizeCanvas) {
+    commit_floating(c);
+    free_intermediate(t, 0);
+    t.imageResizeCanvasStitchWidth = std::min<double>(t.imageMainStitchWidth, kCanvasMaxStitches);
+    t.imageResizeCanvasStitchHeight = std::min<double>(t.imageMainStitchHeight, kCanvasMaxStitches);
+    const double r = std::max(t.imageResizeCanvasStitchWidth, t.imageResizeCanvasStitchHeight) / kCanvasMaxStitches;
+    t.imageSliderVal = std::clamp(std::floor(r * 100), 1.0, 100.0);
+    t.imageSliderCircleRelativeX = std::floor(r * 200);
+    t.imageResizeCanvasPanX = t.imageResizeCanvasPanY = 0;
+    t.imageResizeCanvasPanLatched = false;
+    t.imageResizeCanvasPanMouseX = t.imageResizeCanvasPanMouseY = 0;
+    t.imageStartingSliderVal = t.imageSliderVal;
+    grab_saving_prev(t);
+  } else {
+    t.surfImageBackgroundStitch.reset();
+    t.buffImageBackgroundStitch.reset();
+    set_tool_type_to_prev_start_tool_type(c, false);
+  }
+  view_tail(c);
+}
+
+void image_toggle_resample(Controller& c) {
+  ImageTab& t = active(c);
+  t.imageToggleResample = !t.imageToggleResample;
+  if (t.imageToggleResample) {
+    // What floats stays floating until the mode is left.
+    grab_saving_prev(t);
+    t.imageResampleRadioButton.fill(false);
+    t.imageResampleRadioButton[0] = true;
+    t.imagePrevGridCellSize = t.imageGridCellSize;
+    t.imageGridCellSize = 2;
+    image_create_resampled(c, 0, static_cast<int>(t.imageGridCellSize));
+  } else {
+    commit_floating(c);
+    set_tool_type_to_prev_start_tool_type(c, false);
+    t.imageGridCellSize = t.imagePrevGridCellSize;
+    t.surfImageResampledStitch.reset();
+  }
+  view_tail(c);
+}
+
+void image_toggle_export_png(Controller& c) {
+  ImageTab& t = active(c);
+  t.imageToggleExportPng = !t.imageToggleExportPng;
+  if (t.imageToggleExportPng) {
+    commit_floating(c);
+    t.imageExportPNGRadioButton = {false, true, false};
+    grab_saving_prev(t);
+  } else {
+    set_tool_type_to_prev_start_tool_type(c, false);
+  }
+}
+
+void image_toggle_preview(Controller& c) {
+  commit_floating(c);
+  ImageTab& t = active(c);
+  t.imageTogglePreview = !t.imageTogglePreview;
+  const double z = t.imageStretch * t.imageZoomVal;
+  if (t.imageTogglePreview) {
+    t.surfImagePreviewStitch.reset();
+    const double fit =
+        0.85 * std::min(view_get(2, kViewWorkArea) / (t.imageMainStitchWidth * kPreviewPixelsPerStitch),
+                        view_get(3, kViewWorkArea) / (t.imageMainStitchHeight * kPreviewPixelsPerStitch));
+    t.imageZoomableZoomVal = z / kPreviewPixelsPerStitch;
+    t.imageZoomableMinZoomVal = std::min(fit, t.imageZoomableZoomVal);
+    t.imageZoomableStitchTopLeftX = t.imageMainStitchTopLeftX;
+    t.imageZoomableStitchTopLeftY = t.imageMainStitchTopLeftY;
+    t.imageZoomableStitchTopLeftXOffset = t.imageZoomableStitchTopLeftYOffset = 0;
+    t.imageSetInitialPreviewXY = false;
+    t.imageStartToolTypeIndex = t.imageToolTypeIndex;
+    set_image_tool_type_grab(c);
+  } else {
+    t.imageZoomVal = std::clamp(t.imageZoomableZoomVal * kPreviewPixelsPerStitch / t.imageStretch,
+                                t.imageInitialZoomVal, 100.0);
+    if (t.imageZoomVal == t.imageInitialZoomVal) {
+      image_reset_view(c);
+    } else {
+      t.imageMainStitchTopLeftX = t.imageZoomableStitchTopLeftX;
+      t.imageMainStitchTopLeftY = t.imageZoomableStitchTopLeftY;
+    }
+    set_tool_type_to_prev_start_tool_type(c, true);
+  }
+}
+
+void image_toggle_crop(Controller& c, bool /*setRectangle: every caller passes false*/) {
+  ImageTab& t = active(c);
+  t.imageToggleCrop = !t.imageToggleCrop;
+  if (t.imageToggleCrop) {
+    commit_floating(c);
+    t.imageStartToolTypeIndex = t.imageToolTypeIndex;
+    set_image_tool_type_crop(c);
+    t.imagePrevToolTypeIndex = kToolCrop;
+  } else {
+    t.surfImageCropBlackOverlay.reset();
+    t.imageCropState = 0;
+    t.imageCropStartX = t.imageCropStartY = t.imageCropEndX = t.imageCropEndY = -1;
+    set_tool_type_to_prev_start_tool_type(c, true);
+  }
+}
+
+void image_toggle_capture_chart(Controller& c) {
+  ImageTab& t = active(c);
+  t.imageToggleCapture = !t.imageToggleCapture;
+  if (t.imageToggleCapture) {
+    commit_floating(c);
+    image_capture_clear_resources(c);
+    t.imageStartToolTypeIndex = t.imageToolTypeIndex;
+    t.imageToggleCaptureBlueOverlay = true;
+    t.imageToggleCaptureDmcStitches = false;
+    t.imageCaptureState = 0;
+    t.imageCaptureStartX = t.imageCaptureStartY = t.imageCaptureEndX = t.imageCaptureEndY = -1;
+    t.imageCaptureEstWidth = t.imageCaptureEstHeight = -1;
+    t.imageCaptureEstWidthConfidence = t.imageCaptureEstHeightConfidence = 0;
+    set_image_tool_type_capture(c);
+    t.imagePrevToolTypeIndex = kToolCapture;
+  } else {
+    image_capture_clear_resources(c);
+    image_count_unique_colors(c, image_get_current_buffers(t));
+    t.imageCaptureState = 0;
+    t.imageCaptureStartX = t.imageCaptureStartY = t.imageCaptureEndX = t.imageCaptureEndY = -1;
+    set_tool_type_to_prev_start_tool_type(c, true);
+    view_tail(c);
+  }
+}
+
+void image_toggle_rename(Controller& c) {
+  commit_floating(c);
+  change_cursor(c, 0);
+  c.dialogs.asyncDialogueTypeIndex = kPromptRenameTab;
+  rt::get_string_async("Rename File", c.projectState.targetFileName);
+  c.dialogs.toggleAsyncDialogue = true;
+  c.ui.toggleFadeToBlack = true;
+}
+
+}  // namespace tavrin

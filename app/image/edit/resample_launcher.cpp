@@ -1,0 +1,143 @@
+// Resampling the full-stitch layer to one stitch per grid cell on the
+// library's worker thread: the launch, and the poll that delivers the result
+// to the tab that started the job.
+#include <array>
+#include <string>
+
+#include "api/colour.h"
+#include "api/resample.h"
+#include "ext/resample.hpp"
+#include "image/edit/image_tools.hpp"
+#include "image/layer_buffers.hpp"
+#include "lib/buffers.hpp"
+#include "lib/spinner.hpp"
+#include "lib/text.hpp"
+#include "rt/dialogs.hpp"
+#include "rt/ds.hpp"
+#include "rt/files.hpp"
+#include "rt/gfx_surface.hpp"
+#include "shell/controller.hpp"
+
+namespace tavrin {
+
+namespace {
+
+constexpr int kResampleMethods = 10;
+constexpr const char* kJobFailed = "DLL process failed!";
+
+using Starter = rt::ExtFunction<decltype(ResampleTopLeft)>;
+using Poll = rt::ExtFunction<decltype(ResampleTopLeftPoll)>;
+
+const std::array<const Starter*, kResampleMethods> starters{
+    &ext_resample_top_left_async, &ext_resample_center_async,  &ext_resample_mean_async,
+    &ext_resample_median_rgb_async, &ext_resample_median_lab_async, &ext_resample_mode_async,
+    &ext_resample_cluster_async,  &ext_resample_palette_async, &ext_resample_weighted_async,
+    &ext_resample_edge_detection_async};
+const std::array<const Poll*, kResampleMethods> polls{
+    &ext_resample_top_left_poll,   &ext_resample_center_poll,     &ext_resample_mean_poll,
+    &ext_resample_median_rgb_poll, &ext_resample_median_lab_poll, &ext_resample_mode_poll,
+    &ext_resample_cluster_poll,    &ext_resample_palette_poll,    &ext_resample_weighted_poll,
+    &ext_resample_edge_detection_poll};
+
+std::string resample_folder() { return rt::game_save_id() + TAVRIN_RESAMPLE_FOLDER; }
+
+void end_job(ImageState& st) {
+  st.toggleDLLProcessing = false;
+  st.resampleJobSlot = -1;
+  st.resampleJobId = 0;
+  loading_wheel_stop();
+}
+
+void refuse(ImageState& st) {
+  end_job(st);
+  rt::show_message(kJobFailed);
+}
+
+// Whether the slot still holds the open tab that started the job.
+bool job_tab_open(Controller& c, int slot, uint64_t job) {
+  const rt::DsList freed = c.projectState.listTabIndicesFree;
+  if (rt::ds_exists(freed) && rt::ds_list_find_index(freed, slot) >= 0) return false;
+  const ImageTab& t = c.image[slot];
+  return t.imageResampleJobId == job && rt::surface_exists(t.surfImageResampledStitch);
+}
+
+}  // namespace
+
+void image_create_resampled(Controller& c, int method, int cell) {
+  ImageState& st = c.imageState;
+  if (method < 0 || method >= kResampleMethods) return;
+  const int slot = c.projectState.tabIndex;
+  ImageTab& t = c.image[slot];
+  const int W = t.imageMainStitchWidth, H = t.imageMainStitchHeight;
+  if (W > kMaxSubLayerStitches || H > kMaxSubLayerStitches) loading_wheel_start(c.lib);
+  st.pollTypeIndex = method;
+  const rt::Buffer source = image_get_current_buffers(t)[kLayerMain];
+  const int w = cell >= 1 ? W / cell : 0, h = cell >= 1 ? H / cell : 0;
+  t.surfImageResampledStitch.reset();
+  t.buffImageResampleStitch.reset();
+
+  const bool lab = method == 4 || method == 6 || method == 9, dmc = method == 7;
+  const rt::Buffer table = lab ? c.colourTable.buffLABLookUpTable.get()
+                           : dmc ? c.catalogue.buffDmcLookUpTable.get()
+                                 : rt::Buffer::none();
+  const int64_t tableSize = lab ? TAVRIN_COLOUR_LAB_TABLE_SIZE : TAVRIN_COLOUR_DMC_TABLE_SIZE;
+  // What the worker could only fail on is refused here, before any surface
+  // or file is made: a target of no pixels, a missing layer or table.
+  if (w < 1 || h < 1 || !rt::buffer_exists(source) || rt::buffer_get_size(source) < int64_t{W} * H * 4 ||
+      ((lab || dmc) && (!rt::buffer_exists(table) || rt::buffer_get_size(table) < tableSize)) ||
+      !starters[static_cast<size_t>(method)]->bound()) {
+    refuse(st);
+    return;
+  }
+
+  t.surfImageResampledStitch = rt::surface_create(w, h);
+  t.imageResampledStitchWidth = w;
+  t.imageResampledStitchHeight = h;
+  const std::string folder = resample_folder();
+  clear_subfolder(folder);
+  const std::string work = folder + TAVRIN_RESAMPLE_WORK_FILE;
+  bool written = rt::buffer_save_ext(source, work, 0, int64_t{W} * H * 4);
+  if (lab) written = written && rt::buffer_save_ext(table, folder + TAVRIN_COLOUR_LAB_TABLE_FILE, 0, tableSize);
+  if (dmc) written = written && rt::buffer_save_ext(table, folder + TAVRIN_COLOUR_DMC_TABLE_FILE, 0, tableSize);
+  if (!written) {
+    refuse(st);
+    return;
+  }
+  (*starters[static_cast<size_t>(method)])(work.c_str(), W, H, cell);
+  st.toggleDLLProcessing = true;
+  st.resampleJobSlot = slot;
+  st.resampleJobId = ++st.resampleJobCounter;
+  t.imageResampleJobId = st.resampleJobId;
+}
+
+void image_poll_resample(Controller& c) {
+  ImageState& st = c.imageState;
+  // Only a resampling job is followed here; the PDF import polls its own.
+  if (!st.toggleDLLProcessing || st.resampleJobSlot < 0) return;
+  const int method = static_cast<int>(st.pollTypeIndex);
+  const Poll* poll = method >= 0 && method < kResampleMethods ? polls[static_cast<size_t>(method)] : nullptr;
+  const double p = poll != nullptr && poll->bound() ? (*poll)() : TAVRIN_RESAMPLE_FAILED;
+  if (p == TAVRIN_RESAMPLE_DONE) {
+    const int slot = static_cast<int>(st.resampleJobSlot);
+    if (!job_tab_open(c, slot, st.resampleJobId)) {
+      end_job(st);  // the tab closed: its result goes nowhere
+      return;
+    }
+    ImageTab& t = c.image[slot];
+    const int64_t expected = int64_t{rt::surface_get_width(t.surfImageResampledStitch)} *
+                             rt::surface_get_height(t.surfImageResampledStitch) * 4;
+    rt::Buffer result = rt::buffer_load_limited(resample_folder() + TAVRIN_RESAMPLE_WORK_FILE, expected);
+    if (!rt::buffer_exists(result) || rt::buffer_get_size(result) != expected) {
+      delete_buffer(result);
+      refuse(st);
+      return;
+    }
+    t.buffImageResampleStitch = result;
+    rt::buffer_set_surface(result, t.surfImageResampledStitch, 0);
+    end_job(st);
+  } else if (p == TAVRIN_RESAMPLE_FAILED) {
+    refuse(st);
+  }
+}
+
+}  // namespace tavrin
