@@ -1,10 +1,10 @@
 // Back-stitch services on the 4000 x 4000 back-stitch layer of a 500 x 500
 // chart holding about 5,000 back stitches (1 to 12 half-stitches long, every
-// direction, 20 colours, some touching and crossing), drawn as the program
-// draws them. Extraction runs with its log, as in a real call, on 8 workers
-// and on 1, beside one parallel read of the same 64 MB on 8 workers; the
-// ratio of the two is printed at the end with the time on a fully inked
-// layer, which the extraction's work budget ends. The pixel fill rules, the
+// direction, 20 colours, some touching and crossing), drawn with the
+// program's drawing helper. Extraction runs with its log, as in a real call,
+// on 8 workers and on 1, beside one parallel read of the same 64 MB on 8
+// workers; the ratio of the two is printed at the end with the time on a
+// fully inked layer, which the extraction's work budget ends. The pixel fill rules, the
 // clean-up and the highlight assignment (on a 4000 x 4000 capture) run on the
 // same layer without targets.
 #include <benchmark/benchmark.h>
@@ -22,6 +22,8 @@
 #include "api/grid.h"
 #include "core/args.hpp"
 #include "core/parallel.hpp"
+#include "lib/back_stitch_draw.hpp"
+#include "rt/gfx_surface.hpp"
 
 namespace {
 
@@ -30,29 +32,11 @@ using tavrin::ext::Block;
 constexpr int kSide = 4000;
 constexpr int kStitches = 5000;
 
-void put(std::vector<uint8_t>& p, int x, int y, uint32_t rgb) {
-  if (x < 0 || y < 0 || x >= kSide || y >= kSide) return;
-  uint8_t* q = &p[(std::size_t(y) * kSide + x) * 4];
-  q[0] = rgb & 255, q[1] = (rgb >> 8) & 255, q[2] = (rgb >> 16) & 255, q[3] = 255;
-}
-
-int node_pixel(int n) { return n == 0 ? 0 : 4 * n - 1; }
-
-void draw_line(std::vector<uint8_t>& p, int x0, int y0, int x1, int y1, uint32_t rgb) {
-  const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
-  const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-  for (int err = dx + dy;;) {
-    put(p, x0, y0, rgb);
-    if (x0 == x1 && y0 == y1) break;
-    const int e2 = 2 * err;
-    if (e2 >= dy) err += dy, x0 += sx;
-    if (e2 <= dx) err += dx, y0 += sy;
-  }
-}
-
+// Drawn into a surface with the program's back-stitch drawing helper.
 const std::vector<uint8_t>& layer() {
   static const std::vector<uint8_t> p = [] {
-    std::vector<uint8_t> q(std::size_t(kSide) * kSide * 4, 0);
+    const rt::Surface s = rt::surface_create(kSide, kSide);
+    rt::surface_set_target(s);
     std::mt19937 rng(29);
     const int nodes = kSide / 4;
     std::uniform_int_distribution<int> node(1, nodes - 1), step(-12, 12), colour(0, 19);
@@ -60,9 +44,13 @@ const std::vector<uint8_t>& layer() {
       const int x = node(rng), y = node(rng), dx = step(rng), dy = step(rng);
       if ((dx == 0 && dy == 0) || x + dx < 1 || y + dy < 1 || x + dx >= nodes || y + dy >= nodes) continue;
       const uint32_t c = 0x203040u + 0x0B1D07u * uint32_t(colour(rng));
-      draw_line(q, node_pixel(x), node_pixel(y), node_pixel(x + dx), node_pixel(y + dy), c);
+      tavrin::draw_back_stitch(x, y, x + dx, y + dy, rt::Colour(c));
       ++i;
     }
+    rt::surface_reset_target();
+    const rt::SurfacePixels px = rt::surface_pixels(s);
+    std::vector<uint8_t> q(px.data, px.data + px.size_bytes());
+    rt::surface_free(s);
     return q;
   }();
   return p;

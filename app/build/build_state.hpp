@@ -1,5 +1,11 @@
 #pragma once
 // The build tab: its per-tab record and its controller-wide state.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 #include "lib/owned.hpp"
 
 namespace tavrin {
@@ -18,6 +24,68 @@ struct BuildTab {
   double buildLastRecTopLeftXArray = 0, buildLastRecTopLeftYArray = 0;
   double buildSearchStitchesAlpha = 1;  // alpha of the search-mode cursor
   bool buildAllowPadding = false, buildTogglePadding = false, buildToggleSearchedStitchesFlash = false;
+
+  // The chart and its stitching state, as the build project file holds them.
+  // W x H is the padded chart, uw x uh the unpadded one (W less the padding).
+  Owned<rt::Buffer> buffBuildMainStitch, buffBuildPartialStitch, buffBuildBackStitch;  // unpadded layers
+  Owned<rt::Buffer> buffBuildCompletedStitch, buffBuildSearchedStitch;  // W x H u32 each
+  Owned<rt::Buffer> buffBuildPackedPartialStitch, buffBuildTemplateStitch, buffBuildBackStitchSegments;
+  double buildBackStitchSegmentCount = 0;
+  int buildMainStitchWidth = 0, buildMainStitchHeight = 0;
+  int buildPartialStitchWidth = -1, buildPartialStitchHeight = -1, buildBackStitchWidth = -1, buildBackStitchHeight = -1;
+  int buildPadLeft = 0, buildPadTop = 0, buildPadRight = 0, buildPadBottom = 0;
+  bool buildToggleChangeTemplate = false, buildToggleShowSquaresStitches = false;
+  double buildBackgroundColor = 0xFFFFFF;
+  // Colour tables: colour -> symbol, symbol -> colour, colour -> thread.
+  std::unordered_map<uint32_t, int> mapBuildColorsToSymbols;
+  std::vector<uint32_t> buildSymbolsToColors;
+  struct ThreadText {
+    std::string descr, dmc, hex;
+  };
+  std::unordered_map<uint32_t, ThreadText> mapBuildColorInfo;
+  ThreadText mapBuildAida{"Aida", "N/A", "N/A"};  // shown for fabric cells
+  double buildTotalColors = 0, buildPaddingStitchIndex = -1;
+  std::vector<bool> buildSymbolsInfoFlash;
+  std::vector<double> buildStitchTotal;
+  // Per padded cell (x, y), row-major: its symbol and its black-and-white
+  // template colour, -1 on padding.
+  std::vector<int> buildSymbols;
+  std::vector<int64_t> buildBlackAndWhiteColors;
+  int& symbol_at(int x, int y) { return buildSymbols[static_cast<std::size_t>(y) * buildMainStitchWidth + x]; }
+  int64_t& black_and_white_at(int x, int y) {
+    return buildBlackAndWhiteColors[static_cast<std::size_t>(y) * buildMainStitchWidth + x];
+  }
+  double buildTotalPodsWidth = 0, buildTotalPodsHeight = 0;
+  double buildTotalStitches = 0, buildProgress = 0;
+  // Build undo history: completed and searched copies per step.
+  struct BuildUndoEntry {
+    Owned<rt::Buffer> buff_completed, buff_searched;
+  };
+  std::vector<BuildUndoEntry> listCompressedUndoRedo;
+  int undoRedoIndex = -1;
+  // View and interaction state the import resets.
+  Owned<rt::Surface> surfBuildWhiteBackgroundStitch, surfBuildTemplateStitch, surfBuildSearchedStitch,
+      surfBuildSymbolsStitch, surfBuildProgressStitch, surfBuildPreviewStitch, surfBuildBackStitchDisplayBlock;
+  std::array<Owned<rt::Surface>, 2> surfDmcLedgerStitch;
+  std::array<Owned<rt::Buffer>, 2> buffDmcLedgerStitch;
+  double lastViewXView = -1, lastViewYView = -1;
+  double transitionAlpha = 0;
+  double buildCellSizeVal = 3, buildZoomableVal = 1;
+  bool buildSetInitialZoomableStitch = true;
+  double buildDisplaySymbolsType = 2, buildDisplayDmcLedgerStitchPage = 0;
+  bool buildDisplayBlock = false;
+  double buildBlockCols = 10, buildBlockRows = 10;
+  bool buildBlockSelectDragging = false;
+  double buildBlockSelectStartX = 0, buildBlockSelectStartY = 0;
+  bool buildTogglePencilSearchMode = false, buildToggleAllLocalColors = false, buildPrevAllLocalColors = false;
+  bool buildToggleShowSearchedStitches = true, buildToggleDisplayBackStitches = true, buildToggleOneBlockAllBlocks = true;
+  bool buildToggleDisplayBlockShowSearched = true, buildToggleDisplayBlockMainStitches = true,
+       buildToggleDisplayBlockBackStitches = true, buildToggleDisplayBlockRedBackStitches = false;
+  bool buildPreviewColors = false;
+  double pencilEraserImageIndex = 0, pencilEraserModeAlpha = 0;
+  double buildPencilEraserInitial = 0, buildPencilEraserModeIndex = 0;
+  bool showStitchInitialStitchCompleted = false;
+  bool toggleGrid = true;
 };
 
 struct BuildState {

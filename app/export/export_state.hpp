@@ -1,6 +1,8 @@
 #pragma once
-// Chart export: its per-tab record (filled as chart export is built) and the
-// export choices.
+// Chart export: its per-tab record (the Export Chart choices and the chart
+// held as pictures) and the controller-wide export state. Image and build
+// tabs share the slot space, so a build tab keeps its legend pages here too.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,10 +10,39 @@
 
 namespace tavrin {
 
+// One chart page: its surface, the surface's pixel copy, and the page's
+// column and row among the pages (from 0).
+struct PageRecord {
+  Owned<rt::Surface> surface;
+  Owned<rt::Buffer> buffer;
+  int column = 0, row = 0;
+};
+// The chart pages of a tab; none (no value) until they are made.
+using PageArray = std::optional<std::vector<PageRecord>>;
+
+// The tab's Export Chart mode itself is ImageTab::imageToggleExportChart.
 struct ExportTab {
-  bool imageToggleExportChart = false;          // the Export Chart panel is open
-  bool imageToggleExportChartDMCCover = false;  // with the cover and key page
-  std::vector<bool> imageExportChartPageRadioButton{true, false};  // [1] export as pages
+  bool imageToggleExportChartDMCCover = false;  // the preview shows the thread legend
+  double imageDisplayDmcLedgerStitchPage = 0;   // legend page shown (0 first)
+  std::vector<bool> imageExportChartColorRadioButton{true, false};  // "B & W", "Color"
+  std::vector<bool> imageExportChartPageRadioButton{true, false};   // "Full", "Page"
+
+  // Legend pages with their pixel copies, page p at index p (more than two
+  // only for a build chart of more than 80 threads).
+  std::vector<Owned<rt::Surface>> surfDmcLedgerStitch = std::vector<Owned<rt::Surface>>(2);
+  std::vector<Owned<rt::Buffer>> buffDmcLedgerStitch = std::vector<Owned<rt::Buffer>>(2);
+  double buildDisplayDmcLedgerStitchPage = 0;  // a build tab's shown legend page
+
+  // The full chart image, its pixel copy and size.
+  Owned<rt::Surface> surfImageExportChartStitch;
+  Owned<rt::Buffer> buffImageExportChartStitch;
+  int imageExportStitchWidth = 0, imageExportStitchHeight = 0;
+
+  PageArray imageExportChartStitchPages;
+
+  // The undo entry at which the back-stitch extraction last failed, so a
+  // failure is retried only once the image changes (-3: none).
+  double backStitchFailedSource = -3;
 };
 
 struct ExportState {

@@ -75,9 +75,6 @@ struct ImageTab {
   // The wand's picture buffers may be the clipboard's (buffImageCopied): plain
   // handles, freed only where the clipboard does not hold them.
   rt::Buffer buffImageMagicWandBase, buffImageMagicWandOutline;
-  Owned<rt::Surface> surfImageExportChartStitch;
-  Owned<rt::Buffer> buffImageExportChartStitch;
-  std::vector<Owned<rt::Buffer>> imageExportChartStitchPages;
   Owned<rt::Surface> surfImageCaptureStitch, surfImageCaptureBlueOverlayStitch, surfImageCaptureRedOverlayStitch,
       surfImageCaptureYellowOverlayStitch, surfImageCaptureGreenOverlayStitch, surfImageCapturePreviewMainStitch,
       surfImageCapturePreviewBackStitch;
@@ -85,8 +82,6 @@ struct ImageTab {
       buffImageCaptureGreenOverlayStitch, buffImageCapturePreviewMainStitch, buffImageCapturePreviewBackStitch;
   std::array<Owned<rt::Surface>, 3> surfImageIntermediateStitch, surfImageCopied;
   std::array<Owned<rt::Buffer>, 3> buffImageIntermediateStitch, buffImageCopied;
-  std::array<Owned<rt::Surface>, 2> surfDmcLedgerStitch;
-  std::array<Owned<rt::Buffer>, 2> buffDmcLedgerStitch;
   Owned<rt::Surface> surfImageCropBlackOverlay, surfImageSelectOutline, surfImageMagicWandOutlineModified,
       surfImageCaptureBlackOverlay;
   Owned<rt::Buffer> buffImageCaptureCellIndexXStitch, buffImageCaptureCellIndexYStitch,
@@ -120,8 +115,7 @@ struct ImageTab {
 
   // Panels and modes.
   bool imageToggleFlip = false, imageToggleRotate = false;
-  bool imageTogglePreview = false, imageToggleExportChart = false, imageToggleExportChartDMCCover = false;
-  std::array<bool, 2> imageExportChartPageRadioButton{true, false};  // "Full", "Page"
+  bool imageTogglePreview = false, imageToggleExportChart = false;  // the Export Chart choices: ExportTab
   bool imageToggleCapture = false;  // chart-capture mode is on
   double imageColorRectangleLeft = 0, imageColorRectangleRight = 0xFFFFFF;  // mouse-button colours
   bool imageToggleColorPickerDMC = false;  // the colour picker shows the DMC grid
@@ -211,6 +205,26 @@ struct ImageTab {
   double imageMagicWandXOffset = 0, imageMagicWandYOffset = 0;
   // The resampling job this tab started last (0 none).
   uint64_t imageResampleJobId = 0;
+
+  // Opening state: what the image tab reset sets besides the fields above,
+  // and what the image project file keeps (toggleGrid).
+  bool toggleGrid = false;
+  std::array<double, 2> imageColorRectangleTimer{-1, -1};
+  bool imageZoomSliderLatched = false;
+  double imageZoomSliderCircleRelativeY = 112, imageZoomSliderVal = -1;
+  double imageMainXOffset = 0, imageMainYOffset = 0;
+  double imageDisplayDmcLedgerStitchPage = 0;
+  double imageSliderTimer = -1;
+  bool imageSliderLatched = false;
+  double imageGridCellSliderCircleRelativeX = 0;
+  bool imageGridCellSliderLatched = false;
+  double imageResampleSliderTimer = -1;
+  double imageCropFixedX = -1, imageCropFixedY = -1;
+  double imageDrawSizeSliderCircleRelativeX = 0;
+  bool imageDrawSizeSliderLatched = false;
+  bool imageSelectLifted = false;
+  std::array<double, 3> imageCopiedWidth{-1, -1, -1}, imageCopiedHeight{-1, -1, -1};
+  std::string imageCropDim;  // the crop size as shown
 };
 
 struct ImageState {
@@ -232,6 +246,10 @@ struct ImageState {
   Owned<rt::DsList> listColors;  // the colour list of the active tab
   std::vector<std::string> imageResampleRadioButtonName{"Top Left", "Center", "Mean",    "Median RGB", "Median",
                                                         "Mode",     "Cluster", "Palette", "Weighted",  "Edge Detection"};
+  // Set by every image tab reset: the dropper slots' countdowns (shared by
+  // all tabs) and where a press on a dropper slot started.
+  std::array<double, 20> imageDropperColInfoTimer{};
+  double dropperColorsMouseX = -1, dropperColorsMouseY = -1;
 };
 
 }  // namespace tavrin

@@ -3,6 +3,7 @@
 #include <iterator>
 #include <vector>
 
+#include "export/chart_export.hpp"
 #include "lib/buffers.hpp"
 #include "rt/value.hpp"
 #include "shell/controller.hpp"
@@ -59,7 +60,7 @@ void image_clear_tab_resources(Controller& c) {
 
   for (auto* pair : {&t.surfImageBackgroundStitch, &t.surfImageResampledStitch, &t.surfImageSelectMainStitch,
                      &t.surfImageSelectPartialStitch, &t.surfImageSelectBackStitch, &t.surfImageMagicWandBase,
-                     &t.surfImageMagicWandOutline, &t.surfImageExportChartStitch, &t.surfImageCaptureStitch,
+                     &t.surfImageMagicWandOutline, &t.surfImageCaptureStitch,
                      &t.surfImageCaptureBlueOverlayStitch, &t.surfImageCaptureRedOverlayStitch,
                      &t.surfImageCaptureYellowOverlayStitch, &t.surfImageCaptureGreenOverlayStitch,
                      &t.surfImageCapturePreviewMainStitch, &t.surfImageCapturePreviewBackStitch,
@@ -68,7 +69,7 @@ void image_clear_tab_resources(Controller& c) {
                      &t.surfImageCaptureBlackOverlay, &t.surfImagePreviewStitch})
     pair->reset();
   for (auto* b : {&t.buffImageBackgroundStitch, &t.buffImageResampleStitch, &t.buffImageSelectMainStitch,
-                  &t.buffImageSelectPartialStitch, &t.buffImageSelectBackStitch, &t.buffImageExportChartStitch,
+                  &t.buffImageSelectPartialStitch, &t.buffImageSelectBackStitch,
                   &t.buffImageCaptureStitch, &t.buffImageCaptureBlueOverlayStitch, &t.buffImageCaptureRedOverlayStitch,
                   &t.buffImageCaptureGreenOverlayStitch, &t.buffImageCapturePreviewMainStitch,
                   &t.buffImageCapturePreviewBackStitch, &t.buffImageCaptureCellIndexXStitch,
@@ -84,11 +85,7 @@ void image_clear_tab_resources(Controller& c) {
     t.surfImageCopied[i].reset();
     t.buffImageCopied[i].reset();
   }
-  for (size_t i = 0; i < 2; ++i) {
-    t.surfDmcLedgerStitch[i].reset();
-    t.buffDmcLedgerStitch[i].reset();
-  }
-  t.imageExportChartStitchPages.clear();
+  export_release_tab(c.exports[slot]);
 
   t.listCompressedUndoRedo.clear();
   destroy_map_entries(t.listImageEditColorsUndoRedo, {"main_buff", "part_buff", "back_buff"});

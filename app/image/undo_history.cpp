@@ -44,10 +44,12 @@ void fill_surface(Owned<rt::Surface>& s, int w, int h, rt::Buffer raw) {
   rt::buffer_set_surface(raw, s, 0);
 }
 
-// A quarter-stitch or back-stitch layer of a step: a fresh surface from its
-// raw buffer, or no layer (sizes -1) when the step has none.
+// A quarter-stitch or back-stitch layer of a step: its surface refilled from
+// the raw buffer (made anew unless it exists at the step's size: a new 64 MB
+// surface costs its zero-fill and first-touch faults), or no layer (sizes -1)
+// when the step has none.
 void restore_sub_layer(Owned<rt::Surface>& s, int& w, int& h, int stepW, int stepH, rt::Buffer raw) {
-  s.reset();
+  if (raw.is_none() || rt::surface_get_width(s) != stepW || rt::surface_get_height(s) != stepH) s.reset();
   w = raw.is_none() ? -1 : stepW;
   h = raw.is_none() ? -1 : stepH;
   if (!raw.is_none()) fill_surface(s, w, h, raw);

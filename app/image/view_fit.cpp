@@ -35,8 +35,8 @@ void image_reset_view(Controller& c) {
   }
 
   double w = tab.imageMainStitchWidth, h = tab.imageMainStitchHeight, f = 0.8, s = 0;
-  if (tab.imageToggleExportChart) {
-    if (tab.imageToggleExportChartDMCCover || tab.imageExportChartPageRadioButton[1]) {
+  if (const ExportTab& e = c.exports[c.projectState.tabIndex]; tab.imageToggleExportChart) {
+    if (e.imageToggleExportChartDMCCover || e.imageExportChartPageRadioButton[1]) {
       image_export_chart_view_set_manual_values(c, false);
       return;
     }

@@ -20,6 +20,15 @@ struct ProjectState {
   std::string targetFileName;
   double targetFileTypeIndex = kTabNone;  // a tab kind
   std::string targetFilePath;
+
+  // A PDF being opened: its copy in the save area and what the home screen's
+  // page browser shows while the library extracts its pages.
+  double prevTargetFileTypeIndex = kTabNone;
+  std::string extractPdfImagesPath, nonePdfFileName;
+  bool noneExtractPdfHideStitchImages = false, noneDrawInfoPanel = true;
+  double noneExtractPdfsPageAlpha = 0;
+  // Set at Game End: a failed save is told in the runtime's message box.
+  bool programEnding = false;
 };
 
 }  // namespace tavrin

@@ -9,6 +9,8 @@
 #include "lib/spinner.hpp"
 #include "lib/views.hpp"
 #include "palette/lookup_tables.hpp"
+#include "project/open_file.hpp"
+#include "project/project_dialogs.hpp"
 #include "project/project_files.hpp"
 #include "rt/graphics.hpp"
 #include "rt/loop.hpp"
@@ -40,6 +42,7 @@ void Controller::create() {
   rt::window_set_caption("Tavrin");
 
   create_save_area_folders();
+  register_project_dialog_actions();
   program() = ProgramState{};
   safeMode = SafeModeState{};
   lib.debugVal = -1;
@@ -153,16 +156,22 @@ void Controller::restore_projects(const std::string& folder, double type) {
   rt::file_find_close();
   for (const std::string& n : names) {
     const std::string path = rt::game_save_id() + folder + n;
-    bool loaded = type == kTabImage ? image_load_file(*this, path) : build_load_file(*this, path);
-    if (!loaded) continue;
+    // A file that does not open is left alone, under its name.
+    std::optional<ImageFileContents> image;
+    std::optional<BuildFileContents> build;
+    if (type == kTabImage)
+      image = image_load_file(path);
+    else
+      build = build_load_file(path);
+    if (!image && !build) continue;
     p.tabIndex += 1;
     rt::DsMap rec = rt::ds_map_create();
     rt::ds_map_set(rec, "type", type);
-    rt::ds_map_set(rec, "name", n.substr(0, n.find('.')));
-    if (type == kTabImage)
-      image_import_file_from_tavr(*this, p.tabIndex);
+    rt::ds_map_set(rec, "name", n.substr(0, n.size() - std::string(".tavr").size()));
+    if (image)
+      image_import_file_from_tavr(*this, std::move(*image));
     else
-      build_import_file_from_tavr(*this, p.tabIndex);
+      build_import_file_from_tavr(*this, std::move(*build));
     rt::ds_list_add_map(p.listTabs, rec);
     if (p.tabIndex >= kLastRestoredSlot) break;
   }
@@ -232,6 +241,9 @@ void Controller::draw() {
 
 void Controller::game_end() {
   if (program().tavrin_safe_mode) return;
+  // No dialog can be seen any more: a failed save tells in the runtime's
+  // message box.
+  projectState.programEnding = true;
   if (settings.settingsToggleSaveOnClose) save_file(*this, false, true);
 }
 
@@ -269,32 +281,15 @@ void Controller::rename_current_tab(const std::string& answer) {
 
 void Controller::create_new_project(const std::string& answer) {
   if (answer.empty()) return;
-  if (name_in_use(answer, false)) {
+  // A project file of that name that no tab holds is never replaced.
+  if (name_in_use(answer, false) || rt::file_exists(project_file_path(kTabImage, answer))) {
     show_message_box(*this, kNameInUseText, messageBoxRenameClash);
     return;
   }
-  ProjectState& p = projectState;
-  // Take the slot only once the canvas exists, so a failure leaks no slot.
-  const bool reuse = !rt::ds_list_empty(p.listTabIndicesFree);
-  const double slot = reuse ? rt::as_number(rt::ds_list_find_value(p.listTabIndicesFree, 0))
-                            : static_cast<double>(rt::ds_list_size(p.listTabs));
-  if (!image_import_blank_canvas(*this, static_cast<int>(slot), 200, 200)) rt::raise("the blank canvas could not be made");
-  if (reuse) rt::ds_list_delete(p.listTabIndicesFree, 0);
-  p.tabIndex = static_cast<int>(slot);
-  reset_slider_positions(*this, static_cast<int>(slot));
-  p.targetFileName = answer;
-  p.targetFileTypeIndex = kTabImage;
-  rt::DsMap rec = rt::ds_map_create();
-  rt::ds_map_set(rec, "name", answer);
-  rt::ds_map_set(rec, "type", kTabImage);
-  rt::ds_list_add_map(p.listTabs, rec);
-  double before = 0;
-  for (const TabButton& b : ui.tabButtons)
-    if (b.x < program().tabAnchor) before += 1;
-  for (TabButton& b : ui.tabButtons) b.x += kTabButtonWidth * before + kTabButtonWidth;
-  ui.tabButtons.push_back({program().tabAnchor, 1, slot, answer, "", kTabImage});
-  save_file(*this, false, false);
-  set_view_to_tab(*this);
+  // The slot is taken only once the canvas exists, so a failure leaks none.
+  if (!register_new_tab(*this, kTabImage, answer,
+                        [&] { return image_import_blank_canvas(*this, projectState.tabIndex, 200, 200); }))
+    rt::raise("the blank canvas could not be made");
 }
 
 void Controller::async_dialog(bool status, const std::string& result) {

@@ -115,7 +115,7 @@ void layout_image_tab(Controller& c, int tab) {
   toggle_left_window_pane(c, t.imageToggleEditColors);
   if (!c.ui[tab].tabVisited) {
     const ExportTab& e = c.exports[tab];
-    if (e.imageToggleExportChart &&
+    if (t.imageToggleExportChart &&
         (e.imageToggleExportChartDMCCover ||
          (e.imageExportChartPageRadioButton.size() > 1 && e.imageExportChartPageRadioButton[1]))) {
       image_export_chart_view_set_manual_values(c, true);

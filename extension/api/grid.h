@@ -22,6 +22,10 @@ double EstimateStitchCount(void* pixelData, double width, double pixelCount);
  * address, -1, block size >= 32, tolerance). Plain mode: (pixels, width,
  * pixel count, tolerance), results over the first 16 bytes. */
 double EstimateBorders(void* pixelData, double width, double size, double tolerance);
+/* Lays an even grid over a chart without drawn grid lines and votes one
+ * colour per cell. One argument: an EstimateNoGridImageParams block with the
+ * pixels inline. 1 on success, -1 on a bad block (nothing written). */
+double EstimateNoGridImage(void* params);
 TAVRIN_API_END
 
 /* The second argument that selects block mode in EstimateStitchCount and
@@ -117,7 +121,11 @@ TAVRIN_API_ASSERT(TAVRIN_GRID_BORDERS_BOTTOM + 4 == TAVRIN_GRID_BORDERS_SIZE, "E
  * Each record: s32 x1, y1, x2, y2 (back-stitch lattice nodes half a stitch
  * apart), u32 picture colour and u32 shown colour (bytes red, green, blue,
  * alpha). No capacity field: the grid estimate writes at most
- * min(4 x columns x rows, TAVRIN_CAPTURE_SEGMENTS_MAX) records. */
+ * TAVRIN_CAPTURE_SEGMENTS_LIMIT(columns, rows) =
+ * min(4 x columns x rows, TAVRIN_CAPTURE_SEGMENTS_MAX) records, so a list of
+ * TAVRIN_CAPTURE_SEGMENTS_BYTES(limit) bytes always holds them (chart
+ * capture's 4 + 96 x columns x rows bytes are never too few). Readers take
+ * at most (size - 4) / 24 records whatever the count says. */
 #define TAVRIN_CAPTURE_SEGMENTS_COUNT 0
 #define TAVRIN_CAPTURE_SEGMENTS_FIRST 4
 #define TAVRIN_CAPTURE_SEGMENT_X1 0
@@ -128,5 +136,34 @@ TAVRIN_API_ASSERT(TAVRIN_GRID_BORDERS_BOTTOM + 4 == TAVRIN_GRID_BORDERS_SIZE, "E
 #define TAVRIN_CAPTURE_SEGMENT_SHOWN_COLOUR 20
 #define TAVRIN_CAPTURE_SEGMENT_SIZE 24
 #define TAVRIN_CAPTURE_SEGMENTS_MAX 1500
+#define TAVRIN_CAPTURE_SEGMENTS_PER_CELL 4
+#define TAVRIN_CAPTURE_SEGMENTS_LIMIT(columns, rows)                                                  \
+  ((int64_t)TAVRIN_CAPTURE_SEGMENTS_PER_CELL * (int64_t)(columns) * (int64_t)(rows) <                \
+           (int64_t)TAVRIN_CAPTURE_SEGMENTS_MAX                                                       \
+       ? (int64_t)TAVRIN_CAPTURE_SEGMENTS_PER_CELL * (int64_t)(columns) * (int64_t)(rows)             \
+       : (int64_t)TAVRIN_CAPTURE_SEGMENTS_MAX)
+#define TAVRIN_CAPTURE_SEGMENTS_BYTES(records) \
+  ((int64_t)TAVRIN_CAPTURE_SEGMENTS_FIRST + (int64_t)TAVRIN_CAPTURE_SEGMENT_SIZE * (int64_t)(records))
+
+TAVRIN_API_ASSERT(TAVRIN_CAPTURE_SEGMENT_SHOWN_COLOUR + 4 == TAVRIN_CAPTURE_SEGMENT_SIZE,
+                  "a capture segment record is 24 bytes");
+
+/* EstimateNoGridImageParams: little-endian, packed, the source pixels inline
+ * from TAVRIN_NOGRID_PIXELS (60 + width x height x 4 bytes in all). The 64-bit
+ * addresses are not 8-byte aligned. */
+#define TAVRIN_NOGRID_IMAGE_WIDTH 0                 /* s32, also the row pitch */
+#define TAVRIN_NOGRID_IMAGE_HEIGHT 4                /* s32 */
+#define TAVRIN_NOGRID_GRID_COLUMNS 8                /* s32, 1 .. width */
+#define TAVRIN_NOGRID_GRID_ROWS 12                  /* s32, 1 .. height */
+#define TAVRIN_NOGRID_CENTER_WEIGHT 16              /* f64, >= 0 */
+#define TAVRIN_NOGRID_LINE_WIDTH 24                 /* s32, >= 1 */
+#define TAVRIN_NOGRID_GRID_OVERLAY 28               /* u64 address, picture size RGBA, required */
+#define TAVRIN_NOGRID_CELL_OVERLAY 36               /* u64 address, picture size RGBA, required */
+#define TAVRIN_NOGRID_DST_PIXELS 44                 /* u64 address, columns x rows RGBA, required */
+#define TAVRIN_NOGRID_EXCLUDE_MASK 52               /* u64 address, picture size RGBA, 0 = none */
+#define TAVRIN_NOGRID_PIXELS 60                     /* the first source pixel */
+#define TAVRIN_NOGRID_SIZE 60                       /* bytes before the pixels */
+
+TAVRIN_API_ASSERT(TAVRIN_NOGRID_EXCLUDE_MASK + 8 == TAVRIN_NOGRID_SIZE, "EstimateNoGridImageParams is 60 bytes");
 
 #endif

@@ -36,10 +36,15 @@ struct Point {
   double x, y;
 };
 
-// Node (nx, ny) sits on the pixel corner (4 nx, 4 ny): between pixel centres.
-inline Point node_point(int64_t nx, int64_t ny) noexcept { return {4.0 * nx - 0.5, 4.0 * ny - 0.5}; }
+// The pixel-space coordinate of node n: the centre of the pixel the program
+// draws the node on, 4n - 1, and pixel 0 for node 0 (the outer grid line).
+// A drawn stitch then lies on the line between its node points, within the
+// rasterizer's half pixel, in every direction.
+inline double node_coordinate(int64_t n) noexcept { return n <= 0 ? 0.0 : 4.0 * static_cast<double>(n) - 1.0; }
+inline Point node_point(int64_t nx, int64_t ny) noexcept { return {node_coordinate(nx), node_coordinate(ny)}; }
 
-// Length in pixels of a node step.
+// Length in pixels of a node step, 4 per node on each axis (also from node 0,
+// whose point is one pixel nearer node 1).
 inline double step_length(int64_t dx, int64_t dy) noexcept {
   const double x = 4.0 * static_cast<double>(dx);
   const double y = 4.0 * static_cast<double>(dy);

@@ -51,14 +51,19 @@ struct VoteList {
 
 enum class Outcome { Accepted, PathBroken, ColourChange };
 
+// The samples' search radius: 1 pixel, but not the pixels exactly 1 away.
+// Samples lie on pixel centres of a drawn line's rows or columns, so the two
+// neighbours of a missing pixel are exactly 1 from the sample on it; they must
+// not bridge the gap.
+constexpr double kSampleRadius = 1 - 1e-6;
+
 struct Tester {
   const Picture& picture;
   VoteList votes;
   uint64_t samples = 0;
-  // What the path pass found at each sample: the colour key and distance of
-  // the nearest inked pixel.
+  // What the path pass found at each sample: the colour key of the nearest
+  // inked pixel.
   std::vector<uint32_t> foundColour;
-  std::vector<double> foundDistance;
 
   Outcome test(int32_t nx, int32_t ny, int32_t dx, int32_t dy, Candidate& out, RejectionNote& note) {
     const Point ps = node_point(nx, ny);
@@ -69,12 +74,11 @@ struct Tester {
     votes.votes.clear();
     if (foundColour.size() < static_cast<std::size_t>(n)) {
       foundColour.resize(static_cast<std::size_t>(n));
-      foundDistance.resize(static_cast<std::size_t>(n));
     }
     for (int k = 1; k < n; ++k) {
       const double t = static_cast<double>(k) / n;
       const Point p = lerp(ps, pe, t);
-      const NearestInk hit = nearest_inked(picture, p.x, p.y, 1, true, 0);
+      const NearestInk hit = nearest_inked(picture, p.x, p.y, kSampleRadius, true, 0);
       ++samples;
       if (!hit.found) {
         note = {nx, ny, nx + dx, ny + dy, p.x, p.y, k - 1, n - 1};
@@ -83,7 +87,6 @@ struct Tester {
       maxDeviation = std::max(maxDeviation, hit.distance);
       const uint32_t key = colour_key(picture.at(hit.x, hit.y));
       foundColour[static_cast<std::size_t>(k)] = key;
-      foundDistance[static_cast<std::size_t>(k)] = hit.distance;
       if (t * L >= 2 && (1 - t) * L >= 2) votes.add(key);
     }
     uint32_t colour = 0;
@@ -102,14 +105,15 @@ struct Tester {
       NearestInk hit;
       if (foundColour[static_cast<std::size_t>(k)] == colour) {
         hit.found = true;
-        hit.distance = foundDistance[static_cast<std::size_t>(k)];
       } else {
         const Point p = lerp(ps, pe, t);
-        hit = nearest_inked(picture, p.x, p.y, 1, false, colour);
+        hit = nearest_inked(picture, p.x, p.y, kSampleRadius, false, colour);
       }
+      // The deviation is the path pass's alone: where another colour
+      // crosses, the line's own colour is up to a pixel away, and a drawn
+      // stitch must not rank behind its own pieces for that.
       if (hit.found) {
         gap = 0;
-        maxDeviation = std::max(maxDeviation, hit.distance);
       } else {
         gap += L / n;
         if (gap > 2.5) return Outcome::ColourChange;
@@ -148,7 +152,7 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
   std::atomic<bool> over{false};
   ParallelFor(int64_t{lattice.rows}, FanOut::AllThreads, [&](uint32_t k, int64_t begin, int64_t end) {
     TraceResult& band = perBand[k];
-    Tester tester{picture, {}, 0, {}, {}};
+    Tester tester{picture, {}, 0, {}};
     for (int64_t ny = begin; ny < end && !over.load(std::memory_order_relaxed); ++ny) {
       const uint8_t* hitRow = padded.data() + (ny + kReach) * pitch + kReach;
       for (int32_t nx = 0; nx < lattice.columns && !over.load(std::memory_order_relaxed); ++nx) {

@@ -20,7 +20,7 @@ struct Candidate {
   int32_t votes;
   int32_t distinctColours;
   int32_t tightPixels;
-  double maxDeviation;
+  double maxDeviation;  // of the path pass: nearest ink of any colour to a sample
   uint32_t id = 0;  // position in the candidate list as traced (selection only)
 };
 

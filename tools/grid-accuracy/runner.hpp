@@ -35,15 +35,19 @@ struct GridRun {
   bool ok = false;
   std::vector<uint8_t> dst;
   std::vector<int32_t> xs, ys;
+  std::vector<unsigned char> segments;  // the capture segment list
 };
 
-inline GridRun run_grid(const Image& crop, int columns, int rows) {
+// With a back-stitch mask (cleaned in place) the back stitches are recovered
+// into the segment list too.
+inline GridRun run_grid(const Image& crop, int columns, int rows, std::vector<uint8_t>* mask = nullptr) {
   GridRun r;
   if (columns < 1 || rows < 1 || crop.width < columns + 1 || crop.height < rows + 1) return r;
   const std::size_t px = std::size_t(crop.width) * crop.height;
   std::vector<uint8_t> gridOverlay(px * 4), cellOverlay(px * 4), green(px * 4);
   std::vector<int32_t> cx(px), cy(px);
-  std::vector<unsigned char> segments(4 + 24 * std::size_t(4) * columns * rows);
+  std::vector<unsigned char>& segments = r.segments;
+  segments.assign(std::size_t(TAVRIN_CAPTURE_SEGMENTS_BYTES(TAVRIN_CAPTURE_SEGMENTS_LIMIT(columns, rows))), 0);
   std::vector<unsigned char> geometry(TAVRIN_GRID_GEOMETRY_SIZE(rows + 1, columns + 1));
   r.dst.assign(std::size_t(columns) * rows * 4, 0);
   unsigned char block[TAVRIN_GRID_ESTIMATE_SIZE] = {};
@@ -58,6 +62,7 @@ inline GridRun run_grid(const Image& crop, int columns, int rows) {
   b.set_u64(TAVRIN_GRID_ESTIMATE_GRID_OVERLAY, addr(gridOverlay.data()));
   b.set_u64(TAVRIN_GRID_ESTIMATE_CELL_OVERLAY, addr(cellOverlay.data()));
   b.set_u64(TAVRIN_GRID_ESTIMATE_DST_PIXELS, addr(r.dst.data()));
+  if (mask != nullptr) b.set_u64(TAVRIN_GRID_ESTIMATE_BACK_STITCH_MASK, addr(mask->data()));
   b.set_u64(TAVRIN_GRID_ESTIMATE_CELL_INDEX_X, addr(cx.data()));
   b.set_u64(TAVRIN_GRID_ESTIMATE_CELL_INDEX_Y, addr(cy.data()));
   b.set_u64(TAVRIN_GRID_ESTIMATE_SEGMENTS_OUT, addr(segments.data()));

@@ -13,7 +13,7 @@
 
 #include "dialogs/kinds.hpp"
 #include "dialogs/message_box.hpp"
-#include "export/image_tools_pending.hpp"
+#include "export/chart_export.hpp"
 #include "image/edit/image_tools.hpp"
 #include "image/layer_buffers.hpp"
 #include "image/tools.hpp"
@@ -203,9 +203,10 @@ void image_toggle_export_chart(Controller& c) {
     }
     t.imagePrevToolTypeIndex = t.imageToolTypeIndex;
     t.imageToolTypeIndex = kToolGrab;
-    t.imageExportChartStitchPages.clear();
-    t.imageToggleExportChartDMCCover = false;
-    t.imageExportChartPageRadioButton = {true, false};
+    ExportTab& e = c.exports[c.projectState.tabIndex];
+    e.imageExportChartStitchPages.reset();
+    e.imageToggleExportChartDMCCover = false;
+    e.imageExportChartPageRadioButton = {true, false};
   } else {
     image_delete_export_chart(c);
     set_tool_type_to_prev_start_tool_type(c, false);

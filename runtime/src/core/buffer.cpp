@@ -1,6 +1,7 @@
 #include "rt/buffer.hpp"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -17,8 +18,36 @@ namespace {
 
 constexpr int64_t kMaxSize = int64_t{1} << 40;
 
+// Buffer storage from calloc: a large block arrives as fresh zero pages that
+// are only faulted in when written, so making a big zeroed buffer costs
+// nothing until it is used (a compression output is mostly never written).
+// Elements are not value-initialised by the vector; resize_bytes zeroes what
+// the allocation does not.
+template <class T>
+struct ZeroedAllocator {
+  using value_type = T;
+  ZeroedAllocator() = default;
+  template <class U>
+  ZeroedAllocator(const ZeroedAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) {
+    void* p = std::calloc(n, sizeof(T));
+    if (p == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, std::size_t) noexcept { std::free(p); }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  template <class U>
+  void construct(U*) noexcept {}
+  template <class U>
+  bool operator==(const ZeroedAllocator<U>&) const noexcept { return true; }
+};
+using ByteStore = std::vector<uint8_t, ZeroedAllocator<uint8_t>>;
+
 struct BufferData {
-  std::vector<uint8_t> bytes;
+  ByteStore bytes;
   BufferType type = buffer_fixed;
   int alignment = 1;
   int64_t seek = 0;
@@ -37,7 +66,12 @@ detail::Registry<BufferData>& buffers() {
 void resize_bytes(BufferData& d, int64_t size, const char* op) {
   if (size < 0 || size > kMaxSize) fail(op, "bad size " + std::to_string(size));
   try {
-    d.bytes.resize(static_cast<std::size_t>(size), 0);
+    const std::size_t before = d.bytes.size(), after = static_cast<std::size_t>(size);
+    // Growth into the block's spare room finds old bytes there; growth into a
+    // new block finds calloc's zeros.
+    const bool inPlace = after > before && after <= d.bytes.capacity();
+    d.bytes.resize(after);
+    if (inPlace) std::memset(d.bytes.data() + before, 0, after - before);
   } catch (const std::bad_alloc&) {
     fail(op, "out of memory for " + std::to_string(size) + " bytes");
   } catch (const std::length_error&) {
@@ -253,10 +287,10 @@ void check_range(const BufferData& d, int64_t offset, int64_t size, const char* 
   if (offset < 0 || size < 0 || offset > d.size() || size > d.size() - offset) fail(op, "range outside the buffer");
 }
 
-Buffer new_buffer_with(std::vector<uint8_t> bytes) {
+Buffer new_buffer_with(const std::vector<uint8_t>& bytes) {
   auto d = std::make_unique<BufferData>();
   d->type = buffer_grow;
-  d->bytes = std::move(bytes);
+  d->bytes.assign(bytes.begin(), bytes.end());
   d->used = d->size();
   return Buffer(buffers().add(std::move(d)));
 }

@@ -32,11 +32,30 @@ namespace {
 // test program defines their entry points, which the program keeps weak.
 struct Subsystems {
   std::vector<std::string> calls;
-  std::vector<int> imported;
   int saves_all = 0, saves_one = 0, ui_buttons = -1, views_to_tab = 0;
   bool canvas_ok = true;
 };
 Subsystems sub;
+
+// A valid project file of a 2 x 2 chart, of the kind the folder holds.
+std::string project_file(const std::filesystem::path& path) {
+  const bool build = path.parent_path().filename() == "Build";
+  Owned<rt::Buffer> main = rt::buffer_create(16, rt::buffer_fixed, 1);
+  rt::buffer_fill(main, 0, rt::buffer_u32, 0xFF0000FF, 16);
+  Owned<rt::Buffer> file;
+  if (build) {
+    BuildSaveRequest r;
+    r.buffMain = main;
+    r.mainWidth = r.mainHeight = 2;
+    file = build_file_bytes(r, {});
+  } else {
+    ImageSaveRequest r;
+    r.buffMain = main;
+    r.mainWidth = r.mainHeight = 2;
+    file = image_file_bytes(r);
+  }
+  return std::string(static_cast<const char*>(rt::buffer_get_address(file)), static_cast<size_t>(rt::buffer_get_size(file)));
+}
 
 // Calls of the extension library's busy overlay and window query.
 struct Overlay {
@@ -68,10 +87,6 @@ double fake_is_window_minimized(const char* window) {
 
 }  // namespace
 
-bool image_load_file(Controller&, const std::string& p) { return p.find("bad") == std::string::npos; }
-bool build_load_file(Controller&, const std::string& p) { return p.find("bad") == std::string::npos; }
-void image_import_file_from_tavr(Controller&, int slot) { sub.imported.push_back(slot); }
-void build_import_file_from_tavr(Controller&, int slot) { sub.imported.push_back(slot); }
 bool image_import_blank_canvas(Controller&, int, int w, int h) { return sub.canvas_ok && w == 200 && h == 200; }
 bool save_file(Controller&, bool, bool all) {
   (all ? sub.saves_all : sub.saves_one) += 1;
@@ -282,7 +297,7 @@ TEST_F(ControllerTest, RestoresImageProjectsFirstAndPicksTheLastViewedTab) {
   provide_tables();
   for (const char* f : {"Files/Edit/b.tavr", "Files/Edit/bad.tavr", "Files/Edit/my.chart.tavr", "Files/Build/a.tavr",
                         "Files/Build/Chart.tavr", "Files/Edit/Chart.tavr"})
-    TempDir::write(dir / f, "x");
+    TempDir::write(dir / f, std::string(f).find("bad") == std::string::npos ? project_file(dir / f) : "x");
   SettingsState s;
   rt::DsMap stash = rt::ds_map_create();
   save_settings(s, "Chart", 2, stash, false);
@@ -292,9 +307,10 @@ TEST_F(ControllerTest, RestoresImageProjectsFirstAndPicksTheLastViewedTab) {
     rt::DsMap rec = rt::as_map(rt::ds_list_find_value(c.projectState.listTabs, i));
     tabs.emplace_back(rt::as_string(rt::ds_map_find_value(rec, "name")), rt::as_number(rt::ds_map_find_value(rec, "type")));
   }
-  const std::vector<std::pair<std::string, double>> want{{"Chart", 1}, {"b", 1}, {"my", 1}, {"Chart", 2}, {"a", 2}};
+  const std::vector<std::pair<std::string, double>> want{{"Chart", 1}, {"b", 1}, {"my.chart", 1}, {"Chart", 2}, {"a", 2}};
   EXPECT_EQ(tabs, want);
-  EXPECT_EQ(sub.imported, (std::vector<int>{0, 1, 2, 3, 4}));
+  for (int slot : {0, 1, 2}) EXPECT_EQ(c.image[slot].imageMainStitchWidth, 2) << slot;
+  for (int slot : {3, 4}) EXPECT_EQ(c.build[slot].buildMainStitchWidth, 2) << slot;
   EXPECT_EQ(c.projectState.tabIndex, 3);
   EXPECT_EQ(c.projectState.targetFileTypeIndex, 2);
   EXPECT_EQ(c.projectState.targetFileName, "Chart");
@@ -305,8 +321,8 @@ TEST_F(ControllerTest, RestoresImageProjectsFirstAndPicksTheLastViewedTab) {
 
 TEST_F(ControllerTest, RestoresAtMostThirtyThreeTabs) {
   provide_tables();
-  for (int i = 0; i < 40; ++i) TempDir::write(dir / ("Files/Edit/p" + std::to_string(100 + i) + ".tavr"), "x");
-  for (int i = 0; i < 5; ++i) TempDir::write(dir / ("Files/Build/q" + std::to_string(i) + ".tavr"), "x");
+  for (int i = 0; i < 40; ++i) TempDir::write(dir / ("Files/Edit/p" + std::to_string(100 + i) + ".tavr"), project_file("Files/Edit/p"));
+  for (int i = 0; i < 5; ++i) TempDir::write(dir / ("Files/Build/q" + std::to_string(i) + ".tavr"), project_file("Files/Build/q"));
   Controller& c = start();
   EXPECT_EQ(rt::ds_list_size(c.projectState.listTabs), 33);
   EXPECT_EQ(c.projectState.tabIndex, 0);  // no last tab: slot 0
@@ -316,7 +332,7 @@ TEST_F(ControllerTest, RestoresAtMostThirtyThreeTabs) {
 
 TEST_F(ControllerTest, PromptAnswers) {
   provide_tables();
-  for (const char* f : {"Files/Edit/one.tavr", "Files/Edit/two.tavr"}) TempDir::write(dir / f, "x");
+  for (const char* f : {"Files/Edit/one.tavr", "Files/Edit/two.tavr"}) TempDir::write(dir / f, project_file(dir / f));
   struct Case {
     const char* what;
     double prompt;
@@ -374,7 +390,7 @@ TEST_F(ControllerTest, PromptAnswers) {
 
 TEST_F(ControllerTest, RenamingTwiceKeepsTheNameOnDisk) {
   provide_tables();
-  TempDir::write(dir / "Files/Edit/one.tavr", "x");
+  TempDir::write(dir / "Files/Edit/one.tavr", project_file(dir / "Files/Edit/one.tavr"));
   Controller& c = start();
   c.dialogs.asyncDialogueTypeIndex = 1;
   c.async_dialog(true, "two");

@@ -19,9 +19,12 @@ class Release : public ImageTabTest {
     t.buffImageCopied[0] = buffer();
     t.buffImageMagicWandBase = t.buffImageCopied[0];  // a pasted region
     t.buffImageMagicWandOutline = buffer();
-    t.buffDmcLedgerStitch[1] = buffer();
+    ExportTab& e = control.exports[control.projectState.tabIndex];
+    e.buffDmcLedgerStitch[1] = buffer();
+    e.surfImageExportChartStitch = rt::surface_create(4, 4);
     t.buffImageCapturePreviewSegments = buffer();
-    t.imageExportChartStitchPages.emplace_back(buffer());
+    e.imageExportChartStitchPages.emplace();
+    e.imageExportChartStitchPages->push_back({rt::surface_create(2, 2), buffer(), 0, 0});
     t.listLinePoints = rt::ds_list_create();
     t.listCentroids = rt::ds_list_create();
     rt::ds_list_add(t.listCentroids, rt::Value(rt::ds_map_create()));

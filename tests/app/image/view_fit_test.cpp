@@ -23,6 +23,7 @@ TEST_F(ViewFit, FitsForEachPanelMode) {
     const char* name;
     void (*setup)(ImageTab&);
     double zoom, x, y;
+    bool exportChart = false;
   };
   const Case cases[] = {
       {"plain", [](ImageTab&) {}, 2, 100, 100},
@@ -44,10 +45,9 @@ TEST_F(ViewFit, FitsForEachPanelMode) {
        1, -2, 100},
       {"export chart full",
        [](ImageTab& t) {
-         t.imageToggleExportChart = true;
          t.imageToggleResizeImage = true;  // not looked at while Export Chart is open
        },
-       2, 100, 100},
+       2, 100, 100, true},
   };
   for (const Case& k : cases) {
     ImageTab& t = tab();
@@ -55,6 +55,7 @@ TEST_F(ViewFit, FitsForEachPanelMode) {
     t.imageMainStitchWidth = 100;
     t.imageMainStitchHeight = 50;
     k.setup(t);
+    t.imageToggleExportChart = k.exportChart;
     view_set_ext(control.project[0], 30, 40);
     image_reset_view(control);
     EXPECT_DOUBLE_EQ(t.imageZoomVal, k.zoom) << k.name;
@@ -98,11 +99,12 @@ TEST_F(ViewFit, PreviewFitsItsOwnRenderingOrWaitsForIt) {
 
 TEST_F(ViewFit, ExportChartPagesUseTheManualPlaceAndTheWandFollowsTheZoom) {
   tab().imageToggleExportChart = true;
-  tab().imageExportChartPageRadioButton = {false, true};
+  control.exports[0].imageExportChartPageRadioButton = {false, true};
   image_reset_view(control);
   EXPECT_TRUE(tab().imageSetInitialZoomVal);  // the export's own placement ran instead
 
   tab() = ImageTab();
+  control.exports[0] = ExportTab();
   tab().imageMainStitchWidth = tab().imageMainStitchHeight = 10;
   tab().imageToolTypeIndex = kToolMagicWand;
   tab().imageMagicWandTopLeftX = tab().imageMagicWandTopLeftY = 2;

@@ -198,8 +198,13 @@ TEST_F(DeveloperOverlay, TabAdjustsOneStepAtOnceThenEveryElevenPasses) {
 TEST_F(DeveloperOverlay, ZeroResetsTheWorkAreaAndTheBuildOrigins) {
   open_overlay();
   control.projectState.tabIndex = 1;
-  control.build[1] = {rt::Surface::none(), 5, 6, 7};
-  control.build[0] = {rt::Surface::none(), 8, 8, 8};
+  auto origins = [&](int slot, double x, double rx, double ry) {
+    control.build[slot].buildMainStitchTopLeftX = x;
+    control.build[slot].buildRecTopLeftXArray = rx;
+    control.build[slot].buildRecTopLeftYArray = ry;
+  };
+  origins(1, 5, 6, 7);
+  origins(0, 8, 8, 8);
   view_set(0, 1, 30);
   view_set(1, 1, 40);
   press({'0'});

@@ -23,7 +23,6 @@ void image_place_collapsible_buttons(Controller&, bool force) {
 }
 void image_end_back_stitch(Controller&) { calls().names.push_back("image_end_back_stitch"); }
 void image_reset_view(Controller&) { calls().names.push_back("image_reset_view"); }
-void image_magic_wand_cancel(Controller&) { calls().names.push_back("image_magic_wand_cancel"); }
 void build_place_collapsible_buttons(Controller&, bool force) {
   calls().names.push_back(force ? "build_place_collapsible_buttons true" : "build_place_collapsible_buttons false");
 }

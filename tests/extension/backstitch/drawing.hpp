@@ -1,8 +1,7 @@
 #pragma once
 // Back-stitch pictures for the tests: RGBA pictures in which back stitches are
-// drawn as the program draws them, one-pixel lines between the pixels 4n - 1
-// of their nodes (node 0 at pixel 0), and the extraction called through the
-// library's C interface.
+// drawn with the program's own drawing helper (lib/back_stitch_draw.hpp), and
+// the extraction called through the library's C interface.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +15,9 @@
 #include "core/args.hpp"
 #include "core/debug_log.hpp"
 #include "core/parallel.hpp"
+#include "lib/back_stitch_draw.hpp"
+#include "rt/gfx_draw.hpp"
+#include "rt/gfx_surface.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tavrin::test {
@@ -70,10 +72,8 @@ inline std::ostream& operator<<(std::ostream& os, const Segment& s) {
             << std::dec;
 }
 
-// The pixel column (or row) of node n.
-inline int node_pixel(int n) { return n == 0 ? 0 : 4 * n - 1; }
-
-// A one-pixel line between two pixels, every pixel of it in colour c.
+// A one-pixel line between two pixels, every pixel of it in colour c (for
+// pictures that are not drawn back stitches).
 inline void draw_pixel_line(Picture& p, int x0, int y0, int x1, int y1, Rgba c) {
   const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
   const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
@@ -87,8 +87,45 @@ inline void draw_pixel_line(Picture& p, int x0, int y0, int x1, int y1, Rgba c) 
   }
 }
 
+// Draws back stitches into a picture on the pixels the program's drawing
+// helper covers, each set to the stitch's colour exactly (any alpha). One pen
+// serves many stitches of one picture.
+class StitchPen {
+ public:
+  explicit StitchPen(Picture& p) : picture_(p), surface_(rt::surface_create(p.width, p.height)) {}
+  ~StitchPen() { rt::surface_free(surface_); }
+  StitchPen(const StitchPen&) = delete;
+  StitchPen& operator=(const StitchPen&) = delete;
+
+  void draw(int nx1, int ny1, int nx2, int ny2, Rgba c) {
+    rt::surface_set_target(surface_);
+    rt::draw_set_alpha(1);
+    draw_back_stitch(nx1, ny1, nx2, ny2, rt::c_white);
+    rt::surface_reset_target();
+    const rt::SurfacePixels px = rt::surface_pixels(surface_);
+    // The line stays between its two node pixels.
+    const auto box = [](int a, int b, int side, int& lo, int& hi) {
+      lo = std::max(0, int(std::min(back_stitch_node_pixel(a), back_stitch_node_pixel(b))) - 1);
+      hi = std::min(side - 1, int(std::max(back_stitch_node_pixel(a), back_stitch_node_pixel(b))) + 1);
+    };
+    int x0, x1, y0, y1;
+    box(nx1, nx2, picture_.width, x0, x1);
+    box(ny1, ny2, picture_.height, y0, y1);
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) {
+        uint8_t* q = px.data + (std::size_t(y) * picture_.width + x) * 4;
+        if (q[3] != 0) picture_.set(x, y, c);
+        q[0] = q[1] = q[2] = q[3] = 0;
+      }
+  }
+
+ private:
+  Picture& picture_;
+  rt::Surface surface_;
+};
+
 inline void draw_stitch(Picture& p, int nx1, int ny1, int nx2, int ny2, Rgba c) {
-  draw_pixel_line(p, node_pixel(nx1), node_pixel(ny1), node_pixel(nx2), node_pixel(ny2), c);
+  StitchPen(p).draw(nx1, ny1, nx2, ny2, c);
 }
 
 struct Extraction {

@@ -200,7 +200,7 @@ TEST_F(LogFolderFixture, SmallRealCaseReport) {
       "  first kept segments (longest first):\n"
       "    #0  stitch (0.5,0.5) -> stitch (1.5,0.5)  step (2,0)  rgb(255,0,0)  votes 9\n"
       "  first dropped pieces:\n"
-      "    stitch (0.5,0.5) -> stitch (1,0.5)  step (1,0)  tight px 6, not yet explained 0 (lies along kept lines)\n"
+      "    stitch (0.5,0.5) -> stitch (1,0.5)  step (1,0)  tight px 5, not yet explained 0 (lies along kept lines)\n"
       "    stitch (1,0.5) -> stitch (1.5,0.5)  step (1,0)  tight px 5, not yet explained 0 (lies along kept lines)\n"
       "  first rejected SHORT candidates (both nodes hit, path not inked):\n"
       "    (none)\n"

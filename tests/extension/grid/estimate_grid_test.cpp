@@ -297,8 +297,9 @@ TEST_F(GridTest, GridWithAMask) {
   EXPECT_EQ(marked, std::size_t(3 * (chart.xLines[6] - chart.xLines[4] + 1)));  // only the trace is left
   // The cleared cell votes again; no cell stays unset.
   EXPECT_EQ(call.cell_colour(2, 1), chart.palette[chart.cells[1 * 8 + 2]]);
-  EXPECT_EQ(call.geometry_at(TAVRIN_GRID_GEOMETRY_MASK_PIXELS), -1);
-  EXPECT_EQ(ext::block_get<int32_t>(call.segments.data(), 0), 0);
+  // The trace is recovered as two stitches along line 3.
+  EXPECT_EQ(call.geometry_at(TAVRIN_GRID_GEOMETRY_MASK_PIXELS), int32_t(marked));
+  EXPECT_EQ(ext::block_get<int32_t>(call.segments.data(), TAVRIN_CAPTURE_SEGMENTS_COUNT), 2);
   const std::string log = grid_log();
   EXPECT_THAT(log, HasSubstr("    [mask looks populated.]"));
   EXPECT_THAT(log, HasSubstr("    cleared cell col 2 row 1 -- fill ratio 100.0%"));

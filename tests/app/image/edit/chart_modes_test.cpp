@@ -151,17 +151,18 @@ TEST_F(ChartModes, ExportChartOpensWithGrabFullAndNoLegend) {
   chart_of(40);
   auto& t = tab();
   t.imageToolTypeIndex = kToolSelect;
-  t.imageToggleExportChartDMCCover = true;
-  t.imageExportChartPageRadioButton = {false, true};
+  control.exports[0].imageToggleExportChartDMCCover = true;
+  control.exports[0].imageExportChartPageRadioButton = {false, true};
   image_toggle_export_chart(control);
   EXPECT_TRUE(t.imageToggleExportChart);
   EXPECT_EQ(t.imageToolTypeIndex, kToolGrab);
-  EXPECT_FALSE(t.imageToggleExportChartDMCCover);
-  EXPECT_EQ(t.imageExportChartPageRadioButton, (std::array<bool, 2>{true, false}));
+  EXPECT_FALSE(control.exports[0].imageToggleExportChartDMCCover);
+  EXPECT_EQ(control.exports[0].imageExportChartPageRadioButton, (std::vector<bool>{true, false}));
   EXPECT_EQ(rt::ds_map_size(t.mapColorsToIndices), 40);
+  control.exports[0].surfImageExportChartStitch = rt::surface_create(4, 4);
   image_toggle_export_chart(control);
   EXPECT_EQ(t.imageToolTypeIndex, kToolSelect);
-  EXPECT_EQ(pending_calls().exportDelete, 1);
+  EXPECT_TRUE(control.exports[0].surfImageExportChartStitch.is_none());  // the export chart was released
 }
 
 TEST_F(ChartModes, LegendCountsStitchesInSixteenths) {

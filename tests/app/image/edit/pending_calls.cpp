@@ -3,7 +3,6 @@
 #include "addtext/image_tools_pending.hpp"
 #include "capture/image_tools_pending.hpp"
 #include "edit_fixture.hpp"
-#include "export/image_tools_pending.hpp"
 #include "ui/image_tools_pending.hpp"
 
 PendingCalls& pending_calls() {
@@ -14,7 +13,6 @@ PendingCalls& pending_calls() {
 namespace tavrin {
 
 void image_capture_clear_resources(Controller&) { ++pending_calls().captureClear; }
-void image_delete_export_chart(Controller&) { ++pending_calls().exportDelete; }
 void show_message_box_create_add_text(Controller&) { ++pending_calls().addText; }
 void scroll_left_pane_list_to_top(Controller&) { ++pending_calls().scrollTop; }
 

@@ -1,0 +1,173 @@
+// The export chart state of a tab: the upkeep that makes and restores its
+// pictures each frame, the Export Chart panel's events and the release.
+#include <algorithm>
+
+#include "export/chart_export.hpp"
+#include "export/chart_view.hpp"
+#include "image/view_fit.hpp"
+#include "lib/spinner.hpp"
+#include "rt/buffer.hpp"
+#include "rt/gfx_surface.hpp"
+#include "shell/controller.hpp"
+
+namespace tavrin {
+
+namespace {
+
+bool alive(rt::Surface s) { return !s.is_none() && rt::surface_exists(s); }
+bool alive(rt::Buffer b) { return !b.is_none() && rt::buffer_exists(b); }
+
+// The full chart image must stay within the runtime's surface limits.
+bool full_image_fits(int w, int h) {
+  constexpr int64_t kMaxSide = 16384, kMaxBytes = int64_t{1} << 30;
+  const int64_t pw = 16 * int64_t{w} + 2, ph = 16 * int64_t{h} + 2;
+  return w >= 1 && h >= 1 && pw <= kMaxSide && ph <= kMaxSide && pw * ph * 4 <= kMaxBytes;
+}
+
+void free_legend_page(ExportTab& e, size_t p) {
+  if (p < e.surfDmcLedgerStitch.size()) e.surfDmcLedgerStitch[p].reset();
+  if (p < e.buffDmcLedgerStitch.size()) e.buffDmcLedgerStitch[p].reset();
+}
+
+void free_legend(ExportTab& e) {
+  for (size_t p = 0; p < std::max(e.surfDmcLedgerStitch.size(), e.buffDmcLedgerStitch.size()); ++p)
+    free_legend_page(e, p);
+}
+
+void free_pages(ExportTab& e) {
+  if (e.imageExportChartStitchPages)
+    for (PageRecord& r : *e.imageExportChartStitchPages) {
+      r.surface.reset();
+      r.buffer.reset();
+    }
+  e.imageExportChartStitchPages.reset();
+}
+
+bool page_choice(const ExportTab& e) {
+  return e.imageExportChartPageRadioButton.size() > 1 && e.imageExportChartPageRadioButton[1];
+}
+
+// Upkeep step 2: the full chart image, restored from its copy or rendered.
+bool ensure_full_image(Controller& c, ExportTab& e) {
+  if (alive(e.surfImageExportChartStitch)) return true;
+  const ImageTab& tab = c.image[c.projectState.tabIndex];
+  if (!full_image_fits(tab.imageMainStitchWidth, tab.imageMainStitchHeight)) return false;
+  e.imageExportStitchWidth = 16 * tab.imageMainStitchWidth + 2;
+  e.imageExportStitchHeight = 16 * tab.imageMainStitchHeight + 2;
+  e.surfImageExportChartStitch.reset();
+  e.surfImageExportChartStitch = rt::surface_create(e.imageExportStitchWidth, e.imageExportStitchHeight);
+  if (alive(e.buffImageExportChartStitch) &&
+      rt::buffer_get_size(e.buffImageExportChartStitch) >=
+          int64_t{e.imageExportStitchWidth} * e.imageExportStitchHeight * 4) {
+    rt::buffer_set_surface(e.buffImageExportChartStitch, e.surfImageExportChartStitch, 0);
+    return true;
+  }
+  image_export_chart_create_full_page(c);
+  loading_wheel_stop();
+  return alive(e.buffImageExportChartStitch);
+}
+
+// Upkeep step 3: the chart pages, all rendered again when one is lost.
+bool ensure_pages(Controller& c, ExportTab& e) {
+  if (e.imageExportChartStitchPages) {
+    const auto& pages = *e.imageExportChartStitchPages;
+    if (!pages.empty() &&
+        std::all_of(pages.begin(), pages.end(), [](const PageRecord& r) { return alive(r.surface); }))
+      return true;
+    free_pages(e);
+  }
+  std::vector<PageRecord> pages = image_export_chart_create_pages(c);
+  loading_wheel_stop();
+  if (pages.empty()) return false;
+  e.imageExportChartStitchPages = std::move(pages);
+  return true;
+}
+
+// Upkeep step 4: the legend, kept ready for the PDF export.
+bool ensure_legend(Controller& c, ExportTab& e) {
+  if (!alive(e.surfDmcLedgerStitch[0])) create_dmc_cover_surface(c, image_legend_chart(c));
+  return alive(e.surfDmcLedgerStitch[0]);
+}
+
+}  // namespace
+
+void export_release_tab(ExportTab& e) {
+  free_legend(e);
+  e.surfImageExportChartStitch.reset();
+  e.buffImageExportChartStitch.reset();
+  free_pages(e);
+}
+
+void image_delete_export_chart(Controller& c) { export_release_tab(c.exports[c.projectState.tabIndex]); }
+
+void export_drop_all_legends(Controller& c) {
+  for (size_t slot = 0; slot < c.exports.size(); ++slot) free_legend(c.exports[static_cast<int64_t>(slot)]);
+}
+
+int image_export_chart_shown_legend_page(Controller& c) {
+  const int slot = c.projectState.tabIndex;
+  const int pages = legend_page_count(c.image[slot].mapColorsToIndices);
+  const int p = static_cast<int>(c.exports[slot].imageDisplayDmcLedgerStitchPage);
+  return p >= 0 && p < pages ? p : 0;
+}
+
+void image_export_chart_upkeep(Controller& c) {
+  ExportTab& e = c.exports[c.projectState.tabIndex];
+  if (!c.image[c.projectState.tabIndex].imageToggleExportChart) return;
+  if (!e.imageToggleExportChartDMCCover) {
+    if (page_choice(e))
+      ensure_pages(c, e);
+    else
+      ensure_full_image(c, e);
+  }
+  ensure_legend(c, e);
+}
+
+bool export_chart_ensure_pictures(Controller& c) {
+  ExportTab& e = c.exports[c.projectState.tabIndex];
+  const bool chart = page_choice(e) ? ensure_pages(c, e) : ensure_full_image(c, e);
+  const bool legend = ensure_legend(c, e);
+  return chart && legend;
+}
+
+void image_export_chart_choose_color(Controller& c, int choice) {
+  ExportTab& e = c.exports[c.projectState.tabIndex];
+  const size_t k = choice == 1 ? 1 : 0;
+  if (e.imageExportChartColorRadioButton.size() == 2 && e.imageExportChartColorRadioButton[k]) return;
+  e.imageExportChartColorRadioButton = {k == 0, k == 1};
+  image_delete_export_chart(c);
+}
+
+void image_export_chart_choose_page(Controller& c, int choice) {
+  const int slot = c.projectState.tabIndex;
+  ExportTab& e = c.exports[slot];
+  const size_t k = choice == 1 ? 1 : 0;
+  if (e.imageExportChartPageRadioButton.size() == 2 && e.imageExportChartPageRadioButton[k]) return;
+  e.imageExportChartPageRadioButton = {k == 0, k == 1};
+  free_legend_page(e, 0);
+  if (k == 1 || e.imageToggleExportChartDMCCover) {
+    image_export_chart_view_set_manual_values(c, true);
+  } else {
+    c.image[slot].imageSetInitialZoomVal = true;
+    image_reset_view(c);
+  }
+}
+
+void image_export_chart_toggle_cover(Controller& c) {
+  const int slot = c.projectState.tabIndex;
+  ExportTab& e = c.exports[slot];
+  e.imageToggleExportChartDMCCover = !e.imageToggleExportChartDMCCover;
+  if (e.imageToggleExportChartDMCCover) {
+    image_export_chart_view_set_manual_values(c, true);
+  } else {
+    c.image[slot].imageSetInitialZoomVal = true;
+    image_reset_view(c);
+  }
+}
+
+void image_export_chart_toggle_legend_page(Controller& c) {
+  ExportTab& e = c.exports[c.projectState.tabIndex];
+  e.imageDisplayDmcLedgerStitchPage = e.imageDisplayDmcLedgerStitchPage > 0.5 ? 0 : 1;
+}
+
+}  // namespace tavrin

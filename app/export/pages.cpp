@@ -1,0 +1,175 @@
+// Chart pages of at most 60 x 80 stitches at 16 pixels per stitch, and the
+// cell rendering rules they share with the full chart image.
+#include <algorithm>
+
+#include "export/chart_export.hpp"
+#include "export/symbols.hpp"
+#include "image/layer_buffers.hpp"
+#include "lib/colour.hpp"
+#include "lib/spinner.hpp"
+#include "rt/buffer.hpp"
+#include "rt/ds.hpp"
+#include "rt/gfx_draw.hpp"
+#include "rt/gfx_sprite.hpp"
+#include "rt/gfx_surface.hpp"
+#include "rt/value.hpp"
+#include "shell/controller.hpp"
+
+namespace tavrin {
+
+rt::Sprite chart_symbol_sprite(int entry) { return rt::sprite_find(kSymbolSprites[std::clamp(entry, 0, 5)]); }
+
+std::unordered_map<uint32_t, int> symbol_indices(rt::DsMap map) {
+  std::unordered_map<uint32_t, int> out;
+  if (map.is_none() || !rt::ds_exists(map)) return out;
+  rt::ds_map_for_each(map, [&](const rt::Value& key, const rt::Value& value) {
+    if (rt::is_number(key) && rt::is_number(value))
+      out[static_cast<uint32_t>(rt::as_number(key)) & 0xFFFFFFu] = static_cast<int>(rt::as_number(value));
+  });
+  return out;
+}
+
+std::vector<int64_t> colours_by_symbol(rt::DsMap map) {
+  std::vector<int64_t> order;
+  if (map.is_none() || !rt::ds_exists(map)) return order;
+  order.assign(static_cast<size_t>(rt::ds_map_size(map)), -1);
+  rt::ds_map_for_each(map, [&](const rt::Value& key, const rt::Value& value) {
+    if (!rt::is_number(key) || !rt::is_number(value)) return;
+    const double i = rt::as_number(value);
+    if (i >= 0 && i < static_cast<double>(order.size()))
+      order[static_cast<size_t>(i)] = static_cast<int64_t>(rt::as_number(key));
+  });
+  return order;
+}
+
+bool chart_cells_of_active_tab(Controller& c, ChartCells& cells) {
+  const int slot = c.projectState.tabIndex;
+  ImageTab& tab = c.image[slot];
+  const ExportTab& e = c.exports[slot];
+  const LayerBuffers layers = image_get_current_buffers(tab);
+  const int w = tab.imageMainStitchWidth, h = tab.imageMainStitchHeight;
+  if (w < 1 || h < 1 || layers[kLayerMain].is_none() || !rt::buffer_exists(layers[kLayerMain]) ||
+      rt::buffer_get_size(layers[kLayerMain]) < layer_bytes(w, h))
+    return false;
+  cells.width = w;
+  cells.height = h;
+  cells.full = static_cast<const uint32_t*>(rt::buffer_get_address(layers[kLayerMain]));
+  // A quarter layer of another size than 2W x 2H (or none, above 500
+  // stitches) reads as no quarters.
+  const rt::Buffer part = layers[kLayerPartial];
+  cells.quarters = nullptr;
+  if (!part.is_none() && rt::buffer_exists(part) && tab.imagePartialStitchWidth == 2 * w &&
+      tab.imagePartialStitchHeight == 2 * h && rt::buffer_get_size(part) >= layer_bytes(2 * w, 2 * h))
+    cells.quarters = static_cast<const uint32_t*>(rt::buffer_get_address(part));
+  cells.symbols = symbol_indices(tab.mapColorsToIndices);
+  cells.greyscale = e.imageExportChartColorRadioButton.empty() || e.imageExportChartColorRadioButton[0];
+  cells.background = tab.imageBlendBackgroundColor;
+  cells.fullSymbols = chart_symbol_sprite(kFullCellSymbols);
+  cells.quarterSymbols = chart_symbol_sprite(kQuarterCellSymbols);
+  return true;
+}
+
+namespace {
+
+rt::Colour fill_of(const ChartCells& k, uint32_t colour) {
+  const rt::Colour c{colour & 0xFFFFFFu};
+  return k.greyscale ? image_get_grayscale(c) : c;
+}
+
+void square(double x1, double y1, double x2, double y2, rt::Colour c) {
+  rt::draw_rectangle_colour(x1, y1, x2, y2, c, c, c, c, false);
+}
+
+// The symbol of a colour; a colour the map does not hold gets none.
+void symbol(const ChartCells& k, rt::Sprite sprite, uint32_t colour, double x, double y) {
+  if (auto it = k.symbols.find(colour & 0xFFFFFFu); it != k.symbols.end()) rt::draw_sprite(sprite, it->second, x, y);
+}
+
+}  // namespace
+
+void chart_cell_quarters(const ChartCells& k, int x, int y, uint32_t (&q)[4]) {
+  if (!k.quarters) {
+    q[0] = q[1] = q[2] = q[3] = 0;
+    return;
+  }
+  const size_t row = 2 * static_cast<size_t>(k.width), top = 2 * static_cast<size_t>(y) * row + 2 * static_cast<size_t>(x);
+  q[0] = k.quarters[top];
+  q[1] = k.quarters[top + 1];
+  q[2] = k.quarters[top + row];
+  q[3] = k.quarters[top + row + 1];
+}
+
+void draw_chart_cell(const ChartCells& k, int x, int y, double X, double Y) {
+  const size_t w = static_cast<size_t>(k.width);
+  const uint32_t m = k.full[static_cast<size_t>(y) * w + x];
+  uint32_t s = m & 0xFFFFFFu;
+  bool full = (m >> 24) != 0;
+  uint32_t q[4];
+  chart_cell_quarters(k, x, y, q);
+  // A quarter is present by its whole word, alpha 0 with colour bits included.
+  bool quarters = q[0] != 0 || q[1] != 0 || q[2] != 0 || q[3] != 0;
+  if (quarters && q[0] == q[1] && q[0] == q[2] && q[0] == q[3]) {
+    s = q[0] & 0xFFFFFFu;
+    full = true;
+    quarters = false;
+  }
+  if (!full) square(X, Y, X + 16, Y + 16, fill_of(k, k.background.bgr));
+  if (quarters) {
+    static constexpr double kOffset[4][2] = {{0, 0}, {8, 0}, {0, 8}, {8, 8}};
+    for (int i = 0; i < 4; ++i) {
+      if (q[i] == 0 && !full) continue;
+      const uint32_t c = q[i] != 0 ? (q[i] & 0xFFFFFFu) : s;
+      const double qx = X + kOffset[i][0], qy = Y + kOffset[i][1];
+      square(qx, qy, qx + 8, qy + 8, fill_of(k, c));
+      symbol(k, k.quarterSymbols, c, qx + 3, qy + 2);
+    }
+  } else if (full) {
+    square(X, Y, X + 16, Y + 16, fill_of(k, s));
+    symbol(k, k.fullSymbols, s, X + 3, Y + 2);
+  }
+}
+
+void draw_chart_grid(int c0, int r0, int columns, int rows) {
+  const rt::Colour black{0};
+  const double right = 16.0 * columns, bottom = 16.0 * rows;
+  for (int i = 0; i <= columns; ++i)
+    rt::draw_line_width_colour(16.0 * i, 0, 16.0 * i, bottom, (c0 + i) % 10 == 0 ? 3 : 1, black, black);
+  for (int j = 0; j <= rows; ++j)
+    rt::draw_line_width_colour(0, 16.0 * j, right, 16.0 * j, (r0 + j) % 10 == 0 ? 3 : 1, black, black);
+}
+
+int chart_page_columns(int w) { return w < 1 ? 0 : (w + kPageColumns - 1) / kPageColumns; }
+int chart_page_rows(int h) { return h < 1 ? 0 : (h + kPageRows - 1) / kPageRows; }
+
+std::vector<PageRecord> image_export_chart_create_pages(Controller& c) {
+  std::vector<PageRecord> pages;
+  ChartCells cells;
+  if (!chart_cells_of_active_tab(c, cells)) return pages;
+  loading_wheel_start(c.lib);
+  const int columns = chart_page_columns(cells.width), rows = chart_page_rows(cells.height);
+  pages.reserve(static_cast<size_t>(columns) * rows);
+  for (int q = 0; q < rows; ++q) {
+    for (int p = 0; p < columns; ++p) {
+      const int c0 = kPageColumns * p, r0 = kPageRows * q;
+      const int cw = std::min(kPageColumns, cells.width - c0), ch = std::min(kPageRows, cells.height - r0);
+      const int pw = 16 * cw + 2, ph = 16 * ch + 2;
+      PageRecord record;
+      record.surface = rt::surface_create(pw, ph);
+      record.column = p;
+      record.row = q;
+      rt::surface_set_target(record.surface);
+      rt::draw_clear_alpha(rt::Colour{0xFFFFFF}, 1);
+      for (int j = 0; j < ch; ++j)
+        for (int i = 0; i < cw; ++i) draw_chart_cell(cells, c0 + i, r0 + j, 16.0 * i, 16.0 * j);
+      draw_chart_grid(c0, r0, cw, ch);
+      rt::surface_reset_target();
+      record.buffer = rt::buffer_create(int64_t{pw} * ph * 4, rt::buffer_fixed, 1);
+      rt::buffer_get_surface(record.buffer, record.surface, 0);
+      pages.push_back(std::move(record));
+    }
+  }
+  loading_wheel_stop();
+  return pages;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,70 @@
+// One cell of a chart preview at 8 pixels per stitch: the background or the
+// whole stitch, then the cell's quarter stitches, from tinted white sprites.
+#include "export/chart_export.hpp"
+#include "export/symbols.hpp"
+#include "rt/gfx_sprite.hpp"
+#include "shell/controller.hpp"
+
+namespace tavrin {
+
+namespace {
+
+void tinted(rt::Sprite s, double frame, double x, double y, uint32_t colour) {
+  rt::draw_sprite_ext(s, frame, x, y, 1, 1, 0, rt::Colour{colour & 0xFFFFFFu}, 1);
+}
+
+struct PreviewSprites {
+  rt::Sprite stitch = rt::sprite_find(kPreviewStitchSprite), tile = rt::sprite_find(kPreviewTileSprite);
+  rt::Sprite quarters[4] = {rt::sprite_find(kPreviewQuarterSprites[0]), rt::sprite_find(kPreviewQuarterSprites[1]),
+                            rt::sprite_find(kPreviewQuarterSprites[2]), rt::sprite_find(kPreviewQuarterSprites[3])};
+};
+
+void draw_cell(const PreviewSprites& s, uint32_t background, double x, double y, uint32_t fullPixel,
+               const uint32_t (&q)[4]) {
+  uint32_t alpha = fullPixel >> 24, colour = fullPixel & 0xFFFFFFu;
+  bool quarters = false, allSet = true;
+  for (uint32_t v : q) {
+    quarters = quarters || (v >> 24) > 0;
+    allSet = allSet && (v >> 24) > 0;
+  }
+  const uint32_t qc0 = q[0] & 0xFFFFFFu;
+  if (allSet && (q[1] & 0xFFFFFFu) == qc0 && (q[2] & 0xFFFFFFu) == qc0 && (q[3] & 0xFFFFFFu) == qc0) {
+    colour = qc0;
+    alpha = 255;
+    quarters = false;
+  }
+  if (alpha > 0)
+    tinted(s.stitch, kPreviewFrame, x, y, colour);
+  else
+    tinted(s.tile, 0, x, y, background);
+  if (!quarters) return;
+  for (int k = 0; k < 4; ++k) {
+    const bool set = (q[k] >> 24) > 0;
+    if (set || alpha > 0) tinted(s.quarters[k], kPreviewFrame, x, y, set ? q[k] : colour);
+  }
+}
+
+}  // namespace
+
+void image_export_chart_draw_preview_cell(Controller& c, double x, double y, uint32_t fullPixel, uint32_t topLeft,
+                                          uint32_t topRight, uint32_t bottomLeft, uint32_t bottomRight) {
+  const PreviewSprites sprites;
+  const uint32_t q[4] = {topLeft, topRight, bottomLeft, bottomRight};
+  draw_cell(sprites, c.image[c.projectState.tabIndex].imageBlendBackgroundColor.bgr, x, y, fullPixel, q);
+}
+
+void image_export_chart_draw_preview_cells(Controller& c, double originX, double originY) {
+  ChartCells cells;
+  if (!chart_cells_of_active_tab(c, cells)) return;
+  const PreviewSprites sprites;
+  const uint32_t background = c.image[c.projectState.tabIndex].imageBlendBackgroundColor.bgr;
+  for (int j = 0; j < cells.height; ++j)
+    for (int i = 0; i < cells.width; ++i) {
+      uint32_t q[4];
+      chart_cell_quarters(cells, i, j, q);
+      draw_cell(sprites, background, originX + 8.0 * i - 1, originY + 8.0 * j - 1,
+                cells.full[static_cast<size_t>(j) * cells.width + i], q);
+    }
+}
+
+}  // namespace tavrin

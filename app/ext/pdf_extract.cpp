@@ -1,0 +1,7 @@
+#include "ext/pdf_extract.hpp"
+
+namespace tavrin {
+
+::rt::ExtFunction<double(void*)> ext_extract_pdf_images_async{"ext_extract_pdf_images_async", "ExtractPdfImages"};
+
+}  // namespace tavrin

@@ -1,0 +1,70 @@
+#pragma once
+// The container of both project file kinds: a magic text and its 0 byte, the
+// writer's version (unsigned 32-bit little-endian), then chunks (tag text and
+// a 0 byte, unsigned 32-bit length, data) up to the end of the file, or up to
+// a 0 byte where a tag would begin.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "lib/owned.hpp"
+
+namespace tavrin {
+
+inline constexpr const char* kImageFileMagic = "EDIT";
+inline constexpr const char* kBuildFileMagic = "BUILD";
+inline constexpr const char* kJsonChunkTag = "JSON";
+// The data chunks in the order they are written; an image file has the first
+// three, a build file all five.
+enum ChunkTag : int { kChunkMain, kChunkPart, kChunkBack, kChunkCompleted, kChunkSearched, kChunkTagCount };
+inline constexpr std::array<const char*, kChunkTagCount> kChunkTags{"MAIN", "PART", "BACK", "CMPL", "SRCH"};
+inline constexpr int kImageChunkTags = 3, kBuildChunkTags = 5;
+// A file shorter than this is refused before its magic is read.
+inline constexpr std::size_t kMinProjectFileBytes = 10;
+// The largest project file read: a main layer below 2^31 stitches and room
+// for its JSON text.
+inline constexpr uint64_t kMaxProjectFileBytes = (uint64_t{1} << 33) + (uint64_t{1} << 26);
+
+inline constexpr const char* kNewerVersionMessage =
+    "This file was made with a newer version of Tavrin.\n\nPlease update Tavrin to open it.";
+// The refusal reasons the reader gives, in the order it tests them.
+inline constexpr const char* kReasonTooShort = "shorter than 10 bytes";
+inline constexpr const char* kReasonWrongMagic = "wrong magic";
+inline constexpr const char* kReasonNoVersion = "no version";
+inline constexpr const char* kReasonNewerVersion = "file from a newer version";
+inline constexpr const char* kReasonChunkSizeMissing = "chunk size missing";
+inline constexpr const char* kReasonChunkPastEnd = "chunk runs past end of file";
+inline constexpr const char* kReasonDuplicateJson = "duplicate JSON";
+inline constexpr const char* kReasonBadJson = "bad JSON";
+inline constexpr const char* kReasonMissingJsonOrMain = "missing JSON or MAIN";
+
+struct ChunkFile {
+  uint32_t version = 0;
+  Owned<rt::DsMap> meta;  // the decoded JSON object
+  // The data of each chunk read with data; empty when missing or of length 0.
+  std::array<std::span<const uint8_t>, kChunkTagCount> chunks{};
+};
+
+// Reads the container from bytes that stay alive while `out` is used. "" on
+// success, else the reason; `out` then holds nothing. tagCount is
+// kImageChunkTags or kBuildChunkTags; a file whose version is above newest is
+// refused with kReasonNewerVersion.
+std::string read_chunk_file(std::span<const uint8_t> bytes, const std::string& magic, int tagCount, uint32_t newest,
+                            ChunkFile& out);
+
+// The whole file in one buffer, sized exactly: magic, version, the JSON chunk,
+// then one chunk per entry of `chunks` (none gives a chunk of length 0).
+rt::Buffer write_chunk_file(const std::string& magic, uint32_t version, const std::string& json,
+                            std::span<const rt::Buffer> chunks);
+
+// The bytes of the project file at path (a regular file of at most
+// kMaxProjectFileBytes), or nothing when it is missing or cannot be read.
+std::optional<std::vector<uint8_t>> read_project_bytes(const std::string& path);
+
+// This program's version number, written into the files it saves.
+uint32_t program_file_version();
+
+}  // namespace tavrin

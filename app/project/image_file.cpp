@@ -1,0 +1,89 @@
+#include "project/image_file.hpp"
+
+#include <cstring>
+
+#include "rt/debug.hpp"
+#include "project/chunk_file.hpp"
+#include "project/save_procedure.hpp"
+#include "rt/dialogs.hpp"
+#include "rt/error.hpp"
+#include "rt/files.hpp"
+#include "rt/json.hpp"
+#include "rt/value.hpp"
+
+namespace tavrin {
+
+namespace {
+
+rt::Array numbers(std::initializer_list<double> values) { return rt::Array(values.begin(), values.end()); }
+
+}  // namespace
+
+rt::Buffer buffer_from_bytes(std::span<const uint8_t> bytes) {
+  rt::Buffer b = rt::buffer_create(static_cast<int64_t>(bytes.size()), rt::buffer_fixed, 1);
+  if (!bytes.empty()) {
+    std::memcpy(rt::buffer_get_address(b), bytes.data(), bytes.size());
+    rt::buffer_mark_written(b, 0, static_cast<int64_t>(bytes.size()));
+  }
+  return b;
+}
+
+std::string image_file_json(const ImageSaveRequest& r) {
+  Owned<rt::DsMap> m = rt::ds_map_create();
+  rt::ds_map_set(m, "mouse_LR_colors", numbers({r.colorRecLeft, r.colorRecRight}));
+  rt::ds_map_set(m, "dropper_colors", rt::Array(r.dropperColors.begin(), r.dropperColors.end()));
+  rt::ds_map_set(m, "toggle_grid", r.grid);
+  rt::ds_map_set(m, "main_dim", numbers({double(r.mainWidth), double(r.mainHeight)}));
+  rt::ds_map_set(m, "part_dim", numbers({double(r.partWidth), double(r.partHeight)}));
+  rt::ds_map_set(m, "back_dim", numbers({double(r.backWidth), double(r.backHeight)}));
+  return rt::json_encode(m.get());
+}
+
+rt::Buffer image_file_bytes(const ImageSaveRequest& r) {
+  const rt::Buffer layers[] = {r.buffMain, r.buffPart, r.buffBack};
+  return write_chunk_file(kImageFileMagic, program_file_version(), image_file_json(r), layers);
+}
+
+bool image_save_file(const std::string& path, const ImageSaveRequest& r) {
+  Owned<rt::Buffer> file;
+  try {
+    file = image_file_bytes(r);
+  } catch (const rt::Error& e) {
+    rt::show_debug_message(std::string("image_save_file: ") + e.what());
+    return false;
+  }
+  return save_project_buffer(file, path);
+}
+
+std::string image_read_file(std::span<const uint8_t> bytes, uint32_t newest, ImageFileContents& out) {
+  ChunkFile file;
+  std::string why = read_chunk_file(bytes, kImageFileMagic, kImageChunkTags, newest, file);
+  if (!why.empty()) return why;
+  ImageFileContents c;
+  why = validate_image_meta(file.meta, c.meta);
+  if (!why.empty()) return why;
+  if (file.chunks[kChunkMain].size() != uint64_t{4} * c.meta.mainWidth * c.meta.mainHeight)
+    return "MAIN does not match \"main_dim\"";
+  try {
+    c.buff_main_stitch = buffer_from_bytes(file.chunks[kChunkMain]);
+    if (!file.chunks[kChunkPart].empty()) c.buff_partial_stitch = buffer_from_bytes(file.chunks[kChunkPart]);
+    if (!file.chunks[kChunkBack].empty()) c.buff_back_stitch = buffer_from_bytes(file.chunks[kChunkBack]);
+  } catch (const rt::Error&) {
+    return "out of memory";
+  }
+  c.version = file.version;
+  out = std::move(c);
+  return "";
+}
+
+std::optional<ImageFileContents> image_load_file(const std::string& path) {
+  auto bytes = read_project_bytes(path);
+  if (!bytes) return std::nullopt;
+  ImageFileContents c;
+  const std::string why = image_read_file(*bytes, program_file_version(), c);
+  if (why == kReasonNewerVersion) rt::show_message(kNewerVersionMessage);
+  if (!why.empty()) return std::nullopt;
+  return c;
+}
+
+}  // namespace tavrin

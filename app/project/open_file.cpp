@@ -1,0 +1,190 @@
+#include "project/open_file.hpp"
+
+#include <cstring>
+#include <fstream>
+
+#include "dialogs/message_box.hpp"
+#include "ext/colour.hpp"
+#include "ext/pdf_extract.hpp"
+#include "lib/names.hpp"
+#include "lib/spinner.hpp"
+#include "lib/text.hpp"
+#include "project/chunk_file.hpp"
+#include "project/open_image_tab.hpp"
+#include "project/project_files.hpp"
+#include "rt/buffer.hpp"
+#include "rt/dialogs.hpp"
+#include "rt/ds.hpp"
+#include "rt/files.hpp"
+#include "rt/gfx_sprite.hpp"
+#include "rt/strings.hpp"
+#include "shell/controller.hpp"
+#include "ui/layout.hpp"
+
+namespace tavrin {
+
+namespace {
+
+// The 0-terminated text at the start of a file of at least 6 bytes, else "".
+std::string file_magic(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char head[6] = {};
+  if (!in.read(head, sizeof head)) return "";
+  return std::string(head, strnlen(head, sizeof head));
+}
+
+void open_failed(Controller& c) { show_message_box(c, kOpenFailedText, messageBoxOpenFailed); }
+
+void open_pdf(Controller& c, const std::string& path, const std::string& name, const std::string& ext) {
+  ProjectState& p = c.projectState;
+  const std::string folder = rt::game_save_id() + kPdfWorkFolder;
+  clear_subfolder(folder);
+  p.extractPdfImagesPath = folder + name + ext;
+  if (!rt::file_copy(path, p.extractPdfImagesPath) || !rt::file_exists(p.extractPdfImagesPath)) {
+    open_failed(c);
+    return;
+  }
+  loading_wheel_start(c.lib);
+  p.nonePdfFileName = name;
+  p.noneExtractPdfHideStitchImages = false;
+  p.noneExtractPdfsPageAlpha = 0;
+  Owned<rt::Buffer> request = rt::buffer_create(1, rt::buffer_grow, 1);
+  rt::buffer_write(request, rt::buffer_string, p.extractPdfImagesPath);
+  rt::buffer_write(request, rt::buffer_u32, 0);
+  // A library that is missing or refuses the job has started nothing for the
+  // home screen to wait for.
+  const bool started =
+      ext_extract_pdf_images_async.bound() && ext_extract_pdf_images_async(rt::buffer_get_address(request)) == 1;
+  request.reset();
+  if (!started) {
+    loading_wheel_stop();
+    open_failed(c);
+    return;
+  }
+  p.prevTargetFileTypeIndex = p.targetFileTypeIndex;
+  p.targetFileTypeIndex = kTabNone;
+  set_ui_buttons(c, kTabNone);
+  adjust_screen_size_for_clarity(c);
+  c.home.toggleExtractPdfImages = true;
+  c.imageState.toggleDLLProcessing = true;
+  p.noneDrawInfoPanel = false;
+}
+
+}  // namespace
+
+std::string project_file_path(int kind, const std::string& name) {
+  return rt::game_save_id() + (kind == kTabBuild ? kBuildFolder : kEditFolder) + name + ".tavr";
+}
+
+std::string project_name_from_path(const std::string& path) {
+  std::string name = rt::string_copy(get_file_name_from_file_path(path), 1, kMaxProjectNameLength);
+  return name.empty() ? "Untitled" : name;
+}
+
+std::string unique_project_name(Controller& c, const std::string& name, int kind) {
+  // Every open tab's name and every project file of the kind count as taken.
+  Owned<rt::DsList> taken = rt::ds_list_create();
+  auto take = [&](const std::string& n) {
+    rt::DsMap rec = rt::ds_map_create();
+    rt::ds_map_set(rec, "name", n);
+    rt::ds_list_add_map(taken, rec);
+  };
+  const ProjectState& p = c.projectState;
+  for (int64_t i = 0; i < rt::ds_list_size(p.listTabs); ++i)
+    take(rt::as_string(rt::ds_map_find_value(rt::as_map(rt::ds_list_find_value(p.listTabs, i)), "name")));
+  const std::string folder = rt::game_save_id() + (kind == kTabBuild ? kBuildFolder : kEditFolder);
+  for (std::string f = rt::file_find_first(folder + "*.tavr"); !f.empty(); f = rt::file_find_next())
+    take(f.substr(0, f.size() - 5));
+  rt::file_find_close();
+  return get_updated_file_name_if_duplicate_detected(taken, name);
+}
+
+bool register_new_tab(Controller& c, int kind, const std::string& name, const std::function<bool()>& fill,
+                      bool saveAndShow) {
+  ProjectState& p = c.projectState;
+  const bool reuse = !rt::ds_list_empty(p.listTabIndicesFree);
+  const int slot = reuse ? static_cast<int>(rt::as_number(rt::ds_list_find_value(p.listTabIndicesFree, 0)))
+                         : static_cast<int>(rt::ds_list_size(p.listTabs));
+  const int activeSlot = p.tabIndex;
+  const std::string activeName = p.targetFileName;
+  p.tabIndex = slot;
+  p.targetFileName = name;
+  if (!fill()) {
+    p.tabIndex = activeSlot;
+    p.targetFileName = activeName;
+    return false;
+  }
+  if (reuse) rt::ds_list_delete(p.listTabIndicesFree, 0);
+  reset_slider_positions(c, slot);
+  p.targetFileTypeIndex = kind;
+  rt::DsMap rec = rt::ds_map_create();
+  rt::ds_map_set(rec, "name", name);
+  rt::ds_map_set(rec, "type", kind);
+  rt::ds_list_add_map(p.listTabs, rec);
+  double scrolledOut = 0;
+  for (const TabButton& b : c.ui.tabButtons)
+    if (b.x < program().tabAnchor) scrolledOut += 1;
+  for (TabButton& b : c.ui.tabButtons) b.x += kTabButtonWidth * (scrolledOut + 1);
+  c.ui.tabButtons.push_back({program().tabAnchor, 1, static_cast<double>(slot), name, "", static_cast<double>(kind)});
+  if (saveAndShow) {
+    save_file(c, false, false);
+    set_view_to_tab(c);
+  }
+  return true;
+}
+
+rt::Sprite image_sprite_add_srgb(const std::string& path) {
+  const std::string out = rt::game_save_id() + kSrgbTempFile;
+  const bool converted = ext_import_converted_srgb.bound() &&
+                         ext_import_converted_srgb(path.c_str(), out.c_str()) == TAVRIN_COLOUR_SRGB_CONVERTED;
+  rt::Sprite s = rt::sprite_add(converted ? out : path, 1, false, false, 0, 0);
+  if (converted) rt::file_delete(out);
+  return s;
+}
+
+void open_file(Controller& c) {
+  c.projectState.targetFilePath = rt::get_open_filename(kOpenFileFilter, "");
+  if (c.projectState.targetFilePath.empty()) return;
+  open_file_path(c, c.projectState.targetFilePath);
+}
+
+void open_file_path(Controller& c, const std::string& path) {
+  c.projectState.targetFilePath = path;
+  const std::string ext = get_file_type_from_file_path(path).value_or("");
+  const std::string lower = rt::string_lower(ext);
+  const std::string fileName = get_file_name_from_file_path(path);
+  const std::string base = project_name_from_path(path);
+  if (lower == ".png" || lower == ".jpg" || lower == ".jpeg") {
+    rt::Sprite picture = image_sprite_add_srgb(path);
+    const bool opened = !picture.is_none() &&
+                        register_new_tab(c, kTabImage, unique_project_name(c, base, kTabImage),
+                                         [&] { return image_import_file_from_sprite(c, picture); });
+    if (!opened) rt::show_message("Failed to open " + fileName + ext);
+  } else if (lower == ".tavr") {
+    const std::string magic = file_magic(path);
+    if (magic == kImageFileMagic) {
+      auto contents = image_load_file(path);
+      if (!contents) return open_failed(c);
+      register_new_tab(c, kTabImage, unique_project_name(c, base, kTabImage), [&] {
+        image_import_file_from_tavr(c, std::move(*contents));
+        return true;
+      });
+    } else if (magic == kBuildFileMagic) {
+      auto contents = build_load_file(path);
+      if (!contents) return open_failed(c);
+      register_new_tab(c, kTabBuild, unique_project_name(c, base, kTabBuild), [&] {
+        build_import_file_from_tavr(c, std::move(*contents));
+        return true;
+      });
+    } else {
+      open_failed(c);
+    }
+  } else if (lower == ".pdf") {
+    open_pdf(c, path, fileName, ext);
+  } else {
+    // A name typed into the dialog can carry any extension.
+    open_failed(c);
+  }
+}
+
+}  // namespace tavrin

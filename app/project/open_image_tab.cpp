@@ -1,0 +1,152 @@
+#include "project/open_image_tab.hpp"
+
+#include <atomic>
+#include <cmath>
+
+#include "image/edit/image_tools.hpp"
+#include "image/layer_buffers.hpp"
+#include "image/undo_history.hpp"
+#include "lib/views.hpp"
+#include "project/image_tab_state.hpp"
+#include "project/project_files.hpp"
+#include "rt/debug.hpp"
+#include "rt/error.hpp"
+#include "rt/gfx_draw.hpp"
+#include "rt/gfx_sprite.hpp"
+#include "rt/gfx_surface.hpp"
+#include "shell/controller.hpp"
+#include "ui/view_ids.hpp"
+
+namespace tavrin {
+
+namespace {
+
+// Ids of the first undo entries that a project file seeds; apart from the
+// entries the undo history numbers itself.
+std::atomic<uint64_t> next_seed_id{uint64_t{1} << 63};
+
+}  // namespace
+
+rt::Surface cleared_surface(int w, int h) {
+  rt::Surface s = rt::surface_create(w, h);
+  rt::surface_set_target(s);
+  rt::draw_clear_alpha(rt::Colour{0}, 0);
+  rt::surface_reset_target();
+  return s;
+}
+
+namespace {
+
+bool has_sub_layers(int w, int h) { return w <= kMaxSubLayerStitches && h <= kMaxSubLayerStitches; }
+
+// A buffer of exactly `size` zero bytes.
+rt::Buffer zero_buffer(int64_t size) { return rt::buffer_create(size, rt::buffer_fixed, 1); }
+
+}  // namespace
+
+void image_place_new_view(Controller& c, int slot) {
+  ImageTab& t = c.image[slot];
+  t.imageStretch = 4;
+  view_set_ext(c.project[slot], 0, 0);
+  t.imageMainStitchTopLeftX = std::floor(view_get(2, kViewWorkArea) / 2 - t.imageMainStitchWidth * t.imageStretch / 2);
+  t.imageMainStitchTopLeftY = std::floor(view_get(3, kViewWorkArea) / 2 - t.imageMainStitchHeight * t.imageStretch / 2);
+  t.imageZoomVal = 1;
+}
+
+bool image_import_file_from_sprite(Controller& c, rt::Sprite picture) {
+  const int slot = c.projectState.tabIndex;
+  const int w = rt::sprite_get_width(picture), h = rt::sprite_get_height(picture);
+  Owned<rt::Surface> main, part, back;
+  try {
+    if (!chart_size_ok(w, h)) rt::raise("the picture is too large");
+    main = cleared_surface(w, h);
+    rt::surface_set_target(main);
+    rt::draw_sprite(picture, 0, 0, 0);
+    rt::surface_reset_target();
+    if (has_sub_layers(w, h)) {
+      part = cleared_surface(2 * w, 2 * h);
+      back = cleared_surface(8 * w, 8 * h);
+    }
+  } catch (const rt::Error& e) {
+    rt::show_debug_message(std::string("image_import_file_from_sprite: ") + e.what());
+    rt::sprite_delete(picture);
+    return false;
+  }
+  rt::sprite_delete(picture);
+
+  ImageTab& t = c.image[slot];
+  t.spriteImageMain = -1;
+  t.imageMainStitchWidth = w;
+  t.imageMainStitchHeight = h;
+  const bool sub = has_sub_layers(w, h);
+  t.imagePartialStitchWidth = sub ? 2 * w : -1;
+  t.imagePartialStitchHeight = sub ? 2 * h : -1;
+  t.imageBackStitchWidth = sub ? 8 * w : -1;
+  t.imageBackStitchHeight = sub ? 8 * h : -1;
+  t.surfImageMainStitch = main.release();
+  t.surfImagePartialStitch = part.release();
+  t.surfImageBackStitch = back.release();
+  image_tab_reset(c, slot, ImageOpening{});
+  image_add_buffer_to_undo_redo_list(c);
+  image_place_new_view(c, slot);
+  return true;
+}
+
+void image_import_file_from_tavr(Controller& c, ImageFileContents&& contents) {
+  const int slot = c.projectState.tabIndex;
+  ImageFileContents r = std::move(contents);
+  const int w = r.meta.mainWidth, h = r.meta.mainHeight;
+  ImageTab& t = c.image[slot];
+  t.imageMainStitchWidth = w;
+  t.imageMainStitchHeight = h;
+  t.surfImageMainStitch.reset();
+  t.surfImagePartialStitch.reset();
+  t.surfImageBackStitch.reset();
+  t.surfImageBackgroundStitch.reset();
+  if (has_sub_layers(w, h)) {
+    t.imagePartialStitchWidth = 2 * w;
+    t.imagePartialStitchHeight = 2 * h;
+    t.imageBackStitchWidth = 8 * w;
+    t.imageBackStitchHeight = 8 * h;
+    // A layer that is missing or of another size opens empty.
+    const int64_t p = layer_bytes(2 * w, 2 * h), k = layer_bytes(8 * w, 8 * h);
+    if (r.buff_partial_stitch.is_none() || rt::buffer_get_size(r.buff_partial_stitch) != p)
+      r.buff_partial_stitch = zero_buffer(p);
+    if (r.buff_back_stitch.is_none() || rt::buffer_get_size(r.buff_back_stitch) != k) r.buff_back_stitch = zero_buffer(k);
+  } else {
+    r.buff_partial_stitch.reset();
+    r.buff_back_stitch.reset();
+    t.imagePartialStitchWidth = t.imagePartialStitchHeight = t.imageBackStitchWidth = t.imageBackStitchHeight = -1;
+  }
+  image_tab_reset(c, slot, ImageOpening{r.meta.toggleGrid, r.meta.colorLeft, r.meta.colorRight, r.meta.dropperColors});
+
+  ImageTab& tab = c.image[slot];
+  const LayerBuffers raw{r.buff_main_stitch.release(), r.buff_partial_stitch.release(), r.buff_back_stitch.release()};
+  image_set_current_buffers(tab, raw);
+  image_count_unique_colors(c, raw);
+  auto packed = image_decompress_compress_buffers({raw[0], raw[1], raw[2]}, true);
+  if (packed && !(*packed)[0].is_none()) {
+    ImageUndoEntry entry;
+    entry.main_width = w;
+    entry.main_height = h;
+    entry.part_width = tab.imagePartialStitchWidth;
+    entry.part_height = tab.imagePartialStitchHeight;
+    entry.back_width = tab.imageBackStitchWidth;
+    entry.back_height = tab.imageBackStitchHeight;
+    for (int i = 0; i < 3; ++i) entry.buffs[i] = (*packed)[i];
+    entry.background_color = tab.imageBlendBackgroundColor;
+    entry.id = next_seed_id++;
+    tab.listCompressedUndoRedo.push_back(std::move(entry));
+    tab.undoRedoIndex = 0;
+  } else {
+    if (packed)
+      for (rt::Buffer b : *packed) free_handle(b);
+    rt::show_debug_message("Compression failed, undo history empty");
+    tab.undoRedoIndex = -1;
+  }
+  c.capture[slot].imageCaptureUndoRedoIndex = -1;
+  tab.imageEditColorsUndoRedoIndex = -1;
+  image_place_new_view(c, slot);
+}
+
+}  // namespace tavrin

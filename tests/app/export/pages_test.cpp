@@ -1,0 +1,221 @@
+// Chart pages and the full chart image: geometry, grid lines and the cell
+// rendering rules, by pixel and by the recorded symbol draws.
+#include <map>
+
+#include "export_fixture.hpp"
+#include "rt/gfx_sprite.hpp"
+
+using namespace tavrin;
+
+namespace {
+
+constexpr uint32_t kA = 0x3050D0, kB = 0x20A040, kC = 0xC08020;
+
+struct SpriteDraw {
+  double frame, x, y;
+  bool operator==(const SpriteDraw&) const = default;
+};
+std::vector<SpriteDraw> sprite_draws(const char* name) {
+  std::vector<SpriteDraw> out;
+  const double id = rt::sprite_find(name).id;
+  for (const auto& c : rt::gfx::recorder_calls())
+    if (c.name == "draw_sprite" && c.args[0] == id) out.push_back({c.args[1], c.args[2], c.args[3]});
+  return out;
+}
+
+// Width of the vertical line at x of a page: the run of black pixels around
+// it on a row through empty cells.
+int line_width_at(rt::Surface s, int x, int y) {
+  int w = 0;
+  for (int d = -2; d <= 2; ++d)
+    if (x + d >= 0 && x + d < rt::surface_get_width(s)) w += rgb(s, x + d, y) == 0 ? 1 : 0;
+  return w;
+}
+
+}  // namespace
+
+class ChartPages : public ExportTest {};
+
+TEST_F(ChartPages, CutIntoPagesOfSixtyByEighty) {
+  struct Case {
+    int w, h;
+    std::vector<std::array<int, 4>> pages;  // column, row, width, height
+  };
+  const Case cases[] = {
+      {60, 80, {{0, 0, 962, 1282}}},
+      {61, 81, {{0, 0, 962, 1282}, {1, 0, 18, 1282}, {0, 1, 962, 18}, {1, 1, 18, 18}}},
+      {7, 5, {{0, 0, 114, 82}}},
+  };
+  for (const Case& k : cases) {
+    make_chart(k.w, k.h);
+    const std::vector<PageRecord> pages = image_export_chart_create_pages(control);
+    ASSERT_EQ(pages.size(), k.pages.size()) << k.w;
+    for (size_t i = 0; i < pages.size(); ++i) {
+      EXPECT_EQ(pages[i].column, k.pages[i][0]) << k.w << " page " << i;
+      EXPECT_EQ(pages[i].row, k.pages[i][1]) << k.w << " page " << i;
+      EXPECT_EQ(rt::surface_get_width(pages[i].surface), k.pages[i][2]) << k.w << " page " << i;
+      EXPECT_EQ(rt::surface_get_height(pages[i].surface), k.pages[i][3]) << k.w << " page " << i;
+      EXPECT_EQ(rt::buffer_get_size(pages[i].buffer), int64_t{k.pages[i][2]} * k.pages[i][3] * 4);
+      // The copy holds the surface's pixels.
+      EXPECT_EQ(static_cast<const uint32_t*>(rt::buffer_get_address(pages[i].buffer))[k.pages[i][2] + 5],
+                px(pages[i].surface, 5, 1));
+    }
+  }
+}
+
+TEST_F(ChartPages, HeavyLinesOnEveryTenthChartLine) {
+  make_chart(125, 10);
+  const std::vector<PageRecord> pages = image_export_chart_create_pages(control);
+  ASSERT_EQ(pages.size(), 3u);
+  const rt::Surface p1 = pages[1].surface;  // chart columns 60-119
+  for (int i = 0; i <= 60; ++i) {
+    const int expected = (60 + i) % 10 == 0 ? (i == 0 ? 2 : 3) : 1;  // x = 0 has a pixel off the page
+    EXPECT_EQ(line_width_at(p1, 16 * i, 40), expected) << "line " << 60 + i;
+  }
+  // The last page (columns 120-124) ends with a light line.
+  EXPECT_EQ(line_width_at(pages[2].surface, 80, 40), 1);
+  // Horizontal: the first line of a page is heavy.
+  EXPECT_EQ(rgb(p1, 40, 0), 0u);
+  EXPECT_EQ(rgb(p1, 40, 1), 0u);
+  EXPECT_EQ(rgb(p1, 40, 2), 0xFFFFFFu);
+}
+
+TEST_F(ChartPages, FullImageEdgesFollowTheChartsOwnLineNumbers) {
+  struct Case {
+    int w;
+    int rightEdge, rightWidth;
+  };
+  for (const Case& k : {Case{1, 16, 1}, Case{10, 160, 2}, Case{11, 176, 1}}) {
+    make_chart(k.w, 25);
+    exp().imageExportStitchWidth = 16 * k.w + 2;
+    exp().imageExportStitchHeight = 16 * 25 + 2;
+    exp().surfImageExportChartStitch = rt::surface_create(exp().imageExportStitchWidth, exp().imageExportStitchHeight);
+    image_export_chart_create_full_page(control);
+    const rt::Surface s = exp().surfImageExportChartStitch;
+    // A heavy right edge shows two of its three pixels, the third is past
+    // the image's two spare pixels only when light.
+    int w = 0;
+    for (int d = -2; d <= 1; ++d) w += rgb(s, k.rightEdge + d, 40) == 0 ? 1 : 0;
+    EXPECT_EQ(w, k.rightWidth == 2 ? 3 : 1) << k.w;
+    for (int y : {0, 160, 320}) EXPECT_EQ(rgb(s, 8, y + 1), 0u) << k.w << " heavy row " << y;
+    EXPECT_EQ(rgb(s, 8, 401), 0xFFFFFFu) << k.w << " light bottom edge";
+  }
+}
+
+TEST_F(ChartPages, CellRules) {
+  struct Case {
+    const char* name;
+    uint32_t full;
+    std::array<uint32_t, 4> quarters;
+    std::array<uint32_t, 4> shown;  // colour at the four quarter samples
+    std::vector<SpriteDraw> fullSymbols, quarterSymbols;
+  };
+  constexpr uint32_t bg = 0xFFFFFF;
+  const Case cases[] = {
+      {"empty", 0, {0, 0, 0, 0}, {bg, bg, bg, bg}, {}, {}},
+      {"full stitch", opaque(kA), {0, 0, 0, 0}, {kA, kA, kA, kA}, {{0, 3, 2}}, {}},
+      {"full stitch of alpha 1", 0x01000000u | kA, {0, 0, 0, 0}, {kA, kA, kA, kA}, {{0, 3, 2}}, {}},
+      {"four equal quarters, no full stitch", 0, {opaque(kB), opaque(kB), opaque(kB), opaque(kB)},
+       {kB, kB, kB, kB}, {{1, 3, 2}}, {}},
+      {"four equal quarters over another full stitch", opaque(kA),
+       {opaque(kB), opaque(kB), opaque(kB), opaque(kB)}, {kB, kB, kB, kB}, {{1, 3, 2}}, {}},
+      {"full stitch with one other quarter", opaque(kA), {0, opaque(kB), 0, 0}, {kA, kB, kA, kA}, {},
+       {{0, 3, 2}, {1, 11, 2}, {0, 3, 10}, {0, 11, 10}}},
+      {"one quarter alone", 0, {opaque(kB), 0, 0, 0}, {kB, bg, bg, bg}, {}, {{1, 3, 2}}},
+      {"alpha 0 with colour bits is present", 0, {0, 0, 0, kC}, {bg, bg, bg, kC}, {}, {{2, 11, 10}}},
+      {"three of one and one other", 0, {opaque(kA), opaque(kA), opaque(kA), opaque(kB)}, {kA, kA, kA, kB}, {},
+       {{0, 3, 2}, {0, 11, 2}, {0, 3, 10}, {1, 11, 10}}},
+  };
+  for (const Case& k : cases) {
+    make_chart(1, 1);
+    add_colour(kA, 0);
+    add_colour(kB, 1);
+    add_colour(kC, 2);
+    exp().imageExportChartColorRadioButton = {false, true};
+    set_full(0, 0, k.full);
+    for (int q = 0; q < 4; ++q) set_quarter(0, 0, q, k.quarters[q]);
+    rt::gfx::recorder_set_enabled(true);
+    rt::gfx::recorder_clear();
+    const std::vector<PageRecord> pages = image_export_chart_create_pages(control);
+    rt::gfx::recorder_set_enabled(false);
+    ASSERT_EQ(pages.size(), 1u);
+    // The colour of each quarter: the last square drawn over its centre.
+    const double centres[4][2] = {{4, 4}, {12, 4}, {4, 12}, {12, 12}};
+    for (int q = 0; q < 4; ++q) {
+      double colour = -1;
+      for (const auto& c : rt::gfx::recorder_calls())
+        if (c.name == "draw_rectangle_colour" && c.args[0] <= centres[q][0] && centres[q][0] <= c.args[2] &&
+            c.args[1] <= centres[q][1] && centres[q][1] <= c.args[3])
+          colour = c.args[4];
+      EXPECT_EQ(colour, k.shown[q]) << k.name << " q" << q;
+    }
+    // Where no glyph covers it, the page shows it.
+    EXPECT_EQ(rgb(pages[0].surface, 2, 15), k.shown[2]) << k.name;
+    EXPECT_EQ(sprite_draws("spr_symbols_16"), k.fullSymbols) << k.name;
+    EXPECT_EQ(sprite_draws("spr_symbols_8"), k.quarterSymbols) << k.name;
+  }
+}
+
+TEST_F(ChartPages, GreyFillsTrueColourSymbolsAndColoursWithoutASymbol) {
+  make_chart(4, 1);
+  tab().imageBlendBackgroundColor = rt::Colour{0x0000FF};
+  // Two colours of one grey (38) keep their own symbols; the third has none.
+  add_colour(0x000080, 4);
+  add_colour(0x004100, 5);
+  set_full(1, 0, opaque(0x000080));
+  set_full(2, 0, opaque(0x004100));
+  set_full(3, 0, opaque(0x101010));
+  rt::gfx::recorder_set_enabled(true);
+  rt::gfx::recorder_clear();
+  std::vector<PageRecord> pages = image_export_chart_create_pages(control);
+  rt::gfx::recorder_set_enabled(false);
+  const rt::Surface s = pages[0].surface;
+  EXPECT_EQ(rgb(s, 14, 14), 0x4C4C4Cu);  // a red background as grey (76, 76, 76)
+  EXPECT_EQ(rgb(s, 30, 14), 0x262626u);
+  EXPECT_EQ(rgb(s, 46, 14), 0x262626u);
+  EXPECT_EQ(rgb(s, 62, 14), 0x101010u);  // its square, without a glyph
+  EXPECT_EQ(sprite_draws("spr_symbols_16"), (std::vector<SpriteDraw>{{4, 19, 2}, {5, 35, 2}}));
+
+  exp().imageExportChartColorRadioButton = {false, true};
+  pages = image_export_chart_create_pages(control);
+  EXPECT_EQ(rgb(pages[0].surface, 14, 14), 0x0000FFu);
+  EXPECT_EQ(rgb(pages[0].surface, 30, 14), 0x000080u);
+}
+
+TEST_F(ChartPages, LastColumnQuartersStayInTheirRow) {
+  make_chart(3, 2);
+  add_colour(kA, 0);
+  exp().imageExportChartColorRadioButton = {false, true};
+  set_quarter(2, 0, 3, opaque(kA));  // bottom-right of the last stitch of row 0
+  exp().imageExportStitchWidth = 50;
+  exp().imageExportStitchHeight = 34;
+  exp().surfImageExportChartStitch = rt::surface_create(50, 34);
+  image_export_chart_create_full_page(control);
+  const rt::Surface s = exp().surfImageExportChartStitch;
+  EXPECT_EQ(rgb(s, 32 + 9, 15), kA);
+  EXPECT_EQ(rgb(s, 9, 16 + 7), 0xFFFFFFu);  // not at the start of row 1
+}
+
+TEST_F(ChartPages, TwoRendersLeaveOneBuffer) {
+  make_chart(4, 4);
+  exp().imageExportStitchWidth = exp().imageExportStitchHeight = 66;
+  exp().surfImageExportChartStitch = rt::surface_create(66, 66);
+  const int64_t before = rt::buffer_count();
+  image_export_chart_create_full_page(control);
+  const rt::Buffer first = exp().buffImageExportChartStitch;
+  image_export_chart_create_full_page(control);
+  EXPECT_FALSE(rt::buffer_exists(first));
+  EXPECT_TRUE(rt::buffer_exists(exp().buffImageExportChartStitch));
+  EXPECT_EQ(rt::buffer_count(), before + 1);
+}
+
+TEST_F(ChartPages, ChartsAboveFiveHundredHaveNoQuarters) {
+  make_chart(501, 2);
+  add_colour(kA, 0);
+  exp().imageExportChartColorRadioButton = {false, true};
+  set_full(500, 1, opaque(kA));
+  const std::vector<PageRecord> pages = image_export_chart_create_pages(control);
+  ASSERT_EQ(pages.size(), 9u);
+  EXPECT_EQ(rt::surface_get_width(pages[8].surface), 16 * 21 + 2);  // columns 480-500
+  EXPECT_EQ(rgb(pages[8].surface, 16 * 20 + 14, 16 + 14), kA);
+}
