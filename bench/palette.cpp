@@ -7,10 +7,6 @@
 // encoding included.
 #include <benchmark/benchmark.h>
 
-#include <spawn.h>
-#include <stb_image.h>
-#include <stb_image_write.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,9 +24,7 @@
 #include "../tests/extension/palette/lab_table_bytes.hpp"
 #include "api/palette.h"
 #include "core/args.hpp"
-#include "pixels/colour_space/colour_space.hpp"
-
-extern char** environ;
+#include "palette_quality.hpp"
 
 namespace {
 
@@ -157,59 +151,12 @@ BENCHMARK(BM_GenerateCentroids)
     ->MeasureProcessCPUTime()
     ->Iterations(3);
 
-struct Quality {
-  double mean = 0, max = 0;
-};
+using bench_quality::Compare;
+using bench_quality::HavePngquant;
+using bench_quality::Quality;
 
-// CIEDE2000 between every pixel and its counterpart, over all threads.
-Quality Compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-  const std::size_t n = a.size() / 4;
-  const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
-  std::vector<double> sum(workers), max(workers);
-  std::vector<std::thread> threads;
-  for (unsigned t = 0; t < workers; ++t)
-    threads.emplace_back([&, t] {
-      for (std::size_t i = n * t / workers; i < n * (t + 1) / workers; ++i) {
-        const uint8_t *p = &a[i * 4], *q = &b[i * 4];
-        const double d = tavrin::ext::DeltaE2000(tavrin::ext::SrgbToLab(p[0], p[1], p[2]),
-                                                 tavrin::ext::SrgbToLab(q[0], q[1], q[2]));
-        sum[t] += d;
-        max[t] = std::max(max[t], d);
-      }
-    });
-  for (auto& t : threads) t.join();
-  Quality out;
-  for (unsigned t = 0; t < workers; ++t) out.mean += sum[t], out.max = std::max(out.max, max[t]);
-  out.mean /= double(n);
-  return out;
-}
-
-bool HavePngquant() { return std::filesystem::exists("/usr/bin/pngquant"); }
-
-// pngquant on the image with `colours` colours: wall time in ms and the
-// remapped pixels; false when it fails.
 bool RunPngquant(const Image& img, int colours, double& ms, std::vector<uint8_t>& out) {
-  const std::string in = "pq_in.png", result = "pq_out.png";
-  if (!stbi_write_png(in.c_str(), img.width, img.height, 4, img.px.data(), img.width * 4)) return false;
-  std::filesystem::remove(result);
-  std::string count = std::to_string(colours);
-  const char* argv[] = {"pngquant", count.c_str(), "--nofs", "--force", "--output", result.c_str(), in.c_str(), nullptr};
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid;
-  if (posix_spawn(&pid, "/usr/bin/pngquant", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
-  int w, h, ch;
-  unsigned char* data = stbi_load(result.c_str(), &w, &h, &ch, 4);
-  if (data == nullptr || w != img.width || h != img.height) {
-    stbi_image_free(data);
-    return false;
-  }
-  out.assign(data, data + std::size_t(w) * h * 4);
-  stbi_image_free(data);
-  return true;
+  return bench_quality::RunPngquant(img.px, img.width, img.height, colours, ms, out);
 }
 
 void PrintQualityTable() {

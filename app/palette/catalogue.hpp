@@ -39,6 +39,8 @@ struct CatalogueState {
   Owned<rt::DsMap> mapColorsToDmcNames;
   Owned<rt::Buffer> buffDmcColors;  // red, green, blue per thread
   Owned<rt::Buffer> buffDmcLookUpTable;
+  // The palette text files give thread 310 a lighter black; nothing sets it.
+  bool colorPalettesUseLighterBlack = false;
 };
 
 // Name of the swatch sheet among the program's data files.

@@ -7,7 +7,7 @@
 #include "image/edit/image_tools.hpp"
 #include "image/layer_buffers.hpp"
 #include "lib/spinner.hpp"
-#include "palette/image_tools_pending.hpp"
+#include "palette/non_dmc_search.hpp"
 #include "project/build_file.hpp"
 #include "project/chunk_file.hpp"
 #include "project/open_file.hpp"

@@ -16,6 +16,7 @@
 #include "lib/tab_table.hpp"
 #include "palette/catalogue.hpp"
 #include "palette/colour_table_state.hpp"
+#include "palette/palette_tab.hpp"
 #include "project/project_state.hpp"
 #include "lib/owned.hpp"
 #include "rt/core.hpp"
@@ -85,6 +86,7 @@ struct Controller {
   TabTable<BuildTab> build;
   TabTable<CaptureTab> capture;
   TabTable<ExportTab> exports;
+  TabTable<PaletteTab> palette;
 
   Owned<rt::Surface> surfVersion;  // the rendered version label
   double alarm0 = -1, alarm2 = -1;

@@ -5,7 +5,7 @@
 #include "image/layer_buffers.hpp"
 #include "image/tools.hpp"
 #include "image/view_fit.hpp"
-#include "palette/image_tools_pending.hpp"
+#include "palette/edit_colors_history.hpp"
 #include "rt/ds.hpp"
 #include "shell/controller.hpp"
 #include "ui/image_tools_pending.hpp"

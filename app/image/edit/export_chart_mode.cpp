@@ -19,7 +19,7 @@
 #include "image/tools.hpp"
 #include "image/view_fit.hpp"
 #include "lib/spinner.hpp"
-#include "palette/image_tools_pending.hpp"
+#include "palette/non_dmc_search.hpp"
 #include "rt/ds.hpp"
 #include "rt/strings.hpp"
 #include "shell/controller.hpp"

@@ -1,7 +1,7 @@
 // Strong definitions of the other subsystems' entry points that the project
 // files call, answering from project_calls().
 #include "build/project_pending.hpp"
-#include "palette/image_tools_pending.hpp"
+#include "palette/non_dmc_search.hpp"
 #include "project_fixture.hpp"
 
 ProjectCalls& project_calls() {

@@ -69,11 +69,15 @@ TEST_F(ChartModes, EditColorsSliderStartsAtTheCountCappedAt80) {
     t.listCentroids = rt::ds_list_create();
     rt::ds_list_add(t.listCentroids, rt::ds_map_create());
     t.imageToolTypeIndex = kToolGrab;
+    auto& history = control.palette[control.projectState.tabIndex];
+    history.listImageEditColorsUndoRedo.resize(2);
+    history.imageEditColorsUndoRedoIndex = 1;
     image_toggle_edit_colors(control);
     EXPECT_EQ(t.imageTotalUniqueColors[0], k.colours);
     EXPECT_EQ(rt::ds_list_size(t.listCentroids), 0);
     EXPECT_EQ(t.imageToolTypeIndex, kToolEraser);
-    EXPECT_EQ(pending_calls().editColorsClear, 2);
+    EXPECT_TRUE(history.listImageEditColorsUndoRedo.empty());  // leaving clears the Edit Colors history
+    EXPECT_EQ(history.imageEditColorsUndoRedoIndex, -1);
     pending_calls() = {};
   }
 }

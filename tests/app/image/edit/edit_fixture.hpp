@@ -26,7 +26,7 @@
 
 // Calls of the entry points of subsystems not built yet.
 struct PendingCalls {
-  int captureClear = 0, addText = 0, editColorsClear = 0, scrollTop = 0;
+  int captureClear = 0, addText = 0, scrollTop = 0;
 };
 PendingCalls& pending_calls();
 

@@ -3,7 +3,6 @@
 #include "addtext/image_tools_pending.hpp"
 #include "capture/image_tools_pending.hpp"
 #include "edit_fixture.hpp"
-#include "palette/image_tools_pending.hpp"
 #include "ui/image_tools_pending.hpp"
 
 PendingCalls& pending_calls() {
@@ -15,7 +14,6 @@ namespace tavrin {
 
 void image_capture_clear_resources(Controller&) { ++pending_calls().captureClear; }
 void show_message_box_create_add_text(Controller&) { ++pending_calls().addText; }
-void image_edit_colors_clear_undo_redo(Controller&) { ++pending_calls().editColorsClear; }
 void scroll_left_pane_list_to_top(Controller&) { ++pending_calls().scrollTop; }
 
 }  // namespace tavrin

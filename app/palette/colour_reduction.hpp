@@ -1,0 +1,20 @@
+#pragma once
+// Colour reduction of the Edit Colors preview: the three intermediate layers
+// reduced to a palette by the extension library, and the tab's palette list.
+namespace tavrin {
+
+struct Controller;
+
+// Reduces the opaque pixels of the active tab's intermediate surfaces to at
+// most `count` colours (DMC threads with useDmc, stash threads substituted
+// with both options), recolours the surfaces and rebuilds the palette list
+// with one entry {"color", "name", "subText"} per colour. When the library
+// refuses, the list stays empty, the surfaces keep their pixels and the debug
+// output gets "Failed to generate centroids.".
+void image_generate_centroids(Controller& c, double count, bool useDmc, bool allowSubstitutes);
+
+// Stash status text of a record's status (0 none, 1 "in stash", 2 "not in
+// stash", 3 "sub from stash"; clamped to 0..3, fraction dropped).
+const char* centroid_status_text(double status);
+
+}  // namespace tavrin

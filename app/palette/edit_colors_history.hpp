@@ -1,0 +1,22 @@
+#pragma once
+// The Edit Colors undo history of the active tab: each palette result the
+// panel reaches is a step (settings, palette, compressed intermediate layers).
+namespace tavrin {
+
+struct Controller;
+
+// Records the intermediate layers, the palette list and the panel settings
+// as a new current step, after the current one; the redo steps go once the
+// step is made. At most 20 steps, the oldest dropped first. A failed
+// compression adds nothing and changes nothing ("Edit Colors: compression
+// failed, undo step not added").
+void image_edit_colors_add_to_undo_redo_list(Controller& c);
+// Frees every step; the index becomes -1.
+void image_edit_colors_clear_undo_redo(Controller& c);
+// Steps back (forward false) or forward and restores that step's layers,
+// palette and settings; nothing at either end. A step that cannot be
+// decompressed changes nothing ("Edit Colors: decompress failed, undo / redo
+// skipped").
+void image_edit_colors_undo_redo_changes(Controller& c, bool forward);
+
+}  // namespace tavrin

@@ -1,0 +1,119 @@
+// Pruning the Edit Colors palette to the colours the intermediate layers
+// carry, and remapping the layers to the palette through ExecuteCentroidsLab.
+#include "palette/palette_apply.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "ext/palette.hpp"
+#include "image/layer_buffers.hpp"
+#include "lib/spinner.hpp"
+#include "palette/palette_tab.hpp"
+#include "rt/gfx_surface.hpp"
+#include "shell/controller.hpp"
+#include "ui/toast.hpp"
+
+namespace tavrin {
+
+namespace {
+
+constexpr const char* kSimplifyFailed = "Failed to simplify color palette";
+constexpr double kSimplifyFailedTime = 120;
+
+// One bit per 24-bit colour value.
+class ColourPresence {
+ public:
+  void mark(uint32_t colour) { bits_[colour >> 6] |= uint64_t{1} << (colour & 63); }
+  // A colour value counts when it is a whole number from 0 to 0xFFFFFF.
+  bool has(double colour) const {
+    if (!(colour >= 0 && colour <= 0xFFFFFF) || std::floor(colour) != colour) return false;
+    const auto v = static_cast<uint32_t>(colour);
+    return (bits_[v >> 6] >> (v & 63)) & 1;
+  }
+
+ private:
+  std::vector<uint64_t> bits_ = std::vector<uint64_t>((1u << 24) / 64);
+};
+
+// The pixel copy of intermediate layer i refreshed from its surface, made
+// anew when it is missing or of another size; none when the surface is.
+rt::Buffer refresh_pixel_copy(ImageTab& tab, size_t i) {
+  const rt::Surface s = tab.surfImageIntermediateStitch[i];
+  if (!rt::surface_exists(s)) return rt::Buffer::none();
+  const int64_t n = layer_bytes(rt::surface_get_width(s), rt::surface_get_height(s));
+  Owned<rt::Buffer>& copy = tab.buffImageIntermediateStitch[i];
+  if (!rt::buffer_exists(copy) || rt::buffer_get_size(copy) != n) copy = rt::buffer_create(n, rt::buffer_fixed, 1);
+  rt::buffer_get_surface(copy, s, 0);
+  return copy;
+}
+
+void simplify_failed(Controller& c) {
+  display_toast_message(c, kSimplifyFailed, kSimplifyFailedTime);
+  loading_wheel_stop();
+}
+
+}  // namespace
+
+void image_prune_duplicate_centroids(Controller& c) {
+  ImageTab& tab = c.image[c.projectState.tabIndex];
+  ColourPresence present;
+  for (size_t i = 0; i < 3; ++i) {
+    const rt::Buffer copy = refresh_pixel_copy(tab, i);
+    if (copy.is_none()) continue;
+    const auto* p = static_cast<const uint8_t*>(rt::buffer_get_address(copy));
+    const int64_t n = rt::buffer_get_size(copy);
+    for (int64_t j = 0; j + 3 < n; j += 4)
+      if (p[j + 3] != 0) present.mark(p[j] | uint32_t{p[j + 1]} << 8 | uint32_t{p[j + 2]} << 16);
+  }
+  const rt::DsList list = palette_list(tab);
+  for (int64_t k = rt::ds_list_size(list) - 1; k >= 0; --k) {
+    const rt::Value entry = rt::ds_list_find_value(list, k);
+    const rt::Value colour = rt::is_map(entry) ? rt::ds_map_find_value(rt::as_map(entry), "color") : rt::Value();
+    if (!rt::is_number(colour) || !present.has(rt::as_number(colour))) palette_list_delete(list, k);
+  }
+}
+
+void image_execute_centroids(Controller& c, const std::string& folder) {
+  ImageTab& tab = c.image[c.projectState.tabIndex];
+  const rt::DsList list = palette_list(tab);
+  const int64_t n = rt::ds_list_size(list);
+  if (n <= 0) return;
+
+  Owned<rt::Buffer> colours = rt::buffer_create(8 * n, rt::buffer_fixed, 1);
+  for (int64_t k = 0; k < n; ++k) {
+    const rt::Value entry = rt::ds_list_find_value(list, k);
+    const rt::Value colour = rt::is_map(entry) ? rt::ds_map_find_value(rt::as_map(entry), "color") : rt::Value();
+    rt::buffer_write(colours, rt::buffer_f64, rt::is_number(colour) ? rt::as_number(colour) : 0.0);
+  }
+  // Written to a temporary name and renamed into place.
+  if (!rt::buffer_save(colours, folder + TAVRIN_PALETTE_CENTROID_COLOURS_FILE)) {
+    simplify_failed(c);
+    return;
+  }
+
+  for (size_t i = 0; i < 3; ++i) {
+    const rt::Buffer source = tab.buffImageIntermediateStitch[i];
+    const int64_t size = rt::buffer_exists(source) ? rt::buffer_get_size(source) : 0;
+    if (size <= 0) continue;
+    const rt::Surface s = tab.surfImageIntermediateStitch[i];
+    const int w = rt::surface_exists(s) ? rt::surface_get_width(s) : 0;
+    const int h = rt::surface_exists(s) ? rt::surface_get_height(s) : 0;
+    Owned<rt::Buffer> copy = rt::buffer_create(size, rt::buffer_fixed, 1);
+    rt::buffer_copy(source, 0, size, copy, 0);
+    double result = -1;
+    // The library reads width x height pixels: a copy of another size is not sent.
+    if (size == layer_bytes(w, h) && ext_execute_centroids_lab.bound()) {
+      Owned<rt::Buffer> block = rt::buffer_create(TAVRIN_PALETTE_EXECUTE_SIZE, rt::buffer_fixed, 1);
+      ext::write_execute_centroids_lab(block, w, h, static_cast<int32_t>(n));
+      result = ext_execute_centroids_lab(rt::buffer_get_address(block), folder.c_str(), rt::buffer_get_address(copy));
+    }
+    if (result != 1) {
+      simplify_failed(c);
+      return;
+    }
+    rt::buffer_set_surface(copy, s, 0);
+  }
+}
+
+}  // namespace tavrin

@@ -1,0 +1,22 @@
+#pragma once
+// Keeping the Edit Colors palette list and the intermediate layers in step:
+// pruning colours no stitch carries, and remapping the layers to the list.
+#include <string>
+
+#include "rt/files.hpp"
+
+namespace tavrin {
+
+struct Controller;
+
+// Refreshes the pixel copies of the intermediate layers from their surfaces,
+// then drops every palette entry whose colour no pixel with alpha other than
+// 0 carries. Entries that share a colour that occurs all stay.
+void image_prune_duplicate_centroids(Controller& c);
+// Writes the palette list's colours to `folder` + "centroid_colors.bin" and
+// remaps each intermediate layer's pixel copy to them into its surface. A
+// failed write or remap shows the toast "Failed to simplify color palette"
+// and stops there. An empty list changes nothing.
+void image_execute_centroids(Controller& c, const std::string& folder = rt::working_directory());
+
+}  // namespace tavrin
