@@ -15,7 +15,7 @@
 #include "image/tools.hpp"
 #include "image/undo_history.hpp"
 #include "lib/spinner.hpp"
-#include "palette/ui_router_pending.hpp"
+#include "palette/edit_colors_history.hpp"
 #include "project/project_files.hpp"
 #include "project/convert_to_build.hpp"
 #include "project/save_export.hpp"

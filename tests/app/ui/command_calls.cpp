@@ -4,7 +4,7 @@
 #include "capture/ui_router_pending.hpp"
 #include "colorpicker/open_picker.hpp"
 #include "colorpicker/ui_router_pending.hpp"
-#include "palette/ui_router_pending.hpp"
+#include "palette/edit_colors_history.hpp"
 #include "project/project_files.hpp"
 #include "project/convert_to_build.hpp"
 #include "project/save_export.hpp"
@@ -30,7 +30,6 @@ bool save_file(Controller&, bool notice, bool all) {
   return true;
 }
 void image_capture_undo_redo_changes(Controller&, bool f) { note("capture_undo" + flag(f)); }
-void image_edit_colors_undo_redo_changes(Controller&, bool f) { note("edit_colors_undo" + flag(f)); }
 void build_clear_all_surfaces(Controller&) { note("build_clear_all_surfaces"); }
 void build_reset_view(Controller&) { note("build_reset_view"); }
 void build_cell_size_step(Controller& c) { note("build_cell_size_step " + std::to_string(static_cast<int>(c.imageState.loadTypeIndex))); }
