@@ -5,6 +5,7 @@
 
 #include "export/chart_export.hpp"
 #include "lib/buffers.hpp"
+#include "palette/palette_tab.hpp"
 #include "rt/value.hpp"
 #include "shell/controller.hpp"
 
@@ -57,6 +58,7 @@ void image_clear_tab_resources(Controller& c) {
   const int slot = c.projectState.tabIndex;
   ImageTab& t = c.image[slot];
   t.mapImageCurrentBuffs.reset();
+  reset_palette_tab(c.palette[slot]);  // the Edit Colors steps own compressed layers
 
   for (auto* pair : {&t.surfImageBackgroundStitch, &t.surfImageResampledStitch, &t.surfImageSelectMainStitch,
                      &t.surfImageSelectPartialStitch, &t.surfImageSelectBackStitch, &t.surfImageMagicWandBase,

@@ -1,5 +1,7 @@
 #include "project/image_tab_state.hpp"
 
+#include "palette/palette_tab.hpp"
+
 #include "shell/controller.hpp"
 
 namespace tavrin {
@@ -65,6 +67,7 @@ void image_tab_reset(Controller& c, int slot, const ImageOpening& o) {
   capture.imageCaptureChartColorRadioButton = first_selected(c.captureState.imageCaptureChartColorRadioButtonName.size());
   capture.imageCaptureChartGridRadioButton = first_selected(c.captureState.imageCaptureChartGridRadioButtonName.size());
   c.capture[slot] = std::move(capture);
+  reset_palette_tab(c.palette[slot]);
   ExportTab exports;
   exports.imageExportChartColorRadioButton = first_selected(c.exportState.imageExportChartColorRadioButtonName.size());
   exports.imageExportChartPageRadioButton = first_selected(c.exportState.imageExportChartPageRadioButtonName.size());

@@ -229,6 +229,10 @@ TEST_F(RouterTest, BuildLabelsFollowTheStateAndTheViewButtonShifts) {
   activate(0, kTabBuild);
   BuildTab& b = c->build[0];
   b.buildCellSize = 8;
+  // Every switch off, whatever a fresh tab starts with.
+  b.buildToggleOneBlockAllBlocks = b.buildToggleShowSearchedStitches = b.buildToggleAllLocalColors = false;
+  b.buildToggleDisplayBackStitches = b.buildToggleChangeTemplate = b.buildToggleShowSquaresStitches = false;
+  b.buildDisplaySymbolsType = 0;
   set_ui_buttons(*c, kTabBuild);
   adjust_screen_size_for_clarity(*c);
   frames();

@@ -97,6 +97,7 @@ TEST_F(ToolbarTest, PointerIsInTheTopStripBandOnlyAboveItsHeight) {
 TEST_F(ToolbarTest, HoverBoxFollowsTheLabelAndTwoLineLabelsGetTallCaps) {
   activate(0, kTabBuild);
   c->build[0].buildCellSize = 8;
+  c->build[0].buildDisplaySymbolsType = 0;  // symbols hidden
   set_ui_buttons(*c, kTabBuild);
   adjust_screen_size_for_clarity(*c);
   frames();  // labels from the tab's state
