@@ -24,7 +24,5 @@ static unsigned char* tavrin_stbiw_zlib_compress(unsigned char* data, int data_l
 #define STBIW_ZLIB_COMPRESS tavrin_stbiw_zlib_compress
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
-#define STB_TRUETYPE_IMPLEMENTATION
-#include <stb_truetype.h>
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
 #include <stb_image_resize.h>
