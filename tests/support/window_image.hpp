@@ -5,11 +5,14 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include "rt/buffer.hpp"
 #include "rt/gfx_surface.hpp"
+#include "rt/loop.hpp"
 
 namespace tavrin::test {
 
@@ -35,6 +38,19 @@ inline void save_window_image(XImage* image, int w, int h, const std::string& pa
   rt::surface_save(s, path);
   rt::surface_free(s);
   rt::buffer_delete(b);
+}
+
+// Steps frames until the window shows the wanted pixel at (px, py), then
+// grabs the whole window; after about two seconds it grabs whatever is shown.
+inline XImage* grab_when(Display* x, Window win, int w, int h, double px, double py, unsigned long want) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    rt::game_step(1);
+    XImage* image = XGetImage(x, win, 0, 0, w, h, AllPlanes, ZPixmap);
+    if (image != nullptr && rgb(image, px, py) == want) return image;
+    if (image != nullptr) XDestroyImage(image);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return XGetImage(x, win, 0, 0, w, h, AllPlanes, ZPixmap);
 }
 
 }  // namespace tavrin::test

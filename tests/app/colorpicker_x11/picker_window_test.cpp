@@ -4,10 +4,8 @@
 // field's top-left corner is white at full brightness.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
-#include <thread>
 
 #include "colorpicker/open_picker.hpp"
 #include "colorpicker/picker_state.hpp"
@@ -27,6 +25,7 @@
 #include "ui/view_ids.hpp"
 // X11 last: its macros (None, Status) clash with names above.
 #include "support/window_image.hpp"
+#include "support/sdl_game.hpp"
 #include "support/xvfb.hpp"
 
 namespace tavrin {
@@ -37,32 +36,11 @@ int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
 using test::as_rgb;
 using test::rgb;
 
-// Steps frames until the window shows the expected pixel, then grabs it.
-XImage* grab(Display* x, Window win, int w, int h, double px, double py, unsigned long want) {
-  XImage* image = nullptr;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    rt::game_step(1);
-    image = XGetImage(x, win, 0, 0, w, h, AllPlanes, ZPixmap);
-    if (image != nullptr && rgb(image, px, py) == want) return image;
-    if (image != nullptr) XDestroyImage(image);
-    image = nullptr;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return XGetImage(x, win, 0, 0, w, h, AllPlanes, ZPixmap);
-}
-
 TEST(PickerWindow, GridAndFieldShowTheirColours) {
   using test::Xvfb;
   TAVRIN_START_XVFB(server);
   constexpr int W = 620, H = 480;
-  rt::gfx::reset();
-  rt::loop_use_graphics();
-  rt::GameOptions options;
-  options.backend = rt::BackendKind::Sdl;
-  options.window_width = W;
-  options.window_height = H;
-  rt::game_start(options, {});
-  ASSERT_TRUE(rt::gfx::load_game_data(TAVRIN_BIN_DIR));
+  ASSERT_TRUE(test::start_sdl_game(W, H));
   rt::Camera camera = rt::camera_create();
   rt::view_set_camera(kViewWorkArea, camera);
   rt::view_set_visible(kViewWorkArea, true);
@@ -98,7 +76,7 @@ TEST(PickerWindow, GridAndFieldShowTheirColours) {
   const double GX = d->colorPickerTopLeftX, GY = d->colorPickerTopLeftY;
   const unsigned long corner = as_rgb(c.catalogue.colorPickerDMC[0][0]);
   EXPECT_EQ(c.catalogue.colorPickerDMCNames[0][0], "3713");
-  XImage* image = grab(x, win, W, H, GX + 10, GY + 7, corner);
+  XImage* image = test::grab_when(x, win, W, H, GX + 10, GY + 7, corner);
   ASSERT_NE(image, nullptr);
   test::save_window_image(image, W, H, (std::filesystem::temp_directory_path() / "tavrin_picker_dmc.png").string());
   EXPECT_EQ(rgb(image, GX + 10, GY + 7), corner);
@@ -123,7 +101,7 @@ TEST(PickerWindow, GridAndFieldShowTheirColours) {
   d = message_box_current();
   ASSERT_NE(d, nullptr);
   EXPECT_DOUBLE_EQ(d->imageBrightness, 1);
-  image = grab(x, win, W, H, d->colorPickerTopLeftX + 1, d->colorPickerTopLeftY + 1, 0xFFFFFF);
+  image = test::grab_when(x, win, W, H, d->colorPickerTopLeftX + 1, d->colorPickerTopLeftY + 1, 0xFFFFFF);
   ASSERT_NE(image, nullptr);
   test::save_window_image(image, W, H, (std::filesystem::temp_directory_path() / "tavrin_picker_field.png").string());
   const unsigned long p = rgb(image, d->colorPickerTopLeftX + 1, d->colorPickerTopLeftY + 1);
@@ -135,8 +113,7 @@ TEST(PickerWindow, GridAndFieldShowTheirColours) {
   message_box_destroy(c);
   rt::game_shutdown();
   program().control = nullptr;
-  rt::set_graphics_hooks({});
-  rt::gfx::reset();
+  test::reset_sdl_graphics();
 }
 
 }  // namespace

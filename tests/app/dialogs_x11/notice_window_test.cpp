@@ -3,11 +3,9 @@
 // the scheme's dialog colour and the Okay button's place on the bottom edge.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <memory>
-#include <thread>
 
 #include "dialogs/message_box.hpp"
 #include "lib/program_state.hpp"
@@ -23,6 +21,7 @@
 #include "ui/button_ids.hpp"
 #include "ui/view_ids.hpp"
 // X11 last: its macros (None, Status) clash with names above.
+#include "support/sdl_game.hpp"
 #include "support/xvfb.hpp"
 #include "support/window_image.hpp"
 
@@ -38,14 +37,7 @@ TEST(NoticeWindow, FileSavedNoticeShowsItsFrameTitleAndButton) {
   using test::Xvfb;
   TAVRIN_START_XVFB(server);
   constexpr int W = 600, H = 400;
-  rt::gfx::reset();
-  rt::loop_use_graphics();
-  rt::GameOptions options;
-  options.backend = rt::BackendKind::Sdl;
-  options.window_width = W;
-  options.window_height = H;
-  rt::game_start(options, {});
-  ASSERT_TRUE(rt::gfx::load_game_data(TAVRIN_BIN_DIR));
+  ASSERT_TRUE(test::start_sdl_game(W, H));
   rt::Camera camera = rt::camera_create();
   rt::view_set_camera(kViewWorkArea, camera);
   rt::view_set_visible(kViewWorkArea, true);
@@ -63,17 +55,8 @@ TEST(NoticeWindow, FileSavedNoticeShowsItsFrameTitleAndButton) {
   ASSERT_NE(x, nullptr);
   XSetErrorHandler(ignore_x_errors);
   const Window win = static_cast<Window>(std::stoul(rt::window_handle(), nullptr, 16));
-  XImage* image = nullptr;
   const unsigned long body = as_rgb(ctl->schemes.colorPalette[0][1]);
-  for (int attempt = 0; attempt < 100 && image == nullptr; ++attempt) {
-    rt::game_step(1);
-    image = XGetImage(x, win, 0, 0, W, H, AllPlanes, ZPixmap);
-    if (image != nullptr && rgb(image, d->topLeftX - 8, d->topLeftY + 30) != body) {
-      XDestroyImage(image);
-      image = nullptr;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }
+  XImage* image = test::grab_when(x, win, W, H, d->topLeftX - 8, d->topLeftY + 30, body);
   ASSERT_NE(image, nullptr);
   test::save_window_image(image, W, H, (std::filesystem::temp_directory_path() / "tavrin_notice_window.png").string());
   const double L = d->topLeftX, T = d->topLeftY, R = d->bottomRightX, B = d->bottomRightY;
@@ -99,8 +82,7 @@ TEST(NoticeWindow, FileSavedNoticeShowsItsFrameTitleAndButton) {
   message_box_destroy(*ctl);
   rt::game_shutdown();
   program().control = nullptr;
-  rt::set_graphics_hooks({});
-  rt::gfx::reset();
+  test::reset_sdl_graphics();
 }
 
 }  // namespace

@@ -22,7 +22,9 @@
 #include "ui/button.hpp"
 #include "ui/layout.hpp"
 #include "ui/view_ids.hpp"
+#include "home_scene.hpp"
 // X11 last: its macros (None, Status) clash with names above.
+#include "support/sdl_game.hpp"
 #include "support/xvfb.hpp"
 #include "support/window_image.hpp"
 
@@ -46,29 +48,9 @@ TEST(HomeWindow, HelpHighlightsUnderThePointerAndDimmedSaveDoesNot) {
   using test::Xvfb;
   TAVRIN_START_XVFB_SIZED(server, "1280x720x24");
   constexpr int W = 1200, H = 640;
-  rt::gfx::reset();
-  rt::loop_use_graphics();
-  rt::GameOptions options;
-  options.backend = rt::BackendKind::Sdl;
-  options.window_width = W;
-  options.window_height = H;
-  rt::game_start(options, {});
-  ASSERT_TRUE(rt::gfx::load_game_data(TAVRIN_BIN_DIR));
-  program() = ProgramState{};
-  auto ctl = std::make_unique<Controller>();
+  ASSERT_TRUE(test::start_sdl_game(W, H));
+  auto ctl = test::make_home_controller(0);
   Controller& c = *ctl;
-  program().control = ctl.get();
-  set_colour_palette(c.schemes);
-  c.settings.settingsToggleLightMode = 0;
-  c.projectState.tabIndex = -1;
-  c.ui.listImageButtonsCreate = rt::ds_list_create();
-  c.ui.listBuildButtonsCreate = rt::ds_list_create();
-  set_image_buttons_config(c);
-  set_build_buttons_config(c);
-  rt::view_set_visible(kViewTopPanel, true);
-  rt::view_set_visible(kViewWorkArea, true);
-  set_ui_buttons(c, kTabNone);
-  adjust_screen_size_for_clarity(c);
   rt::game_step(5);
 
   Display* x = XOpenDisplay(server.display().c_str());
@@ -108,8 +90,7 @@ TEST(HomeWindow, HelpHighlightsUnderThePointerAndDimmedSaveDoesNot) {
   rt::game_shutdown();
   ctl.reset();
   program().control = nullptr;
-  rt::set_graphics_hooks({});
-  rt::gfx::reset();
+  test::reset_sdl_graphics();
 }
 
 }  // namespace

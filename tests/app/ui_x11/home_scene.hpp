@@ -1,0 +1,37 @@
+#pragma once
+// The home screen's controller for the window tests: palette and scheme set,
+// no tab, the toolbar's buttons made and the views laid out.
+#include <memory>
+
+#include "lib/program_state.hpp"
+#include "project/tab_kinds.hpp"
+#include "rt/ds.hpp"
+#include "rt/gfx_view.hpp"
+#include "shell/colour_schemes.hpp"
+#include "shell/controller.hpp"
+#include "ui/button.hpp"
+#include "ui/layout.hpp"
+#include "ui/view_ids.hpp"
+
+namespace tavrin::test {
+
+inline std::unique_ptr<Controller> make_home_controller(int scheme) {
+  program() = ProgramState{};
+  auto ctl = std::make_unique<Controller>();
+  Controller& c = *ctl;
+  program().control = ctl.get();
+  set_colour_palette(c.schemes);
+  c.settings.settingsToggleLightMode = scheme;
+  c.projectState.tabIndex = -1;
+  c.ui.listImageButtonsCreate = rt::ds_list_create();
+  c.ui.listBuildButtonsCreate = rt::ds_list_create();
+  set_image_buttons_config(c);
+  set_build_buttons_config(c);
+  rt::view_set_visible(kViewTopPanel, true);
+  rt::view_set_visible(kViewWorkArea, true);
+  set_ui_buttons(c, kTabNone);
+  adjust_screen_size_for_clarity(c);
+  return ctl;
+}
+
+}  // namespace tavrin::test
