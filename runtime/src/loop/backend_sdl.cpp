@@ -143,10 +143,12 @@ class SdlBackend final : public Backend {
 
   void size(int& w, int& h) const override { SDL_GetWindowSize(window_, &w, &h); }
   void set_size(int w, int h) override { SDL_SetWindowSize(window_, w, h); }
+  // Width and height arrive one at a time; SDL refuses a minimum with either
+  // side 0, so each is kept until both are known and then set together.
   void set_min_size(int w, int h) override {
-    int mw = 0, mh = 0;
-    SDL_GetWindowMinimumSize(window_, &mw, &mh);
-    SDL_SetWindowMinimumSize(window_, w >= 0 ? w : mw, h >= 0 ? h : mh);
+    if (w >= 0) min_w_ = w;
+    if (h >= 0) min_h_ = h;
+    if (min_w_ > 0 && min_h_ > 0) SDL_SetWindowMinimumSize(window_, min_w_, min_h_);
   }
   void set_caption(const std::string& caption) override { SDL_SetWindowTitle(window_, caption.c_str()); }
   std::string caption() const override { return SDL_GetWindowTitle(window_); }
@@ -201,6 +203,7 @@ class SdlBackend final : public Backend {
 
  private:
   SDL_Window* window_ = nullptr;
+  int min_w_ = 0, min_h_ = 0;
   bool redraw_ = false;
   std::array<SDL_Cursor*, SDL_NUM_SYSTEM_CURSORS> cursors_{};
 };
