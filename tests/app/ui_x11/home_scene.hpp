@@ -7,11 +7,13 @@
 #include "project/tab_kinds.hpp"
 #include "rt/ds.hpp"
 #include "rt/gfx_view.hpp"
+#include "rt/loop.hpp"
 #include "shell/colour_schemes.hpp"
 #include "shell/controller.hpp"
 #include "ui/button.hpp"
 #include "ui/layout.hpp"
 #include "ui/view_ids.hpp"
+#include "support/sdl_game.hpp"
 
 namespace tavrin::test {
 
@@ -32,6 +34,14 @@ inline std::unique_ptr<Controller> make_home_controller(int scheme) {
   set_ui_buttons(c, kTabNone);
   adjust_screen_size_for_clarity(c);
   return ctl;
+}
+
+// Ends the game, then releases the controller and the graphics state.
+inline void stop_home_scene(std::unique_ptr<Controller>& ctl) {
+  rt::game_shutdown();
+  ctl.reset();
+  program().control = nullptr;
+  reset_sdl_graphics();
 }
 
 }  // namespace tavrin::test

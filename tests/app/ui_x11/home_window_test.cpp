@@ -87,10 +87,7 @@ TEST(HomeWindow, HelpHighlightsUnderThePointerAndDimmedSaveDoesNot) {
   EXPECT_LT(save_button->imageAlpha, 0.5);
 
   XCloseDisplay(x);
-  rt::game_shutdown();
-  ctl.reset();
-  program().control = nullptr;
-  test::reset_sdl_graphics();
+  test::stop_home_scene(ctl);
 }
 
 }  // namespace

@@ -63,10 +63,7 @@ TEST(MinSizeWindow, LayoutRaisesASmallWindowToTheMinimumAndKeepsItThere) {
   EXPECT_EQ(hints.min_height, 640);
 
   XCloseDisplay(x);
-  rt::game_shutdown();
-  ctl.reset();
-  program().control = nullptr;
-  test::reset_sdl_graphics();
+  test::stop_home_scene(ctl);
 }
 
 }  // namespace

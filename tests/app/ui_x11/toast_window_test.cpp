@@ -92,10 +92,7 @@ TEST(ToastWindow, SlidesInAsAnInfoBoxCentredAtTheTopOfTheWorkArea) {
 
   XDestroyImage(image);
   XCloseDisplay(x);
-  rt::game_shutdown();
-  ctl.reset();
-  program().control = nullptr;
-  test::reset_sdl_graphics();
+  test::stop_home_scene(ctl);
 }
 
 }  // namespace
