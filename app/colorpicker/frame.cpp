@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "colorpicker/picker_actions.hpp"
+#include "colorpicker/stash/stash_frame.hpp"
 #include "dialogs/actions.hpp"
 #include "dialogs/bodies.hpp"
 #include "dialogs/dialog_parts.hpp"
@@ -156,6 +157,7 @@ void show_message_box_color_picker(Controller& c, o_messageBox& d) {
 
 void register_colour_picker_dialogs() {
   register_dialog_body(messageBoxColorPicker, show_message_box_color_picker);
+  register_my_stash_dialog();
   register_picker_actions();
 }
 

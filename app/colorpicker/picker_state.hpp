@@ -60,7 +60,8 @@ bool& picker_dmc(Controller& c, PickerFrame& f);
 
 // The body, once per frame while the picker is open and laid out.
 void show_message_box_color_picker(Controller& c, o_messageBox& d);
-// Registers the picker's body and the confirmed actions of kinds 1 and 51.
+// Registers the bodies of the picker and My Stash and the confirmed actions
+// of kinds 1 and 51.
 void register_colour_picker_dialogs();
 
 // A press into box i of the picker (or held over it): the dialog's click

@@ -1,6 +1,8 @@
 // Writing and reading the settings file.
 #include "shell/settings.hpp"
 
+#include "colorpicker/stash_store.hpp"
+
 namespace tavrin {
 
 namespace {
@@ -117,9 +119,7 @@ void load_settings(SettingsState& s, rt::DsMap mapMyStash) {
   s.settingsToggleLightMode = rt::truth(s.settingsToggleLightMode) ? 1 : 0;
   if (rt::ds_map_is_map(m, "settingsMyStash")) {
     rt::DsMap stash = rt::as_map(rt::ds_map_find_value(m, "settingsMyStash"));
-    rt::ds_map_for_each(stash, [&](const rt::Value& k, const rt::Value& v) {
-      if (rt::is_number(v)) rt::ds_map_set(mapMyStash, k, v);
-    });
+    rt::ds_map_for_each(stash, [&](const rt::Value& k, const rt::Value& v) { my_stash_restore_member(mapMyStash, k, v); });
   }
   rt::ds_map_destroy(m);
 }

@@ -42,7 +42,7 @@ TEST_F(Settings, RoundTripKeepsEveryValueAndALargeStash) {
   s.settingsToggleCheckerBoardBackground = false;
   s.settingsDisplayReleaseNotesOnLoad = true;
   rt::DsMap stash = rt::ds_map_create();
-  for (int i = 0; i < 500; ++i) rt::ds_map_set(stash, stash_key(i), i % 7);
+  for (int i = 0; i < 500; ++i) rt::ds_map_set(stash, stash_key(i), i % 7 + 1);
   ASSERT_TRUE(save_settings(s, "Chart \xC3\xA9", 2, stash, false));
 
   std::string bytes = TempDir::read(settings_file(dir));
@@ -65,7 +65,7 @@ TEST_F(Settings, RoundTripKeepsEveryValueAndALargeStash) {
   EXPECT_TRUE(r.settingsDisplayReleaseNotesOnLoad);
   EXPECT_FALSE(r.settingsDisplayReleaseNotes);
   ASSERT_EQ(rt::ds_map_size(read), 500);
-  for (int i = 0; i < 500; ++i) EXPECT_EQ(rt::as_number(rt::ds_map_find_value(read, stash_key(i))), i % 7);
+  for (int i = 0; i < 500; ++i) EXPECT_EQ(rt::as_number(rt::ds_map_find_value(read, stash_key(i))), i % 7 + 1);
 }
 
 TEST_F(Settings, PlainCopyHoldsTheEncodedJson) {

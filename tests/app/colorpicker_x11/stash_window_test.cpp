@@ -1,0 +1,147 @@
+// My Stash in its grid layout in a real window under a private X server: an
+// owned thread's cell shows the white X on its colour; with "Owned" chosen
+// an unowned cell is blended toward the window colour.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "colorpicker/picker_state.hpp"
+#include "colorpicker/stash_entry.hpp"
+#include "dialogs/dialog_parts.hpp"
+#include "dialogs/message_box.hpp"
+#include "lib/program_state.hpp"
+#include "palette/catalogue.hpp"
+#include "rt/ds.hpp"
+#include "rt/gfx_frame.hpp"
+#include "rt/gfx_view.hpp"
+#include "rt/loop.hpp"
+#include "rt/loop_graphics.hpp"
+#include "shell/colour_schemes.hpp"
+#include "shell/controller.hpp"
+#include "ui/view_ids.hpp"
+// X11 last: its macros (None, Status) clash with names above.
+#include "support/window_image.hpp"
+#include "support/xvfb.hpp"
+
+namespace tavrin {
+namespace {
+
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
+using test::as_rgb;
+using test::rgb;
+
+XImage* grab(Display* x, Window win, int w, int h, double px, double py, unsigned long want) {
+  XImage* image = nullptr;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    rt::game_step(1);
+    image = XGetImage(x, win, 0, 0, w, h, AllPlanes, ZPixmap);
+    if (image != nullptr && rgb(image, px, py) == want) return image;
+    if (image != nullptr) XDestroyImage(image);
+    image = nullptr;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return XGetImage(x, win, 0, 0, w, h, AllPlanes, ZPixmap);
+}
+
+bool near(unsigned long got, unsigned long want) {
+  for (int shift : {0, 8, 16})
+    if (std::abs(static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)) > 2) return false;
+  return true;
+}
+
+TEST(StashWindow, GridMarksOwnedThreadsAndFadesTheRest) {
+  using test::Xvfb;
+  TAVRIN_START_XVFB_SIZED(server, "1100x600x24");
+  constexpr int W = 1100, H = 600;
+  rt::gfx::reset();
+  rt::loop_use_graphics();
+  rt::GameOptions options;
+  options.backend = rt::BackendKind::Sdl;
+  options.window_width = W;
+  options.window_height = H;
+  rt::game_start(options, {});
+  ASSERT_TRUE(rt::gfx::load_game_data(TAVRIN_BIN_DIR));
+  rt::Camera camera = rt::camera_create();
+  rt::view_set_camera(kViewWorkArea, camera);
+  rt::view_set_visible(kViewWorkArea, true);
+  rt::view_set_wport(kViewWorkArea, W);
+  rt::view_set_hport(kViewWorkArea, H);
+  rt::camera_set_view_size(camera, W, H);
+  auto ctl = std::make_unique<Controller>();
+  Controller& c = *ctl;
+  program().control = ctl.get();
+  program().cursorInWindow = 1;
+  set_colour_palette(c.schemes);
+  build_dmc_catalogue(c.catalogue, std::string(TAVRIN_BIN_DIR) + "/" + kSwatchSheetFile);
+  register_colour_picker_dialogs();
+  c.colorPicker.mapMyStash = rt::ds_map_create();
+  // Three owned threads; 3713 is the grid's corner cell.
+  for (const char* t : {"3713", "310", "321"}) rt::ds_map_set(c.colorPicker.mapMyStash, t, 2);
+  ASSERT_EQ(c.catalogue.colorPickerDMCNames[0][0], "3713");
+  show_message_box_create_my_stash(c, true, false);
+  rt::game_step(20);
+  o_messageBox* d = message_box_current();
+  ASSERT_NE(d, nullptr);
+
+  Display* x = XOpenDisplay(server.display().c_str());
+  ASSERT_NE(x, nullptr);
+  XSetErrorHandler(ignore_x_errors);
+  const Window win = static_cast<Window>(std::stoul(rt::window_handle(), nullptr, 16));
+  const double cx = d->topLeftX + 430, cy = d->topLeftY + 70;
+  const unsigned long corner = as_rgb(c.catalogue.colorPickerDMC[0][0]);
+  // The picture shows from the grid's second frame on.
+  XImage* image = grab(x, win, W, H, cx + 2, cy + 2, corner);
+  ASSERT_NE(image, nullptr);
+  test::save_window_image(image, W, H, (std::filesystem::temp_directory_path() / "tavrin_stash_grid.png").string());
+  // The X: both diagonals white, the cell's colour around and between them.
+  EXPECT_EQ(rgb(image, cx + 7, cy + 4), 0xFFFFFFu);
+  EXPECT_EQ(rgb(image, cx + 13, cy + 4), 0xFFFFFFu);
+  EXPECT_EQ(rgb(image, cx + 10, cy + 7), 0xFFFFFFu);
+  EXPECT_EQ(rgb(image, cx + 2, cy + 2), corner);
+  EXPECT_EQ(rgb(image, cx + 10, cy + 4), corner);
+  EXPECT_EQ(rgb(image, cx + 18, cy + 11), corner);
+  EXPECT_EQ(rgb(image, cx + 31, cy + 7), as_rgb(c.catalogue.colorPickerDMC[1][0]));
+  XDestroyImage(image);
+
+  // "Owned": an unowned cell (column 1, row 0) blends toward the window colour.
+  d->myStashShowOwned = true;
+  const unsigned long cell = as_rgb(c.catalogue.colorPickerDMC[1][0]);
+  const unsigned long window = as_rgb(dialog_role(c, *d, 1).bgr);
+  // Normal blending leaves the cover's pixels at alpha 0.82 x 0.82 + 0.18,
+  // and the window shows the application surface over black.
+  const double shown = 0.82 * 0.82 + 0.18;
+  unsigned long want = 0;
+  for (int shift : {0, 8, 16}) {
+    const double v = shown * (0.82 * ((window >> shift) & 0xFF) + 0.18 * ((cell >> shift) & 0xFF));
+    want |= static_cast<unsigned long>(v + 0.5) << shift;
+  }
+  const double ux = cx + 21 + 10, uy = cy + 7;
+  image = nullptr;
+  for (int attempt = 0; attempt < 100 && image == nullptr; ++attempt) {
+    rt::game_step(1);
+    XImage* shot = XGetImage(x, win, 0, 0, W, H, AllPlanes, ZPixmap);
+    if (shot != nullptr && near(rgb(shot, ux, uy), want)) image = shot;
+    else if (shot != nullptr) XDestroyImage(shot);
+    if (image == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (image == nullptr) image = XGetImage(x, win, 0, 0, W, H, AllPlanes, ZPixmap);
+  ASSERT_NE(image, nullptr);
+  test::save_window_image(image, W, H, (std::filesystem::temp_directory_path() / "tavrin_stash_owned.png").string());
+  EXPECT_TRUE(near(rgb(image, ux, uy), want)) << std::hex << rgb(image, ux, uy) << " for " << want;
+  EXPECT_EQ(rgb(image, cx + 7, cy + 4), 0xFFFFFFu);  // the owned corner keeps its X
+  XDestroyImage(image);
+  XCloseDisplay(x);
+  message_box_destroy(c);
+  rt::game_shutdown();
+  program().control = nullptr;
+  rt::set_graphics_hooks({});
+  rt::gfx::reset();
+}
+
+}  // namespace
+}  // namespace tavrin
