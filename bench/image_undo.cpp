@@ -2,7 +2,9 @@
 // colours with a sparse quarter-stitch layer and a back-stitch layer of thin
 // lines (about 2 % of its pixels), beside a plain memcpy of the three raw
 // layers (69 MB) in the same run. Adding a step and undoing/redoing are timed
-// whole; the transforms alone and the whole commands with their undo step.
+// whole, the colour recount included; the transforms alone and the whole
+// commands with their undo step. The library works on several threads, so
+// the CPU column of those is the process's over all threads.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -10,7 +12,9 @@
 #include <random>
 #include <vector>
 
+#include "api/colour.h"
 #include "api/compress.h"
+#include "ext/colour.hpp"
 #include "ext/compress.hpp"
 #include "image/flip_rotate.hpp"
 #include "image/undo_history.hpp"
@@ -100,6 +104,7 @@ struct Chart {
   Controller control;
   Chart() {
     tavrin::ext_compress_buffers.bind(&CompressBuffers);
+    tavrin::ext_count_unique_colors.bind(&CountUniqueColors);
     ImageTab& t = control.image[0];
     t.imageMainStitchWidth = t.imageMainStitchHeight = kSide;
     t.imagePartialStitchWidth = t.imagePartialStitchHeight = 2 * kSide;
@@ -134,7 +139,7 @@ void BM_AddUndoStep(benchmark::State& state) {
   Chart& c = chart();
   for (auto _ : state) tavrin::image_add_buffer_to_undo_redo_list(c.control);
 }
-BENCHMARK(BM_AddUndoStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AddUndoStep)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_UndoRedoStep(benchmark::State& state) {
   Chart& c = chart();
@@ -145,7 +150,7 @@ void BM_UndoRedoStep(benchmark::State& state) {
     redo = !redo;
   }
 }
-BENCHMARK(BM_UndoRedoStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UndoRedoStep)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_TransformLayers(benchmark::State& state) {
   const Chart& c = chart();
@@ -170,13 +175,13 @@ void BM_FlipCommand(benchmark::State& state) {
   Chart& c = chart();
   for (auto _ : state) tavrin::image_flip(c.control, state.range(0) != 0);
 }
-BENCHMARK(BM_FlipCommand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FlipCommand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_RotateCommand(benchmark::State& state) {
   Chart& c = chart();
   for (auto _ : state) tavrin::image_rotate(c.control, state.range(0) != 0);
 }
-BENCHMARK(BM_RotateCommand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RotateCommand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 

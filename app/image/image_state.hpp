@@ -36,6 +36,9 @@ struct ImageUndoEntry {
 // The raw layer buffers of the current step.
 struct CurrentBuffers {
   std::array<Owned<rt::Buffer>, 3> buffs;
+  // Buffers of a former step, kept so that undo and redo decompress into
+  // memory already in use instead of faulting in fresh pages.
+  std::array<Owned<rt::Buffer>, 3> spare;
 };
 
 // A magic-wand region's cells, 1 in the region and 0 outside, rows top to

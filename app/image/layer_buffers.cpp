@@ -1,5 +1,6 @@
 #include "image/layer_buffers.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "ext/compress.hpp"
@@ -26,60 +27,117 @@ double call_compress_buffers(rt::Buffer request) {
 
 int64_t layer_bytes(int w, int h) { return w > 0 && h > 0 ? int64_t{w} * h * 4 : 0; }
 
-std::optional<std::vector<rt::Buffer>> image_decompress_compress_buffers(const std::vector<rt::Buffer>& buffers,
-                                                                       bool compress) {
-  std::vector<rt::Buffer> result(buffers.size(), rt::Buffer::none());
-  std::vector<size_t> positions;
-  for (size_t i = 0; i < buffers.size(); ++i)
-    if (!buffers[i].is_none()) positions.push_back(i);
-  const auto n = static_cast<uint32_t>(positions.size());
+namespace {
 
+// One buffer of a library call: where its input lies and the buffer its
+// result goes to.
+struct CallRecord {
+  size_t position;  // in the caller's list, for the debug text
+  const void* source;
+  int64_t sourceBytes;
+  rt::Buffer out;
+  int64_t capacity;
+};
+
+// Runs one library call over the records. On success gives the bytes written
+// to each output, in order; on failure reports every record's status and
+// gives nothing. The outputs stay the caller's either way.
+std::optional<std::vector<int64_t>> run_call(const std::vector<CallRecord>& records, bool compress) {
+  const auto n = static_cast<uint32_t>(records.size());
   const rt::Buffer request = rt::buffer_create(record_at(n), rt::buffer_fixed, 1);
   ext::write_compress_request(request, compress ? TAVRIN_COMPRESS_MODE_COMPRESS : TAVRIN_COMPRESS_MODE_DECOMPRESS, n);
   for (uint32_t j = 0; j < n; ++j) {
-    const rt::Buffer source = buffers[positions[j]];
-    const int64_t sourceBytes = rt::buffer_get_size(source);
-    int64_t capacity = sourceBytes + TAVRIN_COMPRESS_FRAME_SIZE;
-    if (!compress) {
-      // The frame's uncompressed size; a frame too short to hold it gets an
-      // empty destination, which the library refuses.
-      capacity = 0;
-      if (sourceBytes >= TAVRIN_COMPRESS_FRAME_SIZE) {
-        const double raw = peek(source, TAVRIN_COMPRESS_FRAME_UNCOMPRESSED, rt::buffer_u64);
-        capacity = raw <= TAVRIN_COMPRESS_FRAME_MAX_BYTES ? static_cast<int64_t>(raw) : 0;
-      }
-    }
-    const rt::Buffer out = rt::buffer_create(capacity, rt::buffer_fixed, 1);
-    result[positions[j]] = out;
-    ext::write_compress_record(request, j, rt::buffer_get_address(source), static_cast<uint64_t>(sourceBytes),
-                               rt::buffer_get_address(out), static_cast<uint64_t>(capacity));
+    const CallRecord& r = records[j];
+    ext::write_compress_record(request, j, r.source, static_cast<uint64_t>(r.sourceBytes), rt::buffer_get_address(r.out),
+                               static_cast<uint64_t>(r.capacity));
   }
 
   const double r = call_compress_buffers(request);
   if (r == 1) {
-    for (uint32_t j = 0; j < n; ++j) {
-      const rt::Buffer out = result[positions[j]];
-      const auto bytes = static_cast<int64_t>(peek(request, record_at(j) + TAVRIN_COMPRESS_RECORD_OUTPUT, rt::buffer_u64));
-      rt::buffer_resize(out, bytes);
-      rt::buffer_set_used_size(out, bytes);
-    }
+    std::vector<int64_t> written(n);
+    for (uint32_t j = 0; j < n; ++j)
+      written[j] = static_cast<int64_t>(peek(request, record_at(j) + TAVRIN_COMPRESS_RECORD_OUTPUT, rt::buffer_u64));
     rt::buffer_delete(request);
-    return result;
+    return written;
   }
 
   std::string text = "CompressBuffers failed. DLL result: " + std::to_string(static_cast<int64_t>(r));
   for (uint32_t j = 0; j < n; ++j) {
-    const size_t i = positions[j];
     const auto status = static_cast<int64_t>(peek(request, record_at(j) + TAVRIN_COMPRESS_RECORD_STATUS, rt::buffer_s32));
     const auto error = static_cast<int64_t>(peek(request, record_at(j) + TAVRIN_COMPRESS_RECORD_ERROR, rt::buffer_u32));
-    text += "\nBuffer " + std::to_string(i) + ": status " + std::to_string(status) + ", Windows error " +
-            std::to_string(error);
-    rt::buffer_delete(result[i]);
+    text += "\nBuffer " + std::to_string(records[j].position) + ": status " + std::to_string(status) +
+            ", Windows error " + std::to_string(error);
   }
   rt::buffer_delete(request);
   loading_wheel_stop();
   rt::show_debug_message(text);
   return std::nullopt;
+}
+
+// Runs the call into new outputs, one per record; on success each is cut to
+// the bytes written and placed at its record's position of a list of the given
+// length, on failure they are freed.
+std::optional<std::vector<rt::Buffer>> call_into_new_buffers(std::vector<CallRecord>& records, bool compress,
+                                                             size_t length) {
+  for (CallRecord& r : records) r.out = rt::buffer_create(r.capacity, rt::buffer_fixed, 1);
+  const auto written = run_call(records, compress);
+  if (!written) {
+    for (const CallRecord& r : records) rt::buffer_delete(r.out);
+    return std::nullopt;
+  }
+  std::vector<rt::Buffer> result(length, rt::Buffer::none());
+  for (size_t j = 0; j < records.size(); ++j) {
+    rt::buffer_resize(records[j].out, (*written)[j]);
+    rt::buffer_set_used_size(records[j].out, (*written)[j]);
+    result[records[j].position] = records[j].out;
+  }
+  return result;
+}
+
+}  // namespace
+
+int64_t frame_raw_bytes(rt::Buffer frame) {
+  if (rt::buffer_get_size(frame) < TAVRIN_COMPRESS_FRAME_SIZE) return -1;
+  const double raw = peek(frame, TAVRIN_COMPRESS_FRAME_UNCOMPRESSED, rt::buffer_u64);
+  return raw <= TAVRIN_COMPRESS_FRAME_MAX_BYTES ? static_cast<int64_t>(raw) : -1;
+}
+
+std::optional<std::vector<rt::Buffer>> image_decompress_compress_buffers(const std::vector<rt::Buffer>& buffers,
+                                                                       bool compress) {
+  std::vector<CallRecord> records;
+  for (size_t i = 0; i < buffers.size(); ++i) {
+    const rt::Buffer source = buffers[i];
+    if (source.is_none()) continue;
+    const int64_t sourceBytes = rt::buffer_get_size(source);
+    // A frame too short to hold its raw size gets an empty destination, which
+    // the library refuses.
+    const int64_t capacity = compress ? sourceBytes + TAVRIN_COMPRESS_FRAME_SIZE : std::max<int64_t>(0, frame_raw_bytes(source));
+    records.push_back({i, rt::buffer_get_address(source), sourceBytes, rt::Buffer::none(), capacity});
+  }
+  return call_into_new_buffers(records, compress, buffers.size());
+}
+
+std::optional<std::vector<rt::Buffer>> image_compress_layer_pixels(const std::array<LayerPixels, 3>& layers) {
+  std::vector<CallRecord> records;
+  for (size_t i = 0; i < layers.size(); ++i)
+    if (layers[i].data != nullptr)
+      records.push_back({i, layers[i].data, layers[i].bytes, rt::Buffer::none(), layers[i].bytes + TAVRIN_COMPRESS_FRAME_SIZE});
+  return call_into_new_buffers(records, true, layers.size());
+}
+
+bool image_decompress_into(const std::vector<rt::Buffer>& frames, const std::vector<rt::Buffer>& dests) {
+  std::vector<CallRecord> records;
+  for (size_t i = 0; i < frames.size(); ++i)
+    if (!frames[i].is_none())
+      records.push_back({i, rt::buffer_get_address(frames[i]), rt::buffer_get_size(frames[i]), dests[i],
+                         rt::buffer_get_size(dests[i])});
+  const auto written = run_call(records, false);
+  if (!written) return false;
+  for (size_t j = 0; j < records.size(); ++j) {
+    if ((*written)[j] != records[j].capacity) return false;
+    rt::buffer_set_used_size(records[j].out, records[j].capacity);
+  }
+  return true;
 }
 
 LayerBuffers image_get_current_buffers(ImageTab& tab) {

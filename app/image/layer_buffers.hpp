@@ -1,6 +1,7 @@
 #pragma once
 // The raw layer buffers of an image tab's current undo step, and the
 // compression of layer buffers through the extension library.
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -14,6 +15,24 @@ namespace tavrin {
 // call fails (its report goes to the debug output). The inputs are unchanged.
 std::optional<std::vector<rt::Buffer>> image_decompress_compress_buffers(const std::vector<rt::Buffer>& buffers,
                                                                        bool compress);
+
+// One layer's raw pixels read in place (a surface's own memory); data null
+// for an absent layer.
+struct LayerPixels {
+  const void* data = nullptr;
+  int64_t bytes = 0;
+};
+// Compresses the layers' pixels straight from where they lie, in one library
+// call: a new frame per present layer (none for an absent one), or nothing
+// when the call fails (reported as above).
+std::optional<std::vector<rt::Buffer>> image_compress_layer_pixels(const std::array<LayerPixels, 3>& layers);
+// Decompresses each frame that is not none into the buffer at its position,
+// which must be exactly the frame's raw size; false when the call fails or a
+// frame gives another size (the buffers' bytes are then undefined).
+bool image_decompress_into(const std::vector<rt::Buffer>& frames, const std::vector<rt::Buffer>& dests);
+// The raw size a frame records in its header; -1 for a buffer too short to
+// hold one.
+int64_t frame_raw_bytes(rt::Buffer frame);
 
 // The raw buffers of the tab's current step, decompressing them into the cache
 // first when it is empty. They stay the cache's. All none when the tab has no

@@ -1,6 +1,9 @@
 #include "image/undo_history.hpp"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <memory>
 #include <string>
 
 #include "image/back_stitch_segments.hpp"
@@ -20,21 +23,46 @@ namespace {
 
 std::atomic<uint64_t> next_entry_id{1};
 
-void free_raw(const LayerBuffers& raw) {
-  for (rt::Buffer b : raw) delete_buffer(b);
+// One layer's pixels to record: the surface's own memory when it exists at
+// the layer's size, a new zero buffer (no stitches, kept in zero) when it is
+// lost, nothing for an absent layer or when it exists at another size.
+LayerPixels layer_source(rt::Surface s, int64_t bytes, int w, int h, Owned<rt::Buffer>& zero, bool& wrongSize) {
+  if (bytes == 0) return {};
+  if (rt::surface_exists(s)) {
+    if (rt::surface_get_width(s) != w || rt::surface_get_height(s) != h) {
+      wrongSize = true;
+      return {};
+    }
+    const rt::SurfacePixels px = rt::surface_pixels(s);
+    return {px.data, px.size_bytes()};
+  }
+  zero = rt::buffer_create(bytes, rt::buffer_fixed, 1);
+  return {rt::buffer_get_address(zero.get()), bytes};
 }
 
-// A layer's pixels as a new buffer: the surface's when it exists at the
-// layer's size, empty (no stitches) when it is lost; none when it exists at
-// another size.
-rt::Buffer capture_layer(rt::Surface s, int w, int h, bool& wrongSize) {
-  if (rt::surface_exists(s) && (rt::surface_get_width(s) != w || rt::surface_get_height(s) != h)) {
-    wrongSize = true;
-    return rt::Buffer::none();
+// Makes the cache hold the layers as recorded: a cache buffer of the right
+// size is refilled in place (its pages are already mapped), any other made
+// anew; a lost layer's zero buffer becomes the cache's own.
+void store_in_cache(ImageTab& tab, const std::array<rt::Surface, 3>& surfaces, const std::array<int64_t, 3>& bytes,
+                    std::array<Owned<rt::Buffer>, 3>& zero) {
+  if (!tab.mapImageCurrentBuffs) tab.mapImageCurrentBuffs = std::make_unique<CurrentBuffers>();
+  auto& cache = tab.mapImageCurrentBuffs->buffs;
+  for (size_t i = 0; i < 3; ++i) {
+    if (bytes[i] == 0) {
+      cache[i].reset();
+    } else if (!zero[i].get().is_none()) {
+      cache[i] = zero[i].release();
+    } else {
+      if (!rt::buffer_exists(cache[i].get()) || rt::buffer_get_size(cache[i].get()) != bytes[i])
+        cache[i] = rt::buffer_create(bytes[i], rt::buffer_fixed, 1);
+      rt::buffer_get_surface(cache[i].get(), surfaces[i], 0);
+    }
   }
-  const rt::Buffer b = rt::buffer_create(layer_bytes(w, h), rt::buffer_fixed, 1);
-  if (rt::surface_exists(s)) rt::buffer_get_surface(b, s, 0);
-  return b;
+}
+
+LayerBuffers cache_buffers(const ImageTab& tab) {
+  const auto& b = tab.mapImageCurrentBuffs->buffs;
+  return {b[0].get(), b[1].get(), b[2].get()};
 }
 
 // The layer surface refilled from a raw buffer, made anew at the layer's size
@@ -73,29 +101,29 @@ void image_add_buffer_to_undo_redo_list(Controller& c) {
   const bool subLayers = mw <= kMaxSubLayerStitches && mh <= kMaxSubLayerStitches;
   const int pw = subLayers ? 2 * mw : -1, ph = subLayers ? 2 * mh : -1;
   const int bw = subLayers ? 8 * mw : -1, bh = subLayers ? 8 * mh : -1;
+  const std::array<rt::Surface, 3> surfaces{tab.surfImageMainStitch.get(), tab.surfImagePartialStitch.get(),
+                                            tab.surfImageBackStitch.get()};
+  const std::array<int64_t, 3> bytes{layer_bytes(mw, mh), layer_bytes(pw, ph), layer_bytes(bw, bh)};
+  const int sizes[3][2] = {{mw, mh}, {pw, ph}, {bw, bh}};
+  // The layers are compressed straight from the surfaces; the cache is
+  // refilled only once the step is made, so a failure leaves it as it was.
   bool wrongSize = false;
-  LayerBuffers raw{rt::Buffer::none(), rt::Buffer::none(), rt::Buffer::none()};
-  raw[kLayerMain] = capture_layer(tab.surfImageMainStitch, mw, mh, wrongSize);
-  if (subLayers) {
-    raw[kLayerPartial] = capture_layer(tab.surfImagePartialStitch, pw, ph, wrongSize);
-    raw[kLayerBack] = capture_layer(tab.surfImageBackStitch, bw, bh, wrongSize);
-  }
+  std::array<Owned<rt::Buffer>, 3> zero;
+  std::array<LayerPixels, 3> sources;
+  for (size_t i = 0; i < 3; ++i)
+    sources[i] = layer_source(surfaces[i], bytes[i], sizes[i][0], sizes[i][1], zero[i], wrongSize);
   if (wrongSize) {
-    free_raw(raw);
     rt::show_debug_message("Layer surface of the wrong size, entry not added");
     return;
   }
 
-  auto packed = image_decompress_compress_buffers({raw[0], raw[1], raw[2]}, true);
+  auto packed = image_compress_layer_pixels(sources);
   if (!packed || (*packed)[kLayerMain].is_none()) {
     if (packed)
       for (rt::Buffer b : *packed) delete_buffer(b);
-    // Without any step the raw layers stay as the cache, so the tab can still
-    // be drawn and saved.
-    if (tab.listCompressedUndoRedo.empty() && !tab.mapImageCurrentBuffs)
-      image_set_current_buffers(tab, raw);
-    else
-      free_raw(raw);
+    // Without any step the layers become the cache, so the tab can still be
+    // drawn and saved.
+    if (tab.listCompressedUndoRedo.empty() && !tab.mapImageCurrentBuffs) store_in_cache(tab, surfaces, bytes, zero);
     rt::show_debug_message("Compression failed, entry not added");
     return;
   }
@@ -125,8 +153,8 @@ void image_add_buffer_to_undo_redo_list(Controller& c) {
     --tab.undoRedoIndex;
   }
 
-  image_set_current_buffers(tab, raw);
-  image_count_unique_colors(c, raw);
+  store_in_cache(tab, surfaces, bytes, zero);
+  image_count_unique_colors(c, cache_buffers(tab));
 }
 
 void image_undo_redo_changes(Controller& c, bool redo) {
@@ -164,26 +192,50 @@ void image_undo_redo_changes(Controller& c, bool redo) {
   // The commit of a floating selection may have added a step.
   const int k = std::min(tab.undoRedoIndex, static_cast<int>(list.size()) - 1);
   const ImageUndoEntry& entry = list[static_cast<size_t>(k)];
-  auto raw = image_decompress_compress_buffers({entry.buffs[0], entry.buffs[1], entry.buffs[2]}, false);
-  if (!raw || (*raw)[kLayerMain].is_none()) {
-    if (raw)
-      for (rt::Buffer b : *raw) delete_buffer(b);
+  const int64_t expected[3] = {layer_bytes(entry.main_width, entry.main_height),
+                               layer_bytes(entry.part_width, entry.part_height),
+                               layer_bytes(entry.back_width, entry.back_height)};
+  if (entry.buffs[kLayerMain].get().is_none()) {
     rt::show_debug_message("image_undo_redo_changes: decompress failed");
     loading_wheel_stop();
     return;
   }
-  const int64_t expected[3] = {layer_bytes(entry.main_width, entry.main_height),
-                               layer_bytes(entry.part_width, entry.part_height),
-                               layer_bytes(entry.back_width, entry.back_height)};
-  for (int i = 0; i < 3; ++i) {
-    const bool fits = (*raw)[i].is_none() ? (i != kLayerMain) : rt::buffer_get_size((*raw)[i]) == expected[i];
-    if (!fits) {
-      for (rt::Buffer b : *raw) delete_buffer(b);
+  // A frame whose header gives another size than the step records is refused
+  // before anything is written; an unreadable header fails in the library.
+  for (size_t i = 0; i < 3; ++i) {
+    const rt::Buffer frame = entry.buffs[i].get();
+    const int64_t raw = frame.is_none() ? -1 : frame_raw_bytes(frame);
+    if (raw != -1 && raw != expected[i]) {
       rt::show_debug_message("image_undo_redo_changes: step " + std::to_string(k) +
                              " does not hold layers of its recorded size");
       loading_wheel_stop();
       return;
     }
+  }
+
+  // The step is decompressed into the spare buffers (or new ones) and swapped
+  // in only on success, so a failure leaves the layers and the cache as they
+  // were.
+  CurrentBuffers* held = tab.mapImageCurrentBuffs.get();
+  const std::vector<rt::Buffer> frames{entry.buffs[0].get(), entry.buffs[1].get(), entry.buffs[2].get()};
+  std::vector<rt::Buffer> raw(3, rt::Buffer::none());
+  for (size_t i = 0; i < 3; ++i) {
+    if (frames[i].is_none()) continue;
+    if (held && rt::buffer_exists(held->spare[i].get()) && rt::buffer_get_size(held->spare[i].get()) == expected[i])
+      raw[i] = held->spare[i].release();
+    else
+      raw[i] = rt::buffer_create(std::max<int64_t>(0, expected[i]), rt::buffer_fixed, 1);
+  }
+  if (!image_decompress_into(frames, raw)) {
+    for (size_t i = 0; i < 3; ++i) {
+      if (held && !raw[i].is_none())
+        held->spare[i] = raw[i];
+      else
+        delete_buffer(raw[i]);
+    }
+    rt::show_debug_message("image_undo_redo_changes: decompress failed");
+    loading_wheel_stop();
+    return;
   }
 
   if (tab.imageMainStitchWidth != entry.main_width || tab.imageMainStitchHeight != entry.main_height) {
@@ -196,16 +248,21 @@ void image_undo_redo_changes(Controller& c, bool redo) {
     tab.buffImageBackgroundStitch.reset();
     image_reset_view(c);
   }
-  fill_surface(tab.surfImageMainStitch, entry.main_width, entry.main_height, (*raw)[kLayerMain]);
+  fill_surface(tab.surfImageMainStitch, entry.main_width, entry.main_height, raw[kLayerMain]);
 
   restore_sub_layer(tab.surfImagePartialStitch, tab.imagePartialStitchWidth, tab.imagePartialStitchHeight,
-                    entry.part_width, entry.part_height, (*raw)[kLayerPartial]);
+                    entry.part_width, entry.part_height, raw[kLayerPartial]);
   restore_sub_layer(tab.surfImageBackStitch, tab.imageBackStitchWidth, tab.imageBackStitchHeight, entry.back_width,
-                    entry.back_height, (*raw)[kLayerBack]);
+                    entry.back_height, raw[kLayerBack]);
 
-  const LayerBuffers current{(*raw)[0], (*raw)[1], (*raw)[2]};
-  image_set_current_buffers(tab, current);
-  image_count_unique_colors(c, current);
+  // The former cache's buffers become the spares of the next move.
+  if (!tab.mapImageCurrentBuffs) tab.mapImageCurrentBuffs = std::make_unique<CurrentBuffers>();
+  CurrentBuffers& cache = *tab.mapImageCurrentBuffs;
+  for (size_t i = 0; i < 3; ++i) {
+    cache.spare[i] = cache.buffs[i].release();
+    cache.buffs[i] = raw[i];
+  }
+  image_count_unique_colors(c, cache_buffers(tab));
 
   if (tab.imageBlendBackgroundColor != entry.background_color) {
     tab.imageBlendBackgroundColor = entry.background_color;

@@ -287,3 +287,63 @@ TEST_F(UndoHistory, UndoClosesFloatingPiecesButKeepsTheClipboardsBuffer) {
   EXPECT_EQ(tab().imageSelectStartX, -1);
   EXPECT_EQ(tab().imageMagicWandTopLeftX, -1);
 }
+
+// The cache is refilled in place and undo swaps in spare buffers: whatever
+// the moves, it must hold exactly the layers on screen.
+TEST_F(UndoHistory, CacheHoldsTheLayersShownAfterEveryMove) {
+  auto same_as_surface = [&](int layer, rt::Surface s) {
+    const rt::Buffer raw = image_get_current_buffers(tab())[static_cast<size_t>(layer)];
+    if (!rt::surface_exists(s)) return raw.is_none();
+    rt::Buffer shown = rt::buffer_create(int64_t{rt::surface_get_width(s)} * rt::surface_get_height(s) * 4,
+                                         rt::buffer_fixed, 1);
+    rt::buffer_get_surface(shown, s, 0);
+    const bool same = !raw.is_none() && rt::buffer_get_size(raw) == rt::buffer_get_size(shown) &&
+                      std::memcmp(rt::buffer_get_address(raw), rt::buffer_get_address(shown),
+                                  static_cast<size_t>(rt::buffer_get_size(shown))) == 0;
+    rt::buffer_delete(shown);
+    return same;
+  };
+  enum Move { Add, Undo, Redo };
+  struct Case {
+    Move move;
+    int w, h, seed;  // the layers made before an Add
+  };
+  const Case moves[] = {{Add, 6, 4, 0},   {Add, 6, 4, 1}, {Undo, 0, 0, 0},   {Redo, 0, 0, 0}, {Add, 510, 3, 2},
+                        {Undo, 0, 0, 0},  {Undo, 0, 0, 0}, {Redo, 0, 0, 0},  {Redo, 0, 0, 0}, {Add, 4, 6, 3},
+                        {Undo, 0, 0, 0},  {Add, 6, 4, 4}, {Undo, 0, 0, 0},  {Redo, 0, 0, 0}};
+  int i = 0;
+  for (const Case& k : moves) {
+    if (k.move == Add) {
+      make_layers(k.w, k.h, k.seed);
+      add();
+    } else {
+      k.move == Undo ? undo() : redo();
+    }
+    EXPECT_TRUE(same_as_surface(kLayerMain, tab().surfImageMainStitch)) << "move " << i;
+    EXPECT_TRUE(same_as_surface(kLayerPartial, tab().surfImagePartialStitch)) << "move " << i;
+    EXPECT_TRUE(same_as_surface(kLayerBack, tab().surfImageBackStitch)) << "move " << i;
+    ++i;
+  }
+}
+
+TEST_F(UndoHistory, CorruptStepLeavesTheLayersAndTheCache) {
+  make_layers(4, 4);
+  edit_main(0xFF000001u);
+  add();
+  edit_main(0xFF000002u);
+  add();
+  undo();
+  redo();  // the spare buffers now exist and are written into by the next move
+  const LayerBuffers cacheBefore = image_get_current_buffers(tab());
+  // The frame's last byte, inside its last chunk's payload or raw bytes.
+  const rt::Buffer frame = tab().listCompressedUndoRedo[0].buffs[kLayerBack].get();
+  const int64_t last = rt::buffer_get_size(frame) - 1;
+  rt::buffer_poke(frame, last, rt::buffer_u8, 0xFF ^ static_cast<int>(rt::as_number(rt::buffer_peek(frame, last, rt::buffer_u8))));
+  debug.clear();
+  undo();
+  EXPECT_TRUE(logged("image_undo_redo_changes: decompress failed"));
+  EXPECT_EQ(main_00(), 0xFF000002u);
+  EXPECT_EQ(image_get_current_buffers(tab()), cacheBefore);
+  EXPECT_EQ(pixel(cacheBefore[kLayerMain], 4, 0, 0), 0xFF000002u);
+  EXPECT_EQ(pixel(tab().surfImageBackStitch, 31, 31), pattern(31, 31, 2));
+}

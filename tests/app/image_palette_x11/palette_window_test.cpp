@@ -1,0 +1,131 @@
+// The tool palette in a real window under a private X server: one button
+// picture drawn plain, as the active tool's button and dimmed. Over the
+// button's opaque face the active one is the plain one under the white
+// highlight at a quarter alpha, and the dimmed one is the plain one at half
+// alpha over the background. Normal blending also blends the application
+// surface's alpha (a² + 1 − a), and the window shows that surface over black,
+// so each blend is seen scaled by its resulting alpha.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "image/tool_palette.hpp"
+#include "image/tools.hpp"
+#include "lib/program_state.hpp"
+#include "rt/gfx_frame.hpp"
+#include "rt/gfx_surface.hpp"
+#include "rt/gfx_view.hpp"
+#include "rt/instance.hpp"
+#include "rt/loop.hpp"
+#include "rt/loop_graphics.hpp"
+#include "shell/controller.hpp"
+#include "ui/view_ids.hpp"
+// X11 last: its macros (None, Status) clash with names above.
+#include "support/window_image.hpp"
+#include "support/xvfb.hpp"
+
+namespace tavrin {
+namespace {
+
+using test::rgb;
+
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
+// The pencil's Cream picture at three places: plain (drawn for another
+// tool), as the active pencil's button, and dimmed.
+constexpr int kFrame = 6;
+constexpr double kPlainX = 100, kActiveX = 200, kDimmedX = 300, kTop = 100;
+
+struct o_paletteProbe : rt::Instance {
+  static constexpr const char* object_name = "o_paletteProbe";
+  Controller* control = nullptr;
+  void on_draw() override {
+    image_draw_paint_button(*control, kFrame, kPlainX, kTop, kToolLine, false, "", false);
+    image_draw_paint_button(*control, kFrame, kActiveX, kTop, kToolPencil, false, "", false);
+    image_draw_paint_button(*control, kFrame, kDimmedX, kTop, kToolPencil, false, "", true);
+  }
+};
+
+int channel(unsigned long p, int c) { return static_cast<int>((p >> (8 * c)) & 0xFF); }
+
+// An opaque source channel s drawn at alpha a over an opaque d, as seen.
+double seen(double a, double s, double d) { return (s * a + d * (1 - a)) * (a * a + 1 - a); }
+
+TEST(PaletteWindow, ActiveAndDimmedButtonsDifferFromAPlainOneByTheirAlphas) {
+  using test::Xvfb;
+  TAVRIN_START_XVFB(server);
+  constexpr int W = 480, H = 240;
+  rt::gfx::reset();
+  rt::loop_use_graphics();
+  rt::GameOptions options;
+  options.backend = rt::BackendKind::Sdl;
+  options.window_width = W;
+  options.window_height = H;
+  rt::game_start(options, {});
+  ASSERT_TRUE(rt::gfx::load_game_data(TAVRIN_BIN_DIR));
+  rt::Camera camera = rt::camera_create();
+  rt::view_set_camera(kViewWorkArea, camera);
+  rt::view_set_visible(kViewWorkArea, true);
+  rt::view_set_wport(kViewWorkArea, W);
+  rt::view_set_hport(kViewWorkArea, H);
+  rt::camera_set_view_size(camera, W, H);
+  auto ctl = std::make_unique<Controller>();
+  Controller& c = *ctl;
+  program().control = ctl.get();
+  // The pointer plays no part: nothing is hovered.
+  program().cursorInWindow = 0;
+  c.projectState.tabIndex = 0;
+  c.image[0].imageMainStitchWidth = c.image[0].imageMainStitchHeight = 40;
+  c.image[0].imageToolTypeIndex = kToolPencil;
+  auto* probe = rt::instance_create_depth<o_paletteProbe>(0, 0, 0);
+  probe->control = &c;
+  rt::game_step(3);
+
+  Display* x = XOpenDisplay(server.display().c_str());
+  ASSERT_NE(x, nullptr);
+  XSetErrorHandler(ignore_x_errors);
+  const Window win = static_cast<Window>(std::stoul(rt::window_handle(), nullptr, 16));
+  XImage* image = nullptr;
+  // Until the window shows the plain button's face.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    rt::game_step(1);
+    image = XGetImage(x, win, 0, 0, W, H, AllPlanes, ZPixmap);
+    if (image != nullptr && rgb(image, kPlainX + 16, kTop + 3) != rgb(image, 20, 20)) break;
+    if (image != nullptr) XDestroyImage(image);
+    image = nullptr;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_NE(image, nullptr);
+  test::save_window_image(image, W, H,
+                          (std::filesystem::temp_directory_path() / "tavrin_image_palette.png").string());
+
+  const unsigned long background = rgb(image, 20, 20);
+  int differing = 0;
+  // Points inside the rounded face, glyph and plain face alike.
+  for (int dy = 4; dy <= 28; dy += 4)
+    for (int dx = 4; dx <= 28; dx += 4) {
+      const unsigned long plain = rgb(image, kPlainX + dx, kTop + dy);
+      const unsigned long active = rgb(image, kActiveX + dx, kTop + dy);
+      const unsigned long dimmed = rgb(image, kDimmedX + dx, kTop + dy);
+      differing += plain != background;
+      for (int ch = 0; ch < 3; ++ch) {
+        const double p = channel(plain, ch), b = channel(background, ch);
+        EXPECT_NEAR(channel(active, ch), seen(0.25, 255, p), 3) << dx << "," << dy << " channel " << ch;
+        EXPECT_NEAR(channel(dimmed, ch), seen(0.5, p, b), 3) << dx << "," << dy << " channel " << ch;
+      }
+    }
+  EXPECT_GT(differing, 40);
+  XDestroyImage(image);
+  XCloseDisplay(x);
+  rt::game_shutdown();
+  program().control = nullptr;
+  rt::set_graphics_hooks({});
+  rt::gfx::reset();
+}
+
+}  // namespace
+}  // namespace tavrin
