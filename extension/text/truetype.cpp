@@ -9,7 +9,7 @@
 #include <mutex>
 #include <numeric>
 
-#include "text/font_check.hpp"
+#include "truetype/font_check.hpp"
 
 namespace tavrin::ext::text {
 
@@ -60,7 +60,7 @@ constexpr double kMaxCoordinate = 1 << 30;
 
 bool MakeTrueTypeFontEntry(std::string bytes, TrueTypeFontEntry& e) {
   uint32_t start = 0;
-  if (!CheckTrueTypeFile(bytes, start)) return false;
+  if (!truetype::CheckTrueTypeFile(bytes, start)) return false;
   e.bytes = std::move(bytes);
   auto* data = reinterpret_cast<unsigned char*>(e.bytes.data());
   if (!stbtt_InitFont(&e.info, data, static_cast<int>(start))) return false;

@@ -1,9 +1,11 @@
 #pragma once
-// Structural checks of a TrueType file before stb_truetype reads it.
+// Structural checks of a TrueType file before stb_truetype reads it: one
+// implementation for the extension library's text masks and the program's
+// font list.
 #include <cstdint>
 #include <string_view>
 
-namespace tavrin::ext::text {
+namespace tavrin::truetype {
 
 // True when every table stb_truetype reads for outlines, character mapping,
 // metrics and kerning (cmap, head, hhea, hmtx, maxp, loca, glyf, kern, GPOS)
@@ -12,4 +14,4 @@ namespace tavrin::ext::text {
 // first font (0 for a plain font file).
 bool CheckTrueTypeFile(std::string_view file, uint32_t& fontStart);
 
-}  // namespace tavrin::ext::text
+}  // namespace tavrin::truetype

@@ -1,12 +1,12 @@
 // TrueType structure checks. stb_truetype follows every count and offset in
 // the file without bounds checks, so a damaged file is refused here first.
-#include "text/font_check.hpp"
+#include "truetype/font_check.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-namespace tavrin::ext::text {
+namespace tavrin::truetype {
 
 namespace {
 
@@ -392,4 +392,4 @@ bool CheckTrueTypeFile(std::string_view bytes, uint32_t& fontStart) {
          check_kern(kern) && check_gpos(gpos);
 }
 
-}  // namespace tavrin::ext::text
+}  // namespace tavrin::truetype
