@@ -126,7 +126,7 @@ void BM_BrowserFrame(benchmark::State& state) {
     shift = -shift;
     rt::game_step(1);
   }
-  if (rt::gfx::frames_drawn() - drawn0 != state.iterations()) state.SkipWithError("frames were not drawn");
+  if (rt::gfx::frames_drawn() - drawn0 != static_cast<uint64_t>(state.iterations())) state.SkipWithError("frames were not drawn");
   image_clear_pdf_pages(*c);
   rt::game_shutdown();
   c.reset();
