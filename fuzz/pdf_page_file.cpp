@@ -1,5 +1,6 @@
-// The page image file reader on arbitrary bytes: a file it accepts holds
-// exactly the pixels its header announces.
+// The page image file reader that the extension library and the program share,
+// on arbitrary bytes: a file it accepts holds exactly the pixels its header
+// announces.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

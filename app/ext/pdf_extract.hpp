@@ -8,5 +8,7 @@
 namespace tavrin {
 
 extern ::rt::ExtFunction<double(void*)> ext_extract_pdf_images_async;
+// The extraction's progress: 1 done, -1 failed, anything else running.
+TAVRIN_EXT_DECLARE(ext_extract_pdf_images_poll, ExtractPdfImagesPoll);
 
 }  // namespace tavrin

@@ -29,6 +29,13 @@ struct HomeState {
   double extractPdfImagesZoomableZoomVal = -1;
   Owned<rt::Surface> surfNoneExtractPdfImagesPage;
   Owned<rt::DsList> listExtractPdfImages;
+  // The page browser's page shown, its fit zoom, its corner in room
+  // coordinates and the drag under way.
+  double noneExtractPdfsPageIndex = 0;
+  double noneZoomableMinZoomVal = 1;
+  double noneZoomableStitchTopLeftX = 0, noneZoomableStitchTopLeftY = 0;
+  double noneZoomableStitchTopLeftXOffset = 0, noneZoomableStitchTopLeftYOffset = 0;
+  bool noneCanMoveZoomableStitch = false;
 };
 
 }  // namespace tavrin

@@ -12,6 +12,7 @@
 
 #include "api/pdf.h"
 #include "core/args.hpp"
+#include "page_image/page_image_reader.hpp"
 
 namespace tavrin::ext::pdf {
 namespace {
@@ -69,58 +70,25 @@ bool WriteRawRgbFile(const std::string& path, const uint8_t* rgb, size_t rgbByte
 }
 
 bool ParsePageImageFile(const uint8_t* data, size_t length, PageImage& out, std::string* error) {
-  auto fail = [error](const char* why) {
-    if (error != nullptr) *error = why;
-    return false;
-  };
-  if (data == nullptr || length < TAVRIN_PDF_PAGE_FILE_HEADER_SIZE) return fail("file too short for its header");
-  const int32_t w = block_get<int32_t>(data, TAVRIN_PDF_PAGE_FILE_WIDTH);
-  const int32_t h = block_get<int32_t>(data, TAVRIN_PDF_PAGE_FILE_HEIGHT);
-  const int32_t bpp = block_get<int32_t>(data, TAVRIN_PDF_PAGE_FILE_BYTES_PER_PIXEL);
-  if (bpp != TAVRIN_PDF_PAGE_FILE_PIXEL_SIZE) return fail("bytes per pixel is not 4");
-  if (!picture_size_ok(w, h)) return fail("picture size out of range");
-  const uint64_t bytes = uint64_t{static_cast<uint32_t>(w)} * static_cast<uint32_t>(h) * 4;
-  if (length - TAVRIN_PDF_PAGE_FILE_HEADER_SIZE != bytes) return fail("file size does not match the picture size");
-  out.width = w;
-  out.height = h;
+  page_image::PageHeader h;
+  if (!page_image::check_page_header(data, length, h, error)) return false;
+  out.width = static_cast<int32_t>(h.width);
+  out.height = static_cast<int32_t>(h.height);
   out.rgba.assign(data + TAVRIN_PDF_PAGE_FILE_PIXELS, data + length);
   return true;
 }
 
 bool ReadPageImageFile(const std::string& path, PageImage& out, std::string* error) {
-  auto fail = [error](const std::string& why) {
-    if (error != nullptr) *error = why;
-    return false;
-  };
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(std::strerror(errno));
-  struct stat st {};
-  uint8_t header[TAVRIN_PDF_PAGE_FILE_HEADER_SIZE];
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      ::pread(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) {
-    ::close(fd);
-    return fail("file too short for its header");
-  }
-  // The header and the size on disk must agree before anything large is made.
-  const int32_t w = block_get<int32_t>(header, TAVRIN_PDF_PAGE_FILE_WIDTH);
-  const int32_t h = block_get<int32_t>(header, TAVRIN_PDF_PAGE_FILE_HEIGHT);
-  if (!picture_size_ok(w, h) ||
-      static_cast<uint64_t>(st.st_size) !=
-          uint64_t{static_cast<uint32_t>(w)} * static_cast<uint32_t>(h) * 4 + TAVRIN_PDF_PAGE_FILE_HEADER_SIZE) {
-    ::close(fd);
-    return ParsePageImageFile(header, sizeof header, out, error) ? fail("file size does not match the picture size")
-                                                                  : false;
-  }
-  std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  if (done != bytes.size()) return fail("short read");
-  return ParsePageImageFile(bytes.data(), bytes.size(), out, error);
+  std::vector<uint8_t> bytes;
+  page_image::PageHeader h;
+  const bool read = page_image::read_page_file(
+      path,
+      [&bytes](size_t size) {
+        bytes.resize(size);
+        return bytes.data();
+      },
+      h, error);
+  return read && ParsePageImageFile(bytes.data(), bytes.size(), out, error);
 }
 
 void ClearPageImages(const std::string& folder) {

@@ -29,8 +29,8 @@ struct PageImage {
   std::vector<uint8_t> rgba;
 };
 
-// Checks a whole file in memory: header, bytes per pixel 4, positive sizes
-// under 2^31 pixels and a size of exactly 12 + 4 x width x height bytes.
+// Checks a whole file in memory with the shared page image reader
+// (page_image/page_image_reader.hpp) and copies its pixels out.
 bool ParsePageImageFile(const uint8_t* data, size_t length, PageImage& out, std::string* error);
 bool ReadPageImageFile(const std::string& path, PageImage& out, std::string* error);
 

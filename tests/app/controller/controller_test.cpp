@@ -170,13 +170,15 @@ class ControllerTest : public SaveAreaTest {
   }
   static const std::vector<std::string>& messages() { return rt::headless::messages(); }
   // Runs the Draw event and notes the built screens it drew: "none" for the
-  // home screen's clear, "safe" for the safe-mode screen's buttons.
+  // home screen's top panel, "safe" for the safe-mode screen's buttons.
   static void draw(Controller& c) {
     rt::gfx::recorder_set_enabled(true);
     rt::gfx::recorder_clear();
     c.draw();
     for (const auto& call : rt::gfx::recorder_calls()) {
-      const char* screen = call.name == "draw_clear" ? "none" : call.name == "draw_roundrect_ext" ? "safe" : nullptr;
+      const char* screen = call.text == "Size: N/A"            ? "none"
+                           : call.name == "draw_roundrect_ext" ? "safe"
+                                                               : nullptr;
       if (screen != nullptr) {
         sub.calls.push_back(screen);
         break;

@@ -160,17 +160,22 @@ TEST(SecondCopy, StartUpShowsTheSpinnerAndASecondCopyRaisesTheCoveredWindow) {
   ASSERT_GT(first, 0);
   Window main_window = 0;
   const bool shown = wait_until([&] { return (main_window = find_program_window(dpy)) != 0; }, std::chrono::seconds(60));
-  // A point of the window on the screen, and the home screen drawn there.
+  // A point of the window on the screen, and the home screen drawn there:
+  // the work area's plain background, below the top panel and clear of the
+  // welcome line, the same before and after the first layout pass.
   XWindowAttributes attrs{};
   if (shown) XGetWindowAttributes(dpy, main_window, &attrs);
   const int px = std::clamp(attrs.x + attrs.width / 2, 0, DisplayWidth(dpy, 0) - 1);
-  const int py = std::clamp(attrs.y + attrs.height / 2, 0, DisplayHeight(dpy, 0) - 1);
+  const int py = std::clamp(attrs.y + 200, 0, DisplayHeight(dpy, 0) - 1);
   const bool drawing = shown && wait_until([&] { return root_pixel(dpy, px, py) != 0; }, std::chrono::seconds(60));
   if (!drawing) {
     stop_program(first);
     XCloseDisplay(dpy);
     FAIL() << "the first copy's window did not show";
   }
+  // The first layout pass runs 10 frames after start-up; the picture is
+  // taken once it has settled.
+  std::this_thread::sleep_for(std::chrono::seconds(3));
   const unsigned long home = root_pixel(dpy, px, py);
   EXPECT_TRUE(spinner_was_created(dpy)) << "start-up showed no busy spinner";
 
