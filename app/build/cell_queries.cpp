@@ -225,7 +225,10 @@ std::span<uint32_t> build_searched_cells(BuildTab& t) { return cells_of(t.buffBu
 Owned<rt::Buffer> build_copy_buffer(rt::Buffer b) {
   const int64_t n = rt::buffer_get_size(b);
   Owned<rt::Buffer> out = rt::buffer_create(n, rt::buffer_fixed, 1);
-  rt::buffer_copy(b, 0, n, out, 0);
+  // Straight between the two blocks: the runtime's copy goes through a
+  // temporary, which doubles the cost of every undo step.
+  if (n > 0) std::memcpy(rt::buffer_get_address(out), rt::buffer_get_address(b), static_cast<std::size_t>(n));
+  rt::buffer_mark_written(out, 0, n);
   return out;
 }
 

@@ -3,6 +3,7 @@
 #include "build/undo_history.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "build/cell_queries.hpp"
 #include "build/project_pending.hpp"
@@ -18,27 +19,49 @@ int64_t grid_bytes(const BuildTab& t) {
   return int64_t{4} * t.buildMainStitchWidth * t.buildMainStitchHeight;
 }
 
+bool sized(rt::Buffer b, int64_t n) {
+  return !b.is_none() && rt::buffer_exists(b) && rt::buffer_get_size(b) == n;
+}
+
 bool entry_fits(const BuildTab& t, const BuildTab::BuildUndoEntry& e) {
-  const int64_t n = grid_bytes(t);
-  for (rt::Buffer b : {e.buff_completed.get(), e.buff_searched.get()})
-    if (b.is_none() || !rt::buffer_exists(b) || rt::buffer_get_size(b) != n) return false;
-  return true;
+  return sized(e.buff_completed, grid_bytes(t)) && sized(e.buff_searched, grid_bytes(t));
 }
 
 }  // namespace
 
 bool build_push_undo_step(BuildTab& t) {
-  BuildTab::BuildUndoEntry e;
-  try {
-    e.buff_completed = build_copy_buffer(t.buffBuildCompletedStitch);
-    e.buff_searched = build_copy_buffer(t.buffBuildSearchedStitch);
-  } catch (const rt::Error& err) {
-    rt::show_debug_message(std::string("build undo: step not recorded: ") + err.what());
+  const int64_t n = grid_bytes(t);
+  if (!sized(t.buffBuildCompletedStitch, n) || !sized(t.buffBuildSearchedStitch, n)) {
+    rt::show_debug_message("build undo: step not recorded: the marks are not W x H x 4 bytes");
     return false;
   }
   auto& list = t.listCompressedUndoRedo;
-  const int64_t keep = std::clamp<int64_t>(t.undoRedoIndex + 1, 0, static_cast<int64_t>(list.size()));
-  list.erase(list.begin() + keep, list.end());
+  const std::size_t keep = static_cast<std::size_t>(
+      std::clamp<int64_t>(t.undoRedoIndex + 1, 0, static_cast<int64_t>(list.size())));
+  // A step about to go (the first redo step, or the oldest of a full history)
+  // lends its buffers, so a push in the steady state allocates nothing.
+  BuildTab::BuildUndoEntry* spare = nullptr;
+  if (keep < list.size())
+    spare = &list[keep];
+  else if (list.size() >= static_cast<std::size_t>(kBuildUndoSteps))
+    spare = &list.front();
+  BuildTab::BuildUndoEntry e;
+  if (spare && entry_fits(t, *spare)) {
+    e = std::move(*spare);
+    std::memcpy(rt::buffer_get_address(e.buff_completed), rt::buffer_get_address(t.buffBuildCompletedStitch),
+                static_cast<std::size_t>(n));
+    std::memcpy(rt::buffer_get_address(e.buff_searched), rt::buffer_get_address(t.buffBuildSearchedStitch),
+                static_cast<std::size_t>(n));
+  } else {
+    try {
+      e.buff_completed = build_copy_buffer(t.buffBuildCompletedStitch);
+      e.buff_searched = build_copy_buffer(t.buffBuildSearchedStitch);
+    } catch (const rt::Error& err) {
+      rt::show_debug_message(std::string("build undo: step not recorded: ") + err.what());
+      return false;
+    }
+  }
+  list.erase(list.begin() + static_cast<std::ptrdiff_t>(keep), list.end());
   list.push_back(std::move(e));
   t.undoRedoIndex = static_cast<int>(list.size()) - 1;
   if (t.undoRedoIndex > kBuildUndoSteps - 1) {
@@ -72,20 +95,35 @@ void build_undo_redo_changes(Controller& c, bool redo) {
                            " is not W x H x 4 bytes of the chart; not restored");
     return;
   }
-  Owned<rt::Buffer> completed, searched;
-  try {
-    completed = build_copy_buffer(e.buff_completed);
-    searched = build_copy_buffer(e.buff_searched);
-  } catch (const rt::Error& err) {
-    rt::show_debug_message(std::string("build undo step: not restored: ") + err.what());
-    return;
+  // The tab's own buffers take the step's bytes when they are the chart's
+  // size (no new blocks to fault in); otherwise new copies replace them.
+  const int64_t n = grid_bytes(t);
+  auto fits = [n](rt::Buffer b) {
+    return !b.is_none() && rt::buffer_exists(b) && rt::buffer_get_size(b) == n;
+  };
+  if (fits(t.buffBuildCompletedStitch) && fits(t.buffBuildSearchedStitch)) {
+    std::memcpy(rt::buffer_get_address(t.buffBuildCompletedStitch), rt::buffer_get_address(e.buff_completed),
+                static_cast<std::size_t>(n));
+    std::memcpy(rt::buffer_get_address(t.buffBuildSearchedStitch), rt::buffer_get_address(e.buff_searched),
+                static_cast<std::size_t>(n));
+    rt::buffer_mark_written(t.buffBuildCompletedStitch, 0, n);
+    rt::buffer_mark_written(t.buffBuildSearchedStitch, 0, n);
+  } else {
+    Owned<rt::Buffer> completed, searched;
+    try {
+      completed = build_copy_buffer(e.buff_completed);
+      searched = build_copy_buffer(e.buff_searched);
+    } catch (const rt::Error& err) {
+      rt::show_debug_message(std::string("build undo step: not restored: ") + err.what());
+      return;
+    }
+    t.buffBuildCompletedStitch = completed.release();
+    t.buffBuildSearchedStitch = searched.release();
   }
   t.undoRedoIndex = index;
   t.surfBuildCompletedStitch.reset();
   t.surfBuildSearchedStitch.reset();
   t.surfBuildSymbolsStitch.reset();
-  t.buffBuildCompletedStitch = completed.release();
-  t.buffBuildSearchedStitch = searched.release();
   build_calculate_progress(c);
   build_calculate_prior_searched_stitches(c);
 }
