@@ -18,10 +18,5 @@ namespace tavrin {
 [[gnu::weak]] void build_toggle_show_ledger(Controller&) {}
 [[gnu::weak]] void build_toggle_show_searched_stitches(Controller&) {}
 [[gnu::weak]] void build_toggle_squares_stitches(Controller&) {}
-[[gnu::weak]] void build_add_block(Controller&) {}
-[[gnu::weak]] void build_remove_block(Controller&) {}
-[[gnu::weak]] void build_find_missing_stitches(Controller&) {}
-[[gnu::weak]] void build_clear_searched_stitches(Controller&) {}
-[[gnu::weak]] void build_undo_redo_changes(Controller&, bool) {}
 
 }  // namespace tavrin
