@@ -86,6 +86,19 @@ bool check_simple_glyph(const Span& g, int contours, uint64_t& points, Box& box)
       --repeat;
     }
   }
+  // stb_truetype starts a contour at the point after the previous contour's
+  // end; one that starts on an off-curve point peeks at the next point, which
+  // for the glyph's last point lies past its points. Walk the starts as it does.
+  for (uint64_t i = 0, next = 0, j = 0; i < count; ++i) {
+    if (i != next) continue;
+    if (!(flags[i] & 1)) {
+      if (i + 1 >= count) return false;
+      if (flags[i + 1] & 1) ++i;
+    }
+    if (j > uint64_t(contours)) return false;
+    next = uint64_t{g.u16(ends + 2 * j)} + 1;
+    ++j;
+  }
   uint64_t need = p;
   for (uint8_t f : flags) need += (f & 2) ? 1 : (f & 16) ? 0 : 2;
   for (uint8_t f : flags) need += (f & 4) ? 1 : (f & 32) ? 0 : 2;

@@ -272,6 +272,14 @@ TEST_F(TrueTypeText, StructuralDamageIsRefusedBeforeParsing) {
       {"search range not canonical", [&](std::string& f) { set16(f, cmap4 + 8, 2 * 8); }},
       {"range offset outside", [&](std::string& f) { set16(f, cmap4 + 16 + 6 * segs, 0x7FF0); }},
       {"kerning pairs past the table", [&](std::string& f) { set16(f, table("kern") + 10, 5000); }},
+      {"last contour a lone off-curve point", [&](std::string& f) {
+         // The outline reader would peek at the point after it, past the glyph's points.
+         const uint32_t g = glyf + loca_entry(f, 1);
+         const int c = int16_t(uint8_t(f[g]) << 8 | uint8_t(f[g + 1]));
+         const int n = (uint8_t(f[g + 10 + 2 * (c - 1)]) << 8 | uint8_t(f[g + 11 + 2 * (c - 1)])) + 1;
+         set16(f, g + 10 + 2 * (c - 2), static_cast<uint16_t>(n - 2));
+         f[g + 10 + 2 * c + 2 + (n - 1)] = 0;  // no instructions; one flag per point
+       }},
   };
   TextSettings s;
   ASSERT_EQ(render_text(font_file(good, "good.ttf").c_str(), "HIX", s).rc, TAVRIN_API_OK);
