@@ -4,11 +4,9 @@
 
 namespace tavrin {
 
-[[gnu::weak]] void build_extract_back_stitch_segments(Controller&) {}
 [[gnu::weak]] void build_map_colors_to_indices_and_totals(Controller&) {}
 [[gnu::weak]] void build_clear_fabric_completed_and_searched(Controller&) {}
 [[gnu::weak]] void build_calculate_progress(Controller&) {}
 [[gnu::weak]] void build_calculate_prior_searched_stitches(Controller&) {}
-[[gnu::weak]] void build_clear_all_surfaces(Controller&, int) {}
 
 }  // namespace tavrin
