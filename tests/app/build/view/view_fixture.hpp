@@ -50,6 +50,8 @@ class BuildViewTest : public HeadlessGame {
       t.mapBuildColorsToSymbols[colour & 0xFFFFFF] = i;
     }
     t.buildBackgroundColor = 0xC8E0F0;
+    t.buildCellSize = 8;  // as a tab opens
+    t.buildCellSizeVal = 3;
     t.buildTotalPodsWidth = W / 10;
     t.buildTotalPodsHeight = H / 10;
   }
