@@ -24,17 +24,18 @@ struct BuildTab {
   // Origin of the last chosen block, in stitches.
   double buildLastRecTopLeftXArray = 0, buildLastRecTopLeftYArray = 0;
   double buildSearchStitchesAlpha = 1;  // alpha of the search-mode cursor
-  bool buildZoomUseLastRec = false;  // the zoom keeps the last chosen block centred
+  bool buildZoomUseLastRec = false;     // the zoom keeps the last chosen block centred
   bool buildAllowPadding = false, buildTogglePadding = false, buildToggleSearchedStitchesFlash = false;
 
   // The chart and its stitching state, as the build project file holds them.
   // W x H is the padded chart, uw x uh the unpadded one (W less the padding).
   Owned<rt::Buffer> buffBuildMainStitch, buffBuildPartialStitch, buffBuildBackStitch;  // unpadded layers
-  Owned<rt::Buffer> buffBuildCompletedStitch, buffBuildSearchedStitch;  // W x H u32 each
+  Owned<rt::Buffer> buffBuildCompletedStitch, buffBuildSearchedStitch;                 // W x H u32 each
   Owned<rt::Buffer> buffBuildPackedPartialStitch, buffBuildTemplateStitch, buffBuildBackStitchSegments;
   double buildBackStitchSegmentCount = 0;
   int buildMainStitchWidth = 0, buildMainStitchHeight = 0;
-  int buildPartialStitchWidth = -1, buildPartialStitchHeight = -1, buildBackStitchWidth = -1, buildBackStitchHeight = -1;
+  int buildPartialStitchWidth = -1, buildPartialStitchHeight = -1, buildBackStitchWidth = -1,
+      buildBackStitchHeight = -1;
   int buildPadLeft = 0, buildPadTop = 0, buildPadRight = 0, buildPadBottom = 0;
   bool buildToggleChangeTemplate = false, buildToggleShowSquaresStitches = false;
   double buildBackgroundColor = 0xFFFFFF;
@@ -53,7 +54,9 @@ struct BuildTab {
   // template colour, -1 on padding.
   std::vector<int> buildSymbols;
   std::vector<int64_t> buildBlackAndWhiteColors;
-  int& symbol_at(int x, int y) { return buildSymbols[static_cast<std::size_t>(y) * buildMainStitchWidth + x]; }
+  int& symbol_at(int x, int y) {
+    return buildSymbols[static_cast<std::size_t>(y) * buildMainStitchWidth + x];
+  }
   int64_t& black_and_white_at(int x, int y) {
     return buildBlackAndWhiteColors[static_cast<std::size_t>(y) * buildMainStitchWidth + x];
   }
@@ -67,7 +70,8 @@ struct BuildTab {
   int undoRedoIndex = -1;
   // View and interaction state the import resets.
   Owned<rt::Surface> surfBuildWhiteBackgroundStitch, surfBuildTemplateStitch, surfBuildSearchedStitch,
-      surfBuildSymbolsStitch, surfBuildProgressStitch, surfBuildPreviewStitch, surfBuildBackStitchDisplayBlock;
+      surfBuildSymbolsStitch, surfBuildProgressStitch, surfBuildPreviewStitch,
+      surfBuildBackStitchDisplayBlock;
   std::array<Owned<rt::Surface>, 2> surfDmcLedgerStitch;
   std::array<Owned<rt::Buffer>, 2> buffDmcLedgerStitch;
   double lastViewXView = -1, lastViewYView = -1;
@@ -79,8 +83,10 @@ struct BuildTab {
   double buildBlockCols = 10, buildBlockRows = 10;
   bool buildBlockSelectDragging = false;
   double buildBlockSelectStartX = 0, buildBlockSelectStartY = 0;
-  bool buildTogglePencilSearchMode = false, buildToggleAllLocalColors = false, buildPrevAllLocalColors = false;
-  bool buildToggleShowSearchedStitches = true, buildToggleDisplayBackStitches = true, buildToggleOneBlockAllBlocks = true;
+  bool buildTogglePencilSearchMode = false, buildToggleAllLocalColors = false,
+       buildPrevAllLocalColors = false;
+  bool buildToggleShowSearchedStitches = true, buildToggleDisplayBackStitches = true,
+       buildToggleOneBlockAllBlocks = true;
   bool buildToggleDisplayBlockShowSearched = true, buildToggleDisplayBlockMainStitches = true,
        buildToggleDisplayBlockBackStitches = true, buildToggleDisplayBlockRedBackStitches = false;
   bool buildPreviewColors = false;
@@ -95,6 +101,13 @@ struct BuildTab {
   double buildZoomableStitchTopLeftXOffset = 0, buildZoomableStitchTopLeftYOffset = 0;
   double buildDMCLedgerMinZoom = 1;
   BackStitchIndex backStitchIndex;
+
+  // Progress model: the colour list's and legend's colour maps (colour ->
+  // row index, colour -> stitch count), and the countable-cell mask with the
+  // grid and layers it was made for.
+  Owned<rt::DsMap> mapColorsToIndices, mapColorsToTotalCounts;
+  std::vector<uint8_t> buildCellKinds;
+  std::array<int64_t, 8> buildCellKindsKey{};
 };
 
 struct BuildState {

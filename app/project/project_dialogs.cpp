@@ -3,7 +3,7 @@
 #include <cmath>
 #include <optional>
 
-#include "build/project_pending.hpp"
+#include "build/release.hpp"
 #include "dialogs/actions.hpp"
 #include "image/layer_buffers.hpp"
 #include "image/release.hpp"
@@ -194,8 +194,7 @@ void delete_tab_confirmed(Controller& c) {
   if (kind == kTabImage) {
     image_clear_tab_resources(c);
   } else if (kind == kTabBuild) {
-    build_clear_all_surfaces(c, s);
-    c.build[s] = BuildTab{};
+    build_release_tab(c, s);
   }
   if (kind == kTabImage || kind == kTabBuild) {
     delete_project_file(kind, t.targetFileName);

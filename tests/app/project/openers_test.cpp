@@ -157,7 +157,8 @@ TEST_F(Openers, ABuildTabKnowsItsPaddedCells) {
   EXPECT_EQ(t.buildCellSize, 8);
   EXPECT_EQ(control.ui[1].GMS2ButtonState[1][3], 1);
   EXPECT_EQ(control.ui[1].GMS2ButtonState[1][5], 0);
-  EXPECT_EQ(project_calls().buildServices, 1);
+  // The closing steps counted the chart.
+  EXPECT_EQ(t.buildTotalStitches, 100);
   EXPECT_EQ(buffer_bytes(t.buffBuildPackedPartialStitch), Bytes(16 * 10 * 10, 0));
 }
 

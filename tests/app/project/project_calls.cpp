@@ -1,6 +1,5 @@
 // Strong definitions of the other subsystems' entry points that the project
 // files call, answering from project_calls().
-#include "build/project_pending.hpp"
 #include "palette/non_dmc_search.hpp"
 #include "project_fixture.hpp"
 
@@ -15,6 +14,5 @@ std::array<double, 3> image_find_non_dmc_pixels(Controller&) {
   const ProjectCalls& p = project_calls();
   return {p.foundForeign ? 1.0 : 0.0, p.foreignX, p.foreignY};
 }
-void build_calculate_progress(Controller&) { ++project_calls().buildServices; }
 
 }  // namespace tavrin

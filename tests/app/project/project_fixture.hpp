@@ -33,7 +33,6 @@
 struct ProjectCalls {
   bool foundForeign = false;  // the non-DMC search's answer
   double foreignX = -1, foreignY = -1;
-  int buildServices = 0;
 };
 ProjectCalls& project_calls();
 

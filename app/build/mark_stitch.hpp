@@ -1,0 +1,14 @@
+#pragma once
+// Marking one stitch completed (the pencil, the inspect window).
+namespace tavrin {
+
+struct Controller;
+
+// Completes (add true) or un-completes padded cell (x, y) of the active build
+// tab: completing clears its searched flags; the progress count follows and
+// the changed layers are repainted for the cell. No undo step: the caller
+// records one per stroke. Nothing happens for a cell that is not a countable
+// stitch or is already in that state.
+void build_remove_add_completed_stitch(Controller& c, bool add, int x, int y);
+
+}  // namespace tavrin
