@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "build/view/segment_index.hpp"
 #include "lib/owned.hpp"
 
 namespace tavrin {
@@ -93,6 +94,13 @@ struct BuildTab {
   double buildPencilEraserInitial = 0, buildPencilEraserModeIndex = 0;
   bool showStitchInitialStitchCompleted = false;
   bool toggleGrid = true;
+
+  // Rendering of the tab (app/build/view/): the zoomable views' placement and
+  // the back-stitch segments indexed by cell.
+  double buildZoomableStitchTopLeftX = 0, buildZoomableStitchTopLeftY = 0;
+  double buildZoomableStitchTopLeftXOffset = 0, buildZoomableStitchTopLeftYOffset = 0;
+  double buildDMCLedgerMinZoom = 1;
+  BackStitchIndex backStitchIndex;
 
   // Progress model: the colour list's and legend's colour maps (colour ->
   // row index, colour -> stitch count), and the countable-cell mask with the

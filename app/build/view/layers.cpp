@@ -1,0 +1,163 @@
+// The stitch-view layers: white background, template, completed, searched
+// and symbols, built cell by cell with the layer cell painter.
+#include "build/view/layers.hpp"
+
+#include <string>
+
+#include "build/build_state.hpp"
+#include "build/project_pending.hpp"
+#include "build/view/cell_painter.hpp"
+#include "build/view/images.hpp"
+#include "build/view/layer_surface.hpp"
+#include "build/view/repaint_cells.hpp"
+#include "lib/colour.hpp"
+#include "rt/buffer.hpp"
+#include "rt/debug.hpp"
+#include "rt/error.hpp"
+#include "rt/gfx_draw.hpp"
+#include "rt/gfx_surface.hpp"
+#include "shell/controller.hpp"
+
+namespace tavrin {
+
+namespace {
+
+// Builds a cell layer: creates it, clears it and paints every padded cell.
+void build_cell_layer(BuildTab& t, Owned<rt::Surface>& surface, CellLayer layer, const char* name) {
+  if (rt::surface_exists(surface)) return;
+  const LayerGeometry g = layer_geometry(t);
+  const int W = t.buildMainStitchWidth, H = t.buildMainStitchHeight;
+  if (!chart_tables_complete(t) || !build_layers_fit(W, H, t.buildCellSize)) {
+    rt::show_debug_message(std::string("Build layer ") + name + " skipped: too large");
+    return;
+  }
+  if (!create_layer_surface(surface, int64_t{W} * g.c, int64_t{H} * g.c, name)) return;
+  rt::surface_set_target(surface);
+  const bool ground = layer == CellLayer::WhiteBackground;
+  rt::draw_clear_alpha(rt::Colour(ground ? kLayerGround : 0), ground ? 1 : 0);
+  const CellSprites sp = cell_sprites();
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) paint_layer_cell(t, layer, g, sp, x, y);
+  rt::surface_reset_target();
+}
+
+}  // namespace
+
+bool build_layers_fit(int W, int H, double cellSize) {
+  if (W < 1 || H < 1) return false;
+  const int64_t c = layer_geometry_for(cellSize).c;
+  const int64_t w = W * c, h = H * c;
+  if (w > rt::kSurfaceMaxSide || h > rt::kSurfaceMaxSide) return false;
+  const int64_t bytes = w * h * 4;
+  return bytes <= rt::kSurfaceMaxBytes && 4 * bytes <= kLayerBudgetBytes;
+}
+
+void build_layer_white_background(BuildTab& t) {
+  build_cell_layer(t, t.surfBuildWhiteBackgroundStitch, CellLayer::WhiteBackground, "white background");
+}
+void build_layer_completed(BuildTab& t) {
+  build_cell_layer(t, t.surfBuildCompletedStitch, CellLayer::Completed, "completed");
+}
+void build_layer_searched(BuildTab& t) {
+  build_cell_layer(t, t.surfBuildSearchedStitch, CellLayer::Searched, "searched");
+}
+void build_layer_symbols(BuildTab& t) { build_cell_layer(t, t.surfBuildSymbolsStitch, CellLayer::Symbols, "symbols"); }
+
+void build_layer_template(BuildTab& t) {
+  if (rt::surface_exists(t.surfBuildTemplateStitch)) return;
+  const int W = t.buildMainStitchWidth, H = t.buildMainStitchHeight;
+  if (!chart_tables_complete(t) || !create_layer_surface(t.surfBuildTemplateStitch, 2 * int64_t{W}, 2 * int64_t{H}, "template"))
+    return;
+  const int64_t bytes = int64_t{2 * W} * (2 * H) * 4;
+  // A lost template comes back from its pixel copy without reading the chart.
+  if (rt::buffer_exists(t.buffBuildTemplateStitch) && rt::buffer_get_size(t.buffBuildTemplateStitch) >= bytes) {
+    rt::buffer_set_surface(t.buffBuildTemplateStitch, t.surfBuildTemplateStitch, 0);
+    return;
+  }
+  rt::surface_set_target(t.surfBuildTemplateStitch);
+  rt::draw_clear_alpha(rt::Colour(0), 0);
+  const int pl = t.buildPadLeft, pt = t.buildPadTop;
+  const int uw = W - pl - t.buildPadRight, uh = H - pt - t.buildPadBottom;
+  const bool grey = t.buildToggleChangeTemplate;
+  for (int yu = 0; yu < uh; ++yu)
+    for (int xu = 0; xu < uw; ++xu) {
+      const int x = pl + xu, y = pt + yu;
+      const int symbol = t.symbol_at(x, y);
+      if (symbol < 0 || symbol == t.buildPaddingStitchIndex) continue;
+      const uint32_t colour =
+          grey ? static_cast<uint32_t>(t.black_and_white_at(x, y)) & 0xFFFFFF : cell_stitch_colour(t, x, y);
+      const QuarterInfo q = cell_quarter_info(t, x, y, symbol, colour);
+      const double px = pl + 2.0 * xu, py = pt + 2.0 * yu;
+      if (q.present) {
+        for (int k = 0; k < 4; ++k) {
+          if (!q.stitched[k]) continue;
+          const rt::Colour c = grey ? get_black_and_white_color(rt::Colour(q.col[k])) : rt::Colour(q.col[k]);
+          rt::draw_point_colour(px + k % 2, py + k / 2, c);
+        }
+      } else if (cell_has_whole_stitch(t, x, y)) {
+        const rt::Colour c(colour);
+        rt::draw_rectangle_colour(px, py, px + 1, py + 1, c, c, c, c, false);
+      }
+    }
+  rt::surface_reset_target();
+  try {
+    rt::Buffer copy = rt::buffer_create(bytes, rt::buffer_fixed, 1);
+    rt::buffer_get_surface(copy, t.surfBuildTemplateStitch, 0);
+    t.buffBuildTemplateStitch = copy;
+  } catch (const rt::Error& e) {
+    rt::show_debug_message(std::string("Build template copy skipped: ") + e.what());
+  }
+}
+
+void build_stitch_view_layers(BuildTab& t) {
+  build_layer_white_background(t);
+  build_layer_template(t);
+  build_layer_completed(t);
+  build_layer_searched(t);
+  build_layer_symbols(t);
+}
+
+void build_rebuild_missing_layers(Controller& c) {
+  build_stitch_view_layers(c.build[c.projectState.tabIndex]);
+  build_image_progress(c);
+  build_image_preview(c);
+}
+
+void build_clear_layer_surfaces(BuildTab& t) {
+  t.surfBuildWhiteBackgroundStitch.reset();
+  t.surfBuildTemplateStitch.reset();
+  t.buffBuildTemplateStitch.reset();
+  t.surfBuildCompletedStitch.reset();
+  t.surfBuildSearchedStitch.reset();
+  t.surfBuildSymbolsStitch.reset();
+  t.surfBuildProgressStitch.reset();
+  t.surfBuildPreviewStitch.reset();
+}
+
+void build_clear_all_surfaces(Controller& c, int slot) { build_clear_layer_surfaces(c.build[slot]); }
+
+void build_repaint_cells(Controller&, BuildTab& tab, BuildLayer layer, std::span<const BuildCell> cells) {
+  Owned<rt::Surface>* surface = nullptr;
+  CellLayer painted = CellLayer::Completed;
+  switch (layer) {
+    case BuildLayer::Completed: surface = &tab.surfBuildCompletedStitch; break;
+    case BuildLayer::Searched:
+      surface = &tab.surfBuildSearchedStitch;
+      painted = CellLayer::Searched;
+      break;
+    case BuildLayer::Symbols:
+      surface = &tab.surfBuildSymbolsStitch;
+      painted = CellLayer::Symbols;
+      break;
+  }
+  if (!surface || !rt::surface_exists(*surface) || cells.empty()) return;
+  const LayerGeometry g = layer_geometry(tab);
+  const CellSprites sp = cell_sprites();
+  rt::surface_set_target(*surface);
+  for (const BuildCell& cell : cells)
+    if (cell.x >= 0 && cell.y >= 0 && cell.x < tab.buildMainStitchWidth && cell.y < tab.buildMainStitchHeight)
+      paint_layer_cell(tab, painted, g, sp, cell.x, cell.y);
+  rt::surface_reset_target();
+}
+
+}  // namespace tavrin

@@ -1,0 +1,95 @@
+// The left pane's divider and the top-panel buttons that move into the
+// collapsed strip.
+#include "build/view/pane_divider.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "build/build_view_entry.hpp"
+#include "lib/program_state.hpp"
+#include "lib/views.hpp"
+#include "rt/gfx_draw.hpp"
+#include "rt/input.hpp"
+#include "rt/instance.hpp"
+#include "shell/controller.hpp"
+#include "ui/button.hpp"
+#include "ui/cursor.hpp"
+#include "ui/layout.hpp"
+#include "ui/view_ids.hpp"
+
+namespace tavrin {
+
+namespace {
+
+constexpr double kMaxPaneWidth = 412;
+constexpr int kDividerCursor = 9;
+constexpr double kWideWindow = 1370;
+
+struct Collapsible {
+  int id;
+  double offset;
+  bool onlyWide;
+};
+constexpr Collapsible kCollapsible[] = {{8, -753, true},   {9, -623, true},   {12, -468, false}, {16, -368, false},
+                                        {14, -261, false}, {20, -146, false}, {21, -57, false}};
+constexpr double kHiddenRow = 9999999;  // the pencil/search toggle's toolbar row
+
+}  // namespace
+
+void build_adjust_left_window_pane_width(Controller& c, int phase) {
+  const bool pressed = rt::mouse_check_button_pressed(rt::mb_left);
+  const bool released = rt::mouse_check_button_released(rt::mb_left);
+  const double mx = rt::window_mouse_get_x();
+  if (program().cursorInWindow != phase) return;
+  const double w = view_get(2, kViewLeftPane);
+  double& paneX = c.ui[c.projectState.tabIndex].leftWindowPaneX;
+  const rt::Colour red(0x0000FF);
+  if (c.buildState.buildAdjustingLeftWindowX) {
+    if (!rt::eq(mx, w)) {
+      if (phase == 1) {
+        const double cx1 = view_get(0, kViewWorkArea), cy1 = view_get(1, kViewWorkArea);
+        const double g = std::min(rt::mouse_x(), cx1 + kMaxPaneWidth - w);
+        rt::draw_line_colour(g, cy1, g, cy1 + view_get(3, kViewWorkArea), red, red);
+        paneX = std::min(mx, kMaxPaneWidth);
+      } else {
+        const double cy2 = view_get(1, kViewLeftPane);
+        rt::draw_line_colour(rt::mouse_x(), cy2, rt::mouse_x(), cy2 + view_get(3, kViewLeftPane), red, red);
+        paneX = std::max(mx, 0.0);
+      }
+      change_cursor(c, kDividerCursor);
+    }
+    if (released) {
+      adjust_screen_size_for_clarity(c);
+      c.buildState.buildAdjustingLeftWindowX = false;
+    }
+    return;
+  }
+  if (!rt::eq(mx, w) && std::abs(mx - w) < 10) {
+    if (pressed) c.buildState.buildAdjustingLeftWindowX = true;
+    change_cursor(c, kDividerCursor);
+  }
+}
+
+void build_place_collapsible_buttons(Controller& c, bool relayout) {
+  const bool collapsed = c.ui[c.projectState.tabIndex].collapseTopPanel;
+  const bool wide = program().windowWidth > kWideWindow;
+  const double right = view_get(0, kViewTopPanel) + view_get(2, kViewTopPanel);
+  rt::with<o_button>([&](o_button& b) {
+    const Collapsible* entry = nullptr;
+    for (const Collapsible& k : kCollapsible)
+      if (rt::eq(b.ID, k.id)) entry = &k;
+    if (!entry) return;
+    const bool hide = collapsed && (!entry->onlyWide || wide);
+    if (hide) {
+      if (relayout || !b.topPanelCollapsed) b.topPanelOpenX = b.x;
+      b.x = right + entry->offset;
+      b.y = 33;
+    } else {
+      if (!relayout && b.topPanelCollapsed) b.x = b.topPanelOpenX;
+      b.y = entry->id == 12 ? kHiddenRow : b.ystart;
+    }
+    b.topPanelCollapsed = hide;
+  });
+}
+
+}  // namespace tavrin

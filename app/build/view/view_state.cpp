@@ -1,0 +1,108 @@
+// The build tab's display toggles the toolbar and hot keys run: each flips
+// its flag and frees the layer whose content it changes, for the next frame
+// to rebuild.
+#include <cmath>
+#include <vector>
+
+#include "build/build_state.hpp"
+#include "build/ui_router_pending.hpp"
+#include "build/view/cell_painter.hpp"
+#include "build/view/layers.hpp"
+#include "build/view/repaint_cells.hpp"
+#include "dialogs/dialog_state.hpp"
+#include "rt/dialogs.hpp"
+#include "rt/math.hpp"
+#include "shell/controller.hpp"
+#include "ui/cursor.hpp"
+#include "ui/layout.hpp"
+
+namespace tavrin {
+
+namespace {
+
+BuildTab& active(Controller& c) { return c.build[c.projectState.tabIndex]; }
+
+// A flag read from outside (a project file) as a whole number in 0..n-1.
+int step_of(double v, int n) {
+  if (!std::isfinite(v)) return 0;
+  const long long k = std::llround(v);
+  return static_cast<int>(((k % n) + n) % n);
+}
+
+}  // namespace
+
+void build_clear_all_surfaces(Controller& c) { build_clear_layer_surfaces(active(c)); }
+
+void build_cycle_change_view(Controller& c) {
+  BuildTab& t = active(c);
+  const int view = (step_of(t.buildViewTypeIndex, 4) + 1) % 4;
+  t.buildViewTypeIndex = view;
+  if (view == 0) toggle_left_window_pane(c, true);
+  if (view == 2) {
+    t.surfBuildProgressStitch.reset();
+    toggle_left_window_pane(c, false);
+  }
+}
+
+void build_cycle_display_symbols(Controller& c) {
+  BuildTab& t = active(c);
+  const int mode = (step_of(t.buildDisplaySymbolsType, 3) + 1) % 3;
+  t.buildDisplaySymbolsType = mode;
+  if (mode == 1) t.buildToggleShowSearchedStitches = true;
+  t.surfBuildSymbolsStitch.reset();
+}
+
+void build_toggle_show_searched_stitches(Controller& c) {
+  BuildTab& t = active(c);
+  t.buildToggleShowSearchedStitches = !t.buildToggleShowSearchedStitches;
+  if (!rt::eq(t.buildDisplaySymbolsType, 1)) return;
+  // Mode 1 shows searched cells' symbols only while the searched layer is
+  // shown: repaint the searched cells that are not completed.
+  std::vector<BuildCell> cells;
+  for (int y = 0; y < t.buildMainStitchHeight; ++y)
+    for (int x = 0; x < t.buildMainStitchWidth; ++x)
+      if (cell_searched(t, x, y) != 0 && cell_completed(t, x, y) == 0) cells.push_back({x, y});
+  build_repaint_cells(c, t, BuildLayer::Symbols, cells);
+}
+
+void build_toggle_squares_stitches(Controller& c) {
+  BuildTab& t = active(c);
+  t.buildToggleShowSquaresStitches = !t.buildToggleShowSquaresStitches;
+  t.surfBuildCompletedStitch.reset();
+}
+
+void build_toggle_change_template(Controller& c) {
+  BuildTab& t = active(c);
+  t.buildToggleChangeTemplate = !t.buildToggleChangeTemplate;
+  if (t.buildViewTypeIndex == 1) t.buildViewTypeIndex = 0;
+  t.surfBuildTemplateStitch.reset();
+  t.buffBuildTemplateStitch.reset();
+}
+
+void build_toggle_display_back_stitches(Controller& c) {
+  BuildTab& t = active(c);
+  t.buildToggleDisplayBackStitches = !t.buildToggleDisplayBackStitches;
+}
+
+void build_toggle_pencil_search_mode(Controller& c, bool search) { active(c).buildTogglePencilSearchMode = search; }
+
+void build_toggle_one_block_all_blocks(Controller& c) {
+  BuildTab& t = active(c);
+  t.buildToggleOneBlockAllBlocks = !t.buildToggleOneBlockAllBlocks;
+}
+
+void build_toggle_local_all_colors(Controller& c) {
+  BuildTab& t = active(c);
+  t.buildToggleAllLocalColors = !t.buildToggleAllLocalColors;
+  reset_slider_buttons(c);
+}
+
+void build_toggle_rename(Controller& c) {
+  change_cursor(c, 0);
+  c.dialogs.asyncDialogueTypeIndex = kPromptRenameTab;
+  rt::get_string_async("Rename File", c.projectState.targetFileName);
+  c.dialogs.toggleAsyncDialogue = true;
+  c.ui.toggleFadeToBlack = true;
+}
+
+}  // namespace tavrin
