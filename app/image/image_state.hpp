@@ -78,17 +78,10 @@ struct ImageTab {
   // The wand's picture buffers may be the clipboard's (buffImageCopied): plain
   // handles, freed only where the clipboard does not hold them.
   rt::Buffer buffImageMagicWandBase, buffImageMagicWandOutline;
-  Owned<rt::Surface> surfImageCaptureStitch, surfImageCaptureBlueOverlayStitch, surfImageCaptureRedOverlayStitch,
-      surfImageCaptureYellowOverlayStitch, surfImageCaptureGreenOverlayStitch, surfImageCapturePreviewMainStitch,
-      surfImageCapturePreviewBackStitch;
-  Owned<rt::Buffer> buffImageCaptureStitch, buffImageCaptureBlueOverlayStitch, buffImageCaptureRedOverlayStitch,
-      buffImageCaptureGreenOverlayStitch, buffImageCapturePreviewMainStitch, buffImageCapturePreviewBackStitch;
   std::array<Owned<rt::Surface>, 3> surfImageIntermediateStitch, surfImageCopied;
   std::array<Owned<rt::Buffer>, 3> buffImageIntermediateStitch, buffImageCopied;
-  Owned<rt::Surface> surfImageCropBlackOverlay, surfImageSelectOutline, surfImageMagicWandOutlineModified,
-      surfImageCaptureBlackOverlay;
-  Owned<rt::Buffer> buffImageCaptureCellIndexXStitch, buffImageCaptureCellIndexYStitch,
-      buffImageCaptureBackStitchSegments;
+  Owned<rt::Surface> surfImageCropBlackOverlay, surfImageSelectOutline, surfImageMagicWandOutlineModified;
+  // Chart capture's surfaces and buffers are CaptureTab's.
 
   // Back-stitch segments of the image and the back-stitch run.
   Owned<rt::Buffer> buffImageCapturePreviewSegments;
@@ -97,7 +90,7 @@ struct ImageTab {
   double imagePrevBackStitchX = -1, imagePrevBackStitchY = -1;
 
   // Lists and maps of the tools and panels.
-  Owned<rt::DsList> listImageEditColorsUndoRedo, listCentroids, listLinePoints, listDropperColors, listCaptureLine;
+  Owned<rt::DsList> listImageEditColorsUndoRedo, listCentroids, listLinePoints, listDropperColors;
   double imageEditColorsUndoRedoIndex = -1;
   Owned<rt::DsMap> mapColorsToTotalCounts, mapColorsToIndices;
 

@@ -1,8 +1,8 @@
 #include "image/release.hpp"
 
-#include <iterator>
 #include <vector>
 
+#include "capture/release.hpp"
 #include "export/chart_export.hpp"
 #include "lib/buffers.hpp"
 #include "palette/palette_tab.hpp"
@@ -12,10 +12,6 @@
 namespace tavrin {
 
 namespace {
-
-// The buffers of a capture undo entry (or of its decompressed cache).
-constexpr const char* kCaptureBufferKeys[] = {"main_preview_buff",   "back_preview_buff",  "red_overlay_buff",
-                                              "yellow_overlay_buff", "green_overlay_buff", "color_stitches_dmc_buff"};
 
 rt::Buffer buffer_value(const rt::Value& v) {
   return rt::is_number(v) ? rt::Buffer(static_cast<int32_t>(rt::as_number(v))) : rt::Buffer::none();
@@ -41,17 +37,6 @@ void destroy_map_entries(rt::DsList list, const std::vector<const char*>& keys) 
   }
 }
 
-void release_capture(CaptureTab& cap) {
-  free_buffers(cap.mapImageCaptureCurrentBuffs, {std::begin(kCaptureBufferKeys), std::end(kCaptureBufferKeys)});
-  cap.mapImageCaptureCurrentBuffs.reset();
-  cap.imageCaptureSpareBuffs.clear();
-  cap.buffImageCaptureDmcStitches.reset();
-  cap.buffImageCaptureYellowOverlayStitch.reset();
-  destroy_map_entries(cap.listImageCaptureCompressedUndoRedo,
-                      {std::begin(kCaptureBufferKeys), std::end(kCaptureBufferKeys)});
-  cap.listImageCaptureCompressedUndoRedo.reset();
-}
-
 }  // namespace
 
 void image_clear_tab_resources(Controller& c) {
@@ -62,21 +47,12 @@ void image_clear_tab_resources(Controller& c) {
 
   for (auto* pair : {&t.surfImageBackgroundStitch, &t.surfImageResampledStitch, &t.surfImageSelectMainStitch,
                      &t.surfImageSelectPartialStitch, &t.surfImageSelectBackStitch, &t.surfImageMagicWandBase,
-                     &t.surfImageMagicWandOutline, &t.surfImageCaptureStitch,
-                     &t.surfImageCaptureBlueOverlayStitch, &t.surfImageCaptureRedOverlayStitch,
-                     &t.surfImageCaptureYellowOverlayStitch, &t.surfImageCaptureGreenOverlayStitch,
-                     &t.surfImageCapturePreviewMainStitch, &t.surfImageCapturePreviewBackStitch,
-                     &t.surfImageMainStitch, &t.surfImagePartialStitch, &t.surfImageBackStitch,
-                     &t.surfImageCropBlackOverlay, &t.surfImageSelectOutline, &t.surfImageMagicWandOutlineModified,
-                     &t.surfImageCaptureBlackOverlay, &t.surfImagePreviewStitch})
+                     &t.surfImageMagicWandOutline, &t.surfImageMainStitch, &t.surfImagePartialStitch,
+                     &t.surfImageBackStitch, &t.surfImageCropBlackOverlay, &t.surfImageSelectOutline,
+                     &t.surfImageMagicWandOutlineModified, &t.surfImagePreviewStitch})
     pair->reset();
   for (auto* b : {&t.buffImageBackgroundStitch, &t.buffImageResampleStitch, &t.buffImageSelectMainStitch,
-                  &t.buffImageSelectPartialStitch, &t.buffImageSelectBackStitch,
-                  &t.buffImageCaptureStitch, &t.buffImageCaptureBlueOverlayStitch, &t.buffImageCaptureRedOverlayStitch,
-                  &t.buffImageCaptureGreenOverlayStitch, &t.buffImageCapturePreviewMainStitch,
-                  &t.buffImageCapturePreviewBackStitch, &t.buffImageCaptureCellIndexXStitch,
-                  &t.buffImageCaptureCellIndexYStitch, &t.buffImageCaptureBackStitchSegments,
-                  &t.buffImageCapturePreviewSegments})
+                  &t.buffImageSelectPartialStitch, &t.buffImageSelectBackStitch, &t.buffImageCapturePreviewSegments})
     b->reset();
   // The wand's picture buffers may be the clipboard's: freed once, as handles.
   delete_buffer(t.buffImageMagicWandBase);
@@ -94,12 +70,12 @@ void image_clear_tab_resources(Controller& c) {
   t.listImageEditColorsUndoRedo.reset();
   t.imageEditColorsUndoRedoIndex = -1;
   destroy_map_entries(t.listCentroids, {});
-  for (auto* l : {&t.listCentroids, &t.listLinePoints, &t.listDropperColors, &t.listCaptureLine}) l->reset();
+  for (auto* l : {&t.listCentroids, &t.listLinePoints, &t.listDropperColors}) l->reset();
   t.mapColorsToTotalCounts.reset();
   t.mapColorsToIndices.reset();
   t.spriteImageMain = -1;
 
-  release_capture(c.capture[slot]);
+  capture_release_tab(c.capture[slot]);
 }
 
 void image_clear_pdf_pages(Controller& c) {

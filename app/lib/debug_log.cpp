@@ -28,10 +28,9 @@ void debug_yellow_state(const CaptureTab& tab, const std::string& label) {
       if (bytes[4 * p + 3] != 0) marked += 1;
   }
   rt::Value cached = -1;
-  if (!tab.mapImageCaptureCurrentBuffs.is_none() && rt::ds_exists(tab.mapImageCaptureCurrentBuffs))
-    cached = rt::ds_map_find_value(tab.mapImageCaptureCurrentBuffs, "yellow_overlay_buff");
-  rt::DsList undo = tab.listImageCaptureCompressedUndoRedo;
-  rt::Value undo_size = rt::ds_exists(undo) ? rt::Value(rt::ds_list_size(undo)) : rt::Value(rt::undefined);
+  if (tab.mapImageCaptureCurrentBuffs)
+    cached = static_cast<double>(tab.mapImageCaptureCurrentBuffs->buffs[kCaptureSlotYellowOverlay].id);
+  const rt::Value undo_size = static_cast<double>(tab.listImageCaptureCompressedUndoRedo.size());
   rt::show_debug_message(label + " | yellow px=" + rt::string(marked) + " | working id=" + rt::string(mask.id) +
                          " | cache yellow id=" + rt::string(cached) + " | undo idx=" +
                          rt::string(tab.imageCaptureUndoRedoIndex) + " / size=" + rt::string(undo_size));

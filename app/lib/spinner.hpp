@@ -14,6 +14,14 @@ void loading_wheel_start(LibraryState& lib);
 void loading_wheel_stop();
 // 1 while the spinner is up, else 0.
 double loading_wheel_running();
+// Starts the spinner and stops it when the scope ends, on every path.
+class LoadingWheelScope {
+ public:
+  explicit LoadingWheelScope(LibraryState& lib) { loading_wheel_start(lib); }
+  ~LoadingWheelScope() { loading_wheel_stop(); }
+  LoadingWheelScope(const LoadingWheelScope&) = delete;
+  LoadingWheelScope& operator=(const LoadingWheelScope&) = delete;
+};
 // True exactly when the extension library reports the main window minimized.
 bool is_window_minimized();
 

@@ -42,7 +42,6 @@ void image_tab_reset(Controller& c, int slot, const ImageOpening& o) {
   t.listImageEditColorsUndoRedo = rt::ds_list_create();
   t.listCentroids = rt::ds_list_create();
   t.listLinePoints = rt::ds_list_create();
-  t.listCaptureLine = rt::ds_list_create();
   t.mapColorsToTotalCounts = rt::ds_map_create();
   t.mapColorsToIndices = rt::ds_map_create();
   t.imageToggleColorPickerDMC = true;
@@ -62,8 +61,7 @@ void image_tab_reset(Controller& c, int slot, const ImageOpening& o) {
   old = std::move(t);
 
   CaptureTab capture;
-  capture.listImageCaptureCompressedUndoRedo = rt::ds_list_create();
-  capture.imageCaptureUndoRedoIndex = -1;
+  capture.listCaptureLine = rt::ds_list_create();
   capture.imageCaptureChartColorRadioButton = first_selected(c.captureState.imageCaptureChartColorRadioButtonName.size());
   capture.imageCaptureChartGridRadioButton = first_selected(c.captureState.imageCaptureChartGridRadioButtonName.size());
   c.capture[slot] = std::move(capture);

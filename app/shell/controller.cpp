@@ -3,6 +3,7 @@
 
 #include "addtext/add_text_state.hpp"
 #include "build/tab/main_control_build.hpp"
+#include "dialogs/capture_actions.hpp"
 #include "dialogs/message_box.hpp"
 #include "image/edit/image_tools.hpp"
 #include "image/tab/main_control_image.hpp"
@@ -45,6 +46,7 @@ void Controller::create() {
 
   create_save_area_folders();
   register_project_dialog_actions();
+  register_capture_dialog_actions();
   program() = ProgramState{};
   safeMode = SafeModeState{};
   lib.debugVal = -1;

@@ -171,7 +171,7 @@ double image_button_alpha(Controller& c, int id) {
     const bool step4 = rt::eq(t.imageCaptureState, 4);
     if (id == 20) return button_alpha(step4 && !rt::eq(cap.imageCaptureUndoRedoIndex, 0));
     if (id == 21) {
-      const int64_t n = list_size(cap.listImageCaptureCompressedUndoRedo);
+      const auto n = static_cast<int64_t>(cap.listImageCaptureCompressedUndoRedo.size());
       return button_alpha(step4 && n > 0 && !rt::eq(cap.imageCaptureUndoRedoIndex, static_cast<double>(n - 1)));
     }
     return button_alpha(id == 56 || view_only);

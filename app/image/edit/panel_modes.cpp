@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "capture/image_tools_pending.hpp"
+#include "capture/release.hpp"
 #include "image/edit/image_tools.hpp"
 #include "image/layer_buffers.hpp"
 #include "image/tools.hpp"

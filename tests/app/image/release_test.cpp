@@ -37,19 +37,17 @@ class Release : public ImageTabTest {
   }
   void add_capture_steps() {
     CaptureTab& cap = control.capture[control.projectState.tabIndex];
-    cap.listImageCaptureCompressedUndoRedo = rt::ds_list_create();
     for (int i = 0; i < 2; ++i) {
-      rt::DsMap entry = rt::ds_map_create();
-      for (const char* key : {"main_preview_buff", "back_preview_buff", "red_overlay_buff", "yellow_overlay_buff",
-                              "green_overlay_buff", "color_stitches_dmc_buff"})
-        rt::ds_map_set(entry, key, static_cast<double>(buffer().id));
-      rt::ds_map_set(entry, "dmc_back_stitches_mode", false);
-      rt::ds_list_add_map(cap.listImageCaptureCompressedUndoRedo, entry);
+      CaptureUndoEntry& entry = cap.listImageCaptureCompressedUndoRedo.emplace_back();
+      for (auto& b : entry.buffs) b = buffer();
     }
-    cap.mapImageCaptureCurrentBuffs = rt::ds_map_create();
-    rt::ds_map_set(cap.mapImageCaptureCurrentBuffs, "main_preview_buff", static_cast<double>(buffer().id));
-    cap.imageCaptureSpareBuffs.emplace_back(buffer());
+    cap.mapImageCaptureCurrentBuffs = std::make_unique<CaptureCurrentBuffers>();
+    cap.mapImageCaptureCurrentBuffs->buffs[kCaptureSlotMainPreview] = buffer();
+    cap.imageCaptureSpareBuffs.give(buffer());
     cap.buffImageCaptureDmcStitches = buffer();
+    cap.surfImageCaptureStitch = rt::surface_create(4, 4);
+    cap.buffImageCaptureCellIndexXStitch = buffer();
+    cap.listCaptureLine = rt::ds_list_create();
   }
 };
 

@@ -31,10 +31,10 @@ TEST(YellowState, SummarisesTheMaskOfTheActiveTab) {
   tab.buffImageCaptureYellowOverlayStitch = rt::buffer_create(10, rt::buffer_fixed, 1);  // two whole pixels
   rt::buffer_poke(tab.buffImageCaptureYellowOverlayStitch, 3, rt::buffer_u8, 255);
   rt::buffer_poke(tab.buffImageCaptureYellowOverlayStitch, 9, rt::buffer_u8, 255);  // beyond the last whole pixel
-  tab.mapImageCaptureCurrentBuffs = rt::ds_map_create();
-  rt::ds_map_set(tab.mapImageCaptureCurrentBuffs, "yellow_overlay_buff", 17);
-  tab.listImageCaptureCompressedUndoRedo = rt::ds_list_create();
-  rt::ds_list_add(tab.listImageCaptureCompressedUndoRedo, 1, 2, 3);
+  tab.mapImageCaptureCurrentBuffs = std::make_unique<CaptureCurrentBuffers>();
+  tab.mapImageCaptureCurrentBuffs->buffs[kCaptureSlotYellowOverlay] = rt::Buffer(17);
+  tab.mapImageCaptureCurrentBuffs->live[kCaptureSlotYellowOverlay] = true;  // not the cache's to free
+  tab.listImageCaptureCompressedUndoRedo.resize(3);
   tab.imageCaptureUndoRedoIndex = 1;
 
   debug_yellow_state(control.capture[control.projectState.tabIndex], "after fill");
@@ -42,15 +42,15 @@ TEST(YellowState, SummarisesTheMaskOfTheActiveTab) {
   ASSERT_EQ(out.lines.size(), 1u);
   EXPECT_EQ(out.lines[0], "after fill | yellow px=1 | working id=" + mask_id + " | cache yellow id=17 | undo idx=1 / size=3");
 
-  rt::ds_map_delete(tab.mapImageCaptureCurrentBuffs, "yellow_overlay_buff");
+  tab.mapImageCaptureCurrentBuffs->buffs[kCaptureSlotYellowOverlay] = rt::Buffer::none();
   debug_yellow_state(control.capture[control.projectState.tabIndex], "no entry");
-  EXPECT_EQ(out.lines[1], "no entry | yellow px=1 | working id=" + mask_id + " | cache yellow id=undefined | undo idx=1 / size=3");
+  EXPECT_EQ(out.lines[1], "no entry | yellow px=1 | working id=" + mask_id + " | cache yellow id=-1 | undo idx=1 / size=3");
 
   rt::buffer_delete(tab.buffImageCaptureYellowOverlayStitch);
-  rt::ds_map_destroy(tab.mapImageCaptureCurrentBuffs);
+  tab.mapImageCaptureCurrentBuffs.reset();
+  tab.listImageCaptureCompressedUndoRedo.clear();
   debug_yellow_state(control.capture[control.projectState.tabIndex], "gone");
-  EXPECT_EQ(out.lines[2], "gone | yellow px=-1 | working id=" + mask_id + " | cache yellow id=-1 | undo idx=1 / size=3");
-  rt::ds_list_destroy(tab.listImageCaptureCompressedUndoRedo);
+  EXPECT_EQ(out.lines[2], "gone | yellow px=-1 | working id=" + mask_id + " | cache yellow id=-1 | undo idx=1 / size=0");
   EXPECT_EQ(control.lib.debugVal, -1);  // no numbered block
 }
 

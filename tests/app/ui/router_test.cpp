@@ -91,8 +91,7 @@ TEST_F(RouterTest, ImageRulesByMode) {
       {"capture step 3", [&] { t.imageToggleCapture = true; }, {56, 41, 18, 19}},
       {"capture step 4", [&] {
          t.imageToggleCapture = true, t.imageCaptureState = 4, cap.imageCaptureUndoRedoIndex = 1;
-         cap.listImageCaptureCompressedUndoRedo = rt::ds_list_create();
-         rt::ds_list_add(cap.listImageCaptureCompressedUndoRedo, 1, 2, 3);
+         cap.listImageCaptureCompressedUndoRedo.resize(3);
        }, {56, 41, 18, 19, 20, 21}},
       {"edit colors at 0", [&] { t.imageToggleEditColors = true, t.imageEditColorsUndoRedoIndex = 0; }, {41, 18, 19}},
       {"edit colors at 1 of 3", [&] {

@@ -1,7 +1,7 @@
 // Strong definitions of the entry points of subsystems not built yet,
 // counting their calls.
 #include "addtext/image_tools_pending.hpp"
-#include "capture/image_tools_pending.hpp"
+#include "capture/release.hpp"
 #include "edit_fixture.hpp"
 #include "ui/image_tools_pending.hpp"
 

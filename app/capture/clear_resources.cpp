@@ -1,0 +1,8 @@
+// The full release on its own, so that a test program may stand in for it.
+#include "capture/release.hpp"
+
+namespace tavrin {
+
+void image_capture_clear_resources(Controller& c) { image_capture_clear_resources(c, false); }
+
+}  // namespace tavrin

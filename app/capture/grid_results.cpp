@@ -1,0 +1,165 @@
+#include "capture/grid_results.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "api/grid.h"
+#include "capture/back_preview.hpp"
+#include "capture/grid_size.hpp"
+#include "capture/pending.hpp"
+#include "capture/undo_history.hpp"
+#include "rt/gfx_draw.hpp"
+#include "rt/gfx_sprite.hpp"
+#include "rt/gfx_surface.hpp"
+#include "shell/controller.hpp"
+
+namespace tavrin {
+
+namespace {
+
+// Pixels as little-endian words of bytes R, G, B, A.
+constexpr uint32_t kGridBlue = 0xFF000000u | (255u << 16) | (90u << 8) | 30u;
+constexpr uint32_t kCellRed = 0xFF000000u | 255u;
+
+// A fresh surface of the size, replacing what the owner held.
+void new_surface(Owned<rt::Surface>& s, int64_t w, int64_t h) {
+  s.reset();
+  s = rt::surface_create(static_cast<int>(w), static_cast<int>(h));
+}
+
+// The surface filled from the buffer, when the buffer holds its pixels.
+void upload(rt::Buffer b, rt::Surface s) {
+  const int64_t bytes = int64_t{4} * rt::surface_get_width(s) * rt::surface_get_height(s);
+  if (rt::buffer_exists(b) && rt::buffer_get_size(b) >= bytes) rt::buffer_set_surface(b, s, 0);
+}
+
+// A surface of w x h pixels holding the words.
+Owned<rt::Surface> strip(const std::vector<uint32_t>& pixels, int64_t w, int64_t h) {
+  Owned<rt::Buffer> b(rt::buffer_create(int64_t{4} * w * h, rt::buffer_fixed, 1));
+  std::memcpy(rt::buffer_get_address(b), pixels.data(), pixels.size() * 4);
+  Owned<rt::Surface> s(rt::surface_create(static_cast<int>(w), static_cast<int>(h)));
+  rt::buffer_set_surface(b, s, 0);
+  return s;
+}
+
+struct Geometry {
+  int32_t lines[2] = {0, 0};  // H, V
+  int32_t maskPixels = -1;
+  bool usable = false;
+  std::vector<int32_t> pos[2], first[2], last[2];  // [0] horizontal lines, [1] vertical
+};
+
+Geometry read_geometry(rt::Buffer geometry, const CaptureGrid& g) {
+  Geometry r;
+  const int64_t size = rt::buffer_exists(geometry) ? rt::buffer_get_size(geometry) : 0;
+  if (size < TAVRIN_GRID_GEOMETRY_LISTS) return r;
+  const auto* base = static_cast<const uint8_t*>(rt::buffer_get_address(geometry));
+  auto at = [&](int64_t offset) {
+    int32_t v;
+    std::memcpy(&v, base + offset, 4);
+    return v;
+  };
+  r.lines[0] = at(TAVRIN_GRID_GEOMETRY_H);
+  r.lines[1] = at(TAVRIN_GRID_GEOMETRY_V);
+  r.maskPixels = at(TAVRIN_GRID_GEOMETRY_MASK_PIXELS);
+  r.usable = r.lines[0] == g.rows + 1 && r.lines[1] == g.columns + 1 &&
+             TAVRIN_GRID_GEOMETRY_SIZE(int64_t{r.lines[0]}, int64_t{r.lines[1]}) <= size;
+  if (!r.usable) return r;
+  int64_t offset = TAVRIN_GRID_GEOMETRY_LISTS;
+  for (int axis = 0; axis < 2; ++axis)
+    for (auto* list : {&r.pos[axis], &r.first[axis], &r.last[axis]})
+      for (int32_t k = 0; k < r.lines[axis]; ++k, offset += 4) list->push_back(at(offset));
+  return r;
+}
+
+// Marks the pixels of every band along one axis, clamped to the picture.
+std::vector<bool> band_mask(const Geometry& geo, int axis, int64_t extent) {
+  std::vector<bool> mask(static_cast<size_t>(extent), false);
+  for (size_t k = 0; k < geo.first[axis].size(); ++k)
+    for (int64_t i = std::max<int64_t>(0, geo.first[axis][k]), end = std::min<int64_t>(extent - 1, geo.last[axis][k]);
+         i <= end; ++i)
+      mask[static_cast<size_t>(i)] = true;
+  return mask;
+}
+
+void draw_overlays(CaptureTab& cap, const Geometry& geo, const CapturePicture& p) {
+  const std::vector<bool> rows = band_mask(geo, 0, p.height), columns = band_mask(geo, 1, p.width);
+  const int64_t x0 = geo.pos[1].front(), x1 = int64_t{geo.pos[1].back()} - 1;
+  const int64_t y0 = geo.pos[0].front(), y1 = int64_t{geo.pos[0].back()} - 1;
+
+  std::vector<uint32_t> rowStrip(static_cast<size_t>(p.height), 0), columnStrip(static_cast<size_t>(p.width), 0),
+      cellStrip(static_cast<size_t>(p.width), 0);
+  for (int64_t y = 0; y < p.height; ++y)
+    if (rows[static_cast<size_t>(y)]) rowStrip[static_cast<size_t>(y)] = kGridBlue;
+  for (int64_t x = 0; x < p.width; ++x) {
+    if (columns[static_cast<size_t>(x)])
+      columnStrip[static_cast<size_t>(x)] = kGridBlue;
+    else if (x >= x0 && x <= x1)
+      cellStrip[static_cast<size_t>(x)] = kCellRed;
+  }
+  const Owned<rt::Surface> rowSurf = strip(rowStrip, 1, p.height);
+  const Owned<rt::Surface> columnSurf = strip(columnStrip, p.width, 1);
+  const Owned<rt::Surface> cellSurf = strip(cellStrip, p.width, 1);
+  const double w = static_cast<double>(p.width), h = static_cast<double>(p.height);
+
+  const bool filter = rt::gpu_get_texfilter();
+  rt::gpu_set_texfilter(false);
+  rt::surface_set_target(cap.surfImageCaptureBlueOverlayStitch);
+  rt::draw_clear_alpha(rt::Colour(0), 0);
+  rt::draw_surface_stretched(rowSurf, 0, 0, w, h);
+  rt::draw_surface_stretched(columnSurf, 0, 0, w, h);
+  rt::surface_reset_target();
+
+  rt::surface_set_target(cap.surfImageCaptureRedOverlayStitch);
+  rt::draw_clear_alpha(rt::Colour(0), 0);
+  if (y1 >= y0) rt::draw_surface_stretched(cellSurf, 0, static_cast<double>(y0), w, static_cast<double>(y1 - y0 + 1));
+  rt::gpu_set_blendmode_ext(rt::bm_zero, rt::bm_inv_src_alpha);  // the row bands erase the red
+  rt::draw_surface_stretched(rowSurf, 0, 0, w, h);
+  rt::gpu_set_blendmode(rt::bm_normal);
+  rt::surface_reset_target();
+  rt::gpu_set_texfilter(filter);
+}
+
+}  // namespace
+
+void image_capture_grid_results(Controller& c, rt::Buffer geometry) {
+  const int slot = c.projectState.tabIndex;
+  const ImageTab& t = c.image[slot];
+  CaptureTab& cap = c.capture[slot];
+  const CapturePicture p = capture_picture(t);
+  const CaptureGrid g = capture_grid(t);
+  if (!p.valid || !g.valid) return;
+
+  new_surface(cap.surfImageCapturePreviewMainStitch, g.columns, g.rows);
+  upload(cap.buffImageCapturePreviewMainStitch, cap.surfImageCapturePreviewMainStitch);
+  image_capture_merge_colors(c, cap.surfImageCapturePreviewMainStitch, t.imageCaptureGridCellValue[3]);
+  rt::buffer_get_surface(cap.buffImageCapturePreviewMainStitch, cap.surfImageCapturePreviewMainStitch, 0);
+
+  new_surface(cap.surfImageCapturePreviewBackStitch, 8 * g.columns, 8 * g.rows);
+  image_capture_draw_line_segments_to_preview_back(c);
+  rt::buffer_get_surface(cap.buffImageCapturePreviewBackStitch, cap.surfImageCapturePreviewBackStitch, 0);
+
+  const Geometry geo = read_geometry(geometry, g);
+  if (!rt::surface_exists(cap.surfImageCaptureBlueOverlayStitch) ||
+      rt::surface_get_width(cap.surfImageCaptureBlueOverlayStitch) != p.width ||
+      rt::surface_get_height(cap.surfImageCaptureBlueOverlayStitch) != p.height)
+    new_surface(cap.surfImageCaptureBlueOverlayStitch, p.width, p.height);
+  new_surface(cap.surfImageCaptureRedOverlayStitch, p.width, p.height);
+  new_surface(cap.surfImageCaptureYellowOverlayStitch, p.width, p.height);
+  new_surface(cap.surfImageCaptureGreenOverlayStitch, p.width, p.height);  // clear, as the buffer is
+
+  if (geo.usable) {
+    draw_overlays(cap, geo, p);
+  } else {
+    upload(cap.buffImageCaptureBlueOverlayStitch, cap.surfImageCaptureBlueOverlayStitch);
+    upload(cap.buffImageCaptureRedOverlayStitch, cap.surfImageCaptureRedOverlayStitch);
+  }
+  if (!geo.usable || geo.maskPixels != 0)
+    upload(cap.buffImageCaptureYellowOverlayStitch, cap.surfImageCaptureYellowOverlayStitch);
+
+  image_capture_add_buffer_to_undo_redo_list(c, true);
+}
+
+}  // namespace tavrin

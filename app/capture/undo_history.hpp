@@ -1,0 +1,22 @@
+#pragma once
+// The capture undo history: compressed steps of the six capture slots, the
+// current-buffer cache and the spare-buffer pool kept in step with it.
+namespace tavrin {
+
+struct Controller;
+
+// Records the active tab's capture layers as a new step after the current
+// one. Missing surfaces are made blank, missing live buffers are made and
+// filled from their surfaces; unless previewsFromCaller, the back-stitch
+// preview is redrawn and both previews are read back from their surfaces.
+// The colour counts are refreshed and the cache emptied. A step that cannot
+// be compressed (a slot failing, or still too big after three attempts)
+// adds nothing and keeps the redo steps; a failing slot is reported with
+// "Add: compression failed." in the debug output.
+void image_capture_add_buffer_to_undo_redo_list(Controller& c, bool previewsFromCaller = false);
+// Empties the current-buffer cache: frees its preview buffers, returns its
+// overlay buffers to the pool and frees a capture DMC grid that is not the
+// live one. Buffers the cache shares with the live slots are left alone.
+void image_capture_clear_current_buffers(Controller& c);
+
+}  // namespace tavrin

@@ -1,0 +1,248 @@
+// The grid estimate: its block, its buffers and their reuse, its failures,
+// and the result surfaces it builds.
+#include "capture/grid_estimate.hpp"
+#include "capture_fixture.hpp"
+#include "grid_fake.hpp"
+#include "rt/gfx_frame.hpp"
+
+using namespace tavrin;
+
+class GridEstimate : public CaptureTest {
+ protected:
+  void SetUp() override {
+    CaptureTest::SetUp();
+    grid = GridScript();
+    ext_estimate_grid_image.bind(&scripted_grid);
+  }
+  // A capture picture of w x h in the grid stage.
+  void picture(int w, int h, int columns, int rows) {
+    sizes(w, h, columns, rows);
+    cap().surfImageCaptureStitch = surface(w, h, 0xFFC0C0C0);
+    cap().buffImageCaptureStitch = buffer(int64_t{w} * h * 4);
+    rt::buffer_get_surface(cap().buffImageCaptureStitch, cap().surfImageCaptureStitch, 0);
+    grid.even(w, h, columns, rows);
+  }
+  void run() { image_capture_estimate_main_preview_blue_grid_red_cells_exclude_yellow_mask(control); }
+  std::vector<rt::Buffer> six() {
+    CaptureTab& k = cap();
+    return {k.buffImageCaptureYellowOverlayStitch, k.buffImageCaptureBlueOverlayStitch,
+            k.buffImageCaptureCellIndexXStitch,    k.buffImageCaptureCellIndexYStitch,
+            k.buffImageCaptureRedOverlayStitch,    k.buffImageCaptureGreenOverlayStitch};
+  }
+  static void* address(rt::Buffer b) { return rt::buffer_get_address(b); }
+  uint32_t px(rt::Surface s, int x, int y) { return rt::surface_getpixel_ext(s, x, y); }
+};
+
+TEST_F(GridEstimate, SendsOneBlockOfTheCapturesBuffers) {
+  picture(120, 90, 10, 20);
+  run();
+  ASSERT_EQ(grid.calls, 1);
+  CaptureTab& k = cap();
+  EXPECT_TRUE(k.imageCaptureEstimateGridSuccess);
+  EXPECT_EQ(grid.at<int32_t>(0), 120);
+  EXPECT_EQ(grid.at<int32_t>(4), 90);
+  EXPECT_EQ(grid.at<int32_t>(8), 10);
+  EXPECT_EQ(grid.at<int32_t>(12), 20);
+  EXPECT_DOUBLE_EQ(grid.at<double>(16), 0.25 * 0.45);
+  EXPECT_DOUBLE_EQ(grid.at<double>(24), 0.13 * 3);
+  EXPECT_EQ(grid.address(32), address(k.buffImageCaptureBlueOverlayStitch));
+  EXPECT_EQ(grid.address(40), address(k.buffImageCaptureRedOverlayStitch));
+  EXPECT_EQ(grid.address(48), address(k.buffImageCapturePreviewMainStitch));
+  EXPECT_EQ(grid.address(56), address(k.buffImageCaptureYellowOverlayStitch));
+  EXPECT_EQ(grid.address(64), address(k.buffImageCaptureCellIndexXStitch));
+  EXPECT_EQ(grid.address(72), address(k.buffImageCaptureCellIndexYStitch));
+  EXPECT_EQ(grid.address(80), address(k.buffImageCaptureBackStitchSegments));
+  EXPECT_EQ(grid.at<int32_t>(88), 14);
+  EXPECT_EQ(grid.address(92), address(k.buffImageCaptureStitch));
+  EXPECT_EQ(grid.at<int32_t>(108), 400);
+  EXPECT_EQ(grid.address(112), address(k.buffImageCaptureGreenOverlayStitch));
+  EXPECT_EQ(grid.at<uint64_t>(120), 120u * 90 * 4);
+  EXPECT_EQ(rt::buffer_get_size(k.buffImageCaptureBackStitchSegments), 19204);
+  EXPECT_EQ(rt::buffer_get_size(k.buffImageCapturePreviewMainStitch), 800);
+  EXPECT_EQ(rt::buffer_get_size(k.buffImageCapturePreviewBackStitch), 51200);
+  for (rt::Buffer b : six()) EXPECT_EQ(rt::buffer_get_size(b), 120 * 90 * 4);
+  EXPECT_EQ(k.listImageCaptureCompressedUndoRedo.size(), 1u);
+}
+
+TEST_F(GridEstimate, RebuildsALostPictureOrSaysThereIsNone) {
+  picture(40, 30, 4, 3);
+  rt::gfx::lose_all_surfaces();
+  run();
+  EXPECT_TRUE(cap().imageCaptureEstimateGridSuccess);
+  EXPECT_EQ(px(cap().surfImageCaptureStitch, 5, 5), 0xFFC0C0C0u);
+
+  cap().surfImageCaptureStitch.reset();
+  cap().buffImageCaptureStitch.reset();
+  const Live before;
+  const size_t steps = cap().listImageCaptureCompressedUndoRedo.size();
+  debug.clear();
+  run();
+  EXPECT_FALSE(cap().imageCaptureEstimateGridSuccess);
+  EXPECT_EQ(debug, (std::vector<std::string>{"capture estimate: no source image"}));
+  EXPECT_EQ(Live(), before);
+  EXPECT_EQ(cap().listImageCaptureCompressedUndoRedo.size(), steps);
+  EXPECT_EQ(grid.calls, 1);
+}
+
+TEST_F(GridEstimate, KeepsBuffersOfTheSizeAndReplacesOthers) {
+  picture(40, 30, 4, 3);
+  run();
+  const std::vector<rt::Buffer> first = six();
+  set_word(cap().buffImageCaptureYellowOverlayStitch, 7, 0xFF00FFFF);  // a mark
+  run();
+  EXPECT_EQ(six(), first);
+  EXPECT_EQ(word(cap().buffImageCaptureYellowOverlayStitch, 7), 0xFF00FFFFu);  // marks are kept
+
+  picture(50, 30, 4, 3);  // a new rectangle
+  run();
+  for (rt::Buffer b : first) EXPECT_FALSE(rt::buffer_exists(b));
+  for (rt::Buffer b : six()) EXPECT_EQ(rt::buffer_get_size(b), 50 * 30 * 4);
+  EXPECT_EQ(rt::surface_get_width(cap().surfImageCaptureBlueOverlayStitch), 50);
+  EXPECT_EQ(word(cap().buffImageCaptureYellowOverlayStitch, 7), 0u);
+}
+
+TEST_F(GridEstimate, TakesFromThePoolNewestFirstAndEmptiesAPooledMask) {
+  picture(40, 30, 4, 3);
+  const int64_t S = 40 * 30 * 4;
+  const rt::Buffer older = buffer(S, 0x55), newer = buffer(S, 0x55), other = buffer(100);
+  SparePool& pool = cap().imageCaptureSpareBuffs;
+  pool.buffs.emplace_back(older);
+  pool.buffs.emplace_back(other);
+  pool.buffs.emplace_back(rt::Buffer(999999));  // gone
+  pool.buffs.emplace_back(newer);
+  run();
+  EXPECT_EQ(cap().buffImageCaptureYellowOverlayStitch.get(), newer);  // the mask is prepared first
+  EXPECT_EQ(cap().buffImageCaptureBlueOverlayStitch.get(), older);
+  EXPECT_EQ(word(newer, 100), 0u);  // a pooled mask starts empty
+  ASSERT_EQ(pool.size(), 1u);
+  EXPECT_EQ(pool.buffs[0].get(), other);  // another size stays
+}
+
+TEST_F(GridEstimate, ADeletedMaskComesBackEmpty) {
+  picture(40, 30, 4, 3);
+  run();
+  cap().surfImageCaptureYellowOverlayStitch.reset();
+  cap().buffImageCaptureYellowOverlayStitch.reset();
+  run();
+  EXPECT_EQ(rt::buffer_get_size(cap().buffImageCaptureYellowOverlayStitch), 40 * 30 * 4);
+  for (int64_t i = 0; i < 40 * 30; i += 97) EXPECT_EQ(word(cap().buffImageCaptureYellowOverlayStitch, i), 0u);
+}
+
+TEST_F(GridEstimate, AWrongSizePictureBufferIsCopiedFromTheSurfaceForTheCall) {
+  picture(40, 30, 4, 3);
+  cap().buffImageCaptureStitch = buffer(16);
+  run();
+  EXPECT_TRUE(cap().imageCaptureEstimateGridSuccess);
+  EXPECT_NE(grid.address(92), address(cap().buffImageCaptureStitch));
+  EXPECT_EQ(rt::buffer_get_size(cap().buffImageCaptureStitch), 16);
+}
+
+TEST_F(GridEstimate, AFailedCallClearsGreenKeepsTheMaskAndAddsNoStep) {
+  for (bool bound : {true, false}) {
+    SCOPED_TRACE(bound ? "refused" : "unbound");
+    control.capture[0] = CaptureTab();
+    picture(40, 30, 4, 3);
+    cap().buffImageCaptureYellowOverlayStitch = buffer(40 * 30 * 4, 0x7F);
+    cap().buffImageCaptureGreenOverlayStitch = buffer(40 * 30 * 4, 0xFF);
+    grid.result = -1;
+    if (!bound) ext_estimate_grid_image.bind(nullptr);
+    debug.clear();
+    run();
+    EXPECT_FALSE(cap().imageCaptureEstimateGridSuccess);
+    EXPECT_EQ(logged("Failed to estimate grid image"), 1);
+    EXPECT_EQ(word(cap().buffImageCaptureGreenOverlayStitch, 33), 0u);
+    EXPECT_EQ(word(cap().buffImageCaptureYellowOverlayStitch, 33), 0x7F7F7F7Fu);
+    EXPECT_TRUE(cap().listImageCaptureCompressedUndoRedo.empty());
+    EXPECT_TRUE(cap().surfImageCapturePreviewMainStitch.is_none());
+    EXPECT_TRUE(cap().surfImageCaptureYellowOverlayStitch.is_none());
+    EXPECT_EQ(word(cap().buffImageCaptureBackStitchSegments, 0), 0u);
+  }
+}
+
+TEST_F(GridEstimate, SizesTheCaptureDoesNotAllowFailAtOnce) {
+  struct Case {
+    const char* name;
+    double w, h, columns, rows;
+  } cases[] = {{"no columns", 40, 30, 0, 3},        {"501 rows", 40, 30, 4, 501},
+               {"no picture", 0, 30, 4, 3},         {"2^31 pixels", 65536, 32768, 4, 3}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    tab().imageCaptureStitchWidth = k.w;
+    tab().imageCaptureStitchHeight = k.h;
+    tab().imageCaptureGridCellValue = {k.columns, k.rows, 0, 0};
+    const Live before;
+    debug.clear();
+    run();
+    EXPECT_EQ(Live(), before);
+    EXPECT_EQ(grid.calls, 0);
+    EXPECT_EQ(logged("Failed to estimate grid image"), 1);
+  }
+}
+
+class GridResults : public GridEstimate {
+ protected:
+  static constexpr uint32_t kBlue = 0xFFFF5A1E, kRed = 0xFF0000FF;
+  void SetUp() override {
+    GridEstimate::SetUp();
+    picture(100, 80, 4, 2);
+  }
+  rt::Surface blue() { return cap().surfImageCaptureBlueOverlayStitch; }
+  rt::Surface red() { return cap().surfImageCaptureRedOverlayStitch; }
+};
+
+TEST_F(GridResults, OverlaysAreDrawnFromTheBands) {
+  run();
+  // Bands: rows -1..1 (clamped), 39..41, 78..80 (clamped); columns likewise.
+  for (int y : {0, 1, 39, 41, 78, 79}) EXPECT_EQ(px(blue(), 60, y), kBlue) << y;
+  for (int x : {0, 24, 26, 74, 99}) EXPECT_EQ(px(blue(), x, 60), kBlue) << x;
+  EXPECT_EQ(px(blue(), 60, 60), 0u);
+  EXPECT_EQ(px(red(), 60, 60), kRed);
+  for (auto [x, y] : {std::pair{60, 40}, {25, 60}, {60, 1}, {99, 60}, {60, 79}}) EXPECT_EQ(px(red(), x, y), 0u);
+  // The library's own overlay pixels stay in the buffers.
+  EXPECT_EQ(word(cap().buffImageCaptureBlueOverlayStitch, 5), 0x11111111u);
+  EXPECT_EQ(word(cap().buffImageCaptureRedOverlayStitch, 5), 0x22222222u);
+  EXPECT_TRUE(same_pixels(cap().surfImageCapturePreviewMainStitch, cap().buffImageCapturePreviewMainStitch));
+  EXPECT_TRUE(same_pixels(cap().surfImageCapturePreviewBackStitch, cap().buffImageCapturePreviewBackStitch));
+  EXPECT_EQ(px(cap().surfImageCaptureYellowOverlayStitch, 3, 3), 0u);
+  EXPECT_EQ(cap().listImageCaptureCompressedUndoRedo.size(), 1u);
+}
+
+TEST_F(GridResults, ColumnsOutsideTheCellBoxAreNeither) {
+  grid.pos[1] = {5, 30, 50, 70, 90};
+  grid.first[1] = {4, 29, 49, 69, 89};
+  grid.last[1] = {6, 31, 51, 71, 91};
+  run();
+  for (int x : {2, 95}) {
+    EXPECT_EQ(px(blue(), x, 60), 0u) << x;
+    EXPECT_EQ(px(red(), x, 60), 0u) << x;
+  }
+  EXPECT_EQ(px(red(), 88, 60), kRed);  // x1 is the last line less one
+}
+
+TEST_F(GridResults, ALastLineNotAfterTheFirstLeavesRedEmpty) {
+  grid.pos[0] = {40, 40, 40};
+  run();
+  for (int y = 0; y < 80; y += 7)
+    for (int x = 0; x < 100; x += 9) EXPECT_EQ(px(red(), x, y), 0u);
+}
+
+TEST_F(GridResults, GeometryOfOtherCountsIsUploadedAndTheMaskShown) {
+  struct Case {
+    const char* name;
+    int horizontal;
+    int32_t maskPixels;
+  } cases[] = {{"H 2", 2, 0}, {"mask pixels left", 3, 12}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    picture(100, 80, 4, 2);
+    grid.pos[0].resize(size_t(k.horizontal)), grid.first[0].resize(size_t(k.horizontal)),
+        grid.last[0].resize(size_t(k.horizontal));
+    grid.maskPixels = k.maskPixels;
+    cap().buffImageCaptureYellowOverlayStitch = buffer(100 * 80 * 4, 0x40);
+    run();
+    const bool uploaded = k.horizontal != 3;
+    EXPECT_EQ(px(blue(), 60, 60), uploaded ? 0x11111111u : 0u);
+    EXPECT_EQ(px(red(), 60, 60), uploaded ? 0x22222222u : kRed);
+    EXPECT_EQ(px(cap().surfImageCaptureYellowOverlayStitch, 3, 3), 0x40404040u);
+  }
+}
