@@ -21,6 +21,7 @@
 #include "image/tab/main_control_image.hpp"
 #include "image/undo_history.hpp"
 #include "lib/program_state.hpp"
+#include "project/tab_kinds.hpp"
 #include "rt/ds.hpp"
 #include "rt/gfx_frame.hpp"
 #include "rt/gfx_recorder.hpp"
@@ -88,6 +89,7 @@ class TabTest : public HeadlessGame {
     camera(2, 0, 124);
     tavrin::set_colour_palette(control.schemes);
     control.projectState.tabIndex = 0;
+    control.projectState.targetFileTypeIndex = tavrin::kTabImage;
     tavrin::program().cursorInWindow = 1;
     rt::gfx::recorder_set_enabled(true);
   }
