@@ -55,12 +55,18 @@ void swatch(double x1, double y1, double x2, double y2, rt::Colour colour) {
 // "$RRGGBB" and the thread number of a colour.
 void colour_hint(Controller& c, Hint& h, double colour, double x, double y) {
   const rt::Colour v = colour_of(colour);
-  h.line1 = "$" + get_hex_string_from_color(rt::colour_get_red(v)) + get_hex_string_from_color(rt::colour_get_green(v)) +
-            get_hex_string_from_color(rt::colour_get_blue(v));
-  h.line2 = "DMC: N/A";
+  // Built in locals and moved in: gcc's -O3 restrict check misreads a
+  // literal assigned into an existing string.
+  std::string hex(1, '$');
+  hex += get_hex_string_from_color(rt::colour_get_red(v));
+  hex += get_hex_string_from_color(rt::colour_get_green(v));
+  hex += get_hex_string_from_color(rt::colour_get_blue(v));
+  std::string dmc("DMC: N/A");
   const rt::DsMap info = c.catalogue.mapAllColorsToInfo;
   if (rt::ds_exists(info) && rt::ds_map_exists(info, colour) && rt::ds_map_is_map(info, colour))
-    h.line2 = "DMC: " + rt::string(rt::ds_map_find_value(rt::as_map(rt::ds_map_find_value(info, colour)), "DMC"));
+    dmc = "DMC: " + rt::string(rt::ds_map_find_value(rt::as_map(rt::ds_map_find_value(info, colour)), "DMC"));
+  h.line1 = std::move(hex);
+  h.line2 = std::move(dmc);
   h.visible = true;
   h.x = x;
   h.y = y;
