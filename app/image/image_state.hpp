@@ -220,6 +220,10 @@ struct ImageTab {
   bool imageSelectLifted = false;
   std::array<double, 3> imageCopiedWidth{-1, -1, -1}, imageCopiedHeight{-1, -1, -1};
   std::string imageCropDim;  // the crop size as shown
+
+  // Image tab controller: a tool stroke painted since its button went down
+  // (its undo step is recorded on the release frame).
+  bool imageStrokePainted = false;
 };
 
 struct ImageState {

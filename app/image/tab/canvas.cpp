@@ -1,0 +1,189 @@
+// The canvas view's opening and its picture: a panel's preview, the release
+// notes, or the chart on its fabric with its layers, crop darkening, grid and
+// frames.
+#include "image/layer_mapping.hpp"
+#include "image/tab/art.hpp"
+#include "image/tab/blocks.hpp"
+#include "image/tab/computed_values.hpp"
+#include "image/tab/lazy_cache.hpp"
+#include "lib/program_state.hpp"
+#include "lib/views.hpp"
+#include "dialogs/message_box.hpp"
+#include "rt/gfx_draw.hpp"
+#include "rt/gfx_sprite.hpp"
+#include "rt/input.hpp"
+#include "rt/instance.hpp"
+#include "rt/math.hpp"
+#include "shell/controller.hpp"
+#include "ui/draw_aids.hpp"
+#include "ui/view_ids.hpp"
+
+namespace tavrin {
+
+namespace {
+
+constexpr int kMaxBackgroundPixels = 1000;
+
+void rectangle(double x1, double y1, double x2, double y2, rt::Colour c, bool outline) {
+  rt::draw_rectangle_colour(x1, y1, x2, y2, c, c, c, c, outline);
+}
+
+void draw_background(Controller& c, ImageTab& t, double x0, double y0) {
+  const int w = 2 * t.imageMainStitchWidth, h = 2 * t.imageMainStitchHeight;
+  const bool exists = rt::surface_exists(t.surfImageBackgroundStitch);
+  if (exists && rt::surface_get_width(t.surfImageBackgroundStitch) == w &&
+      rt::surface_get_height(t.surfImageBackgroundStitch) == h) {
+    if (c.settings.settingsToggleCheckerBoardBackground)
+      rt::draw_surface_ext(t.surfImageBackgroundStitch, x0, y0, 2 * t.imageZoomVal, 2 * t.imageZoomVal, 0,
+                           rt::c_white, 1);
+    return;
+  }
+  if (w > kMaxBackgroundPixels || h > kMaxBackgroundPixels) return;
+  lazy_surface(t.surfImageBackgroundStitch, w, h, [&](rt::Surface s) {
+    if (fill_from_buffer(s, t.buffImageBackgroundStitch)) return;
+    const rt::Sprite tile = rt::sprite_find(kBackgroundTileSprite);
+    rt::surface_set_target(s);
+    rt::draw_clear_alpha(rt::c_black, 0);
+    for (int y = 0; y < h; y += kFabricTile)
+      for (int x = 0; x < w; x += kFabricTile)
+        rt::draw_sprite_ext(tile, 0, x, y, 1, 1, 0, t.imageBlendBackgroundColor, 1);
+    rt::surface_reset_target();
+    t.buffImageBackgroundStitch = rt::buffer_create(int64_t{w} * h * 4, rt::buffer_fixed, 1);
+    rt::buffer_get_surface(t.buffImageBackgroundStitch, s, 0);
+  });
+}
+
+// A layer surface from the current step's buffer, or drawn when there.
+void draw_layer(Owned<rt::Surface>& s, int w, int h, rt::Buffer source, double x0, double y0, double scale,
+                double alpha, bool filter, const std::function<void(rt::Surface)>& afterFill = {}) {
+  if (rt::surface_exists(s) && rt::surface_get_width(s) == w && rt::surface_get_height(s) == h) {
+    if (filter) rt::gpu_set_texfilter(true);
+    rt::draw_surface_ext(s, x0, y0, scale, scale, 0, rt::c_white, alpha);
+    if (filter) rt::gpu_set_texfilter(false);
+    return;
+  }
+  if (source.is_none() || !rt::buffer_exists(source)) return;
+  lazy_surface(s, w, h, [&](rt::Surface made) {
+    fill_from_buffer(made, source);
+    if (afterFill) afterFill(made);
+  });
+}
+
+// The crop darkening: black but for the crop rectangle.
+void make_crop_darkening(ImageTab& t) {
+  lazy_surface(t.surfImageCropBlackOverlay, t.imageMainStitchWidth, t.imageMainStitchHeight, [&](rt::Surface s) {
+    rt::surface_set_target(s);
+    rt::draw_clear_alpha(rt::c_black, 1);
+    draw_set_blend_mode(3);
+    rectangle(t.imageCropStartX, t.imageCropStartY, t.imageCropEndX, t.imageCropEndY, rt::c_black, false);
+    draw_set_blend_mode(0);
+    rt::surface_reset_target();
+  });
+}
+
+}  // namespace
+
+void image_canvas_opening(Controller& c, FrameInput& in) {
+  ImageTab& t = c.image[c.projectState.tabIndex];
+  const double vx = view_get(0, kViewWorkArea), vy = view_get(1, kViewWorkArea);
+  const double vw = view_get(2, kViewWorkArea), vh = view_get(3, kViewWorkArea);
+  rectangle(vx, vy, vx + vw, vy + vh, in.paletteColor0, false);
+  const bool notes = c.settings.settingsDisplayReleaseNotesOnLoad || c.settings.settingsDisplayReleaseNotes;
+  const double offset = corner_ornament_offset(program().tavrin_updating, in.panelOpen,
+                                               rt::instance_exists<o_messageBox>(), c.ui.toastTimer, notes, vh);
+  const double flip = notes ? -1 : 1;
+  const rt::Sprite corner = rt::sprite_find(kCanvasCornerSprite);
+  const double scheme = c.settings.settingsToggleLightMode;
+  rt::gpu_set_texfilter(true);
+  rt::draw_sprite_ext(corner, scheme, vx + 15, vy + offset, 0.25, 0.25 * flip, 0, rt::c_white, 1);
+  rt::draw_sprite_ext(corner, scheme, vx + vw - 15, vy + vh - 15, 0.25, 0.25, 180, rt::c_white, 1);
+  rt::gpu_set_texfilter(false);
+  in.mouseStitch = image_translate_xy_to_main_stitch_coordinates(t, rt::mouse_x(), rt::mouse_y());
+}
+
+void image_canvas_picture(Controller& c, FrameInput& in) {
+  const ImageTab& t = c.image[c.projectState.tabIndex];
+  if (t.imageTogglePreview)
+    image_preview_stitched_look(c, in);
+  else if (c.settings.settingsDisplayReleaseNotesOnLoad || c.settings.settingsDisplayReleaseNotes)
+    image_release_notes(c, in);
+  else if (t.imageToggleExportChart)
+    image_preview_export_chart(c, in);
+  else if (t.imageToggleCapture)
+    image_preview_capture_chart(c, in);
+  else if (t.imageToggleResample || t.imageToggleResizeImage)
+    image_preview_resample_resize(c, in);
+  else if (t.imageToggleResizeCanvas)
+    image_preview_resize_canvas(c, in);
+  else if (t.imageToggleEditColors)
+    image_preview_edit_colors(c, in);
+  else if (t.imageToggleBrightness || t.imageToggleSharpen || t.imageToggleSaturation)
+    image_preview_adjustments(c, in);
+  else
+    image_draw_canvas(c, in);
+}
+
+void image_draw_canvas(Controller& c, FrameInput& in) {
+  ImageTab& t = c.image[c.projectState.tabIndex];
+  const double x0 = t.imageMainStitchTopLeftX, y0 = t.imageMainStitchTopLeftY, z = t.imageZoomVal;
+  const int w = t.imageMainStitchWidth, h = t.imageMainStitchHeight;
+  const double cell = 4 * z;
+  if (w < 1 || h < 1 || !(z > 0)) return;
+  const bool modal = image_modal_state(c);
+
+  draw_background(c, t, x0, y0);
+  draw_layer(t.surfImageMainStitch, w, h, in.currentBuffers[kLayerMain], x0, y0, cell,
+             t.imageToggleMainStitch ? 1 : 0, cell < 2, [&](rt::Surface s) {
+               // A lifted selection leaves its place empty.
+               if (!rt::buffer_exists(t.buffImageSelectMainStitch) || !t.imageSelectLifted) return;
+               rt::surface_set_target(s);
+               draw_set_blend_mode(3);
+               rectangle(t.imageSelectPrevStartX, t.imageSelectPrevStartY, t.imageSelectPrevEndX,
+                         t.imageSelectPrevEndY, rt::c_black, false);
+               draw_set_blend_mode(0);
+               rt::surface_reset_target();
+             });
+  rectangle(x0, y0, x0 + t.imageStretch * w * z, y0 + t.imageStretch * h * z, rt::c_black, true);
+  if (t.imagePartialStitchWidth > 0 && t.imagePartialStitchHeight > 0)
+    draw_layer(t.surfImagePartialStitch, t.imagePartialStitchWidth, t.imagePartialStitchHeight,
+               in.currentBuffers[kLayerPartial], x0, y0, 2 * z, t.imageTogglePartialStitch ? 1 : 0, false);
+  if (t.imageBackStitchWidth > 0 && t.imageBackStitchHeight > 0)
+    draw_layer(t.surfImageBackStitch, t.imageBackStitchWidth, t.imageBackStitchHeight, in.currentBuffers[kLayerBack],
+               x0, y0, 0.5 * z, t.imageToggleBackStitch ? 1 : 0, false);
+
+  if (t.imageToggleCrop) {
+    if (rt::surface_exists(t.surfImageCropBlackOverlay)) {
+      if (!modal) rt::draw_surface_ext(t.surfImageCropBlackOverlay, x0, y0, cell, cell, 0, rt::c_white, 0.75);
+    } else {
+      make_crop_darkening(t);
+    }
+  }
+
+  image_canvas_selection_overlays(c, in);
+
+  const double g = t.imageGridCellSize;
+  if (c.ui[c.projectState.tabIndex].toggleGrid && g * z > 1 && g >= 1) {
+    const int cols = static_cast<int>(w / g), rows = static_cast<int>(h / g);
+    for (int i = 0; i <= cols; ++i) {
+      const double x = x0 + g * i * cell;
+      rt::draw_line_width_colour(x, y0, x, y0 + h * cell, 1, rt::c_black, rt::c_black);
+    }
+    for (int i = 0; i <= rows; ++i) {
+      const double y = y0 + g * i * cell;
+      rt::draw_line_colour(x0, y, x0 + w * cell, y, rt::c_black, rt::c_black);
+    }
+  }
+
+  if (t.imageToggleCrop && rt::surface_exists(t.surfImageCropBlackOverlay) && t.imageCropStartX != -1 &&
+      t.imageCropStartY != -1 && !modal) {
+    rectangle(rt::floor(rt::min(t.imageCropStartX, t.imageCropEndX) * cell + x0),
+              rt::floor(rt::min(t.imageCropStartY, t.imageCropEndY) * cell + y0),
+              rt::floor((rt::max(t.imageCropStartX, t.imageCropEndX) + 1) * cell + x0),
+              rt::floor((rt::max(t.imageCropStartY, t.imageCropEndY) + 1) * cell + y0), rt::c_red, true);
+  }
+
+  draw_roundrect_width_color(rt::floor(x0), rt::floor(y0), rt::floor(w * cell + x0), rt::floor(h * cell + y0), 15, 4,
+                             in.paletteColor2);
+}
+
+}  // namespace tavrin

@@ -1,0 +1,30 @@
+// The tool switch: one case of the active tool per canvas-view call.
+#include "image/tab/blocks.hpp"
+#include "image/tools.hpp"
+#include "shell/controller.hpp"
+
+namespace tavrin {
+
+void image_tool_dispatch(Controller& c, FrameInput& in) {
+  switch (static_cast<int>(c.image[c.projectState.tabIndex].imageToolTypeIndex)) {
+    case kToolGrab: return image_tool_grab(c, in);
+    case kToolReplaceColour: return image_tool_replace_colour(c, in);
+    case kToolLine: return image_tool_line(c, in);
+    case kToolRectangle: return image_tool_rectangle(c, in);
+    case kToolCircle: return image_tool_circle(c, in);
+    case kToolPencil: return image_tool_pencil(c, in);
+    case kToolFill: return image_tool_fill(c, in);
+    case kToolDropper: return image_tool_dropper(c, in);
+    case kToolPalettePicker: return image_tool_palette_picker(c, in);
+    case kToolCrop: return image_tool_crop(c, in);
+    case kToolCapture: return image_tool_capture(c, in);
+    case kToolSelect: return image_tool_select(c, in);
+    case kToolMagicWand: return image_tool_magic_wand(c, in);
+    case kToolEraser: return image_tool_eraser(c, in);
+    case kToolMagnifier: return image_tool_magnifier(c, in);
+    case kToolDeconfetti: return image_tool_deconfetti(c, in);
+    default: return;
+  }
+}
+
+}  // namespace tavrin

@@ -1,0 +1,85 @@
+// The last steps of the canvas view: the wheel (zoom, or the draw size with
+// CTRL), the deferred rebuild of the magic-wand outline and the developer
+// access code.
+#include <string>
+
+#include "image/edit/image_tools.hpp"
+#include "image/tab/blocks.hpp"
+#include "image/tools.hpp"
+#include "lib/developer.hpp"
+#include "lib/program_state.hpp"
+#include "lib/views.hpp"
+#include "rt/input.hpp"
+#include "rt/instance.hpp"
+#include "shell/controller.hpp"
+#include "ui/grid_zoom.hpp"
+
+namespace tavrin {
+
+namespace {
+
+constexpr double kMinDrawSize = 1, kMaxDrawSize = 54, kDrawSizeTrack = 54;
+constexpr int kKeyEnter = 13;
+
+// CTRL + wheel: the size steps within 1 to 54 and its knob follows; the
+// drawing tools that take a size keep their tool, any other becomes the
+// pencil.
+void step_draw_size(ImageTab& t, int step) {
+  const int tool = static_cast<int>(t.imageToolTypeIndex);
+  if (tool != kToolGrab && tool != kToolEraser && tool != kToolDeconfetti && tool != kToolCrop && tool != kToolLine &&
+      tool != kToolCapture)
+    t.imageToolTypeIndex = kToolPencil;
+  if (step > 0 && t.imageDrawSize < kMaxDrawSize) t.imageDrawSize += 1;
+  if (step < 0 && t.imageDrawSize > kMinDrawSize) t.imageDrawSize -= 1;
+  if (step > 0 && t.imageDrawSizeSliderCircleRelativeX < kDrawSizeTrack) t.imageDrawSizeSliderCircleRelativeX += 1;
+  if (step < 0 && t.imageDrawSizeSliderCircleRelativeX > 0) t.imageDrawSizeSliderCircleRelativeX -= 1;
+}
+
+}  // namespace
+
+void image_wheel(Controller& c, FrameInput& in) {
+  ImageTab& t = c.image[c.projectState.tabIndex];
+  if (in.keyQ || t.imageTogglePreview) return;
+  int direction = 0;
+  if (in.wheelUp) {
+    if (in.keyCtrl)
+      step_draw_size(t, 1);
+    else
+      direction = 1;
+  } else if (in.wheelDown) {
+    if (in.keyCtrl)
+      step_draw_size(t, -1);
+    else
+      direction = -1;
+  }
+  if (direction != 0) zoom_in_zoom_out(c, direction > 0, true, true);
+}
+
+void image_magic_wand_timer(Controller& c) {
+  ImageState& s = c.imageState;
+  const ImageTab& t = c.image[c.projectState.tabIndex];
+  if (s.imageSelectMagicWandTimer > 0) {
+    s.imageSelectMagicWandTimer -= 1;
+  } else if (s.imageSelectMagicWandTimer == 0) {
+    const bool wand = t.imageToolTypeIndex == kToolMagicWand ||
+                      (t.imageToolTypeIndex == kToolGrab && t.imagePrevToolTypeIndex == kToolMagicWand);
+    if (wand && t.imageMagicWandState > 0) image_construct_magic_wand_surfaces(c);
+    s.imageSelectMagicWandTimer = -1;
+  }
+}
+
+void image_developer_entry(Controller& c) {
+#if !TAVRIN_IS_PRODUCTION
+  if (program().tavrin_is_production) return;
+  const std::string code = developer_access_code();
+  std::string& typed = c.lib.devString;
+  for (char digit : code)
+    if (digit >= '0' && digit <= '9' && rt::keyboard_check_pressed(digit)) typed += digit;
+  if (rt::keyboard_check_pressed(kKeyEnter)) typed.clear();
+  if (typed == code && !rt::instance_exists<o_developer>()) instance_create<o_developer>(0, 0);
+#else
+  static_cast<void>(c);
+#endif
+}
+
+}  // namespace tavrin
