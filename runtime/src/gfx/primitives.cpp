@@ -23,10 +23,20 @@ Rgba lerp(const Rgba& x, const Rgba& y, double t) {
 }
 uint32_t solid(Colour c, uint32_t a) { return (c.bgr & 0xFFFFFFu) | (a << 24); }
 
+// A draw-space box inside which a shape covers nothing (the inside of an
+// outline), so the fill can pass over it without asking.
+struct Hole {
+  bool on = false;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
 // Runs cover(x, y, src) for every pixel of the canvas whose centre maps into
 // the draw-space box; cover returns whether the pixel is in, and its colour.
+// Pixels whose centres fall in the hole are passed over (rows must map to
+// constant draw-space y for that): their centres still advance by the same
+// additions, so every other pixel sees exactly the coordinates it would.
 template <class Cover>
-void fill(double bx0, double by0, double bx1, double by1, Cover cover) {
+void fill(double bx0, double by0, double bx1, double by1, Cover cover, Hole hole = {}) {
   Canvas cv;
   if (!current_canvas(cv) || !cv.m.invertible()) return;
   double xs[4], ys[4];
@@ -42,13 +52,29 @@ void fill(double bx0, double by0, double bx1, double by1, Cover cover) {
   if (box.empty()) return;
   Affine inv = cv.m.inverse();
   Painter paint;
+  const bool holed = hole.on && inv.b == 0 && inv.a > 0;
   for (int py = box.y0; py < box.y1; ++py) {
     double x, y;
     inv.apply(box.x0 + 0.5, py + 0.5, x, y);
     uint32_t* row = cv.px + static_cast<size_t>(py) * static_cast<size_t>(cv.w);
-    for (int px = box.x0; px < box.x1; ++px, x += inv.a, y += inv.b) {
+    const bool skip = holed && y >= hole.y0 && y < hole.y1;
+    for (int px = box.x0; px < box.x1;) {
+      if (skip && x >= hole.x0 && x < hole.x1) {
+        // With a step of 1 and centres on halves the sums are exact, so the
+        // whole run can be jumped; otherwise step through it by additions.
+        if (inv.a == 1 && x * 2 == std::floor(x * 2) && std::fabs(x) < 0x1p40 && std::fabs(hole.x1) < 0x1p40) {
+          const int n = std::max(1, std::min(box.x1 - px, static_cast<int>(std::ceil(hole.x1 - x))));
+          px += n;
+          x += n;
+          y += inv.b * n;
+        } else {
+          ++px, x += inv.a, y += inv.b;
+        }
+        continue;
+      }
       uint32_t src;
       if (cover(x, y, src)) paint.put(row + px, src);
+      ++px, x += inv.a, y += inv.b;
     }
   }
 }
@@ -217,13 +243,20 @@ void roundrect(double x1, double y1, double x2, double y2, double rx, double ry,
   double cx = (x1 + X1) / 2, cy = (y1 + Y1) / 2, hw = (X1 - x1) / 2, hh = (Y1 - y1) / 2;
   rx = std::max(rx, 0.0);
   ry = std::max(ry, 0.0);
-  fill(x1, y1, X1, Y1, [&](double x, double y, uint32_t& s) {
-    if (!in_roundrect(x, y, x1, y1, X1, Y1, rx, ry)) return false;
-    if (outline && in_roundrect(x, y, x1 + 1, y1 + 1, X1 - 1, Y1 - 1, rx - 1, ry - 1)) return false;
-    double t = std::max(std::fabs(x - cx) / hw, std::fabs(y - cy) / hh);
-    s = to_px(lerp(k1, k2, std::clamp(t, 0.0, 1.0)), a);
-    return true;
-  });
+  // An outline covers nothing between its corner columns inside its edges
+  // (the inner test holds there); a unit of margin keeps clear of the edges.
+  Hole hole;
+  if (outline) hole = {true, x1 + rx + 1, y1 + 1, X1 - rx - 1, Y1 - 1};
+  fill(
+      x1, y1, X1, Y1,
+      [&](double x, double y, uint32_t& s) {
+        if (!in_roundrect(x, y, x1, y1, X1, Y1, rx, ry)) return false;
+        if (outline && in_roundrect(x, y, x1 + 1, y1 + 1, X1 - 1, Y1 - 1, rx - 1, ry - 1)) return false;
+        double t = std::max(std::fabs(x - cx) / hw, std::fabs(y - cy) / hh);
+        s = to_px(lerp(k1, k2, std::clamp(t, 0.0, 1.0)), a);
+        return true;
+      },
+      hole);
 }
 
 void triangle(double x1, double y1, double x2, double y2, double x3, double y3, Colour c1, Colour c2,

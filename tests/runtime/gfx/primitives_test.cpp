@@ -138,6 +138,32 @@ TEST_F(Gfx, SubtractiveRectangleCutsAHole) {
 
 namespace {
 
+// An outline is the filled shape less the filled shape one pixel inside it,
+// also where it is far larger than the target (as a frame around a chart).
+TEST_F(Gfx, RoundrectOutlineIsTheShapeLessItsInside) {
+  struct Case {
+    double x1, y1, x2, y2, r;
+  } cases[] = {{2, 2, 30, 20, 5},   {0, 0, 6, 4, 2},       {3.4, 1.6, 27.2, 22.7, 4.5}, {-40, -30, 80, 70, 15},
+               {-500, 5, 500, 19, 3}, {4, 4, 9, 30, 0},    {1, 1, 3, 3, 10},            {-2, -7, 40, 28, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2 << " r " << c.r);
+    Surface outline = target(36, 26);
+    draw_clear_alpha(c_black, 0);
+    draw_roundrect_colour_ext(c.x1, c.y1, c.x2, c.y2, c.r, c.r, c_white, c_white, true);
+    surface_reset_target();
+    Surface shape = target(36, 26);
+    draw_clear_alpha(c_black, 0);
+    draw_roundrect_colour_ext(c.x1, c.y1, c.x2, c.y2, c.r, c.r, c_white, c_white, false);
+    gpu_set_blendmode(bm_subtract);
+    draw_roundrect_colour_ext(c.x1 + 1, c.y1 + 1, c.x2 - 1, c.y2 - 1, c.r - 1, c.r - 1, c_white, c_white, false);
+    gpu_set_blendmode(bm_normal);
+    surface_reset_target();
+    EXPECT_EQ(mask(outline), mask(shape));
+    surface_free(outline);
+    surface_free(shape);
+  }
+}
+
 TEST_F(Gfx, AbsurdCoordinatesClipWithoutFailing) {
   Surface s = target(4, 4);
   Surface img = surface_create(2, 2);
