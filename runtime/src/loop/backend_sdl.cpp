@@ -135,6 +135,10 @@ class SdlBackend final : public Backend {
     SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgba.data()), w, h, 32, w * 4,
                                                           SDL_PIXELFORMAT_RGBA32);
     if (src == nullptr) return;
+    // The application surface is shown opaque: its colour channels are the
+    // picture, while its alpha is only what blending left there (translucent
+    // draws lower it), which must not darken the window.
+    SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
     SDL_FillRect(target, nullptr, 0);
     SDL_BlitSurface(src, nullptr, target, nullptr);
     SDL_FreeSurface(src);

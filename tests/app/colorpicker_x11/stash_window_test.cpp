@@ -112,12 +112,9 @@ TEST(StashWindow, GridMarksOwnedThreadsAndFadesTheRest) {
   d->myStashShowOwned = true;
   const unsigned long cell = as_rgb(c.catalogue.colorPickerDMC[1][0]);
   const unsigned long window = as_rgb(dialog_role(c, *d, 1).bgr);
-  // Normal blending leaves the cover's pixels at alpha 0.82 x 0.82 + 0.18,
-  // and the window shows the application surface over black.
-  const double shown = 0.82 * 0.82 + 0.18;
   unsigned long want = 0;
   for (int shift : {0, 8, 16}) {
-    const double v = shown * (0.82 * ((window >> shift) & 0xFF) + 0.18 * ((cell >> shift) & 0xFF));
+    const double v = 0.82 * ((window >> shift) & 0xFF) + 0.18 * ((cell >> shift) & 0xFF);
     want |= static_cast<unsigned long>(v + 0.5) << shift;
   }
   const double ux = cx + 21 + 10, uy = cy + 7;

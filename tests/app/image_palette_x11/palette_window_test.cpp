@@ -2,9 +2,8 @@
 // picture drawn plain, as the active tool's button and dimmed. Over the
 // button's opaque face the active one is the plain one under the white
 // highlight at a quarter alpha, and the dimmed one is the plain one at half
-// alpha over the background. Normal blending also blends the application
-// surface's alpha (a² + 1 − a), and the window shows that surface over black,
-// so each blend is seen scaled by its resulting alpha.
+// alpha over the background. The window shows the application surface's
+// colours as they are, whatever alpha blending left in it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -53,7 +52,7 @@ struct o_paletteProbe : rt::Instance {
 int channel(unsigned long p, int c) { return static_cast<int>((p >> (8 * c)) & 0xFF); }
 
 // An opaque source channel s drawn at alpha a over an opaque d, as seen.
-double seen(double a, double s, double d) { return (s * a + d * (1 - a)) * (a * a + 1 - a); }
+double seen(double a, double s, double d) { return s * a + d * (1 - a); }
 
 TEST(PaletteWindow, ActiveAndDimmedButtonsDifferFromAPlainOneByTheirAlphas) {
   using test::Xvfb;
