@@ -40,17 +40,23 @@ inline void save_window_image(XImage* image, int w, int h, const std::string& pa
   rt::buffer_delete(b);
 }
 
-// Steps frames until the window shows the wanted pixel at (px, py), then
-// grabs the whole window; after about two seconds it grabs whatever is shown.
-inline XImage* grab_when(Display* x, Window win, int w, int h, double px, double py, unsigned long want) {
+// Steps frames until a grab of the whole window satisfies ready, then returns
+// it; after about two seconds it returns whatever is shown.
+template <class Ready>
+XImage* grab_when_true(Display* x, Window win, int w, int h, Ready ready) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     rt::game_step(1);
     XImage* image = XGetImage(x, win, 0, 0, w, h, AllPlanes, ZPixmap);
-    if (image != nullptr && rgb(image, px, py) == want) return image;
+    if (image != nullptr && ready(image)) return image;
     if (image != nullptr) XDestroyImage(image);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return XGetImage(x, win, 0, 0, w, h, AllPlanes, ZPixmap);
+}
+
+// The same, until the window shows the wanted pixel at (px, py).
+inline XImage* grab_when(Display* x, Window win, int w, int h, double px, double py, unsigned long want) {
+  return grab_when_true(x, win, w, h, [&](XImage* image) { return rgb(image, px, py) == want; });
 }
 
 }  // namespace tavrin::test
