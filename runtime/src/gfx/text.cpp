@@ -1,7 +1,6 @@
 // TrueType fonts (stb_truetype), the glyph cache, text layout and drawing.
 #include <stb_truetype.h>
 #include <fstream>
-#include <iterator>
 
 #include "gfx_internal.hpp"
 #include "rt/files.hpp"
@@ -48,8 +47,9 @@ std::unique_ptr<FontRec> load_font(const std::string& path, double size) {
   if (bytes < 12 || bytes > (std::streamoff{64} << 20)) return nullptr;
   in.seekg(0);
   auto rec = std::make_unique<FontRec>();
-  rec->file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (rec->file.size() < 12) return nullptr;
+  // One read: a character at a time costs seconds under the sanitizers.
+  rec->file.resize(static_cast<size_t>(bytes));
+  if (!in.read(reinterpret_cast<char*>(rec->file.data()), bytes)) return nullptr;
   int offset = stbtt_GetFontOffsetForIndex(rec->file.data(), 0);
   if (offset < 0 || !stbtt_InitFont(&rec->info, rec->file.data(), offset)) return nullptr;
   // Points at 96 pixels per inch.
