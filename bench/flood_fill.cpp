@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "api/fill.h"
+
 #ifdef TAVRIN_HAVE_OPENCV
 #include <opencv2/imgproc.hpp>
-
-#include "api/fill.h"
 #endif
 
 namespace {
