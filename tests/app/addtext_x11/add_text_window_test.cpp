@@ -16,6 +16,7 @@
 #include "ext/text.hpp"
 #include "rt/buffer.hpp"
 // X11 last: its macros (None, Status) clash with names above.
+#include "support/sdl_game.hpp"
 #include "support/xvfb.hpp"
 #include "support/window_image.hpp"
 
@@ -45,20 +46,8 @@ TEST(AddTextWindow, FontNamesInTheirFacesAndThePreviewOfText) {
   constexpr int W = 720, H = 480;
   if (!test::catalogue_font_installed("Silkscreen.ttf")) GTEST_SKIP() << "the catalogue fonts are not set up";
   test::link_test_font("Silkscreen.ttf");
-  rt::gfx::reset();
-  rt::loop_use_graphics();
-  rt::GameOptions options;
-  options.backend = rt::BackendKind::Sdl;
-  options.window_width = W;
-  options.window_height = H;
-  rt::game_start(options, {});
-  ASSERT_TRUE(rt::gfx::load_game_data(TAVRIN_BIN_DIR));
-  rt::Camera camera = rt::camera_create();
-  rt::view_set_camera(kViewWorkArea, camera);
-  rt::view_set_visible(kViewWorkArea, true);
-  rt::view_set_wport(kViewWorkArea, W);
-  rt::view_set_hport(kViewWorkArea, H);
-  rt::camera_set_view_size(camera, W, H);
+  ASSERT_TRUE(test::start_sdl_game(W, H));
+  test::show_view(kViewWorkArea, W, H);
   auto ctl = std::make_unique<Controller>();
   Controller& c = *ctl;
   program().control = ctl.get();
@@ -140,8 +129,7 @@ TEST(AddTextWindow, FontNamesInTheirFacesAndThePreviewOfText) {
   d.reset();
   rt::game_shutdown();
   program().control = nullptr;
-  rt::set_graphics_hooks({});
-  rt::gfx::reset();
+  test::reset_sdl_graphics();
 }
 
 }  // namespace

@@ -38,12 +38,7 @@ TEST(NoticeWindow, FileSavedNoticeShowsItsFrameTitleAndButton) {
   TAVRIN_START_XVFB(server);
   constexpr int W = 600, H = 400;
   ASSERT_TRUE(test::start_sdl_game(W, H));
-  rt::Camera camera = rt::camera_create();
-  rt::view_set_camera(kViewWorkArea, camera);
-  rt::view_set_visible(kViewWorkArea, true);
-  rt::view_set_wport(kViewWorkArea, W);
-  rt::view_set_hport(kViewWorkArea, H);
-  rt::camera_set_view_size(camera, W, H);
+  test::show_view(kViewWorkArea, W, H);
   auto ctl = std::make_unique<Controller>();
   program().control = ctl.get();
   set_colour_palette(ctl->schemes);

@@ -24,6 +24,7 @@
 #include "shell/controller.hpp"
 #include "ui/view_ids.hpp"
 // X11 last: its macros (None, Status) clash with names above.
+#include "support/sdl_game.hpp"
 #include "support/window_image.hpp"
 #include "support/xvfb.hpp"
 
@@ -58,20 +59,8 @@ TEST(PaletteWindow, ActiveAndDimmedButtonsDifferFromAPlainOneByTheirAlphas) {
   using test::Xvfb;
   TAVRIN_START_XVFB(server);
   constexpr int W = 480, H = 240;
-  rt::gfx::reset();
-  rt::loop_use_graphics();
-  rt::GameOptions options;
-  options.backend = rt::BackendKind::Sdl;
-  options.window_width = W;
-  options.window_height = H;
-  rt::game_start(options, {});
-  ASSERT_TRUE(rt::gfx::load_game_data(TAVRIN_BIN_DIR));
-  rt::Camera camera = rt::camera_create();
-  rt::view_set_camera(kViewWorkArea, camera);
-  rt::view_set_visible(kViewWorkArea, true);
-  rt::view_set_wport(kViewWorkArea, W);
-  rt::view_set_hport(kViewWorkArea, H);
-  rt::camera_set_view_size(camera, W, H);
+  ASSERT_TRUE(test::start_sdl_game(W, H));
+  test::show_view(kViewWorkArea, W, H);
   auto ctl = std::make_unique<Controller>();
   Controller& c = *ctl;
   program().control = ctl.get();
@@ -122,8 +111,7 @@ TEST(PaletteWindow, ActiveAndDimmedButtonsDifferFromAPlainOneByTheirAlphas) {
   XCloseDisplay(x);
   rt::game_shutdown();
   program().control = nullptr;
-  rt::set_graphics_hooks({});
-  rt::gfx::reset();
+  test::reset_sdl_graphics();
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "ui/layout.hpp"
 #include "ui/view_ids.hpp"
 // X11 last: its macros (None, Status) clash with names above.
+#include "support/sdl_game.hpp"
 #include "support/window_image.hpp"
 #include "support/xvfb.hpp"
 #if TAVRIN_HAVE_XTEST
@@ -75,14 +76,7 @@ TEST(ImageWindow, PictureOnItsCanvasAndAPencilDragPaints) {
   using test::Xvfb;
   TAVRIN_START_XVFB_SIZED(server, "1280x720x24");
   constexpr int W = 1200, H = 640;
-  rt::gfx::reset();
-  rt::loop_use_graphics();
-  rt::GameOptions options;
-  options.backend = rt::BackendKind::Sdl;
-  options.window_width = W;
-  options.window_height = H;
-  rt::game_start(options, {});
-  ASSERT_TRUE(rt::gfx::load_game_data(TAVRIN_BIN_DIR));
+  ASSERT_TRUE(test::start_sdl_game(W, H));
   ext_compress_buffers.bind(&CompressBuffers);
   ext_count_unique_colors.bind(&CountUniqueColors);
   program() = ProgramState{};
@@ -185,8 +179,7 @@ TEST(ImageWindow, PictureOnItsCanvasAndAPencilDragPaints) {
   ctl.reset();
   program().control = nullptr;
   for (rt::ExtFunctionBase* f : rt::extension_functions()) f->bind_address(nullptr);
-  rt::set_graphics_hooks({});
-  rt::gfx::reset();
+  test::reset_sdl_graphics();
 }
 
 }  // namespace
