@@ -66,7 +66,6 @@ void fill(double bx0, double by0, double bx1, double by1, Cover cover, Hole hole
           const int n = std::max(1, std::min(box.x1 - px, static_cast<int>(std::ceil(hole.x1 - x))));
           px += n;
           x += n;
-          y += inv.b * n;
         } else {
           ++px, x += inv.a, y += inv.b;
         }

@@ -139,7 +139,8 @@ class SdlBackend final : public Backend {
     // picture, while its alpha is only what blending left there (translucent
     // draws lower it), which must not darken the window.
     SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
-    SDL_FillRect(target, nullptr, 0);
+    // The copy replaces every pixel it covers; clear only a window larger than the picture.
+    if (w < target->w || h < target->h) SDL_FillRect(target, nullptr, 0);
     SDL_BlitSurface(src, nullptr, target, nullptr);
     SDL_FreeSurface(src);
     SDL_UpdateWindowSurface(window_);
