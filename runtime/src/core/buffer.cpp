@@ -10,6 +10,7 @@
 
 #include "fileio.hpp"
 #include "registry.hpp"
+#include "zeroed_allocator.hpp"
 #include "rt/error.hpp"
 #include "rt/math.hpp"
 
@@ -18,33 +19,8 @@ namespace {
 
 constexpr int64_t kMaxSize = int64_t{1} << 40;
 
-// Buffer storage from calloc: a large block arrives as fresh zero pages that
-// are only faulted in when written, so making a big zeroed buffer costs
-// nothing until it is used (a compression output is mostly never written).
-// Elements are not value-initialised by the vector; resize_bytes zeroes what
-// the allocation does not.
-template <class T>
-struct ZeroedAllocator {
-  using value_type = T;
-  ZeroedAllocator() = default;
-  template <class U>
-  ZeroedAllocator(const ZeroedAllocator<U>&) noexcept {}
-  T* allocate(std::size_t n) {
-    void* p = std::calloc(n, sizeof(T));
-    if (p == nullptr) throw std::bad_alloc();
-    return static_cast<T*>(p);
-  }
-  void deallocate(T* p, std::size_t) noexcept { std::free(p); }
-  template <class U, class... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-  template <class U>
-  void construct(U*) noexcept {}
-  template <class U>
-  bool operator==(const ZeroedAllocator<U>&) const noexcept { return true; }
-};
-using ByteStore = std::vector<uint8_t, ZeroedAllocator<uint8_t>>;
+// Buffer storage: zeroed, lazily faulted memory (see zeroed_allocator.hpp).
+using ByteStore = detail::ZeroedVector<uint8_t>;
 
 struct BufferData {
   ByteStore bytes;

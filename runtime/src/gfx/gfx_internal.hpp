@@ -15,6 +15,7 @@
 #include "rt/gfx_recorder.hpp"
 #include "rt/gfx_surface.hpp"
 #include "rt/handles.hpp"
+#include "../core/zeroed_allocator.hpp"
 
 namespace rt::gfx::detail {
 
@@ -39,7 +40,7 @@ inline int to_int(double v) { return std::isnan(v) ? 0 : static_cast<int>(std::c
 inline uint32_t mul255(uint32_t x, uint32_t y) { return (x * y + 127) / 255; }
 
 struct SurfaceRec {
-  std::vector<uint32_t> px;
+  rt::detail::ZeroedVector<uint32_t> px;  // sized once per allocation, never grown
   int w = 0;
   int h = 0;
   bool alive = false;

@@ -107,7 +107,7 @@ SurfaceSource surface_source(Surface s, const char* fn) {
   if (!r) rt::raise(std::string(fn) + ": surface " + std::to_string(s.id) + " does not exist");
   SurfaceSource src;
   if (current_target().surface == s) {
-    src.copy = r->px;
+    src.copy.assign(r->px.begin(), r->px.end());
     src.tex = {src.copy.data(), r->w, r->h};
   } else {
     src.tex = {r->px.data(), r->w, r->h};

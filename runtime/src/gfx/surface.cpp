@@ -41,7 +41,7 @@ void check_size(int w, int h) {
 
 void allocate(SurfaceRec& r, int w, int h) {
   check_size(w, h);
-  std::vector<uint32_t> px(static_cast<size_t>(w) * static_cast<size_t>(h), 0u);
+  rt::detail::ZeroedVector<uint32_t> px(static_cast<size_t>(w) * static_cast<size_t>(h));  // zeroed
   r.px.swap(px);
   r.w = w;
   r.h = h;
@@ -104,7 +104,7 @@ void surface_free(Surface s) {
   if (SurfaceRec* r = surface_rec(s)) {
     touch_write(s);
     r->alive = false;
-    std::vector<uint32_t>().swap(r->px);
+    decltype(r->px)().swap(r->px);
   }
 }
 
@@ -188,7 +188,7 @@ void surface_copy_part(Surface dest, int x, int y, Surface src, int xs, int ys, 
   const uint32_t* from = s->px.data();
   int from_w = s->w;
   if (d == s) {
-    rows = s->px;
+    rows.assign(s->px.begin(), s->px.end());
     from = rows.data();
   }
   for (int py = placed.y0; py < placed.y1; ++py) {
@@ -257,7 +257,7 @@ void lose_all_surfaces() {
   for (size_t id = 0; id < st.surfaces.size(); ++id) touch_write(Surface(static_cast<int32_t>(id)));
   for (auto& r : st.surfaces) {
     r.alive = false;
-    std::vector<uint32_t>().swap(r.px);
+    decltype(r.px)().swap(r.px);
   }
 }
 

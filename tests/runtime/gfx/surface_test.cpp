@@ -64,6 +64,25 @@ TEST_F(Gfx, FreedAndLostSurfacesNoLongerExist) {
   EXPECT_FALSE(surface_exists(b));
 }
 
+// New surfaces are transparent black whatever the memory held before, small
+// ones and ones large enough to be offered huge pages alike.
+TEST_F(Gfx, NewSurfacesAreClearEvenWhereAFreedOneWasDrawn) {
+  for (int side : {3, 1500}) {
+    for (int round = 0; round < 2; ++round) {
+      Surface s = surface_create(side, side);
+      uint64_t sum = 0;
+      for (int y = 0; y < side; y += side > 3 ? 97 : 1)
+        for (int x = 0; x < side; x += side > 3 ? 89 : 1) sum += surface_getpixel_ext(s, x, y);
+      sum += surface_getpixel_ext(s, side - 1, side - 1);
+      EXPECT_EQ(sum, 0u) << side << " round " << round;
+      surface_set_target(s);
+      draw_clear_alpha(make_colour_rgb(200, 100, 50), 1);
+      surface_reset_target();
+      surface_free(s);
+    }
+  }
+}
+
 TEST_F(Gfx, ApplicationSurfaceIsRecreatedAfterLoss) {
   gfx::application_surface_fit(10, 6);
   EXPECT_EQ(surface_get_width(application_surface), 10);
