@@ -9,6 +9,14 @@ function(tavrin_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
 endfunction()
 
+# Link with lld where the toolchain has it: it links the large test programs
+# in half the time of the default linker.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" TAVRIN_HAVE_LLD)
+if(TAVRIN_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 if(TAVRIN_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
