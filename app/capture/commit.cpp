@@ -60,10 +60,11 @@ void image_capture_rebuild_surfaces_using_preview_surfaces(Controller& c) {
     if (!rt::surface_exists(cap.surfImageCapturePreviewBackStitch))
       cap.surfImageCapturePreviewBackStitch = rt::surface_create(static_cast<int>(8 * C), static_cast<int>(8 * R));
     image_capture_draw_line_segments_to_preview_back(c);
-    const rt::Surface back = cap.surfImageCapturePreviewBackStitch;
-    const int bw = rt::surface_get_width(back), bh = rt::surface_get_height(back);
-    t.surfImageBackStitch = rt::surface_create(bw, bh);
-    rt::surface_copy(t.surfImageBackStitch, 0, 0, back);
+    // The preview, freed with the capture's resources right after, becomes
+    // the layer itself: a copy would cost a fresh surface of 8C x 8R.
+    const int bw = rt::surface_get_width(cap.surfImageCapturePreviewBackStitch);
+    const int bh = rt::surface_get_height(cap.surfImageCapturePreviewBackStitch);
+    t.surfImageBackStitch = cap.surfImageCapturePreviewBackStitch.release();
     t.imageBackStitchWidth = bw;
     t.imageBackStitchHeight = bh;
   } else {
