@@ -116,6 +116,13 @@ struct CaptureTab {
   bool imageToggleCaptureYellowOverlay = true;
   bool imageToggleCaptureDmcBackStitchesMode = false;  // DMC back-stitch assignment mode
 
+  // The capture click a picked thread goes to, as the image tab stores it:
+  // the cell's column and row, whether the click was on a highlighted pixel
+  // of the mask, and the point in capture-picture pixels (not rounded).
+  double imageCaptureAddDmcColorX = -1, imageCaptureAddDmcColorY = -1;
+  bool imageCaptureTagCellBackStitch = false;
+  double imageCapturePaintBackStitchX = -1, imageCapturePaintBackStitchY = -1;
+
   // The capture introduction's choices, option 0 set.
   std::vector<bool> imageCaptureChartColorRadioButton{true, false};
   std::vector<bool> imageCaptureChartGridRadioButton{true, false};

@@ -5,6 +5,6 @@ namespace tavrin {
 struct Controller;
 
 // Steps the active tab's capture undo list back (false) or forward (true).
-void image_capture_undo_redo_changes(Controller& c, bool forward);
+void image_capture_undo_redo_changes(Controller& c, bool forward = false);
 
 }  // namespace tavrin

@@ -7,6 +7,7 @@
 namespace tavrin {
 
 TAVRIN_EXT_BIND(ext_extract_back_stitch_segments, ExtractBackStitchSegments);
+TAVRIN_EXT_BIND(ext_paint_back_stitch_assigned_highlight, PaintBackStitchAssignedHighlight);
 
 double ext::extract_back_stitch_segments(int32_t w, int32_t h, int32_t maxSegments, const void* pixels, void* out,
                                          int32_t& count) {

@@ -1,5 +1,6 @@
 #pragma once
-// Back-stitch segment extraction through the extension library.
+// Back-stitch segment extraction and the capture's back-stitch colouring
+// through the extension library.
 #include <cstdint>
 
 #include "api/backstitch.h"
@@ -8,6 +9,7 @@
 namespace tavrin {
 
 TAVRIN_EXT_DECLARE(ext_extract_back_stitch_segments, ExtractBackStitchSegments);
+TAVRIN_EXT_DECLARE(ext_paint_back_stitch_assigned_highlight, PaintBackStitchAssignedHighlight);
 
 namespace ext {
 

@@ -2,7 +2,9 @@
 // keeps the entry points of the subsystems not built yet weak; this program
 // defines them to observe the seen.
 #include "addtext/image_tools_pending.hpp"
+#include "api/compress.h"
 #include "colorpicker/picker_actions.hpp"
+#include "ext/compress.hpp"
 #include "lib/spinner.hpp"
 #include "picker_fixture.hpp"
 #include "rt/gfx_surface.hpp"
@@ -78,18 +80,27 @@ TEST_F(ActionsTest, EditColorsRowMergesItsTwinsWithOneUndoStep) {
     double indexAfter;
     size_t rowsAfter;
   };
+  // The real Edit Colors step, compressing through the library.
+  ext_compress_buffers.bind(&CompressBuffers);
+  tab().surfImageIntermediateStitch[0] = rt::surface_create(2, 2);
+  const auto& steps = c().palette[0].listImageEditColorsUndoRedo;
   for (const Case& k : {Case{3, 1, 2, 5}, Case{3, 5, 3, 5}}) {
     SCOPED_TRACE(k.colourOfRow);
     rt::ds_list_clear(tab().listCentroids);
     centroids({10, 11, 12, 13, 14, 15});
+    const size_t before = steps.size();
     confirm(kColourSourceEditColors, k.index, 10 + k.colourOfRow);
     EXPECT_EQ(c().colorPicker.imageColorPickerIndex, k.indexAfter);
     EXPECT_EQ(static_cast<size_t>(rt::ds_list_size(tab().listCentroids)), k.rowsAfter);
     EXPECT_EQ(row_colour(static_cast<int64_t>(k.indexAfter)), 10 + k.colourOfRow);
+    EXPECT_EQ(steps.size(), before + 1);
   }
-  // A row outside the list: nothing, and closed.
+  // A row outside the list: nothing, no step, and closed.
+  const size_t before = steps.size();
   confirm(kColourSourceEditColors, 40, 0x333333);
   EXPECT_EQ(message_box_current(), nullptr);
+  EXPECT_EQ(steps.size(), before);
+  ext_compress_buffers.bind_address(nullptr);
 }
 
 TEST_F(ActionsTest, EditColorsRowNameAndNote) {
