@@ -121,6 +121,7 @@ void BM_CompressBuffers_Compress(benchmark::State& state) {
   Call call(1, w.layers.size());
   for (std::size_t k = 0; k < w.layers.size(); ++k)
     call.record(k, w.layers[k].data(), w.layers[k].size(), frames[k].data(), frames[k].size());
+  call.run();  // the first call meets fresh destination pages; the figures are for the calls after it
   const tavrin::bench::ProcessUsage usage;
   for (auto _ : state) call.run();
   usage.stop(state);
@@ -145,6 +146,7 @@ void BM_CompressBuffers_Decompress(benchmark::State& state) {
   }
   Call d(0, w.layers.size());
   for (std::size_t k = 0; k < w.layers.size(); ++k) d.record(k, frames[k].data(), frames[k].size(), back[k].data(), back[k].size());
+  d.run();
   const tavrin::bench::ProcessUsage usage;
   for (auto _ : state) d.run();
   usage.stop(state);
@@ -208,13 +210,14 @@ void BM_Zlib1_Chunks_Compress(benchmark::State& state) {
   for (const Piece& c : pieces) p.streams.emplace_back(compressBound(c.size));
   p.sizes.resize(pieces.size());
   Team team;
+  const auto one = [&](unsigned, std::size_t i) {
+    uLongf n = p.streams[i].size();
+    compress2(p.streams[i].data(), &n, pieces[i].data, pieces[i].size, 1);
+    p.sizes[i] = n;
+  };
+  team.run(pieces.size(), one);  // warm-up, as for the others
   const tavrin::bench::ProcessUsage usage;
-  for (auto _ : state)
-    team.run(pieces.size(), [&](unsigned, std::size_t i) {
-      uLongf n = p.streams[i].size();
-      compress2(p.streams[i].data(), &n, pieces[i].data, pieces[i].size, 1);
-      p.sizes[i] = n;
-    });
+  for (auto _ : state) team.run(pieces.size(), one);
   usage.stop(state);
   report(state, w, p.total());
 }
@@ -292,6 +295,8 @@ void BM_Zstd1_NbWorkers_Compress(benchmark::State& state) {
   std::vector<Bytes> out;
   for (const auto& l : w.layers) out.emplace_back(ZSTD_compressBound(l.size()));
   uint64_t total = 0;
+  for (std::size_t k = 0; k < w.layers.size(); ++k)  // warm-up, as for the others
+    ZSTD_compress2(c, out[k].data(), out[k].size(), w.layers[k].data(), w.layers[k].size());
   const tavrin::bench::ProcessUsage usage;
   for (auto _ : state) {
     total = 0;

@@ -9,7 +9,7 @@ namespace {
 
 // One body for both builds: contiguous loads and stores per column and no
 // branch, which the compiler turns into SIMD at the width it is allowed.
-[[gnu::always_inline]] inline void add_row(ColumnSums& s, const uint8_t* row, int64_t width) noexcept {
+[[gnu::always_inline]] inline void add_row(ColumnSums& s, const uint8_t* __restrict row, int64_t width) noexcept {
   uint32_t* __restrict r = s.r.data();
   uint32_t* __restrict g = s.g.data();
   uint32_t* __restrict b = s.b.data();
