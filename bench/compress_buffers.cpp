@@ -1,15 +1,24 @@
-// CompressBuffers on stitch layers beside zlib level 1 and zstd level 1 on the
-// same bytes, and the XPRESS codec alone on one core. Throughput is in
-// uncompressed bytes per second; "ratio" is compressed / uncompressed size.
+// CompressBuffers on stitch layers beside zstd level 1 and zlib level 1 on the
+// same bytes, the peers cut into the same 256 KiB chunks and run over the same
+// worker threads (zstd also with its own workers), and the XPRESS codec alone
+// on one core. Throughput is in uncompressed bytes per second; "ratio" is
+// compressed / uncompressed size; "cpu_ms" is the CPU time of every thread of
+// the process per iteration and "faults" its minor page faults. The ratio
+// rows at the end set each figure beside the one it is held to.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <zlib.h>
@@ -18,6 +27,8 @@
 #endif
 
 #include "api/compress.h"
+#include "core/worker_pool.hpp"
+#include "ratio_reporter.hpp"
 #include "xpress/xpress.hpp"
 
 namespace {
@@ -110,7 +121,10 @@ void BM_CompressBuffers_Compress(benchmark::State& state) {
   Call call(1, w.layers.size());
   for (std::size_t k = 0; k < w.layers.size(); ++k)
     call.record(k, w.layers[k].data(), w.layers[k].size(), frames[k].data(), frames[k].size());
+  call.run();  // the first call meets fresh destination pages; the figures are for the calls after it
+  const tavrin::bench::ProcessUsage usage;
   for (auto _ : state) call.run();
+  usage.stop(state);
   uint64_t total = 0;
   for (std::size_t k = 0; k < w.layers.size(); ++k) total += call.output(k);
   report(state, w, total);
@@ -132,137 +146,262 @@ void BM_CompressBuffers_Decompress(benchmark::State& state) {
   }
   Call d(0, w.layers.size());
   for (std::size_t k = 0; k < w.layers.size(); ++k) d.record(k, frames[k].data(), frames[k].size(), back[k].data(), back[k].size());
+  d.run();
+  const tavrin::bench::ProcessUsage usage;
   for (auto _ : state) d.run();
+  usage.stop(state);
   if (back != w.layers) state.SkipWithError("round trip differs");
   report(state, w, total);
 }
 
-void BM_Zlib1_Compress(benchmark::State& state) {
-  const Workload& w = workload(static_cast<int>(state.range(0)));
-  std::vector<Bytes> out;
-  for (const auto& l : w.layers) out.emplace_back(compressBound(l.size()));
-  uint64_t total = 0;
-  for (auto _ : state) {
-    total = 0;
-    for (std::size_t k = 0; k < w.layers.size(); ++k) {
-      uLongf n = out[k].size();
-      compress2(out[k].data(), &n, w.layers[k].data(), w.layers[k].size(), 1);
-      total += n;
-    }
-  }
-  report(state, w, total);
+// ---- peers over the same chunks and threads ------------------------------
+
+constexpr std::size_t kChunk = TAVRIN_COMPRESS_CHUNK_BYTES;
+
+struct Piece {
+  const unsigned char* data;
+  std::size_t size;
+};
+
+// The 256 KiB chunks of a workload's layers, as CompressBuffers cuts them.
+std::vector<Piece> chunks_of(const Workload& w) {
+  std::vector<Piece> out;
+  for (const auto& l : w.layers)
+    for (std::size_t at = 0; at < l.size(); at += kChunk) out.push_back({l.data() + at, std::min(kChunk, l.size() - at)});
+  return out;
 }
 
-void BM_Zlib1_Decompress(benchmark::State& state) {
-  const Workload& w = workload(static_cast<int>(state.range(0)));
-  std::vector<Bytes> packed, back;
-  uint64_t total = 0;
-  for (const auto& l : w.layers) {
-    Bytes p(compressBound(l.size()));
-    uLongf n = p.size();
-    compress2(p.data(), &n, l.data(), l.size(), 1);
-    p.resize(n);
-    total += n;
-    packed.push_back(std::move(p));
-    back.emplace_back(l.size());
+// As many workers as CompressBuffers starts for the same tasks.
+unsigned workers_for(std::size_t tasks) {
+  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>(hardware, tasks)));
+}
+
+// Runs task(worker, i) for every i < n over kept threads, tasks taken in
+// order with one atomic counter, as CompressBuffers shares out its chunks.
+class Team {
+ public:
+  void run(std::size_t n, const std::function<void(unsigned, std::size_t)>& task) {
+    std::atomic<std::size_t> next{0};
+    pool_.run(workers_for(n), [&](unsigned k) {
+      for (std::size_t i; (i = next.fetch_add(1)) < n;) task(k, i);
+    });
   }
-  for (auto _ : state)
-    for (std::size_t k = 0; k < w.layers.size(); ++k) {
-      uLongf n = back[k].size();
-      uncompress(back[k].data(), &n, packed[k].data(), packed[k].size());
-    }
-  report(state, w, total);
+
+ private:
+  tavrin::ext::WorkerPool pool_;
+};
+
+// A codec's compressed chunks, and room to decode them into.
+struct Packed {
+  std::vector<Bytes> streams;
+  std::vector<std::size_t> sizes;
+  uint64_t total() const {
+    uint64_t t = 0;
+    for (std::size_t s : sizes) t += s;
+    return t;
+  }
+};
+
+void BM_Zlib1_Chunks_Compress(benchmark::State& state) {
+  const Workload& w = workload(static_cast<int>(state.range(0)));
+  const std::vector<Piece> pieces = chunks_of(w);
+  Packed p;
+  for (const Piece& c : pieces) p.streams.emplace_back(compressBound(c.size));
+  p.sizes.resize(pieces.size());
+  Team team;
+  const auto one = [&](unsigned, std::size_t i) {
+    uLongf n = p.streams[i].size();
+    compress2(p.streams[i].data(), &n, pieces[i].data, pieces[i].size, 1);
+    p.sizes[i] = n;
+  };
+  team.run(pieces.size(), one);  // warm-up, as for the others
+  const tavrin::bench::ProcessUsage usage;
+  for (auto _ : state) team.run(pieces.size(), one);
+  usage.stop(state);
+  report(state, w, p.total());
 }
 
 #ifdef TAVRIN_HAVE_ZSTD
-void BM_Zstd1_Compress(benchmark::State& state) {
+// One context per worker, kept across iterations.
+struct ZstdContexts {
+  std::vector<ZSTD_CCtx*> c;
+  std::vector<ZSTD_DCtx*> d;
+  explicit ZstdContexts(unsigned n) {
+    for (unsigned k = 0; k < n; ++k) {
+      c.push_back(ZSTD_createCCtx());
+      d.push_back(ZSTD_createDCtx());
+    }
+  }
+  ~ZstdContexts() {
+    for (auto* x : c) ZSTD_freeCCtx(x);
+    for (auto* x : d) ZSTD_freeDCtx(x);
+  }
+};
+
+Packed zstd_pack(const std::vector<Piece>& pieces, Team& team, ZstdContexts& ctx) {
+  Packed p;
+  for (const Piece& c : pieces) p.streams.emplace_back(ZSTD_compressBound(c.size));
+  p.sizes.resize(pieces.size());
+  team.run(pieces.size(), [&](unsigned k, std::size_t i) {
+    p.sizes[i] = ZSTD_compressCCtx(ctx.c[k], p.streams[i].data(), p.streams[i].size(), pieces[i].data, pieces[i].size, 1);
+  });
+  return p;
+}
+
+void BM_Zstd1_Chunks_Compress(benchmark::State& state) {
   const Workload& w = workload(static_cast<int>(state.range(0)));
+  const std::vector<Piece> pieces = chunks_of(w);
+  Team team;
+  ZstdContexts ctx(workers_for(pieces.size()));
+  Packed p = zstd_pack(pieces, team, ctx);
+  const tavrin::bench::ProcessUsage usage;
+  for (auto _ : state)
+    team.run(pieces.size(), [&](unsigned k, std::size_t i) {
+      p.sizes[i] =
+          ZSTD_compressCCtx(ctx.c[k], p.streams[i].data(), p.streams[i].size(), pieces[i].data, pieces[i].size, 1);
+    });
+  usage.stop(state);
+  report(state, w, p.total());
+}
+
+void BM_Zstd1_Chunks_Decompress(benchmark::State& state) {
+  const Workload& w = workload(static_cast<int>(state.range(0)));
+  const std::vector<Piece> pieces = chunks_of(w);
+  Team team;
+  ZstdContexts ctx(workers_for(pieces.size()));
+  const Packed p = zstd_pack(pieces, team, ctx);
+  std::vector<Bytes> back;
+  for (const Piece& c : pieces) back.emplace_back(c.size);
+  const tavrin::bench::ProcessUsage usage;
+  for (auto _ : state)
+    team.run(pieces.size(), [&](unsigned k, std::size_t i) {
+      ZSTD_decompressDCtx(ctx.d[k], back[i].data(), back[i].size(), p.streams[i].data(), p.sizes[i]);
+    });
+  usage.stop(state);
+  for (std::size_t i = 0; i < pieces.size(); ++i)
+    if (std::memcmp(back[i].data(), pieces[i].data, pieces[i].size) != 0) state.SkipWithError("round trip differs");
+  report(state, w, p.total());
+}
+
+// zstd's own threaded mode: each layer with ZSTD_c_nbWorkers set to the
+// worker count.
+void BM_Zstd1_NbWorkers_Compress(benchmark::State& state) {
+  const Workload& w = workload(static_cast<int>(state.range(0)));
+  ZSTD_CCtx* c = ZSTD_createCCtx();
+  ZSTD_CCtx_setParameter(c, ZSTD_c_compressionLevel, 1);
+  const std::size_t set = ZSTD_CCtx_setParameter(c, ZSTD_c_nbWorkers, static_cast<int>(workers_for(64)));
+  if (ZSTD_isError(set)) state.SkipWithError("this zstd has no threaded mode");
   std::vector<Bytes> out;
   for (const auto& l : w.layers) out.emplace_back(ZSTD_compressBound(l.size()));
   uint64_t total = 0;
+  for (std::size_t k = 0; k < w.layers.size(); ++k)  // warm-up, as for the others
+    ZSTD_compress2(c, out[k].data(), out[k].size(), w.layers[k].data(), w.layers[k].size());
+  const tavrin::bench::ProcessUsage usage;
   for (auto _ : state) {
     total = 0;
     for (std::size_t k = 0; k < w.layers.size(); ++k)
-      total += ZSTD_compress(out[k].data(), out[k].size(), w.layers[k].data(), w.layers[k].size(), 1);
+      total += ZSTD_compress2(c, out[k].data(), out[k].size(), w.layers[k].data(), w.layers[k].size());
   }
-  report(state, w, total);
-}
-
-void BM_Zstd1_Decompress(benchmark::State& state) {
-  const Workload& w = workload(static_cast<int>(state.range(0)));
-  std::vector<Bytes> packed, back;
-  uint64_t total = 0;
-  for (const auto& l : w.layers) {
-    Bytes p(ZSTD_compressBound(l.size()));
-    p.resize(ZSTD_compress(p.data(), p.size(), l.data(), l.size(), 1));
-    total += p.size();
-    packed.push_back(std::move(p));
-    back.emplace_back(l.size());
-  }
-  for (auto _ : state)
-    for (std::size_t k = 0; k < w.layers.size(); ++k)
-      ZSTD_decompress(back[k].data(), back[k].size(), packed[k].data(), packed[k].size());
+  usage.stop(state);
+  ZSTD_freeCCtx(c);
   report(state, w, total);
 }
 #endif
 
-// The codec alone on one core, over the 256 KiB chunks of the large layer.
-constexpr std::size_t kChunk = TAVRIN_COMPRESS_CHUNK_BYTES;
-
+// The codec alone on one core, over the 256 KiB chunks of the workload.
 void BM_XpressPlain_Compress_OneCore(benchmark::State& state) {
-  const Bytes& layer = workload(1).layers[0];
+  const Workload& w = workload(static_cast<int>(state.range(0)));
+  const std::vector<Piece> pieces = chunks_of(w);
   tavrin::platform::xpress::PlainCompressor c;
   Bytes out(kChunk);
   uint64_t total = 0;
+  const tavrin::bench::ProcessUsage usage;
   for (auto _ : state) {
     total = 0;
-    for (std::size_t at = 0; at < layer.size(); at += kChunk) {
+    for (const Piece& p : pieces) {
       std::size_t n = 0;
-      const auto r = c.compress(layer.data() + at, std::min(kChunk, layer.size() - at), out.data(), out.size(), &n);
-      total += r == tavrin::platform::xpress::Result::Ok ? n : kChunk;
+      const auto r = c.compress(p.data, p.size, out.data(), p.size - 1, &n);
+      total += r == tavrin::platform::xpress::Result::Ok ? n : p.size;
     }
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * layer.size()));
-  state.counters["ratio"] = static_cast<double>(total) / static_cast<double>(layer.size());
+  usage.stop(state);
+  report(state, w, total);
 }
 
 void BM_XpressPlain_Decompress_OneCore(benchmark::State& state) {
-  const Bytes& layer = workload(1).layers[0];
+  const Workload& w = workload(static_cast<int>(state.range(0)));
+  const std::vector<Piece> pieces = chunks_of(w);
   tavrin::platform::xpress::PlainCompressor c;
   std::vector<Bytes> streams;
-  for (std::size_t at = 0; at < layer.size(); at += kChunk) {
-    const std::size_t len = std::min(kChunk, layer.size() - at);
-    Bytes s(tavrin::platform::xpress::plain_compress_bound(len));
+  uint64_t total = 0;
+  for (const Piece& p : pieces) {
+    Bytes s(tavrin::platform::xpress::plain_compress_bound(p.size));
     std::size_t n = 0;
-    c.compress(layer.data() + at, len, s.data(), s.size(), &n);
+    c.compress(p.data, p.size, s.data(), s.size(), &n);
     s.resize(n);
+    total += n;
     streams.push_back(std::move(s));
   }
-  Bytes back(layer.size());
+  Bytes back(kChunk);
+  bool same = true;
+  const tavrin::bench::ProcessUsage usage;
   for (auto _ : state) {
-    std::size_t at = 0;
-    for (const auto& s : streams) {
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
       std::size_t produced = 0;
-      tavrin::platform::xpress::plain_decompress(s.data(), s.size(), back.data() + at, std::min(kChunk, layer.size() - at), &produced);
-      at += produced;
+      tavrin::platform::xpress::plain_decompress(streams[i].data(), streams[i].size(), back.data(), pieces[i].size,
+                                                 &produced);
+      benchmark::DoNotOptimize(back.data());
     }
   }
-  if (back != layer) state.SkipWithError("round trip differs");
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * layer.size()));
+  usage.stop(state);
+  for (std::size_t i = 0; i < pieces.size() && same; ++i) {
+    std::size_t produced = 0;
+    tavrin::platform::xpress::plain_decompress(streams[i].data(), streams[i].size(), back.data(), pieces[i].size, &produced);
+    same = produced == pieces[i].size && std::memcmp(back.data(), pieces[i].data, produced) == 0;
+  }
+  if (!same) state.SkipWithError("round trip differs");
+  report(state, w, total);
 }
 
 }  // namespace
 
 BENCHMARK(BM_CompressBuffers_Compress)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CompressBuffers_Decompress)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Zlib1_Compress)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Zlib1_Decompress)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 #ifdef TAVRIN_HAVE_ZSTD
-BENCHMARK(BM_Zstd1_Compress)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Zstd1_Decompress)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Zstd1_Chunks_Compress)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Zstd1_Chunks_Decompress)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Zstd1_NbWorkers_Compress)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
-BENCHMARK(BM_XpressPlain_Compress_OneCore)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_XpressPlain_Decompress_OneCore)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Zlib1_Chunks_Compress)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_XpressPlain_Compress_OneCore)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_XpressPlain_Decompress_OneCore)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+namespace {
+
+std::string run_name(const char* function, int k) {
+  char name[96];
+  std::snprintf(name, sizeof name, "%s/%d", function, k);
+  return name;
+}
+
+void print_rows(const tavrin::bench::RatioReporter& r) {
+  std::printf("\nratio rows (%u worker threads):\n", workers_for(64));
+  for (int k = 0; k <= 2; ++k) {
+    const std::string compress = run_name("BM_CompressBuffers_Compress", k);
+    const std::string decompress = run_name("BM_CompressBuffers_Decompress", k);
+    std::printf("-- %s\n", kNames[k]);
+    r.print_ratio(compress, run_name("BM_Zstd1_Chunks_Compress", k), "time", "target <= 1");
+    r.print_ratio(compress, run_name("BM_Zstd1_NbWorkers_Compress", k), "time", "target <= 1");
+    r.print_ratio(compress, run_name("BM_XpressPlain_Compress_OneCore", k), "cpu_ms", "target <= 1.3");
+    r.print_ratio(decompress, run_name("BM_Zstd1_Chunks_Decompress", k), "time", "below 1 is faster");
+    r.print_ratio(decompress, run_name("BM_XpressPlain_Decompress_OneCore", k), "cpu_ms", "CPU over the codec's");
+    r.print_figure(compress, "faults", 1, "per call", "page faults");
+    r.print_figure(decompress, "bytes_per_second", 1e-9, "GB/s", k == 1 ? "target >= 6" : "target >= 2");
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // The calls' log goes to a folder of its own, not the user's.
@@ -270,7 +409,10 @@ int main(int argc, char** argv) {
   const bool own = ::mkdtemp(dir) != nullptr;
   if (own) ::setenv("XDG_RUNTIME_DIR", dir, 1);
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  tavrin::bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  print_rows(reporter);
   benchmark::Shutdown();
   std::error_code ec;
   if (own) std::filesystem::remove_all(dir, ec);

@@ -7,14 +7,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "api/fill.h"
+#include "ratio_reporter.hpp"
 
 #ifdef TAVRIN_HAVE_OPENCV
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 #endif
 
@@ -187,25 +188,6 @@ void BM_OpenCvFloodFillChart(benchmark::State& state) {
 }
 #endif
 
-// Keeps each benchmark's real time per iteration, to print the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration) ms_[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void print_ratio(const char* ours, const char* theirs) const {
-    auto a = ms_.find(ours), b = ms_.find(theirs);
-    if (a == ms_.end() || b == ms_.end() || b->second <= 0) return;
-    std::printf("%-28s / %-26s = %.2f\n", ours, theirs, a->second / b->second);
-  }
-
- private:
-  std::map<std::string, double> ms_;
-};
-
 }  // namespace
 
 BENCHMARK(BM_FloodFillColor)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -222,12 +204,15 @@ BENCHMARK(BM_OpenCvFloodFillChart)->Unit(benchmark::kMillisecond)->UseRealTime()
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+#ifdef TAVRIN_HAVE_OPENCV
+  cv::setNumThreads(1);  // our fills run on one thread
+#endif
+  tavrin::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\ntime ratios (Tavrin / OpenCV, below 1 is faster):\n");
-  reporter.print_ratio("BM_FloodFillColor", "BM_OpenCvFloodFill4");
-  reporter.print_ratio("BM_FloodFillMask", "BM_OpenCvFloodFillMask8");
-  reporter.print_ratio("BM_MagicWandFloodFillToGrid", "BM_OpenCvFloodFillChart");
+  std::printf("\ntime ratios (Tavrin / OpenCV, both single-threaded, below 1 is faster):\n");
+  reporter.print_ratio("BM_FloodFillColor", "BM_OpenCvFloodFill4", "time", "target <= 1");
+  reporter.print_ratio("BM_FloodFillMask", "BM_OpenCvFloodFillMask8", "time", "target <= 1");
+  reporter.print_ratio("BM_MagicWandFloodFillToGrid", "BM_OpenCvFloodFillChart", "time", "target <= 1");
   benchmark::Shutdown();
   return 0;
 }

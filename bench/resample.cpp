@@ -1,11 +1,13 @@
 // The ten resampling jobs on a 4000 x 3000 picture with cells 10 and 40, from
-// the launch to the poll that reports the end, plus a plain single-threaded
-// box mean of the same picture (read, average, write) to compare the mean job
-// against.
+// the launch to the poll that reports the end, plus a tuned single-threaded
+// box mean of the same picture (stream, average, write) and one streaming
+// read of it, to compare the mean job against; ratio rows at the end.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -19,6 +21,7 @@
 
 #include "pixels/colour_space/colour_space.hpp"
 #include "api/resample.h"
+#include "ratio_reporter.hpp"
 
 namespace {
 
@@ -158,47 +161,96 @@ RESAMPLE_BENCH(Palette);
 RESAMPLE_BENCH(Weighted);
 RESAMPLE_BENCH(EdgeDetection);
 
-// The same mean done the plain way on one thread: read the file, average
-// every block with the same rules, write the result.
+// The same mean done as a competent engineer would on one thread: the
+// picture streamed band by band into one buffer made before the timed loop,
+// the band's rows added per column without a branch, each block then adding
+// its columns; the result written as the job writes it.
 void BM_MeanSingleThreadBaseline(benchmark::State& state) {
   const Folder& f = folder();
   const int cell = int(state.range(0));
   const int outW = kWidth / cell, outH = kHeight / cell;
   const fs::path out = f.dir / "baseline.bin";
+  const std::size_t rowBytes = std::size_t(kWidth) * 4;
+  std::vector<uint8_t> band(rowBytes * cell), result(std::size_t(outW) * outH * 4);
+  std::vector<uint32_t> sa(kWidth), sn(kWidth), sr(kWidth), sg(kWidth), sb(kWidth);
   for (auto _ : state) {
-    std::vector<uint8_t> px(std::size_t(kWidth) * kHeight * 4);
-    std::FILE* in = std::fopen(f.picture.c_str(), "rb");
-    if (in == nullptr || std::fread(px.data(), 1, px.size(), in) != px.size()) std::abort();
-    std::fclose(in);
-    std::vector<uint8_t> result(std::size_t(outW) * outH * 4);
-    for (int r = 0; r < outH; ++r)
-      for (int c = 0; c < outW; ++c) {
-        uint64_t a = 0, n = 0, sr = 0, sg = 0, sb = 0;
-        for (int y = r * cell; y < r * cell + cell; ++y)
-          for (int x = c * cell; x < c * cell + cell; ++x) {
-            const uint8_t* p = &px[(std::size_t(y) * kWidth + x) * 4];
-            a += p[3];
-            if (p[3] != 0) {
-              ++n;
-              sr += p[0];
-              sg += p[1];
-              sb += p[2];
-            }
-          }
-        uint8_t* o = &result[(std::size_t(r) * outW + c) * 4];
-        if (a >= uint64_t(cell) * cell && n != 0) {
-          o[0] = uint8_t((sr + n / 2) / n);
-          o[1] = uint8_t((sg + n / 2) / n);
-          o[2] = uint8_t((sb + n / 2) / n);
-          o[3] = 255;
+    const int fd = ::open(f.picture.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) std::abort();
+    for (int r = 0; r < outH; ++r) {
+      if (::pread(fd, band.data(), band.size(), off_t(r) * off_t(band.size())) != ssize_t(band.size())) std::abort();
+      std::fill(sa.begin(), sa.end(), 0u);
+      std::fill(sn.begin(), sn.end(), 0u);
+      std::fill(sr.begin(), sr.end(), 0u);
+      std::fill(sg.begin(), sg.end(), 0u);
+      std::fill(sb.begin(), sb.end(), 0u);
+      for (int y = 0; y < cell; ++y) {
+        const uint8_t* p = band.data() + rowBytes * y;
+        for (int x = 0; x < kWidth; ++x) {
+          uint32_t px;
+          std::memcpy(&px, p + 4 * x, 4);
+          const uint32_t alpha = px >> 24, colour = alpha != 0 ? px : 0u;
+          sa[x] += alpha;
+          sn[x] += alpha != 0 ? 1u : 0u;
+          sr[x] += colour & 0xFF;
+          sg[x] += (colour >> 8) & 0xFF;
+          sb[x] += (colour >> 16) & 0xFF;
         }
       }
+      for (int c = 0; c < outW; ++c) {
+        uint64_t a = 0, n = 0, tr = 0, tg = 0, tb = 0;
+        for (int x = c * cell; x < c * cell + cell; ++x) {
+          a += sa[x];
+          n += sn[x];
+          tr += sr[x];
+          tg += sg[x];
+          tb += sb[x];
+        }
+        uint8_t* o = &result[(std::size_t(r) * outW + c) * 4];
+        const bool stitch = a >= uint64_t(cell) * cell && n != 0;
+        o[0] = stitch ? uint8_t((tr + n / 2) / n) : 0;
+        o[1] = stitch ? uint8_t((tg + n / 2) / n) : 0;
+        o[2] = stitch ? uint8_t((tb + n / 2) / n) : 0;
+        o[3] = stitch ? 255 : 0;
+      }
+    }
+    ::close(fd);
     write_file(out, result);
     benchmark::DoNotOptimize(result.data());
   }
 }
 BENCHMARK(BM_MeanSingleThreadBaseline)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One single-threaded streaming read of the picture in bands of cell rows,
+// into one buffer: the floor the mean job is held to.
+void BM_ReadPicture(benchmark::State& state) {
+  const Folder& f = folder();
+  const std::size_t bandBytes = std::size_t(kWidth) * 4 * std::size_t(state.range(0));
+  std::vector<uint8_t> band(bandBytes);
+  for (auto _ : state) {
+    const int fd = ::open(f.picture.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) std::abort();
+    for (off_t at = 0; at + off_t(bandBytes) <= off_t(std::size_t(kWidth) * kHeight * 4); at += off_t(bandBytes))
+      if (::pread(fd, band.data(), bandBytes, at) != ssize_t(bandBytes)) std::abort();
+    ::close(fd);
+    benchmark::DoNotOptimize(band.data());
+  }
+  state.SetBytesProcessed(state.iterations() * int64_t(kWidth) * kHeight * 4);
+}
+BENCHMARK(BM_ReadPicture)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  tavrin::bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\nratio rows (mean job over its floor and over a tuned single-threaded mean):\n");
+  for (const char* cell : {"10", "40"}) {
+    const std::string mean = std::string("BM_Mean/") + cell;
+    reporter.print_ratio(mean, std::string("BM_ReadPicture/") + cell, "time", "target <= 2");
+    reporter.print_ratio(mean, std::string("BM_MeanSingleThreadBaseline/") + cell, "time", "target <= 0.25");
+  }
+  benchmark::Shutdown();
+  return 0;
+}

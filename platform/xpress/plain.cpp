@@ -166,7 +166,7 @@ uint32_t error_code(Result result) noexcept {
 
 std::size_t plain_compress_bound(std::size_t n) noexcept { return n + 4 * (n / 32) + 8; }
 
-PlainCompressor::PlainCompressor() : table_(new uint32_t[kHashSize]) {}
+PlainCompressor::PlainCompressor() : table_(new uint32_t[kHashSize]()) {}
 PlainCompressor::~PlainCompressor() = default;
 
 Result PlainCompressor::compress(const void* src, std::size_t n, void* dst, std::size_t capacity,
@@ -181,7 +181,15 @@ Result PlainCompressor::compress(const void* src, std::size_t n, void* dst, std:
   const unsigned char* anchor = base;
   if (n > kTailLiterals + 4) {
     uint32_t* table = table_.get();
-    std::memset(table, 0, kHashSize * sizeof(uint32_t));
+    // Entries hold epoch + position. Those below this call's epoch were left
+    // by earlier calls and read as position 0, as a cleared table would, so
+    // the table is cleared only when the epoch would wrap.
+    if (n > 0xFFFFFFFFu - epoch_) {
+      std::memset(table, 0, kHashSize * sizeof(uint32_t));
+      epoch_ = 0;
+    }
+    const uint32_t epoch = epoch_;
+    epoch_ += static_cast<uint32_t>(n);
     const unsigned char* const limit = end - kTailLiterals;
     const unsigned char* ip = base + 1;
     unsigned misses = 0;
@@ -190,8 +198,9 @@ Result PlainCompressor::compress(const void* src, std::size_t n, void* dst, std:
       const uint32_t seq = load32(ip);
       const uint32_t h = hash4(seq);
       const auto pos = static_cast<uint32_t>(ip - base);
-      uint32_t cand = table[h];
-      table[h] = pos;
+      const uint32_t entry = table[h];
+      uint32_t cand = entry >= epoch ? entry - epoch : 0;
+      table[h] = epoch + pos;
       // The offset of the last match first: rows and pixel runs repeat it.
       if (lastOffset != 0 && lastOffset <= pos && load32(ip - lastOffset) == seq)
         cand = static_cast<uint32_t>(pos - lastOffset);
@@ -213,7 +222,7 @@ Result PlainCompressor::compress(const void* src, std::size_t n, void* dst, std:
       if (!w.match(static_cast<std::size_t>(ip - ref), length)) return Result::InsufficientBuffer;
       ip += length;
       anchor = ip;
-      if (ip < limit) table[hash4(load32(ip - 2))] = static_cast<uint32_t>(ip - 2 - base);
+      if (ip < limit) table[hash4(load32(ip - 2))] = epoch + static_cast<uint32_t>(ip - 2 - base);
     }
   }
   if (!w.literals(anchor, static_cast<std::size_t>(end - anchor))) return Result::InsufficientBuffer;

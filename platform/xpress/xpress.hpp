@@ -43,6 +43,7 @@ class PlainCompressor {
 
  private:
   std::unique_ptr<uint32_t[]> table_;
+  uint32_t epoch_ = 0;  // where this call's positions start in the table
 };
 
 // Decodes a Plain LZ77 stream into at most capacity bytes; *produced is the

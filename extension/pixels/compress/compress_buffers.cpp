@@ -1,6 +1,6 @@
 // CompressBuffers: compresses or decompresses 1 to 64 buffers into or out of
 // compressed buffer frames, the chunks of all buffers shared out to a pool of
-// worker threads.
+// worker threads that the library keeps across calls.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -17,6 +17,7 @@
 #include "core/debug_log.hpp"
 #include "core/export.hpp"
 #include "core/parallel.hpp"
+#include "core/worker_pool.hpp"
 #include "crc/crc.hpp"
 #include "pixels/compress/frame.hpp"
 #include "xpress/xpress.hpp"
@@ -62,8 +63,8 @@ struct Chunk {
   uint32_t stored = 0;
   uint32_t pattern = 0;
   uint32_t crc = 0;
-  uint64_t payloadOffset = 0;          // decompress: where the payload starts in the frame
-  std::vector<unsigned char> payload;  // compress: the XPRESS bytes of the chunk
+  uint64_t payloadOffset = 0;               // decompress: where the payload starts in the frame
+  std::unique_ptr<unsigned char[]> payload;  // compress, not in place: the XPRESS bytes of the chunk
 };
 
 struct Job {
@@ -75,6 +76,10 @@ struct Job {
   uint64_t uncompressed = 0;
   uint32_t chunkSize = frame::kChunkSize;
   std::vector<Chunk> chunks;
+  // Compress: the destination can hold the raw frame, so every chunk is
+  // compressed straight into it, at its slot (see slot()), and finish_compress
+  // moves the streams to their places.
+  bool inPlace = false;
   bool wholeFrame = false;
   uint32_t codec = 0;
   uint32_t check = 0;
@@ -88,6 +93,10 @@ struct Job {
     const uint64_t begin = static_cast<uint64_t>(i) * chunkSize;
     return std::min<uint64_t>(chunkSize, uncompressed - begin);
   }
+  // Where chunk i's stream is written during an in-place compression: the
+  // place of its bytes in a raw frame. Slots never overlap one another or the
+  // frame header, and a kept stream is shorter than its chunk.
+  uint64_t slot(std::size_t i) const { return frame::kHeaderBytes + static_cast<uint64_t>(i) * chunkSize; }
   // The first failure of a buffer wins; only its thread records the error.
   void fail(int32_t code, uint32_t error = 0) {
     int32_t expected = 0;
@@ -100,11 +109,25 @@ struct Task {
   int64_t chunk;  // -1: decode of the whole frame
 };
 
-// What a worker keeps across its tasks.
+// What a worker keeps across its tasks and across calls. The scratch is only
+// ever written before it is read, so it is never cleared.
 struct WorkerContext {
   std::unique_ptr<xp::PlainCompressor> compressor;
-  std::vector<unsigned char> scratch;
+  std::unique_ptr<unsigned char[]> scratch;  // frame::kChunkSize bytes
 };
+
+// The library's workers and their contexts (worker k uses contexts[k]); used
+// under g_compressLock only. The pool is declared last so that its threads
+// are joined before the contexts go.
+struct Workers {
+  std::vector<WorkerContext> contexts;
+  WorkerPool pool;
+};
+
+Workers& workers() {
+  static Workers w;
+  return w;
+}
 
 uint32_t load_u32(const unsigned char* p) {
   uint32_t v;
@@ -142,14 +165,24 @@ void compress_chunk(Job& job, std::size_t i, WorkerContext& ctx) {
     return;
   }
   if (!ctx.compressor) ctx.compressor = std::make_unique<xp::PlainCompressor>();
-  if (ctx.scratch.size() < n) ctx.scratch.resize(std::max<std::size_t>(n, frame::kChunkSize));
+  unsigned char* out = nullptr;
+  if (job.inPlace) {
+    out = job.dest + job.slot(i);
+  } else {
+    if (!ctx.scratch) ctx.scratch = std::make_unique_for_overwrite<unsigned char[]>(frame::kChunkSize);
+    out = ctx.scratch.get();
+  }
+  // A stream is kept only when it is shorter than the chunk.
   std::size_t written = 0;
-  const xp::Result r = ctx.compressor->compress(p, n, ctx.scratch.data(), n, &written);
-  if (r == xp::Result::Ok && written < n) {
+  const xp::Result r = ctx.compressor->compress(p, n, out, n - 1, &written);
+  if (r == xp::Result::Ok) {
     entry.kind = frame::kChunkXpress;
     entry.stored = static_cast<uint32_t>(written);
-    entry.payload.assign(ctx.scratch.data(), ctx.scratch.data() + written);
-  } else if (r == xp::Result::Ok || r == xp::Result::InsufficientBuffer) {
+    if (!job.inPlace && job.dest != nullptr) {
+      entry.payload = std::make_unique_for_overwrite<unsigned char[]>(written);
+      std::memcpy(entry.payload.get(), out, written);
+    }
+  } else if (r == xp::Result::InsufficientBuffer) {
     entry.kind = frame::kChunkRaw;
     entry.stored = static_cast<uint32_t>(n);
   } else {
@@ -216,8 +249,7 @@ void decode_whole_frame(Job& job, OperationDebugLog& log) {
 }
 
 void run_worker(std::vector<Job>& jobs, const std::vector<Task>& tasks, std::atomic<uint64_t>& next, bool compress,
-                OperationDebugLog& log) {
-  WorkerContext ctx;
+                OperationDebugLog& log, WorkerContext& ctx) {
   for (;;) {
     const uint64_t t = next.fetch_add(1);
     if (t >= tasks.size()) break;
@@ -252,6 +284,8 @@ void prepare_compress(Job& job, OperationDebugLog& log) {
   job.uncompressed = job.sourceBytes;
   job.chunkSize = frame::kChunkSize;
   job.chunks.resize((job.sourceBytes + frame::kChunkSize - 1) / frame::kChunkSize);
+  // A destination that holds the raw frame holds every frame of this input.
+  job.inPlace = job.dest != nullptr && job.capacity >= frame::kHeaderBytes + job.sourceBytes;
 }
 
 void prepare_decompress(Job& job, OperationDebugLog& log) {
@@ -311,6 +345,37 @@ void prepare_decompress(Job& job, OperationDebugLog& log) {
   if (offset != len) return reject(log, job, "Frame length does not match its chunk table", kBadFrame);
 }
 
+// Puts every chunk's payload at its place in the frame, the first at `first`.
+// In place, the XPRESS streams sit in their slots: slots are ordered and each
+// stream ends before the next slot begins, as the final places are ordered and
+// disjoint. So moving the streams that go down in ascending order, then those
+// that go up in descending order, never overwrites a stream not yet moved.
+// Raw chunks are copied from the source last, over whatever slots held.
+void place_payloads(Job& job, uint64_t first) {
+  unsigned char* d = job.dest;
+  const std::size_t count = job.chunks.size();
+  std::vector<uint64_t> at(count);
+  for (std::size_t i = 0; i < count; ++i) at[i] = i == 0 ? first : at[i - 1] + job.chunks[i - 1].stored;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Chunk& c = job.chunks[i];
+    if (c.kind != frame::kChunkXpress) continue;
+    if (!job.inPlace) {
+      std::memcpy(d + at[i], c.payload.get(), c.stored);
+    } else if (at[i] < job.slot(i)) {
+      std::memmove(d + at[i], d + job.slot(i), c.stored);
+    }
+  }
+  if (job.inPlace) {
+    for (std::size_t i = count; i-- > 0;) {
+      const Chunk& c = job.chunks[i];
+      if (c.kind == frame::kChunkXpress && at[i] > job.slot(i)) std::memmove(d + at[i], d + job.slot(i), c.stored);
+    }
+  }
+  for (std::size_t i = 0; i < count; ++i)
+    if (job.chunks[i].kind == frame::kChunkRaw)
+      std::memcpy(d + at[i], job.source + i * job.chunkSize, job.chunks[i].stored);
+}
+
 // Writes the frame of a compressed buffer; returns its status.
 int32_t finish_compress(Job& job, OperationDebugLog& log) {
   uint64_t stored = 0;
@@ -345,9 +410,9 @@ int32_t finish_compress(Job& job, OperationDebugLog& log) {
              static_cast<unsigned long long>(job.sourceBytes), ms_since(job.start));
     return kDone;
   }
+  place_payloads(job, frame::kOffEntries + frame::kEntryBytes * count);
   block_put<uint32_t>(d, frame::kOffChunkSize, job.chunkSize);
   block_put<uint32_t>(d, frame::kOffChunkCount, static_cast<uint32_t>(count));
-  uint64_t at = frame::kOffEntries + frame::kEntryBytes * count;
   for (uint64_t i = 0; i < count; ++i) {
     const Chunk& c = job.chunks[i];
     unsigned char* e = d + frame::kOffEntries + frame::kEntryBytes * i;
@@ -355,12 +420,6 @@ int32_t finish_compress(Job& job, OperationDebugLog& log) {
     block_put<uint32_t>(e, TAVRIN_COMPRESS_CHUNK_STORED, c.stored);
     block_put<uint32_t>(e, TAVRIN_COMPRESS_CHUNK_PATTERN, c.pattern);
     block_put<uint32_t>(e, TAVRIN_COMPRESS_CHUNK_CRC, c.crc);
-    if (c.kind == frame::kChunkRaw) {
-      std::memcpy(d + at, job.source + i * job.chunkSize, c.stored);
-    } else if (c.kind == frame::kChunkXpress) {
-      std::memcpy(d + at, c.payload.data(), c.stored);
-    }
-    at += c.stored;
   }
   block_put<uint32_t>(d, frame::kOffCodec, frame::kChunked);
   block_put<uint32_t>(d, frame::kOffCheck, platform::crc32c(d + frame::kOffChunkSize, tableBytes));
@@ -464,6 +523,8 @@ double compress_buffers(void* request) {
 
   std::vector<Job> jobs;
   std::vector<Task> tasks;
+  Workers& shared = workers();
+  unsigned wanted = 1;
   try {
     jobs = std::vector<Job>(count);
     for (uint32_t i = 0; i < count; ++i) {
@@ -488,6 +549,10 @@ double compress_buffers(void* request) {
     for (const Job& job : jobs)
       if (job.prepared == kReady && !job.wholeFrame)
         for (std::size_t c = 0; c < job.chunks.size(); ++c) tasks.push_back({job.index, static_cast<int64_t>(c)});
+    unsigned hardware = LogicalProcessorCount();
+    if (hardware <= 1) hardware = 1;
+    wanted = static_cast<unsigned>(std::max<uint64_t>(1, std::min<uint64_t>(hardware, tasks.size())));
+    if (shared.contexts.size() < wanted) shared.contexts.resize(wanted);
   } catch (const std::bad_alloc&) {
     log.line("RETURN -1: memory allocation failed during setup");
     for (uint32_t i = 0; i < count; ++i) req.set_i32(kRequestHead + kRecordBytes * i + kRecStatus, kNoMemory);
@@ -496,23 +561,11 @@ double compress_buffers(void* request) {
   const double setupMs = ms_since(callStart);
   const Clock::time_point workStart = Clock::now();
 
-  unsigned hardware = LogicalProcessorCount();
-  if (hardware <= 1) hardware = 1;
-  const auto workers = static_cast<unsigned>(std::max<uint64_t>(1, std::min<uint64_t>(hardware, tasks.size())));
   std::atomic<uint64_t> next{0};
-  std::vector<std::thread> threads;
-  unsigned running = 1;
-  try {
-    threads.reserve(workers - 1);
-    for (unsigned w = 1; w < workers; ++w) {
-      threads.emplace_back(run_worker, std::ref(jobs), std::cref(tasks), std::ref(next), compress, std::ref(log));
-      ++running;
-    }
-  } catch (...) {
-    log.line("Could not start all worker threads -- continuing with %u", running);
-  }
-  run_worker(jobs, tasks, next, compress, log);
-  for (auto& t : threads) t.join();
+  const unsigned running = shared.pool.run(wanted, [&](unsigned k) {
+    run_worker(jobs, tasks, next, compress, log, shared.contexts[k]);
+  });
+  if (running < wanted) log.line("Could not start all worker threads -- continuing with %u", running);
   const double workMs = ms_since(workStart);
   const Clock::time_point finishStart = Clock::now();
 

@@ -24,8 +24,6 @@ constexpr int kDarkSpread = 24;
 
 // The four line directions of the thickness measure.
 constexpr int kLines[4][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
-// The eight neighbours of a pixel.
-constexpr int kNeighbours[8][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
 
 struct Picture {
   const uint8_t* base;
@@ -116,39 +114,25 @@ struct Gates {
 // the picture only, so the region does not depend on the order of the walk,
 // and neither do the counts: a depth-first walk examines each region pixel
 // but the seed once, when it first reaches it, and a rejected pixel once from
-// each region pixel touching it (its bit stays clear). The counts are taken
-// that way after a scanline fill: each pixel outside the region is tested
-// once and counted once per region neighbour.
+// each region pixel touching it (its bit stays clear). The scanline fill
+// reports every such pair of a region pixel and a rejected neighbour once, so
+// the counts are taken during the fill.
 void walk(const Gates& gates, int32_t startX, int32_t startY, fill::Region& region, WalkCounts& counts) {
-  const Picture& pic = gates.pic;
-  const uint64_t w = static_cast<uint64_t>(pic.width);
-  fill::scan_fill(region, startX, startY, 1,
-                  [&](uint64_t, int32_t x, int32_t y) { return gates.test(x, y) == Rejection::None; });
-  const auto inside = [&](int32_t x, int32_t y) {
-    return x >= 0 && y >= 0 && x < pic.width && y < pic.height &&
-           region.test(static_cast<uint64_t>(y) * w + static_cast<uint64_t>(x));
-  };
-  const int32_t x0 = std::max(region.min_x() - 1, 0), x1 = std::min(region.max_x() + 1, pic.width - 1);
-  const int32_t y0 = std::max(region.min_y() - 1, 0), y1 = std::min(region.max_y() + 1, pic.height - 1);
-  for (int32_t y = y0; y <= y1; ++y) {
-    for (int32_t x = x0; x <= x1; ++x) {
-      const uint64_t i = static_cast<uint64_t>(y) * w + static_cast<uint64_t>(x);
-      if ((i & 63) == 0 && region.word(i) == ~uint64_t{0} && x + 63 <= x1) {
-        x += 63;  // 64 region pixels: nothing to count
-        continue;
-      }
-      if (region.test(i)) continue;
-      uint64_t touching = 0;
-      for (const auto& d : kNeighbours) touching += inside(x + d[0], y + d[1]) ? 1 : 0;
-      if (touching == 0) continue;
-      switch (gates.test(x, y)) {
-        case Rejection::Colour: counts.colour += touching; break;
-        case Rejection::Thick: counts.thick += touching; break;
-        case Rejection::Pinch: counts.pinch += touching; break;
-        case Rejection::None: break;  // cannot happen: it would be in the region
-      }
-    }
-  }
+  // classify() codes: 0 joins, else 1 + the Rejection.
+  fill::scan_fill_classified(
+      region, startX, startY, 1,
+      [&](uint64_t, int32_t x, int32_t y) {
+        const Rejection r = gates.test(x, y);
+        return r == Rejection::None ? 0 : 1 + static_cast<int>(r);
+      },
+      [&](int kind, uint64_t touching) {
+        switch (static_cast<Rejection>(kind - 1)) {
+          case Rejection::Colour: counts.colour += touching; break;
+          case Rejection::Thick: counts.thick += touching; break;
+          case Rejection::Pinch: counts.pinch += touching; break;
+          case Rejection::None: break;
+        }
+      });
   counts.examined = counts.colour + counts.thick + counts.pinch + region.count() - 1;
 }
 

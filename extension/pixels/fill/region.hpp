@@ -95,18 +95,38 @@ class Region {
   int32_t minX_, maxX_, minY_, maxY_;
 };
 
+// A pixel that stayed out of the region: `kind` is what classify() returned
+// for it and `touching` how many pixels of one run it borders (see
+// scan_fill). The default counts nothing.
+struct NoRejectionCount {
+  void operator()(int kind, uint64_t touching) const noexcept {
+    (void)kind;
+    (void)touching;
+  }
+};
+
 // Fills `region` with the connected area of pixels for which
-// match(index, x, y) holds, starting at the seed, which joins the region
+// classify(index, x, y) gives 0, starting at the seed, which joins the region
 // untested. Scanline spans: an open pixel grows at once into the widest run
 // of its row (while that row is still in cache), the run's bits are set and
 // the run is pushed; a popped run looks for open pixels in the rows above
 // and below it. `reach` 0 makes the area 4-connected; 1 makes it 8-connected
 // (the rows next to a run are searched one pixel past each of its ends).
 // Each run is pushed once, as (first pixel index, length), so the stack
-// never holds more entries than the region has runs. match() sees only
+// never holds more entries than the region has runs. classify() sees only
 // pixels whose bit is clear.
-template <class Match>
-void scan_fill(Region& region, int32_t seedX, int32_t seedY, int32_t reach, Match&& match) {
+//
+// With reach 1, rejected(kind, touching) is called once for every pair of a
+// region pixel and an 8-neighbour outside it (kind: that neighbour's
+// classify() value), grouped by run: for a grown run, once for each row
+// neighbour past its ends; for a popped run, once for each pixel outside the
+// region in the rows above and below it, with the number of the run's pixels
+// it touches. A pixel whose bit is clear once its neighbour row has been
+// searched is outside the region for good, since an open one would have
+// joined.
+template <class Classify, class Rejected = NoRejectionCount>
+void scan_fill_classified(Region& region, int32_t seedX, int32_t seedY, int32_t reach, Classify&& classify,
+                          Rejected&& rejected = Rejected{}) {
   const int32_t w = region.width(), h = region.height();
   const uint64_t uw = static_cast<uint64_t>(w);
   struct Run {
@@ -115,14 +135,27 @@ void scan_fill(Region& region, int32_t seedX, int32_t seedY, int32_t reach, Matc
   };
   std::vector<Run> stack;
   stack.reserve(1024);
-  const auto open = [&](uint64_t i, int32_t x, int32_t y) { return !region.test(i) && match(i, x, y); };
+  int lastKind = 0;  // classify() of the last pixel that was tested and stayed out
+  const auto open = [&](uint64_t i, int32_t x, int32_t y) {
+    if (region.test(i)) return false;
+    lastKind = classify(i, x, y);
+    return lastKind == 0;
+  };
   // Grows the run through open pixel (x, y), sets its bits and pushes it;
-  // returns its right end.
+  // returns its right end. stopKind: the classify() value of the pixel past
+  // the right end, or -1 when that pixel is in the region or off the picture.
+  int stopKind = -1;
   const auto grow = [&](int32_t x, int32_t y) {
     const uint64_t row = static_cast<uint64_t>(y) * uw;
     int32_t x0 = x, x1 = x;
     while (x0 > 0 && open(row + static_cast<uint64_t>(x0 - 1), x0 - 1, y)) --x0;
+    if (reach > 0 && x0 > 0 && !region.test(row + static_cast<uint64_t>(x0 - 1))) rejected(lastKind, 1);
     while (x1 < w - 1 && open(row + static_cast<uint64_t>(x1 + 1), x1 + 1, y)) ++x1;
+    stopKind = -1;
+    if (x1 < w - 1 && !region.test(row + static_cast<uint64_t>(x1 + 1))) {
+      stopKind = lastKind;
+      if (reach > 0) rejected(lastKind, 1);
+    }
     region.set_range(row + static_cast<uint64_t>(x0), row + static_cast<uint64_t>(x1));
     region.add_run(x0, x1, y);
     stack.push_back({static_cast<uint32_t>(row + static_cast<uint64_t>(x0)), static_cast<uint32_t>(x1 - x0 + 1)});
@@ -135,15 +168,33 @@ void scan_fill(Region& region, int32_t seedX, int32_t seedY, int32_t reach, Matc
     const int32_t y = static_cast<int32_t>(run.first / uw);
     const int32_t x0 = static_cast<int32_t>(run.first % uw);
     const int32_t x1 = x0 + static_cast<int32_t>(run.length) - 1;
+    // The run's pixels that pixel k of a next row touches.
+    const auto touching = [&](int32_t k) {
+      return static_cast<uint64_t>(std::min(k + 1, x1) - std::max(k - 1, x0) + 1);
+    };
     for (const int32_t ny : {y - 1, y + 1}) {
       if (ny < 0 || ny >= h) continue;
       const uint64_t nrow = static_cast<uint64_t>(ny) * uw;
       const int32_t end = std::min(x1 + reach, w - 1);
       for (int32_t k = std::max(x0 - reach, 0); k <= end; ++k) {
-        if (open(nrow + static_cast<uint64_t>(k), k, ny)) k = grow(k, ny) + 1;
+        const uint64_t i = nrow + static_cast<uint64_t>(k);
+        if (open(i, k, ny)) {
+          k = grow(k, ny) + 1;
+          // The pixel past the grown run was tested by grow and is skipped.
+          if (reach > 0 && k <= end && stopKind >= 0) rejected(stopKind, touching(k));
+        } else if (reach > 0 && !region.test(i)) {
+          rejected(lastKind, touching(k));
+        }
       }
     }
   }
+}
+
+// The same with a yes/no test: match(index, x, y) true joins the region.
+template <class Match>
+void scan_fill(Region& region, int32_t seedX, int32_t seedY, int32_t reach, Match&& match) {
+  scan_fill_classified(region, seedX, seedY, reach,
+                       [&](uint64_t i, int32_t x, int32_t y) { return match(i, x, y) ? 0 : 1; });
 }
 
 // The 4-connected area of matching pixels around the seed.

@@ -12,6 +12,11 @@
 #include <string>
 #include <vector>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include "api/compress.h"
@@ -342,6 +347,51 @@ TEST_F(CompressBuffersTest, FillChunks) {
   }
 }
 
+TEST_F(CompressBuffersTest, FrameBytesDoNotDependOnTheDestinationsRoom) {
+  // Chunks of random bytes (stored raw), zeros (fill) and layer (XPRESS) in
+  // orders that move the streams both down and up to their places; the last
+  // chunk of some is short. A destination that holds the raw frame is written
+  // in place, one of exactly the frame's size is not.
+  struct Case {
+    const char* kinds;
+    std::size_t tail;  // bytes of layer after the full chunks
+  } cases[] = {
+      {"X", 0}, {"XR", 0}, {"RX", 0}, {"FX", 0}, {"XFX", 5000}, {"RRXX", 0},
+      {"XRXRX", 0}, {"FFXRX", 700}, {"RXFRR", 0}, {"RRR", 0}, {"", 3000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kinds);
+    Bytes data;
+    uint32_t seed = 100;
+    for (const char* k = c.kinds; *k != 0; ++k) {
+      const Bytes part = *k == 'R' ? random_bytes(262144, ++seed) : *k == 'F' ? Bytes(262144, 0) : layer_bytes(262144, ++seed);
+      data.insert(data.end(), part.begin(), part.end());
+    }
+    const Bytes tail = layer_bytes(c.tail, 99);
+    data.insert(data.end(), tail.begin(), tail.end());
+    const Bytes f = compress(data);
+    if (u32_at(f, TAVRIN_COMPRESS_FRAME_CODEC) == 3) {
+      for (std::size_t i = 0; c.kinds[i] != 0; ++i) {
+        const uint32_t kind = u32_at(f, TAVRIN_COMPRESS_FRAME_ENTRIES + 16 * i);
+        EXPECT_EQ(kind, c.kinds[i] == 'R' ? 0u : c.kinds[i] == 'F' ? 1u : 2u) << i;
+      }
+    } else {
+      EXPECT_EQ(std::string(c.kinds), "RRR");
+    }
+    for (const uint64_t room : {f.size(), data.size() + 24 + 4096}) {
+      SCOPED_TRACE(room);
+      Bytes out(room, 0x5A);
+      Request r(1, {{data.data(), data.size(), out.data(), out.size()}});
+      EXPECT_EQ(r.call(), 1);
+      ASSERT_EQ(r.output(0), f.size());
+      EXPECT_TRUE(std::equal(f.begin(), f.end(), out.begin()));
+    }
+    Bytes back;
+    EXPECT_EQ(decompress(f, &back), 1);
+    EXPECT_TRUE(back == data);
+  }
+}
+
 TEST_F(CompressBuffersTest, RoundTrips) {
   struct Kind {
     const char* name;
@@ -614,6 +664,69 @@ TEST_F(CompressBuffersTest, WorkerCountFollowsProcessorsAndTasks) {
     Bytes back;
     EXPECT_EQ(decompress(f, &back), 1);
     EXPECT_TRUE(back == data);
+  }
+}
+
+// Threads of this process now.
+std::size_t task_count() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+TEST_F(CompressBuffersTest, WorkersServeManyCallsFromThreadsInTurn) {
+  tavrin::ext::SetProcessorCountForTesting(4, true);
+  const Bytes data = layer_bytes(3 * 262144 + 999, 21);
+  const Bytes expected = compress(data);
+  const std::size_t threads = task_count();
+  std::mutex m;
+  std::condition_variable cv;
+  int turn = 0;
+  constexpr int kCalls = 15;
+  auto caller = [&](int me) {
+    for (int k = 0; k < kCalls; ++k) {
+      std::unique_lock<std::mutex> lock(m);
+      cv.wait(lock, [&] { return turn % 2 == me; });
+      Bytes f(data.size() + 24);
+      Request r(1, {{data.data(), data.size(), f.data(), f.size()}});
+      EXPECT_EQ(r.call(), 1);
+      f.resize(r.output(0));
+      EXPECT_TRUE(f == expected) << "call " << k << " of thread " << me;
+      Bytes back;
+      EXPECT_EQ(decompress(f, &back), 1);
+      EXPECT_TRUE(back == data);
+      ++turn;
+      cv.notify_all();
+    }
+  };
+  std::thread a(caller, 0), b(caller, 1);
+  a.join();
+  b.join();
+  EXPECT_EQ(turn, 2 * kCalls);
+  EXPECT_EQ(task_count(), threads) << "workers are kept, not started per call";
+}
+
+TEST_F(CompressBuffersTest, UnloadingTheLibraryEndsItsWorkers) {
+  const std::string path = std::string(TAVRIN_BIN_DIR) + "/libTavrinDLL.so";
+  const Bytes data = layer_bytes(16 * 262144, 5);
+  const Bytes expected = compress(data);
+  const std::size_t threads = task_count();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << ::dlerror();
+    auto call = reinterpret_cast<double (*)(void*)>(::dlsym(library, "CompressBuffers"));
+    ASSERT_NE(call, nullptr);
+    for (int k = 0; k < 3; ++k) {
+      Bytes f(data.size() + 24);
+      Request r(1, {{data.data(), data.size(), f.data(), f.size()}});
+      EXPECT_EQ(call(r.bytes().data()), 1);
+      f.resize(r.output(0));
+      EXPECT_TRUE(f == expected);
+    }
+    ASSERT_EQ(::dlclose(library), 0);
+    EXPECT_EQ(::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "the library stayed loaded";
+    EXPECT_EQ(task_count(), threads);
   }
 }
 

@@ -140,6 +140,30 @@ TEST(PlainLz77, RoundTrips) {
   }
 }
 
+TEST(PlainLz77, AReusedCompressorWritesWhatAFreshOneWrites) {
+  // What one call leaves in the match table must not change the next stream,
+  // nor must a call that ran out of room.
+  std::mt19937 rng(11);
+  Bytes random(5000);
+  for (auto& b : random) b = static_cast<unsigned char>(rng());
+  const std::vector<std::pair<std::string, Bytes>> inputs = {
+      {"layer", layer_like(60000, rng)},  {"abc x100", text(repeat("abc", 100))},
+      {"random", random},                 {"zeros", Bytes(100, 0)},
+      {"other layer", layer_like(30000, rng)}, {"letters", text("abcdefghijklmnopqrstuvwxyz")},
+  };
+  PlainCompressor reused;
+  for (const auto& [name, input] : inputs) {
+    SCOPED_TRACE(name);
+    Bytes small(input.size() / 8 + 4);
+    std::size_t written = 0;
+    reused.compress(input.data(), input.size(), small.data(), small.size(), &written);
+    Bytes out(plain_compress_bound(input.size()));
+    ASSERT_EQ(reused.compress(input.data(), input.size(), out.data(), out.size(), &written), Result::Ok);
+    out.resize(written);
+    EXPECT_EQ(out, compress(input));
+  }
+}
+
 TEST(PlainLz77, CompressedRunsAreSmall) {
   EXPECT_LT(compress(Bytes(262144, 0)).size(), 64u);
   std::mt19937 rng(3);

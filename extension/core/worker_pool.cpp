@@ -1,0 +1,71 @@
+#include "core/worker_pool.hpp"
+
+#include <algorithm>
+#include <new>
+#include <system_error>
+
+namespace tavrin::ext {
+
+WorkerPool::~WorkerPool() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& t : threads_) t.join();
+}
+
+std::size_t WorkerPool::thread_count() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return threads_.size();
+}
+
+void WorkerPool::loop(unsigned worker, uint64_t seen) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+    if (stop_) return;
+    seen = generation_;
+    if (worker > called_) continue;
+    const Body* body = body_;
+    lock.unlock();
+    (*body)(worker);
+    lock.lock();
+    if (--pending_ == 0) done_.notify_one();
+  }
+}
+
+unsigned WorkerPool::run(unsigned workers, const Body& body) {
+  if (workers < 1) workers = 1;
+  unsigned available = 1;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (threads_.size() + 1 < workers) {
+      try {
+        threads_.emplace_back(&WorkerPool::loop, this, static_cast<unsigned>(threads_.size() + 1), generation_);
+      } catch (const std::system_error&) {
+        break;
+      } catch (const std::bad_alloc&) {
+        break;
+      }
+    }
+    available = std::min<unsigned>(workers, static_cast<unsigned>(threads_.size() + 1));
+    if (available > 1) {
+      body_ = &body;
+      called_ = available - 1;
+      pending_ = called_;
+      ++generation_;
+    }
+  }
+  if (available > 1) wake_.notify_all();
+  body(0);
+  if (available > 1) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [&] { return pending_ == 0; });
+    body_ = nullptr;
+    called_ = 0;
+  }
+  return available;
+}
+
+}  // namespace tavrin::ext
