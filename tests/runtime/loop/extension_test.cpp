@@ -2,6 +2,7 @@
 // listed and failing loudly when called.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -19,8 +20,12 @@ class Extension : public ::testing::Test {
 };
 
 TEST_F(Extension, BindsEveryDeclaredFunctionByItsExportName) {
+  // The list names every declared function the library lacks: ours, and any
+  // other binding the linker brought into this program.
   std::vector<std::string> missing = rt::extension_load("libm.so.6");
-  EXPECT_EQ(missing, std::vector<std::string>{"TavrinNoSuchExport"});
+  EXPECT_NE(std::find(missing.begin(), missing.end(), "TavrinNoSuchExport"), missing.end());
+  for (const char* found : {"cos", "pow"})
+    EXPECT_EQ(std::find(missing.begin(), missing.end(), found), missing.end()) << found;
   EXPECT_TRUE(ext_cosine.bound());
   EXPECT_DOUBLE_EQ(ext_cosine(0.0), 1.0);
   EXPECT_DOUBLE_EQ(ext_power(2.0, 10.0), 1024.0);
@@ -57,8 +62,10 @@ TEST_F(Extension, StartUpStopsWithAMessageWhenTheLibraryIsMissing) {
 
 TEST_F(Extension, TheProgramsLibraryLoads) {
   std::vector<std::string> missing = rt::extension_load(std::string(TAVRIN_BIN_DIR) + "/libTavrinDLL.so");
-  // None of the test's names are exports of the real library.
-  EXPECT_EQ(missing.size(), rt::extension_functions().size());
+  // Of the bindings this program holds, only the test's own names are not
+  // exports of the real library.
+  std::sort(missing.begin(), missing.end());
+  EXPECT_EQ(missing, (std::vector<std::string>{"TavrinNoSuchExport", "cos", "pow"}));
 }
 
 TEST_F(Extension, TestsCanBindAStandIn) {
