@@ -224,6 +224,10 @@ struct ImageTab {
   // Image tab controller: a tool stroke painted since its button went down
   // (its undo step is recorded on the release frame).
   bool imageStrokePainted = false;
+
+  // Image tab panels: working copies a preview dropped, kept for the next
+  // preview of the same size instead of making whole layers anew.
+  std::array<Owned<rt::Surface>, 3> surfImageIntermediateSpare;
 };
 
 struct ImageState {

@@ -59,6 +59,7 @@ void image_clear_tab_resources(Controller& c) {
   if (t.buffImageMagicWandOutline != t.buffImageMagicWandBase) delete_buffer(t.buffImageMagicWandOutline);
   for (size_t i = 0; i < 3; ++i) {
     t.surfImageIntermediateStitch[i].reset();
+    t.surfImageIntermediateSpare[i].reset();
     t.buffImageIntermediateStitch[i].reset();
     t.surfImageCopied[i].reset();
     t.buffImageCopied[i].reset();

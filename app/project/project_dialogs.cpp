@@ -1,5 +1,6 @@
 #include "project/project_dialogs.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -103,7 +104,8 @@ void resize_image_size(Controller& c, o_messageBox& d) {
   t.imageResizeImageStitchHeight = h;
   const double r = w / t.imageMainStitchWidth;
   t.imageSliderCircleRelativeX = std::floor(200 * r);
-  t.imageSliderVal = rt::round(r / 0.01);
+  // A width under half a per cent would put the knob's value at 0.
+  t.imageSliderVal = std::clamp(rt::round(r / 0.01), 1.0, 100.0);
   refit_resize_preview(c, t);
 }
 
@@ -117,7 +119,7 @@ void resize_canvas_size(Controller& c, o_messageBox& d) {
   t.imageResizeCanvasStitchHeight = h;
   const double r = std::max(w, h) / kMaxSubLayerStitches;
   t.imageSliderCircleRelativeX = rt::round(r * 200);
-  t.imageSliderVal = rt::round(r * 100);
+  t.imageSliderVal = std::clamp(rt::round(r * 100), 1.0, 100.0);
   refit_resize_preview(c, t);
 }
 

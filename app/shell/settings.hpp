@@ -22,6 +22,12 @@ struct SettingsState {
   bool settingsDisplayReleaseNotes = false;
   bool settingsTosCaptureSignedX = false;
   bool estimateGridImageDebug = false;
+
+  // The image tab's help page: the shop line and the support address.
+  std::string settingsShopLabel = "Patterns:";
+  std::string settingsShopLinkText = "tavrin.app/shop";
+  std::string settingsShopLinkUrl = "https://tavrin.app/shop";
+  std::string settingsSupportAddress = "support@tavrin.app";
 };
 
 inline constexpr const char* kSettingsFile = "Settings/settings.bin";

@@ -25,6 +25,9 @@ namespace {
 constexpr double kPreviewPixelsPerStitch = 8;
 // The Resize Canvas canvas is at most this many stitches each way.
 constexpr double kCanvasMaxStitches = 500;
+// Brightness and saturation open at the value of factor 1 (shown "50%", the
+// knob's middle), so opening and applying changes nothing.
+constexpr double kNeutralAdjustment = 50.5;
 
 ImageTab& active(Controller& c) { return c.image[c.projectState.tabIndex]; }
 
@@ -79,8 +82,12 @@ bool image_panel_mode_open(const ImageTab& t) {
          t.imageToggleResizeImage || t.imageToggleResizeCanvas || t.imageToggleCapture || t.imageToggleSaturation;
 }
 
-void image_toggle_brightness(Controller& c) { toggle_adjustment(c, &ImageTab::imageToggleBrightness, 50, 100); }
-void image_toggle_saturation(Controller& c) { toggle_adjustment(c, &ImageTab::imageToggleSaturation, 50, 100); }
+void image_toggle_brightness(Controller& c) {
+  toggle_adjustment(c, &ImageTab::imageToggleBrightness, kNeutralAdjustment, 100);
+}
+void image_toggle_saturation(Controller& c) {
+  toggle_adjustment(c, &ImageTab::imageToggleSaturation, kNeutralAdjustment, 100);
+}
 void image_toggle_sharpen(Controller& c) { toggle_adjustment(c, &ImageTab::imageToggleSharpen, 1, 0); }
 
 void image_toggle_resize_image(Controller& c) {

@@ -6,6 +6,7 @@
 #include "image/tab/blocks.hpp"
 #include "image/tab/computed_values.hpp"
 #include "image/tab/lazy_cache.hpp"
+#include "image/tab/previews/working_copies.hpp"
 #include "lib/program_state.hpp"
 #include "lib/views.hpp"
 #include "dialogs/message_box.hpp"
@@ -39,18 +40,7 @@ void draw_background(Controller& c, ImageTab& t, double x0, double y0) {
     return;
   }
   if (w > kMaxBackgroundPixels || h > kMaxBackgroundPixels) return;
-  lazy_surface(t.surfImageBackgroundStitch, w, h, [&](rt::Surface s) {
-    if (fill_from_buffer(s, t.buffImageBackgroundStitch)) return;
-    const rt::Sprite tile = rt::sprite_find(kBackgroundTileSprite);
-    rt::surface_set_target(s);
-    rt::draw_clear_alpha(rt::c_black, 0);
-    for (int y = 0; y < h; y += kFabricTile)
-      for (int x = 0; x < w; x += kFabricTile)
-        rt::draw_sprite_ext(tile, 0, x, y, 1, 1, 0, t.imageBlendBackgroundColor, 1);
-    rt::surface_reset_target();
-    t.buffImageBackgroundStitch = rt::buffer_create(int64_t{w} * h * 4, rt::buffer_fixed, 1);
-    rt::buffer_get_surface(t.buffImageBackgroundStitch, s, 0);
-  });
+  make_fabric(t, w, h);
 }
 
 // A layer surface from the current step's buffer, or drawn when there.

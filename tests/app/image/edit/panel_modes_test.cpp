@@ -43,8 +43,8 @@ struct ModeCase {
 };
 
 const ModeCase kModes[] = {
-    {"brightness", image_toggle_brightness, &ImageTab::imageToggleBrightness, kToolGrab, false, 50, 100},
-    {"saturation", image_toggle_saturation, &ImageTab::imageToggleSaturation, kToolGrab, false, 50, 100},
+    {"brightness", image_toggle_brightness, &ImageTab::imageToggleBrightness, kToolGrab, false, 50.5, 100},
+    {"saturation", image_toggle_saturation, &ImageTab::imageToggleSaturation, kToolGrab, false, 50.5, 100},
     {"sharpen", image_toggle_sharpen, &ImageTab::imageToggleSharpen, kToolGrab, false, 1, 0},
     {"resize image", image_toggle_resize_image, &ImageTab::imageToggleResizeImage, kToolGrab, true, 100, 200},
     {"resize canvas", image_toggle_resize_canvas, &ImageTab::imageToggleResizeCanvas, kToolGrab, false, 4, 8},

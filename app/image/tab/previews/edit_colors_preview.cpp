@@ -1,0 +1,68 @@
+// The Edit Colors preview: the layers reduced to the panel's palette, drawn
+// from working copies. A preview of the current Edit Colors step's settings
+// comes back from its pixel copies; any other is computed and recorded as a
+// step. Working copies and pixel copies of the chart's size are reused, so a
+// recompute copies pixels instead of making whole layers anew.
+#include "image/tab/blocks.hpp"
+#include "image/tab/lazy_cache.hpp"
+#include "image/tab/previews/working_copies.hpp"
+#include "lib/spinner.hpp"
+#include "palette/colour_reduction.hpp"
+#include "palette/edit_colors_history.hpp"
+#include "palette/palette_apply.hpp"
+#include "palette/palette_tab.hpp"
+#include "rt/gfx_draw.hpp"
+#include "rt/gfx_sprite.hpp"
+#include "shell/controller.hpp"
+#include "ui/image_tools_pending.hpp"
+
+namespace tavrin {
+
+namespace {
+
+bool matches_current_step(Controller& c, const ImageTab& t) {
+  const EditColorsUndoEntry* step = edit_colors_current_step(c.palette[c.projectState.tabIndex]);
+  return step != nullptr && step->slider_val == t.imageSliderVal && step->use_dmc == t.imageToggleEditColorsUseDmc &&
+         step->allow_substitutes.value_or(false) == t.imageToggleEditColorsSubstituteWithStash &&
+         step->my_stash_version == c.colorPicker.myStashVersion;
+}
+
+void restore(ImageTab& t) {
+  drop_working_copies(t);
+  for (int k = 0; k < 3; ++k) {
+    const auto [w, h] = layer_size(t, k);
+    const rt::Buffer pixels = t.buffImageIntermediateStitch[static_cast<size_t>(k)];
+    if (w < 1 || h < 1 || !rt::buffer_exists(pixels) || rt::buffer_get_size(pixels) != int64_t{w} * h * 4) continue;
+    fill_from_buffer(take_working_copy(t, k, w, h), pixels);
+  }
+}
+
+void compute(Controller& c, ImageTab& t, int n) {
+  drop_working_copies(t);
+  for (int k = 0; k < n; ++k) {
+    const auto [w, h] = layer_size(t, k);
+    rt::surface_copy(take_working_copy(t, k, w, h), 0, 0, layer_surface(t, k));
+  }
+  // The reduction reads each copy into its pixel copy (reused when of the
+  // layer's size) and writes the reduced pixels back.
+  image_generate_centroids(c, t.imageSliderVal, t.imageToggleEditColorsUseDmc,
+                           t.imageToggleEditColorsSubstituteWithStash);
+  image_prune_duplicate_centroids(c);
+  scroll_left_pane_list_to_top(c);
+  image_edit_colors_add_to_undo_redo_list(c);
+}
+
+}  // namespace
+
+void image_preview_edit_colors(Controller& c, FrameInput& in) {
+  working_copies_preview(c, in, [&](int n) {
+    ImageTab& t = c.image[c.projectState.tabIndex];
+    LoadingWheelScope wheel(c.lib);
+    if (matches_current_step(c, t))
+      restore(t);
+    else
+      compute(c, t, n);
+  });
+}
+
+}  // namespace tavrin

@@ -1,0 +1,116 @@
+// The Resample panel and preview with the library's top-left resampling on
+// its worker thread; a stand-in poll only to force a failed job.
+#include <chrono>
+#include <thread>
+
+#include "api/resample.h"
+#include "ext/resample.hpp"
+#include "image/edit/image_tools.hpp"
+#include "panels_fixture.hpp"
+
+using namespace tavrin;
+
+namespace {
+constexpr double kKnobX = 1200 - 82, kKnobY = 124 + 65;
+constexpr double kApplyX = 1200 - 59 + 5, kApplyY = 124 + 35 * 10 + 32 + 5;
+double failing_poll() { return -1; }
+}  // namespace
+
+class Resample : public PanelsTest {
+ protected:
+  void SetUp() override {
+    PanelsTest::SetUp();
+    ext_resample_top_left_async.bind(&ResampleTopLeft);
+    ext_resample_top_left_poll.bind(&ResampleTopLeftPoll);
+    ext_resample_center_async.bind(&ResampleCenter);
+    ext_resample_center_poll.bind(&ResampleCenterPoll);
+  }
+  void TearDown() override {
+    // A job still running finishes before the binding goes.
+    wait();
+    ext_resample_top_left_async.bind(nullptr);
+    ext_resample_top_left_poll.bind(nullptr);
+    ext_resample_center_async.bind(nullptr);
+    ext_resample_center_poll.bind(nullptr);
+    PanelsTest::TearDown();
+  }
+  void wait() {
+    for (int i = 0; i < 400 && control.imageState.toggleDLLProcessing; ++i) {
+      image_poll_resample(control);
+      if (control.imageState.toggleDLLProcessing) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  void open(int w, int h) {
+    make_coloured(w, h, 7, 0.2);
+    image_toggle_resample(control);
+    wait();
+    frame();
+  }
+};
+
+TEST_F(Resample, AJobStartsWhenEitherDimensionChangesOrAnotherMethodIsChosen) {
+  open(20, 3);
+  ASSERT_EQ(tab().imageResampledStitchWidth, 10);
+  ASSERT_EQ(tab().imageResampledStitchHeight, 1);
+  const uint64_t job = tab().imageResampleJobId;
+  // Cell 3 leaves the height at 1 but makes the width 6.
+  drag(kKnobX, kKnobY, {{kKnobX + 5, kKnobY}});
+  EXPECT_EQ(tab().imageGridCellSize, 3);
+  EXPECT_GT(tab().imageResampleJobId, job);
+  wait();
+  EXPECT_EQ(tab().imageResampledStitchWidth, 6);
+  const uint64_t second = tab().imageResampleJobId;
+  click_at(1200 - 19, 124 + 97);  // the chosen method again
+  EXPECT_EQ(tab().imageResampleJobId, second);
+  click_at(1200 - 19, 124 + 97 + 28);
+  EXPECT_GT(tab().imageResampleJobId, second);
+  EXPECT_TRUE(tab().imageResampleRadioButton[1]);
+  wait();
+}
+
+TEST_F(Resample, ApplyKeepsSubLayersUpTo500AndTurnsTheGridOff) {
+  struct Case {
+    int w, h;
+    int partW;
+  };
+  for (const Case k : {Case{1000, 800, 1000}, Case{1200, 800, -1}}) {
+    SCOPED_TRACE(k.w);
+    open(k.w, k.h);
+    control.ui[0].toggleGrid = true;
+    const size_t undo = tab().listCompressedUndoRedo.size();
+    click_at(kApplyX, kApplyY);
+    EXPECT_FALSE(tab().imageToggleResample);
+    EXPECT_EQ(tab().imageMainStitchWidth, k.w / 2);
+    EXPECT_EQ(tab().imagePartialStitchWidth, k.partW);
+    EXPECT_FALSE(control.ui[0].toggleGrid);
+    EXPECT_EQ(tab().listCompressedUndoRedo.size(), undo + 1);
+  }
+}
+
+TEST_F(Resample, AFailedJobLeavesNothingToApplyAndARunningJobAnEmptyPreview) {
+  ext_resample_top_left_poll.bind(&failing_poll);
+  make_coloured(20, 10, 7, 1);
+  image_toggle_resample(control);
+  image_poll_resample(control);
+  EXPECT_FALSE(control.imageState.toggleDLLProcessing);
+  frame();
+  const size_t undo = tab().listCompressedUndoRedo.size();
+  click_at(kApplyX, kApplyY);
+  EXPECT_TRUE(tab().imageToggleResample) << "no result of a succeeded job";
+  EXPECT_EQ(tab().listCompressedUndoRedo.size(), undo);
+  // Let the job end before the next one.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ext_resample_top_left_poll.bind(&ResampleTopLeftPoll);
+  for (int i = 0; i < 400; ++i) {
+    const double p = ResampleTopLeftPoll();
+    if (p == 1 || p == -1) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+
+  control.imageState.toggleDLLProcessing = true;
+  frame();
+  EXPECT_EQ(drawn_text("10px"), 0u) << "no frame while a job runs";
+  control.imageState.toggleDLLProcessing = false;
+  frame();
+  EXPECT_EQ(drawn_text("10px"), 1u);
+}
