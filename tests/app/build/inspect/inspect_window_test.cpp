@@ -344,6 +344,7 @@ TEST_F(InspectWindow, QuarterCellsCompleteAsOneStitch) {
   click();
   EXPECT_EQ(completed(1, 0), 1u);
   EXPECT_EQ(t.buildProgress, progress + 1);
+  EXPECT_EQ(repainted(BuildLayer::Completed), (Cells{{1, 0}}));
   // Bare fabric is never marked.
   over_cell(2, 0);
   click();
