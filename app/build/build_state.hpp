@@ -108,6 +108,10 @@ struct BuildTab {
   Owned<rt::DsMap> mapColorsToIndices, mapColorsToTotalCounts;
   std::vector<uint8_t> buildCellKinds;
   std::array<int64_t, 8> buildCellKindsKey{};
+
+  // Inspect window: a left stroke over its cells has changed a cell since
+  // the last undo entry it recorded.
+  bool buildInspectStrokeChanged = false;
 };
 
 struct BuildState {
@@ -116,6 +120,15 @@ struct BuildState {
   bool buildJumpView = false;
   double buildViewTargetX = 0, buildViewTargetY = 0;
   double searchedStitchAlpha = 0;
+
+  // Colour list: the symbols of the last rebuild in display order, and the
+  // sort pool the rebuild fills and empties.
+  std::vector<int> listColors;
+  struct SortEntry {
+    int symbol;
+    double key;
+  };
+  std::vector<SortEntry> priSortSymbols;
 };
 
 }  // namespace tavrin
