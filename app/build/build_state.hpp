@@ -114,6 +114,10 @@ struct BuildTab {
   // changed a cell (its undo step is recorded on the release).
   double buildTopLeftXOffset = 0, buildTopLeftYOffset = 0;
   bool buildStrokeChanged = false;
+
+  // Inspect window: a left stroke over its cells has changed a cell since
+  // the last undo entry it recorded.
+  bool buildInspectStrokeChanged = false;
 };
 
 struct BuildState {
@@ -122,6 +126,15 @@ struct BuildState {
   bool buildJumpView = false;
   double buildViewTargetX = 0, buildViewTargetY = 0;
   double searchedStitchAlpha = 0;
+
+  // Colour list: the symbols of the last rebuild in display order, and the
+  // sort pool the rebuild fills and empties.
+  std::vector<int> listColors;
+  struct SortEntry {
+    int symbol;
+    double key;
+  };
+  std::vector<SortEntry> priSortSymbols;
 };
 
 }  // namespace tavrin

@@ -9,4 +9,7 @@ struct BuildInput;
 
 void build_help_page(Controller& c, BuildInput& in);
 
+// The page's help text ("#" a line break).
+extern const char kBuildHelpText[];
+
 }  // namespace tavrin

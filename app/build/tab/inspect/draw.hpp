@@ -1,0 +1,35 @@
+#pragma once
+// The inspect window's drawing and input steps, in the order the window runs
+// them each frame: cells, grid and back stitches, side panel, pointer (which
+// runs the marking), coordinate labels.
+#include <array>
+
+#include "build/tab/inspect/layout.hpp"
+
+namespace tavrin {
+
+struct Controller;
+struct BuildTab;
+struct BuildInput;
+
+// The cell under the pointer, for the marking: its padded cell, symbol and
+// quarter breakdown.
+struct InspectHover {
+  int col = 0, row = 0;    // block column and row
+  int cellX = 0, cellY = 0;
+  int symbol = -1;
+  bool quarters = false;   // the cell has a quarter breakdown
+  std::array<bool, 4> stitched{};
+};
+
+void inspect_draw_cells(const BuildTab& t, const InspectLayout& l, double searchedAlpha);
+void inspect_draw_grid(Controller& c, BuildTab& t, InspectLayout& l, const BuildInput& in);
+void inspect_panel(Controller& c, BuildTab& t, const InspectLayout& l, BuildInput& in);
+void inspect_pointer(Controller& c, BuildTab& t, const InspectLayout& l, BuildInput& in);
+void inspect_mark(Controller& c, BuildTab& t, const InspectHover& h, const BuildInput& in);
+void inspect_draw_labels(const BuildTab& t, const InspectLayout& l);
+
+// The help dialog's text.
+extern const char kInspectHelpText[];
+
+}  // namespace tavrin
