@@ -72,15 +72,27 @@ bool build_overlay_allowed(const Controller& c) {
          !c.dialogs.toggleAsyncDialogue;
 }
 
+namespace {
+
+// floor(v) as a cell number; a pointer absurdly far off (or a cell size of
+// 0) gives a number outside every chart, never an overflow.
+int cell_number(double v) {
+  if (!(v > -1e9)) return -1000000000;
+  if (!(v < 1e9)) return 1000000000;
+  return static_cast<int>(std::floor(v));
+}
+
+}  // namespace
+
 StitchPointer stitch_pointer(const BuildTab& t, double mouseX, double mouseY) {
   StitchPointer p;
   const double ox = t.buildMainStitchTopLeftX, oy = t.buildMainStitchTopLeftY, cs = t.buildCellSize;
   p.mouseX = mouseX;
   p.mouseY = mouseY;
-  p.hoverStitchX = static_cast<int>(std::floor((mouseX - ox) / cs));
-  p.hoverStitchY = static_cast<int>(std::floor((mouseY - oy) / cs));
-  p.hoverBlockX = static_cast<int>(std::floor((mouseX - ox) / cs / 10));
-  p.hoverBlockY = static_cast<int>(std::floor((mouseY - oy) / cs / 10));
+  p.hoverStitchX = cell_number((mouseX - ox) / cs);
+  p.hoverStitchY = cell_number((mouseY - oy) / cs);
+  p.hoverBlockX = cell_number((mouseX - ox) / cs / 10);
+  p.hoverBlockY = cell_number((mouseY - oy) / cs / 10);
   p.hoverStitchLeft = ox + p.hoverStitchX * cs + 1;
   p.hoverStitchTop = oy + p.hoverStitchY * cs;
   p.hoverBlockLeft = ox + p.hoverBlockX * cs * 10;

@@ -99,6 +99,10 @@ TEST_F(BuildStitchView, PointerMapsWithFloorAndStrictChartEdges) {
   const StitchPointer p = stitch_pointer(tab(), kChartX - 1, kChartY + 5);
   EXPECT_EQ(p.hoverStitchX, -1);
   EXPECT_EQ(p.hoverStitchY, 0);
+  tab().buildCellSize = 0;  // a damaged cell size maps outside the chart
+  EXPECT_LT(stitch_pointer(tab(), kChartX - 1, kChartY + 5).hoverStitchX, 0);
+  EXPECT_GT(stitch_pointer(tab(), kChartX + 1, kChartY + 5).hoverStitchX, 40);
+  tab().buildCellSize = 16;
   // The chart's first pixel column maps to column 0 but is not over the
   // chart: no marking there.
   move(kChartX, kChartY + 16 * 4 + 8);

@@ -96,8 +96,17 @@ TEST_F(BuildWorkArea, ZoomableViewRebuildsALostImageThenDrawsItWithTheGrid) {
   }
   EXPECT_EQ(red, 2u);
   EXPECT_GE(lines, 11u);
-  // No stitch completed other than the fixture's one: no hint.
+  // One stitch completed: no hint; none: the hint, turned, at the middle.
   EXPECT_TRUE(sprites("sprNoProgressHint").empty());
+  tab().buildProgress = 0;
+  frame({1});
+  const auto hint = sprites("sprNoProgressHint");
+  ASSERT_EQ(hint.size(), 1u);
+  EXPECT_EQ(hint[0].args[6], 315);
+  EXPECT_NEAR(hint[0].args[2],
+              tab().buildZoomableStitchTopLeftX + rt::surface_get_width(tab().surfBuildProgressStitch) *
+                                                      tab().buildZoomableVal * 0.5,
+              1e-9);
   tab().surfBuildPreviewStitch.reset();  // lost: nothing drawn, rebuilt
   frame({1});
   EXPECT_EQ(surface_draws(tab().surfBuildProgressStitch), 0u);
