@@ -109,6 +109,12 @@ struct BuildTab {
   std::vector<uint8_t> buildCellKinds;
   std::array<int64_t, 8> buildCellKindsKey{};
 
+  // Tab controller (app/build/tab/): the pan anchor (pointer minus chart
+  // origin at the pan press) and whether the pencil stroke under way has
+  // changed a cell (its undo step is recorded on the release).
+  double buildTopLeftXOffset = 0, buildTopLeftYOffset = 0;
+  bool buildStrokeChanged = false;
+
   // Inspect window: a left stroke over its cells has changed a cell since
   // the last undo entry it recorded.
   bool buildInspectStrokeChanged = false;

@@ -105,8 +105,9 @@ void build_toggle_padding(Controller& c) {
 
   // Caches sized by the chart: the template, the legend pages, every layer.
   t.buffBuildTemplateStitch.reset();
-  for (auto& s : t.surfDmcLedgerStitch) s.reset();
-  for (auto& b : t.buffDmcLedgerStitch) b.reset();
+  // The ledger shows the chart export's pages, kept in the tab's export record.
+  for (auto& s : c.exports[c.projectState.tabIndex].surfDmcLedgerStitch) s.reset();
+  for (auto& b : c.exports[c.projectState.tabIndex].buffDmcLedgerStitch) b.reset();
   c.ui[c.projectState.tabIndex].tabVisited = false;
   build_clear_all_surfaces(c);
   set_view_to_tab(c);

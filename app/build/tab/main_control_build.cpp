@@ -1,9 +1,43 @@
-// The build tab's controller, pending: draws nothing yet. Weak, so that a
-// test program may observe the controller's calls.
+// The build tab's controller: one call per drawn view. It takes the input
+// snapshot, runs the view's section and ends with the fade step, the dim
+// overlay and the toast, unless a section ended the call early.
 #include "build/tab/main_control_build.hpp"
+
+#include "build/tab/colour_list/colour_list.hpp"
+#include "build/tab/help_page.hpp"
+#include "build/tab/sections.hpp"
+#include "image/tab/blocks.hpp"
+#include "rt/gfx_view.hpp"
+#include "shell/controller.hpp"
+#include "shell/settings_page.hpp"
+#include "ui/view_ids.hpp"
 
 namespace tavrin {
 
-[[gnu::weak]] void main_control_build(Controller&) {}
+void main_control_build(Controller& c) {
+  const int view = rt::view_current();
+  if (c.projectState.tabIndex < 0) return;
+  BuildInput in = build_take_snapshot(c, view);
+  const bool pagesShut = !rt::view_get_visible(kViewInfoPage) && !rt::view_get_visible(kViewSettingsPage);
+  if (view == kViewTopPanel) {
+    build_top_bar(c, in);
+  } else if (view == kViewWorkArea && pagesShut) {
+    const Pass pass = build_work_area(c, in);
+    build_close_stroke(c, in);
+    if (pass == Pass::EndPass) return;
+  } else if (view == kViewWorkArea) {
+    build_close_stroke(c, in);
+  } else if (view == kViewLeftPane && pagesShut) {
+    build_colour_list(c, in);
+  } else if (view == kViewInfoPage) {
+    build_help_page(c, in);
+  } else if (view == kViewSettingsPage) {
+    draw_settings(c);
+  }
+  // The fade steps every call; the overlay covers views 0 to 2; the toast
+  // counts once a frame in views 1 and 3.
+  image_dim_overlay(c);
+  image_toast(c);
+}
 
 }  // namespace tavrin

@@ -34,9 +34,9 @@ void build_toggle_show_ledger(Controller& c) {
     return;
   }
   toggle_left_window_pane(c, false);
-  if (rt::surface_exists(t.surfDmcLedgerStitch[0]))
-    build_fit_ledger_page(c, rt::surface_get_width(t.surfDmcLedgerStitch[0]),
-                          rt::surface_get_height(t.surfDmcLedgerStitch[0]));
+  // The pages are the chart export's, kept in the tab's export record.
+  const rt::Surface page = c.exports[c.projectState.tabIndex].surfDmcLedgerStitch[0];
+  if (rt::surface_exists(page)) build_fit_ledger_page(c, rt::surface_get_width(page), rt::surface_get_height(page));
 }
 
 }  // namespace tavrin

@@ -21,6 +21,12 @@ void image_canvas_picture(Controller& c, FrameInput& in);
 // The normal canvas: fabric, layers, crop darkening, grid and frames.
 void image_draw_canvas(Controller& c, FrameInput& in);
 void image_release_notes(Controller& c, FrameInput& in);
+// The first line of the notes file; "" when it is missing, empty or holds
+// anything but text.
+std::string read_release_notes();
+// Reads the notes into releaseNotes once a run; true in the call that read
+// them (that frame draws nothing of the notes).
+bool load_release_notes_once(Controller& c);
 
 // View 1, inside the edit gate.
 Pass image_keyboard_shortcuts(Controller& c, FrameInput& in);

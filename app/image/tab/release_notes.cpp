@@ -15,10 +15,6 @@
 
 namespace tavrin {
 
-namespace {
-
-// The first line of the notes file; "" when it is missing, empty or holds
-// anything but text.
 std::string read_release_notes() {
   const std::string path = updater_folder() + "Release Notes/release_notes.txt";
   if (!rt::file_exists(path)) return "";
@@ -31,18 +27,19 @@ std::string read_release_notes() {
   return line;
 }
 
-}  // namespace
+bool load_release_notes_once(Controller& c) {
+  ImageTabControlState& s = image_tab_control();
+  if (!c.home.releaseNotes.empty() || s.releaseNotesRead) return false;
+  c.home.releaseNotes = read_release_notes();
+  s.releaseNotesRead = true;
+  return true;
+}
 
 void image_release_notes(Controller& c, FrameInput& in) {
-  ImageTabControlState& s = image_tab_control();
-  std::string& notes = c.home.releaseNotes;
   // The file is read once: a missing or empty one leaves the text empty, and
   // the close button still shows so the tab can be left.
-  if (notes.empty() && !s.releaseNotesRead) {
-    notes = read_release_notes();
-    s.releaseNotesRead = true;
-    return;
-  }
+  if (load_release_notes_once(c)) return;
+  const std::string& notes = c.home.releaseNotes;
   const double vx = view_get(0, kViewWorkArea), vy = view_get(1, kViewWorkArea), vw = view_get(2, kViewWorkArea);
   const rt::Colour t = in.paletteColor7;
   rt::draw_text_colour(vx + 5, vy + 5, rt::string_hash_to_newline(notes), t, t, t, t, 1);

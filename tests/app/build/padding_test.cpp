@@ -107,13 +107,14 @@ TEST_F(BuildModel, PaddingKeepsOneUndoStepAtTheNewSize) {
 TEST_F(BuildModel, PaddingDropsTheCachesSizedByTheChart) {
   tavrin::BuildTab& t = install(Chart(12, 12));
   t.buffBuildTemplateStitch = rt::buffer_create(16, rt::buffer_fixed, 1);
-  t.surfDmcLedgerStitch[0] = rt::surface_create(4, 4);
-  t.buffDmcLedgerStitch[1] = rt::buffer_create(16, rt::buffer_fixed, 1);
+  // The ledger's pages are the chart export's, in the tab's export record.
+  control.exports[0].surfDmcLedgerStitch[0] = rt::surface_create(4, 4);
+  control.exports[0].buffDmcLedgerStitch[1] = rt::buffer_create(16, rt::buffer_fixed, 1);
   control.ui[0].tabVisited = true;
   tavrin::build_toggle_padding(control);
   EXPECT_TRUE(t.buffBuildTemplateStitch.is_none());
-  EXPECT_TRUE(t.surfDmcLedgerStitch[0].is_none());
-  EXPECT_TRUE(t.buffDmcLedgerStitch[1].is_none());
+  EXPECT_TRUE(control.exports[0].surfDmcLedgerStitch[0].is_none());
+  EXPECT_TRUE(control.exports[0].buffDmcLedgerStitch[1].is_none());
 }
 
 }  // namespace

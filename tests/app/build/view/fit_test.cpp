@@ -60,7 +60,7 @@ TEST_F(Fit, LedgerFitsByHeightAndTogglesThePane) {
   EXPECT_EQ(t.buildZoomableStitchTopLeftXOffset, 9);
   build_toggle_show_ledger(control);
   EXPECT_TRUE(view_get(10, 2) > 0.5);
-  t.surfDmcLedgerStitch[0] = rt::surface_create(1000, 1400);
+  control.exports[0].surfDmcLedgerStitch[0] = rt::surface_create(1000, 1400);  // the chart export's page
   camera(0, 0, 1200, 700);
   build_toggle_show_ledger(control);  // the pane hides first: the view is 1200 wide
   EXPECT_NEAR(t.buildZoomableVal, 0.46, 1e-12);

@@ -1,0 +1,97 @@
+// The command stage behind the stitch view: the gate, the work-area keys V,
+// Enter and Ctrl+Z, then the inspect window or the toolbar keys and the
+// wheel zoom, and last the pane divider. Keys act only while their toolbar
+// button is enabled (some also while the panel is collapsed).
+#include "build/build_state.hpp"
+#include "build/tab/inspect/inspect_window.hpp"
+#include "build/tab/sections.hpp"
+#include "build/ui_router_pending.hpp"
+#include "build/view/pane_divider.hpp"
+#include "build/view/view_state.hpp"
+#include "dialogs/message_box.hpp"
+#include "lib/program_state.hpp"
+#include "rt/gfx_view.hpp"
+#include "rt/instance.hpp"
+#include "shell/controller.hpp"
+#include "ui/cursor.hpp"
+#include "ui/grid_zoom.hpp"
+#include "ui/view_ids.hpp"
+
+namespace tavrin {
+
+namespace {
+
+constexpr double kPencilButton = 10, kSearchButton = 11, kViewButton = 14, kGridButton = 16, kZoomInButton = 18,
+                 kZoomOutButton = 19, kUndoButton = 20, kRedoButton = 21, kSymbolsButton = 45;
+
+bool enabled(double id) { return check_associated_button_image_alpha(id); }
+
+// V, Enter and Ctrl+Z; true when one matched (even a disabled Ctrl+Z).
+bool work_area_keys(Controller& c, const BuildInput& in, bool dialog) {
+  if (in.keyVPressed && !dialog && enabled(kViewButton)) {
+    build_cycle_change_view(c);
+    return true;
+  }
+  if (in.keyEnterPressed && !dialog) {
+    build_toggle_display_block(c);
+    c.lib.devString.clear();
+    return true;
+  }
+  if (in.keyCtrl && in.keyZPressed && !dialog) {
+    if (in.keyShift) {
+      if (enabled(kRedoButton)) build_undo_redo_changes(c, true);
+    } else if (enabled(kUndoButton)) {
+      build_undo_redo_changes(c, false);
+    }
+    return true;
+  }
+  return false;
+}
+
+// The toolbar keys and the wheel; EndPass after a wheel zoom.
+Pass toolbar_keys(Controller& c, const BuildInput& in) {
+  const bool collapsed = c.ui[c.projectState.tabIndex].collapseTopPanel;
+  if (in.keyFPressed && (enabled(kSearchButton) || collapsed)) {
+    build_toggle_pencil_search_mode(c, true);
+  } else if (in.keyDPressed && (enabled(kPencilButton) || collapsed)) {
+    build_toggle_pencil_search_mode(c, false);
+  } else if (in.keyEPressed && (enabled(kSymbolsButton) || collapsed)) {
+    build_cycle_display_symbols(c);
+  } else if (in.keyGPressed && enabled(kGridButton)) {
+    toggle_grid(c);
+  } else if (in.keyAPressed) {
+    build_add_block(c);  // the model refuses while no block is chosen
+  } else if (in.keyRPressed) {
+    build_remove_block(c);
+  } else if (in.wheelUp && program().cursorInWindow == kViewWorkArea && (enabled(kZoomInButton) || collapsed)) {
+    zoom_in_zoom_out(c, true, true, true);
+    return Pass::EndPass;
+  } else if (in.wheelDown && program().cursorInWindow == kViewWorkArea && (enabled(kZoomOutButton) || collapsed)) {
+    zoom_in_zoom_out(c, false, true, true);
+    return Pass::EndPass;
+  }
+  return Pass::Continue;
+}
+
+}  // namespace
+
+Pass build_command_stage(Controller& c, BuildInput& in) {
+  const BuildTab& t = c.build[c.projectState.tabIndex];
+  const bool dialog = rt::instance_exists<o_messageBox>();
+  const bool notes = c.settings.settingsDisplayReleaseNotesOnLoad || c.settings.settingsDisplayReleaseNotes;
+  const bool gateClosed = program().tavrin_updating || notes || (dialog && !t.buildDisplayBlock) ||
+                          t.buildViewTypeIndex == 2 || t.buildViewTypeIndex == 3 || c.dialogs.toggleAsyncDialogue ||
+                          rt::view_get_visible(kViewInfoPage) || rt::view_get_visible(kViewSettingsPage);
+  if (!gateClosed && !work_area_keys(c, in, dialog)) {
+    if (c.build[c.projectState.tabIndex].buildDisplayBlock) {
+      build_inspect_window(c, in);
+    } else if (toolbar_keys(c, in) == Pass::EndPass) {
+      return Pass::EndPass;
+    }
+  }
+  if (!program().tavrin_updating && !notes && !rt::instance_exists<o_messageBox>())
+    build_adjust_left_window_pane_width(c, kViewWorkArea);
+  return Pass::Continue;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,34 @@
+// The developer access code typed on the digit keys over a build tab's
+// stitch view; builds that are not production builds only.
+#include <string>
+
+#include "build/tab/sections.hpp"
+#include "lib/developer.hpp"
+#include "lib/program_state.hpp"
+#include "lib/views.hpp"
+#include "rt/input.hpp"
+#include "rt/instance.hpp"
+#include "shell/controller.hpp"
+
+namespace tavrin {
+
+void build_developer_entry(Controller& c, const BuildInput& in) {
+#if !TAVRIN_IS_PRODUCTION
+  if (program().tavrin_is_production) return;
+  const std::string code = developer_access_code();
+  std::string& typed = c.lib.devString;
+  // Each distinct digit once, in the order of its first place in the code.
+  std::string watched;
+  for (char digit : code)
+    if (digit >= '0' && digit <= '9' && watched.find(digit) == std::string::npos) watched += digit;
+  for (char digit : watched)
+    if (rt::keyboard_check_pressed(digit)) typed += digit;
+  if (in.keyEnterPressed) typed.clear();
+  if (typed == code && !rt::instance_exists<o_developer>()) instance_create<o_developer>(0, 0);
+#else
+  static_cast<void>(c);
+  static_cast<void>(in);
+#endif
+}
+
+}  // namespace tavrin

@@ -1,0 +1,34 @@
+#pragma once
+// Taking the build tab controller's input snapshot, the values it derives
+// from the active tab, and the controller's program-wide state.
+#include "build/tab/input.hpp"
+#include "image/tab/frame_input.hpp"
+
+namespace tavrin {
+
+struct Controller;
+struct BuildTab;
+
+
+// The values the snapshot derives from a chart and cell size.
+struct ChartCentre {
+  int half, centre;
+};
+ChartCentre chart_centre(int stitches);
+struct CappedCell {
+  double size, step;
+};
+CappedCell capped_cell(double cellSize, double cellSizeVal);
+
+// The controller's program-wide state.
+struct BuildTabControlState {
+  bool buildCanMoveZoomableStitch = false;  // a zoomable view is being dragged
+  double openClosedHandImageIndex = 0;      // 1 closed hand while dragging
+};
+BuildTabControlState& build_tab_control();
+
+// Takes the snapshot for the call drawing `view` (advances the flash phase
+// when the tab's flash is on).
+BuildInput build_take_snapshot(Controller& c, int view);
+
+}  // namespace tavrin

@@ -1,0 +1,34 @@
+// The last steps of the stitch view: the rulers while the grid is on, the
+// text state reset, and F1 / F2, which switch to the previous or next tab
+// and end the call.
+#include "build/tab/sections.hpp"
+#include "build/view/rulers.hpp"
+#include "image/tab/art.hpp"
+#include "rt/gfx_draw.hpp"
+#include "rt/gfx_text.hpp"
+#include "shell/controller.hpp"
+#include "ui/tab_activation.hpp"
+
+namespace tavrin {
+
+Pass build_rulers_tab_keys(Controller& c, BuildInput& in) {
+  const UiTab& ui = c.ui[c.projectState.tabIndex];
+  if (ui.toggleGrid) {
+    rt::draw_set_alpha(ui.transitionAlpha);
+    build_draw_bars_coordinates_triangles(c, in.centreColumn, in.centreRow, in.cellSizeCapped);
+    rt::draw_set_alpha(1);
+  }
+  rt::draw_set_halign(0);
+  rt::draw_set_font(rt::font_find(kUiFont));
+  if (in.keyF1Released) {
+    swap_to_tab(c, false);
+    return Pass::EndPass;
+  }
+  if (in.keyF2Released) {
+    swap_to_tab(c, true);
+    return Pass::EndPass;
+  }
+  return Pass::Continue;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,64 @@
+#pragma once
+// The sections of the build tab controller, in the order it runs them. Each
+// reads the call's snapshot; a section that may end the call early returns
+// Pass::EndPass.
+#include "build/tab/frame_input.hpp"
+
+namespace tavrin {
+
+struct Controller;
+
+// View 0: size, colours and progress, the title plate, the collapse button.
+void build_top_bar(Controller& c, BuildInput& in);
+
+// View 1: fade-in, background, ornaments, then one content.
+Pass build_work_area(Controller& c, BuildInput& in);
+// The zoomable views' wheel zoom about the pointer, drag and refit.
+void build_zoomable_navigation(Controller& c, BuildInput& in);
+// The progress or preview picture with its back stitches and grid.
+void build_zoomable_views(Controller& c, BuildInput& in);
+// The thread ledger pages with their close button and page toggle.
+void build_ledger_view(Controller& c, BuildInput& in);
+// The release notes in place of the work area's content.
+void build_release_notes_panel(Controller& c, BuildInput& in);
+// The digits of the developer access code.
+void build_developer_entry(Controller& c, const BuildInput& in);
+
+// The stitch view, in order.
+void build_stitch_layers(Controller& c, BuildInput& in);
+// The pointer's cell and block, worked out once a frame.
+struct StitchPointer {
+  double mouseX = 0, mouseY = 0;
+  int hoverStitchX = 0, hoverStitchY = 0;  // padded cell under the pointer
+  int hoverBlockX = 0, hoverBlockY = 0;    // block, in blocks
+  double hoverStitchLeft = 0, hoverStitchTop = 0;
+  double hoverBlockLeft = 0, hoverBlockTop = 0;
+  bool smallCells = false;
+  double hoverScale = 1;
+};
+StitchPointer stitch_pointer(const BuildTab& t, double mouseX, double mouseY);
+// Overlays, then the navigation gestures; true when marking and the hover
+// part run in this frame.
+bool build_stitch_pointer(Controller& c, BuildInput& in, StitchPointer& p);
+void build_stitch_marking(Controller& c, BuildInput& in, const StitchPointer& p);
+// A pencil stroke's undo step, on the release frame wherever the pointer is.
+void build_close_stroke(Controller& c, const BuildInput& in);
+void build_stitch_hover(Controller& c, BuildInput& in, const StitchPointer& p);
+Pass build_rulers_tab_keys(Controller& c, BuildInput& in);
+// The command gate, the work-area keys, the inspect window or the toolbar
+// keys and wheel zoom, the pane divider.
+Pass build_command_stage(Controller& c, BuildInput& in);
+
+// The symbol of padded cell (x, y); -1 outside the chart or its table.
+int build_cell_symbol(const BuildTab& t, int x, int y);
+// The block outline: black, red, black at insets 2, 3, 4 (one pixel further
+// out at cells of 8 pixels and less), ten cells square from (left, top).
+void draw_block_outline(double left, double top, double cellSize);
+// Ledger pages of the tab's colours (one per 40).
+int build_ledger_pages(const BuildTab& t);
+
+// Whether the stitch-view overlays may run: no update, release notes,
+// dialog or text prompt.
+bool build_overlay_allowed(const Controller& c);
+
+}  // namespace tavrin

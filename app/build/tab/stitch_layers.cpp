@@ -1,0 +1,77 @@
+// The stitch view's layer stack and ten-stitch grid. A missing layer draws
+// none of them and asks for the rebuild; the grid is drawn regardless.
+#include <algorithm>
+
+#include "build/build_state.hpp"
+#include "build/tab/sections.hpp"
+#include "build/ui_router_pending.hpp"
+#include "build/view/segments.hpp"
+#include "rt/gfx_draw.hpp"
+#include "rt/gfx_sprite.hpp"
+#include "rt/gfx_surface.hpp"
+#include "shell/controller.hpp"
+
+namespace tavrin {
+
+namespace {
+
+constexpr double kTemplateAlpha = 0.6;
+constexpr double kRebuildMissingLayers = 6;
+
+bool layers_present(const BuildTab& t) {
+  return rt::surface_exists(t.surfBuildWhiteBackgroundStitch) && rt::surface_exists(t.surfBuildTemplateStitch) &&
+         rt::surface_exists(t.surfBuildCompletedStitch) && rt::surface_exists(t.surfBuildSearchedStitch) &&
+         rt::surface_exists(t.surfBuildSymbolsStitch);
+}
+
+void draw_layers(Controller& c, const BuildTab& t, const BuildInput& in) {
+  const double ox = t.buildMainStitchTopLeftX, oy = t.buildMainStitchTopLeftY, cs = t.buildCellSize;
+  const double scale = cs == 32 ? 2 : 1;
+  rt::draw_surface_ext(t.surfBuildWhiteBackgroundStitch, ox, oy, scale, scale, 0, rt::c_white, 1);
+  if (t.buildViewTypeIndex == 0)
+    rt::draw_surface_ext(t.surfBuildTemplateStitch, ox + t.buildPadLeft * cs * 0.5 + 2,
+                         oy + t.buildPadTop * cs * 0.5 + 2, cs * 0.5, cs * 0.5, 0, rt::c_white, kTemplateAlpha);
+  if (t.buildToggleShowSearchedStitches)
+    rt::draw_surface_ext(t.surfBuildSearchedStitch, ox, oy, scale, scale, 0, rt::c_white, in.searchedAlpha);
+  rt::draw_surface_ext(t.surfBuildCompletedStitch, ox, oy, scale, scale, 0, rt::c_white, 1);
+  if (t.buildDisplaySymbolsType == 1 || t.buildDisplaySymbolsType == 2)
+    rt::draw_surface_ext(t.surfBuildSymbolsStitch, ox, oy, scale, scale, 0, rt::c_white, 1);
+  if (t.buildToggleDisplayBackStitches)
+    build_draw_back_stitch_segments(c, ox + t.buildPadLeft * cs, oy + t.buildPadTop * cs, cs, std::max(1.0, cs * 0.25),
+                                    -1, 1);
+}
+
+void draw_grid(const BuildTab& t, const BuildInput& in, double alpha) {
+  const double ox = t.buildMainStitchTopLeftX, oy = t.buildMainStitchTopLeftY, cs = t.buildCellSize;
+  const double w = in.cellSizeCapped == 16 ? 3 : 1;
+  const double right = ox + t.buildMainStitchWidth * cs, bottom = oy + t.buildMainStitchHeight * cs;
+  rt::draw_set_alpha(std::clamp(alpha, 0.0, 1.0));
+  for (int i = 0; i <= static_cast<int>(t.buildTotalPodsWidth); ++i) {
+    const rt::Colour col = i * 10 == in.centreColumn ? rt::c_red : rt::c_black;
+    const double x = ox + i * cs * 10;
+    rt::draw_line_width_colour(x, oy, x, bottom, w, col, col);
+  }
+  for (int j = 0; j <= static_cast<int>(t.buildTotalPodsHeight); ++j) {
+    const rt::Colour col = j * 10 == in.centreRow ? rt::c_red : rt::c_black;
+    const double y = oy + j * cs * 10;
+    rt::draw_line_width_colour(ox, y, right, y, w, col, col);
+  }
+  rt::draw_line_width_colour(right, oy, right, bottom, w, rt::c_black, rt::c_black);
+  rt::draw_line_width_colour(ox, bottom, right, bottom, w, rt::c_black, rt::c_black);
+  rt::draw_set_alpha(1);
+}
+
+}  // namespace
+
+void build_stitch_layers(Controller& c, BuildInput& in) {
+  const int tab = c.projectState.tabIndex;
+  if (layers_present(c.build[tab])) {
+    draw_layers(c, c.build[tab], in);
+  } else {
+    c.imageState.loadTypeIndex = kRebuildMissingLayers;
+    build_cell_size_step(c);
+  }
+  if (c.ui[tab].toggleGrid) draw_grid(c.build[tab], in, c.ui[tab].transitionAlpha);
+}
+
+}  // namespace tavrin

@@ -1,0 +1,158 @@
+// A build tab in a real window under a private X server: the 40 x 30 chart
+// at 16 pixels a stitch shows a completed stitch in its thread colour and
+// the title plate's white "Build Pattern" pixels; a pencil drag sent through XTest over three open
+// stitches gives them the completed look.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "app/build/build_fixture.hpp"
+#include "lib/program_state.hpp"
+#include "lib/views.hpp"
+#include "project/tab_kinds.hpp"
+#include "rt/ds.hpp"
+#include "rt/gfx_view.hpp"
+#include "rt/instance.hpp"
+#include "rt/loop.hpp"
+#include "rt/loop_graphics.hpp"
+#include "shell/colour_schemes.hpp"
+#include "shell/controller.hpp"
+#include "ui/layout.hpp"
+#include "ui/view_ids.hpp"
+// X11 last: its macros (None, Status) clash with names above.
+#include "support/sdl_game.hpp"
+#include "support/window_image.hpp"
+#include "support/xvfb.hpp"
+#if TAVRIN_HAVE_XTEST
+#include <X11/extensions/XTest.h>
+#endif
+
+namespace tavrin {
+namespace {
+
+using test::as_rgb;
+using test::rgb;
+
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
+// Draws the controller's pass in every view, as o_control's Draw event does.
+class o_frame_driver : public rt::Instance {
+ public:
+  static constexpr const char* object_name = "o_frame_driver";
+  void on_draw() override { program().control->draw(); }
+};
+
+// 0xBBGGRR to the screen's 0xRRGGBB.
+unsigned long screen_rgb(uint32_t bgr) { return ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF); }
+
+TEST(BuildWindow, StitchViewAndAPencilDrag) {
+  using test::Xvfb;
+  TAVRIN_START_XVFB_SIZED(server, "1280x720x24");
+  constexpr int W = 1200, H = 640;
+  ASSERT_TRUE(test::start_sdl_game(W, H));
+  program() = ProgramState{};
+  auto ctl = std::make_unique<Controller>();
+  Controller& c = *ctl;
+  program().control = ctl.get();
+  set_colour_palette(c.schemes);
+  c.settings.settingsToggleLightMode = 1;
+  c.catalogue.mapAllColorsToInfo = rt::ds_map_create();
+  c.ui.listImageButtonsCreate = rt::ds_list_create();
+  c.ui.listBuildButtonsCreate = rt::ds_list_create();
+  set_image_buttons_config(c);
+  set_build_buttons_config(c);
+  for (int v : {kViewTopPanel, kViewWorkArea, kViewLeftPane}) {
+    rt::view_set_camera(v, rt::camera_create());
+    rt::view_set_visible(v, true);
+  }
+  c.projectState.tabIndex = 0;
+  // 36 x 26 stitches of one colour inside a margin of 2; padded (5, 5) done.
+  buildtest::Chart ch(36, 26, 2, 2, 2, 2);
+  ch.completed[{5, 5}] = 1;
+  buildtest::install_chart(c, ch);
+  c.projectState.targetFileTypeIndex = kTabBuild;
+  set_view_to_tab(c);
+  adjust_screen_size_for_clarity(c);
+  BuildTab& t = c.build[0];
+  t.buildCellSize = 16;
+  t.buildCellSizeVal = 4;
+  t.buildMainStitchTotalWidth = t.buildMainStitchWidth * 16;
+  t.buildMainStitchTotalHeight = t.buildMainStitchHeight * 16;
+  t.buildMainStitchTopLeftX = view_get(0, kViewWorkArea) + 60;
+  t.buildMainStitchTopLeftY = view_get(1, kViewWorkArea) + 60;
+  c.ui[0].toggleGrid = true;
+  t.buildDisplaySymbolsType = 0;  // no symbols over the cells looked at
+  instance_create<o_frame_driver>(0, 0);
+  rt::game_step(20);
+
+  Display* x = XOpenDisplay(server.display().c_str());
+  ASSERT_NE(x, nullptr);
+  XSetErrorHandler(ignore_x_errors);
+  const Window win = static_cast<Window>(std::stoul(rt::window_handle(), nullptr, 16));
+  const double vx = view_get(0, kViewWorkArea), vy = view_get(1, kViewWorkArea);
+  const double px0 = view_get(11, kViewWorkArea), py0 = view_get(12, kViewWorkArea);
+  // Window pixel of a padded cell's point (fx, fy in cells).
+  auto at = [&](double fx, double fy) {
+    return std::pair<int, int>{static_cast<int>(t.buildMainStitchTopLeftX - vx + px0 + fx * 16),
+                               static_cast<int>(t.buildMainStitchTopLeftY - vy + py0 + fy * 16)};
+  };
+  auto grab = [&](const char* file) {
+    XImage* image = XGetImage(x, win, 0, 0, W, H, AllPlanes, ZPixmap);
+    if (image != nullptr)
+      test::save_window_image(image, W, H, (std::filesystem::temp_directory_path() / file).string());
+    return image;
+  };
+  XImage* image = grab("tavrin_build_tab.png");
+  ASSERT_NE(image, nullptr);
+  const auto [cx, cy] = at(5.5, 5.5);
+  EXPECT_EQ(rgb(image, cx, cy), screen_rgb(buildtest::kA));
+  int white = 0;
+  for (int yy = 5; yy < 22; ++yy)
+    for (int xx = 40; xx < 170; ++xx) white += rgb(image, xx, yy) == 0xFFFFFF;
+  EXPECT_GT(white, 20);
+  [[maybe_unused]] const unsigned long open = rgb(image, at(12.5, 7.5).first, at(12.5, 7.5).second);
+  XDestroyImage(image);
+
+#if TAVRIN_HAVE_XTEST
+  auto pointer_to = [&](int wx, int wy) {
+    XWarpPointer(x, 0, win, 0, 0, 0, 0, wx, wy);
+    XSync(x, False);
+    for (int i = 0; i < 40 && rt::window_mouse_get_x() != wx; ++i) {
+      rt::game_step(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    rt::game_step(1);
+  };
+  pointer_to(at(12.5, 7.5).first, at(12.5, 7.5).second);
+  XTestFakeButtonEvent(x, 1, True, CurrentTime);
+  XSync(x, False);
+  rt::game_step(3);
+  for (double sx : {13.5, 14.5}) pointer_to(at(sx, 7.5).first, at(sx, 7.5).second);
+  XTestFakeButtonEvent(x, 1, False, CurrentTime);
+  XSync(x, False);
+  pointer_to(at(20.5, 15.5).first, at(20.5, 15.5).second);  // away, so no hover covers the cells
+  rt::game_step(5);
+  image = grab("tavrin_build_tab_marked.png");
+  ASSERT_NE(image, nullptr);
+  for (double sx : {12.5, 13.5, 14.5}) {
+    const auto [mx, my] = at(sx, 7.5);
+    EXPECT_EQ(rgb(image, mx, my), screen_rgb(buildtest::kA)) << sx;
+    EXPECT_NE(rgb(image, mx, my), open) << sx;
+  }
+  EXPECT_EQ(t.listCompressedUndoRedo.size(), 2u);
+  XDestroyImage(image);
+#endif
+
+  XCloseDisplay(x);
+  rt::game_shutdown();
+  ctl.reset();
+  program().control = nullptr;
+  for (rt::ExtFunctionBase* f : rt::extension_functions()) f->bind_address(nullptr);
+  test::reset_sdl_graphics();
+}
+
+}  // namespace
+}  // namespace tavrin
