@@ -210,6 +210,21 @@ TEST_F(TextBoxViewTest, ScrollingKeepsTheCaretInView) {
   EXPECT_EQ(rt::surface_get_height(dlg().addTextTextSurf), static_cast<int>(H / 2));
 }
 
+TEST_F(TextBoxViewTest, ALostSurfaceIsMadeAgainAndDrawnTheSame) {
+  start("ab", 0, 2);
+  frames();
+  const auto before = in_box("draw_text_colour");
+  ASSERT_TRUE(rt::surface_exists(dlg().addTextTextSurf));
+  rt::gfx::lose_all_surfaces();
+  frames();
+  ASSERT_TRUE(rt::surface_exists(dlg().addTextTextSurf));
+  EXPECT_EQ(rt::surface_get_width(dlg().addTextTextSurf), kW - 8);
+  const auto after = in_box("draw_text_colour");
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(after[0].text, "ab");
+  EXPECT_EQ(in_box("draw_rectangle_colour").size(), 1u);
+}
+
 TEST_F(TextBoxViewTest, BlinkPhasesLast31CallsAnd30AfterAKey) {
   start("ab", 1, 1);
   std::vector<bool> shown;
