@@ -72,6 +72,9 @@ struct MessageBoxState {
   bool addTextLinesWas = false;
   std::string addTextLatchedSlider, addTextPressed;
   std::vector<double> addTextBackSegs;
+  // Why Okay could not place the last render ("" when nothing was refused);
+  // the status line shows it until the next render.
+  std::string addTextPlaceRefused;
   bool setupRan = false;  // the text-box set-up has run once
   // Computed every frame by the draw handler.
   double topLeftX = 0, topLeftY = 0, bottomRightX = 0, bottomRightY = 0;

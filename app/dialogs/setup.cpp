@@ -143,7 +143,7 @@ void setup_add_text(o_messageBox& d, Controller& c, bool again) {
   if (again) return;
   d.addTextOutBuff = rt::buffer_create(16777216, rt::buffer_fixed, 1);
   d.addTextSettingsBuff = rt::buffer_create(104, rt::buffer_fixed, 1);
-  d.addTextCaret = static_cast<double>(c.addText.addTextString.size());
+  d.addTextCaret = static_cast<double>(rt::string_length(c.addText.addTextString));  // characters, not bytes
   d.addTextAnchor = 0;
   rt::keyboard_string().clear();
 }

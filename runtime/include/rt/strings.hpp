@@ -68,5 +68,8 @@ bool char_is_space(int64_t code);
 
 // Byte offsets of every character start, plus the byte length at the end.
 std::vector<std::size_t> utf8_offsets(const std::string& s);
+// The text as well-formed UTF-8: every byte that starts no well-formed
+// sequence (a stray, truncated, overlong or surrogate byte) becomes U+FFFD.
+std::string utf8_valid(const std::string& s);
 
 }  // namespace rt

@@ -62,6 +62,20 @@ std::vector<std::size_t> utf8_offsets(const std::string& s) {
   return off;
 }
 
+std::string utf8_valid(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t n = sequence_length(s, i);
+    if (n == 1 && static_cast<unsigned char>(s[i]) >= 0x80)
+      out += "\xEF\xBF\xBD";
+    else
+      out.append(s, i, n);
+    i += n;
+  }
+  return out;
+}
+
 std::string number_to_string(double x) {
   if (std::isnan(x)) return "NaN";
   if (std::isinf(x)) return x > 0 ? "inf" : "-inf";

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "rt/debug.hpp"
+#include "rt/strings.hpp"
 #include "internal.hpp"
 
 namespace rt {
@@ -85,7 +86,8 @@ bool clipboard_has_text() {
   return detail::backend() ? detail::backend()->clipboard_has_text() : !window_state().clipboard.empty();
 }
 std::string clipboard_get_text() {
-  return detail::backend() ? detail::backend()->clipboard_get_text() : window_state().clipboard;
+  // Other programs may put any bytes there; callers get well-formed UTF-8.
+  return utf8_valid(detail::backend() ? detail::backend()->clipboard_get_text() : window_state().clipboard);
 }
 void clipboard_set_text(const std::string& text) {
   if (detail::backend()) {

@@ -61,6 +61,27 @@ TEST(Strings, BrokenUtf8BytesCountOneEach) {
   EXPECT_EQ(rt::ord("\xFF"), 0xFF);
 }
 
+TEST(Strings, Utf8ValidReplacesEveryBadByte) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"", ""},
+      {"plain \xC3\xA4 \xE6\x97\xA5 \xF0\x9F\x98\x80", "plain \xC3\xA4 \xE6\x97\xA5 \xF0\x9F\x98\x80"},
+      {"a\xC3" "b", "a" + fffd + "b"},                        // cut sequence
+      {"\x80", fffd},                                           // stray continuation
+      {"x\xF0\x9F", "x" + fffd + fffd},                         // truncated at the end
+      {"\xC0\xAF", fffd + fffd},                                // overlong
+      {"\xED\xA0\x80", fffd + fffd + fffd},                     // surrogate
+      {"\xFF\xFE", fffd + fffd},
+      {std::string("a\0b", 3), std::string("a\0b", 3)},       // NUL is well-formed; filtering is the caller's
+  };
+  for (const auto& k : cases) {
+    EXPECT_EQ(rt::utf8_valid(k.in), k.out) << k.in;
+    EXPECT_EQ(rt::utf8_valid(k.out), k.out);
+  }
+}
+
 TEST(Strings, SearchAndEdit) {
   EXPECT_EQ(rt::string_pos("b", "abcabc"), 2);
   EXPECT_EQ(rt::string_last_pos("b", "abcabc"), 5);

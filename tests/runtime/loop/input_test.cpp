@@ -139,6 +139,9 @@ TEST_F(Input, WindowStateCursorAndClipboard) {
   rt::clipboard_set_text("line\r\nnext");
   EXPECT_TRUE(rt::clipboard_has_text());
   EXPECT_EQ(rt::clipboard_get_text(), "line\r\nnext");
+  // Whatever bytes another program left, the text read is well-formed.
+  rt::clipboard_set_text("a\xFF" "b");
+  EXPECT_EQ(rt::clipboard_get_text(), "a\xEF\xBF\xBD" "b");
 }
 
 }  // namespace

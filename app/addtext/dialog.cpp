@@ -1,0 +1,104 @@
+#include "addtext/dialog.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "addtext/add_text_font_list.hpp"
+#include "addtext/add_text_preview.hpp"
+#include "addtext/add_text_render.hpp"
+#include "addtext/back_stitch_panel.hpp"
+#include "addtext/format_panel.hpp"
+#include "addtext/text_box.hpp"
+#include "colorpicker/open_picker.hpp"
+#include "dialogs/actions.hpp"
+#include "dialogs/add_text_placement.hpp"
+#include "dialogs/bodies.hpp"
+#include "rt/gfx_text.hpp"
+#include "rt/input.hpp"
+#include "rt/strings.hpp"
+#include "shell/controller.hpp"
+
+namespace tavrin {
+
+namespace {
+
+constexpr double kTextBoxHeight = 74, kFontListGap = 86, kFontListHeight = 343;
+
+AddTextFrame frame_of(const Controller& c, const o_messageBox& d) {
+  AddTextFrame f;
+  f.mousePressed = rt::mouse_check_button_pressed(1);
+  f.mouseHeld = rt::mouse_check_button(1);
+  f.mouseReleased = rt::mouse_check_button_released(1);
+  f.labelColor = rt::Colour(static_cast<uint32_t>(c.schemes.colorPalette[d.lightMode != 0 ? 1 : 0][3]));
+  f.contentX = d.topLeftX;
+  f.contentY = d.topLeftY + 36;
+  f.rightColumnX = f.contentX + f.leftColumnWidth + 20;
+  f.rightColumnWidth = d.bottomRightX - f.rightColumnX;
+  f.optionsColumn2X = f.rightColumnX + 185;
+  f.optionsColumn3X = f.optionsColumn2X + 150;
+  f.optionsColumn4X = f.optionsColumn3X + 95;
+  f.optionsRow1Y = f.contentY + 328;
+  f.optionsRow2Y = f.contentY + 384;
+  f.bottomRightX = d.bottomRightX;
+  f.bottomRightY = d.bottomRightY;
+  return f;
+}
+
+void register_add_text() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  register_dialog_body(messageBoxAddText, show_message_box_add_text);
+  register_add_text_placement();
+  register_add_text_opener(show_message_box_create_add_text);
+}
+
+}  // namespace
+
+std::string add_text_status(double result, double width, double height) {
+  if (result == -1) return "This font could not be loaded";
+  if (result == -2) return "Too large";
+  return "Size " + rt::string(width) + " x " + rt::string(height) + " stitches";
+}
+
+void show_message_box_create_add_text(Controller& c) {
+  register_add_text();
+  show_message_box(c, "", messageBoxAddText);
+}
+
+void add_text_colour_hand_off(Controller& c, double source) {
+  message_box_destroy(c);
+  show_message_box_create_color_picker(c, 0, source);
+}
+
+void show_message_box_add_text(Controller& c, o_messageBox& d) {
+  const AddTextFrame f = frame_of(c, d);
+  if (show_message_box_add_text_text_box(c, d, f.contentX, f.contentY, f.leftColumnWidth, kTextBoxHeight,
+                                         f.mousePressed, f.mouseHeld)) {
+    d.addTextDirty = true;
+    d.addTextViewFit = true;
+  }
+  if (show_message_box_add_text_font_list(c, d, f.contentX, f.contentY + kFontListGap, f.leftColumnWidth,
+                                          kFontListHeight, f.mousePressed, f.mouseHeld))
+    d.addTextDirty = true;
+  if (d.addTextDirty) {
+    show_message_box_add_text_render(c, d);
+    d.addTextPlaceRefused.clear();
+    d.addTextDirty = false;
+  }
+  show_message_box_add_text_preview(c, d, f.rightColumnX, f.contentY, f.rightColumnWidth, f.previewHeight);
+  const std::string sizeText = d.addTextPlaceRefused.empty()
+                                   ? add_text_status(d.addTextResult, d.addTextMaskWidth, d.addTextMaskHeight)
+                                   : d.addTextPlaceRefused;
+  rt::draw_text_colour(f.optionsColumn2X, f.contentY + 290, sizeText, f.labelColor, f.labelColor, f.labelColor,
+                       f.labelColor, 1);
+  // Each panel and the colour row end the body when a colour hand-off has
+  // closed the dialog.
+  const bool backPanel = c.addText.addTextShowBackOptions;
+  if (!add_text_back_stitch_panel(c, d, f)) return;
+  if (!backPanel) add_text_format_panel(c, d, f);
+  if (!add_text_colour_row(c, d, f)) return;
+  if (!f.mouseHeld) d.addTextPressed.clear();
+}
+
+}  // namespace tavrin
