@@ -14,5 +14,10 @@ namespace tavrin {
 [[gnu::weak]] void image_capture_redraw_black_overlay(Controller&) {}
 [[gnu::weak]] void image_capture_get_stitch_dimension_count(Controller&) {}
 [[gnu::weak]] void image_capture_rebuild_surfaces_using_preview_surfaces(Controller&) {}
+[[gnu::weak]] double image_capture_yellow_flood_fill(Controller&, double, double) { return -1; }
+[[gnu::weak]] double image_capture_yellow_flood_fill_all(Controller&, double) { return -1; }
+[[gnu::weak]] double image_capture_yellow_flood_fill_erase(Controller&, double, double) { return -1; }
+[[gnu::weak]] double image_capture_yellow_flood_fill_erase_all(Controller&, double, double) { return -1; }
+[[gnu::weak]] double image_capture_yellow_line(Controller&, rt::DsList, double) { return 0; }
 
 }  // namespace tavrin

@@ -25,4 +25,16 @@ void image_capture_get_stitch_dimension_count(Controller& c);
 // The commit: the previews become the image layers, with an image undo step.
 void image_capture_rebuild_surfaces_using_preview_surfaces(Controller& c);
 
+// Edits of the yellow mask the capture tool makes. Fill: the connected area
+// around picture pixel (x, y), result above 0 when pixels were marked. Fill
+// all: every picture pixel near the colour (0xBBGGRR), -1 when none. Erase:
+// the connected marked area under (x, y). Erase all: every marked pixel near
+// the picture colour at (x, y). Line: the polyline through the list's x, y
+// pairs, every pixel within the radius; nothing with fewer than two points.
+double image_capture_yellow_flood_fill(Controller& c, double x, double y);
+double image_capture_yellow_flood_fill_all(Controller& c, double colour);
+double image_capture_yellow_flood_fill_erase(Controller& c, double x, double y);
+double image_capture_yellow_flood_fill_erase_all(Controller& c, double x, double y);
+double image_capture_yellow_line(Controller& c, rt::DsList points, double radius);
+
 }  // namespace tavrin

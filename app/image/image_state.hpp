@@ -224,6 +224,22 @@ struct ImageTab {
   // Image tab controller: a tool stroke painted since its button went down
   // (its undo step is recorded on the release frame).
   bool imageStrokePainted = false;
+
+  // Capture tool: the rectangle drag, the grid edits' right-button hold and
+  // the target of a thread assignment (grid cell, or -1 on a grid line, -2 on
+  // a highlighted back stitch; the picture point clicked on a back stitch).
+  double imageCaptureOriginX = -1, imageCaptureOriginY = -1;
+  double imageCaptureXOffset = 0, imageCaptureYOffset = 0, imageCaptureXDist = 0, imageCaptureYDist = 0;
+  std::string imageCaptureDim;
+  double imageCaptureFloodFillX = -1, imageCaptureFloodFillY = -1, imageCaptureFloodFillType = 1;
+  double imageLastMouseX = 0, imageLastMouseY = 0;
+  double imageCaptureStartMouseX = 0, imageCaptureStartMouseY = 0;
+  double imageCaptureStartMouseXNormal = 0, imageCaptureStartMouseYNormal = 0;
+  bool imageCaptureMouseMoved = false;
+  double imageCaptureAddDmcColorX = -1, imageCaptureAddDmcColorY = -1;
+  bool imageCaptureTagCellBackStitch = false;
+  double imageCapturePaintBackStitchX = -1, imageCapturePaintBackStitchY = -1;
+  std::array<double, 4> imageCapturePrevGridCellValue{}, imageCapturePrevGridCellSliderCircleRelativeX{};
 };
 
 struct ImageState {

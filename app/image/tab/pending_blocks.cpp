@@ -5,8 +5,6 @@
 namespace tavrin {
 
 [[gnu::weak]] void image_preview_stitched_look(Controller&, FrameInput&) {}
-[[gnu::weak]] void image_preview_export_chart(Controller&, FrameInput&) {}
-[[gnu::weak]] void image_preview_capture_chart(Controller&, FrameInput&) {}
 [[gnu::weak]] void image_preview_resample_resize(Controller&, FrameInput&) {}
 [[gnu::weak]] void image_preview_resize_canvas(Controller&, FrameInput&) {}
 [[gnu::weak]] void image_preview_edit_colors(Controller&, FrameInput&) {}
@@ -20,10 +18,8 @@ namespace tavrin {
 [[gnu::weak]] void image_panel_resample(Controller&, FrameInput&) {}
 [[gnu::weak]] void image_panel_resize(Controller&, FrameInput&) {}
 [[gnu::weak]] void image_panel_crop(Controller&, FrameInput&) {}
-[[gnu::weak]] void image_panel_capture_chart(Controller&, FrameInput&) {}
 [[gnu::weak]] void image_panel_export_png(Controller&, FrameInput&) {}
 [[gnu::weak]] void image_panel_adjustments(Controller&, FrameInput&) {}
-[[gnu::weak]] void image_panel_export_chart(Controller&, FrameInput&) {}
 [[gnu::weak]] void image_floating_action_box(Controller&, FrameInput&) {}
 [[gnu::weak]] void image_colour_list(Controller&, FrameInput&) {}
 [[gnu::weak]] void image_help_pane(Controller&, FrameInput&) {}
@@ -34,7 +30,6 @@ namespace tavrin {
 [[gnu::weak]] void image_tool_fill(Controller&, FrameInput&) {}
 [[gnu::weak]] void image_tool_dropper(Controller&, FrameInput&) {}
 [[gnu::weak]] void image_tool_crop(Controller&, FrameInput&) {}
-[[gnu::weak]] void image_tool_capture(Controller&, FrameInput&) {}
 [[gnu::weak]] void image_tool_select(Controller&, FrameInput&) {}
 [[gnu::weak]] void image_tool_magic_wand(Controller&, FrameInput&) {}
 [[gnu::weak]] void image_tool_eraser(Controller&, FrameInput&) {}
