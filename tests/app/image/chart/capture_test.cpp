@@ -399,3 +399,20 @@ TEST_F(CaptureRectangleTest, EdgeMovesOneAxisCornerWinsAndAMoveStopsAtTheBorder)
   EXPECT_EQ(tab().imageCaptureEndY - tab().imageCaptureStartY, 14);
   EXPECT_EQ(tab().imageCaptureState, 2);
 }
+
+TEST_F(CaptureTest, TracePolylineRunsToThePointerFromOneAndThreePoints) {
+  grid_step(true, 0);
+  cap().listCaptureLine = rt::ds_list_create();
+  over_picture(30, 20);
+  for (int points : {1, 3}) {
+    rt::ds_list_clear(cap().listCaptureLine);
+    for (int i = 0; i < points; ++i) rt::ds_list_add(cap().listCaptureLine, 5.0 + 5 * i, 10.0);
+    frame();
+    std::vector<std::vector<double>> black;
+    for (const auto& d : drawn("draw_line_width_colour"))
+      if (d.args[4] == 10) black.push_back(d.args);
+    ASSERT_EQ(black.size(), static_cast<size_t>(points)) << points;  // segments, then the last point to the pointer
+    EXPECT_EQ(black.back()[0], kChartX + 4 * (5.0 + 5 * (points - 1)));
+    EXPECT_EQ(black.back()[2], px(30));
+  }
+}
