@@ -49,6 +49,16 @@ class o_frame_driver : public rt::Instance {
   void on_draw() override { program().control->draw(); }
 };
 
+// The window's pixels, also saved in the temporary folder for a look.
+XImage* grab_window(Display* x, int W, int H, const char* file) {
+  XSetErrorHandler(ignore_x_errors);
+  const Window win = static_cast<Window>(std::stoul(rt::window_handle(), nullptr, 16));
+  XImage* image = XGetImage(x, win, 0, 0, W, H, AllPlanes, ZPixmap);
+  if (image != nullptr)
+    test::save_window_image(image, W, H, (std::filesystem::temp_directory_path() / file).string());
+  return image;
+}
+
 // A w x h picture of two colours in vertical stripes 10 pixels wide.
 rt::Sprite stripes(int w, int h, uint32_t a, uint32_t b) {
   rt::Surface s = rt::surface_create(w, h);
@@ -130,11 +140,8 @@ TEST(ChartWindow, PagePreviewShowsFramedPagesWithNumberedBadges) {
 
   Display* x = XOpenDisplay(server.display().c_str());
   ASSERT_NE(x, nullptr);
-  XSetErrorHandler(ignore_x_errors);
-  const Window win = static_cast<Window>(std::stoul(rt::window_handle(), nullptr, 16));
-  XImage* image = XGetImage(x, win, 0, 0, W, H, AllPlanes, ZPixmap);
+  XImage* image = grab_window(x, W, H, "tavrin_page_preview.png");
   ASSERT_NE(image, nullptr);
-  test::save_window_image(image, W, H, (std::filesystem::temp_directory_path() / "tavrin_page_preview.png").string());
   const double vx = view_get(0, kViewWorkArea), vy = view_get(1, kViewWorkArea);
   const double px0 = view_get(11, kViewWorkArea), py0 = view_get(12, kViewWorkArea);
   const double k = t.imageZoomVal * 4;
@@ -175,11 +182,8 @@ TEST(ChartWindow, CapturePageOneShowsThePictureInsideTheRedRectangle) {
   rt::game_step(30);
   Display* x = XOpenDisplay(server.display().c_str());
   ASSERT_NE(x, nullptr);
-  XSetErrorHandler(ignore_x_errors);
-  const Window win = static_cast<Window>(std::stoul(rt::window_handle(), nullptr, 16));
-  XImage* image = XGetImage(x, win, 0, 0, W, H, AllPlanes, ZPixmap);
+  XImage* image = grab_window(x, W, H, "tavrin_capture_page1.png");
   ASSERT_NE(image, nullptr);
-  test::save_window_image(image, W, H, (std::filesystem::temp_directory_path() / "tavrin_capture_page1.png").string());
   const double vx = view_get(0, kViewWorkArea), vy = view_get(1, kViewWorkArea);
   const double px0 = view_get(11, kViewWorkArea), py0 = view_get(12, kViewWorkArea);
   const double cell = 4 * t.imageZoomVal;
