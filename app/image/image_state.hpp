@@ -228,6 +228,18 @@ struct ImageTab {
   // Image tab panels: working copies a preview dropped, kept for the next
   // preview of the same size instead of making whole layers anew.
   std::array<Owned<rt::Surface>, 3> surfImageIntermediateSpare;
+
+  // Capture tool: the rectangle drag, the grid edits' right-button hold (the
+  // target of a thread assignment is the capture's, in CaptureTab).
+  double imageCaptureOriginX = -1, imageCaptureOriginY = -1;
+  double imageCaptureXOffset = 0, imageCaptureYOffset = 0, imageCaptureXDist = 0, imageCaptureYDist = 0;
+  std::string imageCaptureDim;
+  double imageCaptureFloodFillX = -1, imageCaptureFloodFillY = -1, imageCaptureFloodFillType = 1;
+  double imageLastMouseX = 0, imageLastMouseY = 0;
+  double imageCaptureStartMouseX = 0, imageCaptureStartMouseY = 0;
+  double imageCaptureStartMouseXNormal = 0, imageCaptureStartMouseYNormal = 0;
+  bool imageCaptureMouseMoved = false;
+  std::array<double, 4> imageCapturePrevGridCellValue{}, imageCapturePrevGridCellSliderCircleRelativeX{};
 };
 
 struct ImageState {

@@ -4,15 +4,11 @@
 
 namespace tavrin {
 
-[[gnu::weak]] void image_preview_export_chart(Controller&, FrameInput&) {}
-[[gnu::weak]] void image_preview_capture_chart(Controller&, FrameInput&) {}
 [[gnu::weak]] void image_canvas_selection_overlays(Controller&, FrameInput&) {}
 [[gnu::weak]] void image_selection_cut(Controller&, FrameInput&) {}
 [[gnu::weak]] void image_selection_copy(Controller&, FrameInput&) {}
 [[gnu::weak]] void image_selection_paste(Controller&, FrameInput&) {}
 [[gnu::weak]] void image_selection_delete(Controller&, FrameInput&) {}
-[[gnu::weak]] void image_panel_capture_chart(Controller&, FrameInput&) {}
-[[gnu::weak]] void image_panel_export_chart(Controller&, FrameInput&) {}
 [[gnu::weak]] void image_floating_action_box(Controller&, FrameInput&) {}
 [[gnu::weak]] void image_tool_replace_colour(Controller&, FrameInput&) {}
 [[gnu::weak]] void image_tool_line(Controller&, FrameInput&) {}
@@ -21,7 +17,6 @@ namespace tavrin {
 [[gnu::weak]] void image_tool_fill(Controller&, FrameInput&) {}
 [[gnu::weak]] void image_tool_dropper(Controller&, FrameInput&) {}
 [[gnu::weak]] void image_tool_crop(Controller&, FrameInput&) {}
-[[gnu::weak]] void image_tool_capture(Controller&, FrameInput&) {}
 [[gnu::weak]] void image_tool_select(Controller&, FrameInput&) {}
 [[gnu::weak]] void image_tool_magic_wand(Controller&, FrameInput&) {}
 [[gnu::weak]] void image_tool_eraser(Controller&, FrameInput&) {}

@@ -1,0 +1,246 @@
+// The PDF export: the preview, cover, symbol key and chart sheets in the page
+// folder, each rendered once and encoded on worker threads, then the writer.
+#include "image/tab/export_chart/pdf_export.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "export/chart_export.hpp"
+#include "export/symbols.hpp"
+#include "ext/pdf_create.hpp"
+#include "image/tab/art.hpp"
+#include "image/tab/export_chart/art.hpp"
+#include "image/tab/export_chart/sheet_writer.hpp"
+#include "lib/spinner.hpp"
+#include "lib/text.hpp"
+#include "rt/dialogs.hpp"
+#include "rt/files.hpp"
+#include "rt/gfx_draw.hpp"
+#include "rt/gfx_sprite.hpp"
+#include "rt/gfx_surface.hpp"
+#include "rt/gfx_text.hpp"
+#include "shell/controller.hpp"
+#include "ui/toast.hpp"
+
+namespace tavrin {
+
+namespace {
+
+constexpr rt::Colour kFooterGrey{8421504};
+constexpr double kSavedToastTime = 360;
+constexpr int kLegendColoursPerCover = 40;
+
+bool is_separator(char ch) { return ch == '/' || ch == '\\'; }
+
+bool ends_with_pdf(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string tail = name.substr(name.size() - 4);
+  std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char ch) { return std::tolower(ch); });
+  return tail == ".pdf";
+}
+
+bool alive(rt::Surface s) { return !s.is_none() && rt::surface_exists(s); }
+
+// A white sheet as the draw target.
+rt::Surface begin_sheet(int w, int h) {
+  const rt::Surface s = rt::surface_create(w, h);
+  rt::surface_set_target(s);
+  rt::draw_clear_alpha(rt::c_white, 1);
+  return s;
+}
+
+void text(const char* font, int halign, int valign, double x, double y, const std::string& s, rt::Colour colour) {
+  rt::draw_set_font(rt::font_find(font));
+  rt::draw_set_halign(halign);
+  rt::draw_set_valign(valign);
+  rt::draw_text_colour(x, y, s, colour, colour, colour, colour, 1);
+}
+
+void reset_text() {
+  rt::draw_set_halign(rt::fa_left);
+  rt::draw_set_valign(rt::fa_top);
+  rt::draw_set_font(rt::font_find(kUiFont));
+}
+
+// Column and row numbers every ten stitches after the sheet's first, at 16
+// pixels per stitch from the margin.
+void sheet_rulers(int c0, int columns, int r0, int rows) {
+  for (int i = c0 + 1; i <= c0 + columns; ++i)
+    if (i % 10 == 0)
+      text(kSheetRulerFont, rt::fa_right, rt::fa_bottom, kSheetMargin + kChartCellSize * (i - c0), kSheetMargin - 5,
+           std::to_string(i), rt::c_black);
+  for (int i = r0 + 1; i <= r0 + rows; ++i)
+    if (i % 10 == 0)
+      text(kSheetRulerFont, rt::fa_right, rt::fa_bottom, kSheetMargin - 5, kSheetMargin + kChartCellSize * (i - r0),
+           std::to_string(i), rt::c_black);
+}
+
+// The sheets written so far stay in the page folder until the next export
+// empties it; the writer is never called after a refusal.
+bool refuse(const std::string& message) {
+  rt::show_message(message);
+  return false;
+}
+
+bool write_sheets(Controller& c, const std::string& folder) {
+  const int slot = c.projectState.tabIndex;
+  const ImageTab& t = c.image[slot];
+  ExportTab& e = c.exports[slot];
+  const int W = t.imageMainStitchWidth, H = t.imageMainStitchHeight;
+  const std::string& title = c.projectState.targetFileName;
+  const bool pages = e.imageExportChartPageRadioButton.size() > 1 && e.imageExportChartPageRadioButton[1];
+  if (!export_chart_ensure_pictures(c)) return refuse("The chart could not be rendered for export.");
+
+  SheetWriter writer;
+  bool ok = true;
+  const auto save = [&](rt::Surface s, const std::string& stem) {
+    rt::surface_reset_target();
+    ok = writer.add(s, folder + stem + ".png") && ok;
+    rt::surface_free(s);
+  };
+
+  // The chart preview sheet, 8 pixels per stitch.
+  {
+    const rt::Surface s =
+        begin_sheet(2 * kPreviewSheetOrigin + kPreviewCellSize * W, 2 * kPreviewSheetOrigin + kPreviewCellSize * H);
+    image_export_chart_draw_preview_cells(c, kPreviewSheetOrigin, kPreviewSheetOrigin);
+    rt::draw_rectangle_colour(kPreviewSheetOrigin - 1, kPreviewSheetOrigin - 1, kPreviewSheetOrigin + 8 * W,
+                              kPreviewSheetOrigin + 8 * H, rt::c_black, rt::c_black, rt::c_black, rt::c_black, true);
+    save(s, "preview");
+    ok = image_export_chart_save_back_stitch_vectors(c, folder + "preview", kPreviewSheetOrigin, kPreviewSheetOrigin,
+                                                     kPreviewCellSize, 0, 0, W, H) &&
+         ok;
+  }
+
+  // The cover sheets with the thread legend.
+  const int covers = t.imageTotalUniqueColors[0] > kLegendColoursPerCover ? 2 : 1;
+  for (int i = 0; i < covers; ++i) {
+    const rt::Surface cover = static_cast<size_t>(i) < e.surfDmcLedgerStitch.size() ? rt::Surface(e.surfDmcLedgerStitch[i])
+                                                                                    : rt::Surface::none();
+    if (!alive(cover)) return refuse("The thread legend could not be rendered for export.");
+    const int w = rt::surface_get_width(cover), h = rt::surface_get_height(cover);
+    const rt::Surface s = begin_sheet(w + 2 * kSheetMargin, h);
+    rt::draw_surface(cover, kSheetMargin, 0);
+    save(s, "dmc information_" + std::to_string(i));
+  }
+
+  if (!image_export_chart_save_symbol_key(c, folder)) return refuse("The symbol key could not be written.");
+
+  if (!pages) {
+    const rt::Surface chart = e.surfImageExportChartStitch;
+    const int w = rt::surface_get_width(chart), h = rt::surface_get_height(chart);
+    const rt::Surface s = begin_sheet(2 * kSheetMargin + w, 2 * kSheetMargin + h);
+    rt::draw_surface(chart, kSheetMargin, kSheetMargin);
+    text(kSheetTitleFont, rt::fa_center, rt::fa_middle, kSheetMargin + w / 2.0, kSheetMargin / 2.0, title,
+         rt::c_black);
+    sheet_rulers(0, W, 0, H);
+    text(kSheetFooterFont, rt::fa_center, rt::fa_top, kSheetMargin + w / 2.0, kSheetMargin + h + 43, kProducedUsing,
+         kFooterGrey);
+    reset_text();
+    save(s, kFullSheetStem);
+    ok = image_export_chart_save_back_stitch_vectors(c, folder + kFullSheetStem, kSheetMargin, kSheetMargin,
+                                                     kChartCellSize, 0, 0, W, H) &&
+         ok;
+  } else {
+    const std::vector<PageRecord>& records = *e.imageExportChartStitchPages;
+    const int n = static_cast<int>(records.size());
+    for (int p = 0; p < n; ++p) {
+      const PageRecord& r = records[static_cast<size_t>(p)];
+      const int c0 = r.column * kPageColumns, r0 = r.row * kPageRows;
+      const int columns = std::min(kPageColumns, W - c0), rows = std::min(kPageRows, H - r0);
+      const rt::Surface s = begin_sheet(kSheetWidth, kSheetHeight);
+      rt::draw_surface(r.surface, kSheetMargin, kSheetMargin);
+      text(kSheetTitleFont, rt::fa_center, rt::fa_middle, kSheetWidth / 2.0, kSheetMargin / 2.0, title, rt::c_black);
+      sheet_rulers(c0, columns, r0, rows);
+      const double below = kSheetMargin + kChartCellSize * rows;
+      text(kSheetTitleFont, rt::fa_right, rt::fa_top, kSheetWidth - kSheetMargin, below + 38,
+           std::to_string(p + 1) + "/" + std::to_string(n), rt::c_black);
+      text(kSheetFooterFont, rt::fa_center, rt::fa_top, kSheetWidth / 2.0, below + 43, kProducedUsing, kFooterGrey);
+      reset_text();
+      const std::string stem = page_sheet_stem(p + 1, n);
+      save(s, stem);
+      ok = image_export_chart_save_back_stitch_vectors(c, folder + stem, kSheetMargin, kSheetMargin, kChartCellSize,
+                                                       c0, r0, columns, rows) &&
+           ok;
+    }
+  }
+  ok = writer.finish() && ok;
+  return ok || refuse("The chart sheets could not be written.");
+}
+
+}  // namespace
+
+std::optional<PdfTarget> pdf_target_of(const std::string& answer) {
+  size_t cut = std::string::npos;
+  for (size_t i = answer.size(); i-- > 0;)
+    if (is_separator(answer[i])) {
+      cut = i;
+      break;
+    }
+  PdfTarget out;
+  std::string name = cut == std::string::npos ? answer : answer.substr(cut + 1);
+  out.folder = cut == std::string::npos ? "." : answer.substr(0, cut);
+  if (cut == 0) out.folder = answer.substr(0, 1);  // a file in the root folder
+  if (ends_with_pdf(name)) name.resize(name.size() - 4);
+  if (name.empty()) return std::nullopt;
+  out.base = name;
+  return out;
+}
+
+std::string page_sheet_stem(int page, int pages) {
+  const size_t width = std::max<size_t>(2, std::to_string(std::max(pages, 1)).size());
+  std::string number = std::to_string(page);
+  if (number.size() < width) number.insert(0, width - number.size(), ' ');
+  return "chart_" + number;
+}
+
+PdfExportResult image_export_chart_to_pdf(Controller& c, const std::string& answer) {
+  if (answer.empty()) return PdfExportResult::Cancelled;
+  const std::optional<PdfTarget> target = pdf_target_of(answer);
+  if (!target) {
+    rt::show_message("Please choose a file name for the PDF.");
+    return PdfExportResult::Refused;
+  }
+  if (!rt::directory_exists(target->folder)) {
+    rt::show_message("The folder \"" + target->folder + "\" does not exist.");
+    return PdfExportResult::Refused;
+  }
+  const ImageTab& t = c.image[c.projectState.tabIndex];
+  const ExportTab& e = c.exports[c.projectState.tabIndex];
+  const int W = t.imageMainStitchWidth, H = t.imageMainStitchHeight;
+  const bool pages = e.imageExportChartPageRadioButton.size() > 1 && e.imageExportChartPageRadioButton[1];
+  if (W < 1 || H < 1) {
+    rt::show_message("The chart is empty.");
+    return PdfExportResult::Refused;
+  }
+  if (W > kMaxPreviewSheetStitches || H > kMaxPreviewSheetStitches) {
+    rt::show_message("Charts over " + std::to_string(kMaxPreviewSheetStitches) +
+                     " stitches across or down cannot be exported.");
+    return PdfExportResult::Refused;
+  }
+  if (!pages && (W > kMaxFullSheetStitches || H > kMaxFullSheetStitches)) {
+    rt::show_message("Charts over " + std::to_string(kMaxFullSheetStitches) +
+                     " stitches across or down cannot be exported as one sheet: choose Page.");
+    return PdfExportResult::Refused;
+  }
+
+  double written = 0;
+  {
+    LoadingWheelScope wheel(c.lib);
+    const std::string folder = rt::game_save_id() + kPageFolder;
+    clear_subfolder(folder);
+    if (!write_sheets(c, folder)) return PdfExportResult::Refused;
+    if (ext_create_pdf.bound()) written = ext_create_pdf(folder.c_str(), target->folder.c_str(), target->base.c_str());
+  }
+  if (written != 1) return PdfExportResult::WriterFailed;
+  std::string shown = target->folder;
+  if (!shown.empty() && !is_separator(shown.back())) shown += "/";
+  display_toast_message(c, "PDF saved as \"" + shown + target->base + ".pdf\"", kSavedToastTime);
+  return PdfExportResult::Saved;
+}
+
+void image_export_chart_pdf(Controller& c) {
+  image_export_chart_to_pdf(c, rt::get_save_filename(kPdfFilter, c.projectState.targetFileName));
+}
+
+}  // namespace tavrin

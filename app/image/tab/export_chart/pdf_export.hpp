@@ -1,0 +1,43 @@
+#pragma once
+// The PDF export of the Export Chart panel: every sheet of the chart written
+// into the page folder, then joined into one PDF by the library's writer.
+#include <optional>
+#include <string>
+
+namespace tavrin {
+
+struct Controller;
+
+// The page folder below the save area.
+inline constexpr const char* kPageFolder = "Temp/Create Pdf/";
+inline constexpr const char* kPdfFilter = "PDF|*.pdf";
+// Largest charts whose sheets fit a surface side of 16384 pixels: the chart
+// preview sheet (8 pixels per stitch and 384) and the full sheet (16 pixels
+// per stitch, 2 and 192).
+inline constexpr int kMaxPreviewSheetStitches = 2000;
+inline constexpr int kMaxFullSheetStitches = 1011;
+
+// Where the PDF goes: the folder without its trailing separator and the file
+// name without a final ".pdf" (any case).
+struct PdfTarget {
+  std::string folder, base;
+};
+// Splits a save-dialog answer on "/" and "\"; none when it names no file.
+std::optional<PdfTarget> pdf_target_of(const std::string& answer);
+
+// Sheet file stems: fixed, so no project name reaches the file system or the
+// writer's order of sheets. Page p (from 1) of n: "chart_" and the number
+// right-aligned in two characters, or in the digits of n past 99 pages.
+inline constexpr const char* kFullSheetStem = "chart01";
+std::string page_sheet_stem(int page, int pages);
+
+// Why an export did not reach the writer, or what the writer answered.
+enum class PdfExportResult { Cancelled, Refused, WriterFailed, Saved };
+// The export to a save-dialog answer ("" is a cancelled dialog). Refusals
+// show a message and leave any earlier PDF as it was; the toast "PDF saved as
+// ..." follows only a PDF the writer reports written.
+PdfExportResult image_export_chart_to_pdf(Controller& c, const std::string& answer);
+// The "Export Chart" button: asks for the file, then exports.
+void image_export_chart_pdf(Controller& c);
+
+}  // namespace tavrin

@@ -1,0 +1,25 @@
+#pragma once
+// The capture tool (tool 13): the rectangle on the picture (states 0-3) and
+// the edits of the captured grid (state 4).
+namespace tavrin {
+
+struct Controller;
+struct FrameInput;
+
+void image_capture_rectangle_tool(Controller& c, FrameInput& in);
+void image_capture_grid_tool(Controller& c, FrameInput& in);
+
+// Which side of the pointer the size box takes while a corner is dragged:
+// left of it (x 1) when the dragged column lies left of the origin, above it
+// (y 1) when the row lies above, except within 32 pixels of the view's top
+// (then below) and, dragging down, of its bottom (then above).
+struct CaptureBoxFlip {
+  double x, y;
+};
+CaptureBoxFlip capture_box_flip(bool leftOfOrigin, bool aboveOrigin, double mouseY, double viewY, double viewH);
+
+// Frames of a still right-button hold before the question to delete every
+// highlighted back stitch: it comes on the 31st held frame after the press.
+inline constexpr double kCaptureHoldFrames = 30;
+
+}  // namespace tavrin
