@@ -25,20 +25,32 @@ namespace {
 // Largest side of a border picture.
 constexpr double kOverlayMaxSide = 12000;
 
-// Cuts the travelling gaps into the border picture of w x h: lines from
-// (i + lead, -lead) to (i - m - tail, m + tail) every step pixels from the
-// phase on, cleared with the subtract blend.
+// Draws the part of the gap line from (ax, ay) along (-L, L) that can touch
+// the band x0..x1 or y0..y1 (the other axis unbounded), the line's end moved
+// well outside the band so that its pixels there are those of the whole line.
+void gap_part(double ax, double ay, double L, double lineWidth, bool alongX, double lo, double hi) {
+  const double g = lineWidth + 2;
+  double t0, t1;
+  if (alongX) {  // x(t) = ax - tL
+    t0 = (ax - (hi + g)) / L;
+    t1 = (ax - (lo - g)) / L;
+  } else {  // y(t) = ay + tL
+    t0 = (lo - g - ay) / L;
+    t1 = (hi + g - ay) / L;
+  }
+  t0 = std::max(t0, 0.0);
+  t1 = std::min(t1, 1.0);
+  if (t0 >= t1) return;
+  rt::draw_line_width_colour(ax - t0 * L, ay + t0 * L, ax - t1 * L, ay + t1 * L, lineWidth, rt::c_black, rt::c_black);
+}
+
+// Advances the phase and cuts the gaps (see overlay_cut_gaps).
 void cut_gaps(Controller& c, rt::Surface border, double w, double h, double scale, double lineWidth, double lead,
-              double tail) {
+              double tail, bool rectangle) {
   double& phase = c.imageState.imageMagicWandSelectAnimate;
-  const double m = std::max(w, h), step = overlay_gap_spacing(scale);
+  const double step = overlay_gap_spacing(scale);
   phase = overlay_next_phase(phase, step);
-  rt::surface_set_target(border);
-  rt::draw_set_blend_mode(rt::bm_subtract);
-  for (double i = phase; i < 2 * m; i += step)
-    rt::draw_line_width_colour(i + lead, -lead, i - m - tail, m + tail, lineWidth, rt::c_black, rt::c_black);
-  rt::draw_set_blend_mode(rt::bm_normal);
-  rt::surface_reset_target();
+  overlay_cut_gaps(border, w, h, phase, step, lineWidth, lead, tail, rectangle);
 }
 
 void four_lines(double x, double y, double w, double h, rt::Colour col) {
@@ -87,7 +99,7 @@ bool selection_overlay(Controller& c, ImageTab& t) {
   rt::draw_clear_alpha(rt::Colour{0}, 0);
   four_lines(0, 0, w, h, rt::c_white);
   rt::surface_reset_target();
-  cut_gaps(c, border, w, h, cs, std::floor(z) + 5, 2, 0);
+  cut_gaps(c, border, w, h, cs, std::floor(z) + 5, 2, 0, true);
   rt::draw_surface(border, x1, y1);
   return true;
 }
@@ -136,11 +148,31 @@ void wand_overlay(Controller& c, ImageTab& t) {
   rt::draw_clear_alpha(rt::Colour{0}, 0);
   rt::draw_surface(t.surfImageMagicWandOutline, 0, 0);
   rt::surface_reset_target();
-  cut_gaps(c, border, w, h, s, std::floor(z * f) + 5, 30, 30);
+  cut_gaps(c, border, w, h, s, std::floor(z * f) + 5, 30, 30, false);
   rt::draw_surface(border, x, y);
 }
 
 }  // namespace
+
+void overlay_cut_gaps(rt::Surface border, double w, double h, double phase, double step, double lineWidth,
+                      double lead, double tail, bool rectangle) {
+  const double m = std::max(w, h);
+  rt::surface_set_target(border);
+  rt::draw_set_blend_mode(rt::bm_subtract);
+  for (double i = phase; i < 2 * m; i += step) {
+    const double ax = i + lead, ay = -lead, L = m + lead + tail;
+    if (!rectangle) {
+      rt::draw_line_width_colour(ax, ay, i - m - tail, m + tail, lineWidth, rt::c_black, rt::c_black);
+      continue;
+    }
+    gap_part(ax, ay, L, lineWidth, false, 0, 2);
+    gap_part(ax, ay, L, lineWidth, false, h - 2, h);
+    gap_part(ax, ay, L, lineWidth, true, 0, 2);
+    gap_part(ax, ay, L, lineWidth, true, w - 2, w);
+  }
+  rt::draw_set_blend_mode(rt::bm_normal);
+  rt::surface_reset_target();
+}
 
 double overlay_gap_spacing(double scale) { return std::max(10.0, std::floor(scale)); }
 

@@ -295,3 +295,27 @@ TEST_F(WandClipTest, ABorderOver12000PixelsResetsTheView) {
   EXPECT_EQ(rt::headless::messages().back(), "Surface texture is too large to draw! View will be reset.");
   EXPECT_LT(tab().imageZoomVal, 300);
 }
+
+TEST_F(WandClipTest, RectangleGapsCutOnlyAtTheEdgesLeaveTheSamePixels) {
+  struct Case {
+    int w, h;
+    double phase, step, width;
+  } cases[] = {{6, 6, 0, 10, 6}, {42, 18, 3, 12, 8}, {802, 802, 7, 10, 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.w);
+    rt::Surface a = filled(c.w, c.h, rgba(255, 255, 255)), b = filled(c.w, c.h, rgba(255, 255, 255));
+    overlay_cut_gaps(a, c.w, c.h, c.phase, c.step, c.width, 2, 0, false);
+    overlay_cut_gaps(b, c.w, c.h, c.phase, c.step, c.width, 2, 0, true);
+    int differ = 0, cut = 0;
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) {
+        if (x >= 2 && x < c.w - 2 && y >= 2 && y < c.h - 2) continue;  // not the border
+        differ += (pixel(a, x, y) >> 24) != (pixel(b, x, y) >> 24);
+        cut += (pixel(a, x, y) >> 24) == 0;
+      }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(cut, 0);
+    rt::surface_free(a);
+    rt::surface_free(b);
+  }
+}
