@@ -100,7 +100,16 @@ bool selection_overlay(Controller& c, ImageTab& t) {
   four_lines(0, 0, w, h, rt::c_white);
   rt::surface_reset_target();
   cut_gaps(c, border, w, h, cs, std::floor(z) + 5, 2, 0, true);
-  rt::draw_surface(border, x1, y1);
+  // Only the picture's edges hold pixels: drawn as four strips three pixels
+  // deep instead of the whole (transparent) inside.
+  if (w < 7 || h < 7) {
+    rt::draw_surface(border, x1, y1);
+  } else {
+    rt::draw_surface_part(border, 0, 0, w, 3, x1, y1);
+    rt::draw_surface_part(border, 0, h - 3, w, 3, x1, y1 + h - 3);
+    rt::draw_surface_part(border, 0, 3, 3, h - 6, x1, y1 + 3);
+    rt::draw_surface_part(border, w - 3, 3, 3, h - 6, x1 + w - 3, y1 + 3);
+  }
   return true;
 }
 
@@ -165,10 +174,10 @@ void overlay_cut_gaps(rt::Surface border, double w, double h, double phase, doub
       rt::draw_line_width_colour(ax, ay, i - m - tail, m + tail, lineWidth, rt::c_black, rt::c_black);
       continue;
     }
-    gap_part(ax, ay, L, lineWidth, false, 0, 2);
-    gap_part(ax, ay, L, lineWidth, false, h - 2, h);
-    gap_part(ax, ay, L, lineWidth, true, 0, 2);
-    gap_part(ax, ay, L, lineWidth, true, w - 2, w);
+    gap_part(ax, ay, L, lineWidth, false, 0, 3);
+    gap_part(ax, ay, L, lineWidth, false, h - 3, h);
+    gap_part(ax, ay, L, lineWidth, true, 0, 3);
+    gap_part(ax, ay, L, lineWidth, true, w - 3, w);
   }
   rt::draw_set_blend_mode(rt::bm_normal);
   rt::surface_reset_target();

@@ -9,7 +9,7 @@ struct Controller;
 // Cuts the gaps into a border picture of w x h with the subtract blend:
 // lines from (i + lead, -lead) to (i - m - tail, m + tail), m = max(w, h),
 // for i = phase, phase + step, ... below 2m. A rectangle's picture holds only
-// its 2-pixel edges, so with rectangle only the parts of the lines that cross
+// its edges (three pixels deep at most), so with rectangle only the parts of the lines that cross
 // them are drawn, leaving the same pixels.
 void overlay_cut_gaps(rt::Surface border, double w, double h, double phase, double step, double lineWidth,
                       double lead, double tail, bool rectangle);

@@ -309,7 +309,7 @@ TEST_F(WandClipTest, RectangleGapsCutOnlyAtTheEdgesLeaveTheSamePixels) {
     int differ = 0, cut = 0;
     for (int y = 0; y < c.h; ++y)
       for (int x = 0; x < c.w; ++x) {
-        if (x >= 2 && x < c.w - 2 && y >= 2 && y < c.h - 2) continue;  // not the border
+        if (x >= 3 && x < c.w - 3 && y >= 3 && y < c.h - 3) continue;  // not the border
         differ += (pixel(a, x, y) >> 24) != (pixel(b, x, y) >> 24);
         cut += (pixel(a, x, y) >> 24) == 0;
       }
