@@ -13,7 +13,11 @@
 #include <random>
 
 #include "api/compress.h"
+#include "api/fill.h"
 #include "ext/compress.hpp"
+#include "ext/fill.hpp"
+#include "image/edit/image_tools.hpp"
+#include "image/tools.hpp"
 #include "image/tab/blocks.hpp"
 #include "image/tab/main_control_image.hpp"
 #include "image/undo_history.hpp"
@@ -165,6 +169,39 @@ BENCHMARK(BM_CanvasPart)
     ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The whole frame at zoom 1 with the grab tool over a floating 200 x 200
+// selection and a lifted wand region, both borders animating, beside the
+// plain frame (fitted 0) above.
+void BM_FrameWithSelections(benchmark::State& state) {
+  Scene& s = scene();
+  s.zoom(false);
+  Controller& c = s.control;
+  ImageTab& t = c.image[0];
+  tavrin::ext_magic_wand_flood_fill_to_grid.bind(&MagicWandFloodFillToGrid);
+  tavrin::ext_magic_wand_draw_surfaces.bind(&MagicWandDrawSurfaces);
+  // A 40 x 40 block of one colour for the wand, apart from the selection.
+  rt::SurfacePixels p = rt::surface_pixels(t.surfImageMainStitch);
+  auto* px = reinterpret_cast<uint32_t*>(p.data);
+  for (int y = 300; y < 340; ++y)
+    for (int x = 300; x < 340; ++x) px[y * kSide + x] = 0xFF2040C0u;
+  t.imageDrawMainPartialBack = {true, false, false, false};
+  t.imageSelectStartX = t.imageSelectStartY = 10;
+  t.imageSelectEndX = t.imageSelectEndY = 209;
+  t.imageSelectState = 2;
+  tavrin::image_select_lift(c);
+  tavrin::image_magic_wand_select_at(c, tavrin::kLayerMain, 310, 310);
+  tavrin::image_magic_wand_lift(c);
+  t.imageToolTypeIndex = tavrin::kToolGrab;
+  for (auto _ : state) {
+    rt::game_step(1);
+    for (int v = 0; v < 3; ++v) s.call(v);
+  }
+  tavrin::image_select_cancel(c);
+  tavrin::image_magic_wand_cancel(c);
+  t.imageToolTypeIndex = tavrin::kToolPencil;
+}
+BENCHMARK(BM_FrameWithSelections)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Three plain blits of the layers at the zoom, the lower bound of the canvas.
 void BM_PlainLayerBlits(benchmark::State& state) {

@@ -240,6 +240,26 @@ struct ImageTab {
   double imageCaptureStartMouseXNormal = 0, imageCaptureStartMouseYNormal = 0;
   bool imageCaptureMouseMoved = false;
   std::array<double, 4> imageCapturePrevGridCellValue{}, imageCapturePrevGridCellSliderCircleRelativeX{};
+
+  // Image tab tools: the shapes' first corner, colour and last previewed
+  // points (line: x, y pairs; rectangle and circle: x1, x2, y runs); the
+  // crop and select drags; the back-stitch run's colour.
+  double pencilLineNormalX = 0, pencilLineNormalY = 0, pencilLineDrawColor = 0;
+  std::vector<double> imageShapePoints;
+  double imageCropOriginX = 0, imageCropOriginY = 0, imageCropXOffset = 0, imageCropYOffset = 0;
+  double imageCropXDist = 0, imageCropYDist = 0;
+  double imageSelectOriginX = 0, imageSelectOriginY = 0, imageSelectXOffset = 0, imageSelectYOffset = 0;
+  double imageBackStitchColor = 0;
+  // The selection clipboard besides its surfaces, buffers and sizes above:
+  // what it holds (5 a rectangle, 6 a wand region, -1 nothing), the copied
+  // rectangle and the copied region's description.
+  double imageCopiedToolTypeIndex = -1;
+  double imageCopiedStartX = -1, imageCopiedStartY = -1, imageCopiedEndX = -1, imageCopiedEndY = -1;
+  double imageCopiedXDist = 0, imageCopiedYDist = 0;
+  std::shared_ptr<const WandGrid> imageCopiedGrid;
+  double imageCopiedGridWidth = 0, imageCopiedGridHeight = 0;
+  double imageCopiedMagicWandColor = 0, imageCopiedSurfaceIndex = 0;
+  double imageCopiedMagicWandTopLeftXOffset = 0, imageCopiedMagicWandTopLeftYOffset = 0;
 };
 
 struct ImageState {
@@ -265,6 +285,9 @@ struct ImageState {
   // all tabs) and where a press on a dropper slot started.
   std::array<double, 20> imageDropperColInfoTimer{};
   double dropperColorsMouseX = -1, dropperColorsMouseY = -1;
+  // Image tab tools: the dropper picked a colour not yet offered to the
+  // recent colours.
+  bool imageDropperCanAddCol = false;
 };
 
 }  // namespace tavrin

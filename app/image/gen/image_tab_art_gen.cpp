@@ -184,6 +184,15 @@ int main(int argc, char** argv) {
     paint(sheet, kSide, 0, kSide, kSide, {{lids, {0.45, 0.45, 0.45, 1}}, {disc(9, 9, 2.8), {0.45, 0.45, 0.45, 1}}});
     ok &= save(out, "layer_eye.png", kSide, kSide, sheet);
   }
+  {  // Thread status: a grey disc with a bar (no thread), a green disc with a tick.
+    constexpr int kSide = 14, kFrames = 2;
+    std::vector<uint8_t> sheet(static_cast<size_t>(kSide) * kFrames * kSide * 4, 0);
+    paint(sheet, kSide * kFrames, 0, kSide, kSide,
+          {{disc(7, 7, 6.5), {0.55, 0.55, 0.55, 1}}, {line(4, 7, 10, 7, 1.8), {1, 1, 1, 1}}});
+    paint(sheet, kSide * kFrames, 1, kSide, kSide,
+          {{disc(7, 7, 6.5), {0.18, 0.62, 0.30, 1}}, {any({line(3.8, 7.2, 6, 9.6, 1.8), line(6, 9.6, 10.4, 4.6, 1.8)}), {1, 1, 1, 1}}});
+    ok &= save(out, "dmc_status.png", kSide * kFrames, kSide, sheet);
+  }
   {  // Fabric tile: even-weave cloth, light threads over faint holes; the
      // background colour tints it.
     constexpr int kSide = 100, kWeave = 4;

@@ -12,6 +12,7 @@ inline constexpr const char* kCloseButtonSprite = "spr_close_button";    // 0 no
 inline constexpr const char* kCheckboxSprite = "spr_check_box";          // 2 x scheme + state
 inline constexpr const char* kLayerEyeSprite = "spr_layer_eye";
 inline constexpr const char* kBackgroundTileSprite = "spr_fabric_tile";  // 100 x 100, tinted
+inline constexpr const char* kDmcStatusSprite = "spr_dmc_status";  // 0 no thread, 1 a thread
 inline constexpr const char* kUiFont = "fnt_ui";
 inline constexpr const char* kTitleFont = "fnt_title";
 

@@ -2,6 +2,7 @@
 // The blocks of the image tab controller, in the order the controller runs
 // them. Each reads the call's snapshot and may set what it reports
 // (widgetHovered, mouseOverPanel) or mask inputs for the blocks after it.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,9 @@ BrushExtent brush_extent(double size);
 // Records the undo step of a stroke that painted, on its release frame,
 // wherever the pointer is then.
 void image_close_stroke(Controller& c, const FrameInput& in);
+// Ends a line, rectangle or circle drag once no button is held, wherever the
+// pointer is: paints what it last previewed and records one undo step.
+void image_close_shape(Controller& c, const FrameInput& in);
 void image_tool_pencil(Controller& c, FrameInput& in);
 void image_tool_grab(Controller& c, FrameInput& in);
 void image_tool_palette_picker(Controller& c, FrameInput& in);
@@ -108,5 +112,8 @@ void image_tool_back_stitch_line(Controller& c, FrameInput& in);
 // The pencil's CTRL switch of the back-stitch mode: true when it switched
 // (the pencil then does nothing else this frame).
 bool image_back_stitch_ctrl_switch(Controller& c, FrameInput& in);
+// The back-stitch node (half stitches from the chart's edge) of a grid corner
+// at view position viewPos, the chart's edge at origin.
+int64_t back_stitch_corner_node(double viewPos, double origin, double zoom);
 
 }  // namespace tavrin

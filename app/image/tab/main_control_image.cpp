@@ -55,6 +55,7 @@ void canvas_view(Controller& c, FrameInput& in) {
       image_toolbar(c, in);
     image_floating_action_box(c, in);
     image_close_stroke(c, in);
+    image_close_shape(c, in);
     if (!c.imageState.toggleDLLProcessing && program().cursorInWindow == kViewWorkArea) image_tool_gate(c, in);
   }
   image_magic_wand_timer(c);

@@ -1,0 +1,201 @@
+// The canvas overlays of the select and wand tools: the floating pieces, the
+// wand region's picture and around each a black-and-white border whose gaps
+// travel one pixel a frame. Lost surfaces come back from their buffers (or,
+// for the wand, are rebuilt from the region).
+#include <algorithm>
+#include <cmath>
+
+#include "image/edit/image_tools.hpp"
+#include "image/edit/piece_layers.hpp"
+#include "image/tab/blocks.hpp"
+#include "image/tab/selection/overlays.hpp"
+#include "image/tools.hpp"
+#include "image/view_fit.hpp"
+#include "lib/buffers.hpp"
+#include "rt/dialogs.hpp"
+#include "rt/gfx_draw.hpp"
+#include "rt/gfx_sprite.hpp"
+#include "rt/gfx_surface.hpp"
+#include "shell/controller.hpp"
+
+namespace tavrin {
+
+namespace {
+
+// Largest side of a border picture.
+constexpr double kOverlayMaxSide = 12000;
+
+// Draws the part of the gap line from (ax, ay) along (-L, L) that can touch
+// the band x0..x1 or y0..y1 (the other axis unbounded), the line's end moved
+// well outside the band so that its pixels there are those of the whole line.
+void gap_part(double ax, double ay, double L, double lineWidth, bool alongX, double lo, double hi) {
+  const double g = lineWidth + 2;
+  double t0, t1;
+  if (alongX) {  // x(t) = ax - tL
+    t0 = (ax - (hi + g)) / L;
+    t1 = (ax - (lo - g)) / L;
+  } else {  // y(t) = ay + tL
+    t0 = (lo - g - ay) / L;
+    t1 = (hi + g - ay) / L;
+  }
+  t0 = std::max(t0, 0.0);
+  t1 = std::min(t1, 1.0);
+  if (t0 >= t1) return;
+  rt::draw_line_width_colour(ax - t0 * L, ay + t0 * L, ax - t1 * L, ay + t1 * L, lineWidth, rt::c_black, rt::c_black);
+}
+
+// Advances the phase and cuts the gaps (see overlay_cut_gaps).
+void cut_gaps(Controller& c, rt::Surface border, double w, double h, double scale, double lineWidth, double lead,
+              double tail, bool rectangle) {
+  double& phase = c.imageState.imageMagicWandSelectAnimate;
+  const double step = overlay_gap_spacing(scale);
+  phase = overlay_next_phase(phase, step);
+  overlay_cut_gaps(border, w, h, phase, step, lineWidth, lead, tail, rectangle);
+}
+
+void four_lines(double x, double y, double w, double h, rt::Colour col) {
+  rt::draw_line_width_colour(x, y, x + w, y, 2, col, col);
+  rt::draw_line_width_colour(x + w - 2, y, x + w - 2, y + h, 2, col, col);
+  rt::draw_line_width_colour(x, y + h - 2, x + w, y + h - 2, 2, col, col);
+  rt::draw_line_width_colour(x, y, x, y + h, 2, col, col);
+}
+
+// True when the rest of the frame's overlays may go on.
+bool selection_overlay(Controller& c, ImageTab& t) {
+  const double z = t.imageZoomVal, cs = 4 * z, X0 = t.imageMainStitchTopLeftX, Y0 = t.imageMainStitchTopLeftY;
+  const double x1 = std::floor(t.imageSelectStartX * cs + X0), y1 = std::floor(t.imageSelectStartY * cs + Y0);
+  const double x2 = std::floor((t.imageSelectEndX + 1) * cs + X0), y2 = std::floor((t.imageSelectEndY + 1) * cs + Y0);
+  const double scales[3] = {cs, 2 * z, 0.5 * z};
+  auto pieces = select_pieces(t);
+  for (int i = 0; i < 3; ++i) {
+    SelectPiece& p = pieces[static_cast<size_t>(i)];
+    if (rt::surface_exists(*p.surface)) {
+      const double k = scales[i];
+      if (k < 2) rt::gpu_set_texfilter(true);
+      rt::draw_surface_ext(*p.surface, x1, y1, k, k, 0, rt::c_white, 1);
+      if (k < 2) rt::gpu_set_texfilter(false);
+    } else if (rt::buffer_exists(*p.buffer)) {
+      // Restored at the piece's stored size when the buffer holds exactly that.
+      const int w = static_cast<int>(*p.width), h = static_cast<int>(*p.height);
+      if (w >= 1 && h >= 1 && rt::buffer_get_size(*p.buffer) == int64_t{w} * h * 4) {
+        *p.surface = rt::surface_create(w, h);
+        rt::buffer_set_surface(*p.buffer, *p.surface, 0);
+      }
+    }
+  }
+  const double w = std::abs(x1 - x2) + 2, h = std::abs(y1 - y2) + 2;
+  if (w > kOverlayMaxSide || h > kOverlayMaxSide) {
+    rt::show_message("Surface texture is too large to draw! View will be reset.");
+    image_reset_view(c);
+    return false;
+  }
+  Owned<rt::Surface>& border = t.surfImageSelectOutline;
+  if (!rt::surface_exists(border) || rt::surface_get_width(border) != w || rt::surface_get_height(border) != h) {
+    border.reset();
+    border = rt::surface_create(static_cast<int>(w), static_cast<int>(h));
+  }
+  four_lines(x1, y1, w, h, rt::c_black);
+  rt::surface_set_target(border);
+  rt::draw_clear_alpha(rt::Colour{0}, 0);
+  four_lines(0, 0, w, h, rt::c_white);
+  rt::surface_reset_target();
+  cut_gaps(c, border, w, h, cs, std::floor(z) + 5, 2, 0, true);
+  // Only the picture's edges hold pixels: drawn as four strips three pixels
+  // deep instead of the whole (transparent) inside.
+  if (w < 7 || h < 7) {
+    rt::draw_surface(border, x1, y1);
+  } else {
+    rt::draw_surface_part(border, 0, 0, w, 3, x1, y1);
+    rt::draw_surface_part(border, 0, h - 3, w, 3, x1, y1 + h - 3);
+    rt::draw_surface_part(border, 0, 3, 3, h - 6, x1, y1 + 3);
+    rt::draw_surface_part(border, w - 3, 3, 3, h - 6, x1 + w - 3, y1 + 3);
+  }
+  return true;
+}
+
+// The wand region's pictures were lost: from their buffers when these hold
+// the pictures' size, else rebuilt from the region at the current zoom.
+void restore_wand(Controller& c, ImageTab& t) {
+  const int w = static_cast<int>(t.imageMagicWandWidth), h = static_cast<int>(t.imageMagicWandHeight);
+  const int64_t bytes = int64_t{w} * h * 4;
+  const bool floated = rt::buffer_exists(t.buffImageMagicWandBase);
+  if (floated && w >= 1 && h >= 1 && rt::buffer_get_size(t.buffImageMagicWandBase) == bytes &&
+      rt::buffer_exists(t.buffImageMagicWandOutline) && rt::buffer_get_size(t.buffImageMagicWandOutline) == bytes) {
+    if (!rt::surface_exists(t.surfImageMagicWandBase)) {
+      t.surfImageMagicWandBase = rt::surface_create(w, h);
+      rt::buffer_set_surface(t.buffImageMagicWandBase, t.surfImageMagicWandBase, 0);
+    }
+    if (!rt::surface_exists(t.surfImageMagicWandOutline)) t.surfImageMagicWandOutline = rt::surface_create(w, h);
+    rt::buffer_set_surface(t.buffImageMagicWandOutline, t.surfImageMagicWandOutline, 0);
+    return;
+  }
+  image_construct_magic_wand_surfaces(c);
+  if (floated) image_wand_refresh_picture_buffers(c);
+}
+
+void wand_overlay(Controller& c, ImageTab& t) {
+  if (!rt::surface_exists(t.surfImageMagicWandBase) || !rt::surface_exists(t.surfImageMagicWandOutline)) {
+    restore_wand(c, t);
+    return;
+  }
+  if (c.imageState.imageSelectMagicWandTimer != -1) return;
+  const int layer = static_cast<int>(t.imageMagicWandSurfaceIndex);
+  const double z = t.imageZoomVal;
+  const double f = layer == kLayerPartial ? 0.5 : layer == kLayerBack ? 0.125 : 1;
+  const double s = 4 * z * f;
+  const double x = t.imageMagicWandTopLeftX * s + t.imageMainStitchTopLeftX;
+  const double y = t.imageMagicWandTopLeftY * s + t.imageMainStitchTopLeftY;
+  rt::draw_surface_ext(t.surfImageMagicWandBase, x, y, 1, 1, 0, rt::c_white, 1);
+  Owned<rt::Surface>& border = t.surfImageMagicWandOutlineModified;
+  const double w = t.imageMagicWandWidth, h = t.imageMagicWandHeight;
+  if (!rt::surface_exists(border)) {
+    border = rt::surface_create(static_cast<int>(w), static_cast<int>(h));
+    return;
+  }
+  rt::draw_surface_ext(t.surfImageMagicWandOutline, x, y, 1, 1, 0, rt::c_black, 1);
+  rt::surface_set_target(border);
+  rt::draw_clear_alpha(rt::Colour{0}, 0);
+  rt::draw_surface(t.surfImageMagicWandOutline, 0, 0);
+  rt::surface_reset_target();
+  cut_gaps(c, border, w, h, s, std::floor(z * f) + 5, 30, 30, false);
+  rt::draw_surface(border, x, y);
+}
+
+}  // namespace
+
+void overlay_cut_gaps(rt::Surface border, double w, double h, double phase, double step, double lineWidth,
+                      double lead, double tail, bool rectangle) {
+  const double m = std::max(w, h);
+  rt::surface_set_target(border);
+  rt::draw_set_blend_mode(rt::bm_subtract);
+  for (double i = phase; i < 2 * m; i += step) {
+    const double ax = i + lead, ay = -lead, L = m + lead + tail;
+    if (!rectangle) {
+      rt::draw_line_width_colour(ax, ay, i - m - tail, m + tail, lineWidth, rt::c_black, rt::c_black);
+      continue;
+    }
+    gap_part(ax, ay, L, lineWidth, false, 0, 3);
+    gap_part(ax, ay, L, lineWidth, false, h - 3, h);
+    gap_part(ax, ay, L, lineWidth, true, 0, 3);
+    gap_part(ax, ay, L, lineWidth, true, w - 3, w);
+  }
+  rt::draw_set_blend_mode(rt::bm_normal);
+  rt::surface_reset_target();
+}
+
+double overlay_gap_spacing(double scale) { return std::max(10.0, std::floor(scale)); }
+
+double overlay_next_phase(double phase, double spacing) { return std::fmod(phase + 1, spacing + 1); }
+
+void image_canvas_selection_overlays(Controller& c, FrameInput& in) {
+  ImageTab& t = c.image[c.projectState.tabIndex];
+  if (in.panelOpen) return;
+  const int tool = static_cast<int>(t.imageToolTypeIndex);
+  if ((tool == kToolSelect || tool == kToolGrab) && t.imageSelectState >= 1 &&
+      c.imageState.imageSelectMagicWandTimer == -1) {
+    if (!selection_overlay(c, t)) return;
+  }
+  if ((tool == kToolMagicWand || tool == kToolGrab) && t.imageMagicWandState >= 1) wand_overlay(c, t);
+}
+
+}  // namespace tavrin

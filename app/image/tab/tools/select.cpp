@@ -1,0 +1,104 @@
+// The select tool (tool 5): drags a rectangle of cells, resizes it from its
+// corners, lifts the chosen layers into floating pieces at a press inside
+// and moves them; a press outside puts them down and ends the selection.
+#include <algorithm>
+#include <cmath>
+
+#include "image/edit/image_tools.hpp"
+#include "image/tab/blocks.hpp"
+#include "image/tab/tools/rect_editor.hpp"
+#include "rt/input.hpp"
+#include "rt/math.hpp"
+#include "shell/controller.hpp"
+#include "ui/cursor.hpp"
+#include "ui/draw_aids.hpp"
+
+namespace tavrin {
+
+namespace {
+
+constexpr int kSelectCursor = 7, kSelectMoveCursor = 11;
+
+void cell_frame(const LayerPoint& m) { draw_rectangle_cursor_outline(m[2], m[3], m[2] + m[4], m[3] + m[4]); }
+
+void drag_to(ImageTab& t, double px, double py) {
+  const double w = t.imageMainStitchWidth - 1, h = t.imageMainStitchHeight - 1;
+  t.imageSelectStartX = rt::clamp(std::min(t.imageSelectOriginX, px), 0, w);
+  t.imageSelectEndX = rt::clamp(std::max(t.imageSelectOriginX, px), 0, w);
+  t.imageSelectStartY = rt::clamp(std::min(t.imageSelectOriginY, py), 0, h);
+  t.imageSelectEndY = rt::clamp(std::max(t.imageSelectOriginY, py), 0, h);
+}
+
+void selected(Controller& c, ImageTab& t, const FrameInput& in, double px, double py) {
+  const double s = t.imageZoomVal * 4;
+  const RectScreen r = rect_screen_corners(t.imageSelectStartX, t.imageSelectStartY, t.imageSelectEndX,
+                                           t.imageSelectEndY, s, t.imageMainStitchTopLeftX, t.imageMainStitchTopLeftY);
+  const RectZone z = rect_zone(r, rt::mouse_x(), rt::mouse_y(), false);
+  change_cursor(c, rect_zone_cursor(z));
+  if (rect_zone_is_corner(z)) {
+    t.imageFlipXCornerArrows = rect_zone_corner_mirror(z);
+    if (!in.mouseLeftPressed) return;
+    // A resize first puts a lifted piece down where it lies.
+    image_draw_select_surfaces_to_main_surface(c, false);
+    const RectGrab g =
+        rect_zone_grab(z, t.imageSelectStartX, t.imageSelectStartY, t.imageSelectEndX, t.imageSelectEndY);
+    t.imageSelectOriginX = g.originX;
+    t.imageSelectOriginY = g.originY;
+    t.imageSelectState = 1;
+  } else if (z == RectZone::Inside) {
+    if (!in.mouseLeftPressed) return;
+    t.imageSelectXOffset = px - t.imageSelectStartX;
+    t.imageSelectYOffset = py - t.imageSelectStartY;
+    // Lifts only when nothing floats yet.
+    image_select_lift(c);
+    t.imageSelectState = 3;
+  } else {
+    cell_frame(in.mouseStitch);
+    if (!in.mouseLeftPressed) return;
+    image_draw_select_surfaces_to_main_surface(c, true);
+    t.imageSelectState = 0;
+  }
+}
+
+}  // namespace
+
+void image_tool_select(Controller& c, FrameInput& in) {
+  if (in.keyQ) return change_cursor(c, 0);
+  ImageTab& t = c.image[c.projectState.tabIndex];
+  const double px = std::floor(in.mouseStitch[0]), py = std::floor(in.mouseStitch[1]);
+  switch (static_cast<int>(t.imageSelectState)) {
+    case 0:
+      if (in.mouseLeftPressed) {
+        t.imageSelectOriginX = px;
+        t.imageSelectOriginY = py;
+        drag_to(t, px, py);
+        t.imageSelectState = 1;
+      }
+      cell_frame(in.mouseStitch);
+      change_cursor(c, kSelectCursor);
+      break;
+    case 1:
+      change_cursor(c, kSelectCursor);
+      if (in.mouseLeft)
+        drag_to(t, px, py);
+      else
+        t.imageSelectState = 2;
+      break;
+    case 2: selected(c, t, in, px, py); break;
+    case 3:
+      change_cursor(c, kSelectMoveCursor);
+      if (in.mouseLeft) {
+        // Not clamped: the selection and its pieces may leave the layer.
+        t.imageSelectStartX = px - t.imageSelectXOffset;
+        t.imageSelectStartY = py - t.imageSelectYOffset;
+        t.imageSelectEndX = t.imageSelectStartX + t.imageSelectXDist;
+        t.imageSelectEndY = t.imageSelectStartY + t.imageSelectYDist;
+      } else {
+        t.imageSelectState = 2;
+      }
+      break;
+    default: break;
+  }
+}
+
+}  // namespace tavrin
