@@ -116,44 +116,6 @@ struct Repaint {
   std::vector<tavrin::BuildCell> cells;
 };
 
-// Installs the chart into the active slot through the project loader.
-inline void install_chart(tavrin::Controller& control, const Chart& ch) {
-  tavrin::BuildFileContents r;
-  tavrin::BuildMeta& m = r.meta;
-  m.mainWidth = ch.W();
-  m.mainHeight = ch.H();
-  m.buildPadLeft = ch.L;
-  m.buildPadTop = ch.T;
-  m.buildPadRight = ch.R;
-  m.buildPadBottom = ch.B;
-  m.buildTogglePadding = m.buildAllowPadding = ch.L + ch.T + ch.R + ch.B > 0;
-  for (std::size_t s = 0; s < kColours.size(); ++s) {
-    m.colorSymbolKey.push_back(kColours[s]);
-    m.colorSymbolVal.push_back(static_cast<double>(s));
-    m.colorInfoKey.push_back(kColours[s]);
-    for (const char* text : {"thread", "DMC", "hex"}) m.colorInfoVal.push_back(text + std::to_string(s));
-  }
-  std::vector<uint32_t> completed(static_cast<std::size_t>(ch.W()) * ch.H(), 0), searched = completed;
-  for (const auto& [xy, v] : ch.completed)
-    completed[static_cast<std::size_t>(xy.second) * ch.W() + xy.first] = v;
-  for (const auto& [xy, v] : ch.searched)
-    searched[static_cast<std::size_t>(xy.second) * ch.W() + xy.first] = v;
-  r.buff_main_stitch = buffer_of(ch.main);
-  if (ch.hasPart) {
-    r.buff_partial_stitch = buffer_of(ch.part);
-    r.partWidth = 2 * ch.w;
-    r.partHeight = 2 * ch.h;
-  }
-  if (ch.hasBack) {
-    r.buff_back_stitch = buffer_of(ch.back);
-    r.backWidth = 8 * ch.w;
-    r.backHeight = 8 * ch.h;
-  }
-  r.buff_completed = buffer_of(completed);
-  r.buff_searched = buffer_of(searched);
-  tavrin::build_import_file_from_tavr(control, std::move(r));
-}
-
 }  // namespace buildtest
 
 class BuildModel : public HeadlessGame {
