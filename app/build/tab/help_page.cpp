@@ -45,9 +45,6 @@ namespace {
 constexpr double kPagePill = 0;
 constexpr double kPillMargin = 10;
 constexpr const char* kCloseSprite = "spr_close_button";
-// The maker's online shop on the contact line: its label and address.
-constexpr const char* kShopLabel = "Shop:";
-constexpr const char* kShopUrl = "https://tavrin.app/shop";
 
 void close_page() { view_set(10, kViewInfoPage, 0); }
 
@@ -95,11 +92,12 @@ void build_help_page(Controller& c, BuildInput& in) {
   }
 
   const double lineY = top + height - 25;
-  rt::draw_text_colour(10, lineY, kShopLabel, ink, ink, ink, ink, 1);
-  draw_text_url(c, 92, lineY, kShopUrl, kShopUrl, ink);
+  // The contact line comes from the settings; here the link shows its address.
+  rt::draw_text_colour(10, lineY, c.settings.settingsShopLabel, ink, ink, ink, ink, 1);
+  draw_text_url(c, 92, lineY, c.settings.settingsShopLinkUrl, c.settings.settingsShopLinkUrl, ink);
   rt::draw_set_halign(rt::fa_right);
   rt::draw_text_colour(left + width - 10, lineY,
-                       std::string("Email any bugs, comments or questions to ") + kSupportEmail, ink, ink, ink, ink,
+                       "Email any bugs, comments or questions to " + c.settings.settingsSupportAddress, ink, ink, ink, ink,
                        1);
   rt::draw_set_halign(rt::fa_left);
 }

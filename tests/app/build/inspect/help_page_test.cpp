@@ -87,13 +87,17 @@ TEST_F(HelpPage, ReleaseNotesAndClose) {
   EXPECT_FALSE(page_open());
 }
 
-TEST_F(HelpPage, ContactLinesFollowThePaneEdges) {
+TEST_F(HelpPage, ContactLinesFollowThePaneEdgesAndTheSettings) {
+  control.settings.settingsShopLabel = "Threads:";
+  control.settings.settingsSupportAddress = "help@example.org";
   frame(tavrin::kViewInfoPage);
   const auto [hx, hy] = text_at(rt::string_hash_to_newline(tavrin::kBuildHelpText));
   EXPECT_EQ(hx, 10);
   EXPECT_EQ(hy, 10);
-  const std::string support = std::string("Email any bugs, comments or questions to ") + tavrin::kSupportEmail;
-  const auto [sx, sy] = text_at(support);
+  const auto [lx, ly] = text_at("Threads:");
+  EXPECT_EQ(lx, 10);
+  EXPECT_EQ(ly, 124 + 900 - 25);
+  const auto [sx, sy] = text_at("Email any bugs, comments or questions to help@example.org");
   EXPECT_EQ(sx, 1400 - 10);
   EXPECT_EQ(sy, 124 + 900 - 25);
 }
