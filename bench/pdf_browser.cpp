@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "temp_folder.hpp"
 #include "image/release.hpp"
 #include "lib/program_state.hpp"
 #include "project/tab_kinds.hpp"
@@ -38,15 +39,7 @@ constexpr uint32_t kPageW = 2480, kPageH = 3508;
 constexpr int kPages = 20;
 constexpr int kWinW = 1920, kWinH = 1080, kTop = 124;
 
-const std::string& folder() {
-  static const std::string dir = [] {
-    char tmpl[] = "/tmp/tavrin-bench-pdf-browser-XXXXXX";
-    if (::mkdtemp(tmpl) == nullptr) std::abort();
-    std::atexit([] { std::filesystem::remove_all(folder()); });
-    return std::string(tmpl) + "/";
-  }();
-  return dir;
-}
+const std::string& folder() { return bench::temp_folder("tavrin-bench-pdf-browser"); }
 
 std::string page_path(int i) { return folder() + "PDF" + std::string(i < 10 ? "000" : "00") + std::to_string(i) + ".bin"; }
 

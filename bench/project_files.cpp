@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "temp_folder.hpp"
 #include "lib/owned.hpp"
 #include "project/build_file.hpp"
 #include "project/image_file.hpp"
@@ -22,15 +23,7 @@ namespace {
 
 constexpr int kW = 500, kH = 500;
 
-const std::string& folder() {
-  static const std::string dir = [] {
-    char tmpl[] = "/tmp/tavrin-bench-project-XXXXXX";
-    if (::mkdtemp(tmpl) == nullptr) std::abort();
-    std::atexit([] { std::filesystem::remove_all(folder()); });
-    return std::string(tmpl) + "/";
-  }();
-  return dir;
-}
+const std::string& folder() { return bench::temp_folder("tavrin-bench-project"); }
 
 // Typical content: 40 colours of full stitches, a quarter stitch in one cell
 // of 20 and back stitches along every tenth row of pixels.
