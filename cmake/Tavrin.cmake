@@ -18,7 +18,9 @@ if(TAVRIN_HAVE_LLD)
 endif()
 
 if(TAVRIN_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # Line tables are all a sanitizer report needs, and full debug information
+  # makes every compile and link of the test build slower.
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -g1)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
