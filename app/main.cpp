@@ -2,7 +2,10 @@
 //
 // Runs in a window on the SDL backend. With TAVRIN_HEADLESS_FRAMES set to a
 // number of frames it runs that many frames without a window and ends as on
-// closing the window (used by tests and scripted runs).
+// closing the window (used by tests and scripted runs). With TAVRIN_SCRIPT_FD
+// set to an open descriptor (a socket) it runs without a window, driven by the
+// commands read from it, and answers on the same descriptor.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +15,7 @@
 #include "colorpicker/picker_state.hpp"
 #include "rt/error.hpp"
 #include "rt/gfx_frame.hpp"
+#include "rt/headless.hpp"
 #include "rt/loop.hpp"
 #include "rt/loop_graphics.hpp"
 #include "lib/views.hpp"
@@ -27,8 +31,19 @@ int main() {
     return 1;
   }
   const char* frames_env = std::getenv("TAVRIN_HEADLESS_FRAMES");
-  const bool headless = frames_env != nullptr && *frames_env != '\0';
-  long frames = headless ? std::strtol(frames_env, nullptr, 10) : 0;
+  const char* script_env = std::getenv("TAVRIN_SCRIPT_FD");
+  int script_fd = -1;
+  if (script_env != nullptr && *script_env != '\0') {
+    char* end = nullptr;
+    long fd = std::strtol(script_env, &end, 10);
+    if (*end != '\0' || fd < 0 || fd > 1023 || ::fcntl(static_cast<int>(fd), F_GETFD) < 0) {
+      std::fprintf(stderr, "Tavrin: TAVRIN_SCRIPT_FD is not an open descriptor\n");
+      return 1;
+    }
+    script_fd = static_cast<int>(fd);
+  }
+  const bool headless = script_fd >= 0 || (frames_env != nullptr && *frames_env != '\0');
+  long frames = frames_env != nullptr ? std::strtol(frames_env, nullptr, 10) : 0;
   if (headless && frames < 1) frames = 1;
 
   if (!rt::extension_start()) return 1;
@@ -68,7 +83,10 @@ int main() {
   // The colour picker's body and Okay actions in the dialog tables.
   tavrin::register_colour_picker_dialogs();
   int status = 0;
-  if (headless) {
+  if (script_fd >= 0) {
+    status = rt::headless::run_command_stream(script_fd, script_fd);
+    if (status != 0) std::fprintf(stderr, "Tavrin: the run ended with an unhandled error (see above)\n");
+  } else if (headless) {
     if (rt::game_step(static_cast<int>(frames) - 1)) {
       rt::game_end();
       rt::game_step(1);

@@ -45,4 +45,10 @@ void use_dialog_program(const std::string& path);
 std::vector<uint8_t> window_rgba(int& w, int& h);
 std::vector<uint8_t> window_png();
 
+// Runs the started game from commands read line by line on in_fd, one reply
+// line each on out_fd (see command_stream.cpp for the commands), until the
+// input ends; then ends the game as closing its window does. Returns the
+// game's exit status.
+int run_command_stream(int in_fd, int out_fd);
+
 }  // namespace rt::headless
