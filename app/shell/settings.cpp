@@ -1,6 +1,8 @@
 // Writing and reading the settings file.
 #include "shell/settings.hpp"
 
+#include <tuple>
+
 #include "colorpicker/stash_store.hpp"
 
 namespace tavrin {
@@ -70,6 +72,16 @@ std::string settings_json(const SettingsState& s, const std::string& targetFileN
   rt::ds_map_set(m, "settingsTabNameLastViewed", targetFileName);
   rt::ds_map_set(m, "settingsTabTypeLastViewed", targetFileTypeIndex);
   rt::ds_map_set(m, "settingsDisplayReleaseNotesOnLoad", s.settingsDisplayReleaseNotesOnLoad);
+  // The help page's shop line and support address are written only when they
+  // differ from the built-in ones, so a later default reaches files that never
+  // changed them.
+  const SettingsState defaults;
+  for (auto [key, value, fallback] :
+       {std::tuple{"settingsShopLabel", &s.settingsShopLabel, &defaults.settingsShopLabel},
+        std::tuple{"settingsShopLinkText", &s.settingsShopLinkText, &defaults.settingsShopLinkText},
+        std::tuple{"settingsShopLinkUrl", &s.settingsShopLinkUrl, &defaults.settingsShopLinkUrl},
+        std::tuple{"settingsSupportAddress", &s.settingsSupportAddress, &defaults.settingsSupportAddress}})
+    if (*value != *fallback) rt::ds_map_set(m, key, *value);
   // The stash is encoded where it is (a reference the map does not own):
   // copying a large stash first only cost time.
   if (rt::ds_exists(mapMyStash))
@@ -114,6 +126,10 @@ void load_settings(SettingsState& s, rt::DsMap mapMyStash) {
   read_text(m, "settingsTabNameLastViewed", s.settingsTabNameLastViewed);
   read_number(m, "settingsTabTypeLastViewed", s.settingsTabTypeLastViewed);
   read_bool(m, "settingsDisplayReleaseNotesOnLoad", s.settingsDisplayReleaseNotesOnLoad);
+  read_text(m, "settingsShopLabel", s.settingsShopLabel);
+  read_text(m, "settingsShopLinkText", s.settingsShopLinkText);
+  read_text(m, "settingsShopLinkUrl", s.settingsShopLinkUrl);
+  read_text(m, "settingsSupportAddress", s.settingsSupportAddress);
   // The colour scheme indexes the two-row palette: anything else reads as a
   // truth value (a number above 0.5 is the second scheme).
   s.settingsToggleLightMode = rt::truth(s.settingsToggleLightMode) ? 1 : 0;

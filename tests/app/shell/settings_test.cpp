@@ -68,6 +68,26 @@ TEST_F(Settings, RoundTripKeepsEveryValueAndALargeStash) {
   for (int i = 0; i < 500; ++i) EXPECT_EQ(rt::as_number(rt::ds_map_find_value(read, stash_key(i))), i % 7 + 1);
 }
 
+TEST_F(Settings, TheHelpPageShopLineIsKeptOnlyWhereItDiffersFromTheBuiltInOne) {
+  SettingsState s;
+  rt::DsMap stash = rt::ds_map_create();
+  ASSERT_TRUE(save_settings(s, "", 0, stash, true));
+  std::string plain = TempDir::read(dir / kSettingsPlainCopy);
+  for (const char* key : {"settingsShopLabel", "settingsShopLinkText", "settingsShopLinkUrl", "settingsSupportAddress"})
+    EXPECT_EQ(plain.find(key), std::string::npos) << key;
+
+  s.settingsShopLabel = "Charts:";
+  s.settingsShopLinkUrl = "https://example.org/charts";
+  s.settingsSupportAddress = "help@example.org";
+  ASSERT_TRUE(save_settings(s, "", 0, stash, false));
+  SettingsState r;
+  load_settings(r, rt::ds_map_create());
+  EXPECT_EQ(r.settingsShopLabel, "Charts:");
+  EXPECT_EQ(r.settingsShopLinkText, SettingsState{}.settingsShopLinkText);
+  EXPECT_EQ(r.settingsShopLinkUrl, "https://example.org/charts");
+  EXPECT_EQ(r.settingsSupportAddress, "help@example.org");
+}
+
 TEST_F(Settings, PlainCopyHoldsTheEncodedJson) {
   SettingsState s;
   rt::DsMap stash = rt::ds_map_create();
