@@ -90,8 +90,9 @@ void build_ledger_view(Controller& c, BuildInput& in) {
     }
   }
   if (pages > 1 && t.buildTotalColors > 40) {
+    // The pill's "on" label names whichever page past the first is on view.
     const bool over = draw_gms2_toggle_button(c, kPillRow, kPagePill, left + width - 77, top + 75, "Page 1",
-                                              "Page 2", 10, false);
+                                              "Page " + std::to_string(page + 1), 10, false);
     if (over && here) {
       in.pointerOverControl = true;
       if (in.mouseLeftReleased && !dialog) {

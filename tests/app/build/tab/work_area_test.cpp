@@ -207,6 +207,24 @@ TEST_F(BuildWorkArea, LedgerPagesToggleAndClose) {
   EXPECT_FALSE(tab().buildToggleShowLedger);
 }
 
+TEST_F(BuildWorkArea, LedgerPillNamesEveryPageItStepsThrough) {
+  rt::ds_map_clear(tab().mapColorsToIndices);
+  for (int i = 0; i < 100; ++i) rt::ds_map_set(tab().mapColorsToIndices, 0x010101 * i, i);  // three pages
+  tab().buildTotalColors = 100;
+  tab().buildToggleShowLedger = true;
+  frame({1});
+  frame({1});
+  for (const char* want : {"Page 2", "Page 3", "Page 1"}) {
+    move(300 + 900 - 77 + 10, 124 + 75 + 8);
+    rt::headless::mouse_down(1);
+    frame({1});
+    rt::headless::mouse_up(1);
+    frame({1});
+    frame({1});
+    EXPECT_TRUE(has_text(want)) << want;
+  }
+}
+
 class BuildNotes : public BuildWorkArea {
  protected:
   void SetUp() override {
