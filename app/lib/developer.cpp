@@ -59,6 +59,14 @@ void draw_centred(const std::string& text) {
 
 const char* developer_access_code() { return TAVRIN_DEVELOPER_CODE; }
 
+void developer_entry_digits(std::string& typed) {
+  std::string watched;
+  for (const char* d = developer_access_code(); *d != '\0'; ++d)
+    if (*d >= '0' && *d <= '9' && watched.find(*d) == std::string::npos) watched += *d;
+  for (char digit : watched)
+    if (rt::keyboard_check_pressed(digit)) typed += digit;
+}
+
 void o_developer::on_create() {
   startUpTimer = 90;
   text = "Dev mode activated";

@@ -15,6 +15,11 @@ namespace tavrin {
 // the build).
 const char* developer_access_code();
 
+// Appends to typed each digit of the access code pressed this frame, each
+// distinct digit once, in the order of its first place in the code (a code
+// with a repeated digit is typed by pressing it again).
+void developer_entry_digits(std::string& typed);
+
 class o_developer : public rt::Instance {
  public:
   static constexpr const char* object_name = "o_developer";

@@ -17,12 +17,7 @@ void build_developer_entry(Controller& c, const BuildInput& in) {
   if (program().tavrin_is_production) return;
   const std::string code = developer_access_code();
   std::string& typed = c.lib.devString;
-  // Each distinct digit once, in the order of its first place in the code.
-  std::string watched;
-  for (char digit : code)
-    if (digit >= '0' && digit <= '9' && watched.find(digit) == std::string::npos) watched += digit;
-  for (char digit : watched)
-    if (rt::keyboard_check_pressed(digit)) typed += digit;
+  developer_entry_digits(typed);
   if (in.keyEnterPressed) typed.clear();
   if (typed == code && !rt::instance_exists<o_developer>()) instance_create<o_developer>(0, 0);
 #else

@@ -73,8 +73,7 @@ void image_developer_entry(Controller& c) {
   if (program().tavrin_is_production) return;
   const std::string code = developer_access_code();
   std::string& typed = c.lib.devString;
-  for (char digit : code)
-    if (digit >= '0' && digit <= '9' && rt::keyboard_check_pressed(digit)) typed += digit;
+  developer_entry_digits(typed);
   if (rt::keyboard_check_pressed(kKeyEnter)) typed.clear();
   if (typed == code && !rt::instance_exists<o_developer>()) instance_create<o_developer>(0, 0);
 #else
