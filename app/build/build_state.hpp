@@ -93,7 +93,6 @@ struct BuildTab {
   double pencilEraserImageIndex = 0, pencilEraserModeAlpha = 0;
   double buildPencilEraserInitial = 0, buildPencilEraserModeIndex = 0;
   bool showStitchInitialStitchCompleted = false;
-  bool toggleGrid = true;
 
   // Rendering of the tab (app/build/view/): the zoomable views' placement and
   // the back-stitch segments indexed by cell.

@@ -12,7 +12,8 @@ namespace tavrin {
 void build_zoomable_fit_view(Controller& c, double width, double height) {
   if (!(width > 0) || !(height > 0)) return;
   BuildTab& t = c.build[c.projectState.tabIndex];
-  const double m = t.toggleGrid ? 36 : 0;
+  // The grid's rulers take a margin while the grid is on.
+  const double m = c.ui[c.projectState.tabIndex].toggleGrid ? 36 : 0;
   const double cx = view_get(0, kViewWorkArea), cy = view_get(1, kViewWorkArea);
   const double aw = view_get(2, kViewWorkArea) - m, ah = view_get(3, kViewWorkArea) - m;
   const double z = 0.85 * std::min(aw / width, ah / height);

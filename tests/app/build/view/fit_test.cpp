@@ -37,7 +37,7 @@ TEST_F(Fit, FitsAPictureInTheWorkArea) {
   };
   for (const Case& k : cases) {
     BuildTab& t = tab();
-    t.toggleGrid = k.grid;
+    control.ui[0].toggleGrid = k.grid;
     camera(k.cx, k.cy, k.cw, k.ch);
     build_zoomable_fit_view(control, k.w, k.h);
     EXPECT_DOUBLE_EQ(t.buildZoomableVal, k.zoom);
@@ -52,7 +52,7 @@ TEST_F(Fit, FitsAPictureInTheWorkArea) {
 TEST_F(Fit, LedgerFitsByHeightAndTogglesThePane) {
   BuildTab& t = tab();
   camera(0, 0, 1200, 700);
-  t.toggleGrid = true;
+  control.ui[0].toggleGrid = true;
   t.buildZoomableStitchTopLeftXOffset = 9;
   build_toggle_show_ledger(control);  // no page yet: only the flag and the pane
   EXPECT_TRUE(t.buildToggleShowLedger);
@@ -93,7 +93,7 @@ TEST_F(Fit, ResetOnTheStitchViewResetsTheScale) {
 
 TEST_F(Fit, ResetOnAZoomableViewFitsThePreview) {
   BuildTab& t = tab();
-  t.toggleGrid = false;
+  control.ui[0].toggleGrid = false;
   camera(0, 0, 1000, 600);
   t.buildViewTypeIndex = 2;
   // Without the preview the rebuild makes it and fits the view to it.
