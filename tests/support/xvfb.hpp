@@ -21,6 +21,10 @@ extern char** environ;
 
 namespace tavrin::test {
 
+// An X error handler that ignores them (a window that went away, a grab of
+// a region partly off screen).
+inline int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
 class Xvfb {
  public:
   static constexpr const char* kProgram = "/usr/bin/Xvfb";

@@ -23,10 +23,10 @@
 namespace tavrin {
 namespace {
 
+using test::ignore_x_errors;
+
 using test::as_rgb;
 using test::rgb;
-
-int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
 
 double real_render(const char* path, const char* text, void* settings, void* result) {
   return RenderTextMask(path, text, settings, result);

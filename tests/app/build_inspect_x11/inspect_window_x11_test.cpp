@@ -32,10 +32,10 @@
 namespace tavrin {
 namespace {
 
+using test::ignore_x_errors;
+
 using test::as_rgb;
 using test::rgb;
-
-int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
 
 rt::Colour role(const Controller& c, int r) {
   return rt::Colour(static_cast<uint32_t>(palette_colour(c.schemes, c.settings, r)));

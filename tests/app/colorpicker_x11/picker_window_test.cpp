@@ -31,7 +31,7 @@
 namespace tavrin {
 namespace {
 
-int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+using test::ignore_x_errors;
 
 using test::as_rgb;
 using test::rgb;

@@ -28,10 +28,10 @@
 namespace tavrin {
 namespace {
 
+using test::ignore_x_errors;
+
 using test::as_rgb;
 using test::rgb;
-
-int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
 
 TEST(NoticeWindow, FileSavedNoticeShowsItsFrameTitleAndButton) {
   using test::Xvfb;

@@ -31,9 +31,9 @@
 namespace tavrin {
 namespace {
 
-using test::rgb;
+using test::ignore_x_errors;
 
-int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+using test::rgb;
 
 // The pencil's Cream picture at three places: plain (drawn for another
 // tool), as the active pencil's button, and dimmed.

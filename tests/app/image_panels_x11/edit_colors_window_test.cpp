@@ -33,6 +33,7 @@
 #include "rt/loop_graphics.hpp"
 #include "shell/colour_schemes.hpp"
 #include "shell/controller.hpp"
+#include "support/app_window.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/layout.hpp"
 #include "ui/view_ids.hpp"
@@ -44,14 +45,10 @@
 namespace tavrin {
 namespace {
 
+using test::o_frame_driver;
+
 using test::as_rgb;
 using test::rgb;
-
-class o_frame_driver : public rt::Instance {
- public:
-  static constexpr const char* object_name = "o_frame_driver";
-  void on_draw() override { program().control->draw(); }
-};
 
 // Six colours in vertical bands, ABGR.
 constexpr uint32_t kColours[6] = {0xFF2020D0u, 0xFF2828C8u, 0xFFD04020u, 0xFFC84828u, 0xFF20C020u, 0xFF28B828u};

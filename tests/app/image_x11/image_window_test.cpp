@@ -33,6 +33,7 @@
 #include "ui/layout.hpp"
 #include "ui/view_ids.hpp"
 // X11 last: its macros (None, Status) clash with names above.
+#include "support/app_window.hpp"
 #include "support/sdl_game.hpp"
 #include "support/window_image.hpp"
 #include "support/xvfb.hpp"
@@ -43,17 +44,11 @@
 namespace tavrin {
 namespace {
 
+using test::ignore_x_errors;
+using test::o_frame_driver;
+
 using test::as_rgb;
 using test::rgb;
-
-int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
-
-// Draws the controller's pass in every view, as o_control's Draw event does.
-class o_frame_driver : public rt::Instance {
- public:
-  static constexpr const char* object_name = "o_frame_driver";
-  void on_draw() override { program().control->draw(); }
-};
 
 constexpr uint32_t kRed = 0xFF2020D0u, kBlue = 0xFFD04020u;  // ABGR: left half red, right half blue
 
@@ -147,15 +142,7 @@ TEST(ImageWindow, PictureOnItsCanvasAndAPencilDragPaints) {
   const double left = t.imageColorRectangleLeft;
   const auto [ax, ay] = at(2, 10);
   const auto [zx, zy] = at(12, 10);
-  auto pointer_to = [&](int wx, int wy) {
-    XWarpPointer(x, 0, win, 0, 0, 0, 0, wx, wy);
-    XSync(x, False);
-    for (int i = 0; i < 40 && rt::window_mouse_get_x() != wx; ++i) {
-      rt::game_step(1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    rt::game_step(1);
-  };
+  auto pointer_to = [&](int wx, int wy) { test::pointer_to(x, win, wx, wy); };
   pointer_to(ax, ay);
   XTestFakeButtonEvent(x, 1, True, CurrentTime);
   XSync(x, False);

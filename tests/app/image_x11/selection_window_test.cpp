@@ -32,6 +32,7 @@
 #include "ui/layout.hpp"
 #include "ui/view_ids.hpp"
 // X11 last: its macros (None, Status) clash with names above.
+#include "support/app_window.hpp"
 #include "support/sdl_game.hpp"
 #include "support/window_image.hpp"
 #include "support/xvfb.hpp"
@@ -112,15 +113,7 @@ TEST(SelectionWindow, MarchingBorderCardAndARectangleOutline) {
     return std::pair<int, int>{win_x(t.imageMainStitchTopLeftX + (sx + 0.5) * s),
                                win_y(t.imageMainStitchTopLeftY + (sy + 0.5) * s)};
   };
-  auto pointer_to = [&](int wx, int wy) {
-    XWarpPointer(x, 0, win, 0, 0, 0, 0, wx, wy);
-    XSync(x, False);
-    for (int i = 0; i < 40 && rt::window_mouse_get_x() != wx; ++i) {
-      rt::game_step(1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    rt::game_step(1);
-  };
+  auto pointer_to = [&](int wx, int wy) { test::pointer_to(x, win, wx, wy); };
   auto drag = [&](std::pair<int, int> from, std::pair<int, int> to) {
     pointer_to(from.first, from.second);
     XTestFakeButtonEvent(x, 1, True, CurrentTime);

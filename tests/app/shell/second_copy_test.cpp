@@ -31,8 +31,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
-
 pid_t start_program() {
   const std::string path = std::string(TAVRIN_BIN_DIR) + "/Tavrin";
   std::vector<char*> argv{const_cast<char*>(path.c_str()), nullptr};

@@ -39,6 +39,8 @@
 namespace tavrin {
 namespace {
 
+using test::ignore_x_errors;
+
 using test::as_rgb;
 using test::rgb;
 
@@ -48,8 +50,6 @@ class o_home_driver : public rt::Instance {
   static constexpr const char* object_name = "o_home_driver";
   void on_draw() override { program().control->draw(); }
 };
-
-int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
 
 double g_progress = 0.5;
 double fake_poll() { return g_progress; }

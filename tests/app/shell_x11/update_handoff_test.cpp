@@ -42,6 +42,8 @@
 namespace tavrin {
 namespace {
 
+using test::ignore_x_errors;
+
 namespace fs = std::filesystem;
 namespace sg = platform::signing;
 
@@ -65,8 +67,6 @@ std::map<std::string, std::string> tree(const fs::path& folder) {
     if (e.is_regular_file()) out[fs::relative(e.path(), folder).string()] = read_file(e.path());
   return out;
 }
-
-int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
 
 // Presses and releases Return in every mapped top-level window: once the
 // program's side has ended, those are the updater's notices.

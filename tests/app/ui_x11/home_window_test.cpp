@@ -31,10 +31,10 @@
 namespace tavrin {
 namespace {
 
+using test::ignore_x_errors;
+
 using test::as_rgb;
 using test::rgb;
-
-int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
 
 o_button* button(int id) {
   o_button* found = nullptr;

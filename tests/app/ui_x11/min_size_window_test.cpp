@@ -17,7 +17,7 @@
 namespace tavrin {
 namespace {
 
-int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+using test::ignore_x_errors;
 
 // Steps frames until the X window's size satisfies the test, or about two seconds.
 template <class Fit>

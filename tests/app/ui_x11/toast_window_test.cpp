@@ -23,10 +23,10 @@
 namespace tavrin {
 namespace {
 
+using test::ignore_x_errors;
+
 using test::as_rgb;
 using test::rgb;
-
-int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
 
 // Stands in for the controller's draw event on the home screen.
 struct o_home_pass : rt::Instance {

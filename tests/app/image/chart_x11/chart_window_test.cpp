@@ -32,6 +32,7 @@
 #include "ui/layout.hpp"
 #include "ui/view_ids.hpp"
 // X11 last: its macros (None, Status) clash with names above.
+#include "support/app_window.hpp"
 #include "support/sdl_game.hpp"
 #include "support/window_image.hpp"
 #include "support/xvfb.hpp"
@@ -39,15 +40,10 @@
 namespace tavrin {
 namespace {
 
+using test::ignore_x_errors;
+using test::o_frame_driver;
+
 using test::rgb;
-
-int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
-
-class o_frame_driver : public rt::Instance {
- public:
-  static constexpr const char* object_name = "o_frame_driver";
-  void on_draw() override { program().control->draw(); }
-};
 
 // The window's pixels, also saved in the temporary folder for a look.
 XImage* grab_window(Display* x, int W, int H, const char* file) {

@@ -25,9 +25,9 @@ extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
 
 namespace {
 
-// Xlib's default error handler ends the process; the test retries instead.
-int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+using tavrin::test::ignore_x_errors;
 
+// Xlib's default error handler ends the process; the test retries instead.
 using tavrin::test::Xvfb;
 
 // A 320 x 200 SDL window titled "Tavrin" whose room colour is red E0,
