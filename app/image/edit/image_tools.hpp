@@ -39,6 +39,10 @@ void set_tool_type_to_prev_start_tool_type(Controller& c, bool start);
 void image_adjust_brightness(rt::Surface surface, double value);
 void image_adjust_saturation(rt::Surface surface, double value);
 void image_adjust_sharpen(rt::Surface surface, double value);
+// The same adjustments on w x h pixels of 4 bytes in memory, in place (the
+// previews adjust the buffer that also serves their colour count).
+enum class ImageAdjustment { brightness, saturation, sharpness };
+void image_adjust_pixels(ImageAdjustment kind, void* pixels, int w, int h, double value);
 // Empties one pixel of the surface; nothing outside it.
 void image_erase_pixel_through_buff(rt::Surface surface, double x, double y);
 

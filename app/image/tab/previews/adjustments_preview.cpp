@@ -16,19 +16,19 @@ namespace tavrin {
 
 namespace {
 
-using Adjust = void (*)(rt::Surface, double);
-
-Adjust adjustment_of(const ImageTab& t) {
-  if (t.imageToggleBrightness) return image_adjust_brightness;
-  if (t.imageToggleSharpen) return image_adjust_sharpen;
-  return image_adjust_saturation;
+ImageAdjustment adjustment_of(const ImageTab& t) {
+  if (t.imageToggleBrightness) return ImageAdjustment::brightness;
+  if (t.imageToggleSharpen) return ImageAdjustment::sharpness;
+  return ImageAdjustment::saturation;
 }
 
-// Adjusts copies of the n layers and counts the result's colours. The pixel
-// copies serve as the count's buffers and are kept for the next preview.
+// Adjusts copies of the n layers and counts the result's colours. Each layer
+// is copied once into its pixel buffer, adjusted there and copied once into
+// the working surface; the buffers serve as the count's and are kept for the
+// next preview.
 void compute(Controller& c, ImageTab& t, int n) {
   LoadingWheelScope wheel(c.lib);
-  const Adjust adjust = adjustment_of(t);
+  const ImageAdjustment kind = adjustment_of(t);
   LayerBuffers counted{rt::Buffer::none(), rt::Buffer::none(), rt::Buffer::none()};
   for (int k = 0; k < 3; ++k) {
     const size_t i = static_cast<size_t>(k);
@@ -39,12 +39,18 @@ void compute(Controller& c, ImageTab& t, int n) {
     }
     const auto [w, h] = layer_size(t, k);
     const rt::Surface copy = take_working_copy(t, k, w, h);
-    rt::surface_copy(copy, 0, 0, layer_surface(t, k));
-    adjust(copy, t.imageSliderVal);
     Owned<rt::Buffer>& pixels = t.buffImageIntermediateStitch[i];
     if (!rt::buffer_exists(pixels) || rt::buffer_get_size(pixels) != layer_bytes(w, h))
       pixels = rt::buffer_create(layer_bytes(w, h), rt::buffer_fixed, 1);
-    rt::buffer_get_surface(pixels, copy, 0);
+    const rt::Surface layer = layer_surface(t, k);
+    if (rt::surface_exists(layer) && rt::surface_get_width(layer) == w && rt::surface_get_height(layer) == h) {
+      rt::buffer_get_surface(pixels, layer, 0);
+    } else {  // a layer of another size: what of it fits the copy
+      rt::surface_copy(copy, 0, 0, layer);
+      rt::buffer_get_surface(pixels, copy, 0);
+    }
+    image_adjust_pixels(kind, rt::buffer_get_address(pixels), w, h, t.imageSliderVal);
+    rt::buffer_set_surface(pixels, copy, 0);
     counted[i] = pixels;
   }
   image_count_unique_colors(c, counted);
