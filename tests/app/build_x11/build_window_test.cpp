@@ -108,6 +108,14 @@ TEST(BuildWindow, StitchViewAndAPencilDrag) {
   for (int yy = 5; yy < 22; ++yy)
     for (int xx = 40; xx < 170; ++xx) white += rgb(image, xx, yy) == 0xFFFFFF;
   EXPECT_GT(white, 20);
+  // The grid: a dark line every ten stitches, down the whole chart.
+  for (double fy : {1.5, 8.5, 14.5, 21.5}) {
+    const auto [gx, gy] = at(10, fy);
+    int dark = 0;
+    for (int dx = -1; dx <= 1; ++dx) dark += (rgb(image, gx + dx, gy) & 0xC0C0C0) == 0;
+    EXPECT_GE(dark, 1) << "no grid line at stitch 10, row " << fy;
+    EXPECT_NE(rgb(image, gx + 8, gy) & 0xC0C0C0, 0u) << "a cell is dark beside the line, row " << fy;
+  }
   [[maybe_unused]] const unsigned long open = rgb(image, at(12.5, 7.5).first, at(12.5, 7.5).second);
   XDestroyImage(image);
 
