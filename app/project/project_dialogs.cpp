@@ -8,6 +8,7 @@
 #include "dialogs/actions.hpp"
 #include "image/layer_buffers.hpp"
 #include "image/release.hpp"
+#include "image/tab/tools/tool_common.hpp"
 #include "image/view_fit.hpp"
 #include "project/open_file.hpp"
 #include "project/open_image_tab.hpp"
@@ -76,15 +77,7 @@ void crop_size(Controller& c, o_messageBox& d) {
   t.imageCropDim = "w: " + rt::string(w) + ", h: " + rt::string(h);
   t.imageCropFixedX = t.imageCropFixedY = -1;
   t.imageCropState = 1;
-  // A veil lost with the surfaces is made again at the main layer's size.
-  if (!rt::surface_exists(t.surfImageCropBlackOverlay))
-    t.surfImageCropBlackOverlay = rt::surface_create(t.imageMainStitchWidth, t.imageMainStitchHeight);
-  rt::surface_set_target(t.surfImageCropBlackOverlay);
-  rt::draw_clear_alpha(rt::Colour{0}, 1);
-  rt::draw_set_blend_mode(rt::bm_subtract);
-  rt::draw_rectangle(t.imageCropStartX, t.imageCropStartY, t.imageCropEndX, t.imageCropEndY, false);
-  rt::draw_set_blend_mode(rt::bm_normal);
-  rt::surface_reset_target();
+  image_crop_redraw_veil(t);
 }
 
 // What both resize entries do once their size is taken.

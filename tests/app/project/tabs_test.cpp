@@ -316,6 +316,11 @@ TEST_F(Tabs, SizeEntriesCheckTheirLimits) {
   EXPECT_EQ(confirm(messageBoxCropSize, "0", "0"), "");
   EXPECT_EQ(t.imageCropEndX, 0);
   EXPECT_EQ(rt::surface_getpixel_ext(t.surfImageCropBlackOverlay, 1, 0) >> 24, 255u);
+  // A veil left at another size is made again at the chart's.
+  t.surfImageCropBlackOverlay = rt::surface_create(10, 10);
+  EXPECT_EQ(confirm(messageBoxCropSize, "20", "20"), "");
+  EXPECT_EQ(rt::surface_get_width(t.surfImageCropBlackOverlay), 300);
+  EXPECT_EQ(rt::surface_getpixel_ext(t.surfImageCropBlackOverlay, 250, 150) >> 24, 255u);
   EXPECT_EQ(confirm(messageBoxCropSize, "", "5"), "2");  // an empty box keeps the dialog
   EXPECT_EQ(confirm(messageBoxResizeImageSize, "150", "10"), "");
   EXPECT_EQ(t.imageSliderCircleRelativeX, 100);

@@ -27,8 +27,9 @@ constexpr int kCropCursor = 7, kCropMoveCursor = 11;
 
 void stitch_frame(const LayerPoint& m) { draw_rectangle_cursor_outline(m[2], m[3], m[2] + m[4], m[3] + m[4]); }
 
-// The veil: opaque black with the rectangle cut out.
-void redraw_veil(ImageTab& t) {
+}  // namespace
+
+void image_crop_redraw_veil(ImageTab& t) {
   Owned<rt::Surface>& veil = t.surfImageCropBlackOverlay;
   if (!rt::surface_exists(veil) || rt::surface_get_width(veil) != t.imageMainStitchWidth ||
       rt::surface_get_height(veil) != t.imageMainStitchHeight) {
@@ -42,6 +43,8 @@ void redraw_veil(ImageTab& t) {
   rt::draw_set_blend_mode(rt::bm_normal);
   rt::surface_reset_target();
 }
+
+namespace {
 
 void start_drag(ImageTab& t, double ox, double oy, double fx, double fy) {
   t.imageCropOriginX = ox;
@@ -59,7 +62,7 @@ void start_new(ImageTab& t, const LayerPoint& m) {
   t.imageCropStartX = t.imageCropEndX = x;
   t.imageCropStartY = t.imageCropEndY = y;
   t.imageCropDim = "w: 1, h: 1";
-  redraw_veil(t);
+  image_crop_redraw_veil(t);
 }
 
 // One axis of the drag: to the pointer's grid line, or between the origin
@@ -93,7 +96,7 @@ void dragging(Controller& c, ImageTab& t, const FrameInput& in) {
                    ", h: " + rt::string(t.imageCropEndY - t.imageCropStartY + 1);
   const double tw = rt::string_width(t.imageCropDim);
   draw_info_box(c, rt::mouse_x() + 7 - (tw + 14) * flipX, my + 7 - 32 * flipY, t.imageCropDim, "");
-  redraw_veil(t);
+  image_crop_redraw_veil(t);
 }
 
 void placed(Controller& c, ImageTab& t, const FrameInput& in) {
@@ -132,7 +135,7 @@ void moving(Controller& c, ImageTab& t, const FrameInput& in) {
                                         t.imageMainStitchHeight, true);
     t.imageCropEndX = t.imageCropXDist + t.imageCropStartX;
     t.imageCropEndY = t.imageCropYDist + t.imageCropStartY;
-    redraw_veil(t);
+    image_crop_redraw_veil(t);
   } else {
     stitch_frame(m);
     change_cursor(c, kCropCursor);

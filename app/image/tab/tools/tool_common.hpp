@@ -19,6 +19,9 @@ bool tool_layer_on(const ImageTab& t, int layer);
 // Gives the rectangle (inclusive) of the surface alpha 0 by drawing it with
 // the subtract blend; nothing outside the surface.
 void tool_clear_rect(rt::Surface s, double x1, double y1, double x2, double y2);
+// Redraws the crop veil (opaque black with the crop rectangle cut out),
+// making it again when it is missing or not the main layer's size.
+void image_crop_redraw_veil(ImageTab& t);
 struct Controller;
 // "DMC: " and the thread number of the colour 0xBBGGRR, or "DMC: N/A".
 std::string image_thread_text(Controller& c, double colour);
