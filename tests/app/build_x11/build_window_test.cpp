@@ -52,17 +52,8 @@ TEST(BuildWindow, StitchViewAndAPencilDrag) {
   auto ctl = std::make_unique<Controller>();
   Controller& c = *ctl;
   program().control = ctl.get();
-  set_colour_palette(c.schemes);
-  c.settings.settingsToggleLightMode = 1;
   c.catalogue.mapAllColorsToInfo = rt::ds_map_create();
-  c.ui.listImageButtonsCreate = rt::ds_list_create();
-  c.ui.listBuildButtonsCreate = rt::ds_list_create();
-  set_image_buttons_config(c);
-  set_build_buttons_config(c);
-  for (int v : {kViewTopPanel, kViewWorkArea, kViewLeftPane}) {
-    rt::view_set_camera(v, rt::camera_create());
-    rt::view_set_visible(v, true);
-  }
+  test::prepare_tab_window(c);
   c.projectState.tabIndex = 0;
   // 36 x 26 stitches of one colour inside a margin of 2; padded (5, 5) done.
   buildtest::Chart ch(36, 26, 2, 2, 2, 2);

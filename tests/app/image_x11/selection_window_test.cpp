@@ -80,16 +80,7 @@ TEST(SelectionWindow, MarchingBorderCardAndARectangleOutline) {
   auto ctl = std::make_unique<Controller>();
   Controller& c = *ctl;
   program().control = ctl.get();
-  set_colour_palette(c.schemes);
-  c.settings.settingsToggleLightMode = 1;
-  c.ui.listImageButtonsCreate = rt::ds_list_create();
-  c.ui.listBuildButtonsCreate = rt::ds_list_create();
-  set_image_buttons_config(c);
-  set_build_buttons_config(c);
-  for (int v : {kViewTopPanel, kViewWorkArea, kViewLeftPane}) {
-    rt::view_set_camera(v, rt::camera_create());
-    rt::view_set_visible(v, true);
-  }
+  test::prepare_tab_window(c);
   c.projectState.tabIndex = 0;
   ASSERT_TRUE(image_import_file_from_sprite(c, plain_picture()));
   c.projectState.targetFileTypeIndex = kTabImage;
