@@ -349,6 +349,25 @@ Selection select_segments(const Picture& picture, const InkBits& ink, std::vecto
     return a.id < b.id;
   });
 
+  // The candidates and their tight pixel lists gathered in rank order by
+  // workers, so that the sequential keep pass reads both front to back.
+  std::vector<Candidate> ranked(candidates.size());
+  std::vector<std::size_t> rankedStart(candidates.size() + 1, 0);
+  for (std::size_t r = 0; r < order.size(); ++r) {
+    rankedStart[r + 1] = rankedStart[r] + static_cast<std::size_t>(order[r].tight);
+  }
+  std::vector<uint32_t> rankedPixels(rankedStart.back());
+  ParallelFor(n, FanOut::AllThreads, [&](uint32_t, int64_t begin, int64_t end) {
+    for (auto r = static_cast<std::size_t>(begin); r < static_cast<std::size_t>(end); ++r) {
+      const uint32_t id = order[r].id;
+      ranked[r] = candidates[id];
+      const uint32_t* first = lists[listOwner[id]].data() + listStart[id];
+      std::copy(first, first + order[r].tight, rankedPixels.data() + rankedStart[r]);
+    }
+  });
+  lists = {};
+  order = {};
+
   Selection out;
   // One bit per pixel: explained by a kept candidate.
   std::vector<uint64_t> explained(
@@ -356,11 +375,11 @@ Selection select_segments(const Picture& picture, const InkBits& ink, std::vecto
   const auto isExplained = [&](uint32_t p) { return (explained[p >> 6] >> (p & 63)) & 1; };
   KeptGrid grid(picture);
   std::vector<Candidate>& kept = out.segments;
-  for (const Rank& r : order) {
-    const Candidate& c = candidates[r.id];
+  for (std::size_t r = 0; r < ranked.size(); ++r) {
+    const Candidate& c = ranked[r];
     const NodeSegment s = points_of(c);
-    const uint32_t* first = lists[listOwner[c.id]].data() + listStart[c.id];
-    const uint32_t* last = first + c.tightPixels;
+    const uint32_t* first = rankedPixels.data() + rankedStart[r];
+    const uint32_t* last = rankedPixels.data() + rankedStart[r + 1];
     int32_t unexplained = 0;
     for (const uint32_t* p = first; p != last; ++p) unexplained += isExplained(*p) == 0;
     bool keep;

@@ -76,9 +76,31 @@ inline SampleHit nearest_sample_any(const InkBits& ink, int64_t height, double x
   return h;
 }
 
+// Length in pixels and sample count of every step (dy from -kReach), worked
+// out once.
+struct StepTable {
+  double length[kReach + 1][2 * kReach + 1];
+  int samples[kReach + 1][2 * kReach + 1];
+};
+const StepTable& step_table() {
+  static const StepTable table = [] {
+    StepTable t{};
+    for (int dx = 0; dx <= kReach; ++dx) {
+      for (int dy = -kReach; dy <= kReach; ++dy) {
+        const double L = step_length(dx, dy);
+        t.length[dx][dy + kReach] = L;
+        t.samples[dx][dy + kReach] = std::max(static_cast<int>(std::ceil(2 * L)), 2);
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
 struct Tester {
   const Picture& picture;
   const InkBits& ink;
+  const StepTable& steps;
   VoteList votes;
   uint64_t samples = 0;
   // What the path pass found at each sample: the colour key of the nearest
@@ -88,8 +110,8 @@ struct Tester {
   Outcome test(int32_t nx, int32_t ny, int32_t dx, int32_t dy, Candidate& out, RejectionNote& note) {
     const Point ps = node_point(nx, ny);
     const Point pe = node_point(nx + dx, ny + dy);
-    const double L = step_length(dx, dy);
-    const int n = std::max(static_cast<int>(std::ceil(2 * L)), 2);
+    const double L = steps.length[dx][dy + kReach];
+    const int n = steps.samples[dx][dy + kReach];
     // The largest squared distance: its root is the largest distance.
     double maxDeviation2 = 0;
     votes.votes.clear();
@@ -187,7 +209,7 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
   std::atomic<bool> over{false};
   ParallelFor(int64_t{lattice.rows}, FanOut::AllThreads, [&](uint32_t k, int64_t begin, int64_t end) {
     TraceResult& band = perBand[k];
-    Tester tester{picture, lattice.ink, {}, 0, {}};
+    Tester tester{picture, lattice.ink, step_table(), {}, 0, {}};
     for (int64_t ny = begin; ny < end && !over.load(std::memory_order_relaxed); ++ny) {
       const uint8_t* hitRow = lattice.hit.data() + ny * columns;
       for (int32_t nx = 0; nx < lattice.columns && !over.load(std::memory_order_relaxed); ++nx) {
