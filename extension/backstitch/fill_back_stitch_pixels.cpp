@@ -9,11 +9,12 @@
 
 #include "api/backstitch.h"
 #include "backstitch/fill_rules.hpp"
-#include "backstitch/opaque_bits.hpp"
+#include "backstitch/alpha_bits.hpp"
 #include "core/args.hpp"
 #include "core/debug_log.hpp"
 #include "core/export.hpp"
 #include "core/parallel.hpp"
+#include "core/worker_pool.hpp"
 
 using namespace tavrin::ext;
 using namespace tavrin::ext::backstitch;
@@ -31,7 +32,7 @@ struct Colour {
 class Filler {
  public:
   Filler(uint8_t* pixels, int32_t width, int32_t height)
-      : px_(pixels), w_(width), h_(height), opaque_(pixels, width, height) {}
+      : px_(pixels), w_(width), h_(height), alpha_(pixels, width, height) {}
 
   uint64_t apply(const OrientedRule& rule) {
     switch (rule.family) {
@@ -47,9 +48,9 @@ class Filler {
  private:
   uint8_t* at(int64_t x, int64_t y) const { return px_ + (static_cast<std::size_t>(y) * w_ + x) * 4; }
   bool inside(int64_t x, int64_t y) const { return x >= 0 && y >= 0 && x < w_ && y < h_; }
-  bool ink(int64_t x, int64_t y) const { return inside(x, y) && at(x, y)[3] == 255; }
-  // Outside the picture counts as empty.
-  bool empty_or_outside(int64_t x, int64_t y) const { return !inside(x, y) || at(x, y)[3] == 0; }
+  // Alpha 255, and alpha 0 or outside the picture, from the alpha bits.
+  bool ink(int64_t x, int64_t y) const { return inside(x, y) && alpha_.opaque(x, y); }
+  bool empty_or_outside(int64_t x, int64_t y) const { return !inside(x, y) || !alpha_.nonzero(x, y); }
   std::size_t index(int64_t x, int64_t y) const { return static_cast<std::size_t>(y) * w_ + x; }
 
   bool requirements(const OrientedRule& rule, int64_t x, int64_t y) const {
@@ -69,7 +70,7 @@ class Filler {
   std::vector<std::vector<std::size_t>> collect(const Offset* gate, Match&& match) {
     std::vector<std::vector<std::size_t>> bands(static_cast<std::size_t>(ParallelWorkerCount(int64_t{h_})));
     std::atomic<bool> failed{false};
-    ParallelFor(int64_t{h_}, FanOut::AllThreads, [&](uint32_t k, int64_t begin, int64_t end) {
+    ParallelFor(pool_, int64_t{h_}, [&](uint32_t k, int64_t begin, int64_t end) {
       try {
         for (int64_t y = begin; y < end; ++y) {
           if (gate == nullptr) {
@@ -78,7 +79,7 @@ class Filler {
           }
           const int64_t gy = y + gate->dy;
           if (gy < 0 || gy >= h_) continue;
-          opaque_.for_each_in_row(gy, [&](int64_t gx) {
+          alpha_.for_each_opaque_in_row(gy, [&](int64_t gx) {
             const int64_t x = gx - gate->dx;
             if (x >= 0 && x < w_) match(x, y, bands[k]);
           });
@@ -103,7 +104,7 @@ class Filler {
     for (const auto& band : bands) {
       for (std::size_t i : band) {
         uint8_t* p = px_ + i * 4;
-        if (p[3] != 0) ++count, p[3] = 0, opaque_.update(i, 0);
+        if (p[3] != 0) ++count, p[3] = 0, alpha_.update(i, 0);
       }
     }
     return count;
@@ -117,7 +118,7 @@ class Filler {
     const bool anchored = rule.family == RuleFamily::Anchored;
     static constexpr Offset kAnchor{0, 0};
     const auto bands = collect(&kAnchor, [&](int64_t x, int64_t y, std::vector<std::size_t>& out) {
-      if (at(x, y)[3] != 255) return;
+      if (!alpha_.opaque(x, y)) return;
       if (anchored) {
         if (!rule.corner.none() && ((x & 7) != rule.corner.x || (y & 7) != rule.corner.y)) return;
         if (rule.rowCondition >= 0 && (y & 7) != rule.rowCondition) return;
@@ -144,7 +145,7 @@ class Filler {
         uint8_t* p = px_ + i * 4;
         if (p[3] == 255) continue;
         p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = 255;
-        opaque_.update(i, 255);
+        alpha_.update(i, 255);
         ++count;
       }
     }
@@ -184,7 +185,7 @@ class Filler {
       for (std::size_t i : list) {
         if ((i & kClearBit) == 0) continue;
         uint8_t* p = px_ + (i & ~kClearBit) * 4;
-        if (p[3] != 0) ++count, p[3] = 0, opaque_.update(i & ~kClearBit, 0);
+        if (p[3] != 0) ++count, p[3] = 0, alpha_.update(i & ~kClearBit, 0);
       }
     }
     for (const auto& list : fills) {
@@ -193,7 +194,7 @@ class Filler {
         uint8_t* p = px_ + i * 4;
         if (p[3] != 255) ++count;
         p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = 255;
-        opaque_.update(i, 255);
+        alpha_.update(i, 255);
       }
     }
     return count;
@@ -203,8 +204,10 @@ class Filler {
 
   uint8_t* px_;
   int32_t w_, h_;
-  OpaqueBits opaque_;
+  AlphaBits alpha_;
   std::map<std::string, int> palette_;
+  // The threads of every rule application, started once for the call.
+  WorkerPool pool_;
 };
 
 void Filler::left_edge_bars() {
@@ -215,16 +218,16 @@ void Filler::left_edge_bars() {
   };
   std::vector<std::vector<Move>> bands(static_cast<std::size_t>(ParallelWorkerCount(int64_t{h_})));
   std::atomic<bool> failed{false};
-  ParallelFor(int64_t{h_}, FanOut::AllThreads, [&](uint32_t k, int64_t begin, int64_t end) {
+  ParallelFor(pool_, int64_t{h_}, [&](uint32_t k, int64_t begin, int64_t end) {
     try {
       for (int64_t y = begin; y < end && y + 3 < h_; ++y) {
         // Every match has alpha 255 at (x, y).
-        opaque_.for_each_in_row(y, [&](int64_t x) {
+        alpha_.for_each_opaque_in_row(y, [&](int64_t x) {
           if ((x & 7) != 0 || x < 8 || x + 3 >= w_) return;
           bool match = true;
           for (int64_t r = y; r < y + 4 && match; ++r) {
-            match = at(x, r)[3] == 255 && at(x + 1, r)[3] == 255 && at(x + 2, r)[3] == 0 && at(x + 3, r)[3] == 0 &&
-                    at(x - 1, r)[3] == 0;
+            match = alpha_.opaque(x, r) && alpha_.opaque(x + 1, r) && !alpha_.nonzero(x + 2, r) &&
+                    !alpha_.nonzero(x + 3, r) && !alpha_.nonzero(x - 1, r);
           }
           if (!match) return;
           for (int64_t r = y; r < y + 4; ++r) {
@@ -244,8 +247,8 @@ void Filler::left_edge_bars() {
     for (const Move& m : band) {
       std::memcpy(px_ + m.left * 4, &m.fromX, 4);
       std::memcpy(px_ + (m.left + 1) * 4, &m.fromX1, 4);
-      opaque_.update(m.left, px_[m.left * 4 + 3]);
-      opaque_.update(m.left + 1, px_[(m.left + 1) * 4 + 3]);
+      alpha_.update(m.left, px_[m.left * 4 + 3]);
+      alpha_.update(m.left + 1, px_[(m.left + 1) * 4 + 3]);
     }
   }
 }
