@@ -76,20 +76,64 @@ inline SampleHit nearest_sample_any(const InkBits& ink, int64_t height, double x
   return h;
 }
 
-// Length in pixels and sample count of every step (dy from -kReach), worked
-// out once.
+// Whether nearest_sample_any finds a pixel (without distances when the
+// pixel of the 2 x 2 block nearest to the point, within sqrt(0.5), is inked).
+inline bool sample_has_ink(const InkBits& ink, int64_t height, double x, double y) noexcept {
+  const int64_t i0 = floor_int(x), j0 = floor_int(y);
+  const uint64_t top = ink.bits(i0, j0, 2);
+  const uint64_t bottom = j0 + 1 < height ? ink.bits(i0, j0 + 1, 2) : 0;
+  const uint64_t block = top | (bottom << 2);
+  if (block == 0) return false;
+  const int nearest = (x - static_cast<double>(i0) >= 0.5 ? 1 : 0) | (y - static_cast<double>(j0) >= 0.5 ? 2 : 0);
+  if (((block >> nearest) & 1) != 0) return true;
+  return nearest_sample_any(ink, height, x, y).found;
+}
+
+// The pixel nearest to a sample, relative to the start node's pixel, when
+// it lies clearly within half a pixel of the sample on both axes.
+struct NearPixel {
+  int8_t dx, dy;
+  bool sure;
+};
+
+// Length in pixels, sample count and the samples' near pixels of every step
+// (dy from -kReach), worked out once.
 struct StepTable {
   double length[kReach + 1][2 * kReach + 1];
   int samples[kReach + 1][2 * kReach + 1];
+  const NearPixel* near[kReach + 1][2 * kReach + 1];  // index k = 1 .. samples - 1
+  std::vector<NearPixel> pixels;
 };
+
+// For a start node other than node 0 on both axes and a far node other than
+// node 0 vertically, the sample k is the start pixel plus t (4 dx, 4 dy) with
+// t = k / n, rounded once more in the addition: an offset that is nearest
+// to the rounded point by at least 1e-6 on each axis stays within half a
+// pixel of the point actually sampled, far inside the sample radius.
 const StepTable& step_table() {
   static const StepTable table = [] {
     StepTable t{};
+    std::vector<std::size_t> first(static_cast<std::size_t>((kReach + 1) * (2 * kReach + 1)));
     for (int dx = 0; dx <= kReach; ++dx) {
       for (int dy = -kReach; dy <= kReach; ++dy) {
         const double L = step_length(dx, dy);
+        const int n = std::max(static_cast<int>(std::ceil(2 * L)), 2);
         t.length[dx][dy + kReach] = L;
-        t.samples[dx][dy + kReach] = std::max(static_cast<int>(std::ceil(2 * L)), 2);
+        t.samples[dx][dy + kReach] = n;
+        first[static_cast<std::size_t>(dx * (2 * kReach + 1) + dy + kReach)] = t.pixels.size();
+        t.pixels.push_back({0, 0, false});  // k = 0, unused
+        for (int k = 1; k < n; ++k) {
+          const double s = static_cast<double>(k) / n;
+          const double vx = s * (4.0 * dx), vy = s * (4.0 * dy);
+          const double rx = std::floor(vx + 0.5), ry = std::floor(vy + 0.5);
+          const bool sure = std::fabs(vx - rx) <= 0.5 - 1e-6 && std::fabs(vy - ry) <= 0.5 - 1e-6;
+          t.pixels.push_back({static_cast<int8_t>(rx), static_cast<int8_t>(ry), sure});
+        }
+      }
+    }
+    for (int dx = 0; dx <= kReach; ++dx) {
+      for (int dy = -kReach; dy <= kReach; ++dy) {
+        t.near[dx][dy + kReach] = t.pixels.data() + first[static_cast<std::size_t>(dx * (2 * kReach + 1) + dy + kReach)];
       }
     }
     return t;
@@ -118,15 +162,23 @@ struct Tester {
     if (foundColour.size() < static_cast<std::size_t>(n)) {
       foundColour.resize(static_cast<std::size_t>(n));
     }
+    // Most tries break after a few samples: the path is first only tested
+    // for ink, mostly through the near pixels, and measured when it holds.
+    const NearPixel* near = nx > 0 && ny > 0 && ny + dy > 0 ? steps.near[dx][dy + kReach] : nullptr;
+    const int64_t sx = 4 * int64_t{nx} - 1, sy = 4 * int64_t{ny} - 1;
+    for (int k = 1; k < n; ++k) {
+      ++samples;
+      if (near != nullptr && near[k].sure && ink.bits(sx + near[k].dx, sy + near[k].dy, 1) != 0) continue;
+      const Point p = lerp(ps, pe, static_cast<double>(k) / n);
+      if (!sample_has_ink(ink, picture.height, p.x, p.y)) {
+        note = {nx, ny, nx + dx, ny + dy, p.x, p.y, k - 1, n - 1};
+        return Outcome::PathBroken;
+      }
+    }
     for (int k = 1; k < n; ++k) {
       const double t = static_cast<double>(k) / n;
       const Point p = lerp(ps, pe, t);
       const SampleHit hit = nearest_sample_any(ink, picture.height, p.x, p.y);
-      ++samples;
-      if (!hit.found) {
-        note = {nx, ny, nx + dx, ny + dy, p.x, p.y, k - 1, n - 1};
-        return Outcome::PathBroken;
-      }
       maxDeviation2 = std::max(maxDeviation2, hit.d2);
       const uint32_t key = colour_key(picture.at(hit.x, hit.y));
       foundColour[static_cast<std::size_t>(k)] = key;
