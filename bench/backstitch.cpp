@@ -6,8 +6,10 @@
 // workers; the ratio of the two is printed at the end with the time on a
 // fully inked layer, which the extraction's work budget ends. The pixel fill rules, the
 // clean-up and the highlight assignment (on a 4000 x 4000 capture) run on the
-// same layer without targets.
+// same layer without targets. Every row also gives the CPU time over all
+// threads per call ("cpu_ms"; the CPU column is the calling thread's alone).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -56,13 +58,27 @@ const std::vector<uint8_t>& layer() {
   return p;
 }
 
+// Wall and CPU time (all threads of the process) of the timed calls.
+struct Times {
+  double wall = 0, cpu = 0;
+};
+
+double process_cpu_seconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
 struct Figures {
-  double extract8 = 0, extract1 = 0, read8 = 0, solid = 0;
+  Times extract8, extract1, read8, solid;
   double found = 0, solidResult = 0;
 } g_figures;
 
-double seconds_per_iteration(benchmark::State& state, double total) {
-  return state.iterations() > 0 ? total / double(state.iterations()) : 0;
+// Per call, with the CPU time as a counter.
+Times per_call(benchmark::State& state, const Times& total) {
+  const double n = state.iterations() > 0 ? double(state.iterations()) : 1;
+  state.counters["cpu_ms"] = total.cpu / n * 1e3;
+  return {total.wall / n, total.cpu / n};
 }
 
 double run_extraction(const std::vector<uint8_t>& picture, std::vector<uint8_t>& out, int32_t capacity) {
@@ -77,10 +93,12 @@ double run_extraction(const std::vector<uint8_t>& picture, std::vector<uint8_t>&
 }
 
 template <class Fn>
-double timed(Fn&& fn) {
+void timed(Times& total, Fn&& fn) {
+  const double c0 = process_cpu_seconds();
   const auto t0 = std::chrono::steady_clock::now();
   fn();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  total.wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  total.cpu += process_cpu_seconds() - c0;
 }
 
 void BM_Extract(benchmark::State& state) {
@@ -88,22 +106,28 @@ void BM_Extract(benchmark::State& state) {
   const auto& picture = layer();
   std::vector<uint8_t> out(std::size_t(100000) * TAVRIN_BS_SEGMENT_SIZE);
   tavrin::ext::SetProcessorCountForTesting(workers, true);
-  double total = 0, found = 0;
-  for (auto _ : state) total += timed([&] { found = run_extraction(picture, out, 100000); });
+  // The first call of a run also pays for first use of its memory: timed
+  // apart ("first_ms"), the rows give the calls after it.
+  Times first;
+  double found = 0;
+  timed(first, [&] { found = run_extraction(picture, out, 100000); });
+  state.counters["first_ms"] = first.wall * 1e3;
+  Times total;
+  for (auto _ : state) timed(total, [&] { found = run_extraction(picture, out, 100000); });
   tavrin::ext::SetProcessorCountForTesting(0, false);
   state.counters["segments"] = found;
-  (workers == 1 ? g_figures.extract1 : g_figures.extract8) = seconds_per_iteration(state, total);
+  (workers == 1 ? g_figures.extract1 : g_figures.extract8) = per_call(state, total);
   g_figures.found = found;
 }
-BENCHMARK(BM_Extract)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Extract)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // One read of the layer's bytes at memory bandwidth, on 8 workers.
 void BM_ReadLayer(benchmark::State& state) {
   const auto& picture = layer();
   tavrin::ext::SetProcessorCountForTesting(8, true);
-  double total = 0;
+  Times total;
   for (auto _ : state) {
-    total += timed([&] {
+    timed(total, [&] {
       std::atomic<uint64_t> sum{0};
       const auto* words = reinterpret_cast<const uint64_t*>(picture.data());
       tavrin::ext::ParallelFor(int64_t(picture.size() / 8), tavrin::ext::FanOut::AllThreads,
@@ -116,7 +140,7 @@ void BM_ReadLayer(benchmark::State& state) {
     });
   }
   tavrin::ext::SetProcessorCountForTesting(0, false);
-  g_figures.read8 = seconds_per_iteration(state, total);
+  g_figures.read8 = per_call(state, total);
 }
 BENCHMARK(BM_ReadLayer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -125,11 +149,12 @@ void BM_ExtractSolid(benchmark::State& state) {
   const std::vector<uint8_t> picture(std::size_t(kSide) * kSide * 4, 255);
   std::vector<uint8_t> out(std::size_t(1000) * TAVRIN_BS_SEGMENT_SIZE);
   tavrin::ext::SetProcessorCountForTesting(8, true);
-  double total = 0, result = 0;
-  for (auto _ : state) total += timed([&] { result = run_extraction(picture, out, 1000); });
+  Times total;
+  double result = 0;
+  for (auto _ : state) timed(total, [&] { result = run_extraction(picture, out, 1000); });
   tavrin::ext::SetProcessorCountForTesting(0, false);
   state.counters["result"] = result;
-  g_figures.solid = seconds_per_iteration(state, total);
+  g_figures.solid = per_call(state, total);
   g_figures.solidResult = result;
 }
 BENCHMARK(BM_ExtractSolid)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
@@ -141,13 +166,18 @@ void BM_FillPixels(benchmark::State& state) {
   b.set_i32(TAVRIN_BS_FILL_WIDTH, kSide);
   b.set_i32(TAVRIN_BS_FILL_HEIGHT, kSide);
   tavrin::ext::SetProcessorCountForTesting(8, true);
+  Times total;
   for (auto _ : state) {
     state.PauseTiming();
     std::vector<uint8_t> picture = layer();
     state.ResumeTiming();
-    benchmark::DoNotOptimize(FillBackStitchPixels(block, picture.data()));
+    timed(total, [&] { benchmark::DoNotOptimize(FillBackStitchPixels(block, picture.data())); });
+    state.PauseTiming();
+    picture = {};
+    state.ResumeTiming();
   }
   tavrin::ext::SetProcessorCountForTesting(0, false);
+  per_call(state, total);
 }
 BENCHMARK(BM_FillPixels)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -159,9 +189,11 @@ void BM_Clean(benchmark::State& state) {
   std::vector<uint8_t> out(layer().size());
   tavrin::ext::SetProcessorCountForTesting(8, true);
   double passes = 0;
-  for (auto _ : state) passes = CleanBackStitches(block, layer().data(), out.data());
+  Times total;
+  for (auto _ : state) timed(total, [&] { passes = CleanBackStitches(block, layer().data(), out.data()); });
   tavrin::ext::SetProcessorCountForTesting(0, false);
   state.counters["passes"] = passes;
+  per_call(state, total);
 }
 BENCHMARK(BM_Clean)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -191,9 +223,11 @@ void BM_Highlight(benchmark::State& state) {
   b.set_u64(TAVRIN_BS_HIGHLIGHT_GREEN_OUTPUT, reinterpret_cast<uintptr_t>(green.data()));
   tavrin::ext::SetProcessorCountForTesting(8, true);
   double marked = 0;
-  for (auto _ : state) marked = PaintBackStitchAssignedHighlight(block);
+  Times total;
+  for (auto _ : state) timed(total, [&] { marked = PaintBackStitchAssignedHighlight(block); });
   tavrin::ext::SetProcessorCountForTesting(0, false);
   state.counters["marked"] = marked;
+  per_call(state, total);
 }
 BENCHMARK(BM_Highlight)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -203,14 +237,17 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (g_figures.extract8 > 0 && g_figures.read8 > 0) {
-    std::printf("extraction: %.0f segments, %.1f ms on 8 workers (target < 100 ms), %.1f ms on 1 worker\n",
-                g_figures.found, g_figures.extract8 * 1e3, g_figures.extract1 * 1e3);
+  if (g_figures.extract8.wall > 0 && g_figures.read8.wall > 0) {
+    std::printf(
+        "extraction: %.0f segments, %.1f ms on 8 workers (target < 100 ms; CPU %.1f ms over all threads), "
+        "%.1f ms on 1 worker (CPU %.1f ms)\n",
+        g_figures.found, g_figures.extract8.wall * 1e3, g_figures.extract8.cpu * 1e3, g_figures.extract1.wall * 1e3,
+        g_figures.extract1.cpu * 1e3);
     std::printf("one parallel read of the 64 MB layer: %.2f ms; extraction / read = %.1fx (target <= 4x)\n",
-                g_figures.read8 * 1e3, g_figures.extract8 / g_figures.read8);
+                g_figures.read8.wall * 1e3, g_figures.extract8.wall / g_figures.read8.wall);
   }
-  if (g_figures.solid > 0) {
-    std::printf("fully inked layer: %.0f ms, result %.0f\n", g_figures.solid * 1e3, g_figures.solidResult);
+  if (g_figures.solid.wall > 0) {
+    std::printf("fully inked layer: %.0f ms, result %.0f\n", g_figures.solid.wall * 1e3, g_figures.solidResult);
   }
   return 0;
 }

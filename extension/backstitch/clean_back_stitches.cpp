@@ -3,15 +3,18 @@
 // pixels of two-pixel stubs, in all four orientations, until nothing changes.
 #include <atomic>
 #include <cstring>
-#include <memory>
 #include <new>
+#include <vector>
 
 #include "api/backstitch.h"
+#include "backstitch/alpha_bits.hpp"
 #include "core/args.hpp"
 #include "core/export.hpp"
 #include "core/parallel.hpp"
+#include "core/worker_pool.hpp"
 
 using namespace tavrin::ext;
+using namespace tavrin::ext::backstitch;
 
 namespace {
 
@@ -34,21 +37,28 @@ constexpr RuleSet kStubEnd{{NW, N, W, SW, S}, 5, {E}, 1, true};
 
 constexpr int kMaxPassesPerRun = 50;
 
+// One pass. Passes only ever clear pixels, so the picture so far is the
+// source's colours under the alpha bits, which the passes keep up to date;
+// the pixels a pass removes are found while only reading them and cleared
+// afterwards, so every test sees the picture as it was before the pass.
+// Only pixels with alpha 255 are visited.
 struct Pass {
-  const uint8_t* in;
-  uint8_t* out;
+  const uint8_t* pixels;  // the source
+  AlphaBits& alpha;
+  WorkerPool& pool;
+  std::vector<std::size_t>& removed;  // by every pass so far
   int32_t width, height;
 
   bool empty(int64_t x, int64_t y) const {
-    return x < 0 || y < 0 || x >= width || y >= height || in[(static_cast<std::size_t>(y) * width + x) * 4 + 3] == 0;
+    return x < 0 || y < 0 || x >= width || y >= height || !alpha.nonzero(x, y);
   }
   bool same(int64_t x, int64_t y, const uint8_t* p) const {
-    if (x < 0 || y < 0 || x >= width || y >= height) return false;
-    const uint8_t* q = in + (static_cast<std::size_t>(y) * width + x) * 4;
-    return q[3] == 255 && q[0] == p[0] && q[1] == p[1] && q[2] == p[2];
+    if (x < 0 || y < 0 || x >= width || y >= height || !alpha.opaque(x, y)) return false;
+    const uint8_t* q = pixels + (static_cast<std::size_t>(y) * width + x) * 4;
+    return q[0] == p[0] && q[1] == p[1] && q[2] == p[2];
   }
   // Whether the ink pixel (x, y) goes under the rule set turned k quarter turns.
-  bool removed(int64_t x, int64_t y, const uint8_t* p, const RuleSet& set, int k) const {
+  bool goes(int64_t x, int64_t y, const uint8_t* p, const RuleSet& set, int k) const {
     for (int i = 0; i < set.emptyCount; ++i) {
       const int d = (set.empty[i] + 2 * k) & 7;
       if (!empty(x + kDx[d], y + kDy[d])) return false;
@@ -63,24 +73,33 @@ struct Pass {
     }
     return true;
   }
-  // Writes every pixel of the output; returns whether a pixel was removed.
+  // Returns whether a pixel was removed; throws std::bad_alloc when the
+  // removed pixels cannot be listed.
   bool run(const RuleSet& set, int k) const {
-    std::atomic<bool> changed{false};
-    ParallelFor(int64_t{height}, FanOut::AllThreads, [&](uint32_t, int64_t begin, int64_t end) {
-      bool any = false;
-      for (int64_t y = begin; y < end; ++y) {
-        const std::size_t row = static_cast<std::size_t>(y) * width * 4;
-        std::memcpy(out + row, in + row, static_cast<std::size_t>(width) * 4);
-        for (int64_t x = 0; x < width; ++x) {
-          const uint8_t* p = in + row + x * 4;
-          if (p[3] != 255 || !removed(x, y, p, set, k)) continue;
-          std::memset(out + row + x * 4, 0, 4);
-          any = true;
+    std::vector<std::vector<std::size_t>> bands(static_cast<std::size_t>(ParallelWorkerCount(int64_t{height})));
+    std::atomic<bool> failed{false};
+    ParallelFor(pool, int64_t{height}, [&](uint32_t band, int64_t begin, int64_t end) {
+      try {
+        for (int64_t y = begin; y < end; ++y) {
+          const std::size_t row = static_cast<std::size_t>(y) * width;
+          alpha.for_each_opaque_in_row(y, [&](int64_t x) {
+            if (goes(x, y, pixels + (row + x) * 4, set, k)) bands[band].push_back(row + x);
+          });
         }
+      } catch (const std::bad_alloc&) {
+        failed = true;
       }
-      if (any) changed.exchange(true);
     });
-    return changed.load();
+    if (failed) throw std::bad_alloc();
+    bool changed = false;
+    for (const auto& band : bands) {
+      for (std::size_t i : band) {
+        alpha.update(i, 0);
+        removed.push_back(i);
+        changed = true;
+      }
+    }
+    return changed;
   }
 };
 
@@ -93,27 +112,31 @@ TAVRIN_EXPORT double CleanBackStitches(void* params, const void* source, void* d
     const int32_t width = block.i32(TAVRIN_BS_CLEAN_WIDTH), height = block.i32(TAVRIN_BS_CLEAN_HEIGHT);
     if (!picture_size_ok(width, height)) return -1;
     const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-    std::unique_ptr<uint8_t[]> a(new (std::nothrow) uint8_t[bytes]);
-    std::unique_ptr<uint8_t[]> b(new (std::nothrow) uint8_t[bytes]);
-    if (!a || !b) return -1;
-    std::memcpy(a.get(), source, bytes);
-    uint8_t* current = a.get();
-    uint8_t* other = b.get();
+    const auto* pixels = static_cast<const uint8_t*>(source);
+    // Nothing is written before every pass has run, so a failure leaves the
+    // destination as it was; source and destination may be one buffer.
+    std::vector<std::size_t> removed;
     int passes = 0;
-    const auto pass = [&](const RuleSet& set, int k) {
-      const bool changed = Pass{current, other, width, height}.run(set, k);
-      std::swap(current, other);
-      ++passes;
-      return changed;
-    };
-    for (const RuleSet* set : {&kCornerCut, &kBlockCorner}) {
-      for (int k = 0; k < 4; ++k) {
-        for (int n = 0; n < kMaxPassesPerRun && pass(*set, k); ++n) {
+    try {
+      AlphaBits alpha(pixels, width, height);
+      WorkerPool pool;  // the threads of every pass
+      const auto pass = [&](const RuleSet& set, int k) {
+        ++passes;
+        return Pass{pixels, alpha, pool, removed, width, height}.run(set, k);
+      };
+      for (const RuleSet* set : {&kCornerCut, &kBlockCorner}) {
+        for (int k = 0; k < 4; ++k) {
+          for (int n = 0; n < kMaxPassesPerRun && pass(*set, k); ++n) {
+          }
         }
       }
+      for (int k = 0; k < 4; ++k) pass(kStubEnd, k);
+    } catch (const std::bad_alloc&) {
+      return -1;
     }
-    for (int k = 0; k < 4; ++k) pass(kStubEnd, k);
-    std::memcpy(destination, current, bytes);
+    auto* out = static_cast<uint8_t*>(destination);
+    if (out != pixels) std::memcpy(out, pixels, bytes);
+    for (std::size_t i : removed) std::memset(out + i * 4, 0, 4);
     return passes;
   });
 }

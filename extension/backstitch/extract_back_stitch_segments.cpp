@@ -40,7 +40,7 @@ double extract(Block block, ExtractLog& log) {
     return -1;
   }
   const std::size_t accepted = trace.candidates.size();
-  Selection selection = select_segments(picture, trace.candidates);
+  Selection selection = select_segments(picture, lattice.ink, trace.candidates);
   trace.candidates = {};
   std::vector<Candidate>& segments = selection.segments;
   std::stable_sort(segments.begin(), segments.end(),

@@ -9,10 +9,12 @@
 
 #include "api/backstitch.h"
 #include "backstitch/fill_rules.hpp"
+#include "backstitch/alpha_bits.hpp"
 #include "core/args.hpp"
 #include "core/debug_log.hpp"
 #include "core/export.hpp"
 #include "core/parallel.hpp"
+#include "core/worker_pool.hpp"
 
 using namespace tavrin::ext;
 using namespace tavrin::ext::backstitch;
@@ -29,7 +31,8 @@ struct Colour {
 // needed for the matches not to see each other's changes.
 class Filler {
  public:
-  Filler(uint8_t* pixels, int32_t width, int32_t height) : px_(pixels), w_(width), h_(height) {}
+  Filler(uint8_t* pixels, int32_t width, int32_t height)
+      : px_(pixels), w_(width), h_(height), alpha_(pixels, width, height) {}
 
   uint64_t apply(const OrientedRule& rule) {
     switch (rule.family) {
@@ -45,9 +48,9 @@ class Filler {
  private:
   uint8_t* at(int64_t x, int64_t y) const { return px_ + (static_cast<std::size_t>(y) * w_ + x) * 4; }
   bool inside(int64_t x, int64_t y) const { return x >= 0 && y >= 0 && x < w_ && y < h_; }
-  bool ink(int64_t x, int64_t y) const { return inside(x, y) && at(x, y)[3] == 255; }
-  // Outside the picture counts as empty.
-  bool empty_or_outside(int64_t x, int64_t y) const { return !inside(x, y) || at(x, y)[3] == 0; }
+  // Alpha 255, and alpha 0 or outside the picture, from the alpha bits.
+  bool ink(int64_t x, int64_t y) const { return inside(x, y) && alpha_.opaque(x, y); }
+  bool empty_or_outside(int64_t x, int64_t y) const { return !inside(x, y) || !alpha_.nonzero(x, y); }
   std::size_t index(int64_t x, int64_t y) const { return static_cast<std::size_t>(y) * w_ + x; }
 
   bool requirements(const OrientedRule& rule, int64_t x, int64_t y) const {
@@ -61,15 +64,25 @@ class Filler {
   }
 
   // Runs match(x, y, targets) for every anchor, rows split over workers; the
-  // bands' targets come back in band order.
+  // bands' targets come back in band order. With a gate, a pixel every match
+  // needs at alpha 255, only the anchors whose gate pixel has it are tried.
   template <class Match>
-  std::vector<std::vector<std::size_t>> collect(Match&& match) {
+  std::vector<std::vector<std::size_t>> collect(const Offset* gate, Match&& match) {
     std::vector<std::vector<std::size_t>> bands(static_cast<std::size_t>(ParallelWorkerCount(int64_t{h_})));
     std::atomic<bool> failed{false};
-    ParallelFor(int64_t{h_}, FanOut::AllThreads, [&](uint32_t k, int64_t begin, int64_t end) {
+    ParallelFor(pool_, int64_t{h_}, [&](uint32_t k, int64_t begin, int64_t end) {
       try {
         for (int64_t y = begin; y < end; ++y) {
-          for (int64_t x = 0; x < w_; ++x) match(x, y, bands[k]);
+          if (gate == nullptr) {
+            for (int64_t x = 0; x < w_; ++x) match(x, y, bands[k]);
+            continue;
+          }
+          const int64_t gy = y + gate->dy;
+          if (gy < 0 || gy >= h_) continue;
+          alpha_.for_each_opaque_in_row(gy, [&](int64_t gx) {
+            const int64_t x = gx - gate->dx;
+            if (x >= 0 && x < w_) match(x, y, bands[k]);
+          });
         }
       } catch (...) {
         failed = true;
@@ -91,17 +104,21 @@ class Filler {
     for (const auto& band : bands) {
       for (std::size_t i : band) {
         uint8_t* p = px_ + i * 4;
-        if (p[3] != 0) ++count, p[3] = 0;
+        if (p[3] != 0) ++count, p[3] = 0, alpha_.update(i, 0);
       }
     }
     return count;
   }
 
+  // The first pixel a rule needs inked, if any.
+  static const Offset* gate_of(const OrientedRule& rule) { return rule.ink.empty() ? nullptr : &rule.ink.front(); }
+
   uint64_t apply_fill(const OrientedRule& rule) {
     const Colour c = colour_of(rule.name);
     const bool anchored = rule.family == RuleFamily::Anchored;
-    const auto bands = collect([&](int64_t x, int64_t y, std::vector<std::size_t>& out) {
-      if (at(x, y)[3] != 255) return;
+    static constexpr Offset kAnchor{0, 0};
+    const auto bands = collect(&kAnchor, [&](int64_t x, int64_t y, std::vector<std::size_t>& out) {
+      if (!alpha_.opaque(x, y)) return;
       if (anchored) {
         if (!rule.corner.none() && ((x & 7) != rule.corner.x || (y & 7) != rule.corner.y)) return;
         if (rule.rowCondition >= 0 && (y & 7) != rule.rowCondition) return;
@@ -128,6 +145,7 @@ class Filler {
         uint8_t* p = px_ + i * 4;
         if (p[3] == 255) continue;
         p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = 255;
+        alpha_.update(i, 255);
         ++count;
       }
     }
@@ -135,7 +153,7 @@ class Filler {
   }
 
   uint64_t apply_deletion(const OrientedRule& rule) {
-    const auto bands = collect([&](int64_t x, int64_t y, std::vector<std::size_t>& out) {
+    const auto bands = collect(gate_of(rule), [&](int64_t x, int64_t y, std::vector<std::size_t>& out) {
       if (x + rule.cols > w_ || y + rule.rows > h_ || !requirements(rule, x, y)) return;
       for (const Offset& o : rule.erase) {
         const int64_t tx = x + o.dx;
@@ -149,7 +167,7 @@ class Filler {
   uint64_t apply_normalisation(const OrientedRule& rule) {
     const Colour c = colour_of(rule.name);
     const int column = rule.mirrored ? 7 : 0;
-    const auto fills = collect([&](int64_t x, int64_t y, std::vector<std::size_t>& out) {
+    const auto fills = collect(gate_of(rule), [&](int64_t x, int64_t y, std::vector<std::size_t>& out) {
       if ((y & 7) != 0 || (x & 7) != column) return;
       for (const Offset& o : rule.ink) {
         if (!ink(x + o.dx, y + o.dy)) return;
@@ -167,7 +185,7 @@ class Filler {
       for (std::size_t i : list) {
         if ((i & kClearBit) == 0) continue;
         uint8_t* p = px_ + (i & ~kClearBit) * 4;
-        if (p[3] != 0) ++count, p[3] = 0;
+        if (p[3] != 0) ++count, p[3] = 0, alpha_.update(i & ~kClearBit, 0);
       }
     }
     for (const auto& list : fills) {
@@ -176,6 +194,7 @@ class Filler {
         uint8_t* p = px_ + i * 4;
         if (p[3] != 255) ++count;
         p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = 255;
+        alpha_.update(i, 255);
       }
     }
     return count;
@@ -185,7 +204,10 @@ class Filler {
 
   uint8_t* px_;
   int32_t w_, h_;
+  AlphaBits alpha_;
   std::map<std::string, int> palette_;
+  // The threads of every rule application, started once for the call.
+  WorkerPool pool_;
 };
 
 void Filler::left_edge_bars() {
@@ -196,23 +218,25 @@ void Filler::left_edge_bars() {
   };
   std::vector<std::vector<Move>> bands(static_cast<std::size_t>(ParallelWorkerCount(int64_t{h_})));
   std::atomic<bool> failed{false};
-  ParallelFor(int64_t{h_}, FanOut::AllThreads, [&](uint32_t k, int64_t begin, int64_t end) {
+  ParallelFor(pool_, int64_t{h_}, [&](uint32_t k, int64_t begin, int64_t end) {
     try {
       for (int64_t y = begin; y < end && y + 3 < h_; ++y) {
-        for (int64_t x = 8; x + 3 < w_; x += 8) {
+        // Every match has alpha 255 at (x, y).
+        alpha_.for_each_opaque_in_row(y, [&](int64_t x) {
+          if ((x & 7) != 0 || x < 8 || x + 3 >= w_) return;
           bool match = true;
           for (int64_t r = y; r < y + 4 && match; ++r) {
-            match = at(x, r)[3] == 255 && at(x + 1, r)[3] == 255 && at(x + 2, r)[3] == 0 && at(x + 3, r)[3] == 0 &&
-                    at(x - 1, r)[3] == 0;
+            match = alpha_.opaque(x, r) && alpha_.opaque(x + 1, r) && !alpha_.nonzero(x + 2, r) &&
+                    !alpha_.nonzero(x + 3, r) && !alpha_.nonzero(x - 1, r);
           }
-          if (!match) continue;
+          if (!match) return;
           for (int64_t r = y; r < y + 4; ++r) {
             uint32_t a, b;
             std::memcpy(&a, at(x, r), 4);
             std::memcpy(&b, at(x + 1, r), 4);
             bands[k].push_back({index(x - 1, r), a, b});
           }
-        }
+        });
       }
     } catch (...) {
       failed = true;
@@ -223,6 +247,8 @@ void Filler::left_edge_bars() {
     for (const Move& m : band) {
       std::memcpy(px_ + m.left * 4, &m.fromX, 4);
       std::memcpy(px_ + (m.left + 1) * 4, &m.fromX1, 4);
+      alpha_.update(m.left, px_[m.left * 4 + 3]);
+      alpha_.update(m.left + 1, px_[(m.left + 1) * 4 + 3]);
     }
   }
 }

@@ -2,6 +2,7 @@
 #include "backstitch/lattice.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 
 #include "core/parallel.hpp"
@@ -31,8 +32,15 @@ struct BandCensus {
 
 inline void count_run(uint64_t* runs, int64_t length) { ++runs[length >= 16 ? 16 : length]; }
 
+// Whether the alpha bytes of eight RGBA pixels are all 0.
+inline bool all_clear(const uint8_t* p) noexcept {
+  uint64_t w[4];
+  std::memcpy(w, p, sizeof w);
+  return ((w[0] | w[1] | w[2] | w[3]) & 0xFF000000FF000000u) == 0;
+}
+
 void scan_band(const Picture& picture, int32_t y0, int32_t y1, int32_t nodeColumns, uint8_t* upper, uint8_t* lower,
-               BandCensus& band) {
+               InkBits& ink, BandCensus& band) {
   const int32_t w = picture.width;
   band.prefix.assign(static_cast<std::size_t>(w), 0);
   band.suffix.assign(static_cast<std::size_t>(w), 0);
@@ -42,15 +50,27 @@ void scan_band(const Picture& picture, int32_t y0, int32_t y1, int32_t nodeColum
   uint64_t zeros = 0;
   for (int32_t y = y0; y < y1; ++y) {
     const uint8_t* row = picture.at(0, y);
+    uint8_t* bits = ink.row(y);
+    // The ink bits of the row above within the band: a column there holds
+    // an open vertical run exactly when its bit is set.
+    const uint8_t* above = y > y0 ? ink.row(y - 1) : nullptr;
     const int32_t rowsAbove = y - y0;
     int64_t run = 0;
-    for (int32_t x = 0; x < w; ++x) {
+    for (int32_t x = 0; x < w;) {
+      // Most of a back-stitch layer is empty: eight clear pixels that close
+      // no run are counted at once.
+      if ((x & 7) == 0 && x + 8 <= w && run == 0 && (above == nullptr || above[(x + InkBits::kPad) >> 3] == 0) &&
+          all_clear(row + static_cast<std::size_t>(x) * 4)) {
+        zeros += 8;
+        x += 8;
+        continue;
+      }
       const uint8_t* p = row + static_cast<std::size_t>(x) * 4;
       const int a = p[3];
       int32_t& vertical = current[static_cast<std::size_t>(x)];
-      // Most of a back-stitch layer is empty and closes no run.
       if (a == 0 && vertical == 0 && run == 0) {
         ++zeros;
+        ++x;
         continue;
       }
       ++band.alphaBands[band_of_alpha(a)];
@@ -64,8 +84,10 @@ void scan_band(const Picture& picture, int32_t y0, int32_t y1, int32_t nodeColum
           }
           vertical = 0;
         }
+        ++x;
         continue;
       }
+      InkBits::set(bits, x);
       ++run;
       ++vertical;
       if (band.firstY < 0) band.firstX = x, band.firstY = y;
@@ -82,6 +104,7 @@ void scan_band(const Picture& picture, int32_t y0, int32_t y1, int32_t nodeColum
         lastCount = &band.colours[key];
       }
       ++*lastCount;
+      ++x;
     }
     if (run > 0) count_run(band.horizontalRuns, run);
     // Node row ny reads pixel rows 4 ny - 1 (upper) and 4 ny (lower), the
@@ -90,12 +113,9 @@ void scan_band(const Picture& picture, int32_t y0, int32_t y1, int32_t nodeColum
                       : (y & 3) == 0 ? lower + static_cast<std::size_t>(y / 4) * nodeColumns
                                      : nullptr;
     if (counts != nullptr) {
+      // Bits outside the picture are clear.
       for (int32_t nx = 0; nx < nodeColumns; ++nx) {
-        const int64_t left = 4 * int64_t{nx} - 1;
-        uint8_t c = 0;
-        if (left >= 0 && left < w && row[left * 4 + 3] >= kInkAlpha) ++c;
-        if (left + 1 < w && row[(left + 1) * 4 + 3] >= kInkAlpha) ++c;
-        counts[nx] = c;
+        counts[nx] = static_cast<uint8_t>(__builtin_popcountll(ink.bits(4 * int64_t{nx} - 1, y, 2)));
       }
     }
   }
@@ -120,10 +140,11 @@ Lattice scan_picture(const Picture& picture, InkCensus& census) {
   std::vector<uint8_t> upper(nodes, 0), lower(nodes, 0);
   const auto bands = static_cast<std::size_t>(ParallelWorkerCount(int64_t{picture.height}));
   std::vector<BandCensus> perBand(bands);
+  lattice.ink.resize(picture.width, picture.height);
   ParallelFor(int64_t{picture.height}, FanOut::AllThreads, [&](uint32_t k, int64_t begin, int64_t end) {
     if (begin < end) {
       scan_band(picture, static_cast<int32_t>(begin), static_cast<int32_t>(end), lattice.columns, upper.data(),
-                lower.data(), perBand[k]);
+                lower.data(), lattice.ink, perBand[k]);
     }
   });
 

@@ -1,11 +1,12 @@
 #pragma once
 // The pixel geometry of back-stitch extraction: the picture view, the inked
 // test and colour key, node points of the half-stitch lattice, the distance to
-// a segment, the nearest inked pixel search and the hit grid.
+// a segment, the ink bits with their searches and the hit grid.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -81,41 +82,81 @@ inline bool within(Point p, Point a, Point b, double r) noexcept {
   return std::sqrt(d2) <= r;
 }
 
-struct NearestInk {
-  bool found = false;
-  int32_t x = 0, y = 0;
-  double distance = 0;
+// Floor and ceiling of coordinates well inside the int64 range, without a
+// library call.
+inline int64_t floor_int(double v) noexcept {
+  const auto i = static_cast<int64_t>(v);
+  return static_cast<double>(i) > v ? i - 1 : i;
+}
+inline int64_t ceil_int(double v) noexcept {
+  const auto i = static_cast<int64_t>(v);
+  return static_cast<double>(i) < v ? i + 1 : i;
+}
+
+// One bit per pixel, set when the pixel is inked. Each row has 64 empty bits
+// before pixel 0 and at least 64 after the last pixel, so the bits of up to 57
+// pixels from any column -64 .. width are one unaligned load.
+struct InkBits {
+  static constexpr int64_t kPad = 64;
+  int32_t width = 0;
+  int32_t height = 0;
+  std::size_t pitch = 0;  // bytes per row
+  std::vector<uint8_t> bytes;
+
+  void resize(int32_t w, int32_t h) {
+    width = w;
+    height = h;
+    pitch = (static_cast<std::size_t>(w) + 2 * kPad + 7) / 8 + 8;
+    bytes.assign(pitch * static_cast<std::size_t>(h), 0);
+  }
+  uint8_t* row(int64_t y) noexcept { return bytes.data() + static_cast<std::size_t>(y) * pitch; }
+  const uint8_t* row(int64_t y) const noexcept { return bytes.data() + static_cast<std::size_t>(y) * pitch; }
+  // Bits of pixels x .. x + count - 1 of row y (0 <= y < height, count <= 57),
+  // pixel x in bit 0.
+  uint64_t bits(int64_t x, int64_t y, int count) const noexcept {
+    const int64_t b = x + kPad;
+    uint64_t w;
+    std::memcpy(&w, row(y) + (b >> 3), sizeof w);
+    return (w >> (b & 7)) & ((uint64_t{1} << count) - 1);
+  }
+  static void set(uint8_t* row, int64_t x) noexcept {
+    row[(x + kPad) >> 3] |= static_cast<uint8_t>(1u << ((x + kPad) & 7));
+  }
 };
 
-// The nearest inked pixel within radius r of (x, y), of colour key `colour`
-// when `anyColour` is false. Rows ascending, columns ascending; among equally
-// near pixels the last one visited wins.
-inline NearestInk nearest_inked(const Picture& picture, double x, double y, double r, bool anyColour,
-                                uint32_t colour) noexcept {
-  NearestInk best;
-  double bestD2 = r * r + 1e-9;
-  const int64_t i0 = std::max<int64_t>(0, static_cast<int64_t>(std::floor(x - r)));
-  const int64_t i1 = std::min<int64_t>(picture.width - 1, static_cast<int64_t>(std::ceil(x + r)));
-  const int64_t j0 = std::max<int64_t>(0, static_cast<int64_t>(std::floor(y - r)));
-  const int64_t j1 = std::min<int64_t>(picture.height - 1, static_cast<int64_t>(std::ceil(y + r)));
-  for (int64_t j = j0; j <= j1; ++j) {
-    const double ddy = static_cast<double>(j) - y;
-    for (int64_t i = i0; i <= i1; ++i) {
-      const uint8_t* p = picture.at(i, j);
-      if (p[3] < kInkAlpha) continue;
-      if (!anyColour && colour_key(p) != colour) continue;
-      const double ddx = static_cast<double>(i) - x;
-      const double d2 = ddx * ddx + ddy * ddy;
-      if (d2 <= bestD2) {
-        bestD2 = d2;
-        best.found = true;
-        best.x = static_cast<int32_t>(i);
-        best.y = static_cast<int32_t>(j);
-      }
+// Calls fn(x) for every inked pixel x0 <= x <= x1 of row y (x0 >= -64,
+// x1 <= width), columns ascending.
+template <class Fn>
+inline void for_each_inked(const InkBits& ink, int64_t y, int64_t x0, int64_t x1, Fn&& fn) {
+  for (int64_t x = x0; x <= x1; x += 57) {
+    uint64_t w = ink.bits(x, y, static_cast<int>(std::min<int64_t>(57, x1 - x + 1)));
+    while (w != 0) {
+      fn(x + __builtin_ctzll(w));
+      w &= w - 1;
     }
   }
-  if (best.found) best.distance = std::sqrt(bestD2);
-  return best;
+}
+
+// Whether an inked pixel of colour key `colour` lies within radius r of
+// (x, y): a pixel centre whose squared distance is at most r^2 + 1e-9.
+inline bool ink_of_colour_within(const Picture& picture, const InkBits& ink, double x, double y, double r,
+                                 uint32_t colour) noexcept {
+  const double limit = r * r + 1e-9;
+  const int64_t i0 = std::max<int64_t>(0, floor_int(x - r));
+  const int64_t i1 = std::min<int64_t>(picture.width - 1, ceil_int(x + r));
+  const int64_t j0 = std::max<int64_t>(0, floor_int(y - r));
+  const int64_t j1 = std::min<int64_t>(picture.height - 1, ceil_int(y + r));
+  for (int64_t j = j0; j <= j1; ++j) {
+    const double ddy = static_cast<double>(j) - y;
+    bool found = false;
+    for_each_inked(ink, j, i0, i1, [&](int64_t i) {
+      if (found || colour_key(picture.at(i, j)) != colour) return;
+      const double ddx = static_cast<double>(i) - x;
+      if (ddx * ddx + ddy * ddy <= limit) found = true;
+    });
+    if (found) return true;
+  }
+  return false;
 }
 
 // Node kinds: both coordinates even, one odd, both odd.
@@ -125,11 +166,12 @@ inline NodeKind node_kind(int64_t nx, int64_t ny) noexcept {
 }
 
 // The hit grid: one byte per lattice node, 1 when at least one of the four
-// pixels around the node is inked.
+// pixels around the node is inked; and the picture's ink bits.
 struct Lattice {
   int32_t columns = 0;
   int32_t rows = 0;
   std::vector<uint8_t> hit;
+  InkBits ink;
   bool is_hit(int64_t nx, int64_t ny) const noexcept {
     return nx >= 0 && ny >= 0 && nx < columns && ny < rows &&
            hit[static_cast<std::size_t>(ny) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(nx)] != 0;

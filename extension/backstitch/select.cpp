@@ -3,6 +3,7 @@
 #include "backstitch/select.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <new>
@@ -30,7 +31,7 @@ inline NodeSegment points_of(const Candidate& c) { return {node_point(c.x1, c.y1
 // pixel within reach lies there), widened a little; every pixel visited gets
 // the exact distance test.
 template <class Fn>
-void for_each_tight(const Picture& picture, Point a, Point b, uint32_t colour, Fn&& fn) {
+void for_each_tight(const Picture& picture, const InkBits& ink, Point a, Point b, uint32_t colour, Fn&& fn) {
   constexpr double kSlack = 1e-6;
   const int64_t bx0 = std::max<int64_t>(0, static_cast<int64_t>(std::floor(std::min(a.x, b.x) - kTight)));
   const int64_t bx1 =
@@ -51,12 +52,11 @@ void for_each_tight(const Picture& picture, Point a, Point b, uint32_t colour, F
       x0 = std::max(x0, static_cast<int64_t>(std::floor(std::min(xa, xb) - kTight - kSlack)));
       x1 = std::min(x1, static_cast<int64_t>(std::ceil(std::max(xa, xb) + kTight + kSlack)));
     }
-    for (int64_t x = x0; x <= x1; ++x) {
-      const uint8_t* p = picture.at(x, y);
-      if (p[3] < kInkAlpha || colour_key(p) != colour) continue;
+    for_each_inked(ink, y, x0, x1, [&](int64_t x) {
+      if (colour_key(picture.at(x, y)) != colour) return;
       const Point q{static_cast<double>(x), static_cast<double>(y)};
       if (within(q, a, b, kTight)) fn(x, y);
-    }
+    });
   }
 }
 
@@ -154,8 +154,8 @@ class Trimmer {
  public:
   // Trims only shorten segments, so a grid of the segments as they were
   // before trimming still finds every segment near a point.
-  Trimmer(const Picture& picture, std::vector<Candidate>& segments)
-      : picture_(picture), segments_(segments), grid_(picture) {
+  Trimmer(const Picture& picture, const InkBits& ink, std::vector<Candidate>& segments)
+      : picture_(picture), ink_(ink), segments_(segments), grid_(picture) {
     for (std::size_t i = 0; i < segments.size(); ++i) grid_.add(segments[i], i);
   }
 
@@ -206,7 +206,7 @@ class Trimmer {
       if (!near_other(s, lerp(a, b, static_cast<double>(k) / samples), kAlong)) return false;
     }
     bool covered = true;
-    for_each_tight(picture_, a, b, segments_[s].colour, [&](int64_t x, int64_t y) {
+    for_each_tight(picture_, ink_, a, b, segments_[s].colour, [&](int64_t x, int64_t y) {
       if (!covered) return;
       const Point p{static_cast<double>(x), static_cast<double>(y)};
       if (!within(p, ra, rb, kTight) && !near_other(s, p, kTight)) covered = false;
@@ -215,6 +215,7 @@ class Trimmer {
   }
 
   const Picture& picture_;
+  const InkBits& ink_;
   std::vector<Candidate>& segments_;
   KeptGrid grid_;
 };
@@ -297,53 +298,90 @@ uint64_t join_segments(std::vector<Candidate>& segments) {
   return joins;
 }
 
-Selection select_segments(const Picture& picture, std::vector<Candidate>& candidates) {
-  // Each candidate's tight pixels, counted and then listed by workers: the
-  // keep pass reads the lists instead of measuring distances again.
+Selection select_segments(const Picture& picture, const InkBits& ink, std::vector<Candidate>& candidates) {
+  // Each candidate's tight pixels, listed by workers into lists of their
+  // own: the keep pass reads the lists instead of measuring distances again.
   const auto n = static_cast<int64_t>(candidates.size());
   if (candidates.size() > UINT32_MAX) throw std::bad_alloc();
-  ParallelFor(n, FanOut::AllThreads, [&](uint32_t, int64_t begin, int64_t end) {
-    for (int64_t i = begin; i < end; ++i) {
-      Candidate& c = candidates[static_cast<std::size_t>(i)];
-      const NodeSegment s = points_of(c);
-      int32_t tight = 0;
-      for_each_tight(picture, s.a, s.b, c.colour, [&](int64_t, int64_t) { ++tight; });
-      c.tightPixels = tight;
-      c.id = static_cast<uint32_t>(i);
+  const auto workers = static_cast<std::size_t>(ParallelWorkerCount(n));
+  std::vector<std::vector<uint32_t>> lists(workers);  // pixel indices: pictures hold under 2^31 pixels
+  std::vector<std::size_t> listStart(candidates.size());
+  std::vector<uint32_t> listOwner(candidates.size());
+  std::atomic<bool> outOfMemory{false};
+  ParallelFor(n, FanOut::AllThreads, [&](uint32_t k, int64_t begin, int64_t end) {
+    try {
+      std::vector<uint32_t>& list = lists[k];
+      for (int64_t i = begin; i < end; ++i) {
+        Candidate& c = candidates[static_cast<std::size_t>(i)];
+        const NodeSegment s = points_of(c);
+        const std::size_t start = list.size();
+        for_each_tight(picture, ink, s.a, s.b, c.colour, [&](int64_t x, int64_t y) {
+          list.push_back(static_cast<uint32_t>(y * picture.width + x));
+        });
+        c.tightPixels = static_cast<int32_t>(list.size() - start);
+        c.id = static_cast<uint32_t>(i);
+        listStart[static_cast<std::size_t>(i)] = start;
+        listOwner[static_cast<std::size_t>(i)] = k;
+      }
+    } catch (const std::bad_alloc&) {
+      outOfMemory.store(true);
     }
   });
-  std::vector<std::size_t> listStart(candidates.size() + 1, 0);
+  if (outOfMemory.load()) throw std::bad_alloc();
+
+  // The ranking: tight lines first, then more tight pixels, then shorter;
+  // equal ones in traced order (a stable sort of the candidates).
+  struct Rank {
+    bool loose;
+    int32_t tight;
+    double length;
+    uint32_t id;
+  };
+  std::vector<Rank> order(candidates.size());
   for (std::size_t i = 0; i < candidates.size(); ++i) {
-    listStart[i + 1] = listStart[i] + static_cast<std::size_t>(candidates[i].tightPixels);
+    const Candidate& c = candidates[i];
+    order[i] = {!(c.maxDeviation <= kTight), c.tightPixels, c.length, c.id};
   }
-  std::vector<std::size_t> tightPixels(listStart.back());
-  ParallelFor(n, FanOut::AllThreads, [&](uint32_t, int64_t begin, int64_t end) {
-    for (int64_t i = begin; i < end; ++i) {
-      const Candidate& c = candidates[static_cast<std::size_t>(i)];
-      const NodeSegment s = points_of(c);
-      std::size_t* out = tightPixels.data() + listStart[static_cast<std::size_t>(i)];
-      for_each_tight(picture, s.a, s.b, c.colour, [&](int64_t x, int64_t y) {
-        *out++ = static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) + static_cast<std::size_t>(x);
-      });
-    }
-  });
-  std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-    const bool ta = a.maxDeviation <= kTight, tb = b.maxDeviation <= kTight;
-    if (ta != tb) return ta;
-    if (a.tightPixels != b.tightPixels) return a.tightPixels > b.tightPixels;
-    return a.length < b.length;
+  std::sort(order.begin(), order.end(), [](const Rank& a, const Rank& b) {
+    if (a.loose != b.loose) return b.loose;
+    if (a.tight != b.tight) return a.tight > b.tight;
+    if (a.length != b.length) return a.length < b.length;
+    return a.id < b.id;
   });
 
+  // The candidates and their tight pixel lists gathered in rank order by
+  // workers, so that the sequential keep pass reads both front to back.
+  std::vector<Candidate> ranked(candidates.size());
+  std::vector<std::size_t> rankedStart(candidates.size() + 1, 0);
+  for (std::size_t r = 0; r < order.size(); ++r) {
+    rankedStart[r + 1] = rankedStart[r] + static_cast<std::size_t>(order[r].tight);
+  }
+  std::vector<uint32_t> rankedPixels(rankedStart.back());
+  ParallelFor(n, FanOut::AllThreads, [&](uint32_t, int64_t begin, int64_t end) {
+    for (auto r = static_cast<std::size_t>(begin); r < static_cast<std::size_t>(end); ++r) {
+      const uint32_t id = order[r].id;
+      ranked[r] = candidates[id];
+      const uint32_t* first = lists[listOwner[id]].data() + listStart[id];
+      std::copy(first, first + order[r].tight, rankedPixels.data() + rankedStart[r]);
+    }
+  });
+  lists = {};
+  order = {};
+
   Selection out;
-  std::vector<uint8_t> explained(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height), 0);
+  // One bit per pixel: explained by a kept candidate.
+  std::vector<uint64_t> explained(
+      (static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) + 63) / 64, 0);
+  const auto isExplained = [&](uint32_t p) { return (explained[p >> 6] >> (p & 63)) & 1; };
   KeptGrid grid(picture);
   std::vector<Candidate>& kept = out.segments;
-  for (const Candidate& c : candidates) {
+  for (std::size_t r = 0; r < ranked.size(); ++r) {
+    const Candidate& c = ranked[r];
     const NodeSegment s = points_of(c);
-    const std::size_t* first = tightPixels.data() + listStart[c.id];
-    const std::size_t* last = tightPixels.data() + listStart[c.id + 1];
+    const uint32_t* first = rankedPixels.data() + rankedStart[r];
+    const uint32_t* last = rankedPixels.data() + rankedStart[r + 1];
     int32_t unexplained = 0;
-    for (const std::size_t* p = first; p != last; ++p) unexplained += explained[*p] == 0;
+    for (const uint32_t* p = first; p != last; ++p) unexplained += isExplained(*p) == 0;
     bool keep;
     if (c.tightPixels == 0) {
       keep = false;
@@ -366,14 +404,14 @@ Selection select_segments(const Picture& picture, std::vector<Candidate>& candid
     }
     kept.push_back(c);
     grid.add(c, kept.size() - 1);
-    for (const std::size_t* p = first; p != last; ++p) explained[*p] = 1;
+    for (const uint32_t* p = first; p != last; ++p) explained[*p >> 6] |= uint64_t{1} << (*p & 63);
   }
   out.kept = kept.size();
   explained = {};
 
   out.joined = join_segments(out.segments);
 
-  Trimmer trimmer(picture, out.segments);
+  Trimmer trimmer(picture, ink, out.segments);
   for (std::size_t i = 0; i < out.segments.size(); ++i) {
     const Candidate before = out.segments[i];
     if (!trimmer.trim(i)) continue;

@@ -30,8 +30,9 @@ struct Selection {
 };
 
 // Counts each candidate's tight pixels (candidates split over worker
-// threads), ranks, keeps, joins and trims. The candidates are reordered.
-Selection select_segments(const Picture& picture, std::vector<Candidate>& candidates);
+// threads), ranks, keeps, joins and trims. The candidates keep their order
+// and get their tight pixel counts and ids.
+Selection select_segments(const Picture& picture, const InkBits& ink, std::vector<Candidate>& candidates);
 
 // Joining in passes that restart from the first segment after every join.
 // join_segments gives the same list and count by resuming where the last

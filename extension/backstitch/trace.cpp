@@ -6,33 +6,18 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/parallel.hpp"
 
 namespace tavrin::ext::backstitch {
 namespace {
 
-struct Step {
-  int8_t dx, dy;
-  int8_t lengthClass;
-};
-
 constexpr int class_of(int m) { return m <= 1 ? 0 : m == 2 ? 1 : m <= 4 ? 2 : m <= 8 ? 3 : 4; }
 
-struct StepList {
-  Step steps[kStepCount];
-  constexpr StepList() : steps() {
-    int n = 0;
-    for (int dx = 0; dx <= kReach; ++dx) {
-      for (int dy = -kReach; dy <= kReach; ++dy) {
-        if (dx == 0 && dy <= 0) continue;
-        const int m = std::max(dx, dy < 0 ? -dy : dy);
-        steps[n++] = {static_cast<int8_t>(dx), static_cast<int8_t>(dy), static_cast<int8_t>(class_of(m))};
-      }
-    }
-  }
-};
-constexpr StepList kSteps;
+// The steps tried from a node: dx 0 with dy 1 .. kReach, then every dx
+// 1 .. kReach with dy -kReach .. kReach, in that order.
+static_assert(kStepCount == kReach + kReach * (2 * kReach + 1));
 
 struct VoteList {
   // Few colours meet along one candidate; a small array keeps the order in
@@ -57,8 +42,109 @@ enum class Outcome { Accepted, PathBroken, ColourChange };
 // not bridge the gap.
 constexpr double kSampleRadius = 1 - 1e-6;
 
+// The nearest inked pixel of any colour within kSampleRadius of a point
+// inside the picture, with its squared distance. The radius is under 1, so
+// only the 2 x 2 block whose top left pixel is (floor x, floor y) can lie
+// within it: every other pixel of the search window is at least 1 away. Rows
+// ascending, columns ascending; among equally near pixels the last one wins.
+struct SampleHit {
+  bool found;
+  int64_t x, y;
+  double d2;
+};
+inline SampleHit nearest_sample_any(const InkBits& ink, int64_t height, double x, double y) noexcept {
+  const int64_t i0 = floor_int(x), j0 = floor_int(y);
+  const uint64_t top = ink.bits(i0, j0, 2);
+  const uint64_t bottom = j0 + 1 < height ? ink.bits(i0, j0 + 1, 2) : 0;
+  SampleHit h{false, 0, 0, kSampleRadius * kSampleRadius + 1e-9};
+  if ((top | bottom) == 0) return h;
+  const double dx0 = static_cast<double>(i0) - x, dx1 = static_cast<double>(i0 + 1) - x;
+  const double xx0 = dx0 * dx0, xx1 = dx1 * dx1;
+  const auto take = [&](int64_t i, int64_t j, double d2) {
+    if (d2 <= h.d2) h = {true, i, j, d2};
+  };
+  if (top != 0) {
+    const double dy = static_cast<double>(j0) - y, yy = dy * dy;
+    if (top & 1) take(i0, j0, xx0 + yy);
+    if (top & 2) take(i0 + 1, j0, xx1 + yy);
+  }
+  if (bottom != 0) {
+    const double dy = static_cast<double>(j0 + 1) - y, yy = dy * dy;
+    if (bottom & 1) take(i0, j0 + 1, xx0 + yy);
+    if (bottom & 2) take(i0 + 1, j0 + 1, xx1 + yy);
+  }
+  return h;
+}
+
+// Whether nearest_sample_any finds a pixel (without distances when the
+// pixel of the 2 x 2 block nearest to the point, within sqrt(0.5), is inked).
+inline bool sample_has_ink(const InkBits& ink, int64_t height, double x, double y) noexcept {
+  const int64_t i0 = floor_int(x), j0 = floor_int(y);
+  const uint64_t top = ink.bits(i0, j0, 2);
+  const uint64_t bottom = j0 + 1 < height ? ink.bits(i0, j0 + 1, 2) : 0;
+  const uint64_t block = top | (bottom << 2);
+  if (block == 0) return false;
+  const int nearest = (x - static_cast<double>(i0) >= 0.5 ? 1 : 0) | (y - static_cast<double>(j0) >= 0.5 ? 2 : 0);
+  if (((block >> nearest) & 1) != 0) return true;
+  return nearest_sample_any(ink, height, x, y).found;
+}
+
+// The pixel nearest to a sample, relative to the start node's pixel, when
+// it lies clearly within half a pixel of the sample on both axes.
+struct NearPixel {
+  int8_t dx, dy;
+  bool sure;
+};
+
+// Length in pixels, sample count and the samples' near pixels of every step
+// (dy from -kReach), worked out once.
+struct StepTable {
+  double length[kReach + 1][2 * kReach + 1];
+  int samples[kReach + 1][2 * kReach + 1];
+  const NearPixel* near[kReach + 1][2 * kReach + 1];  // index k = 1 .. samples - 1
+  std::vector<NearPixel> pixels;
+};
+
+// For a start node other than node 0 on both axes and a far node other than
+// node 0 vertically, the sample k is the start pixel plus t (4 dx, 4 dy) with
+// t = k / n, rounded once more in the addition: an offset that is nearest
+// to the rounded point by at least 1e-6 on each axis stays within half a
+// pixel of the point actually sampled, far inside the sample radius.
+const StepTable& step_table() {
+  static const StepTable table = [] {
+    StepTable t{};
+    std::vector<std::size_t> first(static_cast<std::size_t>((kReach + 1) * (2 * kReach + 1)));
+    for (int dx = 0; dx <= kReach; ++dx) {
+      for (int dy = -kReach; dy <= kReach; ++dy) {
+        const double L = step_length(dx, dy);
+        const int n = std::max(static_cast<int>(std::ceil(2 * L)), 2);
+        t.length[dx][dy + kReach] = L;
+        t.samples[dx][dy + kReach] = n;
+        first[static_cast<std::size_t>(dx * (2 * kReach + 1) + dy + kReach)] = t.pixels.size();
+        t.pixels.push_back({0, 0, false});  // k = 0, unused
+        for (int k = 1; k < n; ++k) {
+          const double s = static_cast<double>(k) / n;
+          const double vx = s * (4.0 * dx), vy = s * (4.0 * dy);
+          const double rx = std::floor(vx + 0.5), ry = std::floor(vy + 0.5);
+          const bool sure = std::fabs(vx - rx) <= 0.5 - 1e-6 && std::fabs(vy - ry) <= 0.5 - 1e-6;
+          t.pixels.push_back({static_cast<int8_t>(rx), static_cast<int8_t>(ry), sure});
+        }
+      }
+    }
+    for (int dx = 0; dx <= kReach; ++dx) {
+      for (int dy = -kReach; dy <= kReach; ++dy) {
+        t.near[dx][dy + kReach] = t.pixels.data() + first[static_cast<std::size_t>(dx * (2 * kReach + 1) + dy + kReach)];
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
 struct Tester {
   const Picture& picture;
+  const InkBits& ink;
+  const StepTable& steps;
   VoteList votes;
   uint64_t samples = 0;
   // What the path pass found at each sample: the colour key of the nearest
@@ -68,23 +154,32 @@ struct Tester {
   Outcome test(int32_t nx, int32_t ny, int32_t dx, int32_t dy, Candidate& out, RejectionNote& note) {
     const Point ps = node_point(nx, ny);
     const Point pe = node_point(nx + dx, ny + dy);
-    const double L = step_length(dx, dy);
-    const int n = std::max(static_cast<int>(std::ceil(2 * L)), 2);
-    double maxDeviation = 0;
+    const double L = steps.length[dx][dy + kReach];
+    const int n = steps.samples[dx][dy + kReach];
+    // The largest squared distance: its root is the largest distance.
+    double maxDeviation2 = 0;
     votes.votes.clear();
     if (foundColour.size() < static_cast<std::size_t>(n)) {
       foundColour.resize(static_cast<std::size_t>(n));
     }
+    // Most tries break after a few samples: the path is first only tested
+    // for ink, mostly through the near pixels, and measured when it holds.
+    const NearPixel* near = nx > 0 && ny > 0 && ny + dy > 0 ? steps.near[dx][dy + kReach] : nullptr;
+    const int64_t sx = 4 * int64_t{nx} - 1, sy = 4 * int64_t{ny} - 1;
     for (int k = 1; k < n; ++k) {
-      const double t = static_cast<double>(k) / n;
-      const Point p = lerp(ps, pe, t);
-      const NearestInk hit = nearest_inked(picture, p.x, p.y, kSampleRadius, true, 0);
       ++samples;
-      if (!hit.found) {
+      if (near != nullptr && near[k].sure && ink.bits(sx + near[k].dx, sy + near[k].dy, 1) != 0) continue;
+      const Point p = lerp(ps, pe, static_cast<double>(k) / n);
+      if (!sample_has_ink(ink, picture.height, p.x, p.y)) {
         note = {nx, ny, nx + dx, ny + dy, p.x, p.y, k - 1, n - 1};
         return Outcome::PathBroken;
       }
-      maxDeviation = std::max(maxDeviation, hit.distance);
+    }
+    for (int k = 1; k < n; ++k) {
+      const double t = static_cast<double>(k) / n;
+      const Point p = lerp(ps, pe, t);
+      const SampleHit hit = nearest_sample_any(ink, picture.height, p.x, p.y);
+      maxDeviation2 = std::max(maxDeviation2, hit.d2);
       const uint32_t key = colour_key(picture.at(hit.x, hit.y));
       foundColour[static_cast<std::size_t>(k)] = key;
       if (t * L >= 2 && (1 - t) * L >= 2) votes.add(key);
@@ -102,28 +197,27 @@ struct Tester {
       ++samples;
       // When the nearest inked pixel of any colour has the line's colour, it
       // is also the nearest of that colour: no second search.
-      NearestInk hit;
-      if (foundColour[static_cast<std::size_t>(k)] == colour) {
-        hit.found = true;
-      } else {
+      bool found = foundColour[static_cast<std::size_t>(k)] == colour;
+      if (!found) {
         const Point p = lerp(ps, pe, t);
-        hit = nearest_inked(picture, p.x, p.y, kSampleRadius, false, colour);
+        found = ink_of_colour_within(picture, ink, p.x, p.y, kSampleRadius, colour);
       }
       // The deviation is the path pass's alone: where another colour
       // crosses, the line's own colour is up to a pixel away, and a drawn
       // stitch must not rank behind its own pieces for that.
-      if (hit.found) {
+      if (found) {
         gap = 0;
       } else {
         gap += L / n;
         if (gap > 2.5) return Outcome::ColourChange;
       }
     }
-    if (!nearest_inked(picture, ps.x, ps.y, 2, false, colour).found ||
-        !nearest_inked(picture, pe.x, pe.y, 2, false, colour).found) {
+    if (!ink_of_colour_within(picture, ink, ps.x, ps.y, 2, colour) ||
+        !ink_of_colour_within(picture, ink, pe.x, pe.y, 2, colour)) {
       return Outcome::ColourChange;
     }
-    out = {nx, ny, nx + dx, ny + dy, colour, L, best, static_cast<int32_t>(votes.votes.size()), 0, maxDeviation, 0};
+    out = {nx, ny, nx + dx, ny + dy, colour, L, best, static_cast<int32_t>(votes.votes.size()), 0,
+           std::sqrt(maxDeviation2), 0};
     return Outcome::Accepted;
   }
 };
@@ -136,49 +230,69 @@ const char* length_class_label(int lengthClass) noexcept {
 }
 
 TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, const TraceBudget& budget) {
-  // The hit grid with a margin of kReach empty nodes on every side, so that a
-  // step's far node is one offset away without bounds tests.
-  const int64_t pitch = int64_t{lattice.columns} + 2 * kReach;
-  std::vector<uint8_t> padded(static_cast<std::size_t>(pitch * (int64_t{lattice.rows} + 2 * kReach)), 0);
-  for (int64_t ny = 0; ny < lattice.rows; ++ny) {
-    std::copy_n(lattice.hit.begin() + ny * lattice.columns, lattice.columns,
-                padded.begin() + (ny + kReach) * pitch + kReach);
+  // The hit grid by columns, one bit per node row with kPad clear bits above
+  // row 0 and below the last row: the far nodes of the steps with one dx are
+  // one load, and their set bits in ascending order are the steps in list
+  // order (dy from -kReach up).
+  constexpr int64_t kPad = 64;
+  const int64_t columns = lattice.columns, rows = lattice.rows;
+  const auto pitch = static_cast<std::size_t>((rows + 2 * kPad + 7) / 8 + 8);
+  std::vector<uint8_t> byColumn(pitch * static_cast<std::size_t>(columns), 0);
+  for (int64_t ny = 0; ny < rows; ++ny) {
+    const uint8_t* hitRow = lattice.hit.data() + ny * columns;
+    for (int64_t nx = 0; nx < columns; ++nx) {
+      if (hitRow[nx] != 0) {
+        byColumn[static_cast<std::size_t>(nx) * pitch + static_cast<std::size_t>((ny + kPad) >> 3)] |=
+            static_cast<uint8_t>(1u << ((ny + kPad) & 7));
+      }
+    }
   }
-  std::vector<int64_t> stepOffset(kStepCount);
-  for (int i = 0; i < kStepCount; ++i) stepOffset[i] = int64_t{kSteps.steps[i].dy} * pitch + kSteps.steps[i].dx;
+  // The 2 kReach + 1 far node rows ny - kReach .. ny + kReach of column nx.
+  const auto window = [&](int64_t nx, int64_t ny) {
+    const int64_t b = ny - kReach + kPad;
+    uint64_t w;
+    std::memcpy(&w, byColumn.data() + static_cast<std::size_t>(nx) * pitch + static_cast<std::size_t>(b >> 3),
+                sizeof w);
+    return (w >> (b & 7)) & ((uint64_t{1} << (2 * kReach + 1)) - 1);
+  };
   const auto bands = static_cast<std::size_t>(ParallelWorkerCount(int64_t{lattice.rows}));
   std::vector<TraceResult> perBand(bands);
   std::atomic<uint64_t> samples{0}, candidates{0};
   std::atomic<bool> over{false};
   ParallelFor(int64_t{lattice.rows}, FanOut::AllThreads, [&](uint32_t k, int64_t begin, int64_t end) {
     TraceResult& band = perBand[k];
-    Tester tester{picture, {}, 0, {}};
+    Tester tester{picture, lattice.ink, step_table(), {}, 0, {}};
     for (int64_t ny = begin; ny < end && !over.load(std::memory_order_relaxed); ++ny) {
-      const uint8_t* hitRow = padded.data() + (ny + kReach) * pitch + kReach;
+      const uint8_t* hitRow = lattice.hit.data() + ny * columns;
       for (int32_t nx = 0; nx < lattice.columns && !over.load(std::memory_order_relaxed); ++nx) {
         if (hitRow[nx] == 0) continue;
-        const uint8_t* here = hitRow + nx;
         const uint64_t samplesBefore = tester.samples;
         const std::size_t candidatesBefore = band.candidates.size();
-        for (int i = 0; i < kStepCount; ++i) {
-          if (here[stepOffset[i]] == 0) continue;
-          const Step& s = kSteps.steps[i];
-          ClassCounters& c = band.counters[s.lengthClass];
-          ++c.tried;
-          Candidate cand;
-          RejectionNote note;
-          switch (tester.test(nx, static_cast<int32_t>(ny), s.dx, s.dy, cand, note)) {
-            case Outcome::Accepted:
-              ++c.accepted;
-              band.candidates.push_back(cand);
-              break;
-            case Outcome::PathBroken:
-              ++c.pathBroken;
-              if (s.lengthClass <= 1 && band.notes.size() < kMaxRejectionNotes) band.notes.push_back(note);
-              break;
-            case Outcome::ColourChange:
-              ++c.colourChanges;
-              break;
+        const int64_t lastDx = std::min<int64_t>(kReach, columns - 1 - nx);
+        for (int64_t dx = 0; dx <= lastDx; ++dx) {
+          uint64_t far = window(nx + dx, ny);
+          // dx 0 steps only down.
+          if (dx == 0) far &= ~((uint64_t{2} << kReach) - 1);
+          for (; far != 0; far &= far - 1) {
+            const int32_t dy = __builtin_ctzll(far) - kReach;
+            const int lengthClass = class_of(std::max<int>(static_cast<int>(dx), dy < 0 ? -dy : dy));
+            ClassCounters& c = band.counters[lengthClass];
+            ++c.tried;
+            Candidate cand;
+            RejectionNote note;
+            switch (tester.test(nx, static_cast<int32_t>(ny), static_cast<int32_t>(dx), dy, cand, note)) {
+              case Outcome::Accepted:
+                ++c.accepted;
+                band.candidates.push_back(cand);
+                break;
+              case Outcome::PathBroken:
+                ++c.pathBroken;
+                if (lengthClass <= 1 && band.notes.size() < kMaxRejectionNotes) band.notes.push_back(note);
+                break;
+              case Outcome::ColourChange:
+                ++c.colourChanges;
+                break;
+            }
           }
         }
         // The totals only grow, so whether they pass the budget does not

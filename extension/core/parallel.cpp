@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/worker_pool.hpp"
+
 namespace tavrin::ext {
 namespace {
 
@@ -92,6 +94,19 @@ void ParallelFor(int64_t itemCount, FanOut form, const WorkerBody& body) {
   }
   if (form == FanOut::CallingThread) body(0, 0, std::min(n, blockSize));
   for (auto& t : threads) t.join();
+}
+
+void ParallelFor(WorkerPool& pool, int64_t itemCount, const WorkerBody& body) {
+  const int64_t n = itemCount < 0 ? 0 : itemCount;
+  const auto workers = static_cast<int64_t>(ParallelWorkerCount(n));
+  const int64_t blockSize = (n + workers - 1) / workers;
+  std::atomic<int64_t> next{0};
+  pool.run(static_cast<unsigned>(workers), [&](unsigned) {
+    for (int64_t k; (k = next.fetch_add(1)) < workers;) {
+      const int64_t begin = std::min(n, k * blockSize);
+      body(static_cast<uint32_t>(k), begin, std::min(n, begin + blockSize));
+    }
+  });
 }
 
 void ParallelFill(void* address, uint8_t value, uint64_t byteCount) {

@@ -55,6 +55,14 @@ enum class FanOut { AllThreads, CallingThread };
 using WorkerBody = std::function<void(uint32_t worker, int64_t begin, int64_t end)>;
 void ParallelFor(int64_t itemCount, FanOut form, const WorkerBody& body);
 
+// The worker-indexed fan-out on a pool's threads, for operations that fan
+// out many times: body(k, begin, end) for every block k = 0 .. W-1 as above,
+// empty blocks included, each exactly once, on the calling thread and the
+// pool's. When the pool has fewer threads than blocks, the threads it has
+// take the remaining blocks in turn. Bodies must not throw.
+class WorkerPool;
+void ParallelFor(WorkerPool& pool, int64_t itemCount, const WorkerBody& body);
+
 // Sets byteCount bytes from address to value, in 64 KiB chunks fanned out in
 // the calling-thread form.
 void ParallelFill(void* address, uint8_t value, uint64_t byteCount);

@@ -1,5 +1,6 @@
-// The extraction's result and report do not depend on the number of workers,
-// and the report's texts are exact.
+// The results of the extraction (with its report), the pixel fill rules and
+// the clean-up do not depend on the number of workers, and the report's
+// texts are exact.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -37,6 +38,30 @@ TEST_F(LogFolderFixture, OneWorkerAndSixteenGiveTheSameSegmentsAndReport) {
   EXPECT_EQ(one.result, sixteen.result);
   EXPECT_EQ(one.segments, sixteen.segments);
   EXPECT_EQ(oneLog, sixteenLog);
+}
+
+// The fill rules and the clean-up collect their changes by row bands and
+// apply them afterwards; splitting the rows otherwise must not change a byte.
+TEST_F(LogFolderFixture, FillAndCleanUpGiveTheSamePictureOnAnyNumberOfWorkers) {
+  const Picture picture = dense_layer();
+  const auto run = [&](unsigned workers) {
+    ext::SetProcessorCountForTesting(workers, true);
+    Picture filled = picture;
+    uint8_t fill[TAVRIN_BS_FILL_SIZE];
+    ext::Block(fill).set_i32(TAVRIN_BS_FILL_WIDTH, picture.width);
+    ext::Block(fill).set_i32(TAVRIN_BS_FILL_HEIGHT, picture.height);
+    const double added = FillBackStitchPixels(fill, filled.data());
+    Picture cleaned = picture;
+    uint8_t clean[TAVRIN_BS_CLEAN_SIZE];
+    ext::Block(clean).set_i32(TAVRIN_BS_CLEAN_WIDTH, picture.width);
+    ext::Block(clean).set_i32(TAVRIN_BS_CLEAN_HEIGHT, picture.height);
+    const double passes = CleanBackStitches(clean, cleaned.data(), cleaned.data());
+    return std::make_tuple(added, filled.bytes, passes, cleaned.bytes);
+  };
+  const auto one = run(1);
+  EXPECT_GT(std::get<0>(one), 0);
+  EXPECT_NE(std::get<3>(one), picture.bytes);
+  for (unsigned workers : {3u, 16u}) EXPECT_TRUE(run(workers) == one) << workers << " workers";
 }
 
 const char kBanner[] = "=== Tavrin -- ExtractBackStitchSegments debug log ===\n";

@@ -17,6 +17,7 @@
 #include "core/debug_log.hpp"
 #include "core/export.hpp"
 #include "core/parallel.hpp"
+#include "core/worker_pool.hpp"
 
 namespace tavrin::ext {
 namespace {
@@ -155,6 +156,26 @@ TEST_F(ParallelTest, WorkerIndexedFormsSplitTheSameBlocks) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "n=" << c.n << " form=" << static_cast<int>(c.form));
     EXPECT_EQ(run_fan_out(c.n, c.form), c.blocks);
+  }
+}
+
+// The pool form runs the all-threads form's blocks, each once, also when one
+// pool serves runs of different sizes.
+TEST_F(ParallelTest, PoolFormRunsTheAllThreadsBlocks) {
+  WorkerPool pool;
+  for (unsigned processors : {4u, 1u, 16u, 3u}) {
+    SetProcessorCountForTesting(processors, true);
+    for (int64_t n : {int64_t{5}, int64_t{0}, int64_t{-2}, int64_t{40}}) {
+      SCOPED_TRACE(testing::Message() << processors << " cpus, n=" << n);
+      std::mutex m;
+      WorkerBlocks blocks;
+      ParallelFor(pool, n, [&](uint32_t k, int64_t b, int64_t e) {
+        std::lock_guard<std::mutex> lock(m);
+        blocks.emplace_back(k, b, e);
+      });
+      std::sort(blocks.begin(), blocks.end());
+      EXPECT_EQ(blocks, run_fan_out(n, FanOut::AllThreads));
+    }
   }
 }
 
