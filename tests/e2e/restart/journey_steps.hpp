@@ -35,7 +35,7 @@ inline constexpr Spot kBuildSaveAll{253, 63};
 inline constexpr Spot kRestingPointer{1100, 600};  // over nothing on either tab kind
 // The tab strip: the first button's centre and the distance between buttons.
 inline constexpr double kTabStripY = 14, kFirstTabX = 320, kTabStep = 212;
-inline constexpr int kTopStripHeight = 28;
+inline constexpr int kTopStripHeight = 30;
 
 inline void write_bytes(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -113,6 +113,15 @@ inline int differing_pixels(const WindowShot& a, const WindowShot& b, int x0, in
 // The window below the tab strip, where the open tab itself is drawn.
 inline int differing_below_strip(const WindowShot& a, const WindowShot& b) {
   return differing_pixels(a, b, 0, kTopStripHeight, std::min(a.w, b.w), std::min(a.h, b.h));
+}
+
+// With TAVRIN_E2E_SHOTS naming a folder, keeps the image there as name.png,
+// for a person to look at.
+inline void keep_shot(const WindowShot& s, const std::string& name) {
+  const char* folder = std::getenv("TAVRIN_E2E_SHOTS");
+  if (folder == nullptr || *folder == '\0' || s.w == 0) return;
+  fs::create_directories(folder);
+  stbi_write_png((fs::path(folder) / (name + ".png")).c_str(), s.w, s.h, 4, s.rgba.data(), s.w * 4);
 }
 
 // Runs frames until the window below the strip stops changing between two
