@@ -119,7 +119,7 @@ class WindowedProgram {
 
   // Looks at the window until ready holds and the image stays the same for
   // two looks a little apart (the screen has settled); returns that look.
-  WindowShot shot_when(const std::function<bool(const WindowShot&)>& ready, int attempts = 300) {
+  WindowShot shot_when(const std::function<bool(const WindowShot&)>& ready, int attempts = 150) {
     WindowShot last;
     for (int i = 0; i < attempts && running(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(400));
