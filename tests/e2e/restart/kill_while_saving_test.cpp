@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <thread>
 
@@ -56,6 +57,7 @@ TEST_F(Restart, AKillWhileSavingAllLeavesEachProjectFileOldOrNewAndTheNextStartN
   std::map<std::string, std::string> new_files;
   WindowShot old_build, new_build;  // the chart in view, before and after the changes
   int build_place = -1;
+  long save_frames_us = 0;
   {
     ProgramDriver p(saved_area);
     p.frames(15);
@@ -64,7 +66,14 @@ TEST_F(Restart, AKillWhileSavingAllLeavesEachProjectFileOldOrNewAndTheNextStartN
     build_place = change_every_tab(p);
     new_build = settled_shot(p);
     ASSERT_NE(differing_below_strip(old_build, new_build), 0);
-    click_at(p, kBuildSaveAll);
+    // Save All, and how long the two frames after the button's release take:
+    // the save runs within them (this machine's speed, for the kills below).
+    p.move(kBuildSaveAll.x, kBuildSaveAll.y);
+    p.press();
+    p.command("up 1");
+    const auto start = std::chrono::steady_clock::now();
+    p.frames(2);
+    save_frames_us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
     ASSERT_TRUE(p.run_until([&] { return files_below(project_files(saved_area)) != old_files; }, 300));
     p.frames(10);
     new_files = files_below(project_files(saved_area));
@@ -72,16 +81,13 @@ TEST_F(Restart, AKillWhileSavingAllLeavesEachProjectFileOldOrNewAndTheNextStartN
   }
   for (const auto& [name, bytes] : new_files) EXPECT_NE(bytes, old_files.at(name)) << name << " was not saved anew";
 
-  // Killed at several moments: during the frame that saves (after a delay in
-  // microseconds) or a number of frames after it.
-  struct Timing {
-    int delay_us;
-    int frames_after;
-  };
-  const Timing timings[] = {{0, 0}, {1000, 0}, {4000, 0}, {-1, 1}};
-  for (const Timing& t : timings) {
-    SCOPED_TRACE("delay " + std::to_string(t.delay_us) + " us, frames " + std::to_string(t.frames_after));
-    const std::string run = dir.file("kill-" + std::to_string(t.delay_us) + "-" + std::to_string(t.frames_after));
+  // Killed at a share of the time the saving frames took, so during the
+  // save whatever this machine's speed: early, some files are written and
+  // others not yet.
+  for (const long tenths : {1, 3, 6}) {
+    const long delay_us = save_frames_us * tenths / 10;
+    SCOPED_TRACE("killed " + std::to_string(delay_us) + " us into the save");
+    const std::string run = dir.file("kill-" + std::to_string(tenths));
     fs::copy(area, run, fs::copy_options::recursive);
     {
       ProgramDriver p(run);
@@ -89,25 +95,24 @@ TEST_F(Restart, AKillWhileSavingAllLeavesEachProjectFileOldOrNewAndTheNextStartN
       p.move(kBuildSaveAll.x, kBuildSaveAll.y);
       p.press();
       p.command("up 1");
-      if (t.delay_us >= 0) {
-        const pid_t pid = p.pid();
-        std::thread killer([pid, d = t.delay_us] {
-          std::this_thread::sleep_for(std::chrono::microseconds(d));
-          ::kill(pid, SIGKILL);
-        });
-        p.frames(5);
-        killer.join();
-      } else {
-        p.frames(1 + t.frames_after);
-      }
+      std::thread killer([pid = p.pid(), delay_us] {
+        std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
+        ::kill(pid, SIGKILL);
+      });
+      p.frames(5);
+      killer.join();
       EXPECT_EQ(p.kill_with(SIGKILL), 128 + SIGKILL);
     }
     const auto files = files_below(project_files(run));
+    std::string found;  // which version each file is, for the test's record
     for (const char* f : kProjectFiles) {
       ASSERT_TRUE(files.count(f)) << f << " is missing";
       const std::string& bytes = files.at(f);
       EXPECT_TRUE(bytes == old_files.at(f) || bytes == new_files.at(f)) << f << " is damaged";
+      found += std::string(found.empty() ? "" : ", ") + f + (bytes == new_files.at(f) ? " new" : " old");
     }
+    RecordProperty("kill_at_" + std::to_string(tenths) + "_tenths", found);
+    std::printf("killed %ld us into the save (of %ld): %s\n", delay_us, save_frames_us, found.c_str());
     // A kill leaves no crash log: the next start is a normal one and brings
     // the three tabs back.
     EXPECT_FALSE(fs::exists(fs::path(run) / "Error/error_log.json"));
