@@ -107,12 +107,23 @@ class WindowedProgram {
     s.w = 1280;
     s.h = 720;
     s.rgba.resize(static_cast<size_t>(s.w) * s.h * 4);
-    for (int y = 0; y < s.h; ++y)
+    // A 24-bit screen's image is 32 bits a pixel, 0x00RRGGBB in the host's
+    // order: read its rows directly; anything else pixel by pixel.
+    const bool direct = image->bits_per_pixel == 32 && image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 &&
+                        image->blue_mask == 0xFF && image->byte_order == LSBFirst;
+    for (int y = 0; y < s.h; ++y) {
+      const auto* row = reinterpret_cast<const uint8_t*>(image->data) + static_cast<size_t>(y) * image->bytes_per_line;
       for (int x = 0; x < s.w; ++x) {
-        const unsigned long p = XGetPixel(image, x, y);
         uint8_t* o = &s.rgba[(static_cast<size_t>(y) * s.w + x) * 4];
-        o[0] = static_cast<uint8_t>(p >> 16), o[1] = static_cast<uint8_t>(p >> 8), o[2] = static_cast<uint8_t>(p), o[3] = 255;
+        if (direct) {
+          const uint8_t* px = row + static_cast<size_t>(x) * 4;  // B, G, R, unused
+          o[0] = px[2], o[1] = px[1], o[2] = px[0], o[3] = 255;
+        } else {
+          const unsigned long p = XGetPixel(image, x, y);
+          o[0] = static_cast<uint8_t>(p >> 16), o[1] = static_cast<uint8_t>(p >> 8), o[2] = static_cast<uint8_t>(p), o[3] = 255;
+        }
       }
+    }
     XDestroyImage(image);
     return s;
   }
