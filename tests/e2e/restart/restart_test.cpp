@@ -1,0 +1,45 @@
+// Quitting with save on close and starting again brings back every tab as it
+// was: its kind, its look and progress, and the tab that was in view.
+#include <gtest/gtest.h>
+
+#include "e2e/restart/restart_fixture.hpp"
+
+namespace tavrin::test {
+namespace {
+
+using namespace journey;
+
+TEST_F(Restart, QuitWithSaveOnCloseAndStartAgainBringsBackEveryTabAndTheOneInView) {
+  std::vector<WindowShot> before;
+  WindowShot in_view;
+  {
+    ProgramDriver p(area);
+    open_three_tabs(p, area, in);
+    if (HasFatalFailure()) return;
+    // The strip from the left: the chart, then the pictures newest first.
+    before = shots_of_tabs(p, 3, 0);
+    in_view = settled_shot(p);
+    ASSERT_EQ(which_tab(in_view, before), 0);
+    EXPECT_EQ(p.quit(), 0) << p.stderr_text();
+  }
+  for (const char* f : kProjectFiles) EXPECT_TRUE(fs::exists(fs::path(area) / "Files" / f)) << f;
+
+  ProgramDriver p(area);
+  p.frames(15);
+  p.move(kRestingPointer.x, kRestingPointer.y);
+  // The tab in view at the end is in view again, with its marks.
+  const WindowShot first = settled_shot(p);
+  keep_shot(first, "restart-first");
+  EXPECT_EQ(which_tab(first, before), 0);
+  // Every tab is back, each once, and there is no other.
+  std::vector<WindowShot> after = shots_of_tabs(p, 4, 0);
+  std::vector<int> found;
+  for (int k = 0; k < 3; ++k) found.push_back(which_tab(after[k], before));
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(differing_below_strip(after[3], after[2]), 0) << "a fourth tab";
+  EXPECT_EQ(p.quit(), 0) << p.stderr_text();
+}
+
+}  // namespace
+}  // namespace tavrin::test
