@@ -38,6 +38,34 @@ void blend_row_normal(uint32_t* d, const uint32_t* s, size_t n) {
   for (; i < n; ++i) d[i] = blend_normal(d[i], s[i]);
 }
 
+void blend_fill_normal(uint32_t* d, uint32_t s, size_t n) {
+  const uint32_t sa = s >> 24;
+  if (sa == 255) {
+    std::fill_n(d, n, s);
+    return;
+  }
+  if (sa == 0) return;
+  size_t i = 0;
+#ifdef __SSE2__
+  // Per channel (S * sa + 128) is the same for every pixel; only D * (255 - sa) varies.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i sv = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(s)), zero);
+  const __m128i k =
+      _mm_add_epi16(_mm_mullo_epi16(sv, _mm_set1_epi16(static_cast<short>(sa))), _mm_set1_epi16(128));
+  const __m128i ia = _mm_set1_epi16(static_cast<short>(255 - sa));
+  auto mix = [&](__m128i dst) {
+    __m128i x = _mm_add_epi16(_mm_mullo_epi16(dst, ia), k);
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+  };
+  for (; i + 4 <= n; i += 4) {
+    __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    __m128i lo = mix(_mm_unpacklo_epi8(dv, zero)), hi = mix(_mm_unpackhi_epi8(dv, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; i < n; ++i) d[i] = blend_normal(d[i], s);
+}
+
 namespace {
 
 inline uint32_t tint_px(uint32_t s, uint32_t tr, uint32_t tg, uint32_t tb, uint32_t ta) {

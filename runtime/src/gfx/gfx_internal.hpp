@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "../core/zeroed_allocator.hpp"
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_recorder.hpp"
 #include "rt/gfx_surface.hpp"
 #include "rt/handles.hpp"
-#include "../core/zeroed_allocator.hpp"
 
 namespace rt::gfx::detail {
 
@@ -92,9 +92,8 @@ struct BlendState {
   int src = bm_src_alpha;
   int dst = bm_inv_src_alpha;
   uint32_t write_mask = 0xFFFFFFFFu;  // per-channel byte mask
-  bool plain_normal() const {
-    return src == bm_src_alpha && dst == bm_inv_src_alpha && write_mask == 0xFFFFFFFFu;
-  }
+  bool normal_factors() const { return src == bm_src_alpha && dst == bm_inv_src_alpha; }
+  bool plain_normal() const { return normal_factors() && write_mask == 0xFFFFFFFFu; }
   bool operator==(const BlendState&) const = default;
 };
 
@@ -223,6 +222,8 @@ inline uint32_t blend_normal(uint32_t d, uint32_t s) {
 }
 // Blends a run of n source pixels over n target pixels in normal mode.
 void blend_row_normal(uint32_t* d, const uint32_t* s, size_t n);
+// Blends one source pixel over n target pixels in normal mode.
+void blend_fill_normal(uint32_t* d, uint32_t s, size_t n);
 // Applies the current shader (if any) to a source pixel.
 uint32_t shade(uint32_t s);
 
