@@ -4,36 +4,141 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "gfx_internal.hpp"
+#include "rt/gfx_frame.hpp"
 
 namespace rt::gfx::detail {
 
-// Blends a run of source pixels over a run of target pixels, normal mode.
-void blend_row_normal(uint32_t* d, const uint32_t* s, size_t n) {
-  size_t i = 0;
+namespace {
+
 #ifdef __SSE2__
-  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u)), zero = _mm_setzero_si128();
+// Normal blending of 2 pixels held in 16-bit lanes: x = S * Sa + D * (255 - Sa) + 128,
+// then (x + x / 256) / 256, which is x / 255 rounded for every sum that occurs.
+inline __m128i mix_normal(__m128i src, __m128i dst) {
   const __m128i c255 = _mm_set1_epi16(255), c128 = _mm_set1_epi16(128);
-  auto mix = [&](__m128i src, __m128i dst) {  // 2 pixels in 16-bit lanes
-    __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xFF), 0xFF);
-    __m128i x = _mm_add_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(src, a), _mm_mullo_epi16(dst, _mm_sub_epi16(c255, a))), c128);
-    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
-  };
+  __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xFF), 0xFF);
+  __m128i x = _mm_add_epi16(
+      _mm_add_epi16(_mm_mullo_epi16(src, a), _mm_mullo_epi16(dst, _mm_sub_epi16(c255, a))), c128);
+  return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+
+// Four pixels at a time: all opaque, all empty, each either (a cut-out
+// source, as stitch layers are: the pixel or the target's), else blended.
+size_t blend_row_normal_sse2(uint32_t* d, const uint32_t* s, size_t n) {
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u)), zero = _mm_setzero_si128();
+  size_t i = 0;
   for (; i + 4 <= n; i += 4) {
     __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    int m = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sv, alpha), alpha));
+    __m128i sa = _mm_and_si128(sv, alpha);
+    __m128i full = _mm_cmpeq_epi32(sa, alpha), none = _mm_cmpeq_epi32(sa, zero);
+    int m = _mm_movemask_epi8(full);
     if (m == 0xFFFF) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), sv);
       continue;
     }
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sv, alpha), zero)) == 0xFFFF) continue;
+    int z = _mm_movemask_epi8(none);
+    if (z == 0xFFFF) continue;
     __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-    __m128i lo = mix(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero));
-    __m128i hi = mix(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero));
+    if ((m | z) == 0xFFFF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
+                       _mm_or_si128(_mm_and_si128(full, sv), _mm_andnot_si128(full, dv)));
+      continue;
+    }
+    __m128i lo = mix_normal(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero));
+    __m128i hi = mix_normal(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(lo, hi));
   }
+  return i;
+}
+#endif
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define RT_GFX_AVX2 1
+// As the SSE2 form, eight pixels at a time; the 16-bit lanes of each
+// 128-bit half hold the pixels of that half, so packing restores the order.
+__attribute__((target("avx2"))) size_t blend_row_normal_avx2(uint32_t* d, const uint32_t* s, size_t n) {
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u)), zero = _mm256_setzero_si256();
+  const __m256i c255 = _mm256_set1_epi16(255), c128 = _mm256_set1_epi16(128);
+  auto mix = [&](__m256i src, __m256i dst) __attribute__((target("avx2"))) {
+    __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(src, 0xFF), 0xFF);
+    __m256i x = _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(src, a), _mm256_mullo_epi16(dst, _mm256_sub_epi16(c255, a))),
+        c128);
+    return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+  };
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+    __m256i sa = _mm256_and_si256(sv, alpha);
+    __m256i full = _mm256_cmpeq_epi32(sa, alpha), none = _mm256_cmpeq_epi32(sa, zero);
+    unsigned m = static_cast<unsigned>(_mm256_movemask_epi8(full));
+    if (m == 0xFFFFFFFFu) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), sv);
+      continue;
+    }
+    unsigned z = static_cast<unsigned>(_mm256_movemask_epi8(none));
+    if (z == 0xFFFFFFFFu) continue;
+    __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+    if ((m | z) == 0xFFFFFFFFu) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_blendv_epi8(dv, sv, full));
+      continue;
+    }
+    __m256i lo = mix(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi8(dv, zero));
+    __m256i hi = mix(_mm256_unpackhi_epi8(sv, zero), _mm256_unpackhi_epi8(dv, zero));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_packus_epi16(lo, hi));
+  }
+  return i;
+}
+
+#endif
+
+int vector_level = 2;
+
+}  // namespace
+
+}  // namespace rt::gfx::detail
+
+namespace rt::gfx {
+
+int set_vector_level(int level) {
+  int before = detail::vector_level;
+  detail::vector_level = std::clamp(level, 0, 2);
+  return before;
+}
+
+}  // namespace rt::gfx
+
+namespace rt::gfx::detail {
+
+bool use_sse2() {
+#ifdef __SSE2__
+  return vector_level >= 1;
+#else
+  return false;
+#endif
+}
+
+bool use_avx2() {
+#ifdef RT_GFX_AVX2
+  static const bool cpu = __builtin_cpu_supports("avx2");
+  return cpu && vector_level >= 2;
+#else
+  return false;
+#endif
+}
+
+// Blends a run of source pixels over a run of target pixels, normal mode.
+void blend_row_normal(uint32_t* d, const uint32_t* s, size_t n) {
+  size_t i = 0;
+#ifdef RT_GFX_AVX2
+  if (use_avx2()) i = blend_row_normal_avx2(d, s, n);
+#endif
+#ifdef __SSE2__
+  if (use_sse2()) i += blend_row_normal_sse2(d + i, s + i, n - i);
 #endif
   for (; i < n; ++i) d[i] = blend_normal(d[i], s[i]);
 }
@@ -57,7 +162,8 @@ void blend_fill_normal(uint32_t* d, uint32_t s, size_t n) {
     __m128i x = _mm_add_epi16(_mm_mullo_epi16(dst, ia), k);
     return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
   };
-  for (; i + 4 <= n; i += 4) {
+  const size_t vn = use_sse2() ? n : 0;
+  for (; i + 4 <= vn; i += 4) {
     __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
     __m128i lo = mix(_mm_unpacklo_epi8(dv, zero)), hi = mix(_mm_unpackhi_epi8(dv, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(lo, hi));
@@ -90,7 +196,8 @@ void lerp_row(uint32_t* out, const uint32_t* a, const uint32_t* b, uint32_t w, s
     return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(x, wa), _mm_mullo_epi16(y, wb)), c128),
                           8);
   };
-  for (; i + 4 <= n; i += 4) {
+  const size_t vn = use_sse2() ? n : 0;
+  for (; i + 4 <= vn; i += 4) {
     __m128i av = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
     __m128i bv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
     __m128i lo = mix(_mm_unpacklo_epi8(av, zero), _mm_unpacklo_epi8(bv, zero));
@@ -99,6 +206,27 @@ void lerp_row(uint32_t* out, const uint32_t* a, const uint32_t* b, uint32_t w, s
   }
 #endif
   for (; i < n; ++i) out[i] = lerp_px(a[i], b[i], w);
+}
+
+// Multiplies every pixel's channels by the tint's (colour | alpha << 24),
+// each product x * t / 255 rounded as tint_px rounds it.
+void tint_row(uint32_t* p, uint32_t t, size_t n) {
+  size_t i = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128(), c128 = _mm_set1_epi16(128);
+  const __m128i tv = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(t)), zero);
+  auto mul = [&](__m128i x) {
+    __m128i q = _mm_add_epi16(_mm_mullo_epi16(x, tv), c128);
+    return _mm_srli_epi16(_mm_add_epi16(q, _mm_srli_epi16(q, 8)), 8);
+  };
+  const size_t vn = use_sse2() ? n : 0;
+  for (; i + 4 <= vn; i += 4) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i),
+                     _mm_packus_epi16(mul(_mm_unpacklo_epi8(v, zero)), mul(_mm_unpackhi_epi8(v, zero))));
+  }
+#endif
+  for (; i < n; ++i) p[i] = tint_px(p[i], ch(t, 0), ch(t, 1), ch(t, 2), ch(t, 3));
 }
 
 // Sampling positions of one axis: the two texels around a position and the
@@ -112,6 +240,34 @@ inline Tap tap(double u, int n) {
   auto w = static_cast<uint32_t>((f - b) * 256.0);
   int i = static_cast<int>(b);
   return {std::clamp(i, 0, n - 1), std::clamp(i + 1, 0, n - 1), w};
+}
+
+// out[i] = row texel cols[i].i0 mixed with texel cols[i].i1 at the column's
+// weight; `weights` holds each column's weight four times (one per channel).
+void lerp_gather(uint32_t* out, const uint32_t* r, const Tap* cols, const uint16_t* weights, size_t n) {
+  size_t i = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128(), c128 = _mm_set1_epi16(128), c256 = _mm_set1_epi16(256);
+  auto mix = [&](__m128i x, __m128i y, __m128i w) {
+    return _mm_srli_epi16(
+        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(x, _mm_sub_epi16(c256, w)), _mm_mullo_epi16(y, w)), c128),
+        8);
+  };
+  auto texel = [&](size_t k, int Tap::*which) { return static_cast<int>(r[cols[k].*which]); };
+  const size_t vn = use_sse2() ? n : 0;
+  for (; i + 4 <= vn; i += 4) {
+    __m128i a = _mm_set_epi32(texel(i + 3, &Tap::i0), texel(i + 2, &Tap::i0), texel(i + 1, &Tap::i0),
+                              texel(i, &Tap::i0));
+    __m128i b = _mm_set_epi32(texel(i + 3, &Tap::i1), texel(i + 2, &Tap::i1), texel(i + 1, &Tap::i1),
+                              texel(i, &Tap::i1));
+    __m128i wlo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 4 * i));
+    __m128i whi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 4 * i + 8));
+    __m128i lo = mix(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), wlo);
+    __m128i hi = mix(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), whi);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; i < n; ++i) out[i] = lerp_px(r[cols[i].i0], r[cols[i].i1], cols[i].w);
 }
 
 // Bilinear sample at (u, v) in part coordinates (texel centres at +0.5).
@@ -159,6 +315,7 @@ void blit(const Texture& tex, int ppx, int ppy, int pw, int ph, const Affine& lo
     // Scratch rows, kept between calls (text draws many small glyphs).
     static thread_local std::vector<Tap> cols;
     static thread_local std::vector<uint32_t> line, h0, h1;
+    static thread_local std::vector<uint16_t> weights;  // each column's bilinear weight, four times
     cols.clear();
     for (int px = box.x0; px < box.x1; ++px) {
       double u = inv.a * (px + 0.5) + inv.tx;
@@ -172,6 +329,14 @@ void blit(const Texture& tex, int ppx, int ppy, int pw, int ph, const Affine& lo
     if (first < 0) return;
     const size_t n = cols.size();
     bool fast = paint.fast && !paint.shaded;
+    // Whole-pixel steps of 1 read each source row as it lies.
+    bool straight = !linear && plain;
+    for (size_t i = 0; straight && i < n; ++i) straight = cols[i].i0 == cols[0].i0 + static_cast<int>(i);
+    if (linear) {
+      weights.resize(4 * n);
+      for (size_t i = 0; i < n; ++i) std::fill_n(weights.data() + 4 * i, 4, static_cast<uint16_t>(cols[i].w));
+    }
+    const uint32_t tint = uniform ? tint_at(0.5, 0.5) : 0;
     // The source pixels of one target row, kept while the source row repeats.
     line.resize(n);
     h0.resize(n);
@@ -180,18 +345,24 @@ void blit(const Texture& tex, int ppx, int ppy, int pw, int ph, const Affine& lo
     auto hrow = [&](std::vector<uint32_t>& h, int& key, int sy) {
       if (key == sy) return;
       const uint32_t* r = tex.px + static_cast<size_t>(ppy + sy) * tw + static_cast<size_t>(ppx);
-      for (size_t i = 0; i < n; ++i) h[i] = lerp_px(r[cols[i].i0], r[cols[i].i1], cols[i].w);
+      lerp_gather(h.data(), r, cols.data(), weights.data(), n);
       key = sy;
     };
     for (int py = box.y0; py < box.y1; ++py) {
       double v = inv.d * (py + 0.5) + inv.ty;
       if (!(v >= 0 && v < ph)) continue;
-      if (!linear) {
+      const uint32_t* src = line.data();
+      if (straight) {
+        src = tex.px + static_cast<size_t>(ppy + static_cast<int>(v)) * tw +
+              static_cast<size_t>(ppx + cols[0].i0);
+      } else if (!linear) {
         int sy = static_cast<int>(v);
         if (sy != line_key || !uniform) {
           const uint32_t* r = tex.px + static_cast<size_t>(ppy + sy) * tw + static_cast<size_t>(ppx);
           for (size_t i = 0; i < n; ++i) line[i] = r[cols[i].i0];
-          if (!plain) {
+          if (uniform && !plain) {
+            tint_row(line.data(), tint, n);
+          } else if (!plain) {
             for (size_t i = 0; i < n; ++i) {
               uint32_t k = tint_at(cols[i].i0 + 0.5, sy + 0.5);
               line[i] = tint_px(line[i], ch(k, 0), ch(k, 1), ch(k, 2), ch(k, 3));
@@ -209,7 +380,9 @@ void blit(const Texture& tex, int ppx, int ppy, int pw, int ph, const Affine& lo
         hrow(h0, h0_key, rt.i0);
         hrow(h1, h1_key, rt.i1);
         lerp_row(line.data(), h0.data(), h1.data(), rt.w, n);
-        if (!plain) {
+        if (uniform && !plain) {
+          tint_row(line.data(), tint, n);
+        } else if (!plain) {
           for (size_t i = 0; i < n; ++i) {
             uint32_t k = tint_at(inv.a * (first + static_cast<double>(i) + 0.5) + inv.tx, v);
             line[i] = tint_px(line[i], ch(k, 0), ch(k, 1), ch(k, 2), ch(k, 3));
@@ -218,9 +391,9 @@ void blit(const Texture& tex, int ppx, int ppy, int pw, int ph, const Affine& lo
       }
       uint32_t* row = cv.px + static_cast<size_t>(py) * static_cast<size_t>(cv.w) + first;
       if (fast)
-        blend_row_normal(row, line.data(), n);
+        blend_row_normal(row, src, n);
       else
-        for (size_t i = 0; i < n; ++i) paint.put(row + i, line[i]);
+        for (size_t i = 0; i < n; ++i) paint.put(row + i, src[i]);
     }
     return;
   }

@@ -220,6 +220,10 @@ inline uint32_t blend_normal(uint32_t d, uint32_t s) {
   ga = (ga + ((ga >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
   return rb | ga;
 }
+// The vector instructions the blends may use (see gfx::set_vector_level):
+// true when SSE2, and AVX2, code is built and allowed.
+bool use_sse2();
+bool use_avx2();
 // Blends a run of n source pixels over n target pixels in normal mode.
 void blend_row_normal(uint32_t* d, const uint32_t* s, size_t n);
 // Blends one source pixel over n target pixels in normal mode.

@@ -5,6 +5,7 @@
 // that treats a run, an edge or a rounding differently changes the sum.
 #include <cstdint>
 #include <functional>
+#include <tuple>
 
 #include "gfx_fixture.hpp"
 
@@ -72,10 +73,18 @@ struct Scene {
   friend void PrintTo(const Scene& c, std::ostream* os) { *os << c.name; }
 };
 
-class RenderMatch : public Gfx, public ::testing::WithParamInterface<Scene> {};
+// Each scene with the vector code the renderer may use: none, SSE2, AVX2.
+class RenderMatch : public Gfx, public ::testing::WithParamInterface<std::tuple<Scene, int>> {
+ protected:
+  void TearDown() override {
+    gfx::set_vector_level(2);
+    Gfx::TearDown();
+  }
+};
 
 TEST_P(RenderMatch, PictureIsUnchanged) {
-  const Scene& c = GetParam();
+  const Scene& c = std::get<0>(GetParam());
+  gfx::set_vector_level(std::get<1>(GetParam()));
   Surface src = source();
   Surface dst = target(kW, kH);
   fill_noise(dst, 11);
@@ -328,6 +337,12 @@ std::vector<Scene> scenes() {
   return v;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, RenderMatch, ::testing::ValuesIn(scenes()), CaseName{});
+std::string scene_name(const ::testing::TestParamInfo<std::tuple<Scene, int>>& info) {
+  return std::string(std::get<0>(info.param).name) + "_vector" + std::to_string(std::get<1>(info.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, RenderMatch,
+                         ::testing::Combine(::testing::ValuesIn(scenes()), ::testing::Values(0, 1, 2)),
+                         scene_name);
 
 }  // namespace
