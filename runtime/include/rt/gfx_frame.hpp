@@ -54,10 +54,6 @@ bool load_game_data(const std::string& folder);
 // Test hook: every surface is lost at once (handles stay issued,
 // surface_exists turns false), as when the display device is reset.
 void lose_all_surfaces();
-// Test hook: the widest vector instructions the renderer may use, 0 none,
-// 1 SSE2, 2 AVX2 (each only where the build and the CPU have it; 2 at
-// start). Every level draws the same pixels. Returns the level asked before.
-int set_vector_level(int level);
 // Returns the whole graphics state to its start: frees every surface,
 // sprite, font, camera and shader, and resets drawing settings and views.
 void reset();

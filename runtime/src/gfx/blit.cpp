@@ -9,7 +9,7 @@
 #endif
 
 #include "gfx_internal.hpp"
-#include "rt/gfx_frame.hpp"
+#include "rt/gfx_vector.hpp"
 
 namespace rt::gfx::detail {
 
@@ -242,9 +242,27 @@ inline Tap tap(double u, int n) {
   return {std::clamp(i, 0, n - 1), std::clamp(i + 1, 0, n - 1), w};
 }
 
+// out[i] = row texel cols[i].i0; `ahead`, when set, is the row read next,
+// whose same texels are fetched into the cache meanwhile.
+void gather(uint32_t* out, const uint32_t* r, const Tap* cols, size_t n, const uint32_t* ahead) {
+  size_t i = 0;
+#ifdef __SSE2__
+  if (ahead != nullptr)
+    for (; i + 8 <= n; i += 8) {
+      _mm_prefetch(reinterpret_cast<const char*>(ahead + cols[i].i0), _MM_HINT_T0);
+      for (size_t k = i; k < i + 8; ++k) out[k] = r[cols[k].i0];
+    }
+#else
+  (void)ahead;
+#endif
+  for (; i < n; ++i) out[i] = r[cols[i].i0];
+}
+
 // out[i] = row texel cols[i].i0 mixed with texel cols[i].i1 at the column's
 // weight; `weights` holds each column's weight four times (one per channel).
-void lerp_gather(uint32_t* out, const uint32_t* r, const Tap* cols, const uint16_t* weights, size_t n) {
+// `ahead` as for gather.
+void lerp_gather(uint32_t* out, const uint32_t* r, const Tap* cols, const uint16_t* weights, size_t n,
+                 const uint32_t* ahead) {
   size_t i = 0;
 #ifdef __SSE2__
   const __m128i zero = _mm_setzero_si128(), c128 = _mm_set1_epi16(128), c256 = _mm_set1_epi16(256);
@@ -256,6 +274,8 @@ void lerp_gather(uint32_t* out, const uint32_t* r, const Tap* cols, const uint16
   auto texel = [&](size_t k, int Tap::*which) { return static_cast<int>(r[cols[k].*which]); };
   const size_t vn = use_sse2() ? n : 0;
   for (; i + 4 <= vn; i += 4) {
+    if (ahead != nullptr && i % 8 == 0)
+      _mm_prefetch(reinterpret_cast<const char*>(ahead + cols[i].i0), _MM_HINT_T0);
     __m128i a = _mm_set_epi32(texel(i + 3, &Tap::i0), texel(i + 2, &Tap::i0), texel(i + 1, &Tap::i0),
                               texel(i, &Tap::i0));
     __m128i b = _mm_set_epi32(texel(i + 3, &Tap::i1), texel(i + 2, &Tap::i1), texel(i + 1, &Tap::i1),
@@ -342,10 +362,14 @@ void blit(const Texture& tex, int ppx, int ppy, int pw, int ph, const Affine& lo
     h0.resize(n);
     h1.resize(n);
     int line_key = -1, h0_key = -1, h1_key = -1;
-    auto hrow = [&](std::vector<uint32_t>& h, int& key, int sy) {
+    auto source_row = [&](int sy) {
+      return tex.px + static_cast<size_t>(ppy + sy) * tw + static_cast<size_t>(ppx);
+    };
+    // Makes horizontal row sy, fetching row `next` (when another) meanwhile.
+    auto hrow = [&](std::vector<uint32_t>& h, int& key, int sy, int next) {
       if (key == sy) return;
-      const uint32_t* r = tex.px + static_cast<size_t>(ppy + sy) * tw + static_cast<size_t>(ppx);
-      lerp_gather(h.data(), r, cols.data(), weights.data(), n);
+      lerp_gather(h.data(), source_row(sy), cols.data(), weights.data(), n,
+                  next != sy && next != h0_key && next != h1_key ? source_row(next) : nullptr);
       key = sy;
     };
     for (int py = box.y0; py < box.y1; ++py) {
@@ -359,7 +383,13 @@ void blit(const Texture& tex, int ppx, int ppy, int pw, int ph, const Affine& lo
         int sy = static_cast<int>(v);
         if (sy != line_key || !uniform) {
           const uint32_t* r = tex.px + static_cast<size_t>(ppy + sy) * tw + static_cast<size_t>(ppx);
-          for (size_t i = 0; i < n; ++i) line[i] = r[cols[i].i0];
+          // The next target row's source row, fetched ahead while this one
+          // is read: a large source shrunk reads a new row every target row.
+          double vn = inv.d * (py + 1.5) + inv.ty;
+          const int next = vn >= 0 && vn < ph && py + 1 < box.y1 ? static_cast<int>(vn) : sy;
+          gather(line.data(), r, cols.data(), n,
+                 next != sy ? tex.px + static_cast<size_t>(ppy + next) * tw + static_cast<size_t>(ppx)
+                            : nullptr);
           if (uniform && !plain) {
             tint_row(line.data(), tint, n);
           } else if (!plain) {
@@ -377,8 +407,10 @@ void blit(const Texture& tex, int ppx, int ppy, int pw, int ph, const Affine& lo
           std::swap(h0, h1);
           std::swap(h0_key, h1_key);
         }
-        hrow(h0, h0_key, rt.i0);
-        hrow(h1, h1_key, rt.i1);
+        double vn = inv.d * (py + 1.5) + inv.ty;
+        Tap nt = vn >= 0 && vn < ph && py + 1 < box.y1 ? tap(vn, ph) : rt;
+        hrow(h0, h0_key, rt.i0, nt.i0);
+        hrow(h1, h1_key, rt.i1, nt.i1);
         lerp_row(line.data(), h0.data(), h1.data(), rt.w, n);
         if (uniform && !plain) {
           tint_row(line.data(), tint, n);

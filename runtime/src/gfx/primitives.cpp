@@ -93,11 +93,12 @@ void fill(double bx0, double by0, double bx1, double by1, Cover cover, Hole hole
 // they hold, and the runs between are painted whole: one colour (`colour`
 // gives it for every pixel when `uniform`) blends as a run. The columns' x
 // are summed as fill sums them, so each test sees exactly fill's
-// coordinates. False (nothing drawn) when the canvas does not fit; the
-// caller then uses fill.
-template <class In, class HoleIn, class ColourAt>
+// coordinates. Rows of one `row_kind` (0-3; -1 for none) have the same runs,
+// so those are found once. False (nothing drawn) when the canvas does not
+// fit; the caller then uses fill.
+template <class In, class HoleIn, class ColourAt, class RowKind>
 bool fill_runs(double bx0, double by0, double bx1, double by1, In in, HoleIn hole_in, bool holed,
-               bool uniform, ColourAt colour) {
+               bool uniform, ColourAt colour, RowKind row_kind) {
   Canvas cv;
   if (!current_canvas(cv) || !cv.m.invertible()) return true;
   Affine inv = cv.m.inverse();
@@ -124,26 +125,38 @@ bool fill_runs(double bx0, double by0, double bx1, double by1, In in, HoleIn hol
     }
     for (int k = from; k < to; ++k) paint.put(row + k, colour(xs[static_cast<size_t>(k)], y));
   };
+  struct Runs {
+    int lo, hi, hlo, hhi;  // [lo, hi) less [hlo, hhi)
+  };
+  auto at = [&](int k) { return xs[static_cast<size_t>(k)]; };
+  auto runs_of = [&](double y) {
+    Runs r{0, n, n, n};
+    while (r.lo < n && !in(at(r.lo), y)) ++r.lo;
+    if (r.lo == n) return r;
+    while (!in(at(r.hi - 1), y)) --r.hi;
+    r.hlo = r.hhi = holed ? r.lo : r.hi;
+    while (r.hlo < r.hi && !hole_in(at(r.hlo), y)) ++r.hlo;
+    if (r.hlo == r.hi) return r.hhi = r.hi, r;
+    r.hhi = r.hi;
+    while (!hole_in(at(r.hhi - 1), y)) --r.hhi;
+    return r;
+  };
+  Runs known[4];
+  bool have[4] = {false, false, false, false};
   for (int py = box.y0; py < box.y1; ++py) {
     double x, y;
     inv.apply(box.x0 + 0.5, py + 0.5, x, y);
-    auto at = [&](int k) { return xs[static_cast<size_t>(k)]; };
-    int lo = 0;
-    while (lo < n && !in(at(lo), y)) ++lo;
-    if (lo == n) continue;
-    int hi = n;
-    while (!in(at(hi - 1), y)) --hi;
-    uint32_t* row = cv.px + static_cast<size_t>(py) * static_cast<size_t>(cv.w) + box.x0;
-    int hlo = holed ? lo : hi;
-    while (hlo < hi && !hole_in(at(hlo), y)) ++hlo;
-    if (hlo == hi) {
-      paint_run(row, y, lo, hi);
-      continue;
+    const int kind = row_kind(y);
+    Runs r;
+    if (kind >= 0 && kind < 4 && have[kind]) {
+      r = known[kind];
+    } else {
+      r = runs_of(y);
+      if (kind >= 0 && kind < 4) known[kind] = r, have[kind] = true;
     }
-    int hhi = hi;
-    while (!hole_in(at(hhi - 1), y)) --hhi;
-    paint_run(row, y, lo, hlo);
-    paint_run(row, y, hhi, hi);
+    uint32_t* row = cv.px + static_cast<size_t>(py) * static_cast<size_t>(cv.w) + box.x0;
+    paint_run(row, y, r.lo, std::min(r.hlo, r.hi));
+    paint_run(row, y, r.hhi, r.hi);
   }
   return true;
 }
@@ -167,10 +180,21 @@ void fill_rect_solid(double x0, double y0, double x1, double y1, uint32_t src) {
   Painter paint;
   bool fast = paint.fast && !paint.shaded;
   const auto n = static_cast<size_t>(box.x1 - box.x0);
+  // One colour whose blend leaves a fixed value in every written channel:
+  // opaque in normal mode (the colour), white opaque subtracted (zero).
+  const uint32_t mask = paint.bs.write_mask;
+  bool fixed = false;
+  uint32_t value = 0;
+  if (!paint.shaded && !fast && (src >> 24) == 255) {
+    if (paint.bs.normal_factors()) fixed = true, value = src & mask;
+    if (paint.bs.src == bm_zero && paint.bs.dst == bm_inv_src_colour && src == 0xFFFFFFFFu) fixed = true;
+  }
   for (int py = box.y0; py < box.y1; ++py) {
     uint32_t* row = cv.px + static_cast<size_t>(py) * static_cast<size_t>(cv.w);
     if (fast)
       blend_fill_normal(row + box.x0, src, n);
+    else if (fixed)
+      for (int px = box.x0; px < box.x1; ++px) row[px] = value | (row[px] & ~mask);
     else
       for (int px = box.x0; px < box.x1; ++px) paint.put(row + px, src);
   }
@@ -235,6 +259,16 @@ void ellipse(double cx, double cy, double rx, double ry, Colour c1, Colour c2, b
 }
 
 // Rounded rectangle covering [x0, x1) x [y0, y1) with corner radii (rx, ry).
+// How the row at y crosses that rounded rectangle: 0 outside it, 1 through
+// its straight sides (in where x0 <= x < x1, whatever y), -1 through a corner.
+int roundrect_row(double y, double x0, double y0, double x1, double y1, double rx, double ry) {
+  if (y < y0 || y >= y1) return 0;
+  rx = std::min(rx, (x1 - x0) / 2);
+  ry = std::min(ry, (y1 - y0) / 2);
+  if (rx <= 0 || ry <= 0) return 1;
+  return y < y0 + ry || y > y1 - ry ? -1 : 1;
+}
+
 bool in_roundrect(double x, double y, double x0, double y0, double x1, double y1, double rx, double ry) {
   if (x < x0 || x >= x1 || y < y0 || y >= y1) return false;
   rx = std::min(rx, (x1 - x0) / 2);
@@ -328,7 +362,13 @@ void roundrect(double x1, double y1, double x2, double y2, double rx, double ry,
   // the corner tests grow monotonically towards the middle columns.
   const bool finite = std::isfinite(x1) && std::isfinite(y1) && std::isfinite(X1) && std::isfinite(Y1) &&
                       std::isfinite(rx) && std::isfinite(ry);
-  if (finite && fill_runs(x1, y1, X1, Y1, outer, inner, outline, c1 == c2, colour)) return;
+  // Rows outside or through the sides of both shapes cover the same columns.
+  auto row_kind = [&](double y) {
+    int o = roundrect_row(y, x1, y1, X1, Y1, rx, ry);
+    int i = outline ? roundrect_row(y, x1 + 1, y1 + 1, X1 - 1, Y1 - 1, rx - 1, ry - 1) : 0;
+    return o < 0 || i < 0 ? -1 : 2 * o + i;
+  };
+  if (finite && fill_runs(x1, y1, X1, Y1, outer, inner, outline, c1 == c2, colour, row_kind)) return;
   Hole hole;
   if (outline) hole = {true, x1 + rx + 1, y1 + 1, X1 - rx - 1, Y1 - 1};
   fill(

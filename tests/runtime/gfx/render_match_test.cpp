@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "gfx_fixture.hpp"
+#include "rt/gfx_vector.hpp"
 
 using namespace rt;
 
@@ -344,5 +345,61 @@ std::string scene_name(const ::testing::TestParamInfo<std::tuple<Scene, int>>& i
 INSTANTIATE_TEST_SUITE_P(Scenes, RenderMatch,
                          ::testing::Combine(::testing::ValuesIn(scenes()), ::testing::Values(0, 1, 2)),
                          scene_name);
+
+}  // namespace
+
+namespace {
+
+// A rectangle of one colour and a stretched white pixel tinted that colour
+// blend alike: the rectangle's runs against the image's per-pixel path.
+struct RunCase {
+  const char* name;
+  int src, dst;  // blend factors
+  bool r, g, b, a;
+  Colour colour;
+  double alpha;
+};
+
+class RectangleRuns : public Gfx, public ::testing::WithParamInterface<RunCase> {};
+
+TEST_P(RectangleRuns, BlendLikeTheImagePath) {
+  const RunCase& c = GetParam();
+  Surface white = surface_create(1, 1);
+  surface_set_target(white);
+  draw_clear_alpha(c_white, 1);
+  surface_reset_target();
+  Surface by_rect = surface_create(40, 30), by_image = surface_create(40, 30);
+  fill_noise(by_rect, 5);
+  fill_noise(by_image, 5);
+  for (Surface s : {by_rect, by_image}) {
+    surface_set_target(s);
+    gpu_set_blendmode_ext(c.src, c.dst);
+    gpu_set_colorwriteenable(c.r, c.g, c.b, c.a);
+    if (s == by_rect) {
+      draw_set_colour(c.colour);
+      draw_set_alpha(c.alpha);
+      draw_rectangle(3, 4, 33, 24, false);
+    } else {
+      draw_surface_stretched_ext(white, 3, 4, 31, 21, c.colour, c.alpha);
+    }
+    gpu_set_blendmode(bm_normal);
+    gpu_set_colorwriteenable(true, true, true, true);
+    surface_reset_target();
+  }
+  EXPECT_EQ(checksum(by_rect), checksum(by_image)) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blends, RectangleRuns,
+    ::testing::Values(
+        RunCase{"erase", bm_zero, bm_inv_src_colour, true, true, true, true, c_white, 1},
+        RunCase{"erase_alpha_only", bm_zero, bm_inv_src_colour, false, false, false, true, c_white, 1},
+        RunCase{"subtract_grey", bm_zero, bm_inv_src_colour, true, true, true, true, kTint, 1},
+        RunCase{"opaque_alpha_only", bm_src_alpha, bm_inv_src_alpha, false, false, false, true, c_black, 1},
+        RunCase{"opaque_colour_only", bm_src_alpha, bm_inv_src_alpha, true, true, false, false, kTint, 1},
+        RunCase{"translucent_masked", bm_src_alpha, bm_inv_src_alpha, false, true, true, true, kTint, 0.3},
+        RunCase{"add", bm_src_alpha, bm_one, true, true, true, true, kTint, 0.6},
+        RunCase{"plain", bm_src_alpha, bm_inv_src_alpha, true, true, true, true, kTint, 0.6}),
+    CaseName{});
 
 }  // namespace
