@@ -100,6 +100,28 @@ int vector_level = 2;
 
 }  // namespace
 
+const uint8_t* inked_pieces_of(SurfaceRec& r) {
+  if (r.inked_version == r.version && !r.inked.empty()) return r.inked.data();
+  if (r.drawn_version != r.version) {
+    r.drawn_version = r.version;
+    return nullptr;
+  }
+  const auto pieces = static_cast<size_t>(inked_pieces(r.w)), w = static_cast<size_t>(r.w);
+  r.inked.assign(pieces * static_cast<size_t>(r.h), 0);
+  for (size_t y = 0; y < static_cast<size_t>(r.h); ++y) {
+    const uint32_t* row = r.px.data() + y * w;
+    uint8_t* out = r.inked.data() + y * pieces;
+    for (size_t p = 0; p < pieces; ++p) {
+      uint32_t any = 0;
+      for (size_t x = p << kPieceShift, end = std::min(w, (p + 1) << kPieceShift); x < end; ++x)
+        any |= row[x];
+      out[p] = (any >> 24) != 0;
+    }
+  }
+  r.inked_version = r.version;
+  return r.inked.data();
+}
+
 }  // namespace rt::gfx::detail
 
 namespace rt::gfx {
@@ -242,6 +264,12 @@ inline Tap tap(double u, int n) {
   return {std::clamp(i, 0, n - 1), std::clamp(i + 1, 0, n - 1), w};
 }
 
+// Target columns [begin, end) of a blit that read one piece of a source row.
+struct Run {
+  size_t begin, end;
+  int piece;
+};
+
 // out[i] = row texel cols[i].i0; `ahead`, when set, is the row read next,
 // whose same texels are fetched into the cache meanwhile.
 void gather(uint32_t* out, const uint32_t* r, const Tap* cols, size_t n, const uint32_t* ahead) {
@@ -359,6 +387,67 @@ void blit(const Texture& tex, int ppx, int ppy, int pw, int ph, const Affine& lo
     const uint32_t tint = uniform ? tint_at(0.5, 0.5) : 0;
     // The source pixels of one target row, kept while the source row repeats.
     line.resize(n);
+    if (fast && !linear && uniform && tex.inked != nullptr) {
+      // Runs of target columns reading one piece of the source row: a piece
+      // with no ink is neither read nor blended (normal blending of alpha 0
+      // leaves the target as it is, and so does a tint).
+      static thread_local std::vector<Run> runs;
+      runs.clear();
+      for (size_t i = 0; i < n; ++i) {
+        const int piece = (ppx + cols[i].i0) >> kPieceShift;
+        if (runs.empty() || runs.back().piece != piece) runs.push_back({i, i, piece});
+        runs.back().end = i + 1;
+      }
+      const size_t pieces = static_cast<size_t>(inked_pieces(tex.w));
+      int line_key = -1;
+      for (int py = box.y0; py < box.y1; ++py) {
+        double v = inv.d * (py + 0.5) + inv.ty;
+        if (!(v >= 0 && v < ph)) continue;
+        const int sy = static_cast<int>(v);
+        const uint8_t* inked = tex.inked + static_cast<size_t>(ppy + sy) * pieces;
+        const uint32_t* r = tex.px + static_cast<size_t>(ppy + sy) * tw + static_cast<size_t>(ppx);
+        const bool fresh = sy != line_key;
+        line_key = sy;
+        // The inked pieces of the next target row's source row, when another,
+        // are fetched ahead as for gather.
+        double vn = inv.d * (py + 1.5) + inv.ty;
+        const int next = vn >= 0 && vn < ph && py + 1 < box.y1 ? static_cast<int>(vn) : sy;
+        const uint32_t* ahead = next != sy ? tex.px + static_cast<size_t>(ppy + next) * tw : nullptr;
+        const uint8_t* ahead_inked = tex.inked + static_cast<size_t>(ppy + next) * pieces;
+        uint32_t* row = cv.px + static_cast<size_t>(py) * static_cast<size_t>(cv.w) + first;
+        // Consecutive inked runs are read and blended as one span.
+        auto span = [&](size_t begin, size_t end) {
+          const size_t len = end - begin;
+          const uint32_t* from = r + cols[begin].i0;
+          if (!straight) {
+            if (fresh) {
+              gather(line.data() + begin, r, cols.data() + begin, len, nullptr);
+              if (!plain) tint_row(line.data() + begin, tint, len);
+            }
+            from = line.data() + begin;
+          }
+          blend_row_normal(row + begin, from, len);
+        };
+        size_t open = n;  // start of the span being gathered, n for none
+        for (const Run& run : runs) {
+#ifdef __SSE2__
+          if (ahead != nullptr && ahead_inked[run.piece]) {
+            const uint32_t* at = ahead + (static_cast<size_t>(run.piece) << kPieceShift);
+            _mm_prefetch(reinterpret_cast<const char*>(at), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(at + 16), _MM_HINT_T0);
+          }
+#endif
+          if (inked[run.piece]) {
+            if (open == n) open = run.begin;
+          } else if (open != n) {
+            span(open, run.begin);
+            open = n;
+          }
+        }
+        if (open != n) span(open, n);
+      }
+      return;
+    }
     h0.resize(n);
     h1.resize(n);
     int line_key = -1, h0_key = -1, h1_key = -1;

@@ -60,6 +60,14 @@ Surface source() {
   return s;
 }
 
+// Draws s once out of sight, so that the next draw finds it seen unchanged.
+void draw_once(Surface s) {
+  Surface scratch = surface_create(1, 1);
+  surface_set_target(scratch);
+  draw_surface(s, 0, 0);
+  surface_reset_target();
+}
+
 uint64_t checksum(Surface s) {
   SurfacePixels p = surface_pixels(s);
   uint64_t h = 1469598103934665603ull;
@@ -74,8 +82,10 @@ struct Scene {
   friend void PrintTo(const Scene& c, std::ostream* os) { *os << c.name; }
 };
 
-// Each scene with the vector code the renderer may use: none, SSE2, AVX2.
-class RenderMatch : public Gfx, public ::testing::WithParamInterface<std::tuple<Scene, int>> {
+// Each scene with the vector code the renderer may use (none, SSE2, AVX2),
+// from a source drawn for the first time or drawn before unchanged (the
+// renderer then knows which parts of it are empty).
+class RenderMatch : public Gfx, public ::testing::WithParamInterface<std::tuple<Scene, int, bool>> {
  protected:
   void TearDown() override {
     gfx::set_vector_level(2);
@@ -84,9 +94,10 @@ class RenderMatch : public Gfx, public ::testing::WithParamInterface<std::tuple<
 };
 
 TEST_P(RenderMatch, PictureIsUnchanged) {
-  const Scene& c = std::get<0>(GetParam());
-  gfx::set_vector_level(std::get<1>(GetParam()));
+  const auto& [c, level, warm] = GetParam();
+  gfx::set_vector_level(level);
   Surface src = source();
+  if (warm) draw_once(src);
   Surface dst = target(kW, kH);
   fill_noise(dst, 11);
   c.draw(src);
@@ -338,12 +349,14 @@ std::vector<Scene> scenes() {
   return v;
 }
 
-std::string scene_name(const ::testing::TestParamInfo<std::tuple<Scene, int>>& info) {
-  return std::string(std::get<0>(info.param).name) + "_vector" + std::to_string(std::get<1>(info.param));
+std::string scene_name(const ::testing::TestParamInfo<std::tuple<Scene, int, bool>>& info) {
+  return std::string(std::get<0>(info.param).name) + "_vector" + std::to_string(std::get<1>(info.param)) +
+         (std::get<2>(info.param) ? "_warm" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, RenderMatch,
-                         ::testing::Combine(::testing::ValuesIn(scenes()), ::testing::Values(0, 1, 2)),
+                         ::testing::Combine(::testing::ValuesIn(scenes()), ::testing::Values(0, 1, 2),
+                                            ::testing::Bool()),
                          scene_name);
 
 }  // namespace
@@ -401,5 +414,62 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"add", bm_src_alpha, bm_one, true, true, true, true, kTint, 0.6},
         RunCase{"plain", bm_src_alpha, bm_inv_src_alpha, true, true, true, true, kTint, 0.6}),
     CaseName{});
+
+}  // namespace
+
+namespace {
+
+// 200 x 90, mostly empty: inked only in some 32-pixel pieces of some rows,
+// with a last piece that is short.
+Surface sparse_source() {
+  Surface s = surface_create(200, 90);
+  auto* px = reinterpret_cast<uint32_t*>(surface_pixels(s).data);
+  Noise n{3};
+  for (int y = 0; y < 90; ++y)
+    for (int x = 0; x < 200; ++x) {
+      const bool ink = (y % 7 < 3 && (x / 32) % 3 == 1) || (x == 199 && y % 5 == 0) || (x == 64 && y == 40);
+      const uint32_t a = (x + y) % 4 == 0 ? 255 : n.next() & 0xFF;
+      if (ink) px[y * 200 + x] = (n.next() & 0xFFFFFFu) | (a << 24);
+    }
+  return s;
+}
+
+struct Placement {
+  const char* name;
+  double x, y, xscale, yscale;
+  Colour colour;
+  double alpha;
+};
+
+class SparseSource : public Gfx, public ::testing::WithParamInterface<Placement> {};
+
+// Drawn from a source seen for the first time and from one drawn before
+// unchanged, the pictures are the same.
+TEST_P(SparseSource, DrawsAlikeSeenOrNot) {
+  const Placement& c = GetParam();
+  Surface seen = sparse_source();
+  draw_once(seen);
+  uint64_t sums[2];
+  for (int warm = 0; warm < 2; ++warm) {
+    Surface src = warm ? seen : sparse_source();
+    Surface dst = target(kW, kH);
+    fill_noise(dst, 9);
+    draw_surface_ext(src, c.x, c.y, c.xscale, c.yscale, 0, c.colour, c.alpha);
+    surface_reset_target();
+    sums[warm] = checksum(dst);
+  }
+  EXPECT_EQ(sums[0], sums[1]) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Placements, SparseSource,
+                         ::testing::Values(Placement{"unscaled", 3, 4, 1, 1, c_white, 1},
+                                           Placement{"off_pixel", -20.5, 7.25, 1, 1, c_white, 1},
+                                           Placement{"up_3", -50, -20, 3, 2.5, c_white, 1},
+                                           Placement{"down", 5, 5, 0.5, 0.6, c_white, 1},
+                                           Placement{"down_far", 5, 5, 0.27, 0.31, c_white, 1},
+                                           Placement{"mirrored", 150, 100, -1.5, -1, c_white, 1},
+                                           Placement{"tinted", 10, 10, 2, 2, kTint, 0.7},
+                                           Placement{"faded", 0, 0, 1, 1, c_white, 0.5}),
+                         CaseName{});
 
 }  // namespace
