@@ -181,7 +181,8 @@ void fill_rect_solid(double x0, double y0, double x1, double y1, uint32_t src) {
   bool fast = paint.fast && !paint.shaded;
   const auto n = static_cast<size_t>(box.x1 - box.x0);
   // One colour whose blend leaves a fixed value in every written channel:
-  // opaque in normal mode (the colour), white opaque subtracted (zero).
+  // opaque in normal mode (the colour), white opaque subtracted or any
+  // colour with both factors zero (zero).
   const uint32_t mask = paint.bs.write_mask;
   bool fixed = false;
   uint32_t value = 0;
@@ -189,6 +190,7 @@ void fill_rect_solid(double x0, double y0, double x1, double y1, uint32_t src) {
     if (paint.bs.normal_factors()) fixed = true, value = src & mask;
     if (paint.bs.src == bm_zero && paint.bs.dst == bm_inv_src_colour && src == 0xFFFFFFFFu) fixed = true;
   }
+  if (!paint.shaded && paint.bs.src == bm_zero && paint.bs.dst == bm_zero) fixed = true, value = 0;
   for (int py = box.y0; py < box.y1; ++py) {
     uint32_t* row = cv.px + static_cast<size_t>(py) * static_cast<size_t>(cv.w);
     if (fast)
