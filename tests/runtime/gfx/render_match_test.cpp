@@ -406,6 +406,7 @@ INSTANTIATE_TEST_SUITE_P(
     Blends, RectangleRuns,
     ::testing::Values(
         RunCase{"erase", bm_zero, bm_inv_src_colour, true, true, true, true, c_white, 1},
+        RunCase{"zero_factors", bm_zero, bm_zero, true, true, true, true, kTint, 0.4},
         RunCase{"erase_alpha_only", bm_zero, bm_inv_src_colour, false, false, false, true, c_white, 1},
         RunCase{"subtract_grey", bm_zero, bm_inv_src_colour, true, true, true, true, kTint, 1},
         RunCase{"opaque_alpha_only", bm_src_alpha, bm_inv_src_alpha, false, false, false, true, c_black, 1},
