@@ -4,38 +4,194 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "gfx_internal.hpp"
+#include "rt/gfx_vector.hpp"
 
 namespace rt::gfx::detail {
 
-// Blends a run of source pixels over a run of target pixels, normal mode.
-void blend_row_normal(uint32_t* d, const uint32_t* s, size_t n) {
-  size_t i = 0;
+namespace {
+
 #ifdef __SSE2__
-  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u)), zero = _mm_setzero_si128();
+// Normal blending of 2 pixels held in 16-bit lanes: x = S * Sa + D * (255 - Sa) + 128,
+// then (x + x / 256) / 256, which is x / 255 rounded for every sum that occurs.
+inline __m128i mix_normal(__m128i src, __m128i dst) {
   const __m128i c255 = _mm_set1_epi16(255), c128 = _mm_set1_epi16(128);
-  auto mix = [&](__m128i src, __m128i dst) {  // 2 pixels in 16-bit lanes
-    __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xFF), 0xFF);
-    __m128i x = _mm_add_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(src, a), _mm_mullo_epi16(dst, _mm_sub_epi16(c255, a))), c128);
-    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
-  };
+  __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xFF), 0xFF);
+  __m128i x = _mm_add_epi16(
+      _mm_add_epi16(_mm_mullo_epi16(src, a), _mm_mullo_epi16(dst, _mm_sub_epi16(c255, a))), c128);
+  return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+
+// Four pixels at a time: all opaque, all empty, each either (a cut-out
+// source, as stitch layers are: the pixel or the target's), else blended.
+size_t blend_row_normal_sse2(uint32_t* d, const uint32_t* s, size_t n) {
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u)), zero = _mm_setzero_si128();
+  size_t i = 0;
   for (; i + 4 <= n; i += 4) {
     __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    int m = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sv, alpha), alpha));
+    __m128i sa = _mm_and_si128(sv, alpha);
+    __m128i full = _mm_cmpeq_epi32(sa, alpha), none = _mm_cmpeq_epi32(sa, zero);
+    int m = _mm_movemask_epi8(full);
     if (m == 0xFFFF) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), sv);
       continue;
     }
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sv, alpha), zero)) == 0xFFFF) continue;
+    int z = _mm_movemask_epi8(none);
+    if (z == 0xFFFF) continue;
     __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-    __m128i lo = mix(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero));
-    __m128i hi = mix(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero));
+    if ((m | z) == 0xFFFF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
+                       _mm_or_si128(_mm_and_si128(full, sv), _mm_andnot_si128(full, dv)));
+      continue;
+    }
+    __m128i lo = mix_normal(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero));
+    __m128i hi = mix_normal(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(lo, hi));
+  }
+  return i;
+}
+#endif
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define RT_GFX_AVX2 1
+// As the SSE2 form, eight pixels at a time; the 16-bit lanes of each
+// 128-bit half hold the pixels of that half, so packing restores the order.
+__attribute__((target("avx2"))) size_t blend_row_normal_avx2(uint32_t* d, const uint32_t* s, size_t n) {
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u)), zero = _mm256_setzero_si256();
+  const __m256i c255 = _mm256_set1_epi16(255), c128 = _mm256_set1_epi16(128);
+  auto mix = [&](__m256i src, __m256i dst) __attribute__((target("avx2"))) {
+    __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(src, 0xFF), 0xFF);
+    __m256i x = _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(src, a), _mm256_mullo_epi16(dst, _mm256_sub_epi16(c255, a))),
+        c128);
+    return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+  };
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+    __m256i sa = _mm256_and_si256(sv, alpha);
+    __m256i full = _mm256_cmpeq_epi32(sa, alpha), none = _mm256_cmpeq_epi32(sa, zero);
+    unsigned m = static_cast<unsigned>(_mm256_movemask_epi8(full));
+    if (m == 0xFFFFFFFFu) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), sv);
+      continue;
+    }
+    unsigned z = static_cast<unsigned>(_mm256_movemask_epi8(none));
+    if (z == 0xFFFFFFFFu) continue;
+    __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+    if ((m | z) == 0xFFFFFFFFu) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_blendv_epi8(dv, sv, full));
+      continue;
+    }
+    __m256i lo = mix(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi8(dv, zero));
+    __m256i hi = mix(_mm256_unpackhi_epi8(sv, zero), _mm256_unpackhi_epi8(dv, zero));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_packus_epi16(lo, hi));
+  }
+  return i;
+}
+
+#endif
+
+int vector_level = 2;
+
+}  // namespace
+
+const uint8_t* inked_pieces_of(SurfaceRec& r) {
+  if (r.inked_version == r.version && !r.inked.empty()) return r.inked.data();
+  if (r.drawn_version != r.version) {
+    r.drawn_version = r.version;
+    return nullptr;
+  }
+  const auto pieces = static_cast<size_t>(inked_pieces(r.w)), w = static_cast<size_t>(r.w);
+  r.inked.assign(pieces * static_cast<size_t>(r.h), 0);
+  for (size_t y = 0; y < static_cast<size_t>(r.h); ++y) {
+    const uint32_t* row = r.px.data() + y * w;
+    uint8_t* out = r.inked.data() + y * pieces;
+    for (size_t p = 0; p < pieces; ++p) {
+      uint32_t any = 0;
+      for (size_t x = p << kPieceShift, end = std::min(w, (p + 1) << kPieceShift); x < end; ++x)
+        any |= row[x];
+      out[p] = (any >> 24) != 0;
+    }
+  }
+  r.inked_version = r.version;
+  return r.inked.data();
+}
+
+}  // namespace rt::gfx::detail
+
+namespace rt::gfx {
+
+int set_vector_level(int level) {
+  int before = detail::vector_level;
+  detail::vector_level = std::clamp(level, 0, 2);
+  return before;
+}
+
+}  // namespace rt::gfx
+
+namespace rt::gfx::detail {
+
+bool use_sse2() {
+#ifdef __SSE2__
+  return vector_level >= 1;
+#else
+  return false;
+#endif
+}
+
+bool use_avx2() {
+#ifdef RT_GFX_AVX2
+  static const bool cpu = __builtin_cpu_supports("avx2");
+  return cpu && vector_level >= 2;
+#else
+  return false;
+#endif
+}
+
+// Blends a run of source pixels over a run of target pixels, normal mode.
+void blend_row_normal(uint32_t* d, const uint32_t* s, size_t n) {
+  size_t i = 0;
+#ifdef RT_GFX_AVX2
+  if (use_avx2()) i = blend_row_normal_avx2(d, s, n);
+#endif
+#ifdef __SSE2__
+  if (use_sse2()) i += blend_row_normal_sse2(d + i, s + i, n - i);
+#endif
+  for (; i < n; ++i) d[i] = blend_normal(d[i], s[i]);
+}
+
+void blend_fill_normal(uint32_t* d, uint32_t s, size_t n) {
+  const uint32_t sa = s >> 24;
+  if (sa == 255) {
+    std::fill_n(d, n, s);
+    return;
+  }
+  if (sa == 0) return;
+  size_t i = 0;
+#ifdef __SSE2__
+  // Per channel (S * sa + 128) is the same for every pixel; only D * (255 - sa) varies.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i sv = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(s)), zero);
+  const __m128i k =
+      _mm_add_epi16(_mm_mullo_epi16(sv, _mm_set1_epi16(static_cast<short>(sa))), _mm_set1_epi16(128));
+  const __m128i ia = _mm_set1_epi16(static_cast<short>(255 - sa));
+  auto mix = [&](__m128i dst) {
+    __m128i x = _mm_add_epi16(_mm_mullo_epi16(dst, ia), k);
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+  };
+  const size_t vn = use_sse2() ? n : 0;
+  for (; i + 4 <= vn; i += 4) {
+    __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    __m128i lo = mix(_mm_unpacklo_epi8(dv, zero)), hi = mix(_mm_unpackhi_epi8(dv, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(lo, hi));
   }
 #endif
-  for (; i < n; ++i) d[i] = blend_normal(d[i], s[i]);
+  for (; i < n; ++i) d[i] = blend_normal(d[i], s);
 }
 
 namespace {
@@ -62,7 +218,8 @@ void lerp_row(uint32_t* out, const uint32_t* a, const uint32_t* b, uint32_t w, s
     return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(x, wa), _mm_mullo_epi16(y, wb)), c128),
                           8);
   };
-  for (; i + 4 <= n; i += 4) {
+  const size_t vn = use_sse2() ? n : 0;
+  for (; i + 4 <= vn; i += 4) {
     __m128i av = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
     __m128i bv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
     __m128i lo = mix(_mm_unpacklo_epi8(av, zero), _mm_unpacklo_epi8(bv, zero));
@@ -71,6 +228,27 @@ void lerp_row(uint32_t* out, const uint32_t* a, const uint32_t* b, uint32_t w, s
   }
 #endif
   for (; i < n; ++i) out[i] = lerp_px(a[i], b[i], w);
+}
+
+// Multiplies every pixel's channels by the tint's (colour | alpha << 24),
+// each product x * t / 255 rounded as tint_px rounds it.
+void tint_row(uint32_t* p, uint32_t t, size_t n) {
+  size_t i = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128(), c128 = _mm_set1_epi16(128);
+  const __m128i tv = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(t)), zero);
+  auto mul = [&](__m128i x) {
+    __m128i q = _mm_add_epi16(_mm_mullo_epi16(x, tv), c128);
+    return _mm_srli_epi16(_mm_add_epi16(q, _mm_srli_epi16(q, 8)), 8);
+  };
+  const size_t vn = use_sse2() ? n : 0;
+  for (; i + 4 <= vn; i += 4) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i),
+                     _mm_packus_epi16(mul(_mm_unpacklo_epi8(v, zero)), mul(_mm_unpackhi_epi8(v, zero))));
+  }
+#endif
+  for (; i < n; ++i) p[i] = tint_px(p[i], ch(t, 0), ch(t, 1), ch(t, 2), ch(t, 3));
 }
 
 // Sampling positions of one axis: the two texels around a position and the
@@ -84,6 +262,60 @@ inline Tap tap(double u, int n) {
   auto w = static_cast<uint32_t>((f - b) * 256.0);
   int i = static_cast<int>(b);
   return {std::clamp(i, 0, n - 1), std::clamp(i + 1, 0, n - 1), w};
+}
+
+// Target columns [begin, end) of a blit that read one piece of a source row.
+struct Run {
+  size_t begin, end;
+  int piece;
+};
+
+// out[i] = row texel cols[i].i0; `ahead`, when set, is the row read next,
+// whose same texels are fetched into the cache meanwhile.
+void gather(uint32_t* out, const uint32_t* r, const Tap* cols, size_t n, const uint32_t* ahead) {
+  size_t i = 0;
+#ifdef __SSE2__
+  if (ahead != nullptr)
+    for (; i + 8 <= n; i += 8) {
+      _mm_prefetch(reinterpret_cast<const char*>(ahead + cols[i].i0), _MM_HINT_T0);
+      for (size_t k = i; k < i + 8; ++k) out[k] = r[cols[k].i0];
+    }
+#else
+  (void)ahead;
+#endif
+  for (; i < n; ++i) out[i] = r[cols[i].i0];
+}
+
+// out[i] = row texel cols[i].i0 mixed with texel cols[i].i1 at the column's
+// weight; `weights` holds each column's weight four times (one per channel).
+// `ahead` as for gather.
+void lerp_gather(uint32_t* out, const uint32_t* r, const Tap* cols, const uint16_t* weights, size_t n,
+                 const uint32_t* ahead) {
+  size_t i = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128(), c128 = _mm_set1_epi16(128), c256 = _mm_set1_epi16(256);
+  auto mix = [&](__m128i x, __m128i y, __m128i w) {
+    return _mm_srli_epi16(
+        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(x, _mm_sub_epi16(c256, w)), _mm_mullo_epi16(y, w)), c128),
+        8);
+  };
+  auto texel = [&](size_t k, int Tap::*which) { return static_cast<int>(r[cols[k].*which]); };
+  const size_t vn = use_sse2() ? n : 0;
+  for (; i + 4 <= vn; i += 4) {
+    if (ahead != nullptr && i % 8 == 0)
+      _mm_prefetch(reinterpret_cast<const char*>(ahead + cols[i].i0), _MM_HINT_T0);
+    __m128i a = _mm_set_epi32(texel(i + 3, &Tap::i0), texel(i + 2, &Tap::i0), texel(i + 1, &Tap::i0),
+                              texel(i, &Tap::i0));
+    __m128i b = _mm_set_epi32(texel(i + 3, &Tap::i1), texel(i + 2, &Tap::i1), texel(i + 1, &Tap::i1),
+                              texel(i, &Tap::i1));
+    __m128i wlo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 4 * i));
+    __m128i whi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 4 * i + 8));
+    __m128i lo = mix(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), wlo);
+    __m128i hi = mix(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), whi);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; i < n; ++i) out[i] = lerp_px(r[cols[i].i0], r[cols[i].i1], cols[i].w);
 }
 
 // Bilinear sample at (u, v) in part coordinates (texel centres at +0.5).
@@ -131,6 +363,7 @@ void blit(const Texture& tex, int ppx, int ppy, int pw, int ph, const Affine& lo
     // Scratch rows, kept between calls (text draws many small glyphs).
     static thread_local std::vector<Tap> cols;
     static thread_local std::vector<uint32_t> line, h0, h1;
+    static thread_local std::vector<uint16_t> weights;  // each column's bilinear weight, four times
     cols.clear();
     for (int px = box.x0; px < box.x1; ++px) {
       double u = inv.a * (px + 0.5) + inv.tx;
@@ -144,26 +377,111 @@ void blit(const Texture& tex, int ppx, int ppy, int pw, int ph, const Affine& lo
     if (first < 0) return;
     const size_t n = cols.size();
     bool fast = paint.fast && !paint.shaded;
+    // Whole-pixel steps of 1 read each source row as it lies.
+    bool straight = !linear && plain;
+    for (size_t i = 0; straight && i < n; ++i) straight = cols[i].i0 == cols[0].i0 + static_cast<int>(i);
+    if (linear) {
+      weights.resize(4 * n);
+      for (size_t i = 0; i < n; ++i) std::fill_n(weights.data() + 4 * i, 4, static_cast<uint16_t>(cols[i].w));
+    }
+    const uint32_t tint = uniform ? tint_at(0.5, 0.5) : 0;
     // The source pixels of one target row, kept while the source row repeats.
     line.resize(n);
+    if (fast && !linear && uniform && tex.inked != nullptr) {
+      // Runs of target columns reading one piece of the source row: a piece
+      // with no ink is neither read nor blended (normal blending of alpha 0
+      // leaves the target as it is, and so does a tint).
+      static thread_local std::vector<Run> runs;
+      runs.clear();
+      for (size_t i = 0; i < n; ++i) {
+        const int piece = (ppx + cols[i].i0) >> kPieceShift;
+        if (runs.empty() || runs.back().piece != piece) runs.push_back({i, i, piece});
+        runs.back().end = i + 1;
+      }
+      const size_t pieces = static_cast<size_t>(inked_pieces(tex.w));
+      int line_key = -1;
+      for (int py = box.y0; py < box.y1; ++py) {
+        double v = inv.d * (py + 0.5) + inv.ty;
+        if (!(v >= 0 && v < ph)) continue;
+        const int sy = static_cast<int>(v);
+        const uint8_t* inked = tex.inked + static_cast<size_t>(ppy + sy) * pieces;
+        const uint32_t* r = tex.px + static_cast<size_t>(ppy + sy) * tw + static_cast<size_t>(ppx);
+        const bool fresh = sy != line_key;
+        line_key = sy;
+        // The inked pieces of the next target row's source row, when another,
+        // are fetched ahead as for gather.
+        double vn = inv.d * (py + 1.5) + inv.ty;
+        const int next = vn >= 0 && vn < ph && py + 1 < box.y1 ? static_cast<int>(vn) : sy;
+        const uint32_t* ahead = next != sy ? tex.px + static_cast<size_t>(ppy + next) * tw : nullptr;
+        const uint8_t* ahead_inked = tex.inked + static_cast<size_t>(ppy + next) * pieces;
+        uint32_t* row = cv.px + static_cast<size_t>(py) * static_cast<size_t>(cv.w) + first;
+        // Consecutive inked runs are read and blended as one span.
+        auto span = [&](size_t begin, size_t end) {
+          const size_t len = end - begin;
+          const uint32_t* from = r + cols[begin].i0;
+          if (!straight) {
+            if (fresh) {
+              gather(line.data() + begin, r, cols.data() + begin, len, nullptr);
+              if (!plain) tint_row(line.data() + begin, tint, len);
+            }
+            from = line.data() + begin;
+          }
+          blend_row_normal(row + begin, from, len);
+        };
+        size_t open = n;  // start of the span being gathered, n for none
+        for (const Run& run : runs) {
+#ifdef __SSE2__
+          if (ahead != nullptr && ahead_inked[run.piece]) {
+            const uint32_t* at = ahead + (static_cast<size_t>(run.piece) << kPieceShift);
+            _mm_prefetch(reinterpret_cast<const char*>(at), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(at + 16), _MM_HINT_T0);
+          }
+#endif
+          if (inked[run.piece]) {
+            if (open == n) open = run.begin;
+          } else if (open != n) {
+            span(open, run.begin);
+            open = n;
+          }
+        }
+        if (open != n) span(open, n);
+      }
+      return;
+    }
     h0.resize(n);
     h1.resize(n);
     int line_key = -1, h0_key = -1, h1_key = -1;
-    auto hrow = [&](std::vector<uint32_t>& h, int& key, int sy) {
+    auto source_row = [&](int sy) {
+      return tex.px + static_cast<size_t>(ppy + sy) * tw + static_cast<size_t>(ppx);
+    };
+    // Makes horizontal row sy, fetching row `next` (when another) meanwhile.
+    auto hrow = [&](std::vector<uint32_t>& h, int& key, int sy, int next) {
       if (key == sy) return;
-      const uint32_t* r = tex.px + static_cast<size_t>(ppy + sy) * tw + static_cast<size_t>(ppx);
-      for (size_t i = 0; i < n; ++i) h[i] = lerp_px(r[cols[i].i0], r[cols[i].i1], cols[i].w);
+      lerp_gather(h.data(), source_row(sy), cols.data(), weights.data(), n,
+                  next != sy && next != h0_key && next != h1_key ? source_row(next) : nullptr);
       key = sy;
     };
     for (int py = box.y0; py < box.y1; ++py) {
       double v = inv.d * (py + 0.5) + inv.ty;
       if (!(v >= 0 && v < ph)) continue;
-      if (!linear) {
+      const uint32_t* src = line.data();
+      if (straight) {
+        src = tex.px + static_cast<size_t>(ppy + static_cast<int>(v)) * tw +
+              static_cast<size_t>(ppx + cols[0].i0);
+      } else if (!linear) {
         int sy = static_cast<int>(v);
         if (sy != line_key || !uniform) {
           const uint32_t* r = tex.px + static_cast<size_t>(ppy + sy) * tw + static_cast<size_t>(ppx);
-          for (size_t i = 0; i < n; ++i) line[i] = r[cols[i].i0];
-          if (!plain) {
+          // The next target row's source row, fetched ahead while this one
+          // is read: a large source shrunk reads a new row every target row.
+          double vn = inv.d * (py + 1.5) + inv.ty;
+          const int next = vn >= 0 && vn < ph && py + 1 < box.y1 ? static_cast<int>(vn) : sy;
+          gather(line.data(), r, cols.data(), n,
+                 next != sy ? tex.px + static_cast<size_t>(ppy + next) * tw + static_cast<size_t>(ppx)
+                            : nullptr);
+          if (uniform && !plain) {
+            tint_row(line.data(), tint, n);
+          } else if (!plain) {
             for (size_t i = 0; i < n; ++i) {
               uint32_t k = tint_at(cols[i].i0 + 0.5, sy + 0.5);
               line[i] = tint_px(line[i], ch(k, 0), ch(k, 1), ch(k, 2), ch(k, 3));
@@ -178,10 +496,14 @@ void blit(const Texture& tex, int ppx, int ppy, int pw, int ph, const Affine& lo
           std::swap(h0, h1);
           std::swap(h0_key, h1_key);
         }
-        hrow(h0, h0_key, rt.i0);
-        hrow(h1, h1_key, rt.i1);
+        double vn = inv.d * (py + 1.5) + inv.ty;
+        Tap nt = vn >= 0 && vn < ph && py + 1 < box.y1 ? tap(vn, ph) : rt;
+        hrow(h0, h0_key, rt.i0, nt.i0);
+        hrow(h1, h1_key, rt.i1, nt.i1);
         lerp_row(line.data(), h0.data(), h1.data(), rt.w, n);
-        if (!plain) {
+        if (uniform && !plain) {
+          tint_row(line.data(), tint, n);
+        } else if (!plain) {
           for (size_t i = 0; i < n; ++i) {
             uint32_t k = tint_at(inv.a * (first + static_cast<double>(i) + 0.5) + inv.tx, v);
             line[i] = tint_px(line[i], ch(k, 0), ch(k, 1), ch(k, 2), ch(k, 3));
@@ -190,9 +512,9 @@ void blit(const Texture& tex, int ppx, int ppy, int pw, int ph, const Affine& lo
       }
       uint32_t* row = cv.px + static_cast<size_t>(py) * static_cast<size_t>(cv.w) + first;
       if (fast)
-        blend_row_normal(row, line.data(), n);
+        blend_row_normal(row, src, n);
       else
-        for (size_t i = 0; i < n; ++i) paint.put(row + i, line[i]);
+        for (size_t i = 0; i < n; ++i) paint.put(row + i, src[i]);
     }
     return;
   }

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "../core/zeroed_allocator.hpp"
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_recorder.hpp"
 #include "rt/gfx_surface.hpp"
 #include "rt/handles.hpp"
-#include "../core/zeroed_allocator.hpp"
 
 namespace rt::gfx::detail {
 
@@ -39,6 +39,11 @@ inline int to_int(double v) { return std::isnan(v) ? 0 : static_cast<int>(std::c
 // x * y / 255, rounded, for bytes.
 inline uint32_t mul255(uint32_t x, uint32_t y) { return (x * y + 127) / 255; }
 
+// Rows of an image as pieces of 32 pixels: a piece is inked when any of its
+// pixels has alpha. Blits pass over pieces without ink.
+constexpr int kPieceShift = 5;
+inline int inked_pieces(int w) { return (w + (1 << kPieceShift) - 1) >> kPieceShift; }
+
 struct SurfaceRec {
   rt::detail::ZeroedVector<uint32_t> px;  // sized once per allocation, never grown
   int w = 0;
@@ -47,7 +52,15 @@ struct SurfaceRec {
   // Changes with every change of the pixels; unique over all surfaces, so
   // it names the surface and its content at once.
   uint64_t version = 0;
+  // Which pieces are inked (a byte each, row after row), made for a surface
+  // drawn twice at one version and valid while the version stays.
+  std::vector<uint8_t> inked;
+  uint64_t inked_version = 0;
+  uint64_t drawn_version = 0;
 };
+// The inked pieces of r's pixels, or null while r has not been drawn twice
+// unchanged (a surface redrawn every frame never pays for them).
+const uint8_t* inked_pieces_of(SurfaceRec& r);
 
 // Affine map: px = a*x + c*y + tx, py = b*x + d*y + ty.
 struct Affine {
@@ -92,9 +105,8 @@ struct BlendState {
   int src = bm_src_alpha;
   int dst = bm_inv_src_alpha;
   uint32_t write_mask = 0xFFFFFFFFu;  // per-channel byte mask
-  bool plain_normal() const {
-    return src == bm_src_alpha && dst == bm_inv_src_alpha && write_mask == 0xFFFFFFFFu;
-  }
+  bool normal_factors() const { return src == bm_src_alpha && dst == bm_inv_src_alpha; }
+  bool plain_normal() const { return normal_factors() && write_mask == 0xFFFFFFFFu; }
   bool operator==(const BlendState&) const = default;
 };
 
@@ -221,8 +233,14 @@ inline uint32_t blend_normal(uint32_t d, uint32_t s) {
   ga = (ga + ((ga >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
   return rb | ga;
 }
+// The vector instructions the blends may use (see gfx::set_vector_level):
+// true when SSE2, and AVX2, code is built and allowed.
+bool use_sse2();
+bool use_avx2();
 // Blends a run of n source pixels over n target pixels in normal mode.
 void blend_row_normal(uint32_t* d, const uint32_t* s, size_t n);
+// Blends one source pixel over n target pixels in normal mode.
+void blend_fill_normal(uint32_t* d, uint32_t s, size_t n);
 // Applies the current shader (if any) to a source pixel.
 uint32_t shade(uint32_t s);
 
@@ -247,6 +265,7 @@ void axis_range(double scale, double t, double from, double to, int& lo, int& hi
 struct Texture {
   const uint32_t* px = nullptr;
   int w = 0, h = 0;
+  const uint8_t* inked = nullptr;  // inked pieces of every row, when known
 };
 void draw_texture(const Texture& tex, int px, int py, int pw, int ph, const Affine& local, Colour tint,
                   double alpha);

@@ -35,10 +35,9 @@ struct Hole {
 // Pixels whose centres fall in the hole are passed over (rows must map to
 // constant draw-space y for that): their centres still advance by the same
 // additions, so every other pixel sees exactly the coordinates it would.
-template <class Cover>
-void fill(double bx0, double by0, double bx1, double by1, Cover cover, Hole hole = {}) {
-  Canvas cv;
-  if (!current_canvas(cv) || !cv.m.invertible()) return;
+// The canvas pixels a shape within the draw-space box may touch (a pixel of
+// margin round the mapped box); false when there are none.
+bool fill_box(const Canvas& cv, double bx0, double by0, double bx1, double by1, Clip& box) {
   double xs[4], ys[4];
   cv.m.apply(bx0, by0, xs[0], ys[0]);
   cv.m.apply(bx1, by0, xs[1], ys[1]);
@@ -46,10 +45,18 @@ void fill(double bx0, double by0, double bx1, double by1, Cover cover, Hole hole
   cv.m.apply(bx0, by1, xs[3], ys[3]);
   double mnx = std::min({xs[0], xs[1], xs[2], xs[3]}), mxx = std::max({xs[0], xs[1], xs[2], xs[3]});
   double mny = std::min({ys[0], ys[1], ys[2], ys[3]}), mxy = std::max({ys[0], ys[1], ys[2], ys[3]});
-  Clip box{to_int(std::floor(mnx) - 1), to_int(std::floor(mny) - 1), to_int(std::ceil(mxx) + 1),
-           to_int(std::ceil(mxy) + 1)};
-  box = box.intersect(cv.clip);
-  if (box.empty()) return;
+  box = Clip{to_int(std::floor(mnx) - 1), to_int(std::floor(mny) - 1), to_int(std::ceil(mxx) + 1),
+             to_int(std::ceil(mxy) + 1)}
+            .intersect(cv.clip);
+  return !box.empty();
+}
+
+template <class Cover>
+void fill(double bx0, double by0, double bx1, double by1, Cover cover, Hole hole = {}) {
+  Canvas cv;
+  if (!current_canvas(cv) || !cv.m.invertible()) return;
+  Clip box;
+  if (!fill_box(cv, bx0, by0, bx1, by1, box)) return;
   Affine inv = cv.m.inverse();
   Painter paint;
   const bool holed = hole.on && inv.b == 0 && inv.a > 0;
@@ -62,7 +69,8 @@ void fill(double bx0, double by0, double bx1, double by1, Cover cover, Hole hole
       if (skip && x >= hole.x0 && x < hole.x1) {
         // With a step of 1 and centres on halves the sums are exact, so the
         // whole run can be jumped; otherwise step through it by additions.
-        if (inv.a == 1 && x * 2 == std::floor(x * 2) && std::fabs(x) < 0x1p40 && std::fabs(hole.x1) < 0x1p40) {
+        if (inv.a == 1 && x * 2 == std::floor(x * 2) && std::fabs(x) < 0x1p40 &&
+            std::fabs(hole.x1) < 0x1p40) {
           const int n = std::max(1, std::min(box.x1 - px, static_cast<int>(std::ceil(hole.x1 - x))));
           px += n;
           x += n;
@@ -76,6 +84,81 @@ void fill(double bx0, double by0, double bx1, double by1, Cover cover, Hole hole
       ++px, x += inv.a, y += inv.b;
     }
   }
+}
+
+// As fill, for a shape whose inside on every pixel row is one run of
+// columns (`in`), less the run of an inner shape (`hole_in`, when given),
+// with a canvas that maps draw-space rows to pixel rows, unturned and
+// unmirrored. The tests are asked only from the ends of a row inwards until
+// they hold, and the runs between are painted whole: one colour (`colour`
+// gives it for every pixel when `uniform`) blends as a run. The columns' x
+// are summed as fill sums them, so each test sees exactly fill's
+// coordinates. Rows of one `row_kind` (0-3; -1 for none) have the same runs,
+// so those are found once. False (nothing drawn) when the canvas does not
+// fit; the caller then uses fill.
+template <class In, class HoleIn, class ColourAt, class RowKind>
+bool fill_runs(double bx0, double by0, double bx1, double by1, In in, HoleIn hole_in, bool holed,
+               bool uniform, ColourAt colour, RowKind row_kind) {
+  Canvas cv;
+  if (!current_canvas(cv) || !cv.m.invertible()) return true;
+  Affine inv = cv.m.inverse();
+  if (inv.b != 0 || inv.c != 0 || !(inv.a > 0) || !std::isfinite(inv.a) || !std::isfinite(inv.tx) ||
+      !std::isfinite(inv.d) || !std::isfinite(inv.ty))
+    return false;
+  Clip box;
+  if (!fill_box(cv, bx0, by0, bx1, by1, box)) return true;
+  static thread_local std::vector<double> xs;
+  xs.resize(static_cast<size_t>(box.x1 - box.x0));
+  {
+    double x, y;
+    inv.apply(box.x0 + 0.5, box.y0 + 0.5, x, y);
+    for (double& c : xs) c = x, x += inv.a;
+  }
+  Painter paint;
+  const bool fast = paint.fast && !paint.shaded;
+  const int n = static_cast<int>(xs.size());
+  auto paint_run = [&](uint32_t* row, double y, int from, int to) {
+    if (from >= to) return;
+    if (uniform && fast) {
+      blend_fill_normal(row + from, colour(xs[static_cast<size_t>(from)], y), static_cast<size_t>(to - from));
+      return;
+    }
+    for (int k = from; k < to; ++k) paint.put(row + k, colour(xs[static_cast<size_t>(k)], y));
+  };
+  struct Runs {
+    int lo, hi, hlo, hhi;  // [lo, hi) less [hlo, hhi)
+  };
+  auto at = [&](int k) { return xs[static_cast<size_t>(k)]; };
+  auto runs_of = [&](double y) {
+    Runs r{0, n, n, n};
+    while (r.lo < n && !in(at(r.lo), y)) ++r.lo;
+    if (r.lo == n) return r;
+    while (!in(at(r.hi - 1), y)) --r.hi;
+    r.hlo = r.hhi = holed ? r.lo : r.hi;
+    while (r.hlo < r.hi && !hole_in(at(r.hlo), y)) ++r.hlo;
+    if (r.hlo == r.hi) return r.hhi = r.hi, r;
+    r.hhi = r.hi;
+    while (!hole_in(at(r.hhi - 1), y)) --r.hhi;
+    return r;
+  };
+  Runs known[4];
+  bool have[4] = {false, false, false, false};
+  for (int py = box.y0; py < box.y1; ++py) {
+    double x, y;
+    inv.apply(box.x0 + 0.5, py + 0.5, x, y);
+    const int kind = row_kind(y);
+    Runs r;
+    if (kind >= 0 && kind < 4 && have[kind]) {
+      r = known[kind];
+    } else {
+      r = runs_of(y);
+      if (kind >= 0 && kind < 4) known[kind] = r, have[kind] = true;
+    }
+    uint32_t* row = cv.px + static_cast<size_t>(py) * static_cast<size_t>(cv.w) + box.x0;
+    paint_run(row, y, r.lo, std::min(r.hlo, r.hi));
+    paint_run(row, y, r.hhi, r.hi);
+  }
+  return true;
 }
 
 // Fills the draw-space rectangle [x0, x1) x [y0, y1) with one colour.
@@ -96,12 +179,24 @@ void fill_rect_solid(double x0, double y0, double x1, double y1, uint32_t src) {
   if (box.empty()) return;
   Painter paint;
   bool fast = paint.fast && !paint.shaded;
-  std::vector<uint32_t> line;
-  if (fast) line.assign(static_cast<size_t>(box.x1 - box.x0), src);
+  const auto n = static_cast<size_t>(box.x1 - box.x0);
+  // One colour whose blend leaves a fixed value in every written channel:
+  // opaque in normal mode (the colour), white opaque subtracted or any
+  // colour with both factors zero (zero).
+  const uint32_t mask = paint.bs.write_mask;
+  bool fixed = false;
+  uint32_t value = 0;
+  if (!paint.shaded && !fast && (src >> 24) == 255) {
+    if (paint.bs.normal_factors()) fixed = true, value = src & mask;
+    if (paint.bs.src == bm_zero && paint.bs.dst == bm_inv_src_colour && src == 0xFFFFFFFFu) fixed = true;
+  }
+  if (!paint.shaded && paint.bs.src == bm_zero && paint.bs.dst == bm_zero) fixed = true, value = 0;
   for (int py = box.y0; py < box.y1; ++py) {
     uint32_t* row = cv.px + static_cast<size_t>(py) * static_cast<size_t>(cv.w);
     if (fast)
-      blend_row_normal(row + box.x0, line.data(), line.size());
+      blend_fill_normal(row + box.x0, src, n);
+    else if (fixed)
+      for (int px = box.x0; px < box.x1; ++px) row[px] = value | (row[px] & ~mask);
     else
       for (int px = box.x0; px < box.x1; ++px) paint.put(row + px, src);
   }
@@ -166,6 +261,16 @@ void ellipse(double cx, double cy, double rx, double ry, Colour c1, Colour c2, b
 }
 
 // Rounded rectangle covering [x0, x1) x [y0, y1) with corner radii (rx, ry).
+// How the row at y crosses that rounded rectangle: 0 outside it, 1 through
+// its straight sides (in where x0 <= x < x1, whatever y), -1 through a corner.
+int roundrect_row(double y, double x0, double y0, double x1, double y1, double rx, double ry) {
+  if (y < y0 || y >= y1) return 0;
+  rx = std::min(rx, (x1 - x0) / 2);
+  ry = std::min(ry, (y1 - y0) / 2);
+  if (rx <= 0 || ry <= 0) return 1;
+  return y < y0 + ry || y > y1 - ry ? -1 : 1;
+}
+
 bool in_roundrect(double x, double y, double x0, double y0, double x1, double y1, double rx, double ry) {
   if (x < x0 || x >= x1 || y < y0 || y >= y1) return false;
   rx = std::min(rx, (x1 - x0) / 2);
@@ -197,7 +302,10 @@ void clear(Colour c, double alpha) {
   uint32_t mask = state().blend.write_mask;
   for (int py = cv.clip.y0; py < cv.clip.y1; ++py) {
     uint32_t* row = cv.px + static_cast<size_t>(py) * static_cast<size_t>(cv.w);
-    for (int px = cv.clip.x0; px < cv.clip.x1; ++px) row[px] = (src & mask) | (row[px] & ~mask);
+    if (mask == 0xFFFFFFFFu)
+      std::fill(row + cv.clip.x0, row + cv.clip.x1, src);
+    else
+      for (int px = cv.clip.x0; px < cv.clip.x1; ++px) row[px] = (src & mask) | (row[px] & ~mask);
   }
 }
 
@@ -244,15 +352,33 @@ void roundrect(double x1, double y1, double x2, double y2, double rx, double ry,
   ry = std::max(ry, 0.0);
   // An outline covers nothing between its corner columns inside its edges
   // (the inner test holds there); a unit of margin keeps clear of the edges.
+  auto outer = [&](double x, double y) { return in_roundrect(x, y, x1, y1, X1, Y1, rx, ry); };
+  auto inner = [&](double x, double y) {
+    return in_roundrect(x, y, x1 + 1, y1 + 1, X1 - 1, Y1 - 1, rx - 1, ry - 1);
+  };
+  auto colour = [&](double x, double y) {
+    double t = std::max(std::fabs(x - cx) / hw, std::fabs(y - cy) / hh);
+    return to_px(lerp(k1, k2, std::clamp(t, 0.0, 1.0)), a);
+  };
+  // Each pixel row of a rounded rectangle is one run, and so is its inside:
+  // the corner tests grow monotonically towards the middle columns.
+  const bool finite = std::isfinite(x1) && std::isfinite(y1) && std::isfinite(X1) && std::isfinite(Y1) &&
+                      std::isfinite(rx) && std::isfinite(ry);
+  // Rows outside or through the sides of both shapes cover the same columns.
+  auto row_kind = [&](double y) {
+    int o = roundrect_row(y, x1, y1, X1, Y1, rx, ry);
+    int i = outline ? roundrect_row(y, x1 + 1, y1 + 1, X1 - 1, Y1 - 1, rx - 1, ry - 1) : 0;
+    return o < 0 || i < 0 ? -1 : 2 * o + i;
+  };
+  if (finite && fill_runs(x1, y1, X1, Y1, outer, inner, outline, c1 == c2, colour, row_kind)) return;
   Hole hole;
   if (outline) hole = {true, x1 + rx + 1, y1 + 1, X1 - rx - 1, Y1 - 1};
   fill(
       x1, y1, X1, Y1,
       [&](double x, double y, uint32_t& s) {
-        if (!in_roundrect(x, y, x1, y1, X1, Y1, rx, ry)) return false;
-        if (outline && in_roundrect(x, y, x1 + 1, y1 + 1, X1 - 1, Y1 - 1, rx - 1, ry - 1)) return false;
-        double t = std::max(std::fabs(x - cx) / hw, std::fabs(y - cy) / hh);
-        s = to_px(lerp(k1, k2, std::clamp(t, 0.0, 1.0)), a);
+        if (!outer(x, y)) return false;
+        if (outline && inner(x, y)) return false;
+        s = colour(x, y);
         return true;
       },
       hole);
@@ -294,10 +420,12 @@ constexpr double kRoundrectRadius = 10;
 }  // namespace
 
 void draw_clear(Colour c) {
-  draw_call("draw_clear", {num(c)}, {}, 0, [=] { clear(c, 1); }, Surface(), false);
+  draw_call(
+      "draw_clear", {num(c)}, {}, 0, [=] { clear(c, 1); }, Surface(), false);
 }
 void draw_clear_alpha(Colour c, double alpha) {
-  draw_call("draw_clear_alpha", {num(c), alpha}, {}, 0, [=] { clear(c, alpha); }, Surface(), false);
+  draw_call(
+      "draw_clear_alpha", {num(c), alpha}, {}, 0, [=] { clear(c, alpha); }, Surface(), false);
 }
 
 void draw_point(double x, double y) {

@@ -110,7 +110,7 @@ SurfaceSource surface_source(Surface s, const char* fn) {
     src.copy.assign(r->px.begin(), r->px.end());
     src.tex = {src.copy.data(), r->w, r->h};
   } else {
-    src.tex = {r->px.data(), r->w, r->h};
+    src.tex = {r->px.data(), r->w, r->h, inked_pieces_of(*r)};
   }
   return src;
 }

@@ -40,10 +40,22 @@ bool valid_factor(int f) { return f >= bm_zero && f <= bm_src_alpha_sat; }
 }  // namespace
 
 uint32_t blend_pixel(uint32_t d, uint32_t s, const BlendState& bs) {
+  // The common factor pairs in closed form, equal to the general sum below:
+  // with a factor of 255 or 0 on one side the sum is that side's byte plus
+  // the other side's product rounded.
   uint32_t out = 0;
-  for (int i = 0; i < 4; ++i) {
-    uint32_t v = (ch(s, i) * factor(bs.src, s, d, i) + ch(d, i) * factor(bs.dst, s, d, i) + 127) / 255;
-    out |= std::min(v, 255u) << (8 * i);
+  if (bs.src == bm_src_alpha && bs.dst == bm_inv_src_alpha) {
+    out = blend_normal(d, s);
+  } else if (bs.src == bm_src_alpha && bs.dst == bm_one) {
+    const uint32_t sa = ch(s, 3);
+    for (int i = 0; i < 4; ++i) out |= std::min(ch(d, i) + mul255(ch(s, i), sa), 255u) << (8 * i);
+  } else if (bs.src == bm_zero && bs.dst == bm_inv_src_colour) {
+    for (int i = 0; i < 4; ++i) out |= mul255(ch(d, i), 255 - ch(s, i)) << (8 * i);
+  } else {
+    for (int i = 0; i < 4; ++i) {
+      uint32_t v = (ch(s, i) * factor(bs.src, s, d, i) + ch(d, i) * factor(bs.dst, s, d, i) + 127) / 255;
+      out |= std::min(v, 255u) << (8 * i);
+    }
   }
   return (out & bs.write_mask) | (d & ~bs.write_mask);
 }

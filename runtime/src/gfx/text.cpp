@@ -1,6 +1,9 @@
 // TrueType fonts (stb_truetype), the glyph cache, text layout and drawing.
 #include <stb_truetype.h>
+#include <array>
 #include <fstream>
+#include <limits>
+#include <unordered_map>
 
 #include "gfx_internal.hpp"
 #include "rt/files.hpp"
@@ -22,8 +25,34 @@ struct FontRec {
   int ascent = 0;       // pixels from the line top to the baseline
   int line_height = 0;  // pixels
   std::map<int, Glyph> glyphs;
+  // Lookups already made: the glyphs of ASCII code points (map nodes stay
+  // put), and kerning in font units, per pair of ASCII code points (kNoKern
+  // where not yet asked) and per other pair.
+  std::array<const Glyph*, 128> ascii{};
+  std::vector<int> kern_ascii;
+  std::unordered_map<uint64_t, int> kern_other;
   bool alive = false;
 };
+
+constexpr int kNoKern = std::numeric_limits<int>::min();
+
+// Kerning between code points a and b in pixels, as stb_truetype gives it.
+float kern(FontRec& f, int a, int b) {
+  int k;
+  if (a >= 0 && a < 128 && b >= 0 && b < 128) {
+    if (f.kern_ascii.empty()) f.kern_ascii.assign(128 * 128, kNoKern);
+    int& slot = f.kern_ascii[static_cast<size_t>(a * 128 + b)];
+    if (slot == kNoKern) slot = stbtt_GetCodepointKernAdvance(&f.info, a, b);
+    k = slot;
+  } else {
+    uint64_t key = (uint64_t{static_cast<uint32_t>(a)} << 32) | static_cast<uint32_t>(b);
+    auto it = f.kern_other.find(key);
+    if (it == f.kern_other.end())
+      it = f.kern_other.emplace(key, stbtt_GetCodepointKernAdvance(&f.info, a, b)).first;
+    k = it->second;
+  }
+  return f.scale * static_cast<float>(k);
+}
 
 struct Fonts {
   std::vector<std::unique_ptr<FontRec>> recs;
@@ -85,8 +114,13 @@ FontRec* active_font() {
 }
 
 const Glyph& glyph(FontRec& f, int cp) {
+  const bool ascii = cp >= 0 && cp < 128;
+  if (ascii && f.ascii[static_cast<size_t>(cp)] != nullptr) return *f.ascii[static_cast<size_t>(cp)];
   auto it = f.glyphs.find(cp);
-  if (it != f.glyphs.end()) return it->second;
+  if (it != f.glyphs.end()) {
+    if (ascii) f.ascii[static_cast<size_t>(cp)] = &it->second;
+    return it->second;
+  }
   Glyph g;
   int adv = 0, lsb = 0;
   stbtt_GetCodepointHMetrics(&f.info, cp, &adv, &lsb);
@@ -135,7 +169,7 @@ double advance_of(FontRec& f, const std::vector<int>& line, size_t from, size_t 
   double w = 0;
   for (size_t i = from; i < to; ++i) {
     w += glyph(f, line[i]).advance;
-    if (i + 1 < to) w += f.scale * stbtt_GetCodepointKernAdvance(&f.info, line[i], line[i + 1]);
+    if (i + 1 < to) w += kern(f, line[i], line[i + 1]);
   }
   return w;
 }
@@ -165,7 +199,7 @@ std::vector<Line> layout(FontRec& f, const std::string& text, double wrap) {
     // P[i]: the pen position after glyph i - 1, its kerning with glyph i included.
     std::vector<double> P(h.size() + 1, 0.0), K(h.size() + 1, 0.0);
     for (size_t i = 0; i < h.size(); ++i) {
-      if (i + 1 < h.size()) K[i] = f.scale * stbtt_GetCodepointKernAdvance(&f.info, h[i], h[i + 1]);
+      if (i + 1 < h.size()) K[i] = kern(f, h[i], h[i + 1]);
       P[i + 1] = P[i] + glyph(f, h[i]).advance + K[i];
     }
     auto width = [&](size_t from, size_t to) { return to > from ? P[to] - P[from] - K[to - 1] : 0.0; };
@@ -235,8 +269,7 @@ void text(double x, double y, const std::string& s, double sep, double wrap, dou
         draw_texture_tinted({g.px.data(), g.w, g.h}, 0, 0, g.w, g.h, local, t, alpha);
       }
       pen += g.advance;
-      if (i + 1 < l.cps.size())
-        pen += f->scale * stbtt_GetCodepointKernAdvance(&f->info, l.cps[i], l.cps[i + 1]);
+      if (i + 1 < l.cps.size()) pen += kern(*f, l.cps[i], l.cps[i + 1]);
     }
   }
 }
