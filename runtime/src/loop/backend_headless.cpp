@@ -18,8 +18,8 @@ class HeadlessBackend final : public Backend {
     out.insert(out.end(), pending.begin(), pending.end());
     pending.clear();
   }
-  void present(const std::vector<uint8_t>& rgba, int w, int h) override {
-    image = rgba;
+  void present(std::vector<uint8_t>& rgba, int w, int h) override {
+    image.swap(rgba);  // no copy of the picture per frame
     image_w = w, image_h = h;
     ++presented;
   }

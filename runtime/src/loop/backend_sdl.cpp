@@ -129,7 +129,7 @@ class SdlBackend final : public Backend {
     }
   }
 
-  void present(const std::vector<uint8_t>& rgba, int w, int h) override {
+  void present(std::vector<uint8_t>& rgba, int w, int h) override {
     SDL_Surface* target = SDL_GetWindowSurface(window_);
     if (target == nullptr || w <= 0 || h <= 0 || rgba.size() < static_cast<size_t>(w) * static_cast<size_t>(h) * 4) return;
     SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgba.data()), w, h, 32, w * 4,

@@ -26,7 +26,9 @@ class Backend {
  public:
   virtual ~Backend() = default;
   virtual void poll(std::vector<InputEvent>& out) = 0;
-  virtual void present(const std::vector<uint8_t>& rgba, int w, int h) = 0;
+  // The frame's picture; a backend that keeps it may take the pixels (swap):
+  // the game writes the whole picture again before the next present.
+  virtual void present(std::vector<uint8_t>& rgba, int w, int h) = 0;
   virtual void size(int& w, int& h) const = 0;
   virtual void set_size(int w, int h) = 0;
   virtual void set_min_size(int w, int h) = 0;
