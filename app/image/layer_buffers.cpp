@@ -122,6 +122,7 @@ std::optional<std::vector<rt::Buffer>> image_compress_layer_pixels(const std::ar
   for (size_t i = 0; i < layers.size(); ++i)
     if (layers[i].data != nullptr)
       records.push_back({i, layers[i].data, layers[i].bytes, rt::Buffer::none(), layers[i].bytes + TAVRIN_COMPRESS_FRAME_SIZE});
+  if (records.empty()) return std::vector<rt::Buffer>(layers.size(), rt::Buffer::none());
   return call_into_new_buffers(records, true, layers.size());
 }
 
@@ -131,6 +132,7 @@ bool image_decompress_into(const std::vector<rt::Buffer>& frames, const std::vec
     if (!frames[i].is_none())
       records.push_back({i, rt::buffer_get_address(frames[i]), rt::buffer_get_size(frames[i]), dests[i],
                          rt::buffer_get_size(dests[i])});
+  if (records.empty()) return true;
   const auto written = run_call(records, false);
   if (!written) return false;
   for (size_t j = 0; j < records.size(); ++j) {
@@ -162,6 +164,7 @@ LayerBuffers image_get_current_buffers(ImageTab& tab) {
       return {rt::Buffer::none(), rt::Buffer::none(), rt::Buffer::none()};
     }
     image_set_current_buffers(tab, {(*raw)[0], (*raw)[1], (*raw)[2]});
+    tab.mapImageCurrentBuffs->entry = entry.id;
   }
   const auto& b = tab.mapImageCurrentBuffs->buffs;
   return {b[0].get(), b[1].get(), b[2].get()};
