@@ -160,6 +160,24 @@ void BM_AddUndoStepEdited(benchmark::State& state) {
 }
 BENCHMARK(BM_AddUndoStepEdited)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
+// The colour count of the three layers alone, as a step makes it.
+void BM_CountColours(benchmark::State& state) {
+  Chart& c = chart();
+  std::vector<unsigned char> block(TAVRIN_COLOUR_UNIQUE_FIRST + 3 * TAVRIN_COLOUR_UNIQUE_ENTRY_SIZE, 0);
+  const std::vector<uint32_t>* layers[3] = {&c.main, &c.quarter, &c.back};
+  const int32_t three = 3;
+  std::memcpy(block.data() + TAVRIN_COLOUR_UNIQUE_COUNT, &three, 4);
+  for (int i = 0; i < 3; ++i) {
+    unsigned char* e = block.data() + TAVRIN_COLOUR_UNIQUE_FIRST + i * TAVRIN_COLOUR_UNIQUE_ENTRY_SIZE;
+    const void* px = layers[i]->data();
+    const auto n = static_cast<int32_t>(layers[i]->size());
+    std::memcpy(e + TAVRIN_COLOUR_UNIQUE_ENTRY_PIXELS, &px, sizeof px);
+    std::memcpy(e + TAVRIN_COLOUR_UNIQUE_ENTRY_PIXEL_COUNT, &n, 4);
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(CountUniqueColors(block.data()));
+}
+BENCHMARK(BM_CountColours)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
 // The frame sizes of the current step, in kB, beside the raw layers.
 void BM_FrameSizes(benchmark::State& state) {
   Chart& c = chart();

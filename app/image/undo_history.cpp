@@ -86,6 +86,10 @@ void restore_sub_layer(Owned<rt::Surface>& s, int& w, int& h, int stepW, int ste
   if (!raw.is_none()) fill_surface(s, w, h, raw);
 }
 
+bool list_has_current(const ImageTab& tab) {
+  return tab.undoRedoIndex >= 0 && tab.undoRedoIndex < static_cast<int>(tab.listCompressedUndoRedo.size());
+}
+
 // The step whose layers the cache holds, while it is still in the list.
 const ImageUndoEntry* cached_entry(const ImageTab& tab) {
   if (!tab.mapImageCurrentBuffs || tab.mapImageCurrentBuffs->entry == 0) return nullptr;
@@ -179,7 +183,13 @@ void image_add_buffer_to_undo_redo_list(Controller& c) {
                    std::memcmp(sources[i].data, rt::buffer_get_address(cached), static_cast<size_t>(bytes[i])) == 0;
     if (unchanged[i]) changed[i] = {};
   }
-  auto packed = image_compress_layer_pixels(changed);
+  // A changed layer most likely compresses to about its last frame's size.
+  std::array<int64_t, 3> likely{};
+  const ImageUndoEntry* last = held ? held : (list_has_current(tab) ? &tab.listCompressedUndoRedo[static_cast<size_t>(tab.undoRedoIndex)] : nullptr);
+  for (size_t i = 0; i < 3; ++i)
+    if (last && !last->buffs[i].get().is_none() && entry_size(*last, i) == std::array<int, 2>{sizes[i][0], sizes[i][1]})
+      likely[i] = rt::buffer_get_size(last->buffs[i].get());
+  auto packed = image_compress_layer_pixels(changed, likely);
   if (packed)
     for (size_t i = 0; i < 3; ++i)
       if (unchanged[i]) (*packed)[i] = copy_of(held->buffs[i]);

@@ -437,3 +437,23 @@ TEST_F(UndoHistory, ColourTotalsFollowTheLayers) {
   undo();
   EXPECT_EQ(tab().imageTotalUniqueColors, first);
 }
+
+// A layer's new frame is first given room near its last frame's size: one
+// that stops compressing (flat, then noise) must still be recorded, quietly.
+TEST_F(UndoHistory, LayerThatStopsCompressingIsStillRecorded) {
+  make_layers(200, 100);
+  auto* px = reinterpret_cast<uint32_t*>(rt::surface_pixels(tab().surfImageMainStitch).data);
+  std::fill_n(px, 200 * 100, 0xFF102030u);
+  add();
+  uint32_t state = 12345;
+  for (int i = 0; i < 200 * 100; ++i) px[i] = 0xFF000000u | ((state = state * 1103515245u + 12345u) >> 8);
+  const uint32_t noisy = px[0];
+  debug.clear();
+  add();
+  for (const std::string& line : debug) EXPECT_EQ(line.find("CompressBuffers failed"), std::string::npos) << line;
+  EXPECT_GT(rt::buffer_get_size(step_frame(1, kLayerMain)), 200 * 100 * 4);  // stored raw
+  undo();
+  EXPECT_EQ(main_00(), 0xFF102030u);
+  redo();
+  EXPECT_EQ(main_00(), noisy);
+}
