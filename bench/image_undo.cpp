@@ -201,6 +201,10 @@ void BM_UndoRedoStep(benchmark::State& state) {
       reinterpret_cast<uint32_t*>(rt::surface_pixels(s).data)[12345] ^= 0x00FFFFFFu;
     tavrin::image_add_buffer_to_undo_redo_list(c.control);
   }
+  // One move there and back first: the spare buffers that later moves
+  // decompress into are then in use, as after any first undo.
+  tavrin::image_undo_redo_changes(c.control, false);
+  tavrin::image_undo_redo_changes(c.control, true);
   bool redo = false;
   for (auto _ : state) {
     tavrin::image_undo_redo_changes(c.control, redo);
