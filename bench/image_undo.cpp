@@ -150,7 +150,8 @@ void BM_AddUndoStepEdited(benchmark::State& state) {
   uint32_t ink = 0xFF000001u;
   for (auto _ : state) {
     ++ink;
-    for (rt::Surface s : {t.surfImageMainStitch.get(), t.surfImagePartialStitch.get(), t.surfImageBackStitch.get()}) {
+    for (rt::Surface s :
+         {t.surfImageMainStitch.get(), t.surfImagePartialStitch.get(), t.surfImageBackStitch.get()}) {
       auto* px = reinterpret_cast<uint32_t*>(rt::surface_pixels(s).data);
       px[(ink * 7919u) % (static_cast<uint32_t>(rt::surface_get_width(s)) * rt::surface_get_height(s))] = ink;
       if (!everyLayer) break;
@@ -158,7 +159,12 @@ void BM_AddUndoStepEdited(benchmark::State& state) {
     tavrin::image_add_buffer_to_undo_redo_list(c.control);
   }
 }
-BENCHMARK(BM_AddUndoStepEdited)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_AddUndoStepEdited)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // The colour count of the three layers alone, as a step makes it.
 void BM_CountColours(benchmark::State& state) {
@@ -186,7 +192,8 @@ void BM_FrameSizes(benchmark::State& state) {
   const char* names[3] = {"main_kB", "part_kB", "back_kB"};
   for (size_t i = 0; i < 3; ++i)
     state.counters[names[i]] = static_cast<double>(rt::buffer_get_size(e.buffs[i].get())) / 1000.0;
-  state.counters["raw_kB"] = static_cast<double>(c.main.size() + c.quarter.size() + c.back.size()) * 4 / 1000.0;
+  state.counters["raw_kB"] =
+      static_cast<double>(c.main.size() + c.quarter.size() + c.back.size()) * 4 / 1000.0;
 }
 BENCHMARK(BM_FrameSizes)->Iterations(1);
 
@@ -197,7 +204,8 @@ void BM_UndoRedoStep(benchmark::State& state) {
   tavrin::image_add_buffer_to_undo_redo_list(c.control);
   if (state.range(0) != 0) {
     ImageTab& t = c.control.image[0];
-    for (rt::Surface s : {t.surfImageMainStitch.get(), t.surfImagePartialStitch.get(), t.surfImageBackStitch.get()})
+    for (rt::Surface s :
+         {t.surfImageMainStitch.get(), t.surfImagePartialStitch.get(), t.surfImageBackStitch.get()})
       reinterpret_cast<uint32_t*>(rt::surface_pixels(s).data)[12345] ^= 0x00FFFFFFu;
     tavrin::image_add_buffer_to_undo_redo_list(c.control);
   }
@@ -211,7 +219,12 @@ void BM_UndoRedoStep(benchmark::State& state) {
     redo = !redo;
   }
 }
-BENCHMARK(BM_UndoRedoStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_UndoRedoStep)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 void BM_TransformLayers(benchmark::State& state) {
   const Chart& c = chart();

@@ -72,8 +72,10 @@ std::optional<std::vector<int64_t>> run_call(const std::vector<CallRecord>& reco
   if (quietTooSmall && r == -1) {
     bool onlyRoom = true;
     for (uint32_t j = 0; j < n; ++j) {
-      const auto status = static_cast<int32_t>(peek(request, record_at(j) + TAVRIN_COMPRESS_RECORD_STATUS, rt::buffer_s32));
-      onlyRoom = onlyRoom && (status == TAVRIN_COMPRESS_STATUS_DONE || status == TAVRIN_COMPRESS_STATUS_TOO_SMALL);
+      const auto status =
+          static_cast<int32_t>(peek(request, record_at(j) + TAVRIN_COMPRESS_RECORD_STATUS, rt::buffer_s32));
+      onlyRoom =
+          onlyRoom && (status == TAVRIN_COMPRESS_STATUS_DONE || status == TAVRIN_COMPRESS_STATUS_TOO_SMALL);
     }
     if (onlyRoom) {
       *tooSmall = true;
@@ -100,7 +102,8 @@ std::optional<std::vector<int64_t>> run_call(const std::vector<CallRecord>& reco
 // `fullCapacity` gives, for records whose capacity is a guess, the room that
 // always suffices: a call that runs out of room is made once more with it.
 std::optional<std::vector<rt::Buffer>> call_into_new_buffers(std::vector<CallRecord>& records, bool compress,
-                                                             size_t length, const std::vector<int64_t>& fullCapacity = {}) {
+                                                             size_t length,
+                                                             const std::vector<int64_t>& fullCapacity = {}) {
   for (CallRecord& r : records) r.out = rt::buffer_create(r.capacity, rt::buffer_fixed, 1);
   bool tooSmall = false;
   auto written = run_call(records, compress, !fullCapacity.empty(), &tooSmall);
@@ -149,8 +152,8 @@ std::optional<std::vector<rt::Buffer>> image_decompress_compress_buffers(const s
   return call_into_new_buffers(records, compress, buffers.size());
 }
 
-std::optional<std::vector<rt::Buffer>> image_compress_layer_pixels(const std::array<LayerPixels, 3>& layers,
-                                                                   const std::array<int64_t, 3>& likelyBytes) {
+std::optional<std::vector<rt::Buffer>> image_compress_layer_pixels(
+    const std::array<LayerPixels, 3>& layers, const std::array<int64_t, 3>& likelyBytes) {
   std::vector<CallRecord> records;
   std::vector<int64_t> full;
   bool guessed = false;

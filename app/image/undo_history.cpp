@@ -45,8 +45,9 @@ LayerPixels layer_source(rt::Surface s, int64_t bytes, int w, int h, Owned<rt::B
 // size is refilled in place (its pages are already mapped), any other made
 // anew; a lost layer's zero buffer becomes the cache's own. Layers marked
 // unchanged already hold these pixels and are left alone.
-void store_in_cache(ImageTab& tab, const std::array<rt::Surface, 3>& surfaces, const std::array<int64_t, 3>& bytes,
-                    std::array<Owned<rt::Buffer>, 3>& zero, const std::array<bool, 3>& unchanged = {}) {
+void store_in_cache(ImageTab& tab, const std::array<rt::Surface, 3>& surfaces,
+                    const std::array<int64_t, 3>& bytes, std::array<Owned<rt::Buffer>, 3>& zero,
+                    const std::array<bool, 3>& unchanged = {}) {
   if (!tab.mapImageCurrentBuffs) tab.mapImageCurrentBuffs = std::make_unique<CurrentBuffers>();
   auto& cache = tab.mapImageCurrentBuffs->buffs;
   for (size_t i = 0; i < 3; ++i) {
@@ -116,7 +117,8 @@ rt::Buffer cached_layer(const ImageTab& tab, const ImageUndoEntry* held, size_t 
 
 bool same_bytes(rt::Buffer a, rt::Buffer b) {
   const int64_t n = rt::buffer_get_size(a);
-  return n == rt::buffer_get_size(b) && std::memcmp(rt::buffer_get_address(a), rt::buffer_get_address(b), static_cast<size_t>(n)) == 0;
+  return n == rt::buffer_get_size(b) &&
+         std::memcmp(rt::buffer_get_address(a), rt::buffer_get_address(b), static_cast<size_t>(n)) == 0;
 }
 
 rt::Buffer copy_of(rt::Buffer b) {
@@ -131,7 +133,8 @@ rt::Buffer copy_of(rt::Buffer b) {
 // the tab's and `unchanged` says its layers are as they were then.
 void recount_cache_colours(Controller& c, ImageTab& tab, bool unchanged) {
   CurrentBuffers& cache = *tab.mapImageCurrentBuffs;
-  if (unchanged && cache.counted && !tab.imageTotalUniqueColorsUnknown && tab.imageTotalUniqueColors == cache.countedTotals)
+  if (unchanged && cache.counted && !tab.imageTotalUniqueColorsUnknown &&
+      tab.imageTotalUniqueColors == cache.countedTotals)
     return;
   image_count_unique_colors(c, cache_buffers(tab));
   cache.counted = !tab.imageTotalUniqueColorsUnknown;
@@ -178,16 +181,21 @@ void image_add_buffer_to_undo_redo_list(Controller& c) {
   std::array<bool, 3> unchanged{};
   std::array<LayerPixels, 3> changed = sources;
   for (size_t i = 0; i < 3; ++i) {
-    const rt::Buffer cached = sources[i].data ? cached_layer(tab, held, i, sizes[i][0], sizes[i][1]) : rt::Buffer::none();
-    unchanged[i] = !cached.is_none() &&
-                   std::memcmp(sources[i].data, rt::buffer_get_address(cached), static_cast<size_t>(bytes[i])) == 0;
+    const rt::Buffer cached =
+        sources[i].data ? cached_layer(tab, held, i, sizes[i][0], sizes[i][1]) : rt::Buffer::none();
+    unchanged[i] = !cached.is_none() && std::memcmp(sources[i].data, rt::buffer_get_address(cached),
+                                                    static_cast<size_t>(bytes[i])) == 0;
     if (unchanged[i]) changed[i] = {};
   }
   // A changed layer most likely compresses to about its last frame's size.
   std::array<int64_t, 3> likely{};
-  const ImageUndoEntry* last = held ? held : (list_has_current(tab) ? &tab.listCompressedUndoRedo[static_cast<size_t>(tab.undoRedoIndex)] : nullptr);
+  const ImageUndoEntry* last =
+      held ? held
+           : (list_has_current(tab) ? &tab.listCompressedUndoRedo[static_cast<size_t>(tab.undoRedoIndex)]
+                                    : nullptr);
   for (size_t i = 0; i < 3; ++i)
-    if (last && !last->buffs[i].get().is_none() && entry_size(*last, i) == std::array<int, 2>{sizes[i][0], sizes[i][1]})
+    if (last && !last->buffs[i].get().is_none() &&
+        entry_size(*last, i) == std::array<int, 2>{sizes[i][0], sizes[i][1]})
       likely[i] = rt::buffer_get_size(last->buffs[i].get());
   auto packed = image_compress_layer_pixels(changed, likely);
   if (packed)
@@ -233,7 +241,8 @@ void image_add_buffer_to_undo_redo_list(Controller& c) {
   bool sameLayers = true;
   for (size_t i = 0; i < 3; ++i)
     sameLayers = sameLayers && (bytes[i] != 0 ? unchanged[i]
-                                              : !tab.mapImageCurrentBuffs || tab.mapImageCurrentBuffs->buffs[i].get().is_none());
+                                              : !tab.mapImageCurrentBuffs ||
+                                                    tab.mapImageCurrentBuffs->buffs[i].get().is_none());
   store_in_cache(tab, surfaces, bytes, zero, unchanged);
   tab.mapImageCurrentBuffs->entry = list[static_cast<size_t>(tab.undoRedoIndex)].id;
   recount_cache_colours(c, tab, sameLayers);
@@ -312,7 +321,8 @@ void image_undo_redo_changes(Controller& c, bool redo) {
       kept[i] = true;
       raw[i] = cached;
       frames[i] = rt::Buffer::none();
-    } else if (held && rt::buffer_exists(held->spare[i].get()) && rt::buffer_get_size(held->spare[i].get()) == expected[i]) {
+    } else if (held && rt::buffer_exists(held->spare[i].get()) &&
+               rt::buffer_get_size(held->spare[i].get()) == expected[i]) {
       raw[i] = held->spare[i].release();
     } else {
       raw[i] = rt::buffer_create(std::max<int64_t>(0, expected[i]), rt::buffer_fixed, 1);

@@ -124,8 +124,8 @@ namespace {
 
 ChunkFilePieces build_file_pieces(const BuildSaveRequest& r, const ThreadTable& threads) {
   const rt::Buffer chunks[] = {r.buffMain, r.buffPart, r.buffBack, r.buffCompleted, r.buffSearched};
-  return ChunkFilePieces(kBuildFileMagic, program_file_version(), build_file_json(r, build_colour_tables(r, threads)),
-                         chunks);
+  return ChunkFilePieces(kBuildFileMagic, program_file_version(),
+                         build_file_json(r, build_colour_tables(r, threads)), chunks);
 }
 
 }  // namespace
@@ -163,8 +163,9 @@ std::string build_contents(ChunkFile& file, BuildFileContents& out) {
   try {
     // A chunk of another size gives a zero-filled layer.
     auto take = [&file](int tag, uint64_t size) {
-      return file.chunks[tag].size() == size ? take_chunk(file, tag)
-                                             : rt::buffer_create(static_cast<int64_t>(size), rt::buffer_fixed, 1);
+      return file.chunks[tag].size() == size
+                 ? take_chunk(file, tag)
+                 : rt::buffer_create(static_cast<int64_t>(size), rt::buffer_fixed, 1);
     };
     c.buff_main_stitch = take_chunk(file, kChunkMain);
     c.buff_completed = take(kChunkCompleted, cells);

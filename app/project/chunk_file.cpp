@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "lib/names.hpp"
-#include "project/image_file.hpp"
 #include "lib/program_state.hpp"
+#include "project/image_file.hpp"
 #include "rt/error.hpp"
 #include "rt/files.hpp"
 #include "rt/json.hpp"
@@ -148,8 +148,8 @@ std::string read_layout(Source& src, const std::string& magic, int tagCount, uin
 
 }  // namespace
 
-std::string read_chunk_file(std::span<const uint8_t> bytes, const std::string& magic, int tagCount, uint32_t newest,
-                            ChunkFile& out) {
+std::string read_chunk_file(std::span<const uint8_t> bytes, const std::string& magic, int tagCount,
+                            uint32_t newest, ChunkFile& out) {
   out = ChunkFile{};
   SpanSource src(bytes);
   Layout layout;
@@ -170,7 +170,8 @@ std::optional<std::string> load_chunk_file(const std::string& path, const std::s
   if (fd < 0) return std::nullopt;
   struct stat st {};
   std::optional<std::string> result;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= kMaxProjectFileBytes) {
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+      static_cast<uint64_t>(st.st_size) <= kMaxProjectFileBytes) {
     FileSource src(fd, static_cast<uint64_t>(st.st_size));
     Layout layout;
     std::string why = read_layout(src, magic, tagCount, newest, layout);
@@ -180,7 +181,8 @@ std::optional<std::string> load_chunk_file(const std::string& path, const std::s
         if (layout.length[t] == 0) continue;
         out.owned[t] = rt::buffer_create(static_cast<int64_t>(layout.length[t]), rt::buffer_fixed, 1);
         auto* data = static_cast<uint8_t*>(rt::buffer_get_address(out.owned[t]));
-        if (!src.read(layout.offset[t], static_cast<std::size_t>(layout.length[t]), data)) why = kReasonUnreadable;
+        if (!src.read(layout.offset[t], static_cast<std::size_t>(layout.length[t]), data))
+          why = kReasonUnreadable;
         rt::buffer_mark_written(out.owned[t], 0, static_cast<int64_t>(layout.length[t]));
         out.chunks[t] = {data, static_cast<std::size_t>(layout.length[t])};
       }

@@ -27,7 +27,7 @@ using namespace tavrin::ext;
 namespace {
 
 constexpr std::size_t kWords = (std::size_t{1} << 24) / 64;  // one bit per colour key
-constexpr std::size_t kBlockWords = 512;                      // the unit of merging and clearing
+constexpr std::size_t kBlockWords = 512;                     // the unit of merging and clearing
 constexpr std::size_t kBlocks = kWords / kBlockWords;
 // Pixels per slice of work: pictures below this take one thread.
 constexpr int64_t kSlicePixels = int64_t{1} << 16;

@@ -44,14 +44,16 @@ class UndoHistory : public ImageTabTest {
   }
   uint32_t main_00() { return pixel(tab().surfImageMainStitch, 0, 0); }
   static void set_pixel(rt::Surface s, int x, int y, uint32_t v) {
-    reinterpret_cast<uint32_t*>(rt::surface_pixels(s).data)[static_cast<size_t>(y) * rt::surface_get_width(s) + x] = v;
+    reinterpret_cast<uint32_t*>(
+        rt::surface_pixels(s).data)[static_cast<size_t>(y) * rt::surface_get_width(s) + x] = v;
   }
   rt::Buffer step_frame(size_t step, int layer) {
     return tab().listCompressedUndoRedo[step].buffs[static_cast<size_t>(layer)].get();
   }
   static bool same_bytes(rt::Buffer a, rt::Buffer b) {
     return rt::buffer_get_size(a) == rt::buffer_get_size(b) &&
-           std::memcmp(rt::buffer_get_address(a), rt::buffer_get_address(b), static_cast<size_t>(rt::buffer_get_size(a))) == 0;
+           std::memcmp(rt::buffer_get_address(a), rt::buffer_get_address(b),
+                       static_cast<size_t>(rt::buffer_get_size(a))) == 0;
   }
   uint64_t id_at(size_t i) { return tab().listCompressedUndoRedo[i].id; }
 };
@@ -391,7 +393,8 @@ TEST_F(UndoHistory, StepsThatShareLayersStillRestoreEachOwnPixels) {
     // Drawn over, then back to the same step: every layer is the step's again.
     for (Owned<rt::Surface>* s : surfaces) set_pixel(s->get(), 0, 0, 0xFF777777u);
     redo();
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(pixel(surfaces[i]->get(), 0, 0), pattern(0, 0, i)) << k.name << " layer " << i;
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(pixel(surfaces[i]->get(), 0, 0), pattern(0, 0, i)) << k.name << " layer " << i;
   }
 }
 
@@ -402,10 +405,12 @@ TEST_F(UndoHistory, ReplacedCacheIsRecordedAfresh) {
   add();
   make_layers(4, 3, 5);
   LayerBuffers other{};
-  const rt::Surface surfaces[3] = {tab().surfImageMainStitch, tab().surfImagePartialStitch, tab().surfImageBackStitch};
+  const rt::Surface surfaces[3] = {tab().surfImageMainStitch, tab().surfImagePartialStitch,
+                                   tab().surfImageBackStitch};
   for (size_t i = 0; i < 3; ++i) {
-    other[i] = rt::buffer_create(int64_t{rt::surface_get_width(surfaces[i])} * rt::surface_get_height(surfaces[i]) * 4,
-                                 rt::buffer_fixed, 1);
+    other[i] = rt::buffer_create(
+        int64_t{rt::surface_get_width(surfaces[i])} * rt::surface_get_height(surfaces[i]) * 4,
+        rt::buffer_fixed, 1);
     rt::buffer_get_surface(other[i], surfaces[i], 0);
   }
   image_set_current_buffers(tab(), other);
@@ -450,7 +455,8 @@ TEST_F(UndoHistory, LayerThatStopsCompressingIsStillRecorded) {
   const uint32_t noisy = px[0];
   debug.clear();
   add();
-  for (const std::string& line : debug) EXPECT_EQ(line.find("CompressBuffers failed"), std::string::npos) << line;
+  for (const std::string& line : debug)
+    EXPECT_EQ(line.find("CompressBuffers failed"), std::string::npos) << line;
   EXPECT_GT(rt::buffer_get_size(step_frame(1, kLayerMain)), 200 * 100 * 4);  // stored raw
   undo();
   EXPECT_EQ(main_00(), 0xFF102030u);

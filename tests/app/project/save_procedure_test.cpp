@@ -112,7 +112,8 @@ TEST_F(SaveProcedure, SavedFilesHoldTheirBytesAndReadBack) {
   Owned<rt::Buffer> back = buffer_from_bytes(pixels(8 * w_, 8 * h_, 0x80123456));
   request_.buffPart = part;
   request_.buffBack = back;
-  request_.partWidth = 2 * w_, request_.partHeight = 2 * h_, request_.backWidth = 8 * w_, request_.backHeight = 8 * h_;
+  request_.partWidth = 2 * w_, request_.partHeight = 2 * h_, request_.backWidth = 8 * w_,
+  request_.backHeight = 8 * h_;
   const std::string image = dir_.file("Rose.tavr");
   ASSERT_TRUE(image_save_file(image, request_));
   Owned<rt::Buffer> joined = image_file_bytes(request_);

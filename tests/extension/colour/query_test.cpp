@@ -110,8 +110,8 @@ TEST_F(ColourCount, LargePicturesAgreeWithAHashSetOnAnyWorkerCount) {
   for (int i = 0; i < runs.count(); ++i)
     runs.set(i, (i / 997) % 3 == 0 ? Rgba{0, 0, 0, 0} : Rgba{uint8_t(i / 997), 7, 9, 255});
   Picture scattered = random_picture(400, 250, 5, 12, true);  // 100,000 pixels: 2 slices
-  Picture edge(70000, 1, Rgba{1, 7, 9, 255});  // one colour, also in `runs`
-  edge.set(65536, kRed);                       // the first pixel of its second slice
+  Picture edge(70000, 1, Rgba{1, 7, 9, 255});                 // one colour, also in `runs`
+  edge.set(65536, kRed);                                      // the first pixel of its second slice
   auto expect_counts = [](std::vector<Picture*> pictures) {
     CountBlock block(static_cast<int>(pictures.size()));
     std::unordered_set<uint32_t> all;
@@ -127,7 +127,8 @@ TEST_F(ColourCount, LargePicturesAgreeWithAHashSetOnAnyWorkerCount) {
       own.push_back(mine.size());
     }
     EXPECT_EQ(CountUniqueColors(block.bytes), static_cast<double>(all.size()));
-    for (size_t k = 0; k < pictures.size(); ++k) EXPECT_EQ(block.result(static_cast<int>(k)), static_cast<int32_t>(own[k])) << k;
+    for (size_t k = 0; k < pictures.size(); ++k)
+      EXPECT_EQ(block.result(static_cast<int>(k)), static_cast<int32_t>(own[k])) << k;
   };
   for (unsigned processors : {1u, 3u, 16u}) {
     SCOPED_TRACE(processors);
