@@ -141,16 +141,90 @@ void BM_AddUndoStep(benchmark::State& state) {
 }
 BENCHMARK(BM_AddUndoStep)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
+// A step after an edit: one pixel of the main layer changed (a pencil
+// stroke's worth of work for the history), or one pixel of every layer.
+void BM_AddUndoStepEdited(benchmark::State& state) {
+  Chart& c = chart();
+  ImageTab& t = c.control.image[0];
+  const bool everyLayer = state.range(0) != 0;
+  uint32_t ink = 0xFF000001u;
+  for (auto _ : state) {
+    ++ink;
+    for (rt::Surface s :
+         {t.surfImageMainStitch.get(), t.surfImagePartialStitch.get(), t.surfImageBackStitch.get()}) {
+      auto* px = reinterpret_cast<uint32_t*>(rt::surface_pixels(s).data);
+      px[(ink * 7919u) % (static_cast<uint32_t>(rt::surface_get_width(s)) * rt::surface_get_height(s))] = ink;
+      if (!everyLayer) break;
+    }
+    tavrin::image_add_buffer_to_undo_redo_list(c.control);
+  }
+}
+BENCHMARK(BM_AddUndoStepEdited)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+// The colour count of the three layers alone, as a step makes it.
+void BM_CountColours(benchmark::State& state) {
+  Chart& c = chart();
+  std::vector<unsigned char> block(TAVRIN_COLOUR_UNIQUE_FIRST + 3 * TAVRIN_COLOUR_UNIQUE_ENTRY_SIZE, 0);
+  const std::vector<uint32_t>* layers[3] = {&c.main, &c.quarter, &c.back};
+  const int32_t three = 3;
+  std::memcpy(block.data() + TAVRIN_COLOUR_UNIQUE_COUNT, &three, 4);
+  for (int i = 0; i < 3; ++i) {
+    unsigned char* e = block.data() + TAVRIN_COLOUR_UNIQUE_FIRST + i * TAVRIN_COLOUR_UNIQUE_ENTRY_SIZE;
+    const void* px = layers[i]->data();
+    const auto n = static_cast<int32_t>(layers[i]->size());
+    std::memcpy(e + TAVRIN_COLOUR_UNIQUE_ENTRY_PIXELS, &px, sizeof px);
+    std::memcpy(e + TAVRIN_COLOUR_UNIQUE_ENTRY_PIXEL_COUNT, &n, 4);
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(CountUniqueColors(block.data()));
+}
+BENCHMARK(BM_CountColours)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// The frame sizes of the current step, in kB, beside the raw layers.
+void BM_FrameSizes(benchmark::State& state) {
+  Chart& c = chart();
+  const tavrin::ImageUndoEntry& e = c.control.image[0].listCompressedUndoRedo.back();
+  for (auto _ : state) benchmark::DoNotOptimize(e.id);
+  const char* names[3] = {"main_kB", "part_kB", "back_kB"};
+  for (size_t i = 0; i < 3; ++i)
+    state.counters[names[i]] = static_cast<double>(rt::buffer_get_size(e.buffs[i].get())) / 1000.0;
+  state.counters["raw_kB"] =
+      static_cast<double>(c.main.size() + c.quarter.size() + c.back.size()) * 4 / 1000.0;
+}
+BENCHMARK(BM_FrameSizes)->Iterations(1);
+
+// Back and forth between two steps: the same layers (0), or one pixel apart
+// on every layer (1).
 void BM_UndoRedoStep(benchmark::State& state) {
   Chart& c = chart();
   tavrin::image_add_buffer_to_undo_redo_list(c.control);
+  if (state.range(0) != 0) {
+    ImageTab& t = c.control.image[0];
+    for (rt::Surface s :
+         {t.surfImageMainStitch.get(), t.surfImagePartialStitch.get(), t.surfImageBackStitch.get()})
+      reinterpret_cast<uint32_t*>(rt::surface_pixels(s).data)[12345] ^= 0x00FFFFFFu;
+    tavrin::image_add_buffer_to_undo_redo_list(c.control);
+  }
+  // One move there and back first: the spare buffers that later moves
+  // decompress into are then in use, as after any first undo.
+  tavrin::image_undo_redo_changes(c.control, false);
+  tavrin::image_undo_redo_changes(c.control, true);
   bool redo = false;
   for (auto _ : state) {
     tavrin::image_undo_redo_changes(c.control, redo);
     redo = !redo;
   }
 }
-BENCHMARK(BM_UndoRedoStep)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_UndoRedoStep)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 void BM_TransformLayers(benchmark::State& state) {
   const Chart& c = chart();

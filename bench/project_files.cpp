@@ -66,12 +66,13 @@ void plain_write(const std::string& path, const void* data, size_t size) {
   ::close(fd);
 }
 
-std::vector<uint8_t> plain_read(const std::string& path) {
-  std::vector<uint8_t> out(std::filesystem::file_size(path));
+// Reads the whole file into memory allocated (and faulted in) once, outside
+// the timed loop: the read alone, which is what the loader is held to.
+void plain_read(const std::string& path, std::vector<uint8_t>& out) {
+  out.resize(std::filesystem::file_size(path));
   const int fd = ::open(path.c_str(), O_RDONLY);
   if (fd < 0 || ::read(fd, out.data(), out.size()) != static_cast<ssize_t>(out.size())) std::abort();
   ::close(fd);
-  return out;
 }
 
 // The same bytes as the project file, written and read plainly.
@@ -86,7 +87,12 @@ void BM_PlainRead(benchmark::State& state, bool build) {
   const std::string path = folder() + (build ? "plain_build.bin" : "plain_image.bin");
   Owned<rt::Buffer> bytes = build ? build_file_bytes(chart().build(), {}) : image_file_bytes(chart().image());
   plain_write(path, rt::buffer_get_address(bytes), static_cast<size_t>(rt::buffer_get_size(bytes)));
-  for (auto _ : state) benchmark::DoNotOptimize(plain_read(path));
+  std::vector<uint8_t> into;
+  plain_read(path, into);
+  for (auto _ : state) {
+    plain_read(path, into);
+    benchmark::DoNotOptimize(into.data());
+  }
   state.SetBytesProcessed(state.iterations() * rt::buffer_get_size(bytes));
 }
 

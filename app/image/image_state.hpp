@@ -39,6 +39,15 @@ struct CurrentBuffers {
   // Buffers of a former step, kept so that undo and redo decompress into
   // memory already in use instead of faulting in fresh pages.
   std::array<Owned<rt::Buffer>, 3> spare;
+
+  // The undo step whose layers buffs hold (its id; 0 when not known), so a
+  // new step or a move can tell an unchanged layer from its frame or pixels
+  // and leave it be.
+  uint64_t entry = 0;
+  // The colour totals last counted from buffs, while they stay valid: a step
+  // that changes no layer keeps them instead of counting again.
+  std::array<double, 4> countedTotals{};
+  bool counted = false;
 };
 
 // A magic-wand region's cells, 1 in the region and 0 outside, rows top to

@@ -28,6 +28,11 @@ double call_compress_buffers(rt::Buffer request) {
 int64_t layer_bytes(int w, int h) { return w > 0 && h > 0 ? int64_t{w} * h * 4 : 0; }
 
 namespace {
+// Room added to twice a frame's likely size (see image_compress_layer_pixels).
+constexpr int64_t kGuessSlack = 64 * 1024;
+}  // namespace
+
+namespace {
 
 // One buffer of a library call: where its input lies and the buffer its
 // result goes to.
@@ -41,8 +46,11 @@ struct CallRecord {
 
 // Runs one library call over the records. On success gives the bytes written
 // to each output, in order; on failure reports every record's status and
-// gives nothing. The outputs stay the caller's either way.
-std::optional<std::vector<int64_t>> run_call(const std::vector<CallRecord>& records, bool compress) {
+// gives nothing. The outputs stay the caller's either way. With `quietTooSmall`
+// a call that failed only because outputs were too small reports nothing and
+// sets `tooSmall`, so the caller can try again with room enough.
+std::optional<std::vector<int64_t>> run_call(const std::vector<CallRecord>& records, bool compress,
+                                             bool quietTooSmall = false, bool* tooSmall = nullptr) {
   const auto n = static_cast<uint32_t>(records.size());
   const rt::Buffer request = rt::buffer_create(record_at(n), rt::buffer_fixed, 1);
   ext::write_compress_request(request, compress ? TAVRIN_COMPRESS_MODE_COMPRESS : TAVRIN_COMPRESS_MODE_DECOMPRESS, n);
@@ -61,6 +69,20 @@ std::optional<std::vector<int64_t>> run_call(const std::vector<CallRecord>& reco
     return written;
   }
 
+  if (quietTooSmall && r == -1) {
+    bool onlyRoom = true;
+    for (uint32_t j = 0; j < n; ++j) {
+      const auto status =
+          static_cast<int32_t>(peek(request, record_at(j) + TAVRIN_COMPRESS_RECORD_STATUS, rt::buffer_s32));
+      onlyRoom =
+          onlyRoom && (status == TAVRIN_COMPRESS_STATUS_DONE || status == TAVRIN_COMPRESS_STATUS_TOO_SMALL);
+    }
+    if (onlyRoom) {
+      *tooSmall = true;
+      rt::buffer_delete(request);
+      return std::nullopt;
+    }
+  }
   std::string text = "CompressBuffers failed. DLL result: " + std::to_string(static_cast<int64_t>(r));
   for (uint32_t j = 0; j < n; ++j) {
     const auto status = static_cast<int64_t>(peek(request, record_at(j) + TAVRIN_COMPRESS_RECORD_STATUS, rt::buffer_s32));
@@ -77,10 +99,23 @@ std::optional<std::vector<int64_t>> run_call(const std::vector<CallRecord>& reco
 // Runs the call into new outputs, one per record; on success each is cut to
 // the bytes written and placed at its record's position of a list of the given
 // length, on failure they are freed.
+// `fullCapacity` gives, for records whose capacity is a guess, the room that
+// always suffices: a call that runs out of room is made once more with it.
 std::optional<std::vector<rt::Buffer>> call_into_new_buffers(std::vector<CallRecord>& records, bool compress,
-                                                             size_t length) {
+                                                             size_t length,
+                                                             const std::vector<int64_t>& fullCapacity = {}) {
   for (CallRecord& r : records) r.out = rt::buffer_create(r.capacity, rt::buffer_fixed, 1);
-  const auto written = run_call(records, compress);
+  bool tooSmall = false;
+  auto written = run_call(records, compress, !fullCapacity.empty(), &tooSmall);
+  if (!written && tooSmall) {
+    for (size_t j = 0; j < records.size(); ++j) {
+      if (records[j].capacity == fullCapacity[j]) continue;
+      rt::buffer_delete(records[j].out);
+      records[j].capacity = fullCapacity[j];
+      records[j].out = rt::buffer_create(records[j].capacity, rt::buffer_fixed, 1);
+    }
+    written = run_call(records, compress);
+  }
   if (!written) {
     for (const CallRecord& r : records) rt::buffer_delete(r.out);
     return std::nullopt;
@@ -117,12 +152,24 @@ std::optional<std::vector<rt::Buffer>> image_decompress_compress_buffers(const s
   return call_into_new_buffers(records, compress, buffers.size());
 }
 
-std::optional<std::vector<rt::Buffer>> image_compress_layer_pixels(const std::array<LayerPixels, 3>& layers) {
+std::optional<std::vector<rt::Buffer>> image_compress_layer_pixels(
+    const std::array<LayerPixels, 3>& layers, const std::array<int64_t, 3>& likelyBytes) {
   std::vector<CallRecord> records;
-  for (size_t i = 0; i < layers.size(); ++i)
-    if (layers[i].data != nullptr)
-      records.push_back({i, layers[i].data, layers[i].bytes, rt::Buffer::none(), layers[i].bytes + TAVRIN_COMPRESS_FRAME_SIZE});
-  return call_into_new_buffers(records, true, layers.size());
+  std::vector<int64_t> full;
+  bool guessed = false;
+  for (size_t i = 0; i < layers.size(); ++i) {
+    if (layers[i].data == nullptr) continue;
+    // Room for the raw frame always suffices, but a large output buffer costs
+    // the zero-fill of every page the chunks are written to; a frame near the
+    // likely size gets twice that and a little more.
+    const int64_t raw = layers[i].bytes + TAVRIN_COMPRESS_FRAME_SIZE;
+    const int64_t guess = likelyBytes[i] > 0 ? std::min(raw, 2 * likelyBytes[i] + kGuessSlack) : raw;
+    guessed = guessed || guess != raw;
+    records.push_back({i, layers[i].data, layers[i].bytes, rt::Buffer::none(), guess});
+    full.push_back(raw);
+  }
+  if (records.empty()) return std::vector<rt::Buffer>(layers.size(), rt::Buffer::none());
+  return call_into_new_buffers(records, true, layers.size(), guessed ? full : std::vector<int64_t>{});
 }
 
 bool image_decompress_into(const std::vector<rt::Buffer>& frames, const std::vector<rt::Buffer>& dests) {
@@ -131,6 +178,7 @@ bool image_decompress_into(const std::vector<rt::Buffer>& frames, const std::vec
     if (!frames[i].is_none())
       records.push_back({i, rt::buffer_get_address(frames[i]), rt::buffer_get_size(frames[i]), dests[i],
                          rt::buffer_get_size(dests[i])});
+  if (records.empty()) return true;
   const auto written = run_call(records, false);
   if (!written) return false;
   for (size_t j = 0; j < records.size(); ++j) {
@@ -162,6 +210,7 @@ LayerBuffers image_get_current_buffers(ImageTab& tab) {
       return {rt::Buffer::none(), rt::Buffer::none(), rt::Buffer::none()};
     }
     image_set_current_buffers(tab, {(*raw)[0], (*raw)[1], (*raw)[2]});
+    tab.mapImageCurrentBuffs->entry = entry.id;
   }
   const auto& b = tab.mapImageCurrentBuffs->buffs;
   return {b[0].get(), b[1].get(), b[2].get()};

@@ -23,12 +23,17 @@ struct LayerPixels {
   int64_t bytes = 0;
 };
 // Compresses the layers' pixels straight from where they lie, in one library
-// call: a new frame per present layer (none for an absent one), or nothing
-// when the call fails (reported as above).
-std::optional<std::vector<rt::Buffer>> image_compress_layer_pixels(const std::array<LayerPixels, 3>& layers);
+// call: a new frame per present layer (none for an absent one; all none when
+// no layer is given), or nothing when the call fails (reported as above).
+// likelyBytes[i], when above 0, is the frame size layer i is expected to
+// compress to (its last frame's, say): the outputs are made about that size,
+// and made again at full size only when a frame does not fit.
+std::optional<std::vector<rt::Buffer>> image_compress_layer_pixels(const std::array<LayerPixels, 3>& layers,
+                                                                   const std::array<int64_t, 3>& likelyBytes = {});
 // Decompresses each frame that is not none into the buffer at its position,
 // which must be exactly the frame's raw size; false when the call fails or a
-// frame gives another size (the buffers' bytes are then undefined).
+// frame gives another size (the buffers' bytes are then undefined). With no
+// frame at all there is nothing to do and the result is true.
 bool image_decompress_into(const std::vector<rt::Buffer>& frames, const std::vector<rt::Buffer>& dests);
 // The raw size a frame records in its header; -1 for a buffer too short to
 // hold one.

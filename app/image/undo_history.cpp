@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -42,12 +43,15 @@ LayerPixels layer_source(rt::Surface s, int64_t bytes, int w, int h, Owned<rt::B
 
 // Makes the cache hold the layers as recorded: a cache buffer of the right
 // size is refilled in place (its pages are already mapped), any other made
-// anew; a lost layer's zero buffer becomes the cache's own.
-void store_in_cache(ImageTab& tab, const std::array<rt::Surface, 3>& surfaces, const std::array<int64_t, 3>& bytes,
-                    std::array<Owned<rt::Buffer>, 3>& zero) {
+// anew; a lost layer's zero buffer becomes the cache's own. Layers marked
+// unchanged already hold these pixels and are left alone.
+void store_in_cache(ImageTab& tab, const std::array<rt::Surface, 3>& surfaces,
+                    const std::array<int64_t, 3>& bytes, std::array<Owned<rt::Buffer>, 3>& zero,
+                    const std::array<bool, 3>& unchanged = {}) {
   if (!tab.mapImageCurrentBuffs) tab.mapImageCurrentBuffs = std::make_unique<CurrentBuffers>();
   auto& cache = tab.mapImageCurrentBuffs->buffs;
   for (size_t i = 0; i < 3; ++i) {
+    if (unchanged[i]) continue;
     if (bytes[i] == 0) {
       cache[i].reset();
     } else if (!zero[i].get().is_none()) {
@@ -81,6 +85,60 @@ void restore_sub_layer(Owned<rt::Surface>& s, int& w, int& h, int stepW, int ste
   w = raw.is_none() ? -1 : stepW;
   h = raw.is_none() ? -1 : stepH;
   if (!raw.is_none()) fill_surface(s, w, h, raw);
+}
+
+bool list_has_current(const ImageTab& tab) {
+  return tab.undoRedoIndex >= 0 && tab.undoRedoIndex < static_cast<int>(tab.listCompressedUndoRedo.size());
+}
+
+// The step whose layers the cache holds, while it is still in the list.
+const ImageUndoEntry* cached_entry(const ImageTab& tab) {
+  if (!tab.mapImageCurrentBuffs || tab.mapImageCurrentBuffs->entry == 0) return nullptr;
+  for (const ImageUndoEntry& e : tab.listCompressedUndoRedo)
+    if (e.id == tab.mapImageCurrentBuffs->entry) return &e;
+  return nullptr;
+}
+
+// Layer i's width and height as the step records them.
+std::array<int, 2> entry_size(const ImageUndoEntry& e, size_t i) {
+  if (i == kLayerMain) return {e.main_width, e.main_height};
+  if (i == kLayerPartial) return {e.part_width, e.part_height};
+  return {e.back_width, e.back_height};
+}
+
+// The cache's raw buffer of layer i when it holds the layer of `held` at
+// w x h, else none.
+rt::Buffer cached_layer(const ImageTab& tab, const ImageUndoEntry* held, size_t i, int w, int h) {
+  if (held == nullptr || held->buffs[i].get().is_none() || entry_size(*held, i) != std::array<int, 2>{w, h})
+    return rt::Buffer::none();
+  const rt::Buffer b = tab.mapImageCurrentBuffs->buffs[i].get();
+  return rt::buffer_exists(b) && rt::buffer_get_size(b) == layer_bytes(w, h) ? b : rt::Buffer::none();
+}
+
+bool same_bytes(rt::Buffer a, rt::Buffer b) {
+  const int64_t n = rt::buffer_get_size(a);
+  return n == rt::buffer_get_size(b) &&
+         std::memcmp(rt::buffer_get_address(a), rt::buffer_get_address(b), static_cast<size_t>(n)) == 0;
+}
+
+rt::Buffer copy_of(rt::Buffer b) {
+  const int64_t n = rt::buffer_get_size(b);
+  const rt::Buffer out = rt::buffer_create(n, rt::buffer_fixed, 1);
+  rt::buffer_copy(b, 0, n, out, 0);
+  rt::buffer_set_used_size(out, n);
+  return out;
+}
+
+// Counts the cache's colours unless the totals counted from it last are still
+// the tab's and `unchanged` says its layers are as they were then.
+void recount_cache_colours(Controller& c, ImageTab& tab, bool unchanged) {
+  CurrentBuffers& cache = *tab.mapImageCurrentBuffs;
+  if (unchanged && cache.counted && !tab.imageTotalUniqueColorsUnknown &&
+      tab.imageTotalUniqueColors == cache.countedTotals)
+    return;
+  image_count_unique_colors(c, cache_buffers(tab));
+  cache.counted = !tab.imageTotalUniqueColorsUnknown;
+  cache.countedTotals = tab.imageTotalUniqueColors;
 }
 
 }  // namespace
@@ -117,7 +175,32 @@ void image_add_buffer_to_undo_redo_list(Controller& c) {
     return;
   }
 
-  auto packed = image_compress_layer_pixels(sources);
+  // A layer whose pixels are those of the step the cache holds keeps that
+  // step's frame: only the changed layers are compressed.
+  const ImageUndoEntry* held = cached_entry(tab);
+  std::array<bool, 3> unchanged{};
+  std::array<LayerPixels, 3> changed = sources;
+  for (size_t i = 0; i < 3; ++i) {
+    const rt::Buffer cached =
+        sources[i].data ? cached_layer(tab, held, i, sizes[i][0], sizes[i][1]) : rt::Buffer::none();
+    unchanged[i] = !cached.is_none() && std::memcmp(sources[i].data, rt::buffer_get_address(cached),
+                                                    static_cast<size_t>(bytes[i])) == 0;
+    if (unchanged[i]) changed[i] = {};
+  }
+  // A changed layer most likely compresses to about its last frame's size.
+  std::array<int64_t, 3> likely{};
+  const ImageUndoEntry* last =
+      held ? held
+           : (list_has_current(tab) ? &tab.listCompressedUndoRedo[static_cast<size_t>(tab.undoRedoIndex)]
+                                    : nullptr);
+  for (size_t i = 0; i < 3; ++i)
+    if (last && !last->buffs[i].get().is_none() &&
+        entry_size(*last, i) == std::array<int, 2>{sizes[i][0], sizes[i][1]})
+      likely[i] = rt::buffer_get_size(last->buffs[i].get());
+  auto packed = image_compress_layer_pixels(changed, likely);
+  if (packed)
+    for (size_t i = 0; i < 3; ++i)
+      if (unchanged[i]) (*packed)[i] = copy_of(held->buffs[i]);
   if (!packed || (*packed)[kLayerMain].is_none()) {
     if (packed)
       for (rt::Buffer b : *packed) delete_buffer(b);
@@ -153,8 +236,16 @@ void image_add_buffer_to_undo_redo_list(Controller& c) {
     --tab.undoRedoIndex;
   }
 
-  store_in_cache(tab, surfaces, bytes, zero);
-  image_count_unique_colors(c, cache_buffers(tab));
+  // The colours stay as counted when every layer is as the cache held it (an
+  // absent layer that was absent before included).
+  bool sameLayers = true;
+  for (size_t i = 0; i < 3; ++i)
+    sameLayers = sameLayers && (bytes[i] != 0 ? unchanged[i]
+                                              : !tab.mapImageCurrentBuffs ||
+                                                    tab.mapImageCurrentBuffs->buffs[i].get().is_none());
+  store_in_cache(tab, surfaces, bytes, zero, unchanged);
+  tab.mapImageCurrentBuffs->entry = list[static_cast<size_t>(tab.undoRedoIndex)].id;
+  recount_cache_colours(c, tab, sameLayers);
 }
 
 void image_undo_redo_changes(Controller& c, bool redo) {
@@ -215,19 +306,31 @@ void image_undo_redo_changes(Controller& c, bool redo) {
 
   // The step is decompressed into the spare buffers (or new ones) and swapped
   // in only on success, so a failure leaves the layers and the cache as they
-  // were.
+  // were. A layer whose frame is byte for byte the one of the step the cache
+  // holds is in the cache already and is not decompressed.
   CurrentBuffers* held = tab.mapImageCurrentBuffs.get();
-  const std::vector<rt::Buffer> frames{entry.buffs[0].get(), entry.buffs[1].get(), entry.buffs[2].get()};
+  const ImageUndoEntry* source = cached_entry(tab);
+  std::vector<rt::Buffer> frames{entry.buffs[0].get(), entry.buffs[1].get(), entry.buffs[2].get()};
   std::vector<rt::Buffer> raw(3, rt::Buffer::none());
+  std::array<bool, 3> kept{};
   for (size_t i = 0; i < 3; ++i) {
     if (frames[i].is_none()) continue;
-    if (held && rt::buffer_exists(held->spare[i].get()) && rt::buffer_get_size(held->spare[i].get()) == expected[i])
+    const std::array<int, 2> size = entry_size(entry, i);
+    const rt::Buffer cached = cached_layer(tab, source, i, size[0], size[1]);
+    if (!cached.is_none() && same_bytes(frames[i], source->buffs[i])) {
+      kept[i] = true;
+      raw[i] = cached;
+      frames[i] = rt::Buffer::none();
+    } else if (held && rt::buffer_exists(held->spare[i].get()) &&
+               rt::buffer_get_size(held->spare[i].get()) == expected[i]) {
       raw[i] = held->spare[i].release();
-    else
+    } else {
       raw[i] = rt::buffer_create(std::max<int64_t>(0, expected[i]), rt::buffer_fixed, 1);
+    }
   }
   if (!image_decompress_into(frames, raw)) {
     for (size_t i = 0; i < 3; ++i) {
+      if (kept[i]) continue;
       if (held && !raw[i].is_none())
         held->spare[i] = raw[i];
       else
@@ -258,11 +361,15 @@ void image_undo_redo_changes(Controller& c, bool redo) {
   // The former cache's buffers become the spares of the next move.
   if (!tab.mapImageCurrentBuffs) tab.mapImageCurrentBuffs = std::make_unique<CurrentBuffers>();
   CurrentBuffers& cache = *tab.mapImageCurrentBuffs;
+  bool sameLayers = true;
   for (size_t i = 0; i < 3; ++i) {
+    sameLayers = sameLayers && (kept[i] || (raw[i].is_none() && cache.buffs[i].get().is_none()));
+    if (kept[i]) continue;
     cache.spare[i] = cache.buffs[i].release();
     cache.buffs[i] = raw[i];
   }
-  image_count_unique_colors(c, cache_buffers(tab));
+  cache.entry = entry.id;
+  recount_cache_colours(c, tab, sameLayers);
 
   if (tab.imageBlendBackgroundColor != entry.background_color) {
     tab.imageBlendBackgroundColor = entry.background_color;

@@ -120,29 +120,39 @@ std::string build_file_json(const BuildSaveRequest& r, const ColourTables& t) {
   return rt::json_encode(m.get());
 }
 
-rt::Buffer build_file_bytes(const BuildSaveRequest& r, const ThreadTable& threads) {
+namespace {
+
+ChunkFilePieces build_file_pieces(const BuildSaveRequest& r, const ThreadTable& threads) {
   const rt::Buffer chunks[] = {r.buffMain, r.buffPart, r.buffBack, r.buffCompleted, r.buffSearched};
-  return write_chunk_file(kBuildFileMagic, program_file_version(), build_file_json(r, build_colour_tables(r, threads)),
-                          chunks);
+  return ChunkFilePieces(kBuildFileMagic, program_file_version(),
+                         build_file_json(r, build_colour_tables(r, threads)), chunks);
+}
+
+}  // namespace
+
+rt::Buffer build_file_bytes(const BuildSaveRequest& r, const ThreadTable& threads) {
+  return build_file_pieces(r, threads).join();
 }
 
 bool build_save_file(const std::string& path, const BuildSaveRequest& r, rt::DsMap mapAllColorsToInfo) {
-  Owned<rt::Buffer> file;
+  // The layers go to the file from where they lie.
+  std::optional<ChunkFilePieces> file;
   try {
-    file = build_file_bytes(r, thread_table(mapAllColorsToInfo));
+    file.emplace(build_file_pieces(r, thread_table(mapAllColorsToInfo)));
   } catch (const rt::Error& e) {
     rt::show_debug_message(std::string("build_save_file: ") + e.what());
     return false;
   }
-  return save_project_buffer(file, path);
+  return save_project_pieces(file->pieces(), path);
 }
 
-std::string build_read_file(std::span<const uint8_t> bytes, uint32_t newest, BuildFileContents& out) {
-  ChunkFile file;
-  std::string why = read_chunk_file(bytes, kBuildFileMagic, kBuildChunkTags, newest, file);
-  if (!why.empty()) return why;
+namespace {
+
+// The contents of a container read as a build file: "" or the reason it is
+// refused.
+std::string build_contents(ChunkFile& file, BuildFileContents& out) {
   BuildFileContents c;
-  why = validate_build_meta(file.meta, c.meta);
+  std::string why = validate_build_meta(file.meta, c.meta);
   if (!why.empty()) return why;
   const uint64_t uw = c.meta.unpaddedWidth(), uh = c.meta.unpaddedHeight();
   const uint64_t cells = uint64_t{4} * c.meta.mainWidth * c.meta.mainHeight;
@@ -151,19 +161,22 @@ std::string build_read_file(std::span<const uint8_t> bytes, uint32_t newest, Bui
     if (!file.chunks[t].empty() && file.chunks[t].size() != cells)
       return std::string(kChunkTags[t]) + " does not match \"main_dim\"";
   try {
-    auto take = [](std::span<const uint8_t> data, uint64_t size) {
-      return data.size() == size ? buffer_from_bytes(data) : rt::buffer_create(static_cast<int64_t>(size), rt::buffer_fixed, 1);
+    // A chunk of another size gives a zero-filled layer.
+    auto take = [&file](int tag, uint64_t size) {
+      return file.chunks[tag].size() == size
+                 ? take_chunk(file, tag)
+                 : rt::buffer_create(static_cast<int64_t>(size), rt::buffer_fixed, 1);
     };
-    c.buff_main_stitch = buffer_from_bytes(file.chunks[kChunkMain]);
-    c.buff_completed = take(file.chunks[kChunkCompleted], cells);
-    c.buff_searched = take(file.chunks[kChunkSearched], cells);
+    c.buff_main_stitch = take_chunk(file, kChunkMain);
+    c.buff_completed = take(kChunkCompleted, cells);
+    c.buff_searched = take(kChunkSearched, cells);
     if (uw <= kMaxSubLayerStitches && uh <= kMaxSubLayerStitches) {
       c.partWidth = static_cast<int>(2 * uw);
       c.partHeight = static_cast<int>(2 * uh);
       c.backWidth = static_cast<int>(8 * uw);
       c.backHeight = static_cast<int>(8 * uh);
-      c.buff_partial_stitch = take(file.chunks[kChunkPart], 16 * uw * uh);
-      c.buff_back_stitch = take(file.chunks[kChunkBack], 256 * uw * uh);
+      c.buff_partial_stitch = take(kChunkPart, 16 * uw * uh);
+      c.buff_back_stitch = take(kChunkBack, 256 * uw * uh);
     }
   } catch (const rt::Error&) {
     return "out of memory";
@@ -173,11 +186,20 @@ std::string build_read_file(std::span<const uint8_t> bytes, uint32_t newest, Bui
   return "";
 }
 
+}  // namespace
+
+std::string build_read_file(std::span<const uint8_t> bytes, uint32_t newest, BuildFileContents& out) {
+  ChunkFile file;
+  const std::string why = read_chunk_file(bytes, kBuildFileMagic, kBuildChunkTags, newest, file);
+  return why.empty() ? build_contents(file, out) : why;
+}
+
 std::optional<BuildFileContents> build_load_file(const std::string& path) {
-  auto bytes = read_project_bytes(path);
-  if (!bytes) return std::nullopt;
+  ChunkFile file;
+  const auto read = load_chunk_file(path, kBuildFileMagic, kBuildChunkTags, program_file_version(), file);
+  if (!read) return std::nullopt;
   BuildFileContents c;
-  const std::string why = build_read_file(*bytes, program_file_version(), c);
+  const std::string why = read->empty() ? build_contents(file, c) : *read;
   if (why == kReasonNewerVersion) rt::show_message(kNewerVersionMessage);
   if (!why.empty()) return std::nullopt;
   return c;

@@ -46,6 +46,9 @@ struct ChunkFile {
   Owned<rt::DsMap> meta;  // the decoded JSON object
   // The data of each chunk read with data; empty when missing or of length 0.
   std::array<std::span<const uint8_t>, kChunkTagCount> chunks{};
+  // Read from a file: the buffers that hold each chunk's data (chunks[t] lies
+  // in owned[t]).
+  std::array<Owned<rt::Buffer>, kChunkTagCount> owned;
 };
 
 // Reads the container from bytes that stay alive while `out` is used. "" on
@@ -55,14 +58,41 @@ struct ChunkFile {
 std::string read_chunk_file(std::span<const uint8_t> bytes, const std::string& magic, int tagCount, uint32_t newest,
                             ChunkFile& out);
 
-// The whole file in one buffer, sized exactly: magic, version, the JSON chunk,
-// then one chunk per entry of `chunks` (none gives a chunk of length 0).
+// Reads the container from the file at path (a regular file of at most
+// kMaxProjectFileBytes), each chunk's data straight into a buffer of its own
+// (out.owned) and never the whole file into one block first. The reason as
+// read_chunk_file gives it ("" on success), or nothing when the file is
+// missing or cannot be read.
+std::optional<std::string> load_chunk_file(const std::string& path, const std::string& magic, int tagCount,
+                                           uint32_t newest, ChunkFile& out);
+
+// Chunk `tag`'s data as a new buffer of the caller's: the one it was read
+// into when there is one (taken from `file`), else a copy.
+rt::Buffer take_chunk(ChunkFile& file, int tag);
+
+// A file's bytes as pieces to write one after another, the chunks' data read
+// where it lies: magic, version and the JSON chunk, then per entry of `chunks`
+// its tag and length and its data (none gives a chunk of length 0). The chunk
+// buffers must stay as they are while the pieces are used. A chunk of 4 GiB or
+// more raises rt::Error.
+class ChunkFilePieces {
+ public:
+  ChunkFilePieces(const std::string& magic, uint32_t version, const std::string& json,
+                  std::span<const rt::Buffer> chunks);
+  // In file order.
+  std::vector<std::span<const uint8_t>> pieces() const;
+  uint64_t size() const;
+  // The pieces joined in one new buffer, sized exactly.
+  rt::Buffer join() const;
+
+ private:
+  std::vector<std::string> heads_;  // heads_[0]: up to the first chunk; heads_[i + 1]: chunk i's tag and length
+  std::vector<std::span<const uint8_t>> data_;
+};
+
+// The whole file in one buffer, sized exactly: the pieces above joined.
 rt::Buffer write_chunk_file(const std::string& magic, uint32_t version, const std::string& json,
                             std::span<const rt::Buffer> chunks);
-
-// The bytes of the project file at path (a regular file of at most
-// kMaxProjectFileBytes), or nothing when it is missing or cannot be read.
-std::optional<std::vector<uint8_t>> read_project_bytes(const std::string& path);
 
 // This program's version number, written into the files it saves.
 uint32_t program_file_version();

@@ -39,35 +39,43 @@ std::string image_file_json(const ImageSaveRequest& r) {
   return rt::json_encode(m.get());
 }
 
-rt::Buffer image_file_bytes(const ImageSaveRequest& r) {
+namespace {
+
+ChunkFilePieces image_file_pieces(const ImageSaveRequest& r) {
   const rt::Buffer layers[] = {r.buffMain, r.buffPart, r.buffBack};
-  return write_chunk_file(kImageFileMagic, program_file_version(), image_file_json(r), layers);
+  return ChunkFilePieces(kImageFileMagic, program_file_version(), image_file_json(r), layers);
 }
 
+}  // namespace
+
+rt::Buffer image_file_bytes(const ImageSaveRequest& r) { return image_file_pieces(r).join(); }
+
 bool image_save_file(const std::string& path, const ImageSaveRequest& r) {
-  Owned<rt::Buffer> file;
+  // The layers go to the file from where they lie.
+  std::optional<ChunkFilePieces> file;
   try {
-    file = image_file_bytes(r);
+    file.emplace(image_file_pieces(r));
   } catch (const rt::Error& e) {
     rt::show_debug_message(std::string("image_save_file: ") + e.what());
     return false;
   }
-  return save_project_buffer(file, path);
+  return save_project_pieces(file->pieces(), path);
 }
 
-std::string image_read_file(std::span<const uint8_t> bytes, uint32_t newest, ImageFileContents& out) {
-  ChunkFile file;
-  std::string why = read_chunk_file(bytes, kImageFileMagic, kImageChunkTags, newest, file);
-  if (!why.empty()) return why;
+namespace {
+
+// The contents of a container read as an image file: "" or the reason it is
+// refused.
+std::string image_contents(ChunkFile& file, ImageFileContents& out) {
   ImageFileContents c;
-  why = validate_image_meta(file.meta, c.meta);
+  std::string why = validate_image_meta(file.meta, c.meta);
   if (!why.empty()) return why;
   if (file.chunks[kChunkMain].size() != uint64_t{4} * c.meta.mainWidth * c.meta.mainHeight)
     return "MAIN does not match \"main_dim\"";
   try {
-    c.buff_main_stitch = buffer_from_bytes(file.chunks[kChunkMain]);
-    if (!file.chunks[kChunkPart].empty()) c.buff_partial_stitch = buffer_from_bytes(file.chunks[kChunkPart]);
-    if (!file.chunks[kChunkBack].empty()) c.buff_back_stitch = buffer_from_bytes(file.chunks[kChunkBack]);
+    c.buff_main_stitch = take_chunk(file, kChunkMain);
+    if (!file.chunks[kChunkPart].empty()) c.buff_partial_stitch = take_chunk(file, kChunkPart);
+    if (!file.chunks[kChunkBack].empty()) c.buff_back_stitch = take_chunk(file, kChunkBack);
   } catch (const rt::Error&) {
     return "out of memory";
   }
@@ -76,11 +84,20 @@ std::string image_read_file(std::span<const uint8_t> bytes, uint32_t newest, Ima
   return "";
 }
 
+}  // namespace
+
+std::string image_read_file(std::span<const uint8_t> bytes, uint32_t newest, ImageFileContents& out) {
+  ChunkFile file;
+  const std::string why = read_chunk_file(bytes, kImageFileMagic, kImageChunkTags, newest, file);
+  return why.empty() ? image_contents(file, out) : why;
+}
+
 std::optional<ImageFileContents> image_load_file(const std::string& path) {
-  auto bytes = read_project_bytes(path);
-  if (!bytes) return std::nullopt;
+  ChunkFile file;
+  const auto read = load_chunk_file(path, kImageFileMagic, kImageChunkTags, program_file_version(), file);
+  if (!read) return std::nullopt;
   ImageFileContents c;
-  const std::string why = image_read_file(*bytes, program_file_version(), c);
+  const std::string why = read->empty() ? image_contents(file, c) : *read;
   if (why == kReasonNewerVersion) rt::show_message(kNewerVersionMessage);
   if (!why.empty()) return std::nullopt;
   return c;

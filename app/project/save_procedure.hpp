@@ -1,6 +1,9 @@
 #pragma once
 // Writing a project file in place of the old one.
+#include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "rt/handles.hpp"
 
@@ -12,5 +15,12 @@ namespace tavrin {
 // save may have left. True when the path now holds the new bytes; on failure
 // the old file stays as it was and no temporary is left.
 bool save_project_buffer(rt::Buffer file, const std::string& path);
+
+// The same for a file given as pieces written one after another (see
+// ChunkFilePieces), so that large layers go to the file from where they lie
+// instead of being joined into one buffer first. The temporary is named as
+// the runtime's atomic writes name theirs, so that its clean-up at start
+// removes one a crash left; its size is checked before the rename.
+bool save_project_pieces(const std::vector<std::span<const uint8_t>>& pieces, const std::string& path);
 
 }  // namespace tavrin

@@ -2,6 +2,8 @@
 // the faults it must survive.
 #include <cstring>
 
+#include "api/colour.h"
+#include "ext/colour.hpp"
 #include "image/layer_buffers.hpp"
 #include "image/tools.hpp"
 #include "image/undo_history.hpp"
@@ -26,6 +28,7 @@ class UndoHistory : public ImageTabTest {
   void SetUp() override {
     ImageTabTest::SetUp();
     compressCallsLeft = -1;
+    ext_count_unique_colors.bind(nullptr);  // counts fail and are logged, unless a test binds the library's
   }
   void add() { image_add_buffer_to_undo_redo_list(control); }
   void undo() { image_undo_redo_changes(control, false); }
@@ -40,6 +43,18 @@ class UndoHistory : public ImageTabTest {
     rt::buffer_delete(b);
   }
   uint32_t main_00() { return pixel(tab().surfImageMainStitch, 0, 0); }
+  static void set_pixel(rt::Surface s, int x, int y, uint32_t v) {
+    reinterpret_cast<uint32_t*>(
+        rt::surface_pixels(s).data)[static_cast<size_t>(y) * rt::surface_get_width(s) + x] = v;
+  }
+  rt::Buffer step_frame(size_t step, int layer) {
+    return tab().listCompressedUndoRedo[step].buffs[static_cast<size_t>(layer)].get();
+  }
+  static bool same_bytes(rt::Buffer a, rt::Buffer b) {
+    return rt::buffer_get_size(a) == rt::buffer_get_size(b) &&
+           std::memcmp(rt::buffer_get_address(a), rt::buffer_get_address(b),
+                       static_cast<size_t>(rt::buffer_get_size(a))) == 0;
+  }
   uint64_t id_at(size_t i) { return tab().listCompressedUndoRedo[i].id; }
 };
 
@@ -346,4 +361,105 @@ TEST_F(UndoHistory, CorruptStepLeavesTheLayersAndTheCache) {
   EXPECT_EQ(image_get_current_buffers(tab()), cacheBefore);
   EXPECT_EQ(pixel(cacheBefore[kLayerMain], 4, 0, 0), 0xFF000002u);
   EXPECT_EQ(pixel(tab().surfImageBackStitch, 31, 31), pattern(31, 31, 2));
+}
+
+// A step keeps the frames of the layers that did not change; whichever layers
+// an edit touches, undo and redo must still show each step's own pixels, on
+// surfaces drawn over since as well.
+TEST_F(UndoHistory, StepsThatShareLayersStillRestoreEachOwnPixels) {
+  struct Case {
+    const char* name;
+    int layer;  // the layer edited between the two steps
+    int x, y;
+  };
+  for (const Case k : {Case{"main", kLayerMain, 1, 2}, Case{"quarter", kLayerPartial, 7, 5},
+                       Case{"back", kLayerBack, 30, 20}}) {
+    control.image[0] = ImageTab();
+    make_layers(4, 3);
+    add();
+    Owned<rt::Surface>* surfaces[3] = {&tab().surfImageMainStitch, &tab().surfImagePartialStitch,
+                                       &tab().surfImageBackStitch};
+    const rt::Surface edited = surfaces[k.layer]->get();
+    const uint32_t before = pixel(edited, k.x, k.y);
+    set_pixel(edited, k.x, k.y, 0xFF0A0B0Cu);
+    add();
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(same_bytes(step_frame(0, i), step_frame(1, i)), i != k.layer) << k.name << " layer " << i;
+
+    undo();
+    EXPECT_EQ(pixel(edited, k.x, k.y), before) << k.name;
+    redo();
+    EXPECT_EQ(pixel(edited, k.x, k.y), 0xFF0A0B0Cu) << k.name;
+    // Drawn over, then back to the same step: every layer is the step's again.
+    for (Owned<rt::Surface>* s : surfaces) set_pixel(s->get(), 0, 0, 0xFF777777u);
+    redo();
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(pixel(surfaces[i]->get(), 0, 0), pattern(0, 0, i)) << k.name << " layer " << i;
+  }
+}
+
+// Layers that became the cache without being a step (a tab opened from a
+// file, say) are not mistaken for the current step's.
+TEST_F(UndoHistory, ReplacedCacheIsRecordedAfresh) {
+  make_layers(4, 3);
+  add();
+  make_layers(4, 3, 5);
+  LayerBuffers other{};
+  const rt::Surface surfaces[3] = {tab().surfImageMainStitch, tab().surfImagePartialStitch,
+                                   tab().surfImageBackStitch};
+  for (size_t i = 0; i < 3; ++i) {
+    other[i] = rt::buffer_create(
+        int64_t{rt::surface_get_width(surfaces[i])} * rt::surface_get_height(surfaces[i]) * 4,
+        rt::buffer_fixed, 1);
+    rt::buffer_get_surface(other[i], surfaces[i], 0);
+  }
+  image_set_current_buffers(tab(), other);
+  add();
+  undo();
+  redo();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(pixel(surfaces[i], 1, 1), pattern(1, 1, 5 + i)) << "layer " << i;
+}
+
+// With the library's count bound: a step that changes no layer keeps the
+// totals, one that changes any layer (or follows a count of other pixels)
+// counts again.
+TEST_F(UndoHistory, ColourTotalsFollowTheLayers) {
+  ext_count_unique_colors.bind(&CountUniqueColors);
+  make_layers(4, 3);
+  add();
+  const std::array<double, 4> first = tab().imageTotalUniqueColors;
+  add();
+  EXPECT_EQ(tab().imageTotalUniqueColors, first);
+  // The back layer's colours are all distinct; a clear pixel is not counted.
+  set_pixel(tab().surfImageBackStitch, 3, 3, 0);
+  add();
+  EXPECT_EQ(tab().imageTotalUniqueColors[3], first[3] - 1);
+  tab().imageTotalUniqueColors = {1, 1, 1, 1};  // a preview's count
+  add();
+  EXPECT_EQ(tab().imageTotalUniqueColors[3], first[3] - 1);
+  undo();
+  EXPECT_EQ(tab().imageTotalUniqueColors[3], first[3] - 1);  // the same layers
+  undo();
+  EXPECT_EQ(tab().imageTotalUniqueColors, first);
+}
+
+// A layer's new frame is first given room near its last frame's size: one
+// that stops compressing (flat, then noise) must still be recorded, quietly.
+TEST_F(UndoHistory, LayerThatStopsCompressingIsStillRecorded) {
+  make_layers(200, 100);
+  auto* px = reinterpret_cast<uint32_t*>(rt::surface_pixels(tab().surfImageMainStitch).data);
+  std::fill_n(px, 200 * 100, 0xFF102030u);
+  add();
+  uint32_t state = 12345;
+  for (int i = 0; i < 200 * 100; ++i) px[i] = 0xFF000000u | ((state = state * 1103515245u + 12345u) >> 8);
+  const uint32_t noisy = px[0];
+  debug.clear();
+  add();
+  for (const std::string& line : debug)
+    EXPECT_EQ(line.find("CompressBuffers failed"), std::string::npos) << line;
+  EXPECT_GT(rt::buffer_get_size(step_frame(1, kLayerMain)), 200 * 100 * 4);  // stored raw
+  undo();
+  EXPECT_EQ(main_00(), 0xFF102030u);
+  redo();
+  EXPECT_EQ(main_00(), noisy);
 }

@@ -9,16 +9,24 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "../../support/temp_dir.hpp"
 #include "file_bytes.hpp"
 #include "lib/owned.hpp"
+#include "project/build_file.hpp"
+#include "project/chunk_file.hpp"
 #include "project/image_file.hpp"
 
 using namespace tavrin;
 using namespace tavrin::test;
 
 namespace {
+
+Bytes read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 class SaveProcedure : public ::testing::Test {
  protected:
@@ -95,4 +103,79 @@ TEST_F(SaveProcedure, KeepsTheOldFileWhenTheDiskFillsHalfWay) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the save reported success";
   EXPECT_EQ(read_text(target), "old");
   EXPECT_EQ(names(), std::vector<std::string>{"Rose.tavr"});
+}
+
+// The saved file is the one the joined form gives, byte for byte, for both
+// kinds; read back from the disk it gives the layers that were saved.
+TEST_F(SaveProcedure, SavedFilesHoldTheirBytesAndReadBack) {
+  Owned<rt::Buffer> part = buffer_from_bytes(pixels(2 * w_, 2 * h_, 0xFF00FF00));
+  Owned<rt::Buffer> back = buffer_from_bytes(pixels(8 * w_, 8 * h_, 0x80123456));
+  request_.buffPart = part;
+  request_.buffBack = back;
+  request_.partWidth = 2 * w_, request_.partHeight = 2 * h_, request_.backWidth = 8 * w_,
+  request_.backHeight = 8 * h_;
+  const std::string image = dir_.file("Rose.tavr");
+  ASSERT_TRUE(image_save_file(image, request_));
+  Owned<rt::Buffer> joined = image_file_bytes(request_);
+  EXPECT_EQ(read_bytes(image), buffer_bytes(joined));
+  auto loaded = image_load_file(image);
+  ASSERT_TRUE(loaded.has_value());
+  EXPECT_EQ(buffer_bytes(loaded->buff_main_stitch), buffer_bytes(main_));
+  EXPECT_EQ(buffer_bytes(loaded->buff_partial_stitch), buffer_bytes(part));
+  EXPECT_EQ(buffer_bytes(loaded->buff_back_stitch), buffer_bytes(back));
+
+  BuildSaveRequest b;
+  Owned<rt::Buffer> completed = buffer_from_bytes(pixels(w_, h_, 1));
+  b.buffMain = main_, b.buffPart = part, b.buffBack = back, b.buffCompleted = completed;
+  b.mainWidth = w_, b.mainHeight = h_, b.partWidth = 2 * w_, b.partHeight = 2 * h_, b.backWidth = 8 * w_,
+  b.backHeight = 8 * h_;
+  const std::string build = dir_.file("Chart.tavr");
+  ASSERT_TRUE(build_save_file(build, b, rt::DsMap::none()));
+  Owned<rt::Buffer> joinedBuild = build_file_bytes(b, {});
+  EXPECT_EQ(read_bytes(build), buffer_bytes(joinedBuild));
+  auto chart = build_load_file(build);
+  ASSERT_TRUE(chart.has_value());
+  EXPECT_EQ(buffer_bytes(chart->buff_back_stitch), buffer_bytes(back));
+  EXPECT_EQ(buffer_bytes(chart->buff_completed), buffer_bytes(completed));
+  EXPECT_EQ(buffer_bytes(chart->buff_searched), pixels(w_, h_, 0));  // absent: zero-filled
+}
+
+// Read from the disk, a file is refused exactly when its bytes are refused in
+// memory, and otherwise gives the same layers.
+TEST_F(SaveProcedure, FilesOnDiskAreJudgedAsTheirBytesAre) {
+  Owned<rt::Buffer> back = buffer_from_bytes(pixels(8 * w_, 8 * h_, 0xFF0000AA));
+  request_.buffBack = back;
+  request_.backWidth = 8 * w_, request_.backHeight = 8 * h_;
+  Owned<rt::Buffer> joined = image_file_bytes(request_);
+  const Bytes good = buffer_bytes(joined);
+  Bytes duplicated = good;
+  put_chunk(duplicated, "BACK", pixels(8 * w_, 8 * h_, 0xFF0000AA));
+  Bytes longTag = good;
+  longTag.resize(good.size() + 10000, 'x');  // a tag without its 0 byte, longer than a read window
+  const struct Case {
+    const char* name;
+    Bytes bytes;
+  } cases[] = {
+      {"whole", good},
+      {"trailing zeros", good + Bytes(7, 0)},
+      {"nine bytes", Bytes(good.begin(), good.begin() + 9)},
+      {"cut in the back layer", Bytes(good.begin(), good.end() - 5)},
+      {"duplicate chunk", duplicated},
+      {"unterminated tag", longTag},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::string path = dir_.file("Case.tavr");
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(k.bytes.data()), static_cast<std::streamsize>(k.bytes.size()));
+    ImageFileContents inMemory;
+    const bool accepted = image_read_file(k.bytes, program_file_version(), inMemory).empty();
+    const auto onDisk = image_load_file(path);
+    ASSERT_EQ(onDisk.has_value(), accepted);
+    if (!accepted) continue;
+    EXPECT_EQ(buffer_bytes(onDisk->buff_main_stitch), buffer_bytes(inMemory.buff_main_stitch));
+    EXPECT_EQ(buffer_bytes(onDisk->buff_back_stitch), buffer_bytes(inMemory.buff_back_stitch));
+  }
+  EXPECT_FALSE(image_load_file(dir_.file("Missing.tavr")).has_value());
+  EXPECT_FALSE(image_load_file(dir_.path()).has_value());  // a folder
 }

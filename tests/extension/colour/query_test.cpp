@@ -102,6 +102,43 @@ TEST_F(ColourCount, AgreesWithAHashSetOnEightPictures) {
   EXPECT_EQ(total, static_cast<double>(all.size()));
 }
 
+// Pictures of several slices, counted on 1, 3 and 16 workers and one call
+// after another: flat runs, clear runs and scattered colours, with a colour
+// that a run ends on and another picture begins with.
+TEST_F(ColourCount, LargePicturesAgreeWithAHashSetOnAnyWorkerCount) {
+  Picture runs(700, 400);  // 280,000 pixels: 5 slices
+  for (int i = 0; i < runs.count(); ++i)
+    runs.set(i, (i / 997) % 3 == 0 ? Rgba{0, 0, 0, 0} : Rgba{uint8_t(i / 997), 7, 9, 255});
+  Picture scattered = random_picture(400, 250, 5, 12, true);  // 100,000 pixels: 2 slices
+  Picture edge(70000, 1, Rgba{1, 7, 9, 255});                 // one colour, also in `runs`
+  edge.set(65536, kRed);                                      // the first pixel of its second slice
+  auto expect_counts = [](std::vector<Picture*> pictures) {
+    CountBlock block(static_cast<int>(pictures.size()));
+    std::unordered_set<uint32_t> all;
+    std::vector<size_t> own;
+    for (size_t k = 0; k < pictures.size(); ++k) {
+      block.picture(static_cast<int>(k), pictures[k]->data(), pictures[k]->count());
+      std::unordered_set<uint32_t> mine;
+      for (int i = 0; i < pictures[k]->count(); ++i) {
+        const Rgba c = pictures[k]->at(i);
+        if (c.a == 255) mine.insert(c.r * 65536u + c.g * 256u + c.b);
+      }
+      all.insert(mine.begin(), mine.end());
+      own.push_back(mine.size());
+    }
+    EXPECT_EQ(CountUniqueColors(block.bytes), static_cast<double>(all.size()));
+    for (size_t k = 0; k < pictures.size(); ++k)
+      EXPECT_EQ(block.result(static_cast<int>(k)), static_cast<int32_t>(own[k])) << k;
+  };
+  for (unsigned processors : {1u, 3u, 16u}) {
+    SCOPED_TRACE(processors);
+    ext::SetProcessorCountForTesting(processors, true);
+    expect_counts({&runs, &scattered, &edge});
+    expect_counts({&edge});  // nothing left over from the call before
+    expect_counts({&scattered, &runs});
+  }
+}
+
 // ---- BufferHasAlpha ----
 
 TEST(ColourHasAlpha, ThresholdsSizesAndRefusals) {
