@@ -6,6 +6,7 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -102,6 +103,94 @@ inline void save_tab(ProgramDriver& p) {
   p.frames(30);
   p.click(kSavedOkayX, kSavedOkayY);
   p.frames(20);
+}
+
+// The home screen's PDF page browser.
+inline constexpr double kBrowserNextX = 1246, kBrowserNextY = 240;
+inline constexpr double kBrowserImportX = 1203, kBrowserImportY = 284;
+inline constexpr const char* kPageFolder = "/Temp/Extract Pdf Images/";
+
+// The page pictures the browser got from the extraction, in its order, by
+// their sizes (the page file header: u32 width, u32 height).
+inline std::vector<std::pair<int, int>> browser_pages(const std::string& area) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(area + kPageFolder))
+    if (e.path().extension() == ".bin") names.push_back(e.path().string());
+  std::sort(names.begin(), names.end());
+  std::vector<std::pair<int, int>> out;
+  for (const std::string& n : names) {
+    std::ifstream in(n, std::ios::binary);
+    uint32_t w = 0, h = 0;
+    in.read(reinterpret_cast<char*>(&w), 4);
+    in.read(reinterpret_cast<char*>(&h), 4);
+    out.emplace_back(static_cast<int>(w), static_cast<int>(h));
+  }
+  return out;
+}
+
+// The Capture Chart wizard of an image tab, from the toolbar button to the
+// commit, taking the border and the stitch counts the program estimates.
+inline constexpr double kTermsAgreeX = 167, kTermsAgreeY = 587, kTermsContinueX = 585, kTermsContinueY = 672;
+inline constexpr double kIntroContinueX = 585, kIntroContinueY = 572;
+inline constexpr double kEstimateBorderX = 1197, kEstimateBorderY = 345;
+inline constexpr double kWizardNextX = 1239, kWizardNextY = 691;
+inline constexpr double kVerifyContinueX = 585, kVerifyContinueY = 536;
+inline constexpr double kCaptureCommitX = 1205, kCaptureCommitY = 692;
+inline constexpr double kNonDmcContinueX = 586, kNonDmcContinueY = 518;
+
+inline void capture_chart(ProgramDriver& p) {
+  p.click(kCaptureChartX, kCaptureChartY);
+  p.frames(30);
+  // The terms, asked once per save area.
+  p.click(kTermsAgreeX, kTermsAgreeY);
+  p.click(kTermsContinueX, kTermsContinueY);
+  p.frames(10);
+  p.click(kCaptureChartX, kCaptureChartY);
+  p.frames(30);
+  p.click(kIntroContinueX, kIntroContinueY);
+  p.frames(20);
+  p.click(kEstimateBorderX, kEstimateBorderY);
+  p.frames(5);
+  p.click(kWizardNextX, kWizardNextY);
+  p.frames(30);
+  p.click(kVerifyContinueX, kVerifyContinueY);  // the grid is read here
+  p.frames(20);
+  p.click(kCaptureCommitX, kCaptureCommitY);
+  p.frames(30);
+  p.click(kNonDmcContinueX, kNonDmcContinueY);
+  p.frames(20);
+}
+
+// The thread table: number and colour of every DMC thread.
+inline std::vector<std::pair<std::string, uint32_t>> dmc_table() {
+  std::vector<std::pair<std::string, uint32_t>> out;
+  std::ifstream in(std::string(TAVRIN_SOURCE_DIR) + "/assets/dmc_threads.csv");
+  std::string line;
+  std::getline(in, line);  // the header
+  while (std::getline(in, line)) {
+    std::vector<std::string> f;
+    size_t start = 0;
+    for (size_t i = 0; i <= line.size(); ++i)
+      if (i == line.size() || line[i] == ',') f.push_back(line.substr(start, i - start)), start = i + 1;
+    if (f.size() < 5) continue;
+    out.emplace_back(f[0], static_cast<uint32_t>(std::stoi(f[2]) << 16 | std::stoi(f[3]) << 8 | std::stoi(f[4])));
+  }
+  return out;
+}
+
+// The number of the thread nearest a colour (RGB distance).
+inline std::string nearest_dmc(const std::vector<std::pair<std::string, uint32_t>>& table, uint32_t rgb) {
+  long best = -1;
+  std::string number;
+  for (const auto& [n, c] : table) {
+    long d = 0;
+    for (int shift : {16, 8, 0}) {
+      const long e = static_cast<long>((rgb >> shift) & 0xFF) - static_cast<long>((c >> shift) & 0xFF);
+      d += e * e;
+    }
+    if (best < 0 || d < best) best = d, number = n;
+  }
+  return number;
 }
 
 // Where the image tab shows stitch (0, 0) and how many pixels a stitch takes.
@@ -292,6 +381,17 @@ inline bool holds_square(const Picture& pic, uint32_t rgb, int n, int tolerance 
       if (all) return true;
     }
   return false;
+}
+
+// Captures the active tab's picture into stitches, saves the tab and reads
+// its project file back; the window is kept at shotPath.
+inline std::optional<ProjectFile> capture_and_save(ProgramDriver& p, const std::string& project,
+                                                   const std::string& shotPath) {
+  p.frames(30);
+  capture_chart(p);
+  save_tab(p);
+  p.shot(shotPath);
+  return read_project(project);
 }
 
 }  // namespace tavrin::test::journey

@@ -3,6 +3,7 @@
 // through the home screen's page browser and read back into stitches.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -16,15 +17,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kW = 64, kH = 30;  // two sheets of 60 x 80 stitches across
+constexpr int kW = 72, kH = 18;  // two sheets of 60 x 80 stitches across
 
 // Back-stitch runs in stitch-corner coordinates, each drawn as one pencil run
-// of the back-stitch layer; none crosses a black cell, the thread they use.
+// of the back-stitch layer; none crosses a black cell, the thread they use,
+// nor runs along two sides of one cell: the capture, with no back stitch
+// traced, reads such a cell as the back-stitch thread.
 const std::vector<std::vector<std::pair<int, int>>> kRuns = {
-    {{2, 2}, {6, 2}, {6, 4}},  // along a row, then down a column
-    {{17, 1}, {21, 5}},        // a diagonal
-    {{9, 8}, {13, 8}},         // on a cell boundary of another band
-    {{29, 20}, {26, 23}},      // the other diagonal
+    {{10, 2}, {14, 2}, {16, 4}},  // along a row, then on a slant
+    {{17, 1}, {21, 5}},           // a diagonal
+    {{9, 8}, {13, 8}},            // on a cell boundary of another band
+    {{29, 14}, {26, 17}},         // the other diagonal
 };
 
 // The half-stitch steps the runs make, each with the thread colour.
@@ -145,6 +148,50 @@ TEST_F(ChartToPdf, ExportsBothLayoutsAndTheToolsReadThem) {
   p.shot(dir.file("exported.png"));
   check_pdf(pagePdf, 2, dir.file("page"));
   check_pdf(fullPdf, 1, dir.file("full"));
+
+  // The Page-mode PDF back through the home screen's page browser: the three
+  // sheets that are not chart pages come as they are, the two chart sheets
+  // are found and joined into one picture (then each alone).
+  p.click(kPanelCloseX, kPanelCloseY);
+  p.frames(5);
+  open_through_chooser(p, pagePdf);
+  ASSERT_TRUE(p.run_until([&] { return p.shot().rgb(640, 420) == 0xFFFFFF; }, 40000, 50)) << p.stderr_text();
+  const auto pages = browser_pages(area);
+  ASSERT_EQ(pages.size(), 6u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(pages[i], pages[0]) << "sheet " << i;
+  const auto [joinedW, joinedH] = pages[3];
+  // The joined chart is as tall as either sheet's chart and wider than
+  // either, less than both side by side (their margins overlap).
+  EXPECT_EQ(joinedH, pages[4].second);
+  EXPECT_EQ(joinedH, pages[5].second);
+  EXPECT_GT(joinedW, std::max(pages[4].first, pages[5].first));
+  EXPECT_LT(joinedW, pages[4].first + pages[5].first);
+  for (int i = 0; i < 3; ++i) p.click(kBrowserNextX, kBrowserNextY);
+  p.click(kBrowserImportX, kBrowserImportY);
+  const std::string imported = area + "/Files/Edit/page.tavr";
+  ASSERT_TRUE(p.run_until([&] { return fs::exists(imported); }, 400)) << p.stderr_text();
+  const auto picture = read_project(imported);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->main_w, joinedW);
+  EXPECT_EQ(picture->main_h, joinedH);
+
+  // Capture Chart reads the picture back into stitches.
+  const auto captured = capture_and_save(p, imported, dir.file("captured.png"));
+  ASSERT_TRUE(captured);
+  const Chart back = main_layer(*captured);
+  ASSERT_EQ(back.w, kW);
+  ASSERT_EQ(back.h, kH);
+  const auto table = dmc_table();
+  int same = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const std::string want = thread_number(chart.at(x, y)), got = nearest_dmc(table, back.at(x, y));
+      if (want == got)
+        ++same;
+      else
+        ADD_FAILURE() << "cell (" << x << ", " << y << "): " << got << " for " << want;
+    }
+  std::printf("cells read back: %d of %d\n", same, kW * kH);
   EXPECT_EQ(p.quit(), 0) << p.stderr_text();
 }
 
