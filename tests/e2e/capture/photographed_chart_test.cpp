@@ -25,10 +25,8 @@ constexpr int kCell = 16;           // pixels a stitch takes on the print
 constexpr int kMargin = 24;         // paper around the chart
 constexpr uint32_t kInk = 0x000000; // grid lines and back stitches
 
-struct Line {
-  int x1, y1, x2, y2;  // stitch corners
-};
-const std::vector<Line> kBackStitches = {{3, 3, 9, 3}, {12, 2, 12, 7}, {20, 4, 24, 8}, {33, 12, 29, 16}};
+// Back-stitch runs in stitch corners, straight lines each.
+const std::vector<StitchRun> kBackStitches = {{{3, 3}, {9, 3}}, {{12, 2}, {12, 7}}, {{20, 4}, {24, 8}}, {{33, 12}, {29, 16}}};
 
 // The printed chart as RGB pixels: white paper, cells of their thread (no
 // black cells: black is the ink), a thin grid with every tenth line and the
@@ -57,9 +55,9 @@ std::vector<float> print(const Chart& chart, int& w, int& h) {
     for (int x = kMargin; x <= kMargin + kC * kCell; ++x)
       for (int d = -bold; d <= bold; ++d) set(x, kMargin + k * kCell + d, kInk);
   }
-  for (const Line& l : kBackStitches) {
-    const double x1 = kMargin + l.x1 * kCell, y1 = kMargin + l.y1 * kCell;
-    const double x2 = kMargin + l.x2 * kCell, y2 = kMargin + l.y2 * kCell;
+  for (const StitchRun& l : kBackStitches) {
+    const double x1 = kMargin + l[0].first * kCell, y1 = kMargin + l[0].second * kCell;
+    const double x2 = kMargin + l[1].first * kCell, y2 = kMargin + l[1].second * kCell;
     const int steps = static_cast<int>(std::hypot(x2 - x1, y2 - y1)) * 2;
     for (int s = 0; s <= steps; ++s) {
       const double x = x1 + (x2 - x1) * s / steps, y = y1 + (y2 - y1) * s / steps;
@@ -137,7 +135,15 @@ TEST(CaptureJourney, APhotographedChartIsReadIntoStitches) {
   open_through_chooser(p, jpg);
   const std::string project = area + "/Files/Edit/photo.tavr";
   ASSERT_TRUE(p.run_until([&] { return fs::exists(project); }, 200)) << p.stderr_text();
-  const auto captured = capture_and_save(p, project, dir.file("captured.png"));
+  const auto traceRuns = [&] {
+    for (const StitchRun& run : kBackStitches) {
+      p.move(1200, 600);  // the pointer off the picture
+      const auto view = measure_capture_view(p.shot(), kC, kR);
+      ASSERT_TRUE(view);
+      trace_run(p, *view, run);
+    }
+  };
+  const auto captured = capture_and_save(p, project, dir.file("captured.png"), traceRuns);
   ASSERT_TRUE(captured);
   const Chart got = main_layer(*captured);
   EXPECT_EQ(got.w, kC);
@@ -166,6 +172,13 @@ TEST(CaptureJourney, APhotographedChartIsReadIntoStitches) {
     std::printf("cells read: %d of %d; matched to their DMC thread: %d\n", read, kC * kR, matched);
     for (const auto& [what, n] : misses) std::printf("  %s: %d\n", what.c_str(), n);
     EXPECT_GE(read, kC * kR * 98 / 100);
+    // The back stitches as half-stitch steps, whatever thread they got.
+    const auto steps = back_steps(*captured), want = expected_steps(kBackStitches, kInk);
+    int found = 0;
+    for (const auto& [segment, colour] : want) found += steps.count(segment) > 0;
+    std::printf("back-stitch steps recovered: %d of %zu (%zu read)\n", found, want.size(), steps.size());
+    EXPECT_GT(found, 0);
+    EXPECT_EQ(steps.size(), static_cast<size_t>(found)) << "back stitches read where none was traced";
   }
   const char* keep = std::getenv("TAVRIN_E2E_KEEP");
   if (keep != nullptr && ::testing::Test::HasFailure())

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -48,6 +49,9 @@ struct Chart {
   std::vector<uint32_t> cells;
   uint32_t at(int x, int y) const { return cells[static_cast<size_t>(y) * w + x]; }
 };
+
+// A back-stitch run: the stitch corners it joins, in order.
+using StitchRun = std::vector<std::pair<int, int>>;
 
 // Blocks of 8 x 6 stitches cycling through the threads, each band of rows
 // shifted by two threads, so every thread meets every other.
@@ -138,7 +142,8 @@ inline constexpr double kVerifyContinueX = 585, kVerifyContinueY = 536;
 inline constexpr double kCaptureCommitX = 1205, kCaptureCommitY = 692;
 inline constexpr double kNonDmcContinueX = 586, kNonDmcContinueY = 518;
 
-inline void capture_chart(ProgramDriver& p) {
+// `traces` runs on the second page, before the commit.
+inline void capture_chart(ProgramDriver& p, const std::function<void()>& traces = {}) {
   p.click(kCaptureChartX, kCaptureChartY);
   p.frames(30);
   // The terms, asked once per save area.
@@ -155,10 +160,43 @@ inline void capture_chart(ProgramDriver& p) {
   p.frames(30);
   p.click(kVerifyContinueX, kVerifyContinueY);  // the grid is read here
   p.frames(20);
+  if (traces) traces();
   p.click(kCaptureCommitX, kCaptureCommitY);
   p.frames(30);
   p.click(kNonDmcContinueX, kNonDmcContinueY);
   p.frames(20);
+}
+
+// The capture rectangle as the wizard's second page shows it: the screen
+// bounds of the picture it fits into the work area, found from a point
+// inside it outwards to the work area's background.
+struct CaptureView {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  int columns = 0, rows = 0;
+  double sx(double col) const { return x0 + (x1 - x0) * col / columns; }
+  double sy(double row) const { return y0 + (y1 - y0) * row / rows; }
+};
+
+inline std::optional<CaptureView> measure_capture_view(const WindowShot& s, int columns, int rows) {
+  const int cx = 540, cy = 420;  // inside the picture, left of the wizard panel
+  const uint32_t background = s.rgb(5, cy);
+  if (s.rgb(cx, cy) == background) return std::nullopt;
+  int x0 = cx, x1 = cx, y0 = cy, y1 = cy;
+  while (x0 > 0 && s.rgb(x0 - 1, cy) != background) --x0;
+  while (x1 + 1 < s.w && s.rgb(x1 + 1, cy) != background) ++x1;
+  while (y0 > 0 && s.rgb(cx, y0 - 1) != background) --y0;
+  while (y1 + 1 < s.h && s.rgb(cx, y1 + 1) != background) ++y1;
+  return CaptureView{double(x0), double(y0), x1 + 1.0, y1 + 1.0, columns, rows};
+}
+
+// Traces a back-stitch run (stitch corners) with CTRL held, as a user marks
+// back stitches on the second page; the grid is read again on release.
+inline void trace_run(ProgramDriver& p, const CaptureView& v, const StitchRun& run) {
+  p.key_down(17);  // CTRL
+  p.frames(1);
+  for (const auto& [x, y] : run) p.click(v.sx(x), v.sy(y));
+  p.key_up(17);
+  p.frames(5);
 }
 
 // The thread table: number and colour of every DMC thread.
@@ -317,6 +355,26 @@ inline std::map<Segment, uint32_t> back_steps(const ProjectFile& f) {
   return out;
 }
 
+// The half-stitch steps back-stitch runs make, each with the thread colour.
+inline std::map<Segment, uint32_t> expected_steps(const std::vector<StitchRun>& runs, uint32_t colour) {
+  std::map<Segment, uint32_t> out;
+  for (const auto& runPoints : runs)
+    for (size_t i = 1; i < runPoints.size(); ++i) {
+      int n = 2 * runPoints[i - 1].first, m = 2 * runPoints[i - 1].second;
+      const int n1 = 2 * runPoints[i].first, m1 = 2 * runPoints[i].second;
+      const int dn = (n1 > n) - (n1 < n), dm = (m1 > m) - (m1 < m);
+      while (n != n1 || m != m1) {
+        const int a = n + dn, b = m + dm;
+        if (dn != 0 && dm != 0 && dn != dm)
+          out[{std::max(n, a), std::min(m, b), std::min(n, a), std::max(m, b)}] = colour;
+        else
+          out[{std::min(n, a), std::min(m, b), std::max(n, a), std::max(m, b)}] = colour;
+        n = a, m = b;
+      }
+    }
+  return out;
+}
+
 // ---- command-line tools -------------------------------------------------
 
 // Runs a shell command line; its exit status and standard output.
@@ -386,9 +444,10 @@ inline bool holds_square(const Picture& pic, uint32_t rgb, int n, int tolerance 
 // Captures the active tab's picture into stitches, saves the tab and reads
 // its project file back; the window is kept at shotPath.
 inline std::optional<ProjectFile> capture_and_save(ProgramDriver& p, const std::string& project,
-                                                   const std::string& shotPath) {
+                                                   const std::string& shotPath,
+                                                   const std::function<void()>& traces = {}) {
   p.frames(30);
-  capture_chart(p);
+  capture_chart(p, traces);
   save_tab(p);
   p.shot(shotPath);
   return read_project(project);

@@ -23,32 +23,12 @@ constexpr int kW = 72, kH = 18;  // two sheets of 60 x 80 stitches across
 // of the back-stitch layer; none crosses a black cell, the thread they use,
 // nor runs along two sides of one cell: the capture, with no back stitch
 // traced, reads such a cell as the back-stitch thread.
-const std::vector<std::vector<std::pair<int, int>>> kRuns = {
+const std::vector<StitchRun> kRuns = {
     {{10, 2}, {14, 2}, {16, 4}},  // along a row, then on a slant
     {{17, 1}, {21, 5}},           // a diagonal
     {{9, 8}, {13, 8}},            // on a cell boundary of another band
     {{29, 14}, {26, 17}},         // the other diagonal
 };
-
-// The half-stitch steps the runs make, each with the thread colour.
-std::map<Segment, uint32_t> expected_steps(uint32_t colour) {
-  std::map<Segment, uint32_t> out;
-  for (const auto& runPoints : kRuns)
-    for (size_t i = 1; i < runPoints.size(); ++i) {
-      int n = 2 * runPoints[i - 1].first, m = 2 * runPoints[i - 1].second;
-      const int n1 = 2 * runPoints[i].first, m1 = 2 * runPoints[i].second;
-      const int dn = (n1 > n) - (n1 < n), dm = (m1 > m) - (m1 < m);
-      while (n != n1 || m != m1) {
-        const int a = n + dn, b = m + dm;
-        if (dn != 0 && dm != 0 && dn != dm)
-          out[{std::max(n, a), std::min(m, b), std::min(n, a), std::max(m, b)}] = colour;
-        else
-          out[{std::min(n, a), std::min(m, b), std::max(n, a), std::max(m, b)}] = colour;
-        n = a, m = b;
-      }
-    }
-  return out;
-}
 
 class ChartToPdf : public ::testing::Test {
  protected:
@@ -138,7 +118,7 @@ TEST_F(ChartToPdf, ExportsBothLayoutsAndTheToolsReadThem) {
   EXPECT_EQ(main.w, kW);
   EXPECT_EQ(main.h, kH);
   EXPECT_EQ(main.cells, chart.cells);
-  EXPECT_EQ(back_steps(*saved), expected_steps(0x000000));
+  EXPECT_EQ(back_steps(*saved), expected_steps(kRuns, 0x000000));
 
   p.click(kExportChartX, kExportChartY);
   p.frames(10);
@@ -175,7 +155,9 @@ TEST_F(ChartToPdf, ExportsBothLayoutsAndTheToolsReadThem) {
   EXPECT_EQ(picture->main_w, joinedW);
   EXPECT_EQ(picture->main_h, joinedH);
 
-  // Capture Chart reads the picture back into stitches.
+  // Capture Chart reads the picture back into stitches. No back stitch is
+  // traced: every trace reads the grid again, too slow for this journey
+  // under the sanitizers (the capture journey traces).
   const auto captured = capture_and_save(p, imported, dir.file("captured.png"));
   ASSERT_TRUE(captured);
   const Chart back = main_layer(*captured);
