@@ -23,14 +23,16 @@ namespace fs = std::filesystem;
 constexpr int kC = 40, kR = 24;     // stitches
 constexpr int kCell = 16;           // pixels a stitch takes on the print
 constexpr int kMargin = 24;         // paper around the chart
-constexpr uint32_t kInk = 0x000000; // grid lines and back stitches
+constexpr uint32_t kInk = 0x000000;       // grid lines
+constexpr uint32_t kBackInk = 0x5C184E;   // back stitches, in their thread (DMC 550)
 
-// Back-stitch runs in stitch corners, straight lines each.
+// Back-stitch runs in stitch corners, straight lines each: along a row and a
+// column of the grid, and both diagonals.
 const std::vector<StitchRun> kBackStitches = {{{3, 3}, {9, 3}}, {{12, 2}, {12, 7}}, {{20, 4}, {24, 8}}, {{33, 12}, {29, 16}}};
 
 // The printed chart as RGB pixels: white paper, cells of their thread (no
-// black cells: black is the ink), a thin grid with every tenth line and the
-// border bold, the back stitches as thick ink lines.
+// black cells: black is the grid's ink), a thin grid with every tenth line and
+// the border bold, the back stitches as thick lines of their thread.
 std::vector<float> print(const Chart& chart, int& w, int& h) {
   w = 2 * kMargin + kC * kCell + 1;
   h = 2 * kMargin + kR * kCell + 1;
@@ -62,7 +64,8 @@ std::vector<float> print(const Chart& chart, int& w, int& h) {
     for (int s = 0; s <= steps; ++s) {
       const double x = x1 + (x2 - x1) * s / steps, y = y1 + (y2 - y1) * s / steps;
       for (int j = -1; j <= 1; ++j)
-        for (int i = -1; i <= 1; ++i) set(static_cast<int>(std::lround(x)) + i, static_cast<int>(std::lround(y)) + j, kInk);
+        for (int i = -1; i <= 1; ++i)
+          set(static_cast<int>(std::lround(x)) + i, static_cast<int>(std::lround(y)) + j, kBackInk);
     }
   }
   return px;
@@ -173,10 +176,19 @@ TEST(CaptureJourney, APhotographedChartIsReadIntoStitches) {
     for (const auto& [what, n] : misses) std::printf("  %s: %d\n", what.c_str(), n);
     EXPECT_GE(read, kC * kR * 98 / 100);
     // The back stitches as half-stitch steps, whatever thread they got.
-    const auto steps = back_steps(*captured), want = expected_steps(kBackStitches, kInk);
+    const auto steps = back_steps(*captured);
+    size_t wanted = 0;
     int found = 0;
-    for (const auto& [segment, colour] : want) found += steps.count(segment) > 0;
-    std::printf("back-stitch steps recovered: %d of %zu (%zu read)\n", found, want.size(), steps.size());
+    for (const StitchRun& run : kBackStitches) {
+      const auto want = expected_steps({run}, kBackInk);
+      int here = 0;
+      for (const auto& [segment, colour] : want) here += steps.count(segment) > 0;
+      std::printf("  run (%d, %d)-(%d, %d): %d of %zu steps\n", run[0].first, run[0].second, run[1].first,
+                  run[1].second, here, want.size());
+      found += here;
+      wanted += want.size();
+    }
+    std::printf("back-stitch steps recovered: %d of %zu (%zu read)\n", found, wanted, steps.size());
     EXPECT_GT(found, 0);
     EXPECT_EQ(steps.size(), static_cast<size_t>(found)) << "back stitches read where none was traced";
   }
