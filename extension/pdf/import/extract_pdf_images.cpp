@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -195,6 +196,11 @@ double start_job(const void* request) {
   bool idle = false;
   if (!s.running.compare_exchange_strong(idle, true)) return 0.0;
   if (s.worker.joinable()) s.worker.join();  // the previous job has ended
+  // A program that exits while a job runs destroys the PDF library's globals
+  // in its exit handlers, long before this library's destructor runs; a
+  // handler registered now, after the library was loaded, runs before them.
+  static const bool stop_at_exit = std::atexit(tavrin::ext::pdf::StopExtractionJob) == 0;
+  (void)stop_at_exit;
   s.stop.store(false);
   set_progress(0.01);
   s.written.store(0);

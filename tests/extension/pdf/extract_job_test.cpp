@@ -315,5 +315,19 @@ TEST_F(ExtractJobTest, UnavailableLibraryAndThreadFailures) {
   EXPECT_EQ(progress_seen().front(), 0.01);
 }
 
+// A program that exits while a job renders stops the job before the PDF
+// library's globals go, so the worker never closes its document on them.
+TEST_F(ExtractJobTest, ExitDuringAJobEndsCleanly) {
+  const std::string pdf = make("text", "text.pdf");
+  EXPECT_EXIT(
+      {
+        const std::vector<char> r = request(pdf, {});
+        if (ExtractPdfImages(r.data()) != 1.0) std::_Exit(2);
+        while (ExtractPdfImagesPoll() < 0.1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace tavrin::test
