@@ -1,6 +1,7 @@
 #include "build/view/layer_tiles.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <system_error>
@@ -93,6 +94,23 @@ void paint_tiles(std::vector<Band>& bands, CellLayer layer, const LayerGeometry&
   rt::surface_free(scratch);
 }
 
+// Copies the tiles of a band's cells into the surface; C, the cell side, is a
+// constant so that each row's copy is a few vector moves.
+template <int C>
+void copy_tiles(const Band& band, const Tiles& tiles, int W, const rt::SurfacePixels& out) {
+  const std::size_t stride = static_cast<std::size_t>(out.width) * 4;
+  for (int y = band.y0; y < band.y1; ++y) {
+    const uint32_t* ids = band.ids.data() + static_cast<std::size_t>(y - band.y0) * W;
+    for (int r = 0; r < C; ++r) {
+      uint8_t* dst = out.data + (static_cast<std::size_t>(y) * C + r) * stride;
+      for (int x = 0; x < W; ++x, dst += C * 4) {
+        const uint32_t tile = band.tiles[ids[x]];
+        if (!tiles.blank[tile]) std::memcpy(dst, tiles.row(tile, r), C * 4);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 void paint_all_cells(const BuildTab& t, rt::Surface surface, CellLayer layer, const LayerGeometry& g) {
@@ -115,31 +133,33 @@ void paint_all_cells(const BuildTab& t, rt::Surface surface, CellLayer layer, co
     band.ids.resize(static_cast<std::size_t>(band.y1 - band.y0) * W);
     LookIds local;
     std::size_t i = 0;
-    for (int y = band.y0; y < band.y1; ++y)
+    for (int y = band.y0; y < band.y1; ++y) {
+      CellLook last;
+      uint32_t lastId = UINT32_MAX;  // neighbours often look alike: no lookup then
       for (int x = 0; x < W; ++x, ++i) {
-        const auto [it, added] =
-            local.try_emplace(cell_look(ch, style, layer, x, y), static_cast<uint32_t>(band.looks.size()));
-        if (added) band.looks.push_back(it->first);
-        band.ids[i] = it->second;
+        const CellLook look = cell_look(ch, style, layer, x, y);
+        if (lastId == UINT32_MAX || !(look == last)) {
+          const auto [it, added] = local.try_emplace(look, static_cast<uint32_t>(band.looks.size()));
+          if (added) band.looks.push_back(look);
+          last = look;
+          lastId = it->second;
+        }
+        band.ids[i] = lastId;
       }
+    }
   });
   Tiles tiles;
   tiles.c = c;
   paint_tiles(bands, layer, g, tiles);
   // Each pixel row of a band's cells from the rows of their tiles. The
   // surface is fresh, so transparent tiles need no copy.
-  const std::size_t stride = static_cast<std::size_t>(out.width) * 4, span = static_cast<std::size_t>(c) * 4;
   run_bands(n, [&](int b) {
-    const Band& band = bands[b];
-    for (int y = band.y0; y < band.y1; ++y) {
-      const uint32_t* ids = band.ids.data() + static_cast<std::size_t>(y - band.y0) * W;
-      for (int r = 0; r < c; ++r) {
-        uint8_t* dst = out.data + (static_cast<std::size_t>(y) * c + r) * stride;
-        for (int x = 0; x < W; ++x, dst += span) {
-          const uint32_t tile = band.tiles[ids[x]];
-          if (!tiles.blank[tile]) std::memcpy(dst, tiles.row(tile, r), span);
-        }
-      }
+    switch (c) {
+      case 1: copy_tiles<1>(bands[b], tiles, W, out); break;
+      case 2: copy_tiles<2>(bands[b], tiles, W, out); break;
+      case 4: copy_tiles<4>(bands[b], tiles, W, out); break;
+      case 8: copy_tiles<8>(bands[b], tiles, W, out); break;
+      default: copy_tiles<16>(bands[b], tiles, W, out); break;
     }
   });
 }
