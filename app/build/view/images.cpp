@@ -6,7 +6,6 @@
 #include "build/view/cell_painter.hpp"
 #include "build/view/fit.hpp"
 #include "build/view/layer_surface.hpp"
-#include "build/view/layer_tiles.hpp"
 #include "rt/gfx_surface.hpp"
 #include "shell/controller.hpp"
 
@@ -19,7 +18,8 @@ void build_image(Controller& c, Owned<rt::Surface>& surface, CellLayer layer, co
   if (rt::surface_exists(surface) || !chart_tables_complete(t)) return;
   const int W = t.buildMainStitchWidth, H = t.buildMainStitchHeight;
   if (!create_layer_surface(surface, 8 * int64_t{W}, 8 * int64_t{H}, name)) return;
-  paint_all_cells(t, surface, layer, layer_geometry_for(8));
+  paint_layer_or_drop(t, surface, layer, layer_geometry_for(8), name);
+  if (!rt::surface_exists(surface)) return;
   build_zoomable_fit_view(c, 8.0 * W, 8.0 * H);
   t.buildZoomableStitchTopLeftXOffset = t.buildZoomableStitchTopLeftYOffset = 0;
   t.buildSetInitialZoomableStitch = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <system_error>
 #include <thread>
@@ -32,17 +33,28 @@ using LookIds = std::unordered_map<CellLook, uint32_t, LookHash>;
 
 // Runs work(b) for b in [0, n): on worker threads, and on the caller's
 // thread for any that no thread could be started for. The work must not call
-// the runtime.
+// the runtime. The first exception any work raised is raised again here once
+// all have ended.
 void run_bands(int n, const std::function<void(int)>& work) {
+  std::vector<std::exception_ptr> failed(static_cast<std::size_t>(n));
+  auto guarded = [&](int b) {
+    try {
+      work(b);
+    } catch (...) {
+      failed[b] = std::current_exception();
+    }
+  };
   std::vector<std::thread> threads;
   int b = 1;
   try {
-    for (; b < n; ++b) threads.emplace_back(work, b);
+    for (; b < n; ++b) threads.emplace_back(guarded, b);
   } catch (const std::system_error&) {
   }
-  for (int rest = b; rest < n; ++rest) work(rest);
-  work(0);
+  for (int rest = b; rest < n; ++rest) guarded(rest);
+  guarded(0);
   for (std::thread& t : threads) t.join();
+  for (const std::exception_ptr& e : failed)
+    if (e) std::rethrow_exception(e);
 }
 
 // One band of rows of cells and the distinct looks found in it.

@@ -13,7 +13,8 @@ enum class CellLayer;
 
 // Paints all W x H cells of the tab's chart into `surface`, a surface of
 // W x H cells of g.c pixels just made (transparent everywhere): cells whose
-// look is transparent are left as they are.
+// look is transparent are left as they are. Raises std::bad_alloc when the
+// working memory cannot be had (the surface is then partly painted).
 void paint_all_cells(const BuildTab& t, rt::Surface surface, CellLayer layer, const LayerGeometry& g);
 
 }  // namespace tavrin

@@ -10,7 +10,6 @@
 #include "build/view/cell_painter.hpp"
 #include "build/view/images.hpp"
 #include "build/view/layer_surface.hpp"
-#include "build/view/layer_tiles.hpp"
 #include "build/view/repaint_cells.hpp"
 #include "lib/colour.hpp"
 #include "rt/buffer.hpp"
@@ -34,7 +33,7 @@ void build_cell_layer(BuildTab& t, Owned<rt::Surface>& surface, CellLayer layer,
     return;
   }
   if (!create_layer_surface(surface, int64_t{W} * g.c, int64_t{H} * g.c, name)) return;
-  paint_all_cells(t, surface, layer, g);
+  paint_layer_or_drop(t, surface, layer, g, name);
 }
 
 }  // namespace
