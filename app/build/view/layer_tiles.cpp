@@ -19,7 +19,7 @@ namespace tavrin {
 
 namespace {
 
-constexpr unsigned kMaxWorkers = 8;
+constexpr unsigned kMaxWorkers = 4;  // more add page-fault contention, not speed
 constexpr int kRowsPerBand = 4;  // fewer rows of cells are not worth a thread
 
 struct LookHash {
