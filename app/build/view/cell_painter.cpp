@@ -53,7 +53,7 @@ constexpr uint32_t kNothing = 0, kWhole = 1, kQuarters = 2, kPaddingImage = 3;
 constexpr uint32_t kStitchStyle = 16;  // in bits: stitches rather than squares
 constexpr uint32_t kWhiteBase = 32;    // in bits of an image look: white first tile
 
-CellLook background_look(const ChartCells& ch, const CellStyle& st, int x, int y) {
+CellLook background_look(const LayerCells& ch, const CellStyle& st, int x, int y) {
   CellLook l;
   l.kind = kWhole;
   l.tint = ch.no_stitch(x, y) ? st.fabric : 0xFFFFFF;
@@ -62,7 +62,7 @@ CellLook background_look(const ChartCells& ch, const CellStyle& st, int x, int y
 
 // The cell's stitches in their thread colours: its stitched quarters, or its
 // whole stitch; the kind stays kNothing without either.
-void add_stitches(const ChartCells& ch, int x, int y, int symbol, CellLook& l) {
+void add_stitches(const LayerCells& ch, int x, int y, int symbol, CellLook& l) {
   const uint32_t colour = ch.symbol_colour(symbol);
   const QuarterInfo q = ch.quarter_info(x, y, symbol, colour);
   if (q.present) {
@@ -78,7 +78,7 @@ void add_stitches(const ChartCells& ch, int x, int y, int symbol, CellLook& l) {
   }
 }
 
-CellLook completed_look(const ChartCells& ch, const CellStyle& st, int x, int y) {
+CellLook completed_look(const LayerCells& ch, const CellStyle& st, int x, int y) {
   CellLook l;
   const int symbol = ch.symbol(x, y);
   if (ch.padding_symbol(symbol) || ch.completed(x, y) == 0) return l;
@@ -87,7 +87,7 @@ CellLook completed_look(const ChartCells& ch, const CellStyle& st, int x, int y)
   return l;
 }
 
-CellLook searched_look(const ChartCells& ch, int x, int y) {
+CellLook searched_look(const LayerCells& ch, int x, int y) {
   CellLook l;
   const int symbol = ch.symbol(x, y);
   const uint32_t s = ch.searched(x, y);
@@ -114,7 +114,7 @@ CellLook searched_look(const ChartCells& ch, int x, int y) {
   return l;
 }
 
-CellLook symbols_look(const ChartCells& ch, const CellStyle& st, int x, int y) {
+CellLook symbols_look(const LayerCells& ch, const CellStyle& st, int x, int y) {
   CellLook l;
   const int symbol = ch.symbol(x, y);
   if (ch.padding_symbol(symbol)) return l;
@@ -135,7 +135,7 @@ CellLook symbols_look(const ChartCells& ch, const CellStyle& st, int x, int y) {
 }
 
 // The progress image shows completed stitches, the preview all of them.
-CellLook image_look(const ChartCells& ch, const CellStyle& st, bool onlyCompleted, int x, int y) {
+CellLook image_look(const LayerCells& ch, const CellStyle& st, bool onlyCompleted, int x, int y) {
   CellLook l;
   l.tint = st.fabric;
   const int symbol = ch.symbol(x, y);
@@ -176,7 +176,7 @@ void draw_symbols(const CellLook& l, const LayerGeometry& g, const CellSprites& 
 
 }  // namespace
 
-ChartCells::ChartCells(const BuildTab& t)
+LayerCells::LayerCells(const BuildTab& t)
     : t_(&t),
       W_(t.buildMainStitchWidth),
       H_(t.buildMainStitchHeight),
@@ -196,14 +196,14 @@ ChartCells::ChartCells(const BuildTab& t)
   searched_ = grid(t.buffBuildSearchedStitch, padded);
 }
 
-bool ChartCells::padding_symbol(int symbol) const { return rt::eq(symbol, t_->buildPaddingStitchIndex) || symbol < 0; }
+bool LayerCells::padding_symbol(int symbol) const { return rt::eq(symbol, t_->buildPaddingStitchIndex) || symbol < 0; }
 
-bool ChartCells::full_opaque(int x, int y) const {
+bool LayerCells::full_opaque(int x, int y) const {
   int xu, yu;
   return main_ && unpadded(x, y, xu, yu) && (word(main_, int64_t{yu} * uw_ + xu) >> 24) != 0;
 }
 
-void ChartCells::quarters(int x, int y, uint32_t out[4]) const {
+void LayerCells::quarters(int x, int y, uint32_t out[4]) const {
   out[0] = out[1] = out[2] = out[3] = 0;
   int xu, yu;
   if (!quarters_ || !unpadded(x, y, xu, yu)) return;
@@ -211,21 +211,21 @@ void ChartCells::quarters(int x, int y, uint32_t out[4]) const {
   for (int k = 0; k < 4; ++k) out[k] = word(quarters_, base + k);
 }
 
-bool ChartCells::whole_stitch(int x, int y) const {
+bool LayerCells::whole_stitch(int x, int y) const {
   if (full_opaque(x, y)) return true;
   uint32_t q[4];
   quarters(x, y, q);
   return q[0] != 0 && q[0] == q[1] && q[0] == q[2] && q[0] == q[3];
 }
 
-bool ChartCells::no_stitch(int x, int y) const {
+bool LayerCells::no_stitch(int x, int y) const {
   if (full_opaque(x, y)) return false;
   uint32_t q[4];
   quarters(x, y, q);
   return q[0] == 0 && q[1] == 0 && q[2] == 0 && q[3] == 0;
 }
 
-uint32_t ChartCells::stitch_colour(int x, int y) const {
+uint32_t LayerCells::stitch_colour(int x, int y) const {
   int xu, yu;
   if (!unpadded(x, y, xu, yu)) return 0;
   if (full_opaque(x, y)) return word(main_, int64_t{yu} * uw_ + xu) & 0xFFFFFF;
@@ -234,7 +234,7 @@ uint32_t ChartCells::stitch_colour(int x, int y) const {
   return q[0] != 0 && q[0] == q[1] && q[0] == q[2] && q[0] == q[3] ? q[0] & 0xFFFFFF : 0;
 }
 
-QuarterInfo ChartCells::quarter_info(int x, int y, int symbol, uint32_t colour) const {
+QuarterInfo LayerCells::quarter_info(int x, int y, int symbol, uint32_t colour) const {
   QuarterInfo info;
   uint32_t q[4];
   quarters(x, y, q);
@@ -259,7 +259,7 @@ QuarterInfo ChartCells::quarter_info(int x, int y, int symbol, uint32_t colour) 
   return info;
 }
 
-uint32_t ChartCells::symbol_colour(int symbol) const { return tavrin::symbol_colour(*t_, symbol); }
+uint32_t LayerCells::symbol_colour(int symbol) const { return tavrin::symbol_colour(*t_, symbol); }
 
 LayerGeometry layer_geometry_for(double cellSize) {
   LayerGeometry g;
@@ -273,11 +273,11 @@ LayerGeometry layer_geometry_for(double cellSize) {
 
 LayerGeometry layer_geometry(const BuildTab& t) { return layer_geometry_for(t.buildCellSize); }
 
-bool cell_has_whole_stitch(const BuildTab& t, int x, int y) { return ChartCells(t).whole_stitch(x, y); }
-uint32_t cell_stitch_colour(const BuildTab& t, int x, int y) { return ChartCells(t).stitch_colour(x, y); }
-bool cell_has_no_stitch(const BuildTab& t, int x, int y) { return ChartCells(t).no_stitch(x, y); }
+bool cell_has_whole_stitch(const BuildTab& t, int x, int y) { return LayerCells(t).whole_stitch(x, y); }
+uint32_t cell_stitch_colour(const BuildTab& t, int x, int y) { return LayerCells(t).stitch_colour(x, y); }
+bool cell_has_no_stitch(const BuildTab& t, int x, int y) { return LayerCells(t).no_stitch(x, y); }
 QuarterInfo cell_quarter_info(const BuildTab& t, int x, int y, int symbol, uint32_t colour) {
-  return ChartCells(t).quarter_info(x, y, symbol, colour);
+  return LayerCells(t).quarter_info(x, y, symbol, colour);
 }
 
 bool chart_tables_complete(const BuildTab& t) {
@@ -345,7 +345,7 @@ CellStyle cell_style(const BuildTab& t) {
   return st;
 }
 
-CellLook cell_look(const ChartCells& ch, const CellStyle& st, CellLayer layer, int x, int y) {
+CellLook cell_look(const LayerCells& ch, const CellStyle& st, CellLayer layer, int x, int y) {
   switch (layer) {
     case CellLayer::WhiteBackground: return background_look(ch, st, x, y);
     case CellLayer::Completed: return completed_look(ch, st, x, y);
@@ -408,11 +408,16 @@ void draw_cell_look(CellLayer layer, const CellLook& l, const LayerGeometry& g, 
   }
 }
 
-void paint_layer_cell(const BuildTab& t, CellLayer layer, const LayerGeometry& g, const CellSprites& sp, int x,
-                      int y) {
+void paint_layer_cell(const LayerCells& ch, const CellStyle& st, CellLayer layer, const LayerGeometry& g,
+                      const CellSprites& sp, int x, int y) {
   const double x0 = static_cast<double>(x) * g.c, y0 = static_cast<double>(y) * g.c;
   erase_cell(g, x0, y0, layer_has_ground(layer));
-  draw_cell_look(layer, cell_look(ChartCells(t), cell_style(t), layer, x, y), g, sp, x0, y0);
+  draw_cell_look(layer, cell_look(ch, st, layer, x, y), g, sp, x0, y0);
+}
+
+void paint_layer_cell(const BuildTab& t, CellLayer layer, const LayerGeometry& g, const CellSprites& sp, int x,
+                      int y) {
+  paint_layer_cell(LayerCells(t), cell_style(t), layer, g, sp, x, y);
 }
 
 }  // namespace tavrin

@@ -54,9 +54,9 @@ struct QuarterInfo {
 // Read-only cell access to a tab's chart: the buffers are looked up once, so
 // whole-layer passes (and worker threads, which must not call the runtime)
 // read plain memory. Valid while the tab's buffers and tables are unchanged.
-class ChartCells {
+class LayerCells {
  public:
-  explicit ChartCells(const BuildTab& t);
+  explicit LayerCells(const BuildTab& t);
   int width() const { return W_; }
   int height() const { return H_; }
   // Whether the per-cell tables hold the whole padded chart.
@@ -151,7 +151,7 @@ struct CellStyle {
   uint32_t fabric = 0xFFFFFF;
 };
 CellStyle cell_style(const BuildTab& t);
-CellLook cell_look(const ChartCells& ch, const CellStyle& st, CellLayer layer, int x, int y);
+CellLook cell_look(const LayerCells& ch, const CellStyle& st, CellLayer layer, int x, int y);
 // Whether the layer's cells start from the opaque ground colour (else from
 // transparent).
 bool layer_has_ground(CellLayer layer);
@@ -159,7 +159,10 @@ bool layer_has_ground(CellLayer layer);
 // (x0, y0), over the cell's erased square. Leaves normal blending.
 void draw_cell_look(CellLayer layer, const CellLook& look, const LayerGeometry& g, const CellSprites& sp,
                     double x0, double y0);
-// Erases the cell's square (to the layer's ground) and draws its look there.
+// Erases the cell's square (to the layer's ground) and draws its look there;
+// the first form for a batch of cells of one chart.
+void paint_layer_cell(const LayerCells& ch, const CellStyle& st, CellLayer layer, const LayerGeometry& g,
+                      const CellSprites& sp, int x, int y);
 void paint_layer_cell(const BuildTab& t, CellLayer layer, const LayerGeometry& g, const CellSprites& sp, int x,
                       int y);
 

@@ -126,7 +126,7 @@ void copy_tiles(const Band& band, const Tiles& tiles, int W, const rt::SurfacePi
 }  // namespace
 
 void paint_all_cells(const BuildTab& t, rt::Surface surface, CellLayer layer, const LayerGeometry& g) {
-  const ChartCells ch(t);
+  const LayerCells ch(t);
   const CellStyle style = cell_style(t);
   const int W = ch.width(), H = ch.height(), c = g.c;
   const rt::SurfacePixels out = rt::surface_pixels(surface);

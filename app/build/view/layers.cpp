@@ -72,7 +72,7 @@ void build_layer_template(BuildTab& t) {
   // Two by two pixels a cell, opaque, written straight into the fresh
   // (transparent) surface.
   const rt::SurfacePixels px = rt::surface_pixels(t.surfBuildTemplateStitch);
-  const ChartCells ch(t);
+  const LayerCells ch(t);
   const int pl = t.buildPadLeft, pt = t.buildPadTop;
   const int uw = W - pl - t.buildPadRight, uh = H - pt - t.buildPadBottom;
   const bool grey = t.buildToggleChangeTemplate;
@@ -151,10 +151,12 @@ void build_repaint_cells(Controller&, BuildTab& tab, BuildLayer layer, std::span
   if (!surface || !rt::surface_exists(*surface) || cells.empty()) return;
   const LayerGeometry g = layer_geometry(tab);
   const CellSprites sp = cell_sprites();
+  const LayerCells ch(tab);
+  const CellStyle style = cell_style(tab);
   rt::surface_set_target(*surface);
   for (const BuildCell& cell : cells)
     if (cell.x >= 0 && cell.y >= 0 && cell.x < tab.buildMainStitchWidth && cell.y < tab.buildMainStitchHeight)
-      paint_layer_cell(tab, painted, g, sp, cell.x, cell.y);
+      paint_layer_cell(ch, style, painted, g, sp, cell.x, cell.y);
   rt::surface_reset_target();
 }
 
