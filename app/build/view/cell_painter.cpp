@@ -184,7 +184,6 @@ LayerCells::LayerCells(const BuildTab& t)
       padTop_(t.buildPadTop),
       uw_(t.buildMainStitchWidth - t.buildPadLeft - t.buildPadRight),
       uh_(t.buildMainStitchHeight - t.buildPadTop - t.buildPadBottom),
-      complete_(chart_tables_complete(t)),
       showSearched_(t.buildToggleShowSearchedStitches),
       symbols_(t.buildSymbols.data()),
       symbolCount_(t.buildSymbols.size()) {

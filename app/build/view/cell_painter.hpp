@@ -1,7 +1,8 @@
 #pragma once
 // The one painter of a build tab's stitch-view layer cells. A layer build
-// paints every cell with it and in-place marks repaint single cells with it,
-// so a marked layer is pixel for pixel the layer a rebuild would make.
+// paints each distinct cell look with it (layer_tiles) and in-place marks
+// repaint single cells with it, so a marked layer is pixel for pixel the
+// layer a rebuild would make.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -59,8 +60,6 @@ class LayerCells {
   explicit LayerCells(const BuildTab& t);
   int width() const { return W_; }
   int height() const { return H_; }
-  // Whether the per-cell tables hold the whole padded chart.
-  bool complete() const { return complete_; }
 
   bool in_chart(int x, int y) const {
     return x >= 0 && y >= 0 && x < W_ && y < H_ && static_cast<std::size_t>(y) * W_ + x < symbolCount_;
@@ -100,7 +99,7 @@ class LayerCells {
   }
   const BuildTab* t_;
   int W_, H_, padLeft_, padTop_, uw_, uh_;
-  bool complete_, showSearched_;
+  bool showSearched_;
   const int* symbols_;
   std::size_t symbolCount_;
   const uint8_t *main_, *quarters_, *completed_, *searched_;
