@@ -222,7 +222,7 @@ BENCHMARK(BM_View)
     ->UseRealTime();
 
 // Parts of the stitch view in view 1: 0 layers (no grid, no back stitches),
-// 1 grid, 2 back stitches, 3 hover (pointer, marking, hover boxes), 4 rulers.
+// 1 layers and grid, 2 back stitches, 3 hover (pointer, marking, hover boxes), 4 rulers.
 void BM_StitchPart(benchmark::State& state) {
   Scene& s = scene();
   s.stitch_view(static_cast<double>(state.range(1)));
@@ -234,19 +234,15 @@ void BM_StitchPart(benchmark::State& state) {
   const double cs = t.buildCellSize;
   rt::gfx::begin_view_pass(1);
   for (auto _ : state) {
-    if (part == 0) {
+    if (part <= 1) {
+      // The grid switched off or on as its toggle does; the grid's own cost
+      // is part 1 less part 0.
       const bool grid = c.ui[0].toggleGrid, back = t.buildToggleDisplayBackStitches;
-      c.ui[0].toggleGrid = false;
+      c.ui[0].toggleGrid = part == 1;
       t.buildToggleDisplayBackStitches = false;
       tavrin::build_stitch_layers(c, in);
       c.ui[0].toggleGrid = grid;
       t.buildToggleDisplayBackStitches = back;
-    } else if (part == 1) {
-      const bool present = rt::surface_exists(t.surfBuildSymbolsStitch);
-      rt::Surface keep = t.surfBuildSymbolsStitch.release();
-      tavrin::build_stitch_layers(c, in);  // a missing layer: the grid alone
-      t.surfBuildSymbolsStitch = keep;
-      static_cast<void>(present);
     } else if (part == 2) {
       tavrin::build_draw_back_stitch_segments(c, kChartX, kChartY, cs, std::max(1.0, cs * 0.25), -1, 1);
     } else if (part == 3) {

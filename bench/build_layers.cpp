@@ -113,6 +113,11 @@ void use_segments(tavrin::BuildTab& t, const std::vector<uint8_t>& records) {
   t.buildBackStitchSegmentCount = static_cast<double>(records.size() / 20);
 }
 
+// At 8 and 16 pixels per stitch; CPU time over all threads beside wall time.
+void layer_runs(benchmark::internal::Benchmark* b) {
+  b->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
+}
+
 void BM_BuildLayers(benchmark::State& state) {
   Scene& sc = scene();
   tavrin::BuildTab& t = sc.control->build[0];
@@ -130,12 +135,14 @@ void BM_BuildLayers(benchmark::State& state) {
   state.counters["surface_MB"] = static_cast<double>(bytes) / 1e6;
   tavrin::build_clear_layer_surfaces(t);
 }
-BENCHMARK(BM_BuildLayers)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BuildLayers)->Apply(layer_runs);
 
 // The same seven surfaces created and cleared, nothing drawn.
 void BM_ClearSameSurfaces(benchmark::State& state) {
   const int64_t c = state.range(0) > 16 ? 16 : state.range(0);
+  int64_t bytes = 0;
   for (auto _ : state) {
+    bytes = 0;
     std::vector<rt::Surface> made;
     for (int k = 0; k < 7; ++k) {
       const int64_t side = k == 1 ? 2 * kSide : k >= 5 ? 8 * kSide : c * kSide;
@@ -144,11 +151,13 @@ void BM_ClearSameSurfaces(benchmark::State& state) {
       rt::draw_clear_alpha(rt::Colour(0xD7D7D7), 1);
       rt::surface_reset_target();
       made.push_back(s);
+      bytes += side * side * 4;
     }
     for (rt::Surface s : made) rt::surface_free(s);
   }
+  state.counters["surface_MB"] = static_cast<double>(bytes) / 1e6;
 }
-BENCHMARK(BM_ClearSameSurfaces)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ClearSameSurfaces)->Apply(layer_runs);
 
 // Arg 0: all 262,144 segments through the index; 1: only the visible ones.
 void BM_DrawSegments(benchmark::State& state) {

@@ -3,8 +3,9 @@
 // block, the counts beside one read pass over the completed buffer, Find
 // Incomplete with only the last cell open, undo, a whole-chart search click,
 // padding on and off, and the colour totals beside one read of the three
-// layers. The repaint of the changed cells is included (a no-op until the
-// layer rendering provides it).
+// layers. The marking commands run without the stitch-view layers (no
+// repaint) and with them built at 8 pixels per stitch, repainting the changed
+// cells in place.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -20,12 +21,15 @@
 #include "build/searched_marks.hpp"
 #include "build/ui_router_pending.hpp"
 #include "build/undo_history.hpp"
+#include "build/view/layers.hpp"
 #include "dialogs/message_box.hpp"
 #include "project/build_file.hpp"
 #include "project/project_files.hpp"
 #include "rt/buffer.hpp"
 #include "rt/ds.hpp"
+#include "rt/files.hpp"
 #include "rt/gfx_frame.hpp"
+#include "rt/gfx_surface.hpp"
 #include "rt/gfx_view.hpp"
 #include "rt/instance.hpp"
 #include "rt/loop.hpp"
@@ -53,6 +57,7 @@ bool start_game() {
   options.window_width = 1200;
   options.window_height = 640;
   rt::game_start(options, {});
+  rt::gfx::load_game_data(rt::working_directory() + "../bin/");  // the cell sprites
   for (int v = 0; v < 3; ++v) {
     rt::view_set_visible(v, true);
     rt::view_set_camera(v, rt::camera_create());
@@ -113,25 +118,40 @@ Chart& chart() {
   return c;
 }
 
-void BM_PencilMark(benchmark::State& state) {
+// The chart with its stitch-view layers (arg 1, built at 8 pixels per
+// stitch, so marks repaint their cells) or without them (arg 0).
+Chart& chart(const benchmark::State& state) {
   Chart& c = chart();
+  BuildTab& t = c.tab();
+  if (state.range(0) == 0) {
+    tavrin::build_clear_layer_surfaces(t);
+  } else if (!rt::surface_exists(t.surfBuildCompletedStitch)) {
+    t.buildCellSize = 8;
+    t.buildCellSizeVal = 3;
+    tavrin::build_stitch_view_layers(t);
+  }
+  return c;
+}
+
+void BM_PencilMark(benchmark::State& state) {
+  Chart& c = chart(state);
   bool add = c.tab().buildProgress > 0 && tavrin::build_completed_cells(c.tab())[1001] == 0;
   for (auto _ : state) {
     tavrin::build_remove_add_completed_stitch(c.control, add, 1, 2);
     add = !add;
   }
 }
-BENCHMARK(BM_PencilMark)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PencilMark)->ArgName("layers")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // One Add Block and one Remove Block of 10 x 10, each with its undo push.
 void BM_AddAndRemoveBlock(benchmark::State& state) {
-  Chart& c = chart();
+  Chart& c = chart(state);
   for (auto _ : state) {
     tavrin::build_add_block(c.control);
     tavrin::build_remove_block(c.control);
   }
 }
-BENCHMARK(BM_AddAndRemoveBlock)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_AddAndRemoveBlock)->ArgName("layers")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_ReadCompletedBuffer(benchmark::State& state) {
   Chart& c = chart();
@@ -180,7 +200,7 @@ void BM_FindIncompleteLastCell(benchmark::State& state) {
 BENCHMARK(BM_FindIncompleteLastCell)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_UndoStep(benchmark::State& state) {
-  Chart& c = chart();
+  Chart& c = chart(state);
   tavrin::build_add_block(c.control);
   bool redo = false;
   for (auto _ : state) {
@@ -188,18 +208,19 @@ void BM_UndoStep(benchmark::State& state) {
     redo = !redo;
   }
 }
-BENCHMARK(BM_UndoStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UndoStep)->ArgName("layers")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A whole-chart search click (alternately marking and unmarking) with its push.
 void BM_SearchWholeChart(benchmark::State& state) {
-  Chart& c = chart();
+  Chart& c = chart(state);
   c.tab().buildToggleOneBlockAllBlocks = true;
   for (auto _ : state) tavrin::build_remove_add_searched_stitch(c.control, 0, 0);
 }
-BENCHMARK(BM_SearchWholeChart)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SearchWholeChart)->ArgName("layers")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PaddingOnAndOff(benchmark::State& state) {
   Chart& c = chart();
+  tavrin::build_clear_layer_surfaces(c.tab());
   for (auto _ : state) {
     tavrin::build_toggle_padding(c.control);
     tavrin::build_toggle_padding(c.control);

@@ -2,6 +2,7 @@
 // and symbols, built cell by cell with the layer cell painter.
 #include "build/view/layers.hpp"
 
+#include <cstring>
 #include <string>
 
 #include "build/build_state.hpp"
@@ -22,7 +23,7 @@ namespace tavrin {
 
 namespace {
 
-// Builds a cell layer: creates it, clears it and paints every padded cell.
+// Builds a cell layer: creates it and paints every padded cell.
 void build_cell_layer(BuildTab& t, Owned<rt::Surface>& surface, CellLayer layer, const char* name) {
   if (rt::surface_exists(surface)) return;
   const LayerGeometry g = layer_geometry(t);
@@ -32,13 +33,7 @@ void build_cell_layer(BuildTab& t, Owned<rt::Surface>& surface, CellLayer layer,
     return;
   }
   if (!create_layer_surface(surface, int64_t{W} * g.c, int64_t{H} * g.c, name)) return;
-  rt::surface_set_target(surface);
-  const bool ground = layer == CellLayer::WhiteBackground;
-  rt::draw_clear_alpha(rt::Colour(ground ? kLayerGround : 0), ground ? 1 : 0);
-  const CellSprites sp = cell_sprites();
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) paint_layer_cell(t, layer, g, sp, x, y);
-  rt::surface_reset_target();
+  paint_layer_or_drop(t, surface, layer, g, name);
 }
 
 }  // namespace
@@ -74,32 +69,35 @@ void build_layer_template(BuildTab& t) {
     rt::buffer_set_surface(t.buffBuildTemplateStitch, t.surfBuildTemplateStitch, 0);
     return;
   }
-  rt::surface_set_target(t.surfBuildTemplateStitch);
-  rt::draw_clear_alpha(rt::Colour(0), 0);
+  // Two by two pixels a cell, opaque, written straight into the fresh
+  // (transparent) surface.
+  const rt::SurfacePixels px = rt::surface_pixels(t.surfBuildTemplateStitch);
+  const LayerCells ch(t);
   const int pl = t.buildPadLeft, pt = t.buildPadTop;
   const int uw = W - pl - t.buildPadRight, uh = H - pt - t.buildPadBottom;
   const bool grey = t.buildToggleChangeTemplate;
+  auto put = [&](int x, int y, uint32_t colour) {
+    if (x < 0 || y < 0 || x >= px.width || y >= px.height) return;
+    const uint32_t v = 0xFF000000u | (colour & 0xFFFFFF);  // R, G, B, A in memory order
+    std::memcpy(px.data + (static_cast<std::size_t>(y) * px.width + x) * 4, &v, 4);
+  };
   for (int yu = 0; yu < uh; ++yu)
     for (int xu = 0; xu < uw; ++xu) {
       const int x = pl + xu, y = pt + yu;
-      const int symbol = t.symbol_at(x, y);
+      const int symbol = ch.symbol(x, y);
       if (symbol < 0 || symbol == t.buildPaddingStitchIndex) continue;
       const uint32_t colour =
-          grey ? static_cast<uint32_t>(t.black_and_white_at(x, y)) & 0xFFFFFF : cell_stitch_colour(t, x, y);
-      const QuarterInfo q = cell_quarter_info(t, x, y, symbol, colour);
-      const double px = pl + 2.0 * xu, py = pt + 2.0 * yu;
+          grey ? static_cast<uint32_t>(t.black_and_white_at(x, y)) & 0xFFFFFF : ch.stitch_colour(x, y);
+      const QuarterInfo q = ch.quarter_info(x, y, symbol, colour);
+      const int ox = pl + 2 * xu, oy = pt + 2 * yu;
       if (q.present) {
-        for (int k = 0; k < 4; ++k) {
-          if (!q.stitched[k]) continue;
-          const rt::Colour c = grey ? get_black_and_white_color(rt::Colour(q.col[k])) : rt::Colour(q.col[k]);
-          rt::draw_point_colour(px + k % 2, py + k / 2, c);
-        }
-      } else if (cell_has_whole_stitch(t, x, y)) {
-        const rt::Colour c(colour);
-        rt::draw_rectangle_colour(px, py, px + 1, py + 1, c, c, c, c, false);
+        for (int k = 0; k < 4; ++k)
+          if (q.stitched[k])
+            put(ox + k % 2, oy + k / 2, grey ? get_black_and_white_color(rt::Colour(q.col[k])).bgr : q.col[k]);
+      } else if (ch.whole_stitch(x, y)) {
+        for (int k = 0; k < 4; ++k) put(ox + k % 2, oy + k / 2, colour);
       }
     }
-  rt::surface_reset_target();
   try {
     rt::Buffer copy = rt::buffer_create(bytes, rt::buffer_fixed, 1);
     rt::buffer_get_surface(copy, t.surfBuildTemplateStitch, 0);
@@ -153,10 +151,12 @@ void build_repaint_cells(Controller&, BuildTab& tab, BuildLayer layer, std::span
   if (!surface || !rt::surface_exists(*surface) || cells.empty()) return;
   const LayerGeometry g = layer_geometry(tab);
   const CellSprites sp = cell_sprites();
+  const LayerCells ch(tab);
+  const CellStyle style = cell_style(tab);
   rt::surface_set_target(*surface);
   for (const BuildCell& cell : cells)
     if (cell.x >= 0 && cell.y >= 0 && cell.x < tab.buildMainStitchWidth && cell.y < tab.buildMainStitchHeight)
-      paint_layer_cell(tab, painted, g, sp, cell.x, cell.y);
+      paint_layer_cell(ch, style, painted, g, sp, cell.x, cell.y);
   rt::surface_reset_target();
 }
 

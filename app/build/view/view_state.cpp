@@ -59,9 +59,10 @@ void build_toggle_show_searched_stitches(Controller& c) {
   // Mode 1 shows searched cells' symbols only while the searched layer is
   // shown: repaint the searched cells that are not completed.
   std::vector<BuildCell> cells;
+  const LayerCells ch(t);
   for (int y = 0; y < t.buildMainStitchHeight; ++y)
     for (int x = 0; x < t.buildMainStitchWidth; ++x)
-      if (cell_searched(t, x, y) != 0 && cell_completed(t, x, y) == 0) cells.push_back({x, y});
+      if (ch.searched(x, y) != 0 && ch.completed(x, y) == 0) cells.push_back({x, y});
   build_repaint_cells(c, t, BuildLayer::Symbols, cells);
 }
 

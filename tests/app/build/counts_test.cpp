@@ -110,4 +110,17 @@ TEST_F(BuildModel, ColourTotalsTakeAMissingOrShortLayerAsEmpty) {
   EXPECT_EQ(rt::ds_map_count(), maps);  // the old maps are freed
 }
 
+// Lone pixels at the ends of runs of transparent ones and in the short tail
+// of a layer count as any other.
+TEST_F(BuildModel, ColourTotalsCountLonePixelsAnywhereInALayer) {
+  Chart ch(5, 3);  // 15 main pixels: a run of eight, then seven
+  for (uint32_t& p : ch.main) p = 0;
+  for (int i : {7, 8, 14}) ch.main[i] = opaque(kA);
+  ch.part.back() = opaque(kA);
+  for (int i = 0; i < 15; ++i) ch.back[ch.back.size() - 1 - i] = opaque(kB);
+  tavrin::BuildTab& t = install(ch);
+  EXPECT_EQ(count_of(t, kA), 3);  // 3 + 1/4
+  EXPECT_EQ(count_of(t, kB), 1);  // the first pixel counts 1, then 14 sixteenths
+}
+
 }  // namespace
