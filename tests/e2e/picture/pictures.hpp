@@ -1,7 +1,7 @@
 #pragma once
 // Pictures the journeys open, rendered here so no test depends on a
 // package's data: a photograph-like scene (sky gradient, a sun, hills, a
-// house, a checked field, noise).
+// house, a checked field, noise) and a flat chart of a few threads.
 #include <stb_image_write.h>
 
 #include "platform/imaging/fixtures.hpp"
@@ -63,6 +63,21 @@ inline Picture photo_like(int w, int h, uint32_t seed = 1) {
       p.set(x, y, clamp(r + n) << 16 | clamp(g + n) << 8 | clamp(b + n));
     }
   }
+  return p;
+}
+
+// A small chart of DMC threads, one pixel per stitch: four bands of Black
+// 310, Red 321, Green 699 and Royal Blue 797 from top to bottom, with a
+// white (B5200) square in the middle.
+inline constexpr uint32_t kChartThreads[] = {0x000000, 0xC72B3B, 0x056517, 0x13477D};
+inline constexpr uint32_t kChartSquare = 0xFFFFFF;
+inline Picture thread_chart(int w, int h) {
+  Picture p{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h * 3)};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool square = x >= w / 2 - 4 && x < w / 2 + 4 && y >= h / 2 - 4 && y < h / 2 + 4;
+      p.set(x, y, square ? kChartSquare : kChartThreads[y * 4 / h]);
+    }
   return p;
 }
 

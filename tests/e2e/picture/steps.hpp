@@ -214,18 +214,23 @@ class Session {
     return true;
   }
 
-  // Ctrl+S with the file removed first, so the file read afterwards is the
-  // one this save wrote; then the "File saved" notice's Okay.
-  ProjectFile save(const std::string& projectFile, int budget = 400) {
+  // Saves with Ctrl+S, or with the given button, with the file removed
+  // first so the file read afterwards is the one this save wrote; then the
+  // "File saved" notice's Okay (it stands in the middle of the work area).
+  ProjectFile save(const std::string& projectFile, Point okay = at::kSavedOkay,
+                   std::optional<Point> button = std::nullopt, int budget = 400) {
     std::filesystem::remove(projectFile);
-    ctrl('S');
+    if (button)
+      click(*button, 5);
+    else
+      ctrl('S');
     if (!p_.run_until([&] { return std::filesystem::exists(projectFile); }, budget)) {
       ProjectFile none;
       none.error = "not saved: " + projectFile;
       return none;
     }
     p_.frames(12);
-    click(at::kSavedOkay, 12);
+    click(okay, 12);
     return ProjectFile::read(projectFile);
   }
 
