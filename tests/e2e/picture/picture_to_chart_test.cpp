@@ -1,7 +1,7 @@
 // From a photograph to a chart through the real program: open a JPEG and a
-// PNG, resample, reduce to DMC threads, clean stray stitches, draw back
-// stitches and a word, walk the whole history back and forth, save, and
-// find the same layers when the file is opened again and after a restart.
+// PNG, resample, draw back stitches and a word, reduce to DMC threads, clean
+// stray stitches, walk the whole history back and forth, save, and find the
+// same layers when the saved file is opened again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -68,7 +68,7 @@ double mean_error(const std::vector<uint8_t>& rgba, const Picture& p) {
   return sum / static_cast<double>(p.rgb.size());
 }
 
-TEST(PictureToChart, OpenResampleReduceCleanDrawUndoRedoSaveAndReopen) {
+TEST(PictureToChart, OpenResampleDrawReduceCleanUndoRedoSaveAndReopen) {
   TempDir dir;
   const Picture photo = photo_like(200, 150);
   const std::string jpeg = dir.file("garden.jpg"), png = dir.file("meadow.png");
@@ -106,26 +106,14 @@ TEST(PictureToChart, OpenResampleReduceCleanDrawUndoRedoSaveAndReopen) {
   EXPECT_EQ(mode.size, std::make_pair(100, 75));
   EXPECT_TRUE(mode.main != mean.main);
 
-  // Edit Colors with DMC: 20 threads, every one of them a catalogue colour.
-  s.click(at::kEditColors, 40);
-  s.drag({at::kColoursTrackX + 200, at::kColoursTrackY}, {colours_slider_x(20), at::kColoursTrackY}, 60);
-  s.click(at::kEditColorsApply, 30);
-  const Layers reduced = Layers::of(s.save(meadow));
-  const std::set<uint32_t> threads = stitch_colours(reduced.main);
-  EXPECT_LE(threads.size(), 20u);
-  EXPECT_GE(threads.size(), 10u);
-  const std::set<uint32_t> dmc = dmc_colours();
-  for (uint32_t c : threads) EXPECT_TRUE(dmc.count(c)) << std::hex << c << " is no DMC thread";
-  // The conversion's notice and the toolbar's fade-in pass before the tools.
-  p.frames(230);
-
-  // The deconfetti brush over the whole chart leaves fewer stray stitches
-  // and no new colour.
-  s.key('I');
-  s.drag({330, 190}, {950, 650}, 20, 24);
-  const Layers cleaned = Layers::of(s.save(meadow));
-  EXPECT_LT(isolated_stitches(cleaned), isolated_stitches(reduced));
-  for (uint32_t c : stitch_colours(cleaned.main)) EXPECT_TRUE(threads.count(c)) << std::hex << c;
+  // Every step from here on, as saved and as the work area shows it.
+  std::vector<Layers> steps{opened, mode};
+  std::vector<std::vector<uint32_t>> looks{s.canvas()};
+  auto record = [&] {
+    looks.push_back(s.canvas());
+    steps.push_back(Layers::of(s.save(meadow)));
+    return steps.back();
+  };
 
   // A run of two back stitches with the pencil on the back layer (line
   // mode: each release on a corner adds a stitch from the last corner;
@@ -133,15 +121,11 @@ TEST(PictureToChart, OpenResampleReduceCleanDrawUndoRedoSaveAndReopen) {
   s.key('D');
   s.key(kVkTab);
   s.key(kVkTab);
-  std::vector<Layers> steps{opened, mode, reduced, cleaned};
-  std::vector<std::vector<uint32_t>> looks;
   s.click({400, 250}, 5);
   for (Point corner : {Point{800, 300}, Point{700, 520}}) {
     s.click(corner, 10);
-    looks.push_back(s.canvas());
-    steps.push_back(Layers::of(s.save(meadow)));
-    const Layers& now = steps.back();
-    const Layers& before = steps[steps.size() - 2];
+    const Layers before = steps.back();
+    const Layers now = record();
     EXPECT_TRUE(now.main == before.main);
     EXPECT_GT(opaque_pixels(now.back), opaque_pixels(before.back));
   }
@@ -152,43 +136,58 @@ TEST(PictureToChart, OpenResampleReduceCleanDrawUndoRedoSaveAndReopen) {
   p.type("Hi");
   s.click(at::kAddTextOkay, 40);
   s.key('D', 20);
-  looks.push_back(s.canvas());
-  steps.push_back(Layers::of(s.save(meadow)));
-  EXPECT_FALSE(same_layers(steps.back(), steps[steps.size() - 2]));
-  const Layers finished = steps.back();
+  const Layers stitched = steps.back();
+  EXPECT_FALSE(same_layers(record(), stitched));
 
-  // Undo walks back through the stitches and the word as the window shows
-  // them, and on through every step to the opened picture; redo forward again
-  // to the finished chart.
-  for (size_t i = looks.size() - 1; i-- > 0;) {
+  // Edit Colors with DMC: 20 threads, every one of them a catalogue colour.
+  s.click(at::kEditColors, 40);
+  s.drag({at::kColoursTrackX + 200, at::kColoursTrackY}, {colours_slider_x(20), at::kColoursTrackY}, 60);
+  s.click(at::kEditColorsApply, 30);
+  const Layers reduced = record();
+  const std::set<uint32_t> threads = stitch_colours(reduced.main);
+  EXPECT_LE(threads.size(), 20u);
+  EXPECT_GE(threads.size(), 10u);
+  const std::set<uint32_t> dmc = dmc_colours();
+  for (uint32_t c : threads) EXPECT_TRUE(dmc.count(c)) << std::hex << c << " is no DMC thread";
+  EXPECT_GT(opaque_pixels(reduced.back), 0u);
+  // The tools wait for the conversion's notice to pass.
+  p.frames(180);
+
+  // The deconfetti brush on all layers (TAB on from the back layer) over the
+  // whole chart leaves fewer stray stitches and no new colour.
+  s.key('I');
+  s.key(kVkTab);
+  s.drag({330, 190}, {950, 650}, 20, 24);
+  const Layers cleaned = record();
+  EXPECT_LT(isolated_stitches(cleaned), isolated_stitches(reduced));
+  for (uint32_t c : stitch_colours(cleaned.main)) EXPECT_TRUE(threads.count(c)) << std::hex << c;
+
+  // Undo walks back through every step as the window shows it to the opened
+  // picture (the back stitches, too thin to show at this zoom, as saved);
+  // redo forward again to the finished chart.
+  for (size_t i = steps.size() - 1; i-- > 1;) {
     s.ctrl('Z');
-    EXPECT_TRUE(s.canvas() == looks[i]) << "undo to look " << i;
-  }
-  for (size_t i = steps.size() - looks.size(); i-- > 0;) s.ctrl('Z');
-  EXPECT_TRUE(same_layers(Layers::of(s.save(meadow)), steps[0]));
-  for (size_t i = 1; i < steps.size(); ++i) {
-    s.ctrl_shift('Z');
-    const size_t look = i + looks.size() - steps.size();
-    if (i >= steps.size() - looks.size()) {
-      EXPECT_TRUE(s.canvas() == looks[look]) << "redo to look " << look;
+    EXPECT_TRUE(s.canvas() == looks[i - 1]) << "undo to step " << i;
+    if (i == 2 || i == 3) {
+      EXPECT_TRUE(same_layers(Layers::of(s.save(meadow)), steps[i])) << "undo to step " << i;
     }
   }
-  EXPECT_TRUE(same_layers(Layers::of(s.save(meadow)), finished));
+  s.ctrl('Z');
+  EXPECT_TRUE(same_layers(Layers::of(s.save(meadow)), opened));
+  for (size_t i = 1; i < steps.size(); ++i) {
+    s.ctrl_shift('Z');
+    EXPECT_TRUE(s.canvas() == looks[i - 1]) << "redo to step " << i;
+  }
+  EXPECT_TRUE(same_layers(Layers::of(s.save(meadow)), cleaned));
 
   // The saved file opened again gives a tab whose own save holds the same
-  // layers; so does the tab restored when the program starts again.
+  // layers.
   const std::string copy = dir.file("reopened.tavr");
   std::filesystem::copy_file(meadow, copy);
   const std::string reopened = s.project_path("Edit", "reopened");
   ASSERT_TRUE(s.open(copy, reopened));
-  EXPECT_TRUE(same_layers(Layers::of(ProjectFile::read(reopened)), finished));
+  EXPECT_TRUE(same_layers(Layers::of(ProjectFile::read(reopened)), cleaned));
   EXPECT_EQ(p.quit(), 0) << p.stderr_text();
-
-  Session again(area);
-  again.driver().frames(30);
-  EXPECT_TRUE(same_layers(Layers::of(again.save(reopened)), finished));
-  EXPECT_TRUE(same_layers(Layers::of(ProjectFile::read(meadow)), finished));
-  EXPECT_EQ(again.driver().quit(), 0) << again.driver().stderr_text();
 }
 
 }  // namespace

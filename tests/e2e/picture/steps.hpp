@@ -192,13 +192,13 @@ class Session {
     p_.frames(settle);
   }
 
-  // The chart as drawn in the work area, with the pointer parked where it
-  // draws no cursor over it.
+  // The chart as drawn in the work area (below the layer bar, left of the
+  // toolbar), with the pointer parked where it draws no cursor over it.
   std::vector<uint32_t> canvas() {
     p_.move(60, 690, 3);
     WindowShot w = p_.shot();
     std::vector<uint32_t> out;
-    for (int y = 150; y < 690; ++y)
+    for (int y = 165; y < 690; ++y)
       for (int x = 280; x < 1000; ++x) out.push_back(w.rgb(x, y));
     return out;
   }
