@@ -53,8 +53,15 @@ int64_t back_stitch_corner_node(double viewPos, double origin, double zoom) {
 
 bool image_back_stitch_ctrl_switch(Controller& c, FrameInput& in) {
   ImageTab& t = c.image[c.projectState.tabIndex];
-  if (in_run(t) || (!in.keyCtrlPressed && !in.keyCtrlReleased)) return false;
+  // Freehand switched on by a held CTRL whose release the pencil did not see
+  // (a dialog opened, another tool ran) ends once CTRL is found up. One flag
+  // for the program: there is one CTRL key.
+  static bool freehandByCtrl = false;
+  if (!t.imageToggleBackStitchDrawLinePencil) freehandByCtrl = false;
+  const bool releaseMissed = freehandByCtrl && !in.keyCtrl && !in.keyCtrlPressed;
+  if (in_run(t) || (!in.keyCtrlPressed && !in.keyCtrlReleased && !releaseMissed)) return false;
   const bool freehand = in.keyCtrlPressed;
+  freehandByCtrl = freehand;
   t.imageToggleBackStitchDrawLinePencil = freehand;
   c.ui[c.projectState.tabIndex].GMS2ButtonState[0][1] = freehand ? 1 : 0;
   return true;

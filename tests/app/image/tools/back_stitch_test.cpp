@@ -96,3 +96,23 @@ TEST_F(BackStitchTest, CtrlSwitchesToFreehandOnlyWhileIdle) {
   frame();
   EXPECT_TRUE(in_run());
 }
+
+TEST_F(BackStitchTest, CtrlLetGoWhileAnotherToolRanStillEndsFreehand) {
+  move_to_stitch(5, 5);
+  rt::headless::key_down(rt::vk_control);
+  frame();
+  ASSERT_TRUE(tab().imageToggleBackStitchDrawLinePencil);
+  // The release happens while the pencil does not run (as under a dialog).
+  use(kToolEraser);
+  rt::headless::key_up(rt::vk_control);
+  frame();
+  frame();
+  use(kToolPencil);
+  frame();
+  EXPECT_FALSE(tab().imageToggleBackStitchDrawLinePencil);
+  EXPECT_EQ(control.ui[0].GMS2ButtonState[0][1], 0);
+  // Freehand chosen on the toolbar is no CTRL's: it stays.
+  tab().imageToggleBackStitchDrawLinePencil = true;
+  frame();
+  EXPECT_TRUE(tab().imageToggleBackStitchDrawLinePencil);
+}
