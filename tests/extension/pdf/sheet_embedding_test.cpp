@@ -131,11 +131,14 @@ TEST(EmbeddableRgbPng, CreatePdfEmbedsRgbSheetsAsTheyAreAndConvertsTheRest) {
   const auto check = run_command("qpdf --check " + quoted(pdfPath));
   EXPECT_EQ(check.status, 0) << check.output;
   ASSERT_EQ(run_command("pdftoppm -r 18 " + quoted(pdfPath) + " " + quoted(out.file("p"))).status, 0);
-  // Page centre (the darker band) and near the top, in each sheet's colour.
+  ASSERT_EQ(run_command("mutool draw -q -r 18 -o " + quoted(out.file("m-%d.ppm")) + " " + quoted(pdfPath)).status, 0);
+  // Page centre (the darker band) and near the top, in each sheet's colour,
+  // as poppler and mupdf render them.
   const struct {
     const char* file;
     int r, g, b;
-  } expected[] = {{"p-1.ppm", 250, 20, 20}, {"p-2.ppm", 20, 20, 250}, {"p-3.ppm", 20, 250, 20}};
+  } expected[] = {{"p-1.ppm", 250, 20, 20}, {"p-2.ppm", 20, 20, 250}, {"p-3.ppm", 20, 250, 20},
+                  {"m-1.ppm", 250, 20, 20}, {"m-2.ppm", 20, 20, 250}, {"m-3.ppm", 20, 250, 20}};
   for (const auto& e : expected) {
     const pdf::Rgb img = pdf::read_ppm(out.file(e.file));
     ASSERT_GT(img.width, 0) << e.file;

@@ -29,7 +29,6 @@ namespace {
 
 constexpr rt::Colour kFooterGrey{8421504};
 constexpr double kSavedToastTime = 360;
-constexpr int kLegendColoursPerCover = 40;
 
 bool is_separator(char ch) { return ch == '/' || ch == '\\'; }
 
@@ -161,8 +160,9 @@ bool write_sheets(Controller& c, const std::string& folder, PdfExportTimes& time
     vectors("preview", kPreviewSheetOrigin, kPreviewCellSize, 0, 0, W, H);
   }
 
-  // The cover sheets with the thread legend.
-  const int covers = t.imageTotalUniqueColors[0] > kLegendColoursPerCover ? 2 : 1;
+  // The cover sheets with the thread legend: as many as the legend has pages
+  // (the colour count of the panel can disagree with the legend's map).
+  const int covers = legend_page_count(t.mapColorsToIndices);
   for (int i = 0; i < covers; ++i) {
     const rt::Surface cover = static_cast<size_t>(i) < e.surfDmcLedgerStitch.size() ? rt::Surface(e.surfDmcLedgerStitch[i])
                                                                                     : rt::Surface::none();

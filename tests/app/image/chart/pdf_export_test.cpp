@@ -227,6 +227,23 @@ TEST_F(PdfExportTest, FullLayoutWritesOneSheetWithTheMarginsAndTwoCoversAbove40C
   EXPECT_TRUE(drew_text("Rose"));  // the title keeps the project name
 }
 
+TEST_F(PdfExportTest, CoversFollowTheLegendsThreadsWhateverThePanelsCountSays) {
+  const struct {
+    int threads, counted;
+    bool second;
+  } cases[] = {{41, 40, true}, {3, 41, false}};
+  for (const auto& k : cases) {
+    make_chart(20, 20);
+    use_threads(k.threads);
+    tab().imageTotalUniqueColors = {double(k.counted), double(k.counted), 0, 0};
+    image_delete_export_chart(control);
+    choose_pages(true);
+    ASSERT_EQ(image_export_chart_to_pdf(control, out + "/rose.pdf"), PdfExportResult::Saved) << k.threads;
+    EXPECT_TRUE(files().count("dmc information_0.png")) << k.threads;
+    EXPECT_EQ(files().count("dmc information_1.png") == 1, k.second) << k.threads;
+  }
+}
+
 TEST_F(PdfExportTest, RefusalsWriteNoPdfAndWriterFailureShowsNoToast) {
   make_chart(20, 20);
   use_threads(3);
