@@ -1,16 +1,13 @@
 // The chart export of a 500 x 500 chart of 60 threads (10 % quarter cells,
-// back stitches) in "Page": 63 chart pages, the preview, the legend, three
-// key sheets and every .bs file, then CreatePdf, timed stage by stage. Until
-// the image tab's export driver lands, this file places the sheets as the
-// driver will (legend and pages at the 96-pixel margin on white sheets) and
-// encodes them itself: on worker threads at zlib level 1, since CreatePdf
-// decodes and re-encodes every sheet anyway.
+// 2,000 back stitches) in "Page", through the path an Export click runs: the
+// image tab's driver renders the 63 chart pages, the legend, the preview and
+// three key sheets, writes every sheet and .bs file into the page folder, and
+// CreatePdf joins them. Every iteration starts with no pictures and no
+// segment list, so the split covers the whole export.
 #include <benchmark/benchmark.h>
-#include <stb_image_write.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,11 +16,13 @@
 
 #include "api/backstitch.h"
 #include "api/pdf.h"
-#include "core/parallel.hpp"
 #include "export/chart_export.hpp"
 #include "ext/backstitch.hpp"
+#include "ext/pdf_create.hpp"
+#include "image/tab/export_chart/pdf_export.hpp"
 #include "msgbox/msgbox.hpp"
 #include "palette/catalogue.hpp"
+#include "project/tab_kinds.hpp"
 #include "rt/buffer.hpp"
 #include "rt/ds.hpp"
 #include "rt/files.hpp"
@@ -36,14 +35,11 @@
 #include "rt/value.hpp"
 #include "shell/controller.hpp"
 
-extern "C" thread_local int tavrin_png_zlib_level;
-
 namespace {
 
 using namespace tavrin;
 namespace fs = std::filesystem;
 constexpr int kSide = 500, kColours = 60, kSegments = 2000;
-constexpr int kPngLevel = 1;
 
 double cpu_now() {
   rusage u{};
@@ -51,14 +47,15 @@ double cpu_now() {
   return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
-double wall_now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 struct Scene {
   std::unique_ptr<Controller> ctl = std::make_unique<Controller>();
   fs::path folder;
   Scene() {
+    char pattern[] = "/tmp/tavrin-bench-export-XXXXXX";
+    folder = ::mkdtemp(pattern);
+    fs::create_directory(folder / "out");
+    ::setenv("TAVRIN_SAVE_AREA", folder.c_str(), 1);
     rt::gfx::reset();
     rt::loop_use_graphics();
     rt::game_start(rt::GameOptions{}, {});
@@ -67,10 +64,10 @@ struct Scene {
     build_dmc_catalogue(ctl->catalogue, rt::working_directory() + "../bin/" + kSwatchSheetFile);
     ctl->colorPicker.mapMyStash = rt::ds_map_create();
     ctl->projectState.targetFileName = "Rose";
+    ctl->projectState.tabIndex = 0;
+    ctl->projectState.targetFileTypeIndex = kTabImage;
     ext_extract_back_stitch_segments.bind(&ExtractBackStitchSegments);
-    char pattern[] = "/tmp/tavrin-bench-export-XXXXXX";
-    folder = ::mkdtemp(pattern);
-    fs::create_directory(folder / "out");
+    ext_create_pdf.bind(&CreatePdf);
 
     ImageTab& t = ctl->image[0];
     t.imageMainStitchWidth = t.imageMainStitchHeight = kSide;
@@ -114,6 +111,8 @@ struct Scene {
         back[py * 8 * kSide + px] = c;
       }
     }
+    t.imageTotalUniqueColors = {kColours, kColours, 0, 0};
+    t.imageTotalUniqueColorsUnknown = false;
     t.mapImageCurrentBuffs = std::move(cache);
     t.listCompressedUndoRedo.emplace_back();
     t.listCompressedUndoRedo.back().id = 1;
@@ -127,6 +126,7 @@ struct Scene {
   }
   ~Scene() {
     ext_extract_back_stitch_segments.bind(nullptr);
+    ext_create_pdf.bind(nullptr);
     ctl.reset();
     // TAVRIN_BENCH_KEEP set: the sheets and the PDF stay for a look.
     std::error_code ec;
@@ -135,26 +135,9 @@ struct Scene {
     rt::game_shutdown();
     program().control = nullptr;
     rt::gfx::reset();
+    ::unsetenv("TAVRIN_SAVE_AREA");
   }
 };
-
-struct Sheet {
-  std::vector<uint8_t> rgba;
-  int w = 0, h = 0;
-  std::string path;
-};
-// A white sheet with a picture placed on it, taken out of the runtime.
-Sheet place(rt::Surface picture, int w, int h, int x, int y, const std::string& path) {
-  const rt::Surface s = rt::surface_create(w, h);
-  rt::surface_set_target(s);
-  rt::draw_clear_alpha(rt::Colour{0xFFFFFF}, 1);
-  if (!picture.is_none()) rt::draw_surface(picture, x, y);
-  rt::surface_reset_target();
-  const rt::SurfacePixels p = rt::surface_pixels(s);
-  Sheet out{std::vector<uint8_t>(p.data, p.data + p.size_bytes()), w, h, path};
-  rt::surface_free(s);
-  return out;
-}
 
 void quiet_box(const std::string&, const std::string&, platform::MessageIcon) {}
 
@@ -162,92 +145,34 @@ void BM_ChartExportPage(benchmark::State& state) {
   Scene scene;
   Controller& c = *scene.ctl;
   platform::set_message_box_hook_for_testing(&quiet_box);
-  const std::string dir = scene.folder.string() + "/";
-  double place_s = 0, extract = 0, pages = 0, legend = 0, key = 0, preview = 0, bs = 0, encode = 0, pdf = 0;
+  const std::string pdf = (scene.folder / "out" / "chart.pdf").string();
+  PdfExportTimes split;
   double cpuTotal = 0;
-  int64_t pdfBytes = 0, segments = 0;
+  int64_t pdfBytes = 0;
   for (auto _ : state) {
-    c.image[0].imageBackStitchSegmentsSource = -2;  // a fresh export extracts
-    image_delete_export_chart(c);
+    state.PauseTiming();
+    image_delete_export_chart(c);  // a cold export: pages, legend and segments made anew
+    c.image[0].imageBackStitchSegmentsSource = -2;
+    state.ResumeTiming();
     const double cpu0 = cpu_now();
-    double t = wall_now();
-    const auto lap = [&](double& into) {
-      const double n = wall_now();
-      into += n - t;
-      t = n;
-    };
-    image_back_stitch_segments_current(c);
-    segments = static_cast<int64_t>(c.image[0].imageCapturePreviewSegmentCount);
-    lap(extract);
-    export_chart_ensure_pictures(c);  // pages and legend
-    lap(pages);
-    ExportTab& e = c.exports[0];
-    // (the legend was made with the pages; time a redraw of it alone)
-    for (auto& b : e.buffDmcLedgerStitch) b.reset();
-    create_dmc_cover_surface(c, image_legend_chart(c));
-    lap(legend);
-    image_export_chart_save_symbol_key(c, dir);
-    lap(key);
-    std::vector<Sheet> sheets;
-    {
-      const int side = 2 * kPreviewSheetOrigin + kPreviewCellSize * kSide;
-      const rt::Surface s = rt::surface_create(side, side);
-      rt::surface_set_target(s);
-      rt::draw_clear_alpha(rt::Colour{0xFFFFFF}, 1);
-      image_export_chart_draw_preview_cells(c, kPreviewSheetOrigin, kPreviewSheetOrigin);
-      rt::surface_reset_target();
-      sheets.push_back(place(s, side, side, 0, 0, dir + "preview.png"));
-      rt::surface_free(s);
-    }
-    lap(preview);
-    for (size_t p = 0; p < 2; ++p)
-      if (rt::surface_exists(e.surfDmcLedgerStitch[p]))
-        sheets.push_back(place(e.surfDmcLedgerStitch[p], kSheetWidth, kSheetHeight, kSheetMargin, kSheetMargin,
-                               dir + "dmc information_" + std::to_string(p) + ".png"));
-    int n = 0;
-    for (const PageRecord& r : *e.imageExportChartStitchPages) {
-      char name[32];
-      std::snprintf(name, sizeof name, "chart_%02d.png", ++n);
-      sheets.push_back(place(r.surface, kSheetWidth, kSheetHeight, kSheetMargin, kSheetMargin, dir + name));
-    }
-    lap(place_s);
-    // Encoded on worker threads.
-    ext::ParallelFor(static_cast<uint64_t>(sheets.size()), [&](uint64_t begin, uint64_t end) {
-      tavrin_png_zlib_level = kPngLevel;
-      for (uint64_t i = begin; i < end; ++i)
-        stbi_write_png(sheets[i].path.c_str(), sheets[i].w, sheets[i].h, 4, sheets[i].rgba.data(), sheets[i].w * 4);
-      tavrin_png_zlib_level = 0;
-    });
-    lap(encode);
-    image_export_chart_save_back_stitch_vectors(c, dir + "preview", kPreviewSheetOrigin, kPreviewSheetOrigin,
-                                                kPreviewCellSize, 0, 0, kSide, kSide);
-    n = 0;
-    for (const PageRecord& r : *e.imageExportChartStitchPages) {
-      char name[32];
-      std::snprintf(name, sizeof name, "chart_%02d", ++n);
-      const int c0 = kPageColumns * r.column, r0 = kPageRows * r.row;
-      image_export_chart_save_back_stitch_vectors(c, dir + name, kSheetMargin, kSheetMargin, kChartCellSize, c0, r0,
-                                                  std::min(kPageColumns, kSide - c0), std::min(kPageRows, kSide - r0));
-    }
-    lap(bs);
-    if (CreatePdf(dir.c_str(), (dir + "out").c_str(), "bench") != 1.0) state.SkipWithError("CreatePdf failed");
-    lap(pdf);
+    if (image_export_chart_to_pdf(c, pdf, &split) != PdfExportResult::Saved) state.SkipWithError("export failed");
     cpuTotal += cpu_now() - cpu0;
-    pdfBytes = static_cast<int64_t>(fs::file_size(scene.folder / "out" / "bench.pdf"));
+    pdfBytes = static_cast<int64_t>(fs::file_size(pdf));
   }
   const double iters = static_cast<double>(state.iterations());
-  state.counters["extract_s"] = extract / iters;
-  state.counters["pages_and_legend_s"] = pages / iters;
-  state.counters["legend_s"] = legend / iters;
-  state.counters["key_sheets_s"] = key / iters;
-  state.counters["preview_s"] = preview / iters;
-  state.counters["place_sheets_s"] = place_s / iters;
-  state.counters["encode_s"] = encode / iters;
-  state.counters["bs_files_s"] = bs / iters;
-  state.counters["create_pdf_s"] = pdf / iters;
+  state.counters["pages_s"] = split.pages / iters;
+  state.counters["legend_s"] = split.legend / iters;
+  state.counters["preview_s"] = split.preview / iters;
+  state.counters["key_sheets_s"] = split.keys / iters;
+  state.counters["sheet_drawing_s"] = split.sheets / iters;
+  state.counters["bs_and_extract_s"] = split.vectors / iters;
+  state.counters["encode_wait_s"] = split.encodeWait / iters;
+  state.counters["encode_cpu_s"] = split.encodeCpu / iters;
+  state.counters["create_pdf_s"] = split.writer / iters;
   state.counters["cpu_s"] = cpuTotal / iters;
   state.counters["pdf_MB"] = static_cast<double>(pdfBytes) / 1e6;
-  state.counters["segments"] = static_cast<double>(segments);
+  state.counters["segments"] = c.image[0].imageCapturePreviewSegmentCount;
+  state.counters["threads"] = std::thread::hardware_concurrency();
   platform::set_message_box_hook_for_testing(nullptr);
 }
 BENCHMARK(BM_ChartExportPage)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);

@@ -7,6 +7,7 @@
 #include <stb_image_write.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -154,7 +155,9 @@ void BM_ExportPagesStbAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportPagesStbAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
-// One frame of the work area while the "Page" preview shows.
+// One frame of the work area while the "Page" preview shows. The first frame
+// also extracts the back stitches (once per image state); it is timed on its
+// own, and the frames after it are the ones measured.
 void BM_PagePreviewFrame(benchmark::State& state) {
   Scene scene;
   Controller& c = *scene.ctl;
@@ -169,12 +172,16 @@ void BM_PagePreviewFrame(benchmark::State& state) {
   rt::camera_set_view_size(rt::view_get_camera(1), 900, 516);
   rt::camera_set_view_pos(rt::view_get_camera(1), 300, 124);
   export_chart_ensure_pictures(c);
-  for (auto _ : state) {
+  const auto frame = [&] {
     rt::game_step(1);
     rt::gfx::begin_view_pass(1);
     main_control_image(c);
     rt::gfx::end_pass();
-  }
+  };
+  const auto t0 = std::chrono::steady_clock::now();
+  frame();
+  state.counters["first_frame_ms"] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  for (auto _ : state) frame();
 }
 BENCHMARK(BM_PagePreviewFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 

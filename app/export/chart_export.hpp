@@ -4,6 +4,7 @@
 // over them, the export upkeep, and the files of the PDF export (symbol key
 // sheets, back-stitch vector files). Everything works on the active tab.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -131,15 +132,22 @@ void image_export_chart_toggle_legend_page(Controller& c);        // "Page 1" / 
 int image_export_chart_shown_legend_page(Controller& c);
 // For the PDF export: makes the pictures of the chosen layout and the legend
 // exist (after a colour change in the legend view they do not). False when
-// they cannot be had.
-bool export_chart_ensure_pictures(Controller& c);
+// they cannot be had. times, when given, gets the seconds each part took.
+struct ExportPictureTimes {
+  double chart = 0, legend = 0;
+};
+bool export_chart_ensure_pictures(Controller& c, ExportPictureTimes* times = nullptr);
 
 // ---- Files of the PDF export.
 
+// Saves a finished sheet as a PNG file at a path; the caller frees the
+// surface once it returns. False when the file cannot be written.
+using SheetSaver = std::function<bool(rt::Surface, const std::string&)>;
 // Writes the symbol key sheets "symbol key_<p>.png" into folder (ending with
-// "/"): none for a chart without colours. False, with nothing half-written,
-// when a sheet cannot be made or saved.
-bool image_export_chart_save_symbol_key(Controller& c, const std::string& folder);
+// "/") through save (rt::surface_save when empty): none for a chart without
+// colours. False, with nothing half-written, when a sheet cannot be made or
+// saved.
+bool image_export_chart_save_symbol_key(Controller& c, const std::string& folder, const SheetSaver& save = {});
 // Draws one cell of a chart preview at 8 pixels per stitch, its sprites at
 // (x, y), the cell's top-left corner minus one pixel.
 void image_export_chart_draw_preview_cell(Controller& c, double x, double y, uint32_t fullPixel, uint32_t topLeft,

@@ -1,6 +1,7 @@
 // The export chart state of a tab: the upkeep that makes and restores its
 // pictures each frame, the Export Chart panel's events and the release.
 #include <algorithm>
+#include <chrono>
 
 #include "export/chart_export.hpp"
 #include "export/chart_view.hpp"
@@ -123,10 +124,16 @@ void image_export_chart_upkeep(Controller& c) {
   ensure_legend(c, e);
 }
 
-bool export_chart_ensure_pictures(Controller& c) {
+bool export_chart_ensure_pictures(Controller& c, ExportPictureTimes* times) {
   ExportTab& e = c.exports[c.projectState.tabIndex];
+  const auto t0 = std::chrono::steady_clock::now();
   const bool chart = page_choice(e) ? ensure_pages(c, e) : ensure_full_image(c, e);
+  const auto t1 = std::chrono::steady_clock::now();
   const bool legend = ensure_legend(c, e);
+  if (times != nullptr) {
+    times->chart += std::chrono::duration<double>(t1 - t0).count();
+    times->legend += std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
+  }
   return chart && legend;
 }
 

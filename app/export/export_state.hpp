@@ -16,6 +16,11 @@ struct PageRecord {
   Owned<rt::Surface> surface;
   Owned<rt::Buffer> buffer;
   int column = 0, row = 0;
+  // The page as the "Page" preview last showed it: scaled by `shownScale`
+  // and placed at the fraction (shownX, shownY) of a pixel, kept between
+  // frames while the page stays in sight at that scale.
+  Owned<rt::Surface> shown;
+  double shownScale = 0, shownX = 0, shownY = 0;
 };
 // The chart pages of a tab; none (no value) until they are made.
 using PageArray = std::optional<std::vector<PageRecord>>;

@@ -39,7 +39,7 @@ std::string card_label(const Controller& c, int64_t colour) {
 
 }  // namespace
 
-bool image_export_chart_save_symbol_key(Controller& c, const std::string& folder) {
+bool image_export_chart_save_symbol_key(Controller& c, const std::string& folder, const SheetSaver& save) {
   const ImageTab& tab = c.image[c.projectState.tabIndex];
   // Colours by symbol index, whatever order the map gives its keys in.
   const std::vector<int64_t> colours = colours_by_symbol(tab.mapColorsToIndices);
@@ -98,9 +98,10 @@ bool image_export_chart_save_symbol_key(Controller& c, const std::string& folder
     rt::draw_set_halign(rt::fa_left);
     rt::draw_set_font(heading);
     rt::surface_reset_target();
-    // surface_save writes beside the file and renames: a failed sheet leaves
-    // no half-written PNG.
-    ok = rt::surface_save(sheet, folder + "symbol key_" + std::to_string(p) + ".png");
+    // Both savers write beside the file and rename: a failed sheet leaves no
+    // half-written PNG.
+    const std::string path = folder + "symbol key_" + std::to_string(p) + ".png";
+    ok = save ? save(sheet, path) : rt::surface_save(sheet, path);
     rt::surface_free(sheet);
   }
   rt::gpu_set_texfilter(false);

@@ -157,12 +157,19 @@ double create_pdf(const char* pageFolder, const char* outputFolder, const char* 
     return 0.0;
   }
 
-  // Every sheet is converted up front, in parallel; the pages are then built
-  // in order and the first sheet that failed is the one reported.
+  // Every sheet is checked up front, in parallel: one the writer can embed as
+  // it is stays as it is, any other is converted to a scratch copy. The pages
+  // are then built in order and the first sheet that failed is the one
+  // reported.
   std::vector<ConvertResult> converted(sheets.size(), ConvertResult::decode_failed);
-  std::vector<char> done(sheets.size(), 0);
+  std::vector<char> done(sheets.size(), 0), as_is(sheets.size(), 0);
   auto convert = [&](uint64_t i) {
-    converted[i] = ConvertPngToRgb(sheets[i], sheets[i] + TAVRIN_PDF_SCRATCH_SUFFIX);
+    if (IsEmbeddableRgbPng(sheets[i])) {
+      as_is[i] = 1;
+      converted[i] = ConvertResult::ok;
+    } else {
+      converted[i] = ConvertPngToRgb(sheets[i], sheets[i] + TAVRIN_PDF_SCRATCH_SUFFIX);
+    }
     done[i] = 1;
   };
   ParallelFor(static_cast<uint64_t>(sheets.size()), [&](uint64_t begin, uint64_t end) {
@@ -174,14 +181,14 @@ double create_pdf(const char* pageFolder, const char* outputFolder, const char* 
 
   for (size_t n = 0; n < sheets.size(); ++n) {
     const std::string& sheet = sheets[n];
-    const std::string scratch = sheet + TAVRIN_PDF_SCRATCH_SUFFIX;
+    const std::string image = as_is[n] ? sheet : sheet + TAVRIN_PDF_SCRATCH_SUFFIX;
     if (converted[n] != ConvertResult::ok) {
       if (converted[n] == ConvertResult::decode_failed) box("ConvertPngToRgb", "stbi_load failed");
       box("Failed PNG Conversion", sheet);
       return 0.0;
     }
     int w = 0, h = 0, comp = 0;
-    if (stbi_info(scratch.c_str(), &w, &h, &comp) == 0 || w <= 0 || h <= 0) {
+    if (stbi_info(image.c_str(), &w, &h, &comp) == 0 || w <= 0 || h <= 0) {
       box(kCaption, "Failed to read image dimensions.");
       return 0.0;
     }
@@ -190,7 +197,7 @@ double create_pdf(const char* pageFolder, const char* outputFolder, const char* 
     const double x0 = (TAVRIN_PDF_PAGE_WIDTH - W) * 0.5, y0 = (TAVRIN_PDF_PAGE_HEIGHT - H) * 0.5;
     PdfWriterObject* page = AppendPage(doc);
     if (page == nullptr || AddImageFile(doc, page, static_cast<float>(x0), static_cast<float>(y0),
-                                        static_cast<float>(W), static_cast<float>(H), scratch.c_str()) < 0) {
+                                        static_cast<float>(W), static_cast<float>(H), image.c_str()) < 0) {
       box(kCaption, doc_message(doc, "Failed to add image."));
       return 0.0;
     }

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include <stb_image.h>
 #include <stb_image_write.h>
+#include <zlib.h>
 
 #include "api/pdf.h"
 #include "core/args.hpp"
@@ -142,6 +144,48 @@ bool decode_rgba(const std::string& source, int& w, int& h, std::vector<unsigned
 }
 
 }  // namespace
+
+bool IsEmbeddableRgbPng(const std::string& path) {
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) return false;
+  std::vector<unsigned char> bytes;
+  unsigned char block[1 << 16];
+  for (size_t n; (n = std::fread(block, 1, sizeof block, in)) > 0;) bytes.insert(bytes.end(), block, block + n);
+  const bool read = std::ferror(in) == 0;
+  std::fclose(in);
+  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (!read || bytes.size() < 8 + 25 || std::memcmp(bytes.data(), kSignature, 8) != 0) return false;
+  const auto be32 = [&](size_t at) {
+    return (uint32_t{bytes[at]} << 24) | (uint32_t{bytes[at + 1]} << 16) | (uint32_t{bytes[at + 2]} << 8) |
+           bytes[at + 3];
+  };
+  bool header = false, data = false;
+  for (size_t at = 8; bytes.size() - at >= 12;) {
+    const uint32_t length = be32(at);
+    if (length > bytes.size() - at - 12) return false;
+    const unsigned char* type = bytes.data() + at + 4;
+    const unsigned char* body = type + 4;
+    if (crc32(crc32(0, nullptr, 0), type, length + 4) != be32(at + 8 + length)) return false;
+    if (!header) {
+      // IHDR first: width, height, depth 8, colour type 2 (RGB), deflate,
+      // filter method 0, no interlace.
+      if (std::memcmp(type, "IHDR", 4) != 0 || length != 13) return false;
+      const uint32_t w = be32(at + 8), h = be32(at + 12);
+      if (w < 1 || h < 1 || w > 16384 || h > 16384 || body[8] != 8 || body[9] != 2 || body[10] != 0 ||
+          body[11] != 0 || body[12] != 0)
+        return false;
+      header = true;
+    } else if (std::memcmp(type, "tRNS", 4) == 0) {
+      return false;  // a colour key means transparency: composited instead
+    } else if (std::memcmp(type, "IDAT", 4) == 0) {
+      data = data || length > 0;
+    } else if (std::memcmp(type, "IEND", 4) == 0) {
+      return data && at + 12 + length == bytes.size();
+    }
+    at += 12 + length;
+  }
+  return false;
+}
 
 ConvertResult ConvertPngToRgb(const std::string& source, const std::string& destination) {
   int w = 0, h = 0;

@@ -29,6 +29,7 @@ using namespace tavrin::ext::pdf;
 using pdf::BoxRecorder;
 using pdf::quoted;
 using pdf::run_command;
+using pdf::write_file;
 
 // A sheet: RGBA pixels drawn by a function of x and y.
 template <class Paint>
@@ -77,13 +78,6 @@ std::string vector_bytes(const VectorHeader& h, const std::vector<BackStitchSegm
     ext::block_put(r, TAVRIN_BS_SEGMENT_COLOUR, segs[i].colour);
   }
   return b;
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
 }
 
 class CreatePdfTest : public testing::Test {

@@ -37,6 +37,14 @@ inline std::string quoted(const std::string& s) {
   return q + "'";
 }
 
+// Writes bytes to a file of the test's own.
+inline void write_file(const std::string& path, const std::string& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
 struct Rgb {
   int width = 0, height = 0;
   std::vector<uint8_t> px;  // RGB rows top to bottom

@@ -3,6 +3,7 @@
 #include "image/tab/export_chart/pdf_export.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "export/chart_export.hpp"
@@ -28,7 +29,6 @@ namespace {
 
 constexpr rt::Colour kFooterGrey{8421504};
 constexpr double kSavedToastTime = 360;
-constexpr int kLegendColoursPerCover = 40;
 
 bool is_separator(char ch) { return ch == '/' || ch == '\\'; }
 
@@ -41,13 +41,35 @@ bool ends_with_pdf(const std::string& name) {
 
 bool alive(rt::Surface s) { return !s.is_none() && rt::surface_exists(s); }
 
-// A white sheet as the draw target.
-rt::Surface begin_sheet(int w, int h) {
-  const rt::Surface s = rt::surface_create(w, h);
-  rt::surface_set_target(s);
-  rt::draw_clear_alpha(rt::c_white, 1);
-  return s;
-}
+// White sheets as the draw target, one surface per size: the writer copies a
+// finished sheet's pixels out, so the next sheet of that size is only cleared
+// to white, never made (and zero-filled) anew.
+class SheetSurfaces {
+ public:
+  SheetSurfaces() = default;
+  SheetSurfaces(const SheetSurfaces&) = delete;
+  SheetSurfaces& operator=(const SheetSurfaces&) = delete;
+  ~SheetSurfaces() {
+    for (const rt::Surface s : made_) rt::surface_free(s);
+  }
+  rt::Surface begin(int w, int h) {
+    auto it = std::find_if(made_.begin(), made_.end(), [&](rt::Surface s) {
+      return rt::surface_get_width(s) == w && rt::surface_get_height(s) == h;
+    });
+    const rt::Surface s = it != made_.end() ? *it : made_.emplace_back(rt::surface_create(w, h));
+    rt::surface_set_target(s);
+    rt::draw_clear_alpha(rt::c_white, 1);
+    return s;
+  }
+  // Frees a sheet no other sheet shares the size of.
+  void release(rt::Surface s) {
+    made_.erase(std::remove(made_.begin(), made_.end(), s), made_.end());
+    rt::surface_free(s);
+  }
+
+ private:
+  std::vector<rt::Surface> made_;
+};
 
 void text(const char* font, int halign, int valign, double x, double y, const std::string& s, rt::Colour colour) {
   rt::draw_set_font(rt::font_find(font));
@@ -82,21 +104,47 @@ bool refuse(const std::string& message) {
   return false;
 }
 
-bool write_sheets(Controller& c, const std::string& folder) {
+// Adds the seconds since the last lap to a stage.
+class Laps {
+ public:
+  void to(double& stage) {
+    const auto now = std::chrono::steady_clock::now();
+    stage += std::chrono::duration<double>(now - last_).count();
+    last_ = now;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
+
+bool write_sheets(Controller& c, const std::string& folder, PdfExportTimes& times) {
   const int slot = c.projectState.tabIndex;
   const ImageTab& t = c.image[slot];
   ExportTab& e = c.exports[slot];
   const int W = t.imageMainStitchWidth, H = t.imageMainStitchHeight;
   const std::string& title = c.projectState.targetFileName;
   const bool pages = e.imageExportChartPageRadioButton.size() > 1 && e.imageExportChartPageRadioButton[1];
-  if (!export_chart_ensure_pictures(c)) return refuse("The chart could not be rendered for export.");
+  ExportPictureTimes made;
+  const bool pictures = export_chart_ensure_pictures(c, &made);
+  times.pages += made.chart;
+  times.legend += made.legend;
+  if (!pictures) return refuse("The chart could not be rendered for export.");
 
+  Laps lap;
   SheetWriter writer;
+  SheetSurfaces surfaces;
+  const auto begin_sheet = [&](int w, int h) { return surfaces.begin(w, h); };
   bool ok = true;
   const auto save = [&](rt::Surface s, const std::string& stem) {
     rt::surface_reset_target();
     ok = writer.add(s, folder + stem + ".png") && ok;
-    rt::surface_free(s);
+  };
+  const auto vectors = [&](const std::string& stem, double origin, double cell, int c0, int r0, int columns,
+                           int rows) {
+    lap.to(times.sheets);
+    ok = image_export_chart_save_back_stitch_vectors(c, folder + stem, origin, origin, cell, c0, r0, columns, rows) &&
+         ok;
+    lap.to(times.vectors);
   };
 
   // The chart preview sheet, 8 pixels per stitch.
@@ -107,13 +155,14 @@ bool write_sheets(Controller& c, const std::string& folder) {
     rt::draw_rectangle_colour(kPreviewSheetOrigin - 1, kPreviewSheetOrigin - 1, kPreviewSheetOrigin + 8 * W,
                               kPreviewSheetOrigin + 8 * H, rt::c_black, rt::c_black, rt::c_black, rt::c_black, true);
     save(s, "preview");
-    ok = image_export_chart_save_back_stitch_vectors(c, folder + "preview", kPreviewSheetOrigin, kPreviewSheetOrigin,
-                                                     kPreviewCellSize, 0, 0, W, H) &&
-         ok;
+    surfaces.release(s);
+    lap.to(times.preview);
+    vectors("preview", kPreviewSheetOrigin, kPreviewCellSize, 0, 0, W, H);
   }
 
-  // The cover sheets with the thread legend.
-  const int covers = t.imageTotalUniqueColors[0] > kLegendColoursPerCover ? 2 : 1;
+  // The cover sheets with the thread legend: as many as the legend has pages
+  // (the colour count of the panel can disagree with the legend's map).
+  const int covers = legend_page_count(t.mapColorsToIndices);
   for (int i = 0; i < covers; ++i) {
     const rt::Surface cover = static_cast<size_t>(i) < e.surfDmcLedgerStitch.size() ? rt::Surface(e.surfDmcLedgerStitch[i])
                                                                                     : rt::Surface::none();
@@ -123,8 +172,12 @@ bool write_sheets(Controller& c, const std::string& folder) {
     rt::draw_surface(cover, kSheetMargin, 0);
     save(s, "dmc information_" + std::to_string(i));
   }
+  lap.to(times.sheets);
 
-  if (!image_export_chart_save_symbol_key(c, folder)) return refuse("The symbol key could not be written.");
+  const bool keys = image_export_chart_save_symbol_key(
+      c, folder, [&](rt::Surface s, const std::string& path) { return writer.add(s, path); });
+  lap.to(times.keys);
+  if (!keys) return refuse("The symbol key could not be written.");
 
   if (!pages) {
     const rt::Surface chart = e.surfImageExportChartStitch;
@@ -138,9 +191,7 @@ bool write_sheets(Controller& c, const std::string& folder) {
          kFooterGrey);
     reset_text();
     save(s, kFullSheetStem);
-    ok = image_export_chart_save_back_stitch_vectors(c, folder + kFullSheetStem, kSheetMargin, kSheetMargin,
-                                                     kChartCellSize, 0, 0, W, H) &&
-         ok;
+    vectors(kFullSheetStem, kSheetMargin, kChartCellSize, 0, 0, W, H);
   } else {
     const std::vector<PageRecord>& records = *e.imageExportChartStitchPages;
     const int n = static_cast<int>(records.size());
@@ -159,12 +210,12 @@ bool write_sheets(Controller& c, const std::string& folder) {
       reset_text();
       const std::string stem = page_sheet_stem(p + 1, n);
       save(s, stem);
-      ok = image_export_chart_save_back_stitch_vectors(c, folder + stem, kSheetMargin, kSheetMargin, kChartCellSize,
-                                                       c0, r0, columns, rows) &&
-           ok;
+      vectors(stem, kSheetMargin, kChartCellSize, c0, r0, columns, rows);
     }
   }
   ok = writer.finish() && ok;
+  lap.to(times.encodeWait);
+  times.encodeCpu += writer.encode_seconds();
   return ok || refuse("The chart sheets could not be written.");
 }
 
@@ -194,7 +245,9 @@ std::string page_sheet_stem(int page, int pages) {
   return "chart_" + number;
 }
 
-PdfExportResult image_export_chart_to_pdf(Controller& c, const std::string& answer) {
+PdfExportResult image_export_chart_to_pdf(Controller& c, const std::string& answer, PdfExportTimes* times) {
+  PdfExportTimes ignored;
+  PdfExportTimes& split = times != nullptr ? *times : ignored;
   if (answer.empty()) return PdfExportResult::Cancelled;
   const std::optional<PdfTarget> target = pdf_target_of(answer);
   if (!target) {
@@ -229,8 +282,10 @@ PdfExportResult image_export_chart_to_pdf(Controller& c, const std::string& answ
     LoadingWheelScope wheel(c.lib);
     const std::string folder = rt::game_save_id() + kPageFolder;
     clear_subfolder(folder);
-    if (!write_sheets(c, folder)) return PdfExportResult::Refused;
+    if (!write_sheets(c, folder, split)) return PdfExportResult::Refused;
+    Laps lap;
     if (ext_create_pdf.bound()) written = ext_create_pdf(folder.c_str(), target->folder.c_str(), target->base.c_str());
+    lap.to(split.writer);
   }
   if (written != 1) return PdfExportResult::WriterFailed;
   std::string shown = target->folder;

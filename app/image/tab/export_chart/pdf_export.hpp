@@ -33,10 +33,23 @@ std::string page_sheet_stem(int page, int pages);
 
 // Why an export did not reach the writer, or what the writer answered.
 enum class PdfExportResult { Cancelled, Refused, WriterFailed, Saved };
+// Where one export's time went: wall seconds on the calling thread per stage,
+// and the CPU seconds the sheet encoders spent on their own threads.
+struct PdfExportTimes {
+  double pages = 0;    // chart pages or full image (when not already made)
+  double legend = 0;   // legend pages (when not already made)
+  double preview = 0;  // the chart preview sheet's drawing
+  double keys = 0;     // symbol key sheets' drawing
+  double sheets = 0;   // cover and chart sheets' drawing (margins, texts)
+  double vectors = 0;  // .bs files, the back-stitch extraction included
+  double encodeWait = 0, encodeCpu = 0;  // waiting for the encoders; their CPU
+  double writer = 0;                     // the PDF writer
+};
 // The export to a save-dialog answer ("" is a cancelled dialog). Refusals
 // show a message and leave any earlier PDF as it was; the toast "PDF saved as
-// ..." follows only a PDF the writer reports written.
-PdfExportResult image_export_chart_to_pdf(Controller& c, const std::string& answer);
+// ..." follows only a PDF the writer reports written. times, when given,
+// gets the time of each stage added.
+PdfExportResult image_export_chart_to_pdf(Controller& c, const std::string& answer, PdfExportTimes* times = nullptr);
 // The "Export Chart" button: asks for the file, then exports.
 void image_export_chart_pdf(Controller& c);
 

@@ -2,6 +2,7 @@
 // as one sheet, or its pages four to a row, placed by the canvas view. The
 // export upkeep renders whatever is missing; it shows from the next frame.
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "export/chart_export.hpp"
@@ -14,6 +15,7 @@
 #include "rt/gfx_sprite.hpp"
 #include "rt/gfx_surface.hpp"
 #include "rt/gfx_text.hpp"
+#include "rt/gfx_view.hpp"
 #include "rt/math.hpp"
 #include "shell/controller.hpp"
 
@@ -67,14 +69,73 @@ void draw_full(Controller& c, const ImageTab& t, ExportTab& e, const FrameInput&
   rt::draw_set_font(rt::font_find(kUiFont));
 }
 
+// The room area the current view shows; everything when it has no camera.
+// pixelExact: room pixels are view pixels (no view scaling, a whole-pixel
+// camera position).
+struct Shown {
+  bool all = true, pixelExact = false;
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  bool meets(double ax1, double ay1, double ax2, double ay2) const {
+    return all || (ax2 >= x1 && ax1 <= x2 && ay2 >= y1 && ay1 <= y2);
+  }
+};
+Shown shown_area() {
+  const int view = rt::view_current();
+  const rt::Camera cam = rt::view_get_camera(view);
+  if (!rt::camera_exists(cam) || rt::camera_get_view_angle(cam) != 0) return {};
+  const double x = rt::camera_get_view_x(cam), y = rt::camera_get_view_y(cam);
+  const double w = rt::camera_get_view_width(cam), h = rt::camera_get_view_height(cam);
+  const bool exact = w == rt::view_get_wport(view) && h == rt::view_get_hport(view) && x == rt::floor(x) &&
+                     y == rt::floor(y);
+  return {false, exact, x, y, x + w, y + h};
+}
+
+}  // namespace
+
+// The scaled picture drawn 1:1 from the whole pixel below (x, y) samples the
+// page at the scaled draw's points (to the last bit), for a fraction of its
+// cost.
+void draw_page_picture(PageRecord& r, double x, double y, double s, bool keep) {
+  const double fx = x - rt::floor(x), fy = y - rt::floor(y);
+  if (!keep || s >= 1) {
+    r.shown.reset();
+    rt::gpu_set_texfilter(true);
+    rt::draw_surface_ext(r.surface, x, y, s, s, 0, rt::c_white, 1);
+    rt::gpu_set_texfilter(false);
+    return;
+  }
+  if (!alive(r.shown) || r.shownScale != s || r.shownX != fx || r.shownY != fy) {
+    r.shown.reset();
+    const int w = static_cast<int>(std::ceil(fx + rt::surface_get_width(r.surface) * s)) + 1;
+    const int h = static_cast<int>(std::ceil(fy + rt::surface_get_height(r.surface) * s)) + 1;
+    r.shown = rt::surface_create(w, h);
+    r.shownScale = s;
+    r.shownX = fx;
+    r.shownY = fy;
+    rt::surface_set_target(r.shown);
+    rt::gpu_set_texfilter(true);
+    rt::draw_surface_ext(r.surface, fx, fy, s, s, 0, rt::c_white, 1);
+    rt::gpu_set_texfilter(false);
+    rt::surface_reset_target();
+  }
+  rt::draw_surface(r.shown, rt::floor(x), rt::floor(y));
+}
+
+namespace {
+
+// Room space a page's ruler numbers and back stitches may reach beyond its
+// slot: numbers right of x - 5 and above y - 5, line caps of k / 8.
+constexpr double kPageRulerReach = 80;
+
 void draw_pages(Controller& c, const ImageTab& t, ExportTab& e, const FrameInput& in) {
   if (!e.imageExportChartStitchPages) return;
   const double x0 = t.imageMainStitchTopLeftX, y0 = t.imageMainStitchTopLeftY, k = t.imageZoomVal * 4;
   const int W = t.imageMainStitchWidth, H = t.imageMainStitchHeight;
+  const Shown shown = shown_area();
   rt::draw_set_font(rt::font_find(kSheetRulerFont));
-  const std::vector<PageRecord>& pages = *e.imageExportChartStitchPages;
+  std::vector<PageRecord>& pages = *e.imageExportChartStitchPages;
   for (size_t p = 0; p < pages.size(); ++p) {
-    const PageRecord& r = pages[p];
+    PageRecord& r = pages[p];
     if (!alive(r.surface)) continue;  // the upkeep renders every page again
     const int c0 = r.column * kPageColumns, r0 = r.row * kPageRows;
     const int columns = std::min(kPageColumns, W - c0), rows = std::min(kPageRows, H - r0);
@@ -86,15 +147,17 @@ void draw_pages(Controller& c, const ImageTab& t, ExportTab& e, const FrameInput
     rt::draw_set_valign(rt::fa_middle);
     label(x - 15, y - 15, std::to_string(p + 1), rt::c_black);
     rect(x, y, x + kPageColumns * k, y + kPageRows * k, rt::c_white, false);
-    rt::gpu_set_texfilter(true);
-    rt::draw_surface_ext(r.surface, x, y, k * 0.0625, k * 0.0625, 0, rt::c_white, 1);
-    rt::gpu_set_texfilter(false);
     const double fx1 = rt::floor(x) - 1, fy1 = rt::floor(y) - 1;
     const double fx2 = rt::floor(x + kPageColumns * k), fy2 = rt::floor(y + kPageRows * k);
+    const bool inSight = shown.meets(x - kPageRulerReach, y - kPageRulerReach, fx2 + k, fy2 + k);
+    draw_page_picture(r, x, y, k * 0.0625, inSight && shown.pixelExact);
     rect(fx1, fy1, fx2, fy1, rt::c_black, false);
     rect(fx1, fy2, fx2, fy2, rt::c_black, false);
     rect(fx1, fy1, fx1, fy2, rt::c_black, false);
     rect(fx2, fy1, fx2, fy2, rt::c_black, false);
+    // The back stitches and ruler numbers of a page out of sight cost the
+    // most of a frame and show nothing: they are left out.
+    if (!inSight) continue;
     image_draw_back_stitch_lines(c, x, y, k, c0, r0, columns, rows);
     rt::draw_set_halign(rt::fa_right);
     rt::draw_set_valign(rt::fa_bottom);

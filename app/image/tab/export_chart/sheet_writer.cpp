@@ -1,28 +1,142 @@
 #include "image/tab/export_chart/sheet_writer.hpp"
 
-#include <stb_image_write.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 
 #include "rt/gfx_surface.hpp"
-
-extern "C" thread_local int tavrin_png_zlib_level;
 
 namespace tavrin {
 
 namespace {
 
-// The PDF writer decodes and re-encodes every sheet: speed over size.
-constexpr int kSheetZlibLevel = 1;
-constexpr unsigned kMaxWorkers = 4;
+// The PDF writer embeds the sheets' compressed rows as they are, so the level
+// sets the PDF's size as well as the encoding time. Sheets are flat colour
+// with many repeated rows: every row takes the "Up" filter (a repeated row
+// becomes zeros) and level 3 deflates them to about stb_image_write's level-1
+// size at a fraction of its time.
+constexpr int kSheetZlibLevel = 3;
+constexpr uint8_t kFilterUp = 2;
+// Compressed data is handed to the file in IDAT chunks of at most this size.
+constexpr size_t kChunkBytes = size_t{1} << 18;
+
+std::atomic<unsigned> defaultWorkers{0};
+
+double thread_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+void put_be32(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v >> 24);
+  p[1] = static_cast<uint8_t>(v >> 16);
+  p[2] = static_cast<uint8_t>(v >> 8);
+  p[3] = static_cast<uint8_t>(v);
+}
+
+bool write_chunk(std::FILE* out, const char (&type)[5], const uint8_t* data, size_t length) {
+  uint8_t head[8], tail[4];
+  put_be32(head, static_cast<uint32_t>(length));
+  std::memcpy(head + 4, type, 4);
+  uLong crc = crc32(0, head + 4, 4);
+  if (length > 0) crc = crc32(crc, data, static_cast<uInt>(length));
+  put_be32(tail, static_cast<uint32_t>(crc));
+  return std::fwrite(head, 1, 8, out) == 8 && (length == 0 || std::fwrite(data, 1, length, out) == length) &&
+         std::fwrite(tail, 1, 4, out) == 4;
+}
+
+// One row of RGBA over white paper as 8-bit RGB: a transparent pixel prints
+// as paper, not black.
+void rgb_row_over_white(const uint8_t* s, uint8_t* d, int w) {
+  for (int i = 0; i < w; ++i, s += 4, d += 3) {
+    const unsigned a = s[3];
+    if (a == 255) {
+      d[0] = s[0], d[1] = s[1], d[2] = s[2];
+    } else {
+      for (int k = 0; k < 3; ++k) d[k] = static_cast<uint8_t>((s[k] * a + 255u * (255u - a) + 127u) / 255u);
+    }
+  }
+}
+
+// Deflates rows into IDAT chunks of the open file, each chunk full but the
+// last.
+class IdatStream {
+ public:
+  explicit IdatStream(std::FILE* out) : out_(out), buffer_(kChunkBytes) {
+    ok_ = deflateInit(&z_, kSheetZlibLevel) == Z_OK;
+    z_.next_out = buffer_.data();
+    z_.avail_out = static_cast<uInt>(buffer_.size());
+  }
+  ~IdatStream() {
+    if (ok_) deflateEnd(&z_);
+  }
+  IdatStream(const IdatStream&) = delete;
+  IdatStream& operator=(const IdatStream&) = delete;
+
+  bool add(const uint8_t* data, size_t length, bool last) {
+    if (!ok_) return false;
+    z_.next_in = const_cast<Bytef*>(data);
+    z_.avail_in = static_cast<uInt>(length);
+    for (;;) {
+      const int r = deflate(&z_, last ? Z_FINISH : Z_NO_FLUSH);
+      if (r == Z_STREAM_ERROR) return false;
+      if (z_.avail_out == 0 && !flush()) return false;
+      if (last ? r == Z_STREAM_END : z_.avail_in == 0) return !last || flush();
+    }
+  }
+
+ private:
+  bool flush() {
+    const size_t produced = buffer_.size() - z_.avail_out;
+    z_.next_out = buffer_.data();
+    z_.avail_out = static_cast<uInt>(buffer_.size());
+    return produced == 0 || write_chunk(out_, "IDAT", buffer_.data(), produced);
+  }
+
+  std::FILE* out_;
+  std::vector<uint8_t> buffer_;
+  z_stream z_{};
+  bool ok_ = false;
+};
+
+// The sheet as an 8-bit RGB PNG: signature, header, rows, end.
+bool encode_png(std::FILE* out, const uint8_t* rgba, int w, int h) {
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  uint8_t header[13];
+  put_be32(header, static_cast<uint32_t>(w));
+  put_be32(header + 4, static_cast<uint32_t>(h));
+  header[8] = 8;   // bits per sample
+  header[9] = 2;   // RGB
+  header[10] = 0;  // deflate
+  header[11] = 0;  // adaptive filters
+  header[12] = 0;  // not interlaced
+  if (std::fwrite(kSignature, 1, 8, out) != 8 || !write_chunk(out, "IHDR", header, sizeof header)) return false;
+  const size_t stride = 3 * static_cast<size_t>(w);
+  std::vector<uint8_t> previous(stride, 0), current(stride), filtered(stride + 1);
+  filtered[0] = kFilterUp;
+  IdatStream idat(out);
+  for (int y = 0; y < h; ++y) {
+    rgb_row_over_white(rgba + 4 * static_cast<size_t>(w) * y, current.data(), w);
+    for (size_t i = 0; i < stride; ++i) filtered[i + 1] = static_cast<uint8_t>(current[i] - previous[i]);
+    if (!idat.add(filtered.data(), filtered.size(), y == h - 1)) return false;
+    current.swap(previous);
+  }
+  return write_chunk(out, "IEND", nullptr, 0);
+}
 
 }  // namespace
 
+void SheetWriter::set_default_workers(unsigned workers) { defaultWorkers = workers; }
+
 SheetWriter::SheetWriter(unsigned workers) {
-  if (workers == 0) workers = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWorkers);
+  if (workers == 0) workers = defaultWorkers;
+  if (workers == 0) workers = std::max(std::thread::hardware_concurrency(), 1u);
   capacity_ = 2 * workers;
   for (unsigned i = 0; i < workers; ++i) {
     try {
@@ -46,9 +160,21 @@ SheetWriter::~SheetWriter() {
 bool SheetWriter::add(rt::Surface sheet, const std::string& path) {
   const rt::SurfacePixels p = rt::surface_pixels(sheet);
   if (p.data == nullptr) return false;
-  Job job{std::vector<uint8_t>(p.data, p.data + p.size_bytes()), p.width, p.height, path};
+  Job job{{}, p.width, p.height, path};
+  {
+    // A block a finished sheet left: copying into memory already touched
+    // costs no page faults.
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!spare_.empty()) {
+      job.rgba = std::move(spare_.back());
+      spare_.pop_back();
+    }
+  }
+  job.rgba.assign(p.data, p.data + p.size_bytes());
   if (threads_.empty()) {
+    const double t0 = thread_cpu_seconds();
     if (!write(job)) failed_ = true;
+    encodeSeconds_ += thread_cpu_seconds() - t0;
     return true;
   }
   std::unique_lock<std::mutex> lock(mutex_);
@@ -65,6 +191,11 @@ bool SheetWriter::finish() {
   return !failed_;
 }
 
+double SheetWriter::encode_seconds() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return encodeSeconds_;
+}
+
 void SheetWriter::work() {
   for (;;) {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -75,9 +206,13 @@ void SheetWriter::work() {
     ++busy_;
     lock.unlock();
     room_.notify_one();
+    const double t0 = thread_cpu_seconds();
     const bool ok = write(job);
+    const double spent = thread_cpu_seconds() - t0;
     lock.lock();
+    encodeSeconds_ += spent;
     if (!ok) failed_ = true;
+    spare_.push_back(std::move(job.rgba));
     --busy_;
     const bool idle = queue_.empty() && busy_ == 0;
     lock.unlock();
@@ -87,16 +222,15 @@ void SheetWriter::work() {
 
 bool SheetWriter::write(const Job& job) {
   const std::string temp = job.path + ".part";
-  tavrin_png_zlib_level = kSheetZlibLevel;
-  const int ok = stbi_write_png(temp.c_str(), job.w, job.h, 4, job.rgba.data(), job.w * 4);
-  tavrin_png_zlib_level = 0;
-  std::error_code ec;
-  if (ok == 0) {
-    std::filesystem::remove(temp, ec);
-    return false;
+  std::FILE* out = std::fopen(temp.c_str(), "wb");
+  bool ok = out != nullptr;
+  if (ok) {
+    ok = encode_png(out, job.rgba.data(), job.w, job.h);
+    ok = std::fclose(out) == 0 && ok;
   }
-  std::filesystem::rename(temp, job.path, ec);
-  if (ec) {
+  std::error_code ec;
+  if (ok) std::filesystem::rename(temp, job.path, ec);
+  if (!ok || ec) {
     std::filesystem::remove(temp, ec);
     return false;
   }

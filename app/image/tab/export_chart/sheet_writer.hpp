@@ -1,6 +1,7 @@
 #pragma once
 // Writes finished sheets as PNG files on worker threads: the pixels are taken
-// out of the surface at once (the caller may free it), encoded and written to
+// out of the surface at once (the caller may free it), composited over white
+// into 8-bit RGB (what the PDF writer embeds as it is), encoded and written to
 // a temporary name, then renamed, so a sheet is either whole or absent.
 #include <condition_variable>
 #include <cstdint>
@@ -16,8 +17,12 @@ namespace tavrin {
 
 class SheetWriter {
  public:
-  // workers 0: one per core, at most four.
+  // workers 0: the default count, one per hardware thread unless set by
+  // set_default_workers.
   explicit SheetWriter(unsigned workers = 0);
+  // The default count of later writers (0: one per hardware thread); tests
+  // compare one worker's output against many.
+  static void set_default_workers(unsigned workers);
   ~SheetWriter();
   SheetWriter(const SheetWriter&) = delete;
   SheetWriter& operator=(const SheetWriter&) = delete;
@@ -27,6 +32,8 @@ class SheetWriter {
   bool add(rt::Surface sheet, const std::string& path);
   // Waits for every queued sheet; false when any could not be written.
   bool finish();
+  // CPU seconds the workers spent encoding and writing so far.
+  double encode_seconds();
 
  private:
   struct Job {
@@ -40,8 +47,10 @@ class SheetWriter {
   std::mutex mutex_;
   std::condition_variable ready_, room_, idle_;
   std::deque<Job> queue_;
+  std::vector<std::vector<uint8_t>> spare_;  // pixel blocks of written sheets
   size_t capacity_ = 1, busy_ = 0;
   bool stopping_ = false, failed_ = false;
+  double encodeSeconds_ = 0;
   std::vector<std::thread> threads_;
 };
 

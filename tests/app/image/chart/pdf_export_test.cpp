@@ -2,6 +2,7 @@
 // files, refusals, and a real PDF checked by qpdf and rendered by pdftoppm.
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "api/backstitch.h"
@@ -10,6 +11,7 @@
 #include "ext/backstitch.hpp"
 #include "ext/pdf_create.hpp"
 #include "image/tab/export_chart/pdf_export.hpp"
+#include "image/tab/export_chart/sheet_writer.hpp"
 #include "msgbox/msgbox.hpp"
 #include "rt/files.hpp"
 #include "support/temp_dir.hpp"
@@ -225,6 +227,23 @@ TEST_F(PdfExportTest, FullLayoutWritesOneSheetWithTheMarginsAndTwoCoversAbove40C
   EXPECT_TRUE(drew_text("Rose"));  // the title keeps the project name
 }
 
+TEST_F(PdfExportTest, CoversFollowTheLegendsThreadsWhateverThePanelsCountSays) {
+  const struct {
+    int threads, counted;
+    bool second;
+  } cases[] = {{41, 40, true}, {3, 41, false}};
+  for (const auto& k : cases) {
+    make_chart(20, 20);
+    use_threads(k.threads);
+    tab().imageTotalUniqueColors = {double(k.counted), double(k.counted), 0, 0};
+    image_delete_export_chart(control);
+    choose_pages(true);
+    ASSERT_EQ(image_export_chart_to_pdf(control, out + "/rose.pdf"), PdfExportResult::Saved) << k.threads;
+    EXPECT_TRUE(files().count("dmc information_0.png")) << k.threads;
+    EXPECT_EQ(files().count("dmc information_1.png") == 1, k.second) << k.threads;
+  }
+}
+
 TEST_F(PdfExportTest, RefusalsWriteNoPdfAndWriterFailureShowsNoToast) {
   make_chart(20, 20);
   use_threads(3);
@@ -330,4 +349,55 @@ TEST_F(PdfExportTest, RealWriterMakesAPdfThatQpdfAcceptsWithTheChartOnItsPages) 
   EXPECT_GT(near(blue, lx, ly - 3, lx + 160, ly + 3), 20);
   EXPECT_EQ(near(blue, lx, ly + 40, lx + 160, ly + 60), 0);
   stbi_image_free(px);
+}
+
+namespace {
+
+std::string file_bytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The sheet files of the page folder by name, with their bytes.
+std::map<std::string, std::string> sheet_files(const std::string& folder) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().extension() == ".png" && e.path().string().find(".rgb") == std::string::npos)
+      out[e.path().filename().string()] = file_bytes(e.path());
+  return out;
+}
+
+}  // namespace
+
+TEST_F(PdfExportTest, ManyEncodersWriteTheSameSheetsAndPdfPagesAsOne) {
+  platform::set_message_box_hook_for_testing(&quiet_box);
+  ext_create_pdf.bind(&CreatePdf);
+  make_chart(70, 90);  // four pages, the last three short
+  use_threads(60);
+  for (int i = 0; i < 70; i += 3) set_quarter(i, (3 * i) % 90, i % 4, opaque(thread(i % 60)));
+  for (int x = 20; x < 66; x += 3) back_stitch(x, 40 + x % 45, thread(x % 60));
+  exp().imageExportChartColorRadioButton = {false, true};
+  choose_pages(true);
+
+  std::map<std::string, std::string> sheets[2];
+  for (int run = 0; run < 2; ++run) {
+    SheetWriter::set_default_workers(run == 0 ? 1 : 8);
+    const std::string pdf = out + "/rose" + std::to_string(run) + ".pdf";
+    ASSERT_EQ(image_export_chart_to_pdf(control, pdf), PdfExportResult::Saved) << run;
+    sheets[run] = sheet_files(pages);
+    EXPECT_EQ(std::system(("qpdf --check '" + pdf + "' > /dev/null 2>&1").c_str()), 0) << run;
+    // The preview and the first chart page (pages 3 and 4 of the PDF).
+    ASSERT_EQ(std::system(("pdftoppm -f 3 -l 4 -r 36 '" + pdf + "' '" + out + "/r" + std::to_string(run) + "'").c_str()),
+              0);
+  }
+  SheetWriter::set_default_workers(0);
+  platform::set_message_box_hook_for_testing(nullptr);
+  EXPECT_EQ(sheets[0].size(), 1 + 2 + 4 + 3u);  // preview, covers, pages, key sheets
+  ASSERT_EQ(sheets[0].size(), sheets[1].size());
+  for (const auto& [name, bytes] : sheets[0]) EXPECT_TRUE(sheets[1][name] == bytes) << name;
+  for (const char* page : {"-03.ppm", "-04.ppm"}) {
+    const std::string one = file_bytes(out + "/r0" + page), many = file_bytes(out + "/r1" + page);
+    EXPECT_FALSE(one.empty()) << page;
+    EXPECT_TRUE(one == many) << page;
+  }
 }
