@@ -24,7 +24,11 @@ class Release : public ImageTabTest {
     e.surfImageExportChartStitch = rt::surface_create(4, 4);
     t.buffImageCapturePreviewSegments = buffer();
     e.imageExportChartStitchPages.emplace();
-    e.imageExportChartStitchPages->push_back({rt::surface_create(2, 2), buffer(), 0, 0});
+    PageRecord page;
+    page.surface = rt::surface_create(2, 2);
+    page.buffer = buffer();
+    page.shown = rt::surface_create(2, 2);  // the preview's kept picture goes too
+    e.imageExportChartStitchPages->push_back(std::move(page));
     t.listLinePoints = rt::ds_list_create();
     t.listCentroids = rt::ds_list_create();
     rt::ds_list_add(t.listCentroids, rt::Value(rt::ds_map_create()));
