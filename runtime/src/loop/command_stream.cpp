@@ -190,12 +190,17 @@ int run_command_stream(int in_fd, int out_fd) {
       set_minimized(on != 0);
     } else if (cmd == "shot") {
       const std::string path = unescape(rest_of(line, cmd));
-      int w = 0, h = 0;
-      window_rgba(w, h);  // for the size in the reply
       std::vector<uint8_t> png = window_png();
       std::ofstream out(path, std::ios::binary | std::ios::trunc);
       out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-      reply = png.empty() || !out ? "error no window image to write" : "ok " + std::to_string(w) + " " + std::to_string(h);
+      // The size in the reply comes from the PNG's header (width and height,
+      // big-endian, at bytes 16 and 20), not from a second copy of the window.
+      auto be32 = [&](size_t at) {
+        return static_cast<int>(uint32_t{png[at]} << 24 | uint32_t{png[at + 1]} << 16 | uint32_t{png[at + 2]} << 8 |
+                                png[at + 3]);
+      };
+      reply = png.size() < 24 || !out ? "error no window image to write"
+                                      : "ok " + std::to_string(be32(16)) + " " + std::to_string(be32(20));
     } else if (cmd == "messages") {
       list_reply(s, messages(), messages_seen);
       continue;
