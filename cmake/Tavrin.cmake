@@ -22,6 +22,10 @@ if(TAVRIN_SANITIZE)
   # makes every compile and link of the test build slower.
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -g1)
   add_link_options(-fsanitize=address,undefined)
+  # Position-independent test programs carry about 100 MB of relative
+  # relocations each for the sanitizers' static data; fixed-address programs
+  # carry none, which saves about a third of the build folder.
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
 
 # Fuzz build (clang): the libraries linked into the fuzz targets are compiled
