@@ -103,8 +103,7 @@ TEST_F(ChartToPdf, ExportsBothLayoutsAndTheToolsReadThem) {
   ASSERT_TRUE(write_png(chart, png));
   ProgramDriver p(area);
   p.frames(10);
-  open_through_chooser(p, png);
-  ASSERT_TRUE(p.run_until([&] { return fs::exists(project()); }, 200)) << p.stderr_text();
+  ASSERT_TRUE(open_into_tab(p, png, project(), 200)) << p.stderr_text();
   p.frames(20);
   // The first blue block covers columns 16 to 24 of the first six rows.
   const auto canvas = measure_canvas(p.shot(dir.file("opened.png")), kThreads[2].rgb, 16, 24, 6);
