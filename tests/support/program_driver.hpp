@@ -141,8 +141,11 @@ class ProgramDriver {
 
   // Runs n frames.
   std::string frames(int n = 1) { return command("frames " + std::to_string(n)); }
+  // The pointer to (x, y), seen by the next frame together with whatever
+  // else is queued before it (a press, say).
+  void place(double x, double y) { command("move " + std::to_string(x) + " " + std::to_string(y)); }
   void move(double x, double y, int settle = 1) {
-    command("move " + std::to_string(x) + " " + std::to_string(y));
+    place(x, y);
     frames(settle);
   }
   void press(int button = 1) {

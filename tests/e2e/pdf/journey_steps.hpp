@@ -178,13 +178,19 @@ inline std::optional<CaptureView> measure_capture_view(const WindowShot& s, int 
 }
 
 // Traces a back-stitch run (stitch corners) with CTRL held, as a user marks
-// back stitches on the second page; the grid is read again on release.
+// back stitches on the second page; the grid is read again once, on CTRL's
+// release. A corner takes two frames: the pointer moves and the button goes
+// down in one, up in the next.
 inline void trace_run(ProgramDriver& p, const CaptureView& v, const StitchRun& run) {
   p.key_down(17);  // CTRL
   p.frames(1);
-  for (const auto& [x, y] : run) p.click(v.sx(x), v.sy(y));
+  for (const auto& [x, y] : run) {
+    p.place(v.sx(x), v.sy(y));
+    p.press();
+    p.release();
+  }
   p.key_up(17);
-  p.frames(5);
+  p.frames(2);
 }
 
 // The thread table: number and colour of every DMC thread.
