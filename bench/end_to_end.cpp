@@ -10,8 +10,9 @@
 // applied, the colour preview applied, the PDF written), as wall time and as
 // the program's CPU time over all its threads (/proc/<pid>/stat), the few
 // frames a panel takes to settle included; the fades and the notice waited
-// for between steps are left out. The whole is the sum of the steps; the program's start and end are
-// given apart, with its CPU time over its whole life (RUSAGE_CHILDREN).
+// for between steps are left out. The whole is the sum of the steps; the
+// program's whole life (start and end included) is given apart, with its CPU
+// time over all threads (RUSAGE_CHILDREN).
 //
 // Run it pinned to as many cores as the figure wants, e.g.
 //   taskset -c 0-7 build/release/bench/bench_end_to_end
@@ -163,11 +164,7 @@ class Journey {
   };
   const std::vector<Step>& steps() const { return steps_; }
 
-  void click(double x, double y) {
-    p_.move(x, y);
-    p_.press();
-    p_.release();
-  }
+  void click(double x, double y) { p_.click(x, y); }
   void drag(double x0, double y0, double x1, double y1) { p_.drag(x0, y0, x1, y1, 4); }
 
   // The resampling job's work file: a launch writes the picture into it in
