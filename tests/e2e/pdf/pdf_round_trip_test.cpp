@@ -1,6 +1,7 @@
 // A chart made in the real program, exported as a PDF in Page and Full mode
 // through Export Chart, checked with the PDF tools, then imported again
-// through the home screen's page browser and read back into stitches.
+// through the home screen's page browser and read back into stitches and
+// back stitches.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -67,8 +68,8 @@ class ChartToPdf : public ::testing::Test {
   }
 };
 
-// Draws the runs with the pencil on the back-stitch layer in the colour
-// picked from a black cell.
+// Draws the runs with the pencil on the back-stitch layer in the thread
+// picked from its cell.
 void draw_back_stitches(ProgramDriver& p, const Canvas& canvas) {
   p.click(kDropperX, kDropperY);
   p.click(canvas.sx(kBackThreadCell.first + 0.5), canvas.sy(kBackThreadCell.second + 0.5));
