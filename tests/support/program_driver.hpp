@@ -3,7 +3,14 @@
 // through its command socket (TAVRIN_SCRIPT_FD): input goes in as a user's
 // events would, and what comes out is replies, window images and the files
 // the program writes. Nothing here calls into the program's code.
+//
+// A fault of the run (no reply in time, no exit) is a test failure; a
+// program that is no test (a benchmark) defines TAVRIN_DRIVER_FAILURE(message)
+// before including this to report it its own way.
+#ifndef TAVRIN_DRIVER_FAILURE
 #include <gtest/gtest.h>
+#define TAVRIN_DRIVER_FAILURE(message) ADD_FAILURE() << message
+#endif
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -134,8 +141,11 @@ class ProgramDriver {
 
   // Runs n frames.
   std::string frames(int n = 1) { return command("frames " + std::to_string(n)); }
+  // The pointer to (x, y), seen by the next frame together with whatever
+  // else is queued before it (a press, say).
+  void place(double x, double y) { command("move " + std::to_string(x) + " " + std::to_string(y)); }
   void move(double x, double y, int settle = 1) {
-    command("move " + std::to_string(x) + " " + std::to_string(y));
+    place(x, y);
     frames(settle);
   }
   void press(int button = 1) {
@@ -323,7 +333,7 @@ class ProgramDriver {
       }
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) {
-        ADD_FAILURE() << "Tavrin did not answer within " << o_.reply_timeout_s << " s";
+        TAVRIN_DRIVER_FAILURE("Tavrin did not answer within " << o_.reply_timeout_s << " s");
         kill_with(SIGKILL);
         return "ended -1";
       }
@@ -361,7 +371,7 @@ class ProgramDriver {
       }
       if (r < 0) return -1;
       if (std::chrono::steady_clock::now() > deadline) {
-        ADD_FAILURE() << "Tavrin did not exit within " << timeout_s << " s";
+        TAVRIN_DRIVER_FAILURE("Tavrin did not exit within " << timeout_s << " s");
         ::kill(pid_, SIGKILL);
         deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
       }

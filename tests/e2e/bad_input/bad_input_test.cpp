@@ -145,7 +145,7 @@ TEST_F(BadInput, EachFileGivesItsMessageAndLeavesTabsAndFilesAsTheyWere) {
     SCOPED_TRACE(c.file);
     const size_t stderr_before = p.stderr_text().size();
     p.messages();
-    open_through_dialog(p, in + "/" + c.file);
+    open_through_chooser(p, in + "/" + c.file);
     switch (c.expect) {
       case Expect::message:
         EXPECT_EQ(p.wait_for_message(c.text, 300), c.text);

@@ -21,6 +21,7 @@
 #include <tuple>
 #include <vector>
 
+#include "e2e/open_file.hpp"
 #include "support/program_driver.hpp"
 
 namespace tavrin::test::journey {
@@ -74,14 +75,10 @@ inline bool write_png(const Chart& c, const std::string& path) {
 
 // ---- the screens --------------------------------------------------------
 
-// Toolbar buttons of an image tab and the home screen.
-inline constexpr double kNewProjectX = 253, kNewProjectY = 40;
+// Toolbar buttons of an image tab.
 inline constexpr double kSaveX = 253, kSaveY = 109;
 inline constexpr double kExportChartX = 497, kExportChartY = 86;
 inline constexpr double kCaptureChartX = 253, kCaptureChartY = 63;
-// The new-project chooser's Continue (its first choice, Open File, is the
-// default).
-inline constexpr double kContinueX = 586, kContinueY = 509;
 // The layer bar's Back switch and the tool palette.
 inline constexpr double kBackLayerX = 428, kBackLayerY = 138;
 inline constexpr double kPencilX = 1157, kPencilY = 240;
@@ -90,15 +87,6 @@ inline constexpr double kDropperX = 1157, kDropperY = 377;
 inline constexpr double kRadioX = 1260, kColourY = 245, kBlackWhiteY = 217, kFullY = 278, kPageY = 306;
 inline constexpr double kExportButtonX = 1212, kExportButtonY = 349;
 inline constexpr double kPanelCloseX = 1266, kPanelCloseY = 137;
-
-// Opens a file through New Project > Open File, as a user does.
-inline void open_through_chooser(ProgramDriver& p, const std::string& path) {
-  p.click(kNewProjectX, kNewProjectY);
-  p.frames(30);  // the chooser fades in
-  p.answer_file(path);
-  p.click(kContinueX, kContinueY);
-  p.frames(10);
-}
 
 // Saves the tab through the toolbar and closes the "File saved" notice.
 inline constexpr double kSavedOkayX = 641, kSavedOkayY = 455;
@@ -190,13 +178,19 @@ inline std::optional<CaptureView> measure_capture_view(const WindowShot& s, int 
 }
 
 // Traces a back-stitch run (stitch corners) with CTRL held, as a user marks
-// back stitches on the second page; the grid is read again on release.
+// back stitches on the second page; the grid is read again once, on CTRL's
+// release. A corner takes two frames: the pointer moves and the button goes
+// down in one, up in the next.
 inline void trace_run(ProgramDriver& p, const CaptureView& v, const StitchRun& run) {
   p.key_down(17);  // CTRL
   p.frames(1);
-  for (const auto& [x, y] : run) p.click(v.sx(x), v.sy(y));
+  for (const auto& [x, y] : run) {
+    p.place(v.sx(x), v.sy(y));
+    p.press();
+    p.release();
+  }
   p.key_up(17);
-  p.frames(5);
+  p.frames(2);
 }
 
 // The thread table: number and colour of every DMC thread.

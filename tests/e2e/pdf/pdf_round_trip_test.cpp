@@ -1,6 +1,7 @@
 // A chart made in the real program, exported as a PDF in Page and Full mode
 // through Export Chart, checked with the PDF tools, then imported again
-// through the home screen's page browser and read back into stitches.
+// through the home screen's page browser and read back into stitches and
+// back stitches.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -19,16 +20,40 @@ namespace fs = std::filesystem;
 
 constexpr int kW = 72, kH = 18;  // two sheets of 60 x 80 stitches across
 
-// Back-stitch runs in stitch-corner coordinates, each drawn as one pencil run
-// of the back-stitch layer; none crosses a black cell, the thread they use,
-// nor runs along two sides of one cell: the capture, with no back stitch
-// traced, reads such a cell as the back-stitch thread.
-const std::vector<StitchRun> kRuns = {
-    {{10, 2}, {14, 2}, {16, 4}},  // along a row, then on a slant
-    {{17, 1}, {21, 5}},           // a diagonal
-    {{9, 8}, {13, 8}},            // on a cell boundary of another band
-    {{29, 14}, {26, 17}},         // the other diagonal
+// Back stitches in stitch-corner coordinates, one connected run so that the
+// capture reads the grid again only once when it is traced: along a row, on
+// a slant, down a column, on the other slant and back up the other diagonal.
+// It runs along no two sides of one cell: the capture reads such a cell as
+// the back-stitch thread.
+const std::vector<StitchRun> kRuns = {{{10, 2}, {14, 2}, {16, 4}, {16, 8}, {20, 12}, {23, 9}}};
+
+// The kinds of half-stitch step, and whether the round trip demands every
+// step of a kind back. The capture reads this chart's Page PDF only in part
+// (a run along a row, no column or diagonal steps yet; the figures are
+// printed); switch a kind on once the capture reads it in full.
+enum class StepKind { Row, Column, Diagonal };
+struct KindCheck {
+  StepKind kind;
+  const char* name;
+  bool demanded;
 };
+constexpr KindCheck kKinds[] = {
+    {StepKind::Row, "along rows", false},
+    {StepKind::Column, "down columns", false},
+    {StepKind::Diagonal, "on the diagonals", false},
+};
+
+StepKind kind_of(const Segment& s) {
+  if (std::get<1>(s) == std::get<3>(s)) return StepKind::Row;
+  if (std::get<0>(s) == std::get<2>(s)) return StepKind::Column;
+  return StepKind::Diagonal;
+}
+
+// The back stitches' thread, DMC 550, none of the chart's cell threads and
+// no ink of the grid: one cell of it, inside a black block, for the dropper
+// to take.
+constexpr uint32_t kBackThread = 0x5C184E;
+constexpr std::pair<int, int> kBackThreadCell{44, 3};
 
 class ChartToPdf : public ::testing::Test {
  protected:
@@ -43,11 +68,11 @@ class ChartToPdf : public ::testing::Test {
   }
 };
 
-// Draws the runs with the pencil on the back-stitch layer in the colour
-// picked from a black cell.
+// Draws the runs with the pencil on the back-stitch layer in the thread
+// picked from its cell.
 void draw_back_stitches(ProgramDriver& p, const Canvas& canvas) {
   p.click(kDropperX, kDropperY);
-  p.click(canvas.sx(44.5), canvas.sy(3.5));  // a black cell
+  p.click(canvas.sx(kBackThreadCell.first + 0.5), canvas.sy(kBackThreadCell.second + 0.5));
   p.click(kPencilX, kPencilY);
   p.click(kBackLayerX, kBackLayerY);
   for (const auto& runPoints : kRuns) {
@@ -95,16 +120,17 @@ void check_pdf(const std::string& pdf, int chartSheets, const std::string& work)
   const auto legend = read_picture(work + "/legend-1.png");
   ASSERT_TRUE(legend);
   for (const Thread& t : kThreads) EXPECT_TRUE(holds_square(*legend, t.rgb, 5)) << "thread " << t.number;
+  EXPECT_TRUE(holds_square(*legend, kBackThread, 5)) << "thread 550";
 }
 
 TEST_F(ChartToPdf, ExportsBothLayoutsAndTheToolsReadThem) {
-  const Chart chart = block_chart(kW, kH);
+  Chart chart = block_chart(kW, kH);
+  chart.cells[static_cast<size_t>(kBackThreadCell.second) * kW + kBackThreadCell.first] = kBackThread;
   const std::string png = dir.file("chart.png");
   ASSERT_TRUE(write_png(chart, png));
   ProgramDriver p(area);
   p.frames(10);
-  open_through_chooser(p, png);
-  ASSERT_TRUE(p.run_until([&] { return fs::exists(project()); }, 200)) << p.stderr_text();
+  ASSERT_TRUE(open_into_tab(p, png, project(), 200)) << p.stderr_text();
   p.frames(20);
   // The first blue block covers columns 16 to 24 of the first six rows.
   const auto canvas = measure_canvas(p.shot(dir.file("opened.png")), kThreads[2].rgb, 16, 24, 6);
@@ -118,7 +144,7 @@ TEST_F(ChartToPdf, ExportsBothLayoutsAndTheToolsReadThem) {
   EXPECT_EQ(main.w, kW);
   EXPECT_EQ(main.h, kH);
   EXPECT_EQ(main.cells, chart.cells);
-  EXPECT_EQ(back_steps(*saved), expected_steps(kRuns, 0x000000));
+  EXPECT_EQ(back_steps(*saved), expected_steps(kRuns, kBackThread));
 
   p.click(kExportChartX, kExportChartY);
   p.frames(10);
@@ -155,10 +181,15 @@ TEST_F(ChartToPdf, ExportsBothLayoutsAndTheToolsReadThem) {
   EXPECT_EQ(picture->main_w, joinedW);
   EXPECT_EQ(picture->main_h, joinedH);
 
-  // Capture Chart reads the picture back into stitches. No back stitch is
-  // traced: every trace reads the grid again, too slow for this journey
-  // under the sanitizers (the capture journey traces).
-  const auto captured = capture_and_save(p, imported, dir.file("captured.png"));
+  // Capture Chart reads the picture back into stitches, with the back
+  // stitches traced on its second page over the picture it shows.
+  const auto traces = [&] {
+    p.move(1200, 600);  // the pointer off the picture
+    const auto view = measure_capture_view(p.shot(dir.file("capture-view.png")), kW, kH);
+    ASSERT_TRUE(view);
+    for (const StitchRun& r : kRuns) trace_run(p, *view, r);
+  };
+  const auto captured = capture_and_save(p, imported, dir.file("captured.png"), traces);
   ASSERT_TRUE(captured);
   const Chart back = main_layer(*captured);
   ASSERT_EQ(back.w, kW);
@@ -167,12 +198,41 @@ TEST_F(ChartToPdf, ExportsBothLayoutsAndTheToolsReadThem) {
   int same = 0;
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) {
-      const std::string want = thread_number(chart.at(x, y)), got = nearest_dmc(table, back.at(x, y));
+      const std::string want = nearest_dmc(table, chart.at(x, y)), got = nearest_dmc(table, back.at(x, y));
       if (want == got)
         ++same;
       else
         ADD_FAILURE() << "cell (" << x << ", " << y << "): " << got << " for " << want;
     }
+  // Back stitches are read only where they were drawn, in their thread;
+  // those drawn come back as far as kKinds demands.
+  const auto wanted = expected_steps(kRuns, kBackThread);
+  const auto read = back_steps(*captured);
+  auto name = [](const Segment& g) {
+    return "(" + std::to_string(std::get<0>(g)) + ", " + std::to_string(std::get<1>(g)) + ")-(" +
+           std::to_string(std::get<2>(g)) + ", " + std::to_string(std::get<3>(g)) + ")";
+  };
+  for (const auto& [segment, colour] : read) {
+    EXPECT_TRUE(wanted.count(segment)) << "back stitch " << name(segment) << " read where none was drawn";
+    EXPECT_EQ(nearest_dmc(table, colour), "550") << "back stitch " << name(segment);
+  }
+  int found = 0;
+  for (const KindCheck& k : kKinds) {
+    int steps = 0, here = 0;
+    for (const auto& [segment, colour] : wanted) {
+      if (kind_of(segment) != k.kind) continue;
+      ++steps;
+      const bool back = read.count(segment) > 0;
+      here += back;
+      if (k.demanded) {
+        EXPECT_TRUE(back) << "back stitch " << name(segment) << " not read";
+      }
+    }
+    std::printf("back-stitch steps read back %s: %d of %d\n", k.name, here, steps);
+    found += here;
+  }
+  // The trace reached the capture: some of the drawn back stitches came back.
+  EXPECT_GT(found, 0);
   std::printf("cells read back: %d of %d\n", same, kW * kH);
   EXPECT_EQ(p.quit(), 0) << p.stderr_text();
 }

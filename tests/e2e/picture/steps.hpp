@@ -1,7 +1,7 @@
 #pragma once
 // The steps a stitcher takes in the program, as the journeys drive them:
 // the places of the buttons they press (1280 x 720 window, the image tab's
-// layout), opening a file through New Project's chooser, saving, and a reader
+// layout), opening a file, saving, and a reader
 // of the project files the program writes (magic, version, then tagged
 // chunks), so a journey checks what landed on disk.
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/open_file.hpp"
 #include "support/program_driver.hpp"
 
 namespace tavrin::test {
@@ -30,9 +31,9 @@ struct Point {
 
 // The top strip's buttons and the panels' widgets the journeys use.
 namespace at {
-inline constexpr Point kNewProject{253, 40}, kSave{253, 109}, kBuild{497, 109}, kEditColors{634, 40},
+inline constexpr Point kSave{253, 109}, kBuild{497, 109}, kEditColors{634, 40},
     kResample{892, 86};
-inline constexpr Point kChooserContinue{586, 509}, kSavedOkay{641, 455};
+inline constexpr Point kSavedOkay{641, 455};
 // Resample panel: one radio per method, 28 px apart from "Top Left".
 inline constexpr Point kResampleApply{1239, 513};
 inline Point resample_method(int i) { return {1261, 220.0 + 28 * i}; }
@@ -203,13 +204,9 @@ class Session {
     return out;
   }
 
-  // New Project, "Open File" (preselected), Continue, and the chooser
-  // answered with path; true once the tab's project file is on disk.
+  // Opens path into a new tab; true once the tab's project file is on disk.
   bool open(const std::string& path, const std::string& projectFile, int budget = 400) {
-    p_.answer_file(path);
-    click(at::kNewProject, 40);
-    click(at::kChooserContinue, 5);
-    if (!p_.run_until([&] { return std::filesystem::exists(projectFile); }, budget)) return false;
+    if (!open_into_tab(p_, path, projectFile, budget)) return false;
     p_.frames(40);  // the new tab fades in before it takes keys
     return true;
   }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/open_file.hpp"
 #include "support/program_driver.hpp"
 #include "support/temp_dir.hpp"
 
@@ -27,8 +28,7 @@ namespace fs = std::filesystem;
 struct Spot {
   double x, y;
 };
-inline constexpr Spot kNewProject{253, 40};     // the same place on every screen
-inline constexpr Spot kDialogContinue{586, 509};  // the New Project chooser's Continue
+inline constexpr Spot kNewProject{kNewProjectX, kNewProjectY};
 inline constexpr Spot kImageBuild{497, 109};    // the image tab's Build
 inline constexpr Spot kImageSaveAll{253, 86};
 inline constexpr Spot kBuildSaveAll{253, 63};
@@ -138,20 +138,11 @@ inline WindowShot settled_shot(ProgramDriver& p, int max_frames = 240) {
   return last;
 }
 
-// The New Project chooser, its first choice "Open File" and Continue: the
-// program's own open dialog, answered with path.
-inline void open_through_dialog(ProgramDriver& p, const std::string& path) {
-  click_at(p, kNewProject);
-  p.frames(30);  // the chooser fades in
-  p.answer_file(path);
-  click_at(p, kDialogContinue);
-}
-
 // Opens a picture or project file and waits until its tab is saved into the
 // save area (a new tab is saved as it opens). False when no file came.
 inline bool open_into_new_tab(ProgramDriver& p, const std::string& area, const std::string& path, int max_frames = 600) {
   const size_t before = files_below(project_files(area)).size();
-  open_through_dialog(p, path);
+  open_through_chooser(p, path);
   return p.run_until([&] { return files_below(project_files(area)).size() > before; }, max_frames);
 }
 
