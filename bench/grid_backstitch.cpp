@@ -53,7 +53,7 @@ Page& page() {
     const std::vector<gridcorpus::TrueStitch> list = gridcorpus::make_stitches(kColumns, kRows, 300, rng);
     pg.stitches = int(list.size());
     gridcorpus::print_stitches(chart.image, pg.strokes, chart.xLines, chart.yLines, spec.lineWidth, list,
-                               gridcorpus::MaskStyle::Traced, rng);
+                               gridcorpus::MaskStyle::Stroke, rng);
     pg.image = Image(kWidth, kHeight, spec.paper);
     std::vector<uint8_t> strokes(pg.image.rgba.size(), 0);
     for (int y = 0; y < std::min(kHeight, chart.image.height); ++y) {

@@ -3,11 +3,13 @@
 // half-stitch lattice (corners, edge midpoints, cell centres), printed into a
 // chart picture before it is spoilt, and the user's mask over them made the
 // way the capture tools make it (paint (255, 235, 30); alpha 254 for traced
-// polylines, 255 for brushed areas). Also the gridless chart render.
+// polylines, painted by the library's own polyline export as the Trace tool
+// paints them, 255 for brushed areas). Also the gridless chart render.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <numeric>
 #include <random>
@@ -16,6 +18,7 @@
 #include <tuple>
 #include <vector>
 
+#include "api/fill.h"
 #include "chart_render.hpp"
 #include "jpeg.hpp"
 
@@ -59,9 +62,29 @@ inline void paint_mask(std::vector<uint8_t>& mask, int w, int x, int y, uint8_t 
   m[3] = std::max(m[3], alpha);
 }
 
-// How the user marked the stitches.
-enum class MaskStyle { Traced, Brushed, Sloppy, Strays };
+// How the user marked the stitches. The first four are the corpus's
+// categories; `Stroke` marks exactly the printed stroke's pixels at alpha 254,
+// which no capture tool paints but which gives tests a mask they know pixel
+// for pixel.
+enum class MaskStyle { Traced, Brushed, Sloppy, Strays, Stroke };
 inline const std::array<const char*, 4> kMaskStyles = {"traced", "brushed", "sloppy", "strays"};
+
+// The half-width of the capture's Trace tool line, in picture pixels.
+inline constexpr int kTraceRadius = 2;
+
+// A traced line from a to b as the Trace tool paints it: CTRL-clicks on the
+// picture pixels under the two nodes, joined by the polyline export.
+inline void trace_line(std::vector<uint8_t>& mask, int w, int h, double ax, double ay, double bx, double by) {
+  int32_t points[4] = {int32_t(std::lround(ax)), int32_t(std::lround(ay)), int32_t(std::lround(bx)),
+                       int32_t(std::lround(by))};
+  unsigned char block[TAVRIN_FILL_POLYLINE_SIZE] = {};
+  const auto put = [&](int offset, int32_t v) { std::memcpy(block + offset, &v, sizeof v); };
+  put(TAVRIN_FILL_POLYLINE_WIDTH, w);
+  put(TAVRIN_FILL_POLYLINE_HEIGHT, h);
+  put(TAVRIN_FILL_POLYLINE_POINT_COUNT, 2);
+  put(TAVRIN_FILL_POLYLINE_RADIUS, kTraceRadius);
+  PaintPolylineToMask(block, points, mask.data());
+}
 
 inline MaskStyle mask_style(const std::string& name) {
   for (std::size_t i = 0; i < kMaskStyles.size(); ++i)
@@ -91,6 +114,9 @@ inline void print_stitches(Image& im, std::vector<uint8_t>& mask, const std::vec
     switch (style) {
       case MaskStyle::Traced:
       case MaskStyle::Strays:
+        trace_line(mask, im.width, im.height, ax, ay, bx, by);
+        break;
+      case MaskStyle::Stroke:
         stroke_pixels(ax, ay, bx, by, s.width, im.width, im.height,
                       [&](int x, int y) { paint_mask(mask, im.width, x, y, 254); });
         break;

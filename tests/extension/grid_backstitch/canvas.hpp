@@ -54,7 +54,7 @@ struct StitchChart {
   std::vector<gridcorpus::TrueStitch> stitches;
   std::vector<uint8_t> mask;
   StitchChart(int columns, int rows, double pitch, std::vector<gridcorpus::TrueStitch> list,
-              gridcorpus::MaskStyle style = gridcorpus::MaskStyle::Traced, unsigned seed = 3)
+              gridcorpus::MaskStyle style = gridcorpus::MaskStyle::Stroke, unsigned seed = 3)
       : stitches(std::move(list)) {
     ChartSpec s;
     s.columns = columns, s.rows = rows, s.pitch = pitch, s.colours = 3, s.seed = seed;

@@ -68,6 +68,36 @@ TEST_F(BackStitchStage, RecoversPrintedStitches) {
   EXPECT_EQ(call.geometry_at(TAVRIN_GRID_GEOMETRY_MASK_PIXELS), marked);
 }
 
+// A run along a row line and one along a column line, traced with the
+// Trace tool's line up to a pixel beside the printed stitch, come back whole
+// and alike: the two axes are read the same way.
+TEST_F(BackStitchStage, TracedRunsAlongRowAndColumnLinesComeBackAlike) {
+  const Rgb plum{92, 24, 78};
+  const std::vector<TrueStitch> runs = {TrueStitch{2, 4, 14, 4, plum, 3}, TrueStitch{20, 2, 20, 16, plum, 3}};
+  for (const int offset : {-1, 0, 1}) {
+    SCOPED_TRACE("trace " + std::to_string(offset) + " px across the run");
+    StitchChart sc(14, 12, 16, runs);
+    std::fill(sc.mask.begin(), sc.mask.end(), 0);
+    const int w = sc.chart.image.width, h = sc.chart.image.height;
+    for (const TrueStitch& r : runs) {
+      const bool alongRow = r.y1 == r.y2;
+      const double dx = alongRow ? 0 : offset, dy = alongRow ? offset : 0;
+      gridcorpus::trace_line(sc.mask, w, h, gridcorpus::node_pixel(sc.chart.xLines, 1, r.x1) + dx,
+                             gridcorpus::node_pixel(sc.chart.yLines, 1, r.y1) + dy,
+                             gridcorpus::node_pixel(sc.chart.xLines, 1, r.x2) + dx,
+                             gridcorpus::node_pixel(sc.chart.yLines, 1, r.y2) + dy);
+    }
+    GridCall call(sc.chart.image, 14, 12);
+    call.withMask = true;
+    call.mask = sc.mask;
+    ASSERT_EQ(call.run(), 1.0);
+    std::set<std::array<int32_t, 4>> want;
+    for (const TrueStitch& r : runs)
+      for (const auto& e : gridcorpus::unit_edges(r.x1, r.y1, r.x2, r.y2)) want.insert({e[0], e[1], e[2], e[3]});
+    EXPECT_EQ(listed(call), want);
+  }
+}
+
 TEST_F(BackStitchStage, NoMarkedPixelsLeft) {
   StitchChart sc(10, 10, 16, {});
   GridCall call(sc.chart.image, 10, 10);
