@@ -26,7 +26,6 @@ constexpr int kCell = 16;           // pixels a stitch takes on the print
 constexpr int kMargin = 24;         // paper around the chart
 constexpr uint32_t kInk = 0x000000;       // grid lines
 constexpr uint32_t kBackInk = 0x5C184E;   // back stitches, in their thread (DMC 550)
-constexpr uint32_t kGridOverlay = 0x1E5AFF;  // the capture view's blue over the grid lines it found
 
 // Back-stitch runs in stitch corners, straight lines each: along a row and a
 // column of the grid, and both diagonals.
@@ -120,51 +119,6 @@ bool write_jpeg(const std::string& path, const std::vector<uint8_t>& rgb, int w,
   jpeg_finish_compress(&c);
   jpeg_destroy_compress(&c);
   return std::fclose(f) == 0;
-}
-
-// Where the capture view shows the stitch lattice, as a user sees it: the
-// view paints the grid lines it found in blue, and the lattice is spread
-// between the second line from each edge of the picture. Spreading it over
-// the whole picture instead puts clicks up to two pixels beside the lines,
-// because the capture rectangle is a few pixels wider than the chart; the
-// outermost lines are no help either, as their blue is cut by the picture's
-// edge.
-std::optional<CaptureView> measure_chart_lattice(const WindowShot& s, int columns, int rows) {
-  const std::optional<CaptureView> picture = measure_capture_view(s, columns, rows);
-  if (!picture) return std::nullopt;
-  // The middle of the second blue run met from `from` in steps of `step`,
-  // within 48 pixels; none when a run is too long for a line seen across
-  // (the scan ran along a line).
-  const auto second_line = [](int from, int step, const auto& blue) -> std::optional<double> {
-    int runs = 0, first = -1;
-    for (int k = 0; k <= 48; ++k) {
-      const int at = from + k * step;
-      if (blue(at) && k < 48) {
-        if (first < 0) first = at;
-        if (std::abs(at - first) > 12) return std::nullopt;
-      } else if (first >= 0) {
-        if (++runs == 2) return (first + at - step) / 2.0 + 0.5;  // the centre of the run's middle
-        first = -1;
-      }
-    }
-    return std::nullopt;
-  };
-  const auto blue_at = [&](int x, int y) { return s.rgb(x, y) == kGridOverlay; };
-  std::optional<double> x0, x1, y0, y1;
-  for (int k = 0; k < 30 && !(x0 && x1); k += 3) {
-    const int y = 420 + k;
-    x0 = second_line(static_cast<int>(picture->x0), 1, [&](int x) { return blue_at(x, y); });
-    x1 = second_line(static_cast<int>(picture->x1) - 1, -1, [&](int x) { return blue_at(x, y); });
-  }
-  for (int k = 0; k < 30 && !(y0 && y1); k += 3) {
-    const int x = 540 + k;
-    y0 = second_line(static_cast<int>(picture->y0), 1, [&](int y) { return blue_at(x, y); });
-    y1 = second_line(static_cast<int>(picture->y1) - 1, -1, [&](int y) { return blue_at(x, y); });
-  }
-  if (!x0 || !x1 || !y0 || !y1) return std::nullopt;
-  // Lines 1 and columns - 1 (rows - 1) stretched back out to the lattice.
-  const double dx = (*x1 - *x0) / (columns - 2), dy = (*y1 - *y0) / (rows - 2);
-  return CaptureView{*x0 - dx, *y0 - dy, *x1 + dx, *y1 + dy, columns, rows};
 }
 
 TEST(CaptureJourney, APhotographedChartIsReadIntoStitches) {

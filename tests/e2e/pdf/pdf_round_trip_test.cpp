@@ -28,9 +28,9 @@ constexpr int kW = 72, kH = 18;  // two sheets of 60 x 80 stitches across
 const std::vector<StitchRun> kRuns = {{{10, 2}, {14, 2}, {16, 4}, {16, 8}, {20, 12}, {23, 9}}};
 
 // The kinds of half-stitch step, and whether the round trip demands every
-// step of a kind back. The capture reads this chart's Page PDF only in part
-// (a run along a row, no column or diagonal steps yet; the figures are
-// printed); switch a kind on once the capture reads it in full.
+// step of a kind back. Traced on the lines the capture view shows, row and
+// column runs come back whole; the diagonals of this chart's Page PDF come
+// back only in part (the figures are printed), so they are not demanded.
 enum class StepKind { Row, Column, Diagonal };
 struct KindCheck {
   StepKind kind;
@@ -38,8 +38,8 @@ struct KindCheck {
   bool demanded;
 };
 constexpr KindCheck kKinds[] = {
-    {StepKind::Row, "along rows", false},
-    {StepKind::Column, "down columns", false},
+    {StepKind::Row, "along rows", true},
+    {StepKind::Column, "down columns", true},
     {StepKind::Diagonal, "on the diagonals", false},
 };
 
@@ -185,7 +185,7 @@ TEST_F(ChartToPdf, ExportsBothLayoutsAndTheToolsReadThem) {
   // stitches traced on its second page over the picture it shows.
   const auto traces = [&] {
     p.move(1200, 600);  // the pointer off the picture
-    const auto view = measure_capture_view(p.shot(dir.file("capture-view.png")), kW, kH);
+    const auto view = measure_chart_lattice(p.shot(dir.file("capture-view.png")), kW, kH);
     ASSERT_TRUE(view);
     for (const StitchRun& r : kRuns) trace_run(p, *view, r);
   };
