@@ -147,6 +147,35 @@ std::array<int, 2> intermediate_size(const ImageTab& tab, size_t i) {
   return {rt::surface_get_width(s), rt::surface_get_height(s)};
 }
 
+// The pixels that go to the library, one buffer per intermediate layer with
+// a surface: its pixel copy when that is of the surface's size, else a buffer
+// made for it (the new pixel copy with copiesCurrent, else held in `made`).
+// Read from the surface unless copiesCurrent and the copy fits.
+struct LayerInputs {
+  std::array<rt::Buffer, 3> pixels{rt::Buffer::none(), rt::Buffer::none(), rt::Buffer::none()};
+  std::array<std::array<int, 2>, 3> sizes{};
+  std::array<Owned<rt::Buffer>, 3> made;
+};
+void gather_inputs(ImageTab& tab, bool copiesCurrent, LayerInputs& in) {
+  for (size_t i = 0; i < 3; ++i) {
+    in.sizes[i] = intermediate_size(tab, i);
+    const auto [w, h] = in.sizes[i];
+    if (w < 1 || h < 1) continue;
+    Owned<rt::Buffer>& copy = tab.buffImageIntermediateStitch[i];
+    const bool fits = rt::buffer_exists(copy) && rt::buffer_get_size(copy) == layer_bytes(w, h);
+    if (fits) {
+      in.pixels[i] = copy;
+    } else if (copiesCurrent) {
+      copy = rt::buffer_create(layer_bytes(w, h), rt::buffer_fixed, 1);
+      in.pixels[i] = copy;
+    } else {
+      in.made[i] = rt::buffer_create(layer_bytes(w, h), rt::buffer_fixed, 1);
+      in.pixels[i] = in.made[i];
+    }
+    if (!copiesCurrent || !fits) rt::buffer_get_surface(in.pixels[i], tab.surfImageIntermediateStitch[i], 0);
+  }
+}
+
 }  // namespace
 
 void image_generate_centroids(Controller& c, double count, bool useDmc, bool allowSubstitutes) {
@@ -154,50 +183,25 @@ void image_generate_centroids(Controller& c, double count, bool useDmc, bool all
   // The layers travel in their pixel copies when those are of the surface's
   // size (a 500 x 500 chart's three layers are 69 MB: no fresh memory), else
   // in buffers made here.
-  std::array<Owned<rt::Buffer>, 3> made;
-  std::array<rt::Buffer, 3> pixels{rt::Buffer::none(), rt::Buffer::none(), rt::Buffer::none()};
-  std::array<std::array<int, 2>, 3> sizes{};
+  LayerInputs in;
+  gather_inputs(tab, false, in);
+  const bool reduced = reduce(c, count, useDmc, allowSubstitutes, in.pixels, in.sizes);
   for (size_t i = 0; i < 3; ++i) {
-    sizes[i] = intermediate_size(tab, i);
-    const auto [w, h] = sizes[i];
-    if (w < 1 || h < 1) continue;
-    const rt::Buffer copy = tab.buffImageIntermediateStitch[i];
-    if (rt::buffer_exists(copy) && rt::buffer_get_size(copy) == layer_bytes(w, h)) {
-      pixels[i] = copy;
-    } else {
-      made[i] = rt::buffer_create(layer_bytes(w, h), rt::buffer_fixed, 1);
-      pixels[i] = made[i];
-    }
-    rt::buffer_get_surface(pixels[i], tab.surfImageIntermediateStitch[i], 0);
-  }
-  const bool reduced = reduce(c, count, useDmc, allowSubstitutes, pixels, sizes);
-  for (size_t i = 0; i < 3; ++i) {
-    if (pixels[i].is_none()) continue;
+    if (in.pixels[i].is_none()) continue;
     if (reduced)
-      rt::buffer_set_surface(pixels[i], tab.surfImageIntermediateStitch[i], 0);
-    else if (made[i].is_none())  // the surfaces keep their pixels, and so do the pixel copies
-      rt::buffer_get_surface(pixels[i], tab.surfImageIntermediateStitch[i], 0);
+      rt::buffer_set_surface(in.pixels[i], tab.surfImageIntermediateStitch[i], 0);
+    else if (in.made[i].is_none())  // the surfaces keep their pixels, and so do the pixel copies
+      rt::buffer_get_surface(in.pixels[i], tab.surfImageIntermediateStitch[i], 0);
   }
 }
 
 bool image_generate_centroids_in_pixel_copies(Controller& c, double count, bool useDmc, bool allowSubstitutes) {
   ImageTab& tab = c.image[c.projectState.tabIndex];
-  std::array<rt::Buffer, 3> pixels{rt::Buffer::none(), rt::Buffer::none(), rt::Buffer::none()};
-  std::array<std::array<int, 2>, 3> sizes{};
-  for (size_t i = 0; i < 3; ++i) {
-    sizes[i] = intermediate_size(tab, i);
-    const auto [w, h] = sizes[i];
-    if (w < 1 || h < 1) continue;
-    Owned<rt::Buffer>& copy = tab.buffImageIntermediateStitch[i];
-    if (!rt::buffer_exists(copy) || rt::buffer_get_size(copy) != layer_bytes(w, h)) {
-      copy = rt::buffer_create(layer_bytes(w, h), rt::buffer_fixed, 1);
-      rt::buffer_get_surface(copy, tab.surfImageIntermediateStitch[i], 0);
-    }
-    pixels[i] = copy;
-  }
-  if (!reduce(c, count, useDmc, allowSubstitutes, pixels, sizes)) return false;
+  LayerInputs in;
+  gather_inputs(tab, true, in);
+  if (!reduce(c, count, useDmc, allowSubstitutes, in.pixels, in.sizes)) return false;
   for (size_t i = 0; i < 3; ++i)
-    if (!pixels[i].is_none()) rt::buffer_set_surface(pixels[i], tab.surfImageIntermediateStitch[i], 0);
+    if (!in.pixels[i].is_none()) rt::buffer_set_surface(in.pixels[i], tab.surfImageIntermediateStitch[i], 0);
   return true;
 }
 

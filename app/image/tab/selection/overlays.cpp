@@ -265,6 +265,12 @@ void wand_overlay(Controller& c, ImageTab& t) {
   rt::draw_surface_ext(t.surfImageMagicWandOutline, x, y, 1, 1, 0, rt::c_black, 1);
   const double lineWidth = std::floor(z * f) + 5;
   const rt::Surface outline = t.surfImageMagicWandOutline;
+  auto draw_outline = [&] {
+    rt::surface_set_target(border);
+    rt::draw_clear_alpha(rt::Colour{0}, 0);
+    rt::draw_surface(outline, 0, 0);
+    rt::surface_reset_target();
+  };
   const int bw = rt::surface_get_width(border), bh = rt::surface_get_height(border);
   // The cut pictures of a border of the outline's size are kept per phase,
   // for as long as the outline's pixels stay the same.
@@ -282,19 +288,13 @@ void wand_overlay(Controller& c, ImageTab& t) {
     if (const std::vector<uint32_t>* kept = cache.find({w, h, step, lineWidth}, from, bytes, phase)) {
       std::memcpy(rt::surface_pixels(border).data, kept->data(), bytes);
     } else {
-      rt::surface_set_target(border);
-      rt::draw_clear_alpha(rt::Colour{0}, 0);
-      rt::draw_surface(t.surfImageMagicWandOutline, 0, 0);
-      rt::surface_reset_target();
+      draw_outline();
       overlay_cut_gaps(border, w, h, phase, step, lineWidth, 30, 30, false);
       const auto* p = reinterpret_cast<const uint32_t*>(rt::surface_pixels(border).data);
       cache.store(phase, std::vector<uint32_t>(p, p + bytes / 4));
     }
   } else {
-    rt::surface_set_target(border);
-    rt::draw_clear_alpha(rt::Colour{0}, 0);
-    rt::draw_surface(t.surfImageMagicWandOutline, 0, 0);
-    rt::surface_reset_target();
+    draw_outline();
     cut_gaps(c, border, w, h, s, lineWidth, 30, 30, false);
   }
   rt::draw_surface(border, x, y);
