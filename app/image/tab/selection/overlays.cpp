@@ -31,14 +31,17 @@ constexpr double kOverlayMaxSide = 12000;
 
 // Border pictures already cut, by phase, for one set of the other inputs
 // (size, spacing, line width and, for the wand, the outline's pixels). The
-// gaps cycle through at most spacing + 1 phases, so once a cycle has been
-// drawn a frame copies the stored pixels instead of drawing the gap lines.
+// gaps cycle through spacing + 1 phases, so once a cycle has been drawn a
+// frame copies the stored pixels instead of drawing the gap lines.
 class CutBorderCache {
  public:
   struct Key {
     double w = 0, h = 0, step = 0, lineWidth = 0;
     bool operator==(const Key&) const = default;
   };
+  // Whether a whole cycle of pictures of that many pixels fits the budget;
+  // a border that does not is cut every frame as it comes.
+  static bool fits(int64_t pixels, double step) { return (step + 1) * static_cast<double>(pixels) * 4 <= kBudget; }
   // The pixels stored for the phase, or null; a different key or source
   // empties the cache first.
   const std::vector<uint32_t>* find(const Key& key, const uint8_t* source, size_t sourceBytes, double phase) {
@@ -47,28 +50,31 @@ class CutBorderCache {
       key_ = key;
       source_.assign(source, source + sourceBytes);
       entries_.clear();
+      bytes_ = 0;
       return nullptr;
     }
     for (const auto& [p, pixels] : entries_)
       if (p == phase) return &pixels;
     return nullptr;
   }
-  // Stores the pixels of the phase for the key and source of the last find.
+  // Stores the pixels of the phase for the key and source of the last find,
+  // dropping the oldest pictures past the budget.
   void store(double phase, std::vector<uint32_t> pixels) {
-    if (entries_.size() >= kMaxPhases) entries_.erase(entries_.begin());
+    bytes_ += pixels.size() * 4;
     entries_.emplace_back(phase, std::move(pixels));
+    while (bytes_ > kBudget && entries_.size() > 1) {
+      bytes_ -= entries_.front().second.size() * 4;
+      entries_.erase(entries_.begin());
+    }
   }
 
  private:
-  // More than any spacing at a zoom the canvas allows gives distinct phases.
-  static constexpr size_t kMaxPhases = 64;
+  static constexpr size_t kBudget = size_t{16} << 20;
   Key key_;
   std::vector<uint8_t> source_;
   std::vector<std::pair<double, std::vector<uint32_t>>> entries_;
+  size_t bytes_ = 0;
 };
-
-// Largest wand picture whose cut pictures are kept (4 MB each).
-constexpr int64_t kMaxCachedWandPixels = 1 << 20;
 
 CutBorderCache& selection_border_cache() {
   static CutBorderCache cache;
@@ -179,11 +185,12 @@ bool selection_overlay(Controller& c, ImageTab& t) {
   const double lineWidth = std::floor(z) + 5;
   const int iw = static_cast<int>(w), ih = static_cast<int>(h);
   // Past 6 x 6 the picture holds only its edge strips: those of each phase
-  // are kept and written back instead of drawn again.
-  const bool strips = w >= 7 && h >= 7;
+  // are kept (when a cycle of them fits the cache) and written back instead
+  // of drawn again.
+  const double step = overlay_gap_spacing(cs);
+  const bool strips = w >= 7 && h >= 7 && CutBorderCache::fits(2 * int64_t{iw} * 3 + 2 * int64_t{ih - 6} * 3, step);
   CutBorderCache& cache = selection_border_cache();
   double& phase = c.imageState.imageMagicWandSelectAnimate;
-  const double step = overlay_gap_spacing(cs);
   const std::vector<uint32_t>* kept = nullptr;
   if (strips) {
     phase = overlay_next_phase(phase, step);
@@ -274,11 +281,11 @@ void wand_overlay(Controller& c, ImageTab& t) {
   const int bw = rt::surface_get_width(border), bh = rt::surface_get_height(border);
   // The cut pictures of a border of the outline's size are kept per phase,
   // for as long as the outline's pixels stay the same.
-  if (bw == rt::surface_get_width(outline) && bh == rt::surface_get_height(outline) &&
-      int64_t{bw} * bh <= kMaxCachedWandPixels && w == bw && h == bh) {
+  const double step = overlay_gap_spacing(s);
+  if (bw == rt::surface_get_width(outline) && bh == rt::surface_get_height(outline) && w == bw && h == bh &&
+      CutBorderCache::fits(int64_t{bw} * bh, step)) {
     CutBorderCache& cache = wand_border_cache();
     double& phase = c.imageState.imageMagicWandSelectAnimate;
-    const double step = overlay_gap_spacing(s);
     phase = overlay_next_phase(phase, step);
     const size_t bytes = static_cast<size_t>(bw) * static_cast<size_t>(bh) * 4;
     // Read through a buffer: the outline's own pixels count as unchanged.
