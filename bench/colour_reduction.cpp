@@ -1,8 +1,9 @@
 // The Edit Colors preview's compute path on a 500 x 500 chart (about 60 DMC
 // threads in blobs, a sparse quarter-stitch layer, back-stitch lines),
-// reduced to 40 DMC threads end to end: the layers copied into intermediate
-// surfaces and pixel copies, image_generate_centroids with Use DMC,
-// image_prune_duplicate_centroids and image_edit_colors_add_to_undo_redo_list.
+// reduced to 40 DMC threads end to end as the preview runs it: the layers
+// read into the intermediate layers' pixel copies, the reduction with Use DMC
+// in the copies (written into the intermediate surfaces), pruning against the
+// copies and the Edit Colors step from them.
 // Beside it GenerateCentroids alone on the same three layers. CPU time is that
 // of the whole process (all worker threads). Afterwards a table gives the split
 // of one run over its four phases, and the quality with Use DMC off and on:
@@ -174,23 +175,24 @@ struct World {
   ImageTab& tab() { return control.image[0]; }
   int size(int i) const { return i == 0 ? kStitches : i == 1 ? 2 * kStitches : 8 * kStitches; }
 
-  // The preview's copies: intermediate surfaces from the layer surfaces, and
-  // their pixel copies.
+  // The preview's copies: each layer read straight into the pixel copy of
+  // its intermediate layer; working surfaces and pixel copies of the right
+  // size are reused, as the preview reuses them.
   void Copies() {
     ImageTab& t = tab();
     const rt::Surface layers[3] = {t.surfImageMainStitch, t.surfImagePartialStitch, t.surfImageBackStitch};
     for (int i = 0; i < 3; ++i) {
-      t.surfImageIntermediateStitch[i].reset();
-      t.buffImageIntermediateStitch[i].reset();
-      t.surfImageIntermediateStitch[i] = rt::surface_create(size(i), size(i));
-      rt::surface_copy(t.surfImageIntermediateStitch[i], 0, 0, layers[i]);
-      t.buffImageIntermediateStitch[i] = rt::buffer_create(int64_t(size(i)) * size(i) * 4, rt::buffer_fixed, 1);
-      rt::buffer_get_surface(t.buffImageIntermediateStitch[i], t.surfImageIntermediateStitch[i], 0);
+      const int64_t bytes = int64_t(size(i)) * size(i) * 4;
+      if (!rt::surface_exists(t.surfImageIntermediateStitch[i]))
+        t.surfImageIntermediateStitch[i] = rt::surface_create(size(i), size(i));
+      if (!rt::buffer_exists(t.buffImageIntermediateStitch[i]))
+        t.buffImageIntermediateStitch[i] = rt::buffer_create(bytes, rt::buffer_fixed, 1);
+      rt::buffer_get_surface(t.buffImageIntermediateStitch[i], layers[i], 0);
     }
   }
-  void Generate(bool useDmc) { tavrin::image_generate_centroids(control, kColours, useDmc, false); }
-  void Prune() { tavrin::image_prune_duplicate_centroids(control); }
-  void Step() { tavrin::image_edit_colors_add_to_undo_redo_list(control); }
+  void Generate(bool useDmc) { tavrin::image_generate_centroids_in_pixel_copies(control, kColours, useDmc, false); }
+  void Prune() { tavrin::image_prune_centroids_to_pixel_copies(control); }
+  void Step() { tavrin::image_edit_colors_add_step_from_pixel_copies(control); }
 };
 
 World& world() {
@@ -250,7 +252,7 @@ void PrintSplitAndQuality() {
   struct Phase {
     const char* name;
     double wall = 0, cpu = 0;
-  } phases[4] = {{"copies"}, {"export (image_generate_centroids)"}, {"prune"}, {"history step"}};
+  } phases[4] = {{"copies"}, {"reduction in the pixel copies"}, {"prune"}, {"history step"}};
   constexpr int kRuns = 3;
   for (int run = 0; run < kRuns; ++run) {
     tavrin::image_edit_colors_clear_undo_redo(w.control);

@@ -84,7 +84,14 @@ const char* centroid_status_text(double status) {
   return kTexts[static_cast<int>(s)];
 }
 
-void image_generate_centroids(Controller& c, double count, bool useDmc, bool allowSubstitutes) {
+namespace {
+
+// Reduces the given pixels, each w x h of intermediate layer i (0 x 0 and
+// none for a missing surface), in place, and rebuilds the palette list from
+// the records. True when the library's result was read; the pixels may then
+// have been recoloured.
+bool reduce(Controller& c, double count, bool useDmc, bool allowSubstitutes, const std::array<rt::Buffer, 3>& pixels,
+            const std::array<std::array<int, 2>, 3>& sizes) {
   ImageTab& tab = c.image[c.projectState.tabIndex];
   const rt::DsList list = palette_list(tab);
   palette_list_clear(list);
@@ -97,11 +104,6 @@ void image_generate_centroids(Controller& c, double count, bool useDmc, bool all
   Owned<rt::Buffer> block = rt::buffer_create(
       useDmc ? TAVRIN_PALETTE_GENERATE_LONG_SIZE : TAVRIN_PALETTE_GENERATE_SHORT_SIZE, rt::buffer_fixed, 1);
   Owned<rt::Buffer> out = rt::buffer_create(std::max<int64_t>(wanted, 0) * recordSize, rt::buffer_fixed, 1);
-  // The layers travel in their pixel copies when those are of the surface's
-  // size (a 500 x 500 chart's three layers are 69 MB: no fresh memory), else
-  // in buffers made here.
-  std::array<Owned<rt::Buffer>, 3> made;
-  std::array<rt::Buffer, 3> pixels{rt::Buffer::none(), rt::Buffer::none(), rt::Buffer::none()};
 
   ext::GenerateCentroidsArgs args;
   args.centroidCount = wanted;
@@ -109,23 +111,9 @@ void image_generate_centroids(Controller& c, double count, bool useDmc, bool all
   args.allowSubstitutes = useDmc && allowSubstitutes;
   args.recolorSources = true;
   for (size_t i = 0; i < 3; ++i) {
-    // A missing intermediate surface reads as 0 x 0.
-    const rt::Surface s = tab.surfImageIntermediateStitch[i];
-    const bool exists = rt::surface_exists(s);
-    const int w = exists ? rt::surface_get_width(s) : 0, h = exists ? rt::surface_get_height(s) : 0;
-    args.layers[i].width = w;
-    args.layers[i].height = h;
-    if (w > 0 && h > 0) {
-      const rt::Buffer copy = tab.buffImageIntermediateStitch[i];
-      if (rt::buffer_exists(copy) && rt::buffer_get_size(copy) == layer_bytes(w, h)) {
-        pixels[i] = copy;
-      } else {
-        made[i] = rt::buffer_create(layer_bytes(w, h), rt::buffer_fixed, 1);
-        pixels[i] = made[i];
-      }
-      rt::buffer_get_surface(pixels[i], s, 0);
-      args.layers[i].pixels = rt::buffer_get_address(pixels[i]);
-    }
+    args.layers[i].width = sizes[i][0];
+    args.layers[i].height = sizes[i][1];
+    if (!pixels[i].is_none()) args.layers[i].pixels = rt::buffer_get_address(pixels[i]);
   }
   args.records = rt::buffer_get_address(out);
   std::vector<char> stash;
@@ -138,26 +126,83 @@ void image_generate_centroids(Controller& c, double count, bool useDmc, bool all
   ext::write_generate_centroids(block, args);
 
   const double n = ext_generate_centroids.bound() ? ext_generate_centroids(rt::buffer_get_address(block)) : -1;
-  std::vector<CentroidRecord> records;
-  if (wanted > 0 && valid_result(n, wanted)) {
-    records = read_records(out, static_cast<int64_t>(n), recordSize, useDmc);
-    for (size_t i = 0; i < 3; ++i)
-      if (!pixels[i].is_none()) rt::buffer_set_surface(pixels[i], tab.surfImageIntermediateStitch[i], 0);
-  } else {
-    // The surfaces keep their pixels, and so do the pixel copies.
-    for (size_t i = 0; i < 3; ++i)
-      if (!pixels[i].is_none() && made[i].is_none())
-        rt::buffer_get_surface(pixels[i], tab.surfImageIntermediateStitch[i], 0);
+  if (!(wanted > 0 && valid_result(n, wanted))) {
     rt::show_debug_message("Failed to generate centroids.");
+    return false;
   }
-
-  for (const CentroidRecord& rec : records) {
+  for (const CentroidRecord& rec : read_records(out, static_cast<int64_t>(n), recordSize, useDmc)) {
     rt::DsMap entry = rt::ds_map_create();
     rt::ds_map_set(entry, "subText", centroid_status_text(rec.status));
     rt::ds_map_set(entry, "color", rec.color);
     rt::ds_map_set(entry, "name", rec.label);
     rt::ds_list_add_map(list, entry);
   }
+  return true;
+}
+
+// The size of intermediate surface i; a missing one reads as 0 x 0.
+std::array<int, 2> intermediate_size(const ImageTab& tab, size_t i) {
+  const rt::Surface s = tab.surfImageIntermediateStitch[i];
+  if (!rt::surface_exists(s)) return {0, 0};
+  return {rt::surface_get_width(s), rt::surface_get_height(s)};
+}
+
+// The pixels that go to the library, one buffer per intermediate layer with
+// a surface: its pixel copy when that is of the surface's size, else a buffer
+// made for it (the new pixel copy with copiesCurrent, else held in `made`).
+// Read from the surface unless copiesCurrent and the copy fits.
+struct LayerInputs {
+  std::array<rt::Buffer, 3> pixels{rt::Buffer::none(), rt::Buffer::none(), rt::Buffer::none()};
+  std::array<std::array<int, 2>, 3> sizes{};
+  std::array<Owned<rt::Buffer>, 3> made;
+};
+void gather_inputs(ImageTab& tab, bool copiesCurrent, LayerInputs& in) {
+  for (size_t i = 0; i < 3; ++i) {
+    in.sizes[i] = intermediate_size(tab, i);
+    const auto [w, h] = in.sizes[i];
+    if (w < 1 || h < 1) continue;
+    Owned<rt::Buffer>& copy = tab.buffImageIntermediateStitch[i];
+    const bool fits = rt::buffer_exists(copy) && rt::buffer_get_size(copy) == layer_bytes(w, h);
+    if (fits) {
+      in.pixels[i] = copy;
+    } else if (copiesCurrent) {
+      copy = rt::buffer_create(layer_bytes(w, h), rt::buffer_fixed, 1);
+      in.pixels[i] = copy;
+    } else {
+      in.made[i] = rt::buffer_create(layer_bytes(w, h), rt::buffer_fixed, 1);
+      in.pixels[i] = in.made[i];
+    }
+    if (!copiesCurrent || !fits) rt::buffer_get_surface(in.pixels[i], tab.surfImageIntermediateStitch[i], 0);
+  }
+}
+
+}  // namespace
+
+void image_generate_centroids(Controller& c, double count, bool useDmc, bool allowSubstitutes) {
+  ImageTab& tab = c.image[c.projectState.tabIndex];
+  // The layers travel in their pixel copies when those are of the surface's
+  // size (a 500 x 500 chart's three layers are 69 MB: no fresh memory), else
+  // in buffers made here.
+  LayerInputs in;
+  gather_inputs(tab, false, in);
+  const bool reduced = reduce(c, count, useDmc, allowSubstitutes, in.pixels, in.sizes);
+  for (size_t i = 0; i < 3; ++i) {
+    if (in.pixels[i].is_none()) continue;
+    if (reduced)
+      rt::buffer_set_surface(in.pixels[i], tab.surfImageIntermediateStitch[i], 0);
+    else if (in.made[i].is_none())  // the surfaces keep their pixels, and so do the pixel copies
+      rt::buffer_get_surface(in.pixels[i], tab.surfImageIntermediateStitch[i], 0);
+  }
+}
+
+bool image_generate_centroids_in_pixel_copies(Controller& c, double count, bool useDmc, bool allowSubstitutes) {
+  ImageTab& tab = c.image[c.projectState.tabIndex];
+  LayerInputs in;
+  gather_inputs(tab, true, in);
+  if (!reduce(c, count, useDmc, allowSubstitutes, in.pixels, in.sizes)) return false;
+  for (size_t i = 0; i < 3; ++i)
+    if (!in.pixels[i].is_none()) rt::buffer_set_surface(in.pixels[i], tab.surfImageIntermediateStitch[i], 0);
+  return true;
 }
 
 }  // namespace tavrin

@@ -12,6 +12,12 @@ struct Controller;
 // refuses, the list stays empty, the surfaces keep their pixels and the debug
 // output gets "Failed to generate centroids.".
 void image_generate_centroids(Controller& c, double count, bool useDmc, bool allowSubstitutes);
+// The same reduction of pixels the intermediate surfaces' pixel copies already
+// hold (a copy missing or not of its surface's size is read from the surface
+// first): the copies are reduced in place and the result written into the
+// surfaces. False when the library refuses; the surfaces are then
+// untouched.
+bool image_generate_centroids_in_pixel_copies(Controller& c, double count, bool useDmc, bool allowSubstitutes);
 
 // Stash status text of a record's status (0 none, 1 "in stash", 2 "not in
 // stash", 3 "sub from stash"; clamped to 0..3, fraction dropped).

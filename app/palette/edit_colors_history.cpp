@@ -56,24 +56,24 @@ void restore_palette(rt::DsList list, const std::vector<SavedPaletteRow>& rows) 
   }
 }
 
-}  // namespace
-
-void image_edit_colors_add_to_undo_redo_list(Controller& c) {
+// Records the step from the pixel copies, refreshed from the surfaces first
+// with `refresh` (a copy missing or of the wrong size always is).
+void add_step(Controller& c, bool refresh) {
   const int slot = c.projectState.tabIndex;
   ImageTab& tab = c.image[slot];
   PaletteTab& pal = c.palette[slot];
 
-  // The pixel copies refreshed from the surfaces are what gets compressed; a
-  // copy of the right size is reused. A layer without a surface goes as none
-  // and keeps its copy.
+  // The pixel copies are what gets compressed; a copy of the right size is
+  // reused. A layer without a surface goes as none and keeps its copy.
   std::vector<rt::Buffer> inputs(3, rt::Buffer::none());
   for (size_t i = 0; i < 3; ++i) {
     const rt::Surface s = tab.surfImageIntermediateStitch[i];
     if (!rt::surface_exists(s)) continue;
     const int64_t n = layer_bytes(rt::surface_get_width(s), rt::surface_get_height(s));
     Owned<rt::Buffer>& copy = tab.buffImageIntermediateStitch[i];
-    if (!rt::buffer_exists(copy) || rt::buffer_get_size(copy) != n) copy = rt::buffer_create(n, rt::buffer_fixed, 1);
-    rt::buffer_get_surface(copy, s, 0);
+    const bool fits = rt::buffer_exists(copy) && rt::buffer_get_size(copy) == n;
+    if (!fits) copy = rt::buffer_create(n, rt::buffer_fixed, 1);
+    if (refresh || !fits) rt::buffer_get_surface(copy, s, 0);
     inputs[i] = copy;
   }
 
@@ -104,6 +104,12 @@ void image_edit_colors_add_to_undo_redo_list(Controller& c) {
     --pal.imageEditColorsUndoRedoIndex;
   }
 }
+
+}  // namespace
+
+void image_edit_colors_add_to_undo_redo_list(Controller& c) { add_step(c, true); }
+
+void image_edit_colors_add_step_from_pixel_copies(Controller& c) { add_step(c, false); }
 
 void image_edit_colors_clear_undo_redo(Controller& c) {
   PaletteTab& pal = c.palette[c.projectState.tabIndex];

@@ -11,6 +11,10 @@ struct Controller;
 // compression adds nothing and changes nothing ("Edit Colors: compression
 // failed, undo step not added").
 void image_edit_colors_add_to_undo_redo_list(Controller& c);
+// The same step from the pixel copies as they are, for a caller whose copies
+// already hold the surfaces' pixels (a copy missing or not of its surface's
+// size is still read from the surface).
+void image_edit_colors_add_step_from_pixel_copies(Controller& c);
 // Frees every step; the index becomes -1.
 void image_edit_colors_clear_undo_redo(Controller& c);
 // Steps back (forward false) or forward and restores that step's layers,

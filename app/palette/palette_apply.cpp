@@ -2,7 +2,9 @@
 // carry, and remapping the layers to the palette through ExecuteCentroidsLab.
 #include "palette/palette_apply.hpp"
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <vector>
 
@@ -25,27 +27,73 @@ constexpr double kSimplifyFailedTime = 120;
 class ColourPresence {
  public:
   void mark(uint32_t colour) { bits_[colour >> 6] |= uint64_t{1} << (colour & 63); }
-  // A colour value counts when it is a whole number from 0 to 0xFFFFFF.
-  bool has(double colour) const {
-    if (!(colour >= 0 && colour <= 0xFFFFFF) || std::floor(colour) != colour) return false;
-    const auto v = static_cast<uint32_t>(colour);
-    return (bits_[v >> 6] >> (v & 63)) & 1;
-  }
+  void unmark(uint32_t colour) { bits_[colour >> 6] &= ~(uint64_t{1} << (colour & 63)); }
+  bool test(uint32_t colour) const { return (bits_[colour >> 6] >> (colour & 63)) & 1; }
 
  private:
   std::vector<uint64_t> bits_ = std::vector<uint64_t>((1u << 24) / 64);
 };
 
-// The pixel copy of intermediate layer i refreshed from its surface, made
-// anew when it is missing or of another size; none when the surface is.
-rt::Buffer refresh_pixel_copy(ImageTab& tab, size_t i) {
+// A palette entry's colour value when it is a whole number from 0 to
+// 0xFFFFFF; -1 otherwise (such an entry is never kept).
+int64_t entry_colour(const rt::Value& entry) {
+  const rt::Value colour = rt::is_map(entry) ? rt::ds_map_find_value(rt::as_map(entry), "color") : rt::Value();
+  if (!rt::is_number(colour)) return -1;
+  const double v = rt::as_number(colour);
+  if (!(v >= 0 && v <= 0xFFFFFF) || std::floor(v) != v) return -1;
+  return static_cast<int64_t>(v);
+}
+
+// The pixel copy of intermediate layer i: refreshed from its surface when
+// `refresh` is set or when it is missing or of another size (then made
+// anew); none when the surface is missing.
+rt::Buffer pixel_copy(ImageTab& tab, size_t i, bool refresh) {
   const rt::Surface s = tab.surfImageIntermediateStitch[i];
   if (!rt::surface_exists(s)) return rt::Buffer::none();
   const int64_t n = layer_bytes(rt::surface_get_width(s), rt::surface_get_height(s));
   Owned<rt::Buffer>& copy = tab.buffImageIntermediateStitch[i];
-  if (!rt::buffer_exists(copy) || rt::buffer_get_size(copy) != n) copy = rt::buffer_create(n, rt::buffer_fixed, 1);
-  rt::buffer_get_surface(copy, s, 0);
+  if (!rt::buffer_exists(copy) || rt::buffer_get_size(copy) != n) {
+    copy = rt::buffer_create(n, rt::buffer_fixed, 1);
+    refresh = true;
+  }
+  if (refresh) rt::buffer_get_surface(copy, s, 0);
   return copy;
+}
+
+// Drops the entries whose colour no pixel with alpha other than 0 of the
+// pixel copies carries. The scan stops once every entry's colour is found.
+void prune(ImageTab& tab, bool refresh) {
+  static_assert(std::endian::native == std::endian::little, "pixels are read as little-endian words");
+  const rt::DsList list = palette_list(tab);
+  const int64_t entries = rt::ds_list_size(list);
+  // The colours still looked for; a found one is unmarked.
+  ColourPresence sought;
+  int64_t left = 0;
+  for (int64_t k = 0; k < entries; ++k) {
+    const int64_t v = entry_colour(rt::ds_list_find_value(list, k));
+    if (v < 0 || sought.test(static_cast<uint32_t>(v))) continue;
+    sought.mark(static_cast<uint32_t>(v));
+    ++left;
+  }
+  for (size_t i = 0; i < 3; ++i) {
+    const rt::Buffer copy = pixel_copy(tab, i, refresh);
+    if (copy.is_none() || left == 0) continue;
+    const auto* p = static_cast<const uint8_t*>(rt::buffer_get_address(copy));
+    const int64_t n = rt::buffer_get_size(copy) / 4;
+    for (int64_t j = 0; j < n && left > 0; ++j) {
+      uint32_t px;
+      std::memcpy(&px, p + 4 * j, sizeof px);
+      if ((px >> 24) == 0) continue;
+      const uint32_t rgb = px & 0xFFFFFFu;
+      if (!sought.test(rgb)) continue;
+      sought.unmark(rgb);
+      --left;
+    }
+  }
+  for (int64_t k = entries - 1; k >= 0; --k) {
+    const int64_t v = entry_colour(rt::ds_list_find_value(list, k));
+    if (v < 0 || sought.test(static_cast<uint32_t>(v))) palette_list_delete(list, k);
+  }
 }
 
 void simplify_failed(Controller& c) {
@@ -55,24 +103,9 @@ void simplify_failed(Controller& c) {
 
 }  // namespace
 
-void image_prune_duplicate_centroids(Controller& c) {
-  ImageTab& tab = c.image[c.projectState.tabIndex];
-  ColourPresence present;
-  for (size_t i = 0; i < 3; ++i) {
-    const rt::Buffer copy = refresh_pixel_copy(tab, i);
-    if (copy.is_none()) continue;
-    const auto* p = static_cast<const uint8_t*>(rt::buffer_get_address(copy));
-    const int64_t n = rt::buffer_get_size(copy);
-    for (int64_t j = 0; j + 3 < n; j += 4)
-      if (p[j + 3] != 0) present.mark(p[j] | uint32_t{p[j + 1]} << 8 | uint32_t{p[j + 2]} << 16);
-  }
-  const rt::DsList list = palette_list(tab);
-  for (int64_t k = rt::ds_list_size(list) - 1; k >= 0; --k) {
-    const rt::Value entry = rt::ds_list_find_value(list, k);
-    const rt::Value colour = rt::is_map(entry) ? rt::ds_map_find_value(rt::as_map(entry), "color") : rt::Value();
-    if (!rt::is_number(colour) || !present.has(rt::as_number(colour))) palette_list_delete(list, k);
-  }
-}
+void image_prune_duplicate_centroids(Controller& c) { prune(c.image[c.projectState.tabIndex], true); }
+
+void image_prune_centroids_to_pixel_copies(Controller& c) { prune(c.image[c.projectState.tabIndex], false); }
 
 void image_execute_centroids(Controller& c, const std::string& folder) {
   ImageTab& tab = c.image[c.projectState.tabIndex];

@@ -18,6 +18,15 @@ constexpr int64_t kCountBlockSize = TAVRIN_COLOUR_UNIQUE_FIRST + kCountedLayers 
 }  // namespace
 
 void image_count_unique_colors(Controller& c, const LayerBuffers& buffers) {
+  std::array<LayerPixels, 3> layers;
+  for (size_t i = 0; i < layers.size(); ++i) {
+    const rt::Buffer b = buffers[i];
+    if (rt::buffer_exists(b)) layers[i] = {rt::buffer_get_address(b), rt::buffer_get_size(b)};
+  }
+  image_count_unique_colors(c, layers);
+}
+
+void image_count_unique_colors(Controller& c, const std::array<LayerPixels, 3>& layers) {
   ImageTab& t = c.image[c.projectState.tabIndex];
   const int64_t sizes[kCountedLayers][2] = {{t.imageMainStitchWidth, t.imageMainStitchHeight},
                                             {t.imagePartialStitchWidth, t.imagePartialStitchHeight},
@@ -30,9 +39,9 @@ void image_count_unique_colors(Controller& c, const LayerBuffers& buffers) {
   for (int i = 0; i < kCountedLayers; ++i) {
     const int64_t entry = TAVRIN_COLOUR_UNIQUE_FIRST + int64_t{i} * TAVRIN_COLOUR_UNIQUE_ENTRY_SIZE;
     const int64_t n = sizes[i][0] > 0 && sizes[i][1] > 0 ? sizes[i][0] * sizes[i][1] : 0;
-    const rt::Buffer b = buffers[static_cast<size_t>(i)];
-    const bool usable = n > 0 && n <= INT32_MAX && rt::buffer_exists(b) && rt::buffer_get_size(b) >= n * 4;
-    ext::put_address(block, entry + TAVRIN_COLOUR_UNIQUE_ENTRY_PIXELS, usable ? rt::buffer_get_address(b) : nullptr);
+    const LayerPixels& l = layers[static_cast<size_t>(i)];
+    const bool usable = n > 0 && n <= INT32_MAX && l.data != nullptr && l.bytes >= n * 4;
+    ext::put_address(block, entry + TAVRIN_COLOUR_UNIQUE_ENTRY_PIXELS, usable ? l.data : nullptr);
     ext::put_s32(block, entry + TAVRIN_COLOUR_UNIQUE_ENTRY_PIXEL_COUNT, usable ? static_cast<int32_t>(n) : 0);
     ext::put_s32(block, entry + TAVRIN_COLOUR_UNIQUE_ENTRY_RESULT, -1);
   }

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "image/image_state.hpp"
+#include "image/layer_buffers.hpp"
 
 namespace tavrin {
 
@@ -84,6 +85,9 @@ void image_deconfetti_area(rt::Surface surface, int w, int h, int ax, int ay, in
 
 // Counts the distinct colours of the given raw layers into the tab's totals.
 void image_count_unique_colors(Controller& c, const LayerBuffers& buffers);
+// The same from pixels where they lie (a surface's own memory, say); data
+// null for an absent layer.
+void image_count_unique_colors(Controller& c, const std::array<LayerPixels, 3>& layers);
 // Recounts from the current layers when the tab's count is unknown; true
 // when the count is known afterwards.
 bool image_ensure_colour_count(Controller& c);

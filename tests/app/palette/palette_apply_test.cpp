@@ -64,6 +64,57 @@ TEST_F(PaletteApply, PruneKeepsColoursThatOccur) {
   EXPECT_TRUE(rows().empty());
 }
 
+// Every pixel copy is refreshed, or with the as-is variant none, whether or
+// not the scan had to read it; the verdict is the same either way when the
+// copies hold the surfaces' pixels.
+TEST_F(PaletteApply, PruneRefreshesEveryCopyOrNone) {
+  const uint32_t red = rgba(255, 0, 0), green = rgba(0, 255, 0), none = rgba(0, 0, 0, 0);
+  struct Case {
+    const char* name;
+    void (*prune)(Controller&);
+    bool refreshes;
+  };
+  const Case cases[] = {{"refreshing", image_prune_duplicate_centroids, true},
+                        {"as is", image_prune_centroids_to_pixel_copies, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    // Both colours are on the main layer: nothing past it decides.
+    layers({red, green}, Pixels(8, none), Pixels(128, none));
+    Pixels back(128, none);
+    back[5] = red;
+    tab().surfImageIntermediateStitch[2] = surface_of(16, 8, back);
+    palette_list_clear(palette_list(tab()));
+    add_row(0x0000FF, "red");
+    add_row(0x00FF00, "green");
+    k.prune(control);
+    EXPECT_EQ(rows().size(), 2u);
+    EXPECT_EQ(pixels_of(tab().buffImageIntermediateStitch[2].get()), k.refreshes ? back : Pixels(128, none));
+  }
+}
+
+// A colour found only in the last layer, after the others were found
+// earlier, is kept; one the copies lack is dropped even when the surface
+// carries it (the as-is variant reads the copies).
+TEST_F(PaletteApply, PruneAsIsReadsEveryLayerUntilAllAreFound) {
+  const uint32_t red = rgba(255, 0, 0), green = rgba(0, 255, 0), none = rgba(0, 0, 0, 0);
+  Pixels back(128, none);
+  back[127] = green;
+  Pixels part(8, none);
+  part[3] = rgba(0, 0, 255, 1);  // alpha 1 counts
+  layers({red, none}, part, back);
+  tab().surfImageIntermediateStitch[0] = surface_of(2, 1, {red, rgba(0x12, 0x34, 0x56)});
+  add_row(0x0000FF, "red");
+  add_row(0x00FF00, "green");
+  add_row(0xFF0000, "blue");
+  add_row(0x563412, "only on the surface");
+  add_row(0x0000FF, "red again");
+  add_row(0.5, "not a colour");
+  image_prune_centroids_to_pixel_copies(control);
+  std::vector<std::string> names;
+  for (const Row& r : rows()) names.push_back(r.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"red", "green", "blue", "red again"}));
+}
+
 TEST_F(PaletteApply, RemapWritesThePaletteFileAndRecolours) {
   ASSERT_TRUE(create_lab_lookup_table(dir.path()));
   const uint32_t hidden = rgba(7, 8, 9, 0);

@@ -7,7 +7,7 @@
 #include "image/tab/blocks.hpp"
 #include "image/tab/previews/working_copies.hpp"
 #include "lib/spinner.hpp"
-#include "rt/buffer.hpp"
+#include "rt/gfx_surface.hpp"
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_sprite.hpp"
 #include "shell/controller.hpp"
@@ -23,35 +23,26 @@ ImageAdjustment adjustment_of(const ImageTab& t) {
 }
 
 // Adjusts copies of the n layers and counts the result's colours. Each layer
-// is copied once into its pixel buffer, adjusted there and copied once into
-// the working surface; the buffers serve as the count's and are kept for the
-// next preview.
+// is copied once into its working copy, which is adjusted and counted where
+// its pixels lie; no pixel copy is kept.
 void compute(Controller& c, ImageTab& t, int n) {
   LoadingWheelScope wheel(c.lib);
   const ImageAdjustment kind = adjustment_of(t);
-  LayerBuffers counted{rt::Buffer::none(), rt::Buffer::none(), rt::Buffer::none()};
+  std::array<LayerPixels, 3> counted;
   for (int k = 0; k < 3; ++k) {
     const size_t i = static_cast<size_t>(k);
+    t.buffImageIntermediateStitch[i].reset();
     if (k >= n) {
       t.surfImageIntermediateStitch[i].reset();
-      t.buffImageIntermediateStitch[i].reset();
       continue;
     }
     const auto [w, h] = layer_size(t, k);
     const rt::Surface copy = take_working_copy(t, k, w, h);
-    Owned<rt::Buffer>& pixels = t.buffImageIntermediateStitch[i];
-    if (!rt::buffer_exists(pixels) || rt::buffer_get_size(pixels) != layer_bytes(w, h))
-      pixels = rt::buffer_create(layer_bytes(w, h), rt::buffer_fixed, 1);
-    const rt::Surface layer = layer_surface(t, k);
-    if (rt::surface_exists(layer) && rt::surface_get_width(layer) == w && rt::surface_get_height(layer) == h) {
-      rt::buffer_get_surface(pixels, layer, 0);
-    } else {  // a layer of another size: what of it fits the copy
-      rt::surface_copy(copy, 0, 0, layer);
-      rt::buffer_get_surface(pixels, copy, 0);
-    }
-    image_adjust_pixels(kind, rt::buffer_get_address(pixels), w, h, t.imageSliderVal);
-    rt::buffer_set_surface(pixels, copy, 0);
-    counted[i] = pixels;
+    // A layer of another size gives what of it fits the copy.
+    rt::surface_copy(copy, 0, 0, layer_surface(t, k));
+    const rt::SurfacePixels px = rt::surface_pixels(copy);
+    image_adjust_pixels(kind, px.data, w, h, t.imageSliderVal);
+    counted[i] = {px.data, px.size_bytes()};
   }
   image_count_unique_colors(c, counted);
 }

@@ -3,6 +3,7 @@
 // comes back from its pixel copies; any other is computed and recorded as a
 // step. Working copies and pixel copies of the chart's size are reused, so a
 // recompute copies pixels instead of making whole layers anew.
+#include "image/layer_buffers.hpp"
 #include "image/tab/blocks.hpp"
 #include "image/tab/lazy_cache.hpp"
 #include "image/tab/previews/working_copies.hpp"
@@ -37,19 +38,43 @@ void restore(ImageTab& t) {
   }
 }
 
+// Each layer is read straight into its working copy's pixel copy (reused
+// when of the layer's size), reduced there and written once into the working
+// copy; pruning and the step read the pixel copies as they are. A layer
+// surface not of its recorded size goes through its working copy, as the
+// copy shows it.
 void compute(Controller& c, ImageTab& t, int n) {
   drop_working_copies(t);
-  for (int k = 0; k < n; ++k) {
-    const auto [w, h] = layer_size(t, k);
-    rt::surface_copy(take_working_copy(t, k, w, h), 0, 0, layer_surface(t, k));
+  auto read_layers = [&] {
+    for (int k = 0; k < n; ++k) {
+      const auto [w, h] = layer_size(t, k);
+      const rt::Surface copy = take_working_copy(t, k, w, h);
+      const rt::Surface layer = layer_surface(t, k);
+      Owned<rt::Buffer>& pixels = t.buffImageIntermediateStitch[static_cast<size_t>(k)];
+      if (!rt::buffer_exists(pixels) || rt::buffer_get_size(pixels) != layer_bytes(w, h))
+        pixels = rt::buffer_create(layer_bytes(w, h), rt::buffer_fixed, 1);
+      if (rt::surface_get_width(layer) == w && rt::surface_get_height(layer) == h) {
+        rt::buffer_get_surface(pixels, layer, 0);
+      } else {
+        rt::surface_copy(copy, 0, 0, layer);
+        rt::buffer_get_surface(pixels, copy, 0);
+      }
+    }
+  };
+  read_layers();
+  if (!image_generate_centroids_in_pixel_copies(c, t.imageSliderVal, t.imageToggleEditColorsUseDmc,
+                                                t.imageToggleEditColorsSubstituteWithStash)) {
+    // Unreduced: the working copies show the layers and the pixel copies
+    // hold them again.
+    read_layers();
+    for (int k = 0; k < n; ++k) {
+      const size_t i = static_cast<size_t>(k);
+      rt::buffer_set_surface(t.buffImageIntermediateStitch[i], t.surfImageIntermediateStitch[i], 0);
+    }
   }
-  // The reduction reads each copy into its pixel copy (reused when of the
-  // layer's size) and writes the reduced pixels back.
-  image_generate_centroids(c, t.imageSliderVal, t.imageToggleEditColorsUseDmc,
-                           t.imageToggleEditColorsSubstituteWithStash);
-  image_prune_duplicate_centroids(c);
+  image_prune_centroids_to_pixel_copies(c);
   scroll_left_pane_list_to_top(c);
-  image_edit_colors_add_to_undo_redo_list(c);
+  image_edit_colors_add_step_from_pixel_copies(c);
 }
 
 }  // namespace

@@ -4,6 +4,10 @@
 // for the wand, are rebuilt from the region).
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 #include "image/edit/image_tools.hpp"
 #include "image/edit/piece_layers.hpp"
@@ -24,6 +28,87 @@ namespace {
 
 // Largest side of a border picture.
 constexpr double kOverlayMaxSide = 12000;
+
+// Border pictures already cut, by phase, for one set of the other inputs
+// (size, spacing, line width and, for the wand, the outline's pixels). The
+// gaps cycle through spacing + 1 phases, so once a cycle has been drawn a
+// frame copies the stored pixels instead of drawing the gap lines.
+class CutBorderCache {
+ public:
+  struct Key {
+    double w = 0, h = 0, step = 0, lineWidth = 0;
+    bool operator==(const Key&) const = default;
+  };
+  // Whether a whole cycle of pictures of that many pixels fits the budget;
+  // a border that does not is cut every frame as it comes.
+  static bool fits(int64_t pixels, double step) { return (step + 1) * static_cast<double>(pixels) * 4 <= kBudget; }
+  // The pixels stored for the phase, or null; a different key or source
+  // empties the cache first.
+  const std::vector<uint32_t>* find(const Key& key, const uint8_t* source, size_t sourceBytes, double phase) {
+    if (!(key == key_) || sourceBytes != source_.size() ||
+        (sourceBytes > 0 && std::memcmp(source, source_.data(), sourceBytes) != 0)) {
+      key_ = key;
+      source_.assign(source, source + sourceBytes);
+      entries_.clear();
+      bytes_ = 0;
+      return nullptr;
+    }
+    for (const auto& [p, pixels] : entries_)
+      if (p == phase) return &pixels;
+    return nullptr;
+  }
+  // Stores the pixels of the phase for the key and source of the last find,
+  // dropping the oldest pictures past the budget.
+  void store(double phase, std::vector<uint32_t> pixels) {
+    bytes_ += pixels.size() * 4;
+    entries_.emplace_back(phase, std::move(pixels));
+    while (bytes_ > kBudget && entries_.size() > 1) {
+      bytes_ -= entries_.front().second.size() * 4;
+      entries_.erase(entries_.begin());
+    }
+  }
+
+ private:
+  static constexpr size_t kBudget = size_t{16} << 20;
+  Key key_;
+  std::vector<uint8_t> source_;
+  std::vector<std::pair<double, std::vector<uint32_t>>> entries_;
+  size_t bytes_ = 0;
+};
+
+CutBorderCache& selection_border_cache() {
+  static CutBorderCache cache;
+  return cache;
+}
+CutBorderCache& wand_border_cache() {
+  static CutBorderCache cache;
+  return cache;
+}
+
+// The rows [y0, y1) of columns [x0, x1) of a picture w pixels wide, copied
+// out of it (to out, appended) or into it (from in, advanced).
+void strip_out(const uint32_t* px, int w, int x0, int x1, int y0, int y1, std::vector<uint32_t>& out) {
+  for (int y = y0; y < y1; ++y) out.insert(out.end(), px + int64_t{y} * w + x0, px + int64_t{y} * w + x1);
+}
+void strip_in(uint32_t* px, int w, int x0, int x1, int y0, int y1, const uint32_t*& in) {
+  for (int y = y0; y < y1; ++y, in += x1 - x0) std::memcpy(px + int64_t{y} * w + x0, in, size_t(x1 - x0) * 4);
+}
+
+// The four edge strips (three pixels deep) of a w x h rectangle border
+// picture, the only pixels it holds: top, bottom, then left and right row by
+// row. With `in` they are written back in the same order.
+void edge_strips(uint32_t* px, int w, int h, std::vector<uint32_t>* out, const uint32_t* in) {
+  auto part = [&](int x0, int x1, int y0, int y1) {
+    if (out != nullptr)
+      strip_out(px, w, x0, x1, y0, y1, *out);
+    else
+      strip_in(px, w, x0, x1, y0, y1, in);
+  };
+  part(0, w, 0, 3);
+  part(0, w, h - 3, h);
+  part(0, 3, 3, h - 3);
+  part(w - 3, w, 3, h - 3);
+}
 
 // Draws the part of the gap line from (ax, ay) along (-L, L) that can touch
 // the band x0..x1 or y0..y1 (the other axis unbounded), the line's end moved
@@ -90,16 +175,48 @@ bool selection_overlay(Controller& c, ImageTab& t) {
     return false;
   }
   Owned<rt::Surface>& border = t.surfImageSelectOutline;
+  bool made = false;
   if (!rt::surface_exists(border) || rt::surface_get_width(border) != w || rt::surface_get_height(border) != h) {
     border.reset();
     border = rt::surface_create(static_cast<int>(w), static_cast<int>(h));
+    made = true;
   }
   four_lines(x1, y1, w, h, rt::c_black);
-  rt::surface_set_target(border);
-  rt::draw_clear_alpha(rt::Colour{0}, 0);
-  four_lines(0, 0, w, h, rt::c_white);
-  rt::surface_reset_target();
-  cut_gaps(c, border, w, h, cs, std::floor(z) + 5, 2, 0, true);
+  const double lineWidth = std::floor(z) + 5;
+  const int iw = static_cast<int>(w), ih = static_cast<int>(h);
+  // Past 6 x 6 the picture holds only its edge strips: those of each phase
+  // are kept (when a cycle of them fits the cache) and written back instead
+  // of drawn again.
+  const double step = overlay_gap_spacing(cs);
+  const bool strips = w >= 7 && h >= 7 && CutBorderCache::fits(2 * int64_t{iw} * 3 + 2 * int64_t{ih - 6} * 3, step);
+  CutBorderCache& cache = selection_border_cache();
+  double& phase = c.imageState.imageMagicWandSelectAnimate;
+  const std::vector<uint32_t>* kept = nullptr;
+  if (strips) {
+    phase = overlay_next_phase(phase, step);
+    kept = cache.find({w, h, step, lineWidth}, nullptr, 0, phase);
+  }
+  if (kept != nullptr) {
+    if (made) {
+      rt::surface_set_target(border);
+      rt::draw_clear_alpha(rt::Colour{0}, 0);
+      rt::surface_reset_target();
+    }
+    edge_strips(reinterpret_cast<uint32_t*>(rt::surface_pixels(border).data), iw, ih, nullptr, kept->data());
+  } else {
+    rt::surface_set_target(border);
+    rt::draw_clear_alpha(rt::Colour{0}, 0);
+    four_lines(0, 0, w, h, rt::c_white);
+    rt::surface_reset_target();
+    if (strips) {
+      overlay_cut_gaps(border, w, h, phase, step, lineWidth, 2, 0, true);
+      std::vector<uint32_t> pixels;
+      edge_strips(reinterpret_cast<uint32_t*>(rt::surface_pixels(border).data), iw, ih, &pixels, nullptr);
+      cache.store(phase, std::move(pixels));
+    } else {
+      cut_gaps(c, border, w, h, cs, lineWidth, 2, 0, true);
+    }
+  }
   // Only the picture's edges hold pixels: drawn as four strips three pixels
   // deep instead of the whole (transparent) inside.
   if (w < 7 || h < 7) {
@@ -153,11 +270,40 @@ void wand_overlay(Controller& c, ImageTab& t) {
     return;
   }
   rt::draw_surface_ext(t.surfImageMagicWandOutline, x, y, 1, 1, 0, rt::c_black, 1);
-  rt::surface_set_target(border);
-  rt::draw_clear_alpha(rt::Colour{0}, 0);
-  rt::draw_surface(t.surfImageMagicWandOutline, 0, 0);
-  rt::surface_reset_target();
-  cut_gaps(c, border, w, h, s, std::floor(z * f) + 5, 30, 30, false);
+  const double lineWidth = std::floor(z * f) + 5;
+  const rt::Surface outline = t.surfImageMagicWandOutline;
+  auto draw_outline = [&] {
+    rt::surface_set_target(border);
+    rt::draw_clear_alpha(rt::Colour{0}, 0);
+    rt::draw_surface(outline, 0, 0);
+    rt::surface_reset_target();
+  };
+  const int bw = rt::surface_get_width(border), bh = rt::surface_get_height(border);
+  // The cut pictures of a border of the outline's size are kept per phase,
+  // for as long as the outline's pixels stay the same.
+  const double step = overlay_gap_spacing(s);
+  if (bw == rt::surface_get_width(outline) && bh == rt::surface_get_height(outline) && w == bw && h == bh &&
+      CutBorderCache::fits(int64_t{bw} * bh, step)) {
+    CutBorderCache& cache = wand_border_cache();
+    double& phase = c.imageState.imageMagicWandSelectAnimate;
+    phase = overlay_next_phase(phase, step);
+    const size_t bytes = static_cast<size_t>(bw) * static_cast<size_t>(bh) * 4;
+    // Read through a buffer: the outline's own pixels count as unchanged.
+    Owned<rt::Buffer> source = rt::buffer_create(static_cast<int64_t>(bytes), rt::buffer_fixed, 1);
+    rt::buffer_get_surface(source, outline, 0);
+    const auto* from = static_cast<const uint8_t*>(rt::buffer_get_address(source));
+    if (const std::vector<uint32_t>* kept = cache.find({w, h, step, lineWidth}, from, bytes, phase)) {
+      std::memcpy(rt::surface_pixels(border).data, kept->data(), bytes);
+    } else {
+      draw_outline();
+      overlay_cut_gaps(border, w, h, phase, step, lineWidth, 30, 30, false);
+      const auto* p = reinterpret_cast<const uint32_t*>(rt::surface_pixels(border).data);
+      cache.store(phase, std::vector<uint32_t>(p, p + bytes / 4));
+    }
+  } else {
+    draw_outline();
+    cut_gaps(c, border, w, h, s, lineWidth, 30, 30, false);
+  }
   rt::draw_surface(border, x, y);
 }
 

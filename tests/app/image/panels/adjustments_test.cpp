@@ -2,6 +2,7 @@
 #include "dialogs/kinds.hpp"
 #include "dialogs/message_box.hpp"
 #include "image/edit/image_tools.hpp"
+#include "image/layer_buffers.hpp"
 #include "rt/instance.hpp"
 #include "panels_fixture.hpp"
 
@@ -96,6 +97,59 @@ TEST_F(Adjustments, AChartWithoutSubLayersIsAdjustedOnItsMainLayer) {
   EXPECT_FALSE(tab().imageToggleSaturation);
   EXPECT_EQ(tab().listCompressedUndoRedo.size(), undo + 1);
   EXPECT_EQ(tab().imagePartialStitchWidth, -1);
+}
+
+// The preview of each adjustment is the adjustment run on a pixel copy of
+// every layer (partial alpha included), with the colour count of those
+// copies.
+TEST_F(Adjustments, ThePreviewIsTheAdjustmentOfCopiesOfTheLayers) {
+  struct Case {
+    const char* name;
+    void (*toggle)(Controller&);
+    ImageAdjustment kind;
+  };
+  const Case cases[] = {{"brightness", image_toggle_brightness, ImageAdjustment::brightness},
+                        {"saturation", image_toggle_saturation, ImageAdjustment::saturation},
+                        {"sharpen", image_toggle_sharpen, ImageAdjustment::sharpness}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    make_coloured(12, 8, 6, 2);
+    rt::SurfacePixels part = rt::surface_pixels(tab().surfImagePartialStitch);
+    for (int i = 0; i < 384; i += 5) {
+      const uint32_t q = rgba(200 - i / 4, 30 + i / 3, 90, i % 2 ? 255 : 100);
+      std::memcpy(part.data + int64_t{i} * 4, &q, 4);
+    }
+    rt::SurfacePixels back = rt::surface_pixels(tab().surfImageBackStitch);
+    for (int i = 0; i < 6144; i += 97) {
+      const uint32_t b = rgba(10, 20 + i / 64, 30);
+      std::memcpy(back.data + int64_t{i} * 4, &b, 4);
+    }
+    k.toggle(control);
+    tab().imageSliderVal = 80;
+    frame();
+    const std::array<double, 4> totals = tab().imageTotalUniqueColors;
+
+    LayerBuffers expected;
+    const rt::Surface layers[3] = {tab().surfImageMainStitch, tab().surfImagePartialStitch, tab().surfImageBackStitch};
+    for (size_t i = 0; i < 3; ++i) {
+      const int w = rt::surface_get_width(layers[i]), h = rt::surface_get_height(layers[i]);
+      expected[i] = rt::buffer_create(int64_t{w} * h * 4, rt::buffer_fixed, 1);
+      rt::buffer_get_surface(expected[i], layers[i], 0);
+      image_adjust_pixels(k.kind, rt::buffer_get_address(expected[i]), w, h, 80);
+      rt::Buffer shown = rt::buffer_create(int64_t{w} * h * 4, rt::buffer_fixed, 1);
+      rt::buffer_get_surface(shown, tab().surfImageIntermediateStitch[i], 0);
+      EXPECT_EQ(std::memcmp(rt::buffer_get_address(shown), rt::buffer_get_address(expected[i]), size_t(w) * h * 4), 0)
+          << "layer " << i;
+      rt::buffer_delete(shown);
+    }
+    const rt::SurfacePixels main = rt::surface_pixels(tab().surfImageMainStitch);
+    EXPECT_NE(std::memcmp(main.data, rt::buffer_get_address(expected[0]), size_t(main.size_bytes())), 0)
+        << "the adjustment changes the chart";
+    image_count_unique_colors(control, expected);
+    EXPECT_EQ(totals, tab().imageTotalUniqueColors);
+    for (rt::Buffer b : expected) rt::buffer_delete(b);
+    k.toggle(control);
+  }
 }
 
 TEST_F(Adjustments, ADialogHidesTheCardsAndThePreviewStays) {

@@ -6,6 +6,9 @@
 #include "image/edit/image_tools.hpp"
 #include "image/tab/colour_list.hpp"
 #include "lib/program_state.hpp"
+#include "palette/colour_reduction.hpp"
+#include "palette/edit_colors_history.hpp"
+#include "palette/palette_apply.hpp"
 #include "panels_fixture.hpp"
 #include "rt/instance.hpp"
 
@@ -151,6 +154,108 @@ TEST_F(EditColors, ApplyWritesThePreviewAsOneStepAndToastsOnlyForDmc) {
     EXPECT_EQ(rows(), 0);
     EXPECT_EQ(control.ui.toastMessage == "All colors converted to DMC colors" && control.ui.toastTimer > 0, dmc);
   }
+}
+
+namespace {
+
+std::vector<uint8_t> bytes_of(rt::Buffer b) {
+  const auto* p = static_cast<const uint8_t*>(rt::buffer_get_address(b));
+  return std::vector<uint8_t>(p, p + rt::buffer_get_size(b));
+}
+std::vector<uint8_t> bytes_of(rt::Surface s) {
+  rt::Buffer b = rt::buffer_create(int64_t{rt::surface_get_width(s)} * rt::surface_get_height(s) * 4, rt::buffer_fixed, 1);
+  rt::buffer_get_surface(b, s, 0);
+  std::vector<uint8_t> out = bytes_of(b);
+  rt::buffer_delete(b);
+  return out;
+}
+
+// What a preview leaves: working copies, pixel copies, palette rows and the
+// recorded step's frames.
+struct Result {
+  std::vector<std::vector<uint8_t>> surfaces, copies, frames;
+  std::vector<std::pair<double, std::string>> rows;
+};
+
+}  // namespace
+
+// The preview gives exactly what the Edit Colors operations give when run on
+// fresh copies of the layers (quarter and back stitches, partial alpha
+// included); a refused reduction shows the layers unreduced.
+TEST_F(EditColors, ThePreviewIsTheReductionOfCopiesOfTheLayers) {
+  auto result = [&] {
+    Result r;
+    for (size_t k = 0; k < 3; ++k) {
+      r.surfaces.push_back(bytes_of(tab().surfImageIntermediateStitch[k].get()));
+      r.copies.push_back(bytes_of(tab().buffImageIntermediateStitch[k].get()));
+    }
+    const auto& history = control.palette[0].listImageEditColorsUndoRedo;
+    if (!history.empty())
+      for (const auto& f : history.back().buffs) r.frames.push_back(bytes_of(f.get()));
+    for (int64_t k = 0; k < rows(); ++k) {
+      const rt::DsMap m = rt::as_map(rt::ds_list_find_value(tab().listCentroids, k));
+      r.rows.emplace_back(rt::as_number(rt::ds_map_find_value(m, "color")),
+                          rt::as_string(rt::ds_map_find_value(m, "name")));
+    }
+    return r;
+  };
+  auto layers = [&] {
+    Result r;
+    for (const rt::Surface s : {tab().surfImageMainStitch.get(), tab().surfImagePartialStitch.get(),
+                                tab().surfImageBackStitch.get()})
+      r.surfaces.push_back(bytes_of(s));
+    return r;
+  };
+  struct Case {
+    const char* name;
+    double (*generate)(void*);
+  };
+  const Case cases[] = {{"reduced", &GenerateCentroids}, {"refused", [](void*) { return -1.0; }}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    make_coloured(10, 10, 6, 2);
+    rt::SurfacePixels part = rt::surface_pixels(tab().surfImagePartialStitch);
+    rt::SurfacePixels back = rt::surface_pixels(tab().surfImageBackStitch);
+    for (int i = 0; i < 400; i += 7) {
+      const uint32_t q = rgba(200 - i / 4, 30, 90 + i / 8, i % 2 ? 255 : 128);
+      std::memcpy(part.data + int64_t{i} * 4, &q, 4);
+    }
+    for (int i = 0; i < 6400; i += 81) {
+      const uint32_t b = rgba(10, 20 + i / 64, 30);
+      std::memcpy(back.data + int64_t{i} * 4, &b, 4);
+    }
+    ext_generate_centroids.bind(k.generate);
+    image_toggle_edit_colors(control);
+    tab().imageSliderVal = 3;
+    frame();
+    const Result preview = result();
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(preview.surfaces[i], preview.copies[i]) << i;
+
+    image_edit_colors_clear_undo_redo(control);
+    for (size_t i = 0; i < 3; ++i) {
+      const rt::Surface layer = i == 0 ? tab().surfImageMainStitch.get()
+                                : i == 1 ? tab().surfImagePartialStitch.get()
+                                         : tab().surfImageBackStitch.get();
+      tab().surfImageIntermediateStitch[i] = rt::surface_create(rt::surface_get_width(layer), rt::surface_get_height(layer));
+      rt::surface_copy(tab().surfImageIntermediateStitch[i], 0, 0, layer);
+      tab().buffImageIntermediateStitch[i].reset();
+    }
+    image_generate_centroids(control, 3, tab().imageToggleEditColorsUseDmc,
+                             tab().imageToggleEditColorsSubstituteWithStash);
+    image_prune_duplicate_centroids(control);
+    image_edit_colors_add_to_undo_redo_list(control);
+    const Result alone = result();
+    EXPECT_TRUE(preview.surfaces == alone.surfaces) << "working copies";
+    EXPECT_TRUE(preview.copies == alone.copies) << "pixel copies";
+    EXPECT_TRUE(preview.frames == alone.frames) << "recorded layers";
+    EXPECT_EQ(preview.rows, alone.rows);
+    EXPECT_EQ(preview.rows.empty(), k.generate != &GenerateCentroids);
+    if (k.generate != &GenerateCentroids) {
+      EXPECT_TRUE(preview.surfaces == layers().surfaces) << "the layers unreduced";
+    }
+    image_toggle_edit_colors(control);
+  }
+  ext_generate_centroids.bind(&counting_generate);
 }
 
 TEST_F(EditColors, AnEmptyPaletteDisablesApply) {
