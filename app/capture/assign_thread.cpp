@@ -90,11 +90,17 @@ void image_capture_assign_dmc_thread(Controller& c, double threadColour) {
     rt::show_debug_message("capture thread: the capture has no grid");
     return;
   }
-  if (cap.imageCaptureTagCellBackStitch)
+  // The slots each assignment writes: the step compresses only these.
+  uint32_t changed = 0;
+  if (cap.imageCaptureTagCellBackStitch) {
     assign_back_stitches(c, cap, p, g, threadColour);
-  else if (!assign_cells(c, cap, p, g, threadColour))
+    changed = (1u << kCaptureSlotBackPreview) | (1u << kCaptureSlotGreenOverlay);
+  } else if (assign_cells(c, cap, p, g, threadColour)) {
+    changed = (1u << kCaptureSlotMainPreview) | (1u << kCaptureSlotRedOverlay) | (1u << kCaptureSlotDmcStitches);
+  } else {
     return;
-  image_capture_add_buffer_to_undo_redo_list(c, true);
+  }
+  image_capture_add_buffer_to_undo_redo_list(c, true, changed);
 }
 
 }  // namespace tavrin
