@@ -139,6 +139,28 @@ void BM_CaptureUndoStep(benchmark::State& state) {
 }
 BENCHMARK(BM_CaptureUndoStep)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
+// The step after a thread was given to back stitches or to cells: only the
+// slots that assignment writes are compressed, the others keep their frames.
+void BM_CaptureUndoStepAfterBackStitchThread(benchmark::State& state) {
+  Capture& c = capture();
+  tavrin::image_capture_add_buffer_to_undo_redo_list(c.control, true);
+  for (auto _ : state)
+    tavrin::image_capture_add_buffer_to_undo_redo_list(
+        c.control, true, (1u << tavrin::kCaptureSlotBackPreview) | (1u << tavrin::kCaptureSlotGreenOverlay));
+}
+BENCHMARK(BM_CaptureUndoStepAfterBackStitchThread)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
+void BM_CaptureUndoStepAfterCellThread(benchmark::State& state) {
+  Capture& c = capture();
+  tavrin::image_capture_add_buffer_to_undo_redo_list(c.control, true);
+  for (auto _ : state)
+    tavrin::image_capture_add_buffer_to_undo_redo_list(c.control, true,
+                                                       (1u << tavrin::kCaptureSlotMainPreview) |
+                                                           (1u << tavrin::kCaptureSlotRedOverlay) |
+                                                           (1u << tavrin::kCaptureSlotDmcStitches));
+}
+BENCHMARK(BM_CaptureUndoStepAfterCellThread)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
 // Counters, per estimate: the time inside EstimateGridImage and inside
 // CompressBuffers (the undo step's compression), and the rest, the
 // estimate's own work; as wall time and as CPU time of all threads.
