@@ -34,10 +34,11 @@ void assign_back_stitches(Controller& c, CaptureTab& cap, const CapturePicture& 
                           double colour) {
   image_capture_paint_back_stitch_assigned_highlight(c, cap.imageCapturePaintBackStitchX,
                                                      cap.imageCapturePaintBackStitchY, colour);
-  if (!rt::surface_exists(cap.surfImageCapturePreviewBackStitch))
+  const bool lost = !rt::surface_exists(cap.surfImageCapturePreviewBackStitch);
+  if (lost)
     cap.surfImageCapturePreviewBackStitch =
         rt::surface_create(static_cast<int>(8 * g.columns), static_cast<int>(8 * g.rows));
-  image_capture_draw_line_segments_to_preview_back(c);
+  image_capture_draw_line_segments_to_preview_back(c, lost);
   const rt::Surface back = cap.surfImageCapturePreviewBackStitch;
   const int64_t backBytes = int64_t{4} * rt::surface_get_width(back) * rt::surface_get_height(back);
   if (!sized(cap.buffImageCapturePreviewBackStitch, backBytes))

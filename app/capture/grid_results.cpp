@@ -146,7 +146,7 @@ void image_capture_grid_results(Controller& c, rt::Buffer geometry) {
   rt::buffer_get_surface(cap.buffImageCapturePreviewMainStitch, cap.surfImageCapturePreviewMainStitch, 0);
 
   new_surface(cap.surfImageCapturePreviewBackStitch, 8 * g.columns, 8 * g.rows);
-  image_capture_draw_line_segments_to_preview_back(c);
+  image_capture_draw_line_segments_to_preview_back(c, true);
   rt::buffer_get_surface(cap.buffImageCapturePreviewBackStitch, cap.surfImageCapturePreviewBackStitch, 0);
 
   const Geometry geo = read_geometry(geometry, g);
