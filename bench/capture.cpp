@@ -2,10 +2,12 @@
 // chart of 150 x 110 stitches: one capture undo step beside the
 // CompressBuffers call on the same six buffers alone, and the whole grid
 // estimate with the time spent inside EstimateGridImage and CompressBuffers
-// as counters (rest_ms: everything else, the undo step's own work included).
+// as counters (rest: everything else, the undo step's own work included),
+// in wall time and in CPU time of all threads.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -30,20 +32,31 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-double gridSeconds = 0, compressSeconds = 0;
 
-double timed_grid(void* p) {
-  const auto t0 = Clock::now();
-  const double r = EstimateGridImage(p);
-  gridSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
-  return r;
+// CPU seconds of every thread of the process (the library's workers too).
+double process_cpu() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
-double timed_compress(void* p) {
-  const auto t0 = Clock::now();
-  const double r = CompressBuffers(p);
-  compressSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
-  return r;
-}
+
+// Wall and process CPU seconds spent inside one library export.
+struct Inside {
+  double wall = 0, cpu = 0;
+  template <class F>
+  double time(F f, void* p) {
+    const auto t0 = Clock::now();
+    const double c0 = process_cpu();
+    const double r = f(p);
+    cpu += process_cpu() - c0;
+    wall += std::chrono::duration<double>(Clock::now() - t0).count();
+    return r;
+  }
+};
+Inside inGrid, inCompress;
+
+double timed_grid(void* p) { return inGrid.time(&EstimateGridImage, p); }
+double timed_compress(void* p) { return inCompress.time(&CompressBuffers, p); }
 
 bool start_game() {
   rt::gfx::reset();
@@ -118,29 +131,59 @@ void BM_CompressSixBuffersAlone(benchmark::State& state) {
   rt::buffer_delete(block);
   for (rt::Buffer b : dst) rt::buffer_delete(b);
 }
-BENCHMARK(BM_CompressSixBuffersAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CompressSixBuffersAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_CaptureUndoStep(benchmark::State& state) {
   Capture& c = capture();
   for (auto _ : state) tavrin::image_capture_add_buffer_to_undo_redo_list(c.control, true);
 }
-BENCHMARK(BM_CaptureUndoStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CaptureUndoStep)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
+// The step after a thread was given to back stitches or to cells: only the
+// slots that assignment writes are compressed, the others keep their frames.
+void BM_CaptureUndoStepAfterBackStitchThread(benchmark::State& state) {
+  Capture& c = capture();
+  tavrin::image_capture_add_buffer_to_undo_redo_list(c.control, true);
+  for (auto _ : state)
+    tavrin::image_capture_add_buffer_to_undo_redo_list(
+        c.control, true, (1u << tavrin::kCaptureSlotBackPreview) | (1u << tavrin::kCaptureSlotGreenOverlay));
+}
+BENCHMARK(BM_CaptureUndoStepAfterBackStitchThread)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
+void BM_CaptureUndoStepAfterCellThread(benchmark::State& state) {
+  Capture& c = capture();
+  tavrin::image_capture_add_buffer_to_undo_redo_list(c.control, true);
+  for (auto _ : state)
+    tavrin::image_capture_add_buffer_to_undo_redo_list(c.control, true,
+                                                       (1u << tavrin::kCaptureSlotMainPreview) |
+                                                           (1u << tavrin::kCaptureSlotRedOverlay) |
+                                                           (1u << tavrin::kCaptureSlotDmcStitches));
+}
+BENCHMARK(BM_CaptureUndoStepAfterCellThread)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
+// Counters, per estimate: the time inside EstimateGridImage and inside
+// CompressBuffers (the undo step's compression), and the rest, the
+// estimate's own work; as wall time and as CPU time of all threads.
 void BM_GridEstimate(benchmark::State& state) {
   Capture& c = capture();
-  gridSeconds = compressSeconds = 0;
+  inGrid = inCompress = Inside();
   const auto t0 = Clock::now();
+  const double c0 = process_cpu();
   for (auto _ : state) tavrin::image_capture_estimate_main_preview_blue_grid_red_cells_exclude_yellow_mask(c.control);
-  const double total = std::chrono::duration<double>(Clock::now() - t0).count();
+  const double wall = std::chrono::duration<double>(Clock::now() - t0).count(), cpu = process_cpu() - c0;
   const double n = static_cast<double>(state.iterations());
-  state.counters["library_ms"] = 1000 * gridSeconds / n;
-  state.counters["compress_ms"] = 1000 * compressSeconds / n;
-  state.counters["rest_ms"] = 1000 * (total - gridSeconds - compressSeconds) / n;
-  state.counters["rest_share"] = (total - gridSeconds - compressSeconds) / gridSeconds;
+  const double restWall = wall - inGrid.wall - inCompress.wall, restCpu = cpu - inGrid.cpu - inCompress.cpu;
+  state.counters["library_ms"] = 1000 * inGrid.wall / n;
+  state.counters["compress_ms"] = 1000 * inCompress.wall / n;
+  state.counters["rest_ms"] = 1000 * restWall / n;
+  state.counters["rest_share"] = restWall / inGrid.wall;
+  state.counters["library_cpu_ms"] = 1000 * inGrid.cpu / n;
+  state.counters["rest_cpu_ms"] = 1000 * restCpu / n;
+  state.counters["rest_cpu_share"] = restCpu / inGrid.cpu;
   state.counters["width"] = c.w;
   state.counters["height"] = c.h;
 }
-BENCHMARK(BM_GridEstimate)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GridEstimate)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace
 

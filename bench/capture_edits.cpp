@@ -106,7 +106,7 @@ void BM_StepYellowAndGreen(benchmark::State& state) {
     forward = !forward;
   }
 }
-BENCHMARK(BM_StepYellowAndGreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepYellowAndGreen)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_DecompressYellowAndGreenAlone(benchmark::State& state) {
   Steps& s = steps();
@@ -134,7 +134,7 @@ void BM_DecompressYellowAndGreenAlone(benchmark::State& state) {
   rt::buffer_delete(block);
   for (rt::Buffer b : dst) rt::buffer_delete(b);
 }
-BENCHMARK(BM_DecompressYellowAndGreenAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecompressYellowAndGreenAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // A 500 x 500 capture ready to commit: its previews and a picture-sized
 // image tab.

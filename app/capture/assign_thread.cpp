@@ -34,10 +34,11 @@ void assign_back_stitches(Controller& c, CaptureTab& cap, const CapturePicture& 
                           double colour) {
   image_capture_paint_back_stitch_assigned_highlight(c, cap.imageCapturePaintBackStitchX,
                                                      cap.imageCapturePaintBackStitchY, colour);
-  if (!rt::surface_exists(cap.surfImageCapturePreviewBackStitch))
+  const bool lost = !rt::surface_exists(cap.surfImageCapturePreviewBackStitch);
+  if (lost)
     cap.surfImageCapturePreviewBackStitch =
         rt::surface_create(static_cast<int>(8 * g.columns), static_cast<int>(8 * g.rows));
-  image_capture_draw_line_segments_to_preview_back(c);
+  image_capture_draw_line_segments_to_preview_back(c, lost);
   const rt::Surface back = cap.surfImageCapturePreviewBackStitch;
   const int64_t backBytes = int64_t{4} * rt::surface_get_width(back) * rt::surface_get_height(back);
   if (!sized(cap.buffImageCapturePreviewBackStitch, backBytes))
@@ -90,11 +91,17 @@ void image_capture_assign_dmc_thread(Controller& c, double threadColour) {
     rt::show_debug_message("capture thread: the capture has no grid");
     return;
   }
-  if (cap.imageCaptureTagCellBackStitch)
+  // The slots each assignment writes: the step compresses only these.
+  uint32_t changed = 0;
+  if (cap.imageCaptureTagCellBackStitch) {
     assign_back_stitches(c, cap, p, g, threadColour);
-  else if (!assign_cells(c, cap, p, g, threadColour))
+    changed = (1u << kCaptureSlotBackPreview) | (1u << kCaptureSlotGreenOverlay);
+  } else if (assign_cells(c, cap, p, g, threadColour)) {
+    changed = (1u << kCaptureSlotMainPreview) | (1u << kCaptureSlotRedOverlay) | (1u << kCaptureSlotDmcStitches);
+  } else {
     return;
-  image_capture_add_buffer_to_undo_redo_list(c, true);
+  }
+  image_capture_add_buffer_to_undo_redo_list(c, true, changed);
 }
 
 }  // namespace tavrin

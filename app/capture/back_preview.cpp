@@ -22,7 +22,7 @@ int32_t s32_at(const uint8_t* p) {
 
 }  // namespace
 
-void image_capture_draw_line_segments_to_preview_back(Controller& c) {
+void image_capture_draw_line_segments_to_preview_back(Controller& c, bool fresh) {
   const int slot = c.projectState.tabIndex;
   const ImageTab& t = c.image[slot];
   CaptureTab& cap = c.capture[slot];
@@ -30,7 +30,7 @@ void image_capture_draw_line_segments_to_preview_back(Controller& c) {
   if (!rt::surface_exists(cap.surfImageCapturePreviewBackStitch)) return;
 
   rt::surface_set_target(cap.surfImageCapturePreviewBackStitch);
-  rt::draw_clear_alpha(rt::Colour(0), 0);
+  if (!fresh) rt::draw_clear_alpha(rt::Colour(0), 0);
   const rt::Buffer seg = cap.buffImageCaptureBackStitchSegments;
   const int64_t bytes = rt::buffer_exists(seg) ? rt::buffer_get_size(seg) : 0;
   if (bytes >= TAVRIN_CAPTURE_SEGMENTS_FIRST) {

@@ -8,7 +8,8 @@ struct Controller;
 // Clears the active tab's back-stitch preview surface and draws every record
 // of the capture segment list into it as a one-pixel opaque line in its shown
 // colour. Needs the surface to exist (callers create it) and leaves the
-// preview buffer alone; without a capture picture it does nothing.
-void image_capture_draw_line_segments_to_preview_back(Controller& c);
+// preview buffer alone; without a capture picture it does nothing. A fresh
+// surface, just made and so still transparent, is not cleared again.
+void image_capture_draw_line_segments_to_preview_back(Controller& c, bool fresh = false);
 
 }  // namespace tavrin

@@ -25,6 +25,8 @@ inline constexpr int kCaptureSlotYellowOverlay = 3; // the mask, w x h
 inline constexpr int kCaptureSlotGreenOverlay = 4;  // coloured back stitches, w x h
 inline constexpr int kCaptureSlotDmcStitches = 5;   // the capture DMC grid, C x R
 inline constexpr int kCaptureSlots = 6;
+// A set of slots as bits 1 << slot.
+inline constexpr uint32_t kAllCaptureSlots = (1u << kCaptureSlots) - 1;
 inline constexpr const char* kCaptureSlotKeys[kCaptureSlots] = {
     "main_preview_buff",  "back_preview_buff",  "red_overlay_buff",
     "yellow_overlay_buff", "green_overlay_buff", "color_stitches_dmc_buff"};
@@ -102,6 +104,12 @@ struct CaptureTab {
   double imageCaptureUndoRedoIndex = -1;
   std::unique_ptr<CaptureCurrentBuffers> mapImageCaptureCurrentBuffs;
   SparePool imageCaptureSpareBuffs;
+  // The live buffers the current step's frames were made from or restored
+  // into, and the slots changed in place since then without a step (the mask
+  // edits). The next step compresses a slot again unless it still holds the
+  // same buffer, unchanged; an unchanged slot keeps its frame.
+  std::array<rt::Buffer, kCaptureSlots> imageCaptureStepBuffers{};
+  uint32_t imageCaptureUnrecordedSlots = 0;
 
   // The Trace tool's polyline and the point it added last.
   Owned<rt::DsList> listCaptureLine;

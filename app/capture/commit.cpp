@@ -8,21 +8,10 @@
 #include "image/image_state.hpp"
 #include "image/undo_history.hpp"
 #include "lib/surfaces.hpp"
-#include "rt/gfx_draw.hpp"
 #include "rt/gfx_surface.hpp"
 #include "shell/controller.hpp"
 
 namespace tavrin {
-
-namespace {
-
-void clear(rt::Surface s) {
-  rt::surface_set_target(s);
-  rt::draw_clear_alpha(rt::Colour(0), 0);
-  rt::surface_reset_target();
-}
-
-}  // namespace
 
 void image_capture_rebuild_surfaces_using_preview_surfaces(Controller& c) {
   const int slot = c.projectState.tabIndex;
@@ -52,14 +41,14 @@ void image_capture_rebuild_surfaces_using_preview_surfaces(Controller& c) {
   t.surfImagePartialStitch.reset();
   t.surfImageBackStitch.reset();
   if (C <= kMaxSubLayerStitches && R <= kMaxSubLayerStitches) {
-    t.surfImagePartialStitch = rt::surface_create(static_cast<int>(2 * C), static_cast<int>(2 * R));
-    clear(t.surfImagePartialStitch);
+    t.surfImagePartialStitch = rt::surface_create(static_cast<int>(2 * C), static_cast<int>(2 * R));  // transparent
     t.imagePartialStitchWidth = static_cast<int>(2 * C);
     t.imagePartialStitchHeight = static_cast<int>(2 * R);
 
-    if (!rt::surface_exists(cap.surfImageCapturePreviewBackStitch))
+    const bool lost = !rt::surface_exists(cap.surfImageCapturePreviewBackStitch);
+    if (lost)
       cap.surfImageCapturePreviewBackStitch = rt::surface_create(static_cast<int>(8 * C), static_cast<int>(8 * R));
-    image_capture_draw_line_segments_to_preview_back(c);
+    image_capture_draw_line_segments_to_preview_back(c, lost);
     // The preview, freed with the capture's resources right after, becomes
     // the layer itself: a copy would cost a fresh surface of 8C x 8R.
     const int bw = rt::surface_get_width(cap.surfImageCapturePreviewBackStitch);

@@ -60,9 +60,8 @@ void image_capture_estimate_main_preview_blue_grid_red_cells_exclude_yellow_mask
   const double bias = map_range(t.imageCaptureGridCellValue[2], 0, 1, 0, 0.45);
   const double weight = map_range(t.imageCaptureGridCellValue[3], 0, 1, 0, 3);
 
-  cap.surfImageCaptureYellowOverlayStitch.reset();
-  cap.surfImageCaptureRedOverlayStitch.reset();
-  cap.surfImageCaptureGreenOverlayStitch.reset();
+  // The red, yellow and green surfaces are kept for the results to refill
+  // when they have the picture's size; a failed estimate frees them.
   cap.surfImageCapturePreviewMainStitch.reset();
   cap.buffImageCapturePreviewMainStitch.reset();
   cap.surfImageCapturePreviewBackStitch.reset();
@@ -121,6 +120,9 @@ void image_capture_estimate_main_preview_blue_grid_red_cells_exclude_yellow_mask
   } else {
     rt::show_debug_message("Failed to estimate grid image");
     rt::buffer_fill(cap.buffImageCaptureGreenOverlayStitch, 0, rt::buffer_u32, 0, S);
+    cap.surfImageCaptureYellowOverlayStitch.reset();
+    cap.surfImageCaptureRedOverlayStitch.reset();
+    cap.surfImageCaptureGreenOverlayStitch.reset();
   }
 }
 

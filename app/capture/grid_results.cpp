@@ -10,8 +10,6 @@
 #include "capture/grid_size.hpp"
 #include "capture/pending.hpp"
 #include "capture/undo_history.hpp"
-#include "rt/gfx_draw.hpp"
-#include "rt/gfx_sprite.hpp"
 #include "rt/gfx_surface.hpp"
 #include "shell/controller.hpp"
 
@@ -29,19 +27,34 @@ void new_surface(Owned<rt::Surface>& s, int64_t w, int64_t h) {
   s = rt::surface_create(static_cast<int>(w), static_cast<int>(h));
 }
 
+// The surface the owner holds when it is w x h, else a fresh one: its pixels
+// are all rewritten by the caller.
+void sized_surface(Owned<rt::Surface>& s, int64_t w, int64_t h) {
+  if (rt::surface_exists(s) && rt::surface_get_width(s) == w && rt::surface_get_height(s) == h) return;
+  new_surface(s, w, h);
+}
+
+// The surface's pixels as words, counted as written.
+uint32_t* words(rt::Surface s) { return reinterpret_cast<uint32_t*>(rt::surface_pixels(s).data); }
+
+void clear_pixels(rt::Surface s) {
+  std::memset(words(s), 0, static_cast<size_t>(4 * int64_t{rt::surface_get_width(s)} * rt::surface_get_height(s)));
+}
+
 // The surface filled from the buffer, when the buffer holds its pixels.
 void upload(rt::Buffer b, rt::Surface s) {
   const int64_t bytes = int64_t{4} * rt::surface_get_width(s) * rt::surface_get_height(s);
   if (rt::buffer_exists(b) && rt::buffer_get_size(b) >= bytes) rt::buffer_set_surface(b, s, 0);
 }
 
-// A surface of w x h pixels holding the words.
-Owned<rt::Surface> strip(const std::vector<uint32_t>& pixels, int64_t w, int64_t h) {
-  Owned<rt::Buffer> b(rt::buffer_create(int64_t{4} * w * h, rt::buffer_fixed, 1));
-  std::memcpy(rt::buffer_get_address(b), pixels.data(), pixels.size() * 4);
-  Owned<rt::Surface> s(rt::surface_create(static_cast<int>(w), static_cast<int>(h)));
-  rt::buffer_set_surface(b, s, 0);
-  return s;
+// A reused surface filled from the buffer, else left transparent as a fresh
+// one would be.
+void upload_or_clear(rt::Buffer b, rt::Surface s) {
+  const int64_t bytes = int64_t{4} * rt::surface_get_width(s) * rt::surface_get_height(s);
+  if (rt::buffer_exists(b) && rt::buffer_get_size(b) >= bytes)
+    rt::buffer_set_surface(b, s, 0);
+  else
+    clear_pixels(s);
 }
 
 struct Geometry {
@@ -84,42 +97,37 @@ std::vector<bool> band_mask(const Geometry& geo, int axis, int64_t extent) {
   return mask;
 }
 
+// Writes every pixel of the grid (blue) and cell (red) surfaces: a row in a
+// horizontal band is all grid blue, any other row has the vertical bands in
+// grid blue; cells are the rows from the first horizontal line to the pixel
+// before the last one outside the bands, in the columns from the first
+// vertical line to the pixel before the last one outside the bands.
 void draw_overlays(CaptureTab& cap, const Geometry& geo, const CapturePicture& p) {
   const std::vector<bool> rows = band_mask(geo, 0, p.height), columns = band_mask(geo, 1, p.width);
   const int64_t x0 = geo.pos[1].front(), x1 = int64_t{geo.pos[1].back()} - 1;
   const int64_t y0 = geo.pos[0].front(), y1 = int64_t{geo.pos[0].back()} - 1;
 
-  std::vector<uint32_t> rowStrip(static_cast<size_t>(p.height), 0), columnStrip(static_cast<size_t>(p.width), 0),
-      cellStrip(static_cast<size_t>(p.width), 0);
-  for (int64_t y = 0; y < p.height; ++y)
-    if (rows[static_cast<size_t>(y)]) rowStrip[static_cast<size_t>(y)] = kGridBlue;
+  std::vector<uint32_t> columnRow(static_cast<size_t>(p.width), 0), cellRow(static_cast<size_t>(p.width), 0);
   for (int64_t x = 0; x < p.width; ++x) {
     if (columns[static_cast<size_t>(x)])
-      columnStrip[static_cast<size_t>(x)] = kGridBlue;
+      columnRow[static_cast<size_t>(x)] = kGridBlue;
     else if (x >= x0 && x <= x1)
-      cellStrip[static_cast<size_t>(x)] = kCellRed;
+      cellRow[static_cast<size_t>(x)] = kCellRed;
   }
-  const Owned<rt::Surface> rowSurf = strip(rowStrip, 1, p.height);
-  const Owned<rt::Surface> columnSurf = strip(columnStrip, p.width, 1);
-  const Owned<rt::Surface> cellSurf = strip(cellStrip, p.width, 1);
-  const double w = static_cast<double>(p.width), h = static_cast<double>(p.height);
-
-  const bool filter = rt::gpu_get_texfilter();
-  rt::gpu_set_texfilter(false);
-  rt::surface_set_target(cap.surfImageCaptureBlueOverlayStitch);
-  rt::draw_clear_alpha(rt::Colour(0), 0);
-  rt::draw_surface_stretched(rowSurf, 0, 0, w, h);
-  rt::draw_surface_stretched(columnSurf, 0, 0, w, h);
-  rt::surface_reset_target();
-
-  rt::surface_set_target(cap.surfImageCaptureRedOverlayStitch);
-  rt::draw_clear_alpha(rt::Colour(0), 0);
-  if (y1 >= y0) rt::draw_surface_stretched(cellSurf, 0, static_cast<double>(y0), w, static_cast<double>(y1 - y0 + 1));
-  rt::gpu_set_blendmode_ext(rt::bm_zero, rt::bm_inv_src_alpha);  // the row bands erase the red
-  rt::draw_surface_stretched(rowSurf, 0, 0, w, h);
-  rt::gpu_set_blendmode(rt::bm_normal);
-  rt::surface_reset_target();
-  rt::gpu_set_texfilter(filter);
+  const auto w = static_cast<size_t>(p.width);
+  uint32_t* blue = words(cap.surfImageCaptureBlueOverlayStitch);
+  uint32_t* red = words(cap.surfImageCaptureRedOverlayStitch);
+  for (int64_t y = 0; y < p.height; ++y, blue += w, red += w) {
+    const bool band = rows[static_cast<size_t>(y)];
+    if (band)
+      std::fill(blue, blue + w, kGridBlue);
+    else
+      std::memcpy(blue, columnRow.data(), w * 4);
+    if (!band && y >= y0 && y <= y1)
+      std::memcpy(red, cellRow.data(), w * 4);
+    else
+      std::memset(red, 0, w * 4);
+  }
 }
 
 }  // namespace
@@ -138,26 +146,28 @@ void image_capture_grid_results(Controller& c, rt::Buffer geometry) {
   rt::buffer_get_surface(cap.buffImageCapturePreviewMainStitch, cap.surfImageCapturePreviewMainStitch, 0);
 
   new_surface(cap.surfImageCapturePreviewBackStitch, 8 * g.columns, 8 * g.rows);
-  image_capture_draw_line_segments_to_preview_back(c);
+  image_capture_draw_line_segments_to_preview_back(c, true);
   rt::buffer_get_surface(cap.buffImageCapturePreviewBackStitch, cap.surfImageCapturePreviewBackStitch, 0);
 
   const Geometry geo = read_geometry(geometry, g);
-  if (!rt::surface_exists(cap.surfImageCaptureBlueOverlayStitch) ||
-      rt::surface_get_width(cap.surfImageCaptureBlueOverlayStitch) != p.width ||
-      rt::surface_get_height(cap.surfImageCaptureBlueOverlayStitch) != p.height)
-    new_surface(cap.surfImageCaptureBlueOverlayStitch, p.width, p.height);
-  new_surface(cap.surfImageCaptureRedOverlayStitch, p.width, p.height);
-  new_surface(cap.surfImageCaptureYellowOverlayStitch, p.width, p.height);
-  new_surface(cap.surfImageCaptureGreenOverlayStitch, p.width, p.height);  // clear, as the buffer is
+  // The overlays keep their surfaces from the last estimate and have every
+  // pixel rewritten.
+  sized_surface(cap.surfImageCaptureBlueOverlayStitch, p.width, p.height);
+  sized_surface(cap.surfImageCaptureRedOverlayStitch, p.width, p.height);
+  sized_surface(cap.surfImageCaptureYellowOverlayStitch, p.width, p.height);
+  sized_surface(cap.surfImageCaptureGreenOverlayStitch, p.width, p.height);
+  clear_pixels(cap.surfImageCaptureGreenOverlayStitch);  // clear, as the buffer is
 
   if (geo.usable) {
     draw_overlays(cap, geo, p);
   } else {
-    upload(cap.buffImageCaptureBlueOverlayStitch, cap.surfImageCaptureBlueOverlayStitch);
-    upload(cap.buffImageCaptureRedOverlayStitch, cap.surfImageCaptureRedOverlayStitch);
+    upload_or_clear(cap.buffImageCaptureBlueOverlayStitch, cap.surfImageCaptureBlueOverlayStitch);
+    upload_or_clear(cap.buffImageCaptureRedOverlayStitch, cap.surfImageCaptureRedOverlayStitch);
   }
   if (!geo.usable || geo.maskPixels != 0)
-    upload(cap.buffImageCaptureYellowOverlayStitch, cap.surfImageCaptureYellowOverlayStitch);
+    upload_or_clear(cap.buffImageCaptureYellowOverlayStitch, cap.surfImageCaptureYellowOverlayStitch);
+  else
+    clear_pixels(cap.surfImageCaptureYellowOverlayStitch);
 
   image_capture_add_buffer_to_undo_redo_list(c, true);
 }

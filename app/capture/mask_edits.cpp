@@ -65,6 +65,7 @@ void begin(Controller& c, EditInputs& in, bool needPicture, bool dropBackPreview
   if (rt::buffer_get_size(cap.buffImageCaptureYellowOverlayStitch) != S) return;
   in.mask = cap.buffImageCaptureYellowOverlayStitch;
   in.ok = true;
+  cap.imageCaptureUnrecordedSlots |= 1u << kCaptureSlotYellowOverlay;  // edited without a step
 }
 
 void* address(rt::Buffer b) { return rt::buffer_get_address(b); }

@@ -81,7 +81,7 @@ void image_capture_clear_current_buffers(Controller& c) {
   cap.mapImageCaptureCurrentBuffs.reset();
 }
 
-void image_capture_add_buffer_to_undo_redo_list(Controller& c, bool previewsFromCaller) {
+void image_capture_add_buffer_to_undo_redo_list(Controller& c, bool previewsFromCaller, uint32_t changed) {
   const int slot = c.projectState.tabIndex;
   CaptureTab& cap = c.capture[slot];
   const CapturePicture p = capture_picture(c.image[slot]);
@@ -121,12 +121,31 @@ void image_capture_add_buffer_to_undo_redo_list(Controller& c, bool previewsFrom
               cap.imageCaptureUndoRedoIndex < static_cast<double>(cap.listImageCaptureCompressedUndoRedo.size())
           ? &cap.listImageCaptureCompressedUndoRedo[static_cast<size_t>(cap.imageCaptureUndoRedoIndex)]
           : nullptr;
+  // A slot that still holds the buffer the current step was made from or
+  // restored into, not changed since, keeps a copy of that step's frame.
+  uint32_t recompress = changed | cap.imageCaptureUnrecordedSlots;
+  if (!previewsFromCaller) recompress |= (1u << kCaptureSlotMainPreview) | (1u << kCaptureSlotBackPreview);
+  const auto unchanged = [&](int k, rt::Buffer src) {
+    if (prev == nullptr || (recompress & (1u << k)) != 0 || src != cap.imageCaptureStepBuffers[static_cast<size_t>(k)])
+      return false;
+    const rt::Buffer frame = prev->buffs[static_cast<size_t>(k)];
+    return rt::buffer_exists(frame) && rt::buffer_get_size(frame) >= TAVRIN_COMPRESS_FRAME_SIZE &&
+           peek(frame, TAVRIN_COMPRESS_FRAME_UNCOMPRESSED, rt::buffer_u64) ==
+               static_cast<double>(rt::buffer_get_size(src));
+  };
   CaptureUndoEntry entry;
   entry.dmc_back_stitches_mode = cap.imageToggleCaptureDmcBackStitchesMode;
   std::vector<int> pending;
   for (int k = 0; k < kCaptureSlots; ++k) {
     const rt::Buffer src = sources[static_cast<size_t>(k)];
     if (src.is_none()) continue;
+    if (unchanged(k, src)) {
+      const rt::Buffer frame = prev->buffs[static_cast<size_t>(k)];
+      const int64_t bytes = rt::buffer_get_size(frame);
+      entry.buffs[static_cast<size_t>(k)] = rt::buffer_create(bytes, rt::buffer_fixed, 1);
+      rt::buffer_copy(frame, 0, bytes, entry.buffs[static_cast<size_t>(k)], 0);
+      continue;
+    }
     const int64_t size = rt::buffer_get_size(src);
     int64_t capacity = size / 16 + 65536;
     if (prev != nullptr && rt::buffer_exists(prev->buffs[static_cast<size_t>(k)]))
@@ -181,6 +200,8 @@ void image_capture_add_buffer_to_undo_redo_list(Controller& c, bool previewsFrom
   if (list.size() > keep) list.erase(list.begin() + static_cast<std::ptrdiff_t>(keep), list.end());
   list.push_back(std::move(entry));
   cap.imageCaptureUndoRedoIndex = static_cast<double>(list.size() - 1);
+  cap.imageCaptureStepBuffers = sources;
+  cap.imageCaptureUnrecordedSlots = 0;
   if (list.size() > static_cast<size_t>(kMaxCaptureUndoSteps)) {
     list.erase(list.begin());
     cap.imageCaptureUndoRedoIndex -= 1;

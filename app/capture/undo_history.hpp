@@ -1,6 +1,10 @@
 #pragma once
 // The capture undo history: compressed steps of the six capture slots, the
 // current-buffer cache and the spare-buffer pool kept in step with it.
+#include <cstdint>
+
+#include "capture/capture_tab.hpp"
+
 namespace tavrin {
 
 struct Controller;
@@ -13,7 +17,13 @@ struct Controller;
 // be compressed (a slot failing, or still too big after three attempts)
 // adds nothing and keeps the redo steps; a failing slot is reported with
 // "Add: compression failed." in the debug output.
-void image_capture_add_buffer_to_undo_redo_list(Controller& c, bool previewsFromCaller = false);
+//
+// Only the slots in `changed` (bits 1 << slot), those changed in place since
+// the last step and those whose live buffer was replaced are compressed; any
+// other slot keeps a copy of the current step's frame. Unless
+// previewsFromCaller, both previews count as changed.
+void image_capture_add_buffer_to_undo_redo_list(Controller& c, bool previewsFromCaller = false,
+                                                uint32_t changed = kAllCaptureSlots);
 // Empties the current-buffer cache: frees its preview buffers, returns its
 // overlay buffers to the pool and frees a capture DMC grid that is not the
 // live one. Buffers the cache shares with the live slots are left alone.

@@ -205,6 +205,11 @@ void image_capture_undo_redo_changes(Controller& c, bool forward) {
     } else if (step[k] == SlotStep::kCleared && s == kCaptureSlotDmcStitches) {
       live[k]->reset();
     }
+    // A restored slot holds its new step's frame; a cleared one has none.
+    if (step[k] == SlotStep::kChanged || step[k] == SlotStep::kCleared) {
+      cap.imageCaptureStepBuffers[k] = step[k] == SlotStep::kChanged ? dest[k] : rt::Buffer::none();
+      cap.imageCaptureUnrecordedSlots &= ~(1u << s);
+    }
   }
 
   const CapturePicture p = capture_picture(t);

@@ -4,6 +4,10 @@
 #include "capture_fixture.hpp"
 #include "grid_fake.hpp"
 #include "rt/gfx_frame.hpp"
+#include "rt/gfx_draw.hpp"
+#include "rt/gfx_sprite.hpp"
+
+#include <algorithm>
 
 using namespace tavrin;
 
@@ -245,4 +249,106 @@ TEST_F(GridResults, GeometryOfOtherCountsIsUploadedAndTheMaskShown) {
     EXPECT_EQ(px(red(), 60, 60), uploaded ? 0x22222222u : kRed);
     EXPECT_EQ(px(cap().surfImageCaptureYellowOverlayStitch, 3, 3), 0x40404040u);
   }
+}
+
+// The overlays as the grid's bands drawn through the renderer: a one-pixel
+// strip per axis stretched over the picture, the row bands erasing the red.
+// The estimate writes the pixels directly; they must match this drawing.
+struct StripDrawing {
+  Owned<rt::Surface> blue, red;
+  StripDrawing(const GridScript& g, int w, int h) {
+    auto bands = [&](int axis, int extent) {
+      std::vector<uint32_t> on(size_t(extent), 0);
+      for (size_t k = 0; k < g.first[axis].size(); ++k)
+        for (int i = std::max(0, g.first[axis][k]); i <= std::min(extent - 1, g.last[axis][k]); ++i) on[size_t(i)] = 1;
+      return on;
+    };
+    const std::vector<uint32_t> rows = bands(0, h), columns = bands(1, w);
+    const int x0 = g.pos[1].front(), x1 = g.pos[1].back() - 1, y0 = g.pos[0].front(), y1 = g.pos[0].back() - 1;
+    std::vector<uint32_t> rowStrip(size_t(h), 0), columnStrip(size_t(w), 0), cellStrip(size_t(w), 0);
+    for (int y = 0; y < h; ++y) rowStrip[size_t(y)] = rows[size_t(y)] ? 0xFFFF5A1Eu : 0;
+    for (int x = 0; x < w; ++x) {
+      columnStrip[size_t(x)] = columns[size_t(x)] ? 0xFFFF5A1Eu : 0;
+      cellStrip[size_t(x)] = !columns[size_t(x)] && x >= x0 && x <= x1 ? 0xFF0000FFu : 0;
+    }
+    const Owned<rt::Surface> rowSurf = strip(rowStrip, 1, h), columnSurf = strip(columnStrip, w, 1),
+                             cellSurf = strip(cellStrip, w, 1);
+    rt::gpu_set_texfilter(false);
+    blue = rt::surface_create(w, h);
+    rt::surface_set_target(blue);
+    rt::draw_surface_stretched(rowSurf, 0, 0, w, h);
+    rt::draw_surface_stretched(columnSurf, 0, 0, w, h);
+    rt::surface_reset_target();
+    red = rt::surface_create(w, h);
+    rt::surface_set_target(red);
+    if (y1 >= y0) rt::draw_surface_stretched(cellSurf, 0, y0, w, y1 - y0 + 1);
+    rt::gpu_set_blendmode_ext(rt::bm_zero, rt::bm_inv_src_alpha);
+    rt::draw_surface_stretched(rowSurf, 0, 0, w, h);
+    rt::gpu_set_blendmode(rt::bm_normal);
+    rt::surface_reset_target();
+  }
+  static Owned<rt::Surface> strip(const std::vector<uint32_t>& px, int w, int h) {
+    const Owned<rt::Buffer> b(rt::buffer_create(int64_t{w} * h * 4, rt::buffer_fixed, 1));
+    std::memcpy(rt::buffer_get_address(b), px.data(), px.size() * 4);
+    Owned<rt::Surface> s(rt::surface_create(w, h));
+    rt::buffer_set_surface(b, s, 0);
+    return s;
+  }
+};
+
+bool same_surfaces(rt::Surface a, rt::Surface b) {
+  const rt::SurfacePixels p = rt::surface_pixels(a), q = rt::surface_pixels(b);
+  return p.width == q.width && p.height == q.height &&
+         std::memcmp(p.data, q.data, size_t(p.size_bytes())) == 0;
+}
+
+bool all_clear(rt::Surface s) {
+  const rt::SurfacePixels p = rt::surface_pixels(s);
+  return p.data != nullptr && std::all_of(p.data, p.data + p.size_bytes(), [](uint8_t v) { return v == 0; });
+}
+
+TEST_F(GridResults, OverlaysMatchTheBandsDrawnAsStripsAlsoOnKeptSurfaces) {
+  struct Case {
+    const char* name;
+    std::vector<int32_t> pos[2], first[2], last[2];
+  } cases[] = {
+      {"even, clamped at the edges", {}, {}, {}},
+      {"columns outside the cell box",
+       {{0, 40, 79}, {5, 30, 50, 70, 90}},
+       {{-1, 39, 78}, {4, 29, 49, 69, 89}},
+       {{1, 41, 80}, {6, 31, 51, 71, 91}}},
+      {"last line before the first", {{40, 40, 40}, {}}, {{39, 39, 39}, {}}, {{41, 41, 41}, {}}},
+      {"lines past the picture",
+       {{-30, 40, 200}, {-10, 20, 40, 60, 150}},
+       {{-40, 38, 190}, {-12, 18, 38, 58, 140}},
+       {{-20, 42, 210}, {-8, 22, 42, 62, 160}}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    picture(100, 80, 4, 2);
+    for (int axis = 0; axis < 2; ++axis)
+      if (!k.pos[axis].empty()) grid.pos[axis] = k.pos[axis], grid.first[axis] = k.first[axis], grid.last[axis] = k.last[axis];
+    const StripDrawing want(grid, 100, 80);
+    for (int pass = 0; pass < 2; ++pass) {
+      run();
+      EXPECT_TRUE(same_surfaces(blue(), want.blue)) << pass;
+      EXPECT_TRUE(same_surfaces(red(), want.red)) << pass;
+      // No mask pixels: the mask's surface is clear, as green's is.
+      for (rt::Surface s : {cap().surfImageCaptureYellowOverlayStitch.get(), cap().surfImageCaptureGreenOverlayStitch.get()})
+        EXPECT_TRUE(all_clear(s)) << pass;
+      // Stale pixels on the kept surfaces are all replaced by the next run.
+      for (rt::Surface s : {blue(), red(), cap().surfImageCaptureYellowOverlayStitch.get(),
+                            cap().surfImageCaptureGreenOverlayStitch.get()})
+        std::memset(rt::surface_pixels(s).data, 0x6B, 100 * 80 * 4);
+    }
+  }
+}
+
+TEST_F(GridResults, AFailedEstimateFreesTheKeptOverlaySurfaces) {
+  run();
+  grid.result = -1;
+  run();
+  EXPECT_FALSE(rt::surface_exists(cap().surfImageCaptureRedOverlayStitch));
+  EXPECT_FALSE(rt::surface_exists(cap().surfImageCaptureYellowOverlayStitch));
+  EXPECT_FALSE(rt::surface_exists(cap().surfImageCaptureGreenOverlayStitch));
 }

@@ -1,6 +1,8 @@
 // The five edits of the capture's yellow mask.
 #include "api/fill.h"
 #include "capture/mask_edits.hpp"
+#include "capture/undo_history.hpp"
+#include "image/layer_buffers.hpp"
 #include "capture_fixture.hpp"
 #include "ext/fill.hpp"
 
@@ -221,4 +223,18 @@ TEST_F(MaskEdits, AMaskOfAnotherSizeIsNeverWritten) {
   EXPECT_EQ(image_capture_yellow_flood_fill(control, 0, 0), -1);
   EXPECT_EQ(seen.calls, 0);
   EXPECT_EQ(rt::buffer_get_size(mask()), 16);
+}
+
+TEST_F(MaskEdits, AnEditIsRecordedByTheNextStepWhateverItNames) {
+  image_capture_yellow_flood_fill(control, 0, 0);
+  image_capture_add_buffer_to_undo_redo_list(control);
+  ASSERT_GT(image_capture_yellow_flood_fill(control, 3, 2), 0);  // changed in place, no step
+  image_capture_add_buffer_to_undo_redo_list(control, true, 1u << kCaptureSlotGreenOverlay);
+  ASSERT_EQ(cap().listImageCaptureCompressedUndoRedo.size(), 2u);
+  const rt::Buffer frame = cap().listImageCaptureCompressedUndoRedo[1].buffs[kCaptureSlotYellowOverlay];
+  const auto raw = image_decompress_compress_buffers({frame}, false);
+  ASSERT_TRUE(raw);
+  EXPECT_EQ(std::memcmp(rt::buffer_get_address((*raw)[0]), rt::buffer_get_address(mask()), W * H * 4), 0);
+  EXPECT_EQ(marks(), "FFFFF\nFFFFF\nFFFFF\nFFFF.\n");
+  rt::buffer_delete((*raw)[0]);
 }

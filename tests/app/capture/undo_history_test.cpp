@@ -1,7 +1,12 @@
 // The capture undo history: adding steps, abandoned steps, the cache and the
 // pool.
 #include "capture/undo_history.hpp"
+#include "capture/pending.hpp"
 #include "capture_fixture.hpp"
+#include "image/layer_buffers.hpp"
+
+#include <array>
+#include <bit>
 
 using namespace tavrin;
 
@@ -10,6 +15,7 @@ namespace {
 // What each compression call was sent, and how the stand-in answers.
 struct CompressScript {
   std::vector<std::vector<uint64_t>> capacities;  // per call, per record
+  std::vector<const void*> sources;               // every record's source, in order
   int tooSmallCalls = 0;  // calls answered "too small" with the frame size
   bool answer = false;    // answer every record with `status` instead
   int32_t status = 0;
@@ -28,8 +34,11 @@ double scripted_compress(void* request) {
   uint32_t n;
   std::memcpy(&n, block + TAVRIN_COMPRESS_REQUEST_COUNT, 4);
   std::vector<uint64_t> caps;
-  for (uint32_t i = 0; i < n; ++i)
+  for (uint32_t i = 0; i < n; ++i) {
     caps.push_back(u64_at(block + TAVRIN_COMPRESS_REQUEST_SIZE + 48 * i + TAVRIN_COMPRESS_RECORD_CAPACITY));
+    script.sources.push_back(reinterpret_cast<const void*>(
+        u64_at(block + TAVRIN_COMPRESS_REQUEST_SIZE + 48 * i + TAVRIN_COMPRESS_RECORD_SOURCE)));
+  }
   script.capacities.push_back(caps);
   if (script.answer) {
     for (uint32_t i = 0; i < n; ++i) {
@@ -262,4 +271,68 @@ TEST_F(UndoHistory, AGridOutsideTheWizardsRangeAddsNothing) {
   }
   EXPECT_EQ(steps(), 0u);
   EXPECT_EQ(Live(), before);
+}
+
+TEST_F(UndoHistory, OnlyChangedSlotsAreCompressedAndOthersKeepTheirFrames) {
+  constexpr uint32_t main = 1u << kCaptureSlotMainPreview, back = 1u << kCaptureSlotBackPreview,
+                     red = 1u << kCaptureSlotRedOverlay, yellow = 1u << kCaptureSlotYellowOverlay,
+                     green = 1u << kCaptureSlotGreenOverlay, dmc = 1u << kCaptureSlotDmcStitches;
+  struct Case {
+    const char* name;
+    bool previewsFromCaller;
+    uint32_t changed;
+    void (*before)(CaptureTab&);
+    uint32_t compressed;
+  } cases[] = {
+      {"the cells' slots", true, main | red | dmc, nullptr, main | red | dmc},
+      {"nothing: no call", true, 0, nullptr, 0},
+      {"previews read back", false, 0, nullptr, main | back},
+      {"the mask edited without a step", true, green, [](CaptureTab& k) { k.imageCaptureUnrecordedSlots = yellow; },
+       yellow | green},
+      {"a replaced buffer", true, 0, [](CaptureTab& k) { k.buffImageCaptureRedOverlayStitch = buffer(96, 0x31); }, red},
+      {"no current step", true, 0, [](CaptureTab& k) { k.imageCaptureUndoRedoIndex = -1; }, kAllCaptureSlots},
+      {"a slot without a frame", true, 0,
+       [](CaptureTab& k) { k.listImageCaptureCompressedUndoRedo[0].buffs[kCaptureSlotGreenOverlay].reset(); }, green},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    control.capture[0] = CaptureTab();
+    live();
+    cap().buffImageCaptureDmcStitches = buffer(24, 0x42);
+    set_word(cap().buffImageCaptureYellowOverlayStitch, 3, 0xFF1EEBFF);
+    add();
+    // Content changed in every slot the step is told of.
+    for (rt::Buffer b : {cap().buffImageCapturePreviewMainStitch.get(), cap().buffImageCaptureRedOverlayStitch.get(),
+                         cap().buffImageCaptureYellowOverlayStitch.get(), cap().buffImageCaptureDmcStitches.get()})
+      set_word(b, 1, 0xFF123456);
+    if (k.before) k.before(cap());
+    script.sources.clear();
+    image_capture_add_buffer_to_undo_redo_list(control, k.previewsFromCaller, k.changed);
+    ASSERT_EQ(steps(), k.name == std::string("no current step") ? 1u : 2u);
+    const std::array<rt::Buffer, kCaptureSlots> now = {
+        cap().buffImageCapturePreviewMainStitch, cap().buffImageCapturePreviewBackStitch,
+        cap().buffImageCaptureRedOverlayStitch,  cap().buffImageCaptureYellowOverlayStitch,
+        cap().buffImageCaptureGreenOverlayStitch, cap().buffImageCaptureDmcStitches};
+    uint32_t sent = 0;
+    for (const void* a : script.sources)
+      for (int s = 0; s < kCaptureSlots; ++s)
+        if (a == rt::buffer_get_address(now[size_t(s)])) sent |= 1u << s;
+    EXPECT_EQ(sent, k.compressed);
+    EXPECT_EQ(script.sources.size(), size_t(std::popcount(k.compressed)));
+    // A compressed slot holds the live content; a kept one the step before's,
+    // which is the live content only where nothing was written (back, green).
+    const CaptureUndoEntry& e = cap().listImageCaptureCompressedUndoRedo.back();
+    std::vector<rt::Buffer> frames;
+    for (const auto& f : e.buffs) frames.push_back(f);
+    const auto raw = image_decompress_compress_buffers(frames, false);
+    ASSERT_TRUE(raw);
+    for (int s = 0; s < kCaptureSlots; ++s) {
+      SCOPED_TRACE(s);
+      const int64_t bytes = rt::buffer_get_size(now[size_t(s)]);
+      const bool same = std::memcmp(rt::buffer_get_address((*raw)[size_t(s)]), rt::buffer_get_address(now[size_t(s)]),
+                                    size_t(bytes)) == 0;
+      EXPECT_EQ(same, (k.compressed & (1u << s)) != 0 || s == kCaptureSlotBackPreview || s == kCaptureSlotGreenOverlay);
+    }
+    for (rt::Buffer b : *raw) rt::buffer_delete(b);
+  }
 }
