@@ -347,6 +347,60 @@ TEST_F(CompressBuffersTest, FillChunks) {
   }
 }
 
+// A chart layer as the program keeps it: a few dozen thread colours in runs,
+// most rows a copy of the one above with a few stitches changed, transparent
+// margins left and right.
+Bytes chart_layer(int width, int height, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint32_t> palette(40);
+  for (auto& c : palette) c = (rng() & 0xFFFFFFu) | 0xFF000000u;
+  std::vector<uint32_t> px(static_cast<std::size_t>(width) * height, 0);
+  const int margin = width / 10;
+  for (int y = 0; y < height; ++y) {
+    uint32_t* row = &px[static_cast<std::size_t>(y) * width];
+    if (y > 0 && rng() % 10 < 7) {
+      std::memcpy(row, row - width, sizeof(uint32_t) * width);
+      for (int k = 0; k < width / 50; ++k) row[rng() % width] = palette[rng() % palette.size()];
+      continue;
+    }
+    for (int x = margin; x < width - margin;) {
+      const uint32_t colour = palette[rng() % palette.size()];
+      for (int run = 1 + static_cast<int>(rng() % 24); run > 0 && x < width - margin; --run) row[x++] = colour;
+    }
+  }
+  Bytes out(px.size() * 4);
+  std::memcpy(out.data(), px.data(), out.size());
+  return out;
+}
+
+TEST_F(CompressBuffersTest, FramesKeepTheirBytes) {
+  // Frames live on in project files and undo steps, and a faster encoder must
+  // go on writing the same bytes for the same input: each frame's size and
+  // CRC-32 as this encoder has always written them.
+  Bytes mixed = random_bytes(262144, 8);
+  const Bytes tail = layer_bytes(262144 + 4001, 9);
+  mixed.insert(mixed.end(), tail.begin(), tail.end());
+  const struct {
+    const char* name;
+    Bytes data;
+    uint64_t size;
+    uint32_t crc;
+  } cases[] = {
+      {"runs, rows of 500 pixels", layer_bytes(3 * 262144 + 999, 21), 29957, 0xB2EA02CCu},
+      {"chart 700 x 400", chart_layer(700, 400, 5), 119109, 0xD63BE7C8u},
+      {"chart 2100 x 150, rows beyond the window", chart_layer(2100, 150, 6), 166150, 0xD68FA2F9u},
+      {"chart 64 x 64", chart_layer(64, 64, 7), 1506, 0xB5D16B2Bu},
+      {"pattern", pattern_bytes(300001, "\x01\x02\x03\xFF\x01\x02\x04\xFF\x09"), 106, 0x9A4E4CCCu},
+      {"random, then runs", mixed, 272248, 0xFB43EF80u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes f = compress(c.data);
+    EXPECT_EQ(f.size(), c.size);
+    EXPECT_EQ(tavrin::platform::crc32(f.data(), f.size()), c.crc);
+  }
+}
+
 TEST_F(CompressBuffersTest, FrameBytesDoNotDependOnTheDestinationsRoom) {
   // Chunks of random bytes (stored raw), zeros (fill) and layer (XPRESS) in
   // orders that move the streams both down and up to their places; the last
