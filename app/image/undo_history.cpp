@@ -139,16 +139,28 @@ rt::Buffer copy_of(rt::Buffer b) {
   return out;
 }
 
-// Counts the cache's colours unless the totals counted from it last are still
-// the tab's and `unchanged` says its layers are as they were then.
-void recount_cache_colours(Controller& c, ImageTab& tab, bool unchanged) {
+// Gives the tab the colour totals of the cache, which holds the layers of
+// `step`: those counted from it last when they are still the tab's and
+// `unchanged` says its layers are as they were then, else the step's own
+// when it was counted before, else a new count, which the step keeps.
+void recount_cache_colours(Controller& c, ImageTab& tab, bool unchanged, ImageUndoEntry& step) {
   CurrentBuffers& cache = *tab.mapImageCurrentBuffs;
-  if (unchanged && cache.counted && !tab.imageTotalUniqueColorsUnknown &&
-      tab.imageTotalUniqueColors == cache.countedTotals)
-    return;
-  image_count_unique_colors(c, cache_buffers(tab));
-  cache.counted = !tab.imageTotalUniqueColorsUnknown;
-  cache.countedTotals = tab.imageTotalUniqueColors;
+  const bool still = unchanged && cache.counted && !tab.imageTotalUniqueColorsUnknown &&
+                     tab.imageTotalUniqueColors == cache.countedTotals;
+  if (!still) {
+    if (step.coloursCounted) {
+      tab.imageTotalUniqueColors = step.colourTotals;
+      tab.imageTotalUniqueColorsUnknown = false;
+    } else {
+      image_count_unique_colors(c, cache_buffers(tab));
+    }
+    cache.counted = !tab.imageTotalUniqueColorsUnknown;
+    cache.countedTotals = tab.imageTotalUniqueColors;
+  }
+  if (cache.counted) {
+    step.coloursCounted = true;
+    step.colourTotals = cache.countedTotals;
+  }
 }
 
 }  // namespace
@@ -279,8 +291,9 @@ void image_add_buffer_to_undo_redo_list(Controller& c) {
                                               : !tab.mapImageCurrentBuffs ||
                                                     tab.mapImageCurrentBuffs->buffs[i].get().is_none());
   store_in_cache(tab, surfaces, bytes, zero, unchanged, differ);
-  tab.mapImageCurrentBuffs->entry = list[static_cast<size_t>(tab.undoRedoIndex)].id;
-  recount_cache_colours(c, tab, sameLayers);
+  ImageUndoEntry& made = list[static_cast<size_t>(tab.undoRedoIndex)];
+  tab.mapImageCurrentBuffs->entry = made.id;
+  recount_cache_colours(c, tab, sameLayers, made);
 }
 
 void image_undo_redo_changes(Controller& c, bool redo) {
@@ -317,7 +330,7 @@ void image_undo_redo_changes(Controller& c, bool redo) {
 
   // The commit of a floating selection may have added a step.
   const int k = std::min(tab.undoRedoIndex, static_cast<int>(list.size()) - 1);
-  const ImageUndoEntry& entry = list[static_cast<size_t>(k)];
+  ImageUndoEntry& entry = list[static_cast<size_t>(k)];
   const int64_t expected[3] = {layer_bytes(entry.main_width, entry.main_height),
                                layer_bytes(entry.part_width, entry.part_height),
                                layer_bytes(entry.back_width, entry.back_height)};
@@ -420,7 +433,7 @@ void image_undo_redo_changes(Controller& c, bool redo) {
     cache.buffs[i] = raw[i];
   }
   cache.entry = entry.id;
-  recount_cache_colours(c, tab, sameLayers);
+  recount_cache_colours(c, tab, sameLayers, entry);
 
   if (tab.imageBlendBackgroundColor != entry.background_color) {
     tab.imageBlendBackgroundColor = entry.background_color;

@@ -443,6 +443,33 @@ TEST_F(UndoHistory, ColourTotalsFollowTheLayers) {
   EXPECT_EQ(tab().imageTotalUniqueColors, first);
 }
 
+// A step keeps the totals counted from its layers: a move back to it gives
+// them without counting again, whatever the tab's totals were meanwhile.
+TEST_F(UndoHistory, MovesToACountedStepTakeItsTotals) {
+  static int counts = 0;
+  counts = 0;
+  ext_count_unique_colors.bind(+[](void* block) {
+    ++counts;
+    return CountUniqueColors(block);
+  });
+  make_layers(4, 3);
+  add();
+  const std::array<double, 4> first = tab().imageTotalUniqueColors;
+  set_pixel(tab().surfImageBackStitch, 3, 3, 0);
+  add();
+  const std::array<double, 4> second = tab().imageTotalUniqueColors;
+  ASSERT_EQ(counts, 2);
+  ASSERT_NE(first, second);
+  undo();
+  EXPECT_EQ(tab().imageTotalUniqueColors, first);
+  tab().imageTotalUniqueColors = {1, 1, 1, 1};  // a preview's count
+  redo();
+  EXPECT_EQ(tab().imageTotalUniqueColors, second);
+  undo();
+  EXPECT_EQ(tab().imageTotalUniqueColors, first);
+  EXPECT_EQ(counts, 2);
+}
+
 // A layer's new frame is first given room near its last frame's size: one
 // that stops compressing (flat, then noise) must still be recorded, quietly.
 TEST_F(UndoHistory, LayerThatStopsCompressingIsStillRecorded) {
