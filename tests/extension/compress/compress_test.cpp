@@ -347,29 +347,17 @@ TEST_F(CompressBuffersTest, FillChunks) {
   }
 }
 
-// A chart layer as the program keeps it: a few dozen thread colours in runs,
-// most rows a copy of the one above with a few stitches changed, transparent
-// margins left and right.
+// A chart layer: rows of colour runs, most of them a copy of the row above
+// with a few stitches changed.
 Bytes chart_layer(int width, int height, uint32_t seed) {
   std::mt19937 rng(seed);
-  std::vector<uint32_t> palette(40);
-  for (auto& c : palette) c = (rng() & 0xFFFFFFu) | 0xFF000000u;
-  std::vector<uint32_t> px(static_cast<std::size_t>(width) * height, 0);
-  const int margin = width / 10;
-  for (int y = 0; y < height; ++y) {
-    uint32_t* row = &px[static_cast<std::size_t>(y) * width];
-    if (y > 0 && rng() % 10 < 7) {
-      std::memcpy(row, row - width, sizeof(uint32_t) * width);
-      for (int k = 0; k < width / 50; ++k) row[rng() % width] = palette[rng() % palette.size()];
-      continue;
-    }
-    for (int x = margin; x < width - margin;) {
-      const uint32_t colour = palette[rng() % palette.size()];
-      for (int run = 1 + static_cast<int>(rng() % 24); run > 0 && x < width - margin; --run) row[x++] = colour;
-    }
+  const std::size_t row = static_cast<std::size_t>(width) * 4;
+  Bytes out = layer_bytes(row * static_cast<std::size_t>(height), seed);
+  for (std::size_t y = 1; y < static_cast<std::size_t>(height); ++y) {
+    if (rng() % 10 >= 7) continue;
+    std::memcpy(&out[y * row], &out[(y - 1) * row], row);
+    for (int k = 0; k < width / 50; ++k) out[y * row + rng() % static_cast<std::size_t>(width) * 4] ^= 0x5A;
   }
-  Bytes out(px.size() * 4);
-  std::memcpy(out.data(), px.data(), out.size());
   return out;
 }
 
@@ -387,9 +375,9 @@ TEST_F(CompressBuffersTest, FramesKeepTheirBytes) {
     uint32_t crc;
   } cases[] = {
       {"runs, rows of 500 pixels", layer_bytes(3 * 262144 + 999, 21), 29957, 0xB2EA02CCu},
-      {"chart 700 x 400", chart_layer(700, 400, 5), 119109, 0xD63BE7C8u},
-      {"chart 2100 x 150, rows beyond the window", chart_layer(2100, 150, 6), 166150, 0xD68FA2F9u},
-      {"chart 64 x 64", chart_layer(64, 64, 7), 1506, 0xB5D16B2Bu},
+      {"chart 700 x 400", chart_layer(700, 400, 5), 85751, 0x4A598F17u},
+      {"chart 2100 x 150, rows beyond the window", chart_layer(2100, 150, 6), 100144, 0xC4B1995Fu},
+      {"chart 64 x 64", chart_layer(64, 64, 7), 1024, 0xF5F91B3Du},
       {"pattern", pattern_bytes(300001, "\x01\x02\x03\xFF\x01\x02\x04\xFF\x09"), 106, 0x9A4E4CCCu},
       {"random, then runs", mixed, 272248, 0xFB43EF80u},
   };
