@@ -5,9 +5,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "xpress/xpress.hpp"
 
@@ -41,24 +38,11 @@ inline void store32(unsigned char* p, uint32_t v) noexcept { std::memcpy(p, &v, 
 
 inline uint32_t hash4(uint32_t v) noexcept { return (v * 2654435761u) >> (32 - kHashBits); }
 
-// Bytes equal at a and b, b ahead of a, not reading past end. Compares 16
-// bytes a step: the layers' margins and runs make many matches long.
+// Bytes equal at a and b, b ahead of a, not reading past end.
 inline std::size_t match_length(const unsigned char* a, const unsigned char* b, const unsigned char* end) noexcept {
   const unsigned char* start = b;
-  uint64_t diff = end - b >= 8 ? load64(a) ^ load64(b) : 0;
-  if (diff != 0) return static_cast<unsigned>(std::countr_zero(diff)) >> 3;
-#if defined(__SSE2__)
-  while (end - b >= 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
-    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
-    const auto same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
-    if (same != 0xFFFFu) return static_cast<std::size_t>(b - start) + static_cast<unsigned>(std::countr_one(same));
-    a += 16;
-    b += 16;
-  }
-#endif
   while (end - b >= 8) {
-    diff = load64(a) ^ load64(b);
+    uint64_t diff = load64(a) ^ load64(b);
     if (diff != 0) return static_cast<std::size_t>(b - start) + (static_cast<unsigned>(std::countr_zero(diff)) >> 3);
     a += 8;
     b += 8;
@@ -94,17 +78,13 @@ class Writer {
 
   bool match(std::size_t offset, std::size_t length) {
     const std::size_t m = length - 3;
-    // An item takes at most 10 bytes; the exact need is worked out only near
-    // the end of the room.
-    if (end_ - op_ < 10) {
-      std::size_t need = 2;
-      if (m >= 7) {
-        if (nibble_ == nullptr) need += 1;
-        if (m >= 22) need += 1;
-        if (m >= 277) need += m > 0xFFFF ? 6 : 2;
-      }
-      if (static_cast<std::size_t>(end_ - op_) < need) return false;
+    std::size_t need = 2;
+    if (m >= 7) {
+      if (nibble_ == nullptr) need += 1;
+      if (m >= 22) need += 1;
+      if (m >= 277) need += m > 0xFFFF ? 6 : 2;
     }
+    if (static_cast<std::size_t>(end_ - op_) < need) return false;
     const auto high = static_cast<uint16_t>((offset - 1) << 3);
     if (m < 7) {
       store16(op_, static_cast<uint16_t>(high | m));
