@@ -4,13 +4,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
-#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -48,57 +45,6 @@ constexpr int32_t kReady = TAVRIN_COMPRESS_STATUS_READY, kDone = TAVRIN_COMPRESS
                   kFailed = TAVRIN_COMPRESS_STATUS_FAILED, kNoMemory = TAVRIN_COMPRESS_STATUS_NO_MEMORY;
 
 std::mutex g_compressLock;
-
-// The lines of one call, gathered and handed to the log file in one write
-// when the call ends: a call writes from a few lines up to a few hundred,
-// and a write and flush for each cost more than a small call's work.
-class CallLog {
- public:
-  explicit CallLog(OperationDebugLog& file) : file_(file) {}
-  ~CallLog() { flush(); }
-  CallLog(const CallLog&) = delete;
-  CallLog& operator=(const CallLog&) = delete;
-
-  void line(const char* format, ...) __attribute__((format(printf, 2, 3))) {
-    if (!file_.is_open()) return;
-    char small[512];
-    va_list args;
-    va_start(args, format);
-    const int n = std::vsnprintf(small, sizeof small, format, args);
-    va_end(args);
-    if (n < 0) return;
-    std::lock_guard<std::mutex> lock(mutex_);
-    const std::size_t at = text_.size();
-    try {  // like a failed write, a line without memory is dropped
-      if (static_cast<std::size_t>(n) < sizeof small) {
-        text_.append(small, static_cast<std::size_t>(n));
-      } else {
-        text_.resize(at + static_cast<std::size_t>(n) + 1);
-        va_start(args, format);
-        std::vsnprintf(text_.data() + at, static_cast<std::size_t>(n) + 1, format, args);
-        va_end(args);
-        text_.resize(at + static_cast<std::size_t>(n));
-      }
-      text_.push_back('\n');
-    } catch (const std::bad_alloc&) {
-      text_.resize(at);
-    }
-  }
-
-  // Writes the lines gathered so far; the file adds the last newline.
-  void flush() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (text_.empty()) return;
-    text_.pop_back();
-    file_.line("%s", text_.c_str());
-    text_.clear();
-  }
-
- private:
-  OperationDebugLog& file_;
-  std::mutex mutex_;
-  std::string text_;
-};
 
 double ms_since(Clock::time_point t) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
@@ -276,7 +222,7 @@ void decompress_chunk(Job& job, std::size_t i) {
   if (platform::crc32c(out, n) != entry.crc) job.fail(kBadFrame);
 }
 
-void decode_whole_frame(Job& job, CallLog& log) {
+void decode_whole_frame(Job& job, OperationDebugLog& log) {
   const unsigned char* body = job.source + frame::kHeaderBytes;
   const uint64_t bodyBytes = job.sourceBytes - frame::kHeaderBytes;
   if (job.codec == frame::kRaw) {
@@ -303,7 +249,7 @@ void decode_whole_frame(Job& job, CallLog& log) {
 }
 
 void run_worker(std::vector<Job>& jobs, const std::vector<Task>& tasks, std::atomic<uint64_t>& next, bool compress,
-                CallLog& log, WorkerContext& ctx) {
+                OperationDebugLog& log, WorkerContext& ctx) {
   for (;;) {
     const uint64_t t = next.fetch_add(1);
     if (t >= tasks.size()) break;
@@ -325,12 +271,12 @@ void run_worker(std::vector<Job>& jobs, const std::vector<Task>& tasks, std::ato
   }
 }
 
-void reject(CallLog& log, Job& job, const char* reason, int32_t status) {
+void reject(OperationDebugLog& log, Job& job, const char* reason, int32_t status) {
   log.line("Buffer %u REJECT: %s (status=%d)", job.index, reason, status);
   job.prepared = status;
 }
 
-void prepare_compress(Job& job, CallLog& log) {
+void prepare_compress(Job& job, OperationDebugLog& log) {
   if (job.sourceBytes >= kMaxCompressInput) {
     reject(log, job, "Compression input exceeds limit minus frame size", kTooLong);
     return;
@@ -342,7 +288,7 @@ void prepare_compress(Job& job, CallLog& log) {
   job.inPlace = job.dest != nullptr && job.capacity >= frame::kHeaderBytes + job.sourceBytes;
 }
 
-void prepare_decompress(Job& job, CallLog& log) {
+void prepare_decompress(Job& job, OperationDebugLog& log) {
   const unsigned char* f = job.source;
   const uint64_t len = job.sourceBytes;
   if (len < frame::kHeaderBytes) return reject(log, job, "Compressed input shorter than 24-byte frame", kBadFrame);
@@ -431,7 +377,7 @@ void place_payloads(Job& job, uint64_t first) {
 }
 
 // Writes the frame of a compressed buffer; returns its status.
-int32_t finish_compress(Job& job, CallLog& log) {
+int32_t finish_compress(Job& job, OperationDebugLog& log) {
   uint64_t stored = 0;
   unsigned fills = 0, xpress = 0, raws = 0;
   for (const Chunk& c : job.chunks) {
@@ -483,7 +429,7 @@ int32_t finish_compress(Job& job, CallLog& log) {
   return kDone;
 }
 
-int32_t finish_decompress(Job& job, CallLog& log) {
+int32_t finish_decompress(Job& job, OperationDebugLog& log) {
   if (!job.wholeFrame) {
     unsigned fills = 0, xpress = 0, raws = 0;
     for (const Chunk& c : job.chunks) {
@@ -500,7 +446,7 @@ int32_t finish_decompress(Job& job, CallLog& log) {
 }
 
 // Header and per-buffer checks; the reason of the first failure, or nullptr.
-const char* validate(const Block& req, uint32_t count, uint64_t headerBytes, CallLog& log) {
+const char* validate(const Block& req, uint32_t count, uint64_t headerBytes, OperationDebugLog& log) {
   const Range header{reinterpret_cast<uintptr_t>(req.data()), headerBytes};
   std::vector<Range> sources(count), dests(count);
   for (uint32_t i = 0; i < count; ++i) {
@@ -539,9 +485,8 @@ const char* validate(const Block& req, uint32_t count, uint64_t headerBytes, Cal
 double compress_buffers(void* request) {
   std::lock_guard<std::mutex> lock(g_compressLock);
   const Clock::time_point callStart = Clock::now();
-  OperationDebugLog file;
-  file.open_append("CompressBuffers.log", "CompressBuffers");
-  CallLog log(file);
+  OperationDebugLog log;
+  log.open_append("CompressBuffers.log", "CompressBuffers");
   log.line("Build: %s %s; mode 0=decompress, 1=compress", __DATE__, __TIME__);
   log.line("Header pointer=%p", request);
   if (request == nullptr) {
