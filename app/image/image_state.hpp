@@ -31,6 +31,10 @@ struct ImageUndoEntry {
   std::array<Owned<rt::Buffer>, 3> buffs;  // compressed frames: main, part, back
   rt::Colour background_color{0xFFFFFF};
   uint64_t id = 0;  // unique within the program, so a cache can name its source step
+  // The colour totals of the step's layers once counted: its layers never
+  // change, so a move back to it needs no count.
+  std::array<double, 4> colourTotals{};
+  bool coloursCounted = false;
 };
 
 // The raw layer buffers of the current step.

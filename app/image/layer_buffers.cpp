@@ -172,6 +172,14 @@ std::optional<std::vector<rt::Buffer>> image_compress_layer_pixels(
   return call_into_new_buffers(records, true, layers.size(), guessed ? full : std::vector<int64_t>{});
 }
 
+std::optional<std::vector<rt::Buffer>> image_compress_pieces(const std::vector<LayerPixels>& pieces) {
+  std::vector<CallRecord> records;
+  for (size_t i = 0; i < pieces.size(); ++i)
+    records.push_back({i, pieces[i].data, pieces[i].bytes, rt::Buffer::none(), pieces[i].bytes + TAVRIN_COMPRESS_FRAME_SIZE});
+  if (records.empty()) return std::vector<rt::Buffer>{};
+  return call_into_new_buffers(records, true, pieces.size());
+}
+
 bool image_decompress_into(const std::vector<rt::Buffer>& frames, const std::vector<rt::Buffer>& dests) {
   std::vector<CallRecord> records;
   for (size_t i = 0; i < frames.size(); ++i)

@@ -30,6 +30,10 @@ struct LayerPixels {
 // and made again at full size only when a frame does not fit.
 std::optional<std::vector<rt::Buffer>> image_compress_layer_pixels(const std::array<LayerPixels, 3>& layers,
                                                                    const std::array<int64_t, 3>& likelyBytes = {});
+// Compresses each piece into a frame of its own, in one library call (at most
+// TAVRIN_COMPRESS_MAX_BUFFERS pieces): new frames in order, owned by the
+// caller, or nothing when the call fails (reported as above).
+std::optional<std::vector<rt::Buffer>> image_compress_pieces(const std::vector<LayerPixels>& pieces);
 // Decompresses each frame that is not none into the buffer at its position,
 // which must be exactly the frame's raw size; false when the call fails or a
 // frame gives another size (the buffers' bytes are then undefined). With no

@@ -9,6 +9,7 @@
 
 #include "image/back_stitch_segments.hpp"
 #include "image/edit/image_tools.hpp"
+#include "image/frame_chunks.hpp"
 #include "image/layer_buffers.hpp"
 #include "image/view_fit.hpp"
 #include "lib/buffers.hpp"
@@ -44,10 +45,11 @@ LayerPixels layer_source(rt::Surface s, int64_t bytes, int w, int h, Owned<rt::B
 // Makes the cache hold the layers as recorded: a cache buffer of the right
 // size is refilled in place (its pages are already mapped), any other made
 // anew; a lost layer's zero buffer becomes the cache's own. Layers marked
-// unchanged already hold these pixels and are left alone.
+// unchanged already hold these pixels and are left alone; of a layer with a
+// list of changed chunks only those are copied (the rest hold its pixels).
 void store_in_cache(ImageTab& tab, const std::array<rt::Surface, 3>& surfaces,
                     const std::array<int64_t, 3>& bytes, std::array<Owned<rt::Buffer>, 3>& zero,
-                    const std::array<bool, 3>& unchanged = {}) {
+                    const std::array<bool, 3>& unchanged = {}, const std::array<ChunkList, 3>& changed = {}) {
   if (!tab.mapImageCurrentBuffs) tab.mapImageCurrentBuffs = std::make_unique<CurrentBuffers>();
   auto& cache = tab.mapImageCurrentBuffs->buffs;
   for (size_t i = 0; i < 3; ++i) {
@@ -56,6 +58,14 @@ void store_in_cache(ImageTab& tab, const std::array<rt::Surface, 3>& surfaces,
       cache[i].reset();
     } else if (!zero[i].get().is_none()) {
       cache[i] = zero[i].release();
+    } else if (!changed[i].empty()) {
+      const uint8_t* from = rt::surface_pixels(surfaces[i]).data;
+      auto* to = static_cast<uint8_t*>(rt::buffer_get_address(cache[i].get()));
+      for (uint32_t c : changed[i]) {
+        const int64_t at = int64_t{c} * TAVRIN_COMPRESS_CHUNK_BYTES;
+        const int64_t n = std::min<int64_t>(TAVRIN_COMPRESS_CHUNK_BYTES, bytes[i] - at);
+        std::memcpy(to + at, from + at, static_cast<size_t>(n));
+      }
     } else {
       if (!rt::buffer_exists(cache[i].get()) || rt::buffer_get_size(cache[i].get()) != bytes[i])
         cache[i] = rt::buffer_create(bytes[i], rt::buffer_fixed, 1);
@@ -129,16 +139,28 @@ rt::Buffer copy_of(rt::Buffer b) {
   return out;
 }
 
-// Counts the cache's colours unless the totals counted from it last are still
-// the tab's and `unchanged` says its layers are as they were then.
-void recount_cache_colours(Controller& c, ImageTab& tab, bool unchanged) {
+// Gives the tab the colour totals of the cache, which holds the layers of
+// `step`: those counted from it last when they are still the tab's and
+// `unchanged` says its layers are as they were then, else the step's own
+// when it was counted before, else a new count, which the step keeps.
+void recount_cache_colours(Controller& c, ImageTab& tab, bool unchanged, ImageUndoEntry& step) {
   CurrentBuffers& cache = *tab.mapImageCurrentBuffs;
-  if (unchanged && cache.counted && !tab.imageTotalUniqueColorsUnknown &&
-      tab.imageTotalUniqueColors == cache.countedTotals)
-    return;
-  image_count_unique_colors(c, cache_buffers(tab));
-  cache.counted = !tab.imageTotalUniqueColorsUnknown;
-  cache.countedTotals = tab.imageTotalUniqueColors;
+  const bool still = unchanged && cache.counted && !tab.imageTotalUniqueColorsUnknown &&
+                     tab.imageTotalUniqueColors == cache.countedTotals;
+  if (!still) {
+    if (step.coloursCounted) {
+      tab.imageTotalUniqueColors = step.colourTotals;
+      tab.imageTotalUniqueColorsUnknown = false;
+    } else {
+      image_count_unique_colors(c, cache_buffers(tab));
+    }
+    cache.counted = !tab.imageTotalUniqueColorsUnknown;
+    cache.countedTotals = tab.imageTotalUniqueColors;
+  }
+  if (cache.counted) {
+    step.coloursCounted = true;
+    step.colourTotals = cache.countedTotals;
+  }
 }
 
 }  // namespace
@@ -176,16 +198,39 @@ void image_add_buffer_to_undo_redo_list(Controller& c) {
   }
 
   // A layer whose pixels are those of the step the cache holds keeps that
-  // step's frame: only the changed layers are compressed.
+  // step's frame; one that differs from them in a few chunks gets that frame
+  // with those chunks compressed again; the others are compressed whole.
   const ImageUndoEntry* held = cached_entry(tab);
   std::array<bool, 3> unchanged{};
+  std::array<ChunkList, 3> differ;
   std::array<LayerPixels, 3> changed = sources;
+  std::vector<ChunkPatch> patches;
+  std::vector<size_t> patchLayers;
+  size_t patchChunks = 0;
   for (size_t i = 0; i < 3; ++i) {
     const rt::Buffer cached =
         sources[i].data ? cached_layer(tab, held, i, sizes[i][0], sizes[i][1]) : rt::Buffer::none();
-    unchanged[i] = !cached.is_none() && std::memcmp(sources[i].data, rt::buffer_get_address(cached),
-                                                    static_cast<size_t>(bytes[i])) == 0;
-    if (unchanged[i]) changed[i] = {};
+    if (cached.is_none()) continue;
+    differ[i] = changed_chunks(sources[i].data, rt::buffer_get_address(cached), bytes[i]);
+    unchanged[i] = differ[i].empty();
+    if (unchanged[i]) {
+      changed[i] = {};
+    } else if (patchChunks + differ[i].size() <= kMaxPatchedChunks) {
+      patches.push_back({held->buffs[i].get(), sources[i].data, bytes[i], differ[i]});
+      patchLayers.push_back(i);
+      patchChunks += differ[i].size();
+    }
+  }
+  std::array<Owned<rt::Buffer>, 3> patched;
+  bool patchFailed = false;
+  if (!patches.empty()) {
+    const auto made = recompress_chunks(patches);
+    patchFailed = !made;
+    for (size_t k = 0; made && k < patches.size(); ++k) {
+      if ((*made)[k].is_none()) continue;
+      patched[patchLayers[k]] = (*made)[k];
+      changed[patchLayers[k]] = {};
+    }
   }
   // A changed layer most likely compresses to about its last frame's size.
   std::array<int64_t, 3> likely{};
@@ -197,10 +242,12 @@ void image_add_buffer_to_undo_redo_list(Controller& c) {
     if (last && !last->buffs[i].get().is_none() &&
         entry_size(*last, i) == std::array<int, 2>{sizes[i][0], sizes[i][1]})
       likely[i] = rt::buffer_get_size(last->buffs[i].get());
-  auto packed = image_compress_layer_pixels(changed, likely);
+  auto packed = patchFailed ? std::nullopt : image_compress_layer_pixels(changed, likely);
   if (packed)
-    for (size_t i = 0; i < 3; ++i)
+    for (size_t i = 0; i < 3; ++i) {
       if (unchanged[i]) (*packed)[i] = copy_of(held->buffs[i]);
+      if (!patched[i].get().is_none()) (*packed)[i] = patched[i].release();
+    }
   if (!packed || (*packed)[kLayerMain].is_none()) {
     if (packed)
       for (rt::Buffer b : *packed) delete_buffer(b);
@@ -243,9 +290,10 @@ void image_add_buffer_to_undo_redo_list(Controller& c) {
     sameLayers = sameLayers && (bytes[i] != 0 ? unchanged[i]
                                               : !tab.mapImageCurrentBuffs ||
                                                     tab.mapImageCurrentBuffs->buffs[i].get().is_none());
-  store_in_cache(tab, surfaces, bytes, zero, unchanged);
-  tab.mapImageCurrentBuffs->entry = list[static_cast<size_t>(tab.undoRedoIndex)].id;
-  recount_cache_colours(c, tab, sameLayers);
+  store_in_cache(tab, surfaces, bytes, zero, unchanged, differ);
+  ImageUndoEntry& made = list[static_cast<size_t>(tab.undoRedoIndex)];
+  tab.mapImageCurrentBuffs->entry = made.id;
+  recount_cache_colours(c, tab, sameLayers, made);
 }
 
 void image_undo_redo_changes(Controller& c, bool redo) {
@@ -282,7 +330,7 @@ void image_undo_redo_changes(Controller& c, bool redo) {
 
   // The commit of a floating selection may have added a step.
   const int k = std::min(tab.undoRedoIndex, static_cast<int>(list.size()) - 1);
-  const ImageUndoEntry& entry = list[static_cast<size_t>(k)];
+  ImageUndoEntry& entry = list[static_cast<size_t>(k)];
   const int64_t expected[3] = {layer_bytes(entry.main_width, entry.main_height),
                                layer_bytes(entry.part_width, entry.part_height),
                                layer_bytes(entry.back_width, entry.back_height)};
@@ -307,18 +355,34 @@ void image_undo_redo_changes(Controller& c, bool redo) {
   // The step is decompressed into the spare buffers (or new ones) and swapped
   // in only on success, so a failure leaves the layers and the cache as they
   // were. A layer whose frame is byte for byte the one of the step the cache
-  // holds is in the cache already and is not decompressed.
+  // holds is in the cache already and is not decompressed; one whose frame
+  // differs from that one in a few chunks has only those decoded, into the
+  // cache, once everything else has succeeded.
   CurrentBuffers* held = tab.mapImageCurrentBuffs.get();
   const ImageUndoEntry* source = cached_entry(tab);
   std::vector<rt::Buffer> frames{entry.buffs[0].get(), entry.buffs[1].get(), entry.buffs[2].get()};
   std::vector<rt::Buffer> raw(3, rt::Buffer::none());
-  std::array<bool, 3> kept{};
+  std::array<bool, 3> kept{}, patched{};
+  std::vector<rt::Buffer> patchFrames(3, rt::Buffer::none()), patchDests(3, rt::Buffer::none());
+  std::vector<ChunkList> patchChunks(3);
+  size_t patchCount = 0;
   for (size_t i = 0; i < 3; ++i) {
     if (frames[i].is_none()) continue;
     const std::array<int, 2> size = entry_size(entry, i);
     const rt::Buffer cached = cached_layer(tab, source, i, size[0], size[1]);
-    if (!cached.is_none() && same_bytes(frames[i], source->buffs[i])) {
+    const bool same = !cached.is_none() && same_bytes(frames[i], source->buffs[i]);
+    const auto differ =
+        cached.is_none() || same ? std::nullopt : differing_chunks(frames[i], source->buffs[i], expected[i]);
+    if (same) {
       kept[i] = true;
+      raw[i] = cached;
+      frames[i] = rt::Buffer::none();
+    } else if (differ && patchCount + differ->size() <= kMaxPatchedChunks) {
+      patched[i] = true;
+      patchCount += differ->size();
+      patchFrames[i] = frames[i];
+      patchDests[i] = cached;
+      patchChunks[i] = *differ;
       raw[i] = cached;
       frames[i] = rt::Buffer::none();
     } else if (held && rt::buffer_exists(held->spare[i].get()) &&
@@ -328,9 +392,9 @@ void image_undo_redo_changes(Controller& c, bool redo) {
       raw[i] = rt::buffer_create(std::max<int64_t>(0, expected[i]), rt::buffer_fixed, 1);
     }
   }
-  if (!image_decompress_into(frames, raw)) {
+  if (!image_decompress_into(frames, raw) || !decode_chunks_into(patchFrames, patchChunks, patchDests)) {
     for (size_t i = 0; i < 3; ++i) {
-      if (kept[i]) continue;
+      if (kept[i] || patched[i]) continue;
       if (held && !raw[i].is_none())
         held->spare[i] = raw[i];
       else
@@ -364,12 +428,12 @@ void image_undo_redo_changes(Controller& c, bool redo) {
   bool sameLayers = true;
   for (size_t i = 0; i < 3; ++i) {
     sameLayers = sameLayers && (kept[i] || (raw[i].is_none() && cache.buffs[i].get().is_none()));
-    if (kept[i]) continue;
+    if (kept[i] || patched[i]) continue;
     cache.spare[i] = cache.buffs[i].release();
     cache.buffs[i] = raw[i];
   }
   cache.entry = entry.id;
-  recount_cache_colours(c, tab, sameLayers);
+  recount_cache_colours(c, tab, sameLayers, entry);
 
   if (tab.imageBlendBackgroundColor != entry.background_color) {
     tab.imageBlendBackgroundColor = entry.background_color;

@@ -443,6 +443,33 @@ TEST_F(UndoHistory, ColourTotalsFollowTheLayers) {
   EXPECT_EQ(tab().imageTotalUniqueColors, first);
 }
 
+// A step keeps the totals counted from its layers: a move back to it gives
+// them without counting again, whatever the tab's totals were meanwhile.
+TEST_F(UndoHistory, MovesToACountedStepTakeItsTotals) {
+  static int counts = 0;
+  counts = 0;
+  ext_count_unique_colors.bind(+[](void* block) {
+    ++counts;
+    return CountUniqueColors(block);
+  });
+  make_layers(4, 3);
+  add();
+  const std::array<double, 4> first = tab().imageTotalUniqueColors;
+  set_pixel(tab().surfImageBackStitch, 3, 3, 0);
+  add();
+  const std::array<double, 4> second = tab().imageTotalUniqueColors;
+  ASSERT_EQ(counts, 2);
+  ASSERT_NE(first, second);
+  undo();
+  EXPECT_EQ(tab().imageTotalUniqueColors, first);
+  tab().imageTotalUniqueColors = {1, 1, 1, 1};  // a preview's count
+  redo();
+  EXPECT_EQ(tab().imageTotalUniqueColors, second);
+  undo();
+  EXPECT_EQ(tab().imageTotalUniqueColors, first);
+  EXPECT_EQ(counts, 2);
+}
+
 // A layer's new frame is first given room near its last frame's size: one
 // that stops compressing (flat, then noise) must still be recorded, quietly.
 TEST_F(UndoHistory, LayerThatStopsCompressingIsStillRecorded) {
@@ -462,4 +489,85 @@ TEST_F(UndoHistory, LayerThatStopsCompressingIsStillRecorded) {
   EXPECT_EQ(main_00(), 0xFF102030u);
   redo();
   EXPECT_EQ(main_00(), noisy);
+}
+
+// A layer that changed in a few chunks gets its last frame with those chunks
+// compressed again, and a move decodes only the chunks in which two frames
+// differ: the frames must be byte for byte those of a whole compression, and
+// every move must show each step's own pixels. The layers of 200 x 100
+// stitches take 1, 2 and 20 chunks (the last one short).
+TEST_F(UndoHistory, ChunkPatchedStepsMatchWholeCompressionAndRestoreExactly) {
+  using Edit = std::function<void(uint32_t* main, uint32_t* quarter, uint32_t* back)>;
+  constexpr int kW = 200, kH = 100, kBackW = 8 * kW, kBackPixels = kBackW * 8 * kH;
+  constexpr int kChunkPixels = TAVRIN_COMPRESS_CHUNK_BYTES / 4;
+  uint32_t noise = 99;
+  const struct {
+    const char* name;
+    Edit edit;
+  } edits[] = {
+      {"one back pixel", [](uint32_t*, uint32_t*, uint32_t* b) { b[7 * kChunkPixels + 5] = 0xFF010203u; }},
+      {"first and last back chunks",
+       [](uint32_t*, uint32_t*, uint32_t* b) {
+         b[0] = 0xFF0000FFu;
+         b[kBackPixels - 1] = 0xFF00FF00u;
+       }},
+      {"every quarter chunk",
+       [](uint32_t*, uint32_t* q, uint32_t*) {
+         for (int i = 0; i < 4 * kW * kH; i += 1000) q[i] = 0xFFABCDEFu;
+       }},
+      {"a back chunk cleared to a fill", [](uint32_t*, uint32_t*, uint32_t* b) { std::fill_n(b + 3 * kChunkPixels, kChunkPixels, 0u); }},
+      {"a back chunk of noise, stored raw",
+       [&noise](uint32_t*, uint32_t*, uint32_t* b) {
+         for (int i = 0; i < kChunkPixels; ++i) b[11 * kChunkPixels + i] = (noise = noise * 1103515245u + 12345u);
+       }},
+      {"all three layers",
+       [](uint32_t* m, uint32_t* q, uint32_t* b) {
+         m[kW * kH / 2] ^= 0x00FFFFFFu;
+         q[17] ^= 0x00FFFFFFu;
+         b[19 * kChunkPixels + 3] ^= 0x00FFFFFFu;
+       }},
+      {"nothing", [](uint32_t*, uint32_t*, uint32_t*) {}},
+  };
+  make_layers(kW, kH);
+  add();
+  const std::array<rt::Surface, 3> surfaces{tab().surfImageMainStitch, tab().surfImagePartialStitch,
+                                            tab().surfImageBackStitch};
+  auto pixels = [&](size_t i) { return reinterpret_cast<uint32_t*>(rt::surface_pixels(surfaces[i]).data); };
+  auto layer_bytes_of = [&](size_t i) {
+    return int64_t{rt::surface_get_width(surfaces[i])} * rt::surface_get_height(surfaces[i]) * 4;
+  };
+  auto snapshot = [&] {
+    std::array<std::vector<uint32_t>, 3> s;
+    for (size_t i = 0; i < 3; ++i) s[i].assign(pixels(i), pixels(i) + layer_bytes_of(i) / 4);
+    return s;
+  };
+  auto shows = [&](const std::array<std::vector<uint32_t>, 3>& s) {
+    const LayerBuffers cache = image_get_current_buffers(tab());
+    for (size_t i = 0; i < 3; ++i) {
+      const auto n = static_cast<size_t>(layer_bytes_of(i));
+      if (std::memcmp(pixels(i), s[i].data(), n) != 0 || std::memcmp(rt::buffer_get_address(cache[i]), s[i].data(), n) != 0)
+        return false;
+    }
+    return true;
+  };
+  for (const auto& e : edits) {
+    SCOPED_TRACE(e.name);
+    const auto before = snapshot();
+    e.edit(pixels(0), pixels(1), pixels(2));
+    const auto after = snapshot();
+    add();
+    const size_t step = tab().listCompressedUndoRedo.size() - 1;
+    std::array<LayerPixels, 3> whole;
+    for (size_t i = 0; i < 3; ++i) whole[i] = {pixels(i), layer_bytes_of(i)};
+    const auto expected = image_compress_layer_pixels(whole);
+    ASSERT_TRUE(expected.has_value());
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_TRUE(same_bytes(step_frame(step, static_cast<int>(i)), (*expected)[i])) << "layer " << i;
+      rt::buffer_delete((*expected)[i]);
+    }
+    undo();
+    EXPECT_TRUE(shows(before));
+    redo();
+    EXPECT_TRUE(shows(after));
+  }
 }

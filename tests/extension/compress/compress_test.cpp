@@ -347,6 +347,48 @@ TEST_F(CompressBuffersTest, FillChunks) {
   }
 }
 
+// A chart layer: rows of colour runs, most of them a copy of the row above
+// with a few stitches changed.
+Bytes chart_layer(int width, int height, uint32_t seed) {
+  std::mt19937 rng(seed);
+  const std::size_t row = static_cast<std::size_t>(width) * 4;
+  Bytes out = layer_bytes(row * static_cast<std::size_t>(height), seed);
+  for (std::size_t y = 1; y < static_cast<std::size_t>(height); ++y) {
+    if (rng() % 10 >= 7) continue;
+    std::memcpy(&out[y * row], &out[(y - 1) * row], row);
+    for (int k = 0; k < width / 50; ++k) out[y * row + rng() % static_cast<std::size_t>(width) * 4] ^= 0x5A;
+  }
+  return out;
+}
+
+TEST_F(CompressBuffersTest, FramesKeepTheirBytes) {
+  // Frames live on in project files and undo steps, and a faster encoder must
+  // go on writing the same bytes for the same input: each frame's size and
+  // CRC-32 as this encoder has always written them.
+  Bytes mixed = random_bytes(262144, 8);
+  const Bytes tail = layer_bytes(262144 + 4001, 9);
+  mixed.insert(mixed.end(), tail.begin(), tail.end());
+  const struct {
+    const char* name;
+    Bytes data;
+    uint64_t size;
+    uint32_t crc;
+  } cases[] = {
+      {"runs, rows of 500 pixels", layer_bytes(3 * 262144 + 999, 21), 29957, 0xB2EA02CCu},
+      {"chart 700 x 400", chart_layer(700, 400, 5), 85751, 0x4A598F17u},
+      {"chart 2100 x 150, rows beyond the window", chart_layer(2100, 150, 6), 100144, 0xC4B1995Fu},
+      {"chart 64 x 64", chart_layer(64, 64, 7), 1024, 0xF5F91B3Du},
+      {"pattern", pattern_bytes(300001, "\x01\x02\x03\xFF\x01\x02\x04\xFF\x09"), 106, 0x9A4E4CCCu},
+      {"random, then runs", mixed, 272248, 0xFB43EF80u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes f = compress(c.data);
+    EXPECT_EQ(f.size(), c.size);
+    EXPECT_EQ(tavrin::platform::crc32(f.data(), f.size()), c.crc);
+  }
+}
+
 TEST_F(CompressBuffersTest, FrameBytesDoNotDependOnTheDestinationsRoom) {
   // Chunks of random bytes (stored raw), zeros (fill) and layer (XPRESS) in
   // orders that move the streams both down and up to their places; the last
