@@ -36,7 +36,6 @@
 
 #include "lib/owned.hpp"
 #include "project/build_file.hpp"
-#include "project/file_copy.hpp"
 #include "project/image_file.hpp"
 #include "ratio_reporter.hpp"
 #include "rt/buffer.hpp"
@@ -103,26 +102,33 @@ void remove_files(const std::string& path) {
   for (const char* end : {"", ".tmp"}) std::filesystem::remove(path + end, ec);
 }
 
+// A plain call failed (a full disk, say): the folder goes with the program.
+[[noreturn]] void fail() {
+  std::error_code ec;
+  std::filesystem::remove_all(folder(), ec);
+  std::abort();
+}
+
 void plain_write(const std::string& path, std::span<const uint8_t> bytes) {
   const std::string temporary = path + ".tmp";
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
       ::fsync(fd) != 0)
-    std::abort();
+    fail();
   ::close(fd);
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) std::abort();
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) fail();
 }
 
 // Reads the whole file at path into `into`, which has room for it.
 void plain_read(const std::string& path, uint8_t* into, std::size_t size) {
   const int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0 || ::read(fd, into, size) != static_cast<ssize_t>(size)) std::abort();
+  if (fd < 0 || ::read(fd, into, size) != static_cast<ssize_t>(size)) fail();
   ::close(fd);
 }
 
 std::size_t plain_size(const std::string& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) std::abort();
+  if (::stat(path.c_str(), &st) != 0) fail();
   return static_cast<std::size_t>(st.st_size);
 }
 
@@ -179,7 +185,8 @@ void BM_PlainRead(benchmark::State& state, bool build, Memory memory) {
 
 // Where the image file's back-stitch layer lies against memory: as a typical
 // file has it (20 dropper colours), or, through the dropper list's length,
-// at a distance the kernel copies slowly (see project/file_copy.hpp).
+// at a distance the kernel copies slowly (see project/file_copy.hpp): the
+// back layer 8 to 24 bytes past the source modulo 4 KiB.
 enum class Placement { typical, awkward };
 
 ImageSaveRequest image_request(std::size_t droppers) {
@@ -200,8 +207,9 @@ uint64_t back_offset(const ImageSaveRequest& r) {
 ImageSaveRequest placed_request(Placement placement, uintptr_t memory, bool reading) {
   for (std::size_t droppers = 20; placement == Placement::awkward && droppers < 2000; ++droppers) {
     const uint64_t at = back_offset(image_request(droppers));
-    if (reading ? copy_distance_slow(memory, at) : copy_distance_slow(at, memory))
-      return image_request(droppers);
+    // Well inside the slow distances (1 to 31 bytes past the source).
+    const uintptr_t distance = (reading ? memory - at : at - memory) & 4095;
+    if (distance >= 8 && distance <= 24) return image_request(droppers);
   }
   return image_request(20);
 }

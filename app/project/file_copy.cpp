@@ -1,6 +1,5 @@
 #include "project/file_copy.hpp"
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,24 +8,19 @@
 #include <memory>
 #include <new>
 
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23  // Linux 5.14; older kernels refuse it, which changes nothing
-#endif
-
 namespace tavrin {
 
 namespace {
 
 constexpr uintptr_t kPage = 4096;
 // Copies closer than this past their source (modulo a page) are the slow ones.
-constexpr uintptr_t kSlowDistance = 64;
+constexpr uintptr_t kSlowDistance = 32;
 // The window: a whole number of pages, so that its distance to the file's
 // bytes stays the same from one piece to the next, and small enough to stay
 // in the cache between its two copies.
 constexpr std::size_t kWindowBytes = std::size_t{256} << 10;
 // Shorter copies go straight, whatever their distance.
 constexpr std::size_t kWindowFrom = std::size_t{64} << 10;
-constexpr std::size_t kPrefaultFrom = std::size_t{1} << 20;
 
 bool pread_all(int fd, uint64_t pos, uint8_t* p, std::size_t n) {
   while (n > 0) {
@@ -53,7 +47,7 @@ bool pwrite_all(int fd, uint64_t pos, const uint8_t* p, std::size_t n) {
 }
 
 // A window whose first byte lies half a page from the file's bytes at pos,
-// and so at least half a page less 63 bytes from memory that lay within the
+// and so at least half a page less 31 bytes from memory that lay within the
 // slow distance of them. Nothing when the memory cannot be had.
 class Window {
  public:
@@ -70,14 +64,6 @@ class Window {
   uint8_t* at_ = nullptr;
 };
 
-// Faults in the whole pages of [p, p + n) with one call; only a hint.
-void prefault(uint8_t* p, std::size_t n) {
-  if (n < kPrefaultFrom) return;
-  const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + n) & ~(kPage - 1);
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-}
-
 }  // namespace
 
 bool copy_distance_slow(uintptr_t dst, uintptr_t src) {
@@ -87,7 +73,6 @@ bool copy_distance_slow(uintptr_t dst, uintptr_t src) {
 
 bool read_file_at(int fd, uint64_t pos, void* out, std::size_t n) {
   auto* p = static_cast<uint8_t*>(out);
-  prefault(p, n);
   // The page cache holds the byte at pos at pos modulo a page.
   if (n < kWindowFrom || !copy_distance_slow(reinterpret_cast<uintptr_t>(p), static_cast<uintptr_t>(pos)))
     return pread_all(fd, pos, p, n);

@@ -3,11 +3,10 @@
 //
 // The kernel's copy between the page cache and memory runs three to four
 // times slower on some processors when the destination lies a few bytes past
-// the source modulo 4 KiB. A layer's place in the file follows from the
+// the source modulo 4 KiB (1 to 31 bytes). A layer's place in the file follows from the
 // length of the settings text before it and its memory from the allocator,
 // so now and then a layer lands there; such a copy goes through a small
-// window placed clear of it. A read also faults its destination in with one
-// call first, instead of one fault per page inside the copy.
+// window placed clear of it.
 #include <cstddef>
 #include <cstdint>
 #include <span>

@@ -66,8 +66,8 @@ const Case kCases[] = {
     {"short, slow distance", 0, 16, 1000, true},
     {"slow 16, three windows and more", 0, 16, 3 * kWindow + 5, true},
     {"slow 20, unaligned file offset", 41, 61, kWindow + 1, true},
-    {"slow 63", 100, 163, 2 * kWindow, true},
-    {"distance 64 goes straight", 100, 164, 2 * kWindow, false},
+    {"slow 31", 100, 131, 2 * kWindow, true},
+    {"distance 32 goes straight", 100, 132, 2 * kWindow, false},
     {"memory just before the bytes", 1, 0, kWindow + 7, false},
     {"the whole file", 0, 0, kFileBytes, false},
     {"slow, up to the end of the file", kFileBytes - kWindow - 9, (kFileBytes - kWindow - 9 + 8) % kPage,
@@ -137,8 +137,8 @@ TEST(FileCopy, WritesPutTheBytesAtEveryDistance) {
   ::close(fd);
 }
 
-// The slow distances: 1 to 63 bytes past the source modulo a page.
-TEST(FileCopy, SlowDistancesAreOneToSixtyThreeBytesPastTheSource) {
+// The slow distances: 1 to 31 bytes past the source modulo a page.
+TEST(FileCopy, SlowDistancesAreOneToThirtyOneBytesPastTheSource) {
   const struct {
     uintptr_t dst, src;
     bool slow;
@@ -146,8 +146,8 @@ TEST(FileCopy, SlowDistancesAreOneToSixtyThreeBytesPastTheSource) {
       {0, 0, false},
       {1, 0, true},
       {16, 0, true},
-      {63, 0, true},
-      {64, 0, false},
+      {31, 0, true},
+      {32, 0, false},
       {0, 1, false},
       {4096 + 8, 7 * 4096, true},
       {5, 10, false},
