@@ -260,6 +260,12 @@ void BM_BuildLoadFile(benchmark::State& state) {
   remove_files(path);
 }
 
+// The build save's colour scan alone, without the disk.
+void BM_BuildColourScan(benchmark::State& state) {
+  const BuildSaveRequest r = chart().build();
+  for (auto _ : state) benchmark::DoNotOptimize(build_colour_tables(r, {}).colours.size());
+}
+
 void print_rows(const tavrin::bench::RatioReporter& r) {
   std::printf("\nratio rows:\n");
   const struct {
@@ -293,6 +299,7 @@ PROJECT_BENCH(BENCHMARK_CAPTURE(BM_ImageLoadFile, typical, Placement::typical));
 PROJECT_BENCH(BENCHMARK_CAPTURE(BM_ImageLoadFile, awkward, Placement::awkward));
 PROJECT_BENCH(BENCHMARK_CAPTURE(BM_PlainWrite, build, true));
 PROJECT_BENCH(BENCHMARK(BM_BuildSaveFile));
+PROJECT_BENCH(BENCHMARK(BM_BuildColourScan));
 PROJECT_BENCH(BENCHMARK_CAPTURE(BM_PlainRead, build_fresh, true, Memory::fresh));
 PROJECT_BENCH(BENCHMARK_CAPTURE(BM_PlainRead, build_fresh_buffer, true, Memory::fresh_buffer));
 PROJECT_BENCH(BENCHMARK_CAPTURE(BM_PlainRead, build_kept, true, Memory::kept));
