@@ -22,26 +22,17 @@ constexpr std::size_t kWindowBytes = std::size_t{256} << 10;
 // Shorter copies go straight, whatever their distance.
 constexpr std::size_t kWindowFrom = std::size_t{64} << 10;
 
-bool pread_all(int fd, uint64_t pos, uint8_t* p, std::size_t n) {
+// The whole range through pread or pwrite, again after a short count or an
+// interruption; false on an error or when nothing more moves.
+template <class Byte, class Call>
+bool whole(Call call, int fd, uint64_t pos, Byte* p, std::size_t n) {
   while (n > 0) {
-    const ssize_t got = ::pread(fd, p, n, static_cast<off_t>(pos));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    p += got;
-    pos += static_cast<uint64_t>(got);
-    n -= static_cast<std::size_t>(got);
-  }
-  return true;
-}
-
-bool pwrite_all(int fd, uint64_t pos, const uint8_t* p, std::size_t n) {
-  while (n > 0) {
-    const ssize_t put = ::pwrite(fd, p, n, static_cast<off_t>(pos));
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    p += put;
-    pos += static_cast<uint64_t>(put);
-    n -= static_cast<std::size_t>(put);
+    const ssize_t done = call(fd, p, n, static_cast<off_t>(pos));
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    p += done;
+    pos += static_cast<uint64_t>(done);
+    n -= static_cast<std::size_t>(done);
   }
   return true;
 }
@@ -64,6 +55,34 @@ class Window {
   uint8_t* at_ = nullptr;
 };
 
+// Copies n bytes between the file at pos and memory at p, the way `reading`
+// says; through the window when the kernel's copy would fall in the slow
+// distance (the page cache holds the byte at pos at pos modulo a page).
+template <bool reading, class Byte>
+bool copy(int fd, uint64_t pos, Byte* p, std::size_t n) {
+  auto straight = [fd](uint64_t at, auto* q, std::size_t k) {
+    if constexpr (reading)
+      return whole(::pread, fd, at, q, k);
+    else
+      return whole(::pwrite, fd, at, q, k);
+  };
+  const auto memory = reinterpret_cast<uintptr_t>(p), file = static_cast<uintptr_t>(pos);
+  if (n < kWindowFrom || !(reading ? copy_distance_slow(memory, file) : copy_distance_slow(file, memory)))
+    return straight(pos, p, n);
+  const Window window(pos);
+  if (window.get() == nullptr) return straight(pos, p, n);
+  while (n > 0) {
+    const std::size_t piece = std::min(n, kWindowBytes);
+    if constexpr (!reading) std::memcpy(window.get(), p, piece);
+    if (!straight(pos, window.get(), piece)) return false;
+    if constexpr (reading) std::memcpy(p, window.get(), piece);
+    p += piece;
+    pos += piece;
+    n -= piece;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool copy_distance_slow(uintptr_t dst, uintptr_t src) {
@@ -72,39 +91,11 @@ bool copy_distance_slow(uintptr_t dst, uintptr_t src) {
 }
 
 bool read_file_at(int fd, uint64_t pos, void* out, std::size_t n) {
-  auto* p = static_cast<uint8_t*>(out);
-  // The page cache holds the byte at pos at pos modulo a page.
-  if (n < kWindowFrom || !copy_distance_slow(reinterpret_cast<uintptr_t>(p), static_cast<uintptr_t>(pos)))
-    return pread_all(fd, pos, p, n);
-  const Window window(pos);
-  if (window.get() == nullptr) return pread_all(fd, pos, p, n);
-  while (n > 0) {
-    const std::size_t piece = std::min(n, kWindowBytes);
-    if (!pread_all(fd, pos, window.get(), piece)) return false;
-    std::memcpy(p, window.get(), piece);
-    p += piece;
-    pos += piece;
-    n -= piece;
-  }
-  return true;
+  return copy<true>(fd, pos, static_cast<uint8_t*>(out), n);
 }
 
 bool write_file_at(int fd, uint64_t pos, std::span<const uint8_t> bytes) {
-  const uint8_t* p = bytes.data();
-  std::size_t n = bytes.size();
-  if (n < kWindowFrom || !copy_distance_slow(static_cast<uintptr_t>(pos), reinterpret_cast<uintptr_t>(p)))
-    return pwrite_all(fd, pos, p, n);
-  const Window window(pos);
-  if (window.get() == nullptr) return pwrite_all(fd, pos, p, n);
-  while (n > 0) {
-    const std::size_t piece = std::min(n, kWindowBytes);
-    std::memcpy(window.get(), p, piece);
-    if (!pwrite_all(fd, pos, window.get(), piece)) return false;
-    p += piece;
-    pos += piece;
-    n -= piece;
-  }
-  return true;
+  return copy<false>(fd, pos, bytes.data(), bytes.size());
 }
 
 }  // namespace tavrin
