@@ -1,21 +1,45 @@
 // Saving and loading the project files of a 500 x 500 chart (1 MB of full
-// stitches, 4 MB of quarter stitches, 64 MB of back stitches), against a
-// plain write (open, write, fsync, close) and a plain read of the same bytes
-// in the same folder. The build file's save includes its colour scan.
+// stitches, 4 MB of quarter stitches, 64 MB of back stitches) beside plain
+// file calls on the same bytes in the same folder in the same run.
+//
+// The peers are what a program does without a container of its own:
+// - save: write a temporary in the same folder, fsync, close, rename it over
+//   the old file (which is there, as ours is). The rename belongs to the peer
+//   because a save that keeps the old file whole until the new one is
+//   complete needs it.
+// - load: open, size, read the whole file into fresh memory, close, free it
+//   after use. "fresh" takes the memory from operator new (4 KiB pages);
+//   "fresh_buffer" from the runtime's buffers, the memory the loader reads
+//   into, so that the ratio to it is the loader's own cost; "kept" reads into
+//   memory faulted in once outside the loop: the copy alone, a floor. The
+//   peers read to a page boundary: the kernel's copy runs 3 to 4 times slower
+//   where the destination lies 1 to 31 bytes past the source modulo 4 KiB,
+//   and a read from the start of the file into malloc's memory (16 bytes
+//   past a page) falls exactly there, which would flatter the loader.
+// The build file's save includes its colour scan. "cpu_ms" is the CPU time
+// of every thread of the process per iteration and "faults" its minor page
+// faults; the ratio rows at the end hold each figure to its peer.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <new>
+#include <span>
+#include <string>
 #include <vector>
 
-#include "temp_folder.hpp"
 #include "lib/owned.hpp"
 #include "project/build_file.hpp"
 #include "project/image_file.hpp"
+#include "ratio_reporter.hpp"
 #include "rt/buffer.hpp"
+#include "temp_folder.hpp"
 
 using namespace tavrin;
 
@@ -23,7 +47,7 @@ namespace {
 
 constexpr int kW = 500, kH = 500;
 
-const std::string& folder() { return bench::temp_folder("tavrin-bench-project"); }
+const std::string& folder() { return ::bench::temp_folder("tavrin-bench-project"); }
 
 // Typical content: 40 colours of full stitches, a quarter stitch in one cell
 // of 20 and back stitches along every tenth row of pixels.
@@ -60,76 +84,233 @@ const Chart& chart() {
   return c;
 }
 
-void plain_write(const std::string& path, const void* data, size_t size) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0 || ::write(fd, data, size) != static_cast<ssize_t>(size) || ::fsync(fd) != 0) std::abort();
-  ::close(fd);
+rt::Buffer file_bytes(bool build) {
+  static const Owned<rt::Buffer> image = image_file_bytes(chart().image()),
+                                 chart_file = build_file_bytes(chart().build(), {});
+  return build ? chart_file.get() : image.get();
 }
 
-// Reads the whole file into memory allocated (and faulted in) once, outside
-// the timed loop: the read alone, which is what the loader is held to.
-void plain_read(const std::string& path, std::vector<uint8_t>& out) {
-  out.resize(std::filesystem::file_size(path));
+std::span<const uint8_t> span_of(rt::Buffer b) {
+  return {static_cast<const uint8_t*>(rt::buffer_get_address(b)),
+          static_cast<std::size_t>(rt::buffer_get_size(b))};
+}
+
+std::string plain_path(bool build) { return folder() + (build ? "plain_build.bin" : "plain_image.bin"); }
+
+void remove_files(const std::string& path) {
+  std::error_code ec;
+  for (const char* end : {"", ".tmp"}) std::filesystem::remove(path + end, ec);
+}
+
+// A plain call failed (a full disk, say): the folder goes with the program.
+[[noreturn]] void fail() {
+  std::error_code ec;
+  std::filesystem::remove_all(folder(), ec);
+  std::abort();
+}
+
+void plain_write(const std::string& path, std::span<const uint8_t> bytes) {
+  const std::string temporary = path + ".tmp";
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+      ::fsync(fd) != 0)
+    fail();
+  ::close(fd);
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) fail();
+}
+
+// Reads the whole file at path into `into`, which has room for it.
+void plain_read(const std::string& path, uint8_t* into, std::size_t size) {
   const int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0 || ::read(fd, out.data(), out.size()) != static_cast<ssize_t>(out.size())) std::abort();
+  if (fd < 0 || ::read(fd, into, size) != static_cast<ssize_t>(size)) fail();
   ::close(fd);
 }
 
-// The same bytes as the project file, written and read plainly.
+std::size_t plain_size(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) fail();
+  return static_cast<std::size_t>(st.st_size);
+}
+
 void BM_PlainWrite(benchmark::State& state, bool build) {
-  Owned<rt::Buffer> bytes = build ? build_file_bytes(chart().build(), {}) : image_file_bytes(chart().image());
-  const std::string path = folder() + (build ? "plain_build.bin" : "plain_image.bin");
-  for (auto _ : state) plain_write(path, rt::buffer_get_address(bytes), static_cast<size_t>(rt::buffer_get_size(bytes)));
-  state.SetBytesProcessed(state.iterations() * rt::buffer_get_size(bytes));
+  const std::string path = plain_path(build);
+  plain_write(path, span_of(file_bytes(build)));
+  const tavrin::bench::ProcessUsage usage;
+  for (auto _ : state) plain_write(path, span_of(file_bytes(build)));
+  usage.stop(state);
+  state.SetBytesProcessed(state.iterations() * rt::buffer_get_size(file_bytes(build)));
+  remove_files(path);
 }
 
-void BM_PlainRead(benchmark::State& state, bool build) {
-  const std::string path = folder() + (build ? "plain_build.bin" : "plain_image.bin");
-  Owned<rt::Buffer> bytes = build ? build_file_bytes(chart().build(), {}) : image_file_bytes(chart().image());
-  plain_write(path, rt::buffer_get_address(bytes), static_cast<size_t>(rt::buffer_get_size(bytes)));
-  std::vector<uint8_t> into;
-  plain_read(path, into);
+enum class Memory { fresh, fresh_buffer, kept };
+
+constexpr std::size_t kPage = 4096;
+
+// A runtime buffer with room for `size` bytes from its first page boundary.
+rt::Buffer page_room(std::size_t size) {
+  return rt::buffer_create(static_cast<int64_t>(size + kPage), rt::buffer_fixed, 1);
+}
+
+uint8_t* first_page(rt::Buffer b) {
+  const auto at = reinterpret_cast<uintptr_t>(rt::buffer_get_address(b));
+  return reinterpret_cast<uint8_t*>((at + kPage - 1) & ~uintptr_t{kPage - 1});
+}
+
+void BM_PlainRead(benchmark::State& state, bool build, Memory memory) {
+  const std::string path = plain_path(build);
+  plain_write(path, span_of(file_bytes(build)));
+  Owned<rt::Buffer> kept = page_room(plain_size(path));
+  plain_read(path, first_page(kept), plain_size(path));
+  const tavrin::bench::ProcessUsage usage;
   for (auto _ : state) {
-    plain_read(path, into);
-    benchmark::DoNotOptimize(into.data());
+    const std::size_t size = plain_size(path);
+    if (memory == Memory::fresh) {
+      void* into = ::operator new (size, std::align_val_t{kPage});
+      plain_read(path, static_cast<uint8_t*>(into), size);
+      benchmark::DoNotOptimize(into);
+      ::operator delete (into, std::align_val_t{kPage});
+    } else if (memory == Memory::fresh_buffer) {
+      Owned<rt::Buffer> into = page_room(size);
+      plain_read(path, first_page(into), size);
+      benchmark::DoNotOptimize(rt::buffer_get_address(into));
+    } else {
+      plain_read(path, first_page(kept), size);
+      benchmark::DoNotOptimize(rt::buffer_get_address(kept));
+    }
   }
-  state.SetBytesProcessed(state.iterations() * rt::buffer_get_size(bytes));
+  usage.stop(state);
+  state.SetBytesProcessed(state.iterations() * rt::buffer_get_size(file_bytes(build)));
+  remove_files(path);
 }
 
-void BM_ImageSaveFile(benchmark::State& state) {
+// Where the image file's back-stitch layer lies against memory: as a typical
+// file has it (20 dropper colours), or, through the dropper list's length,
+// at a distance the kernel copies slowly (see project/file_copy.hpp): the
+// back layer 8 to 24 bytes past the source modulo 4 KiB.
+enum class Placement { typical, awkward };
+
+ImageSaveRequest image_request(std::size_t droppers) {
+  ImageSaveRequest r = chart().image();
+  r.dropperColors.assign(droppers, 0xFFFFFF);
+  return r;
+}
+
+// The file offset of the back-stitch layer's data: magic, version, then the
+// JSON, MAIN and PART chunks and BACK's tag and length.
+uint64_t back_offset(const ImageSaveRequest& r) {
+  return 5 + 4 + (9 + image_file_json(r).size()) + (9 + rt::buffer_get_size(r.buffMain)) +
+         (9 + rt::buffer_get_size(r.buffPart)) + 9;
+}
+
+// The request for a placement; `memory` is where the back layer lies in
+// memory (read into or written from).
+ImageSaveRequest placed_request(Placement placement, uintptr_t memory, bool reading) {
+  for (std::size_t droppers = 20; placement == Placement::awkward && droppers < 2000; ++droppers) {
+    const uint64_t at = back_offset(image_request(droppers));
+    // Well inside the slow distances (1 to 31 bytes past the source).
+    const uintptr_t distance = (reading ? memory - at : at - memory) & 4095;
+    if (distance >= 8 && distance <= 24) return image_request(droppers);
+  }
+  return image_request(20);
+}
+
+void BM_ImageSaveFile(benchmark::State& state, Placement placement) {
   const std::string path = folder() + "Rose.tavr";
+  const ImageSaveRequest r =
+      placed_request(placement, reinterpret_cast<uintptr_t>(rt::buffer_get_address(chart().back)), false);
+  image_save_file(path, r);
+  const tavrin::bench::ProcessUsage usage;
   for (auto _ : state)
-    if (!image_save_file(path, chart().image())) state.SkipWithError("save failed");
+    if (!image_save_file(path, r)) state.SkipWithError("save failed");
+  usage.stop(state);
+  remove_files(path);
 }
 
-void BM_ImageLoadFile(benchmark::State& state) {
+void BM_ImageLoadFile(benchmark::State& state, Placement placement) {
   const std::string path = folder() + "Rose.tavr";
-  image_save_file(path, chart().image());
+  image_save_file(path, image_request(20));
+  // Large blocks come from the allocator at the same place within a page.
+  const auto memory =
+      reinterpret_cast<uintptr_t>(rt::buffer_get_address(image_load_file(path)->buff_back_stitch));
+  image_save_file(path, placed_request(placement, memory, true));
+  const tavrin::bench::ProcessUsage usage;
   for (auto _ : state)
     if (!image_load_file(path)) state.SkipWithError("load failed");
+  usage.stop(state);
+  remove_files(path);
 }
 
 void BM_BuildSaveFile(benchmark::State& state) {
   const std::string path = folder() + "Chart.tavr";
+  build_save_file(path, chart().build(), rt::DsMap::none());
+  const tavrin::bench::ProcessUsage usage;
   for (auto _ : state)
     if (!build_save_file(path, chart().build(), rt::DsMap::none())) state.SkipWithError("save failed");
+  usage.stop(state);
+  remove_files(path);
 }
 
 void BM_BuildLoadFile(benchmark::State& state) {
   const std::string path = folder() + "Chart.tavr";
   build_save_file(path, chart().build(), rt::DsMap::none());
+  const tavrin::bench::ProcessUsage usage;
   for (auto _ : state)
     if (!build_load_file(path)) state.SkipWithError("load failed");
+  usage.stop(state);
+  remove_files(path);
+}
+
+// The build save's colour scan alone, without the disk.
+void BM_BuildColourScan(benchmark::State& state) {
+  const BuildSaveRequest r = chart().build();
+  for (auto _ : state) benchmark::DoNotOptimize(build_colour_tables(r, {}).colours.size());
+}
+
+void print_rows(const tavrin::bench::RatioReporter& r) {
+  std::printf("\nratio rows:\n");
+  const struct {
+    const char *kind, *save, *load;
+  } rows[] = {{"image", "BM_ImageSaveFile/typical", "BM_ImageLoadFile/typical"},
+              {"image", "BM_ImageSaveFile/awkward", "BM_ImageLoadFile/awkward"},
+              {"build", "BM_BuildSaveFile", "BM_BuildLoadFile"}};
+  for (const auto& row : rows) {
+    const std::string read = std::string("BM_PlainRead/") + row.kind;
+    for (const char* what : {"time", "cpu_ms"}) {
+      r.print_ratio(row.save, std::string("BM_PlainWrite/") + row.kind, what, "target <= 2");
+      r.print_ratio(row.load, read + "_fresh", what, "target <= 2");
+      r.print_ratio(row.load, read + "_fresh_buffer", what, "the loader's own cost");
+      r.print_ratio(row.load, read + "_kept", what, "over the copy alone");
+    }
+    r.print_figure(row.load, "faults", 1, "per call", "page faults");
+  }
+  r.print_figure("BM_PlainRead/image_fresh", "faults", 1, "per call", "page faults");
 }
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_PlainWrite, image, false)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
-BENCHMARK(BM_ImageSaveFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
-BENCHMARK_CAPTURE(BM_PlainRead, image, false)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
-BENCHMARK(BM_ImageLoadFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
-BENCHMARK_CAPTURE(BM_PlainWrite, build, true)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
-BENCHMARK(BM_BuildSaveFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
-BENCHMARK_CAPTURE(BM_PlainRead, build, true)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
-BENCHMARK(BM_BuildLoadFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
-BENCHMARK_MAIN();
+#define PROJECT_BENCH(...) __VA_ARGS__->Unit(benchmark::kMillisecond)->UseRealTime()
+PROJECT_BENCH(BENCHMARK_CAPTURE(BM_PlainWrite, image, false));
+PROJECT_BENCH(BENCHMARK_CAPTURE(BM_ImageSaveFile, typical, Placement::typical));
+PROJECT_BENCH(BENCHMARK_CAPTURE(BM_ImageSaveFile, awkward, Placement::awkward));
+PROJECT_BENCH(BENCHMARK_CAPTURE(BM_PlainRead, image_fresh, false, Memory::fresh));
+PROJECT_BENCH(BENCHMARK_CAPTURE(BM_PlainRead, image_fresh_buffer, false, Memory::fresh_buffer));
+PROJECT_BENCH(BENCHMARK_CAPTURE(BM_PlainRead, image_kept, false, Memory::kept));
+PROJECT_BENCH(BENCHMARK_CAPTURE(BM_ImageLoadFile, typical, Placement::typical));
+PROJECT_BENCH(BENCHMARK_CAPTURE(BM_ImageLoadFile, awkward, Placement::awkward));
+PROJECT_BENCH(BENCHMARK_CAPTURE(BM_PlainWrite, build, true));
+PROJECT_BENCH(BENCHMARK(BM_BuildSaveFile));
+PROJECT_BENCH(BENCHMARK(BM_BuildColourScan));
+PROJECT_BENCH(BENCHMARK_CAPTURE(BM_PlainRead, build_fresh, true, Memory::fresh));
+PROJECT_BENCH(BENCHMARK_CAPTURE(BM_PlainRead, build_fresh_buffer, true, Memory::fresh_buffer));
+PROJECT_BENCH(BENCHMARK_CAPTURE(BM_PlainRead, build_kept, true, Memory::kept));
+PROJECT_BENCH(BENCHMARK(BM_BuildLoadFile));
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  tavrin::bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  print_rows(reporter);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -26,22 +26,35 @@ std::string info_text(rt::DsMap info, const char* key) {
 }
 
 // Reads every pixel of a w x h layer; `take` says whether a pixel's colour
-// counts.
+// counts. A block of pixels none of which counts (most of a quarter or
+// back-stitch layer is empty) is passed over after one test of the block.
 template <class Take>
 void scan_layer(rt::Buffer b, int64_t w, int64_t h, ColourTables& t, const ThreadTable& threads, Take take) {
   if (!rt::buffer_exists(b) || w <= 0 || h <= 0) return;
   const int64_t n = std::min<int64_t>(w * h, rt::buffer_get_size(b) / 4);
   const auto* p = static_cast<const uint8_t*>(rt::buffer_get_address(b));
-  uint32_t last = 0xFFFFFFFF;  // a colour already entered: repeated pixels skip the lookup
-  for (int64_t i = 0; i < n; ++i) {
+  auto pixel = [p](int64_t i) {
     uint32_t v;
     std::memcpy(&v, p + 4 * i, 4);
-    if (!take(v)) continue;
+    return v;
+  };
+  uint32_t last = 0xFFFFFFFF;  // a colour already entered: repeated pixels skip the lookup
+  auto enter = [&](uint32_t v) {
+    if (!take(v)) return;
     const uint32_t c = v & 0xFFFFFF;
-    if (c == last) continue;
+    if (c == last) return;
     last = c;
     if (!t.has(c)) t.add(c, threads);
+  };
+  constexpr int64_t kBlock = 16;
+  int64_t i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    bool any = false;
+    for (int64_t j = 0; j < kBlock; ++j) any |= take(pixel(i + j));
+    if (!any) continue;
+    for (int64_t j = 0; j < kBlock; ++j) enter(pixel(i + j));
   }
+  for (; i < n; ++i) enter(pixel(i));
 }
 
 }  // namespace

@@ -5,11 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "lib/names.hpp"
 #include "lib/program_state.hpp"
+#include "project/file_copy.hpp"
 #include "project/image_file.hpp"
 #include "rt/error.hpp"
 #include "rt/files.hpp"
@@ -53,18 +53,7 @@ class FileSource {
  public:
   FileSource(int fd, uint64_t size) : fd_(fd), size_(size) {}
   uint64_t size() const { return size_; }
-  bool read(uint64_t pos, std::size_t n, void* out) {
-    auto* p = static_cast<uint8_t*>(out);
-    while (n > 0) {
-      const ssize_t got = ::pread(fd_, p, n, static_cast<off_t>(pos));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return false;
-      p += got;
-      pos += static_cast<uint64_t>(got);
-      n -= static_cast<std::size_t>(got);
-    }
-    return true;
-  }
+  bool read(uint64_t pos, std::size_t n, void* out) { return read_file_at(fd_, pos, out, n); }
   bool text(uint64_t& pos, std::string& out) {
     out.clear();
     char window[4096];

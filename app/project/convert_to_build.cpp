@@ -154,9 +154,10 @@ void image_toggle_build(Controller& c) {
     Owned<rt::Buffer> zeros = rt::buffer_create(int64_t{4} * W * H, rt::buffer_fixed, 1);
     rt::buffer_mark_written(zeros, 0, rt::buffer_get_size(zeros));
     const rt::Buffer chunks[] = {main, layers[kLayerPartial], layers[kLayerBack], zeros, zeros};
-    Owned<rt::Buffer> file = write_chunk_file(kBuildFileMagic, kConvertedFileVersion, build_file_json(r, tables), chunks);
+    // The layers go to the file from where they lie.
+    const ChunkFilePieces file(kBuildFileMagic, kConvertedFileVersion, build_file_json(r, tables), chunks);
+    saved = save_project_pieces(file.pieces(), path);
     main.reset();
-    saved = save_project_buffer(file, path);
   } catch (const rt::Error&) {
     saved = false;
   }

@@ -35,7 +35,7 @@ struct ImageFileContents {
 std::string image_file_json(const ImageSaveRequest& r);
 // The file's bytes for a request, in one new buffer the caller frees.
 rt::Buffer image_file_bytes(const ImageSaveRequest& r);
-// Writes the file; true when the path now holds it (save_project_buffer).
+// Writes the file; true when the path now holds it (save_project_pieces).
 bool image_save_file(const std::string& path, const ImageSaveRequest& r);
 
 // Reads and checks a file's bytes: "" and the contents, or the reason.

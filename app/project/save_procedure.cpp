@@ -5,10 +5,9 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 
-#include "rt/buffer.hpp"
+#include "project/file_copy.hpp"
 #include "rt/files.hpp"
 
 namespace tavrin {
@@ -20,25 +19,7 @@ void delete_leftovers(const std::string& path) {
     if (rt::file_exists(path + leftover)) rt::file_delete(path + leftover);
 }
 
-bool write_all(int fd, std::span<const uint8_t> bytes) {
-  const uint8_t* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
-
-bool save_project_buffer(rt::Buffer file, const std::string& path) {
-  delete_leftovers(path);
-  return rt::buffer_save(file, path);
-}
 
 bool save_project_pieces(const std::vector<std::span<const uint8_t>>& pieces, const std::string& path) {
   delete_leftovers(path);
@@ -58,8 +39,8 @@ bool save_project_pieces(const std::vector<std::span<const uint8_t>>& pieces, co
   uint64_t total = 0;
   bool ok = true;
   for (const std::span<const uint8_t>& piece : pieces) {
+    ok = ok && write_file_at(fd, total, piece);
     total += piece.size();
-    ok = ok && write_all(fd, piece);
   }
   struct stat st {};
   ok = ok && ::fsync(fd) == 0 && ::fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) == total;

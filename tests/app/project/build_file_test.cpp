@@ -83,6 +83,23 @@ TEST(BuildFile, NumbersColoursInTheOrderTheScanMeetsThem) {
   for (int i = 3; i < 9; ++i) EXPECT_EQ(rt::as_string(rt::ds_list_find_value(info, i)), "") << i;  // no catalogue entry for kOdd, kBlue
 }
 
+// The scan passes over blocks of pixels that do not count: colours at the
+// edges of its blocks and in the part after the last whole block still count,
+// in the order met.
+TEST(BuildFile, CountsColoursAtTheEdgesOfTheScansBlocks) {
+  constexpr uint32_t kA = 0x010203, kB = 0x040506, kC = 0x070809, kD = 0x0A0B0C, kE = 0x0D0E0F, kF = 0x101112;
+  Chart c(5, 1);                               // quarter layer 10 x 2: one block of 16 and 4 pixels after it
+  c.poke(c.part, 10, 5, 1, 0xFF000000 | kA);   // pixel 15: the end of the first block
+  c.poke(c.part, 10, 6, 1, 0xFE000000 | kC);   // pixel 16: not opaque, not counted
+  c.poke(c.part, 10, 9, 1, 0xFF000000 | kB);   // pixel 19: the last one
+  c.poke(c.back, 40, 16, 0, 0xFF000000 | kD);  // back-stitch layer 40 x 8: pixel 16 starts a block
+  c.poke(c.back, 40, 0, 4, 0xFF000000 | kA);   // met before
+  c.poke(c.back, 40, 1, 4, 0x7F000000 | kF);   // not opaque
+  c.poke(c.back, 40, 39, 7, 0xFF000000 | kE);  // the last pixel
+  EXPECT_EQ(build_colour_tables(c.request(), threads()).colours,
+            (std::vector<uint32_t>{kRed, kA, kB, kD, kE}));
+}
+
 TEST(BuildFile, WritesAPaddedChartsGoldenBytes) {
   Chart c(1, 1, 1, 0, 0, 1);  // W x H = 2 x 2, one unpadded cell
   BuildSaveRequest r = c.request();
