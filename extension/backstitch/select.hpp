@@ -34,6 +34,33 @@ struct Selection {
 // and get their tight pixel counts and ids.
 Selection select_segments(const Picture& picture, const InkBits& ink, std::vector<Candidate>& candidates);
 
+// The ranking of the candidates (tight lines first, then more tight pixels,
+// then shorter, then traced order) and each candidate's tight pixels,
+// y * width + x: candidate i has tightPixels of them from pixels[i].
+struct RankedCandidates {
+  std::vector<uint32_t> order;  // candidate indices, by rank
+  std::vector<const uint32_t*> pixels;
+  std::vector<std::vector<uint32_t>> lists;  // where the pixels are stored
+};
+RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std::vector<Candidate>& candidates);
+
+// The keep pass: by rank, a candidate is kept when at least half its tight
+// pixels are not yet explained by a kept candidate, or when a point along it
+// lies over 1.5 pixels from every kept candidate of its colour. For each rank:
+// whether it is kept, and its tight pixels not yet explained at its turn.
+struct KeepDecisions {
+  std::vector<uint8_t> kept;
+  std::vector<int32_t> unexplained;
+  int rounds = 0;        // runs of the bands until their assumptions held
+  bool oneBand = false;  // one band decided all (one asked for, or too many runs)
+};
+// `bands` bands of rows are decided on workers of their own, in up to
+// maxRounds runs each; the decisions are those of one band for any number of
+// bands.
+inline constexpr int kMaxKeepRounds = 4;
+KeepDecisions keep_ranked(const Picture& picture, const std::vector<Candidate>& candidates,
+                          const RankedCandidates& ranked, std::size_t bands, int maxRounds = kMaxKeepRounds);
+
 // Joining in passes that restart from the first segment after every join.
 // join_segments gives the same list and count by resuming where the last
 // join can have made a new pair.

@@ -1,11 +1,14 @@
 // Joining that resumes after each join gives the list and count of joining
-// that restarts from the first segment after every join.
+// that restarts from the first segment after every join; keeping by bands of
+// rows gives the decisions of keeping in one band.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "backstitch/select.hpp"
 #include "core/parallel.hpp"
+#include "extension/backstitch/drawing.hpp"
 
 namespace tavrin::test {
 namespace {
@@ -65,6 +68,56 @@ TEST(BackStitchTracing, WorkBudgetEndsTracingOnSolidInk) {
     EXPECT_GT(whole.candidates.size(), 500u);
   }
   ext::SetProcessorCountForTesting(0, false);
+}
+
+}  // namespace
+}  // namespace tavrin::test
+
+namespace tavrin::test {
+namespace {
+
+// Bands of rows deciding their candidates at the same time, with the
+// decisions of the other bands' candidates near them assumed and corrected,
+// keep and drop exactly what one band keeps and drops, with the same counts
+// of pixels not yet explained. Crowded layers and thin bands make
+// assumptions go wrong, so that bands run again, and with a limit of one run
+// one band then decides all.
+TEST(BackStitchKeeping, BandsDecideAsOneBand) {
+  bool ranAgain = false, fellBack = false;
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE(seed);
+    Picture p(256, 320);
+    {
+      std::mt19937 rng(seed);
+      std::uniform_int_distribution<int> nx(1, 63), ny(1, 79), step(-12, 12), colour(0, seed % 3);
+      const Rgba colours[] = {{20, 20, 20, 255}, {200, 0, 0, 255}, {0, 90, 200, 255}};
+      StitchPen pen(p);
+      for (int i = 0; i < 90; ++i) {
+        const int x = nx(rng), y = ny(rng);
+        pen.draw(x, y, std::clamp(x + step(rng), 1, 63), std::clamp(y + step(rng), 1, 79), colours[colour(rng)]);
+      }
+    }
+    const ext::backstitch::Picture picture{p.data(), p.width, p.height};
+    ext::backstitch::InkCensus census;
+    const ext::backstitch::Lattice lattice = ext::backstitch::scan_picture(picture, census);
+    std::vector<Candidate> candidates =
+        ext::backstitch::trace_candidates(picture, lattice, ext::backstitch::kTraceBudget).candidates;
+    const ext::backstitch::RankedCandidates ranked =
+        ext::backstitch::rank_candidates(picture, lattice.ink, candidates);
+    const auto one = ext::backstitch::keep_ranked(picture, candidates, ranked, 1);
+    ASSERT_GT(std::count(one.kept.begin(), one.kept.end(), 1), 20);
+    for (std::size_t bands : {2u, 3u, 8u, 40u}) {
+      for (int maxRounds : {1, ext::backstitch::kMaxKeepRounds}) {
+        const auto many = ext::backstitch::keep_ranked(picture, candidates, ranked, bands, maxRounds);
+        EXPECT_EQ(many.kept, one.kept) << bands << " bands, " << maxRounds << " runs";
+        EXPECT_EQ(many.unexplained, one.unexplained) << bands << " bands, " << maxRounds << " runs";
+        ranAgain |= !many.oneBand && many.rounds > 1;
+        fellBack |= many.oneBand;
+      }
+    }
+  }
+  EXPECT_TRUE(ranAgain);
+  EXPECT_TRUE(fellBack);
 }
 
 }  // namespace
