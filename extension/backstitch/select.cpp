@@ -293,7 +293,8 @@ constexpr int64_t kReachMargin = 8;
 struct KeepBand {
   int64_t ownedBegin = 0;            // first row of the owned candidates' tops
   std::vector<uint32_t> members;     // ranks of the candidates decided or assumed here, ascending
-  std::vector<uint8_t> assumed;      // for each member another band owns, in member order
+  std::vector<uint8_t> kept;         // for each member: as decided here (owned) or assumed (others)
+  std::vector<int32_t> unexplained;  // for each owned member
   int64_t rowBegin = 0, rowEnd = 0;  // rows of the members' tight pixels
   std::size_t replay = 0;            // members before the first changed assumption
 };
@@ -308,6 +309,8 @@ RowSpan row_span(const Candidate& c) {
 }
 
 // Lists the band's members (by rank) and the rows their tight pixels lie in.
+// (Filled here and moved to the band at the end: the bands share cache
+// lines.)
 void gather_members(KeepBand& band, uint32_t self, const std::vector<RowSpan>& spans,
                     const std::vector<uint32_t>& owner, int64_t height) {
   int64_t lowest = -1;
@@ -317,46 +320,34 @@ void gather_members(KeepBand& band, uint32_t self, const std::vector<RowSpan>& s
   if (lowest < 0) return;  // owns nothing
   const int64_t lo = band.ownedBegin - kReachMargin, hi = lowest + kReachMargin;
   int64_t first = height, last = 0;
+  std::vector<uint32_t> members;
   for (std::size_t r = 0; r < spans.size(); ++r) {
     if (spans[r].bottom < lo || spans[r].top > hi) continue;
-    band.members.push_back(static_cast<uint32_t>(r));
-    if (owner[r] != self) band.assumed.push_back(0);
+    members.push_back(static_cast<uint32_t>(r));
     first = std::min<int64_t>(first, spans[r].top);
     last = std::max<int64_t>(last, spans[r].bottom);
   }
+  band.kept.assign(members.size(), 0);
+  band.unexplained.assign(members.size(), 0);
+  band.members = std::move(members);
   // Tight pixels lie within 0.75 of the segment.
   band.rowBegin = std::max<int64_t>(0, first - 1);
   band.rowEnd = std::min<int64_t>(height, last + 2);
 }
 
-// Decides the band's own candidates in rank order. The first run also
-// decides the members other bands own, as its assumptions; later runs take
-// the assumptions as given, and take the members before the first changed
-// assumption as the last run decided them.
+// Decides the band's members in rank order: its own, and on the first run
+// the ones other bands own as its assumptions. Later runs take the
+// assumptions as given, and the members before the first changed assumption
+// as the last run had them.
 void run_band(KeepBand& band, uint32_t self, bool first, const Picture& picture,
               const std::vector<Candidate>& candidates, const RankedCandidates& ranked,
-              const std::vector<uint32_t>& owner, KeepDecisions& out) {
+              const std::vector<uint32_t>& owner) {
   if (band.members.empty()) return;
   KeepState state(picture, candidates, ranked, band.rowBegin, band.rowEnd);
-  std::size_t a = 0;
   for (std::size_t i = 0; i < band.members.size(); ++i) {
     const uint32_t r = band.members[i];
-    const bool own = owner[r] == self;
-    bool kept;
-    if (i < band.replay) {
-      kept = (own ? out.kept[r] : band.assumed[a]) != 0;
-    } else if (own) {
-      kept = state.decide(r, out.unexplained[r]);
-      out.kept[r] = kept;
-    } else if (first) {
-      int32_t unexplained;
-      kept = state.decide(r, unexplained);
-      band.assumed[a] = kept;
-    } else {
-      kept = band.assumed[a] != 0;
-    }
-    if (!own) ++a;
-    if (kept) state.keep(r);
+    if (i >= band.replay && (first || owner[r] == self)) band.kept[i] = state.decide(r, band.unexplained[i]);
+    if (band.kept[i]) state.keep(r);
   }
 }
 
@@ -526,7 +517,9 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
   std::atomic<bool> outOfMemory{false};
   ParallelFor(n, FanOut::AllThreads, [&](uint32_t k, int64_t begin, int64_t end) {
     try {
-      std::vector<uint32_t>& list = lists[k];
+      // Filled here and moved to its place at the end: the workers' list
+      // headers share cache lines.
+      std::vector<uint32_t> list;
       for (int64_t i = begin; i < end; ++i) {
         Candidate& c = candidates[static_cast<std::size_t>(i)];
         const NodeSegment s = points_of(c);
@@ -541,6 +534,7 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
         order[static_cast<std::size_t>(i)] = {!(c.maxDeviation <= kTight), c.tightPixels, c.length, c.id};
       }
       std::sort(order.begin() + begin, order.begin() + end, ranks_before);
+      lists[k] = std::move(list);
       blocks[k] = {begin, end};
     } catch (const std::bad_alloc&) {
       outOfMemory.store(true);
@@ -627,7 +621,7 @@ KeepDecisions keep_ranked(const Picture& picture, const std::vector<Candidate>& 
       for (int64_t i = begin; i < end; ++i) {
         const uint32_t b = toRun[static_cast<std::size_t>(i)];
         if (out.rounds == 0) gather_members(band[b], b, spans, owner, picture.height);
-        run_band(band[b], b, out.rounds == 0, picture, candidates, ranked, owner, out);
+        run_band(band[b], b, out.rounds == 0, picture, candidates, ranked, owner);
       }
     } catch (const std::bad_alloc&) {
       outOfMemory.store(true);
@@ -640,18 +634,22 @@ KeepDecisions keep_ranked(const Picture& picture, const std::vector<Candidate>& 
     }
     ParallelFor(static_cast<int64_t>(toRun.size()), FanOut::AllThreads, run_bands);
     if (outOfMemory.load()) throw std::bad_alloc();
+    for (const uint32_t b : toRun) {
+      const KeepBand& kb = band[b];
+      for (std::size_t i = 0; i < kb.members.size(); ++i) {
+        const uint32_t r = kb.members[i];
+        if (owner[r] == b) out.kept[r] = kb.kept[i], out.unexplained[r] = kb.unexplained[i];
+      }
+    }
     toRun.clear();
     for (uint32_t b = 0; b < bands; ++b) {
       KeepBand& kb = band[b];
       kb.replay = kb.members.size();
-      for (std::size_t i = 0, a = 0; i < kb.members.size(); ++i) {
+      for (std::size_t i = 0; i < kb.members.size(); ++i) {
         const uint32_t r = kb.members[i];
-        if (owner[r] == b) continue;
-        if (kb.assumed[a] != out.kept[r]) {
-          kb.assumed[a] = out.kept[r];
-          kb.replay = std::min(kb.replay, i);
-        }
-        ++a;
+        if (owner[r] == b || kb.kept[i] == out.kept[r]) continue;
+        kb.kept[i] = out.kept[r];
+        kb.replay = std::min(kb.replay, i);
       }
       if (kb.replay < kb.members.size()) toRun.push_back(b);
     }
