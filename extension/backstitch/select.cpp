@@ -7,6 +7,7 @@
 #include <cmath>
 #include <compare>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <numeric>
 #include <utility>
@@ -299,15 +300,6 @@ struct KeepBand {
   std::size_t replay = 0;            // members before the first changed assumption
 };
 
-struct RowSpan {
-  int32_t top, bottom;  // pixel rows of the segment's node points
-};
-
-RowSpan row_span(const Candidate& c) {
-  const auto a = static_cast<int32_t>(node_coordinate(c.y1)), b = static_cast<int32_t>(node_coordinate(c.y2));
-  return {std::min(a, b), std::max(a, b)};
-}
-
 // Lists the band's members (by rank) and the rows their tight pixels lie in.
 // (Filled here and moved to the band at the end: the bands share cache
 // lines.)
@@ -363,6 +355,11 @@ std::vector<int64_t> band_splits(const std::vector<RowSpan>& spans, int64_t heig
   }
   while (splits.size() <= bands) splits.push_back(height);
   return splits;
+}
+
+RowSpan row_span(const Candidate& c) {
+  const auto a = static_cast<int32_t>(node_coordinate(c.y1)), b = static_cast<int32_t>(node_coordinate(c.y2));
+  return {std::min(a, b), std::max(a, b)};
 }
 
 struct Rank {
@@ -509,10 +506,14 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
   const auto n = static_cast<int64_t>(candidates.size());
   if (candidates.size() > UINT32_MAX) throw std::bad_alloc();
   const auto workers = static_cast<std::size_t>(ParallelWorkerCount(n));
-  std::vector<std::vector<uint32_t>> lists(workers);  // pixel indices: pictures hold under 2^31 pixels
-  std::vector<std::size_t> listStart(candidates.size());
-  std::vector<uint32_t> listOwner(candidates.size());
-  std::vector<Rank> order(candidates.size());
+  RankedCandidates ranked;
+  ranked.lists.resize(workers);  // pixel indices: pictures hold under 2^31 pixels
+  ranked.pixels.resize(candidates.size());
+  ranked.order.resize(candidates.size());
+  ranked.spans.resize(candidates.size());
+  // Written by the workers before they are read.
+  const std::unique_ptr<Rank[]> order(new Rank[candidates.size()]), sorted(new Rank[candidates.size()]);
+  const std::unique_ptr<RowSpan[]> spans(new RowSpan[candidates.size()]);
   std::vector<std::pair<int64_t, int64_t>> blocks(workers, {0, 0});
   std::atomic<bool> outOfMemory{false};
   ParallelFor(n, FanOut::AllThreads, [&](uint32_t k, int64_t begin, int64_t end) {
@@ -520,21 +521,24 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
       // Filled here and moved to its place at the end: the workers' list
       // headers share cache lines.
       std::vector<uint32_t> list;
+      std::vector<std::size_t> starts;
       for (int64_t i = begin; i < end; ++i) {
         Candidate& c = candidates[static_cast<std::size_t>(i)];
         const NodeSegment s = points_of(c);
-        const std::size_t start = list.size();
+        starts.push_back(list.size());
         for_each_tight(picture, ink, s.a, s.b, c.colour, [&](int64_t x, int64_t y) {
           list.push_back(static_cast<uint32_t>(y * picture.width + x));
         });
-        c.tightPixels = static_cast<int32_t>(list.size() - start);
+        c.tightPixels = static_cast<int32_t>(list.size() - starts.back());
         c.id = static_cast<uint32_t>(i);
-        listStart[static_cast<std::size_t>(i)] = start;
-        listOwner[static_cast<std::size_t>(i)] = k;
         order[static_cast<std::size_t>(i)] = {!(c.maxDeviation <= kTight), c.tightPixels, c.length, c.id};
+        spans[static_cast<std::size_t>(i)] = row_span(c);
       }
-      std::sort(order.begin() + begin, order.begin() + end, ranks_before);
-      lists[k] = std::move(list);
+      for (int64_t i = begin; i < end; ++i) {
+        ranked.pixels[static_cast<std::size_t>(i)] = list.data() + starts[static_cast<std::size_t>(i - begin)];
+      }
+      std::sort(order.get() + begin, order.get() + end, ranks_before);
+      ranked.lists[k] = std::move(list);
       blocks[k] = {begin, end};
     } catch (const std::bad_alloc&) {
       outOfMemory.store(true);
@@ -542,36 +546,40 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
   });
   if (outOfMemory.load()) throw std::bad_alloc();
 
-  // The blocks merged pairwise into the ranking; the order is total (ids
-  // differ), so it is the one sort of the whole list would give.
-  {
-    std::vector<Rank> merged(order.size());
-    std::erase_if(blocks, [](const auto& b) { return b.first >= b.second; });
-    while (blocks.size() > 1) {
-      std::vector<std::pair<int64_t, int64_t>> next;
-      for (std::size_t i = 0; i < blocks.size(); i += 2) {
-        const auto [b0, e0] = blocks[i];
-        if (i + 1 == blocks.size()) {
-          std::copy(order.begin() + b0, order.begin() + e0, merged.begin() + b0);
-          next.push_back(blocks[i]);
-          continue;
-        }
-        const auto [b1, e1] = blocks[i + 1];
-        std::merge(order.begin() + b0, order.begin() + e0, order.begin() + b1, order.begin() + e1,
-                   merged.begin() + b0, ranks_before);
-        next.push_back({b0, e1});
-      }
-      order.swap(merged);
-      blocks.swap(next);
+  // The sorted blocks cut by the same splitting ranks (taken from the first
+  // block) into pieces; the workers sort the pieces of each range between two
+  // splitting ranks into their place. The order is total (ids differ), so it
+  // is the one a sort of the whole list gives.
+  std::erase_if(blocks, [](const auto& b) { return b.first >= b.second; });
+  const std::size_t ranges = workers;
+  std::vector<std::vector<int64_t>> cuts(blocks.size(), std::vector<int64_t>(ranges + 1));
+  for (std::size_t j = 0; j < blocks.size(); ++j) {
+    const auto [b0, e0] = blocks[0];
+    const auto [begin, end] = blocks[j];
+    cuts[j][0] = begin;
+    cuts[j][ranges] = end;
+    for (std::size_t q = 1; q < ranges; ++q) {
+      const Rank& splitter = order[static_cast<std::size_t>(b0 + (e0 - b0) * static_cast<int64_t>(q) /
+                                                            static_cast<int64_t>(ranges))];
+      cuts[j][q] = std::lower_bound(order.get() + begin, order.get() + end, splitter, ranks_before) - order.get();
     }
   }
-
-  RankedCandidates ranked;
-  ranked.order.resize(order.size());
-  for (std::size_t r = 0; r < order.size(); ++r) ranked.order[r] = order[r].id;
-  ranked.pixels.resize(candidates.size());
-  for (std::size_t i = 0; i < candidates.size(); ++i) ranked.pixels[i] = lists[listOwner[i]].data() + listStart[i];
-  ranked.lists = std::move(lists);
+  std::vector<int64_t> rangeStart(ranges + 1, 0);
+  for (std::size_t q = 0; q < ranges; ++q) {
+    rangeStart[q + 1] = rangeStart[q];
+    for (const auto& cut : cuts) rangeStart[q + 1] += cut[q + 1] - cut[q];
+  }
+  ParallelFor(static_cast<int64_t>(ranges), FanOut::AllThreads, [&](uint32_t, int64_t begin, int64_t end) {
+    for (auto q = static_cast<std::size_t>(begin); q < static_cast<std::size_t>(end); ++q) {
+      Rank* out = sorted.get() + rangeStart[q];
+      for (const auto& cut : cuts) out = std::copy(order.get() + cut[q], order.get() + cut[q + 1], out);
+      std::sort(sorted.get() + rangeStart[q], out, ranks_before);
+      for (auto r = static_cast<std::size_t>(rangeStart[q]); r < static_cast<std::size_t>(rangeStart[q + 1]); ++r) {
+        ranked.order[r] = sorted[r].id;
+        ranked.spans[r] = spans[sorted[r].id];
+      }
+    }
+  });
   return ranked;
 }
 
@@ -601,8 +609,7 @@ KeepDecisions keep_ranked(const Picture& picture, const std::vector<Candidate>& 
     return out;
   }
 
-  std::vector<RowSpan> spans(n);
-  for (std::size_t r = 0; r < n; ++r) spans[r] = row_span(candidates[ranked.order[r]]);
+  const std::vector<RowSpan>& spans = ranked.spans;
   const std::vector<int64_t> splits = band_splits(spans, picture.height, bands);
   std::vector<KeepBand> band(bands);
   std::vector<uint32_t> bandOfRow(static_cast<std::size_t>(picture.height));

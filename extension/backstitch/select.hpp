@@ -37,8 +37,12 @@ Selection select_segments(const Picture& picture, const InkBits& ink, std::vecto
 // The ranking of the candidates (tight lines first, then more tight pixels,
 // then shorter, then traced order) and each candidate's tight pixels,
 // y * width + x: candidate i has tightPixels of them from pixels[i].
+struct RowSpan {
+  int32_t top, bottom;  // pixel rows of a segment's node points
+};
 struct RankedCandidates {
   std::vector<uint32_t> order;  // candidate indices, by rank
+  std::vector<RowSpan> spans;   // by rank
   std::vector<const uint32_t*> pixels;
   std::vector<std::vector<uint32_t>> lists;  // where the pixels are stored
 };
