@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "core/debug_log.hpp"
-#include "core/parallel.hpp"
+#include "backstitch/fan_out.hpp"
 
 namespace tavrin::ext::backstitch {
 namespace {
@@ -236,7 +236,7 @@ void ExtractLog::segments(const TraceResult& trace, const Selection& sel, const 
   }
 }
 
-void ExtractLog::unused_hit_nodes(const Lattice& lattice, const std::vector<Candidate>& final) {
+void ExtractLog::unused_hit_nodes(const Lattice& lattice, const std::vector<Candidate>& final, WorkerPool* pool) {
   const auto index = [&](int64_t nx, int64_t ny) {
     return static_cast<std::size_t>(ny) * static_cast<std::size_t>(lattice.columns) + static_cast<std::size_t>(nx);
   };
@@ -254,7 +254,7 @@ void ExtractLog::unused_hit_nodes(const Lattice& lattice, const std::vector<Cand
   };
   std::vector<Unused> perRows(static_cast<std::size_t>(ParallelWorkerCount(int64_t{lattice.rows})));
   std::atomic<bool> outOfMemory{false};
-  ParallelFor(int64_t{lattice.rows}, FanOut::AllThreads, [&](uint32_t k, int64_t begin, int64_t end) {
+  fan_out(pool, int64_t{lattice.rows}, [&](uint32_t k, int64_t begin, int64_t end) {
     try {
       Unused unused;
       for (int64_t ny = begin; ny < end; ++ny) {

@@ -7,7 +7,7 @@
 #include <new>
 #include <unordered_map>
 
-#include "core/parallel.hpp"
+#include "backstitch/fan_out.hpp"
 
 namespace tavrin::ext::backstitch {
 
@@ -151,7 +151,7 @@ void hit_rows(const InkBits& ink, int32_t columns, int64_t ny0, int64_t ny1, uin
 
 }  // namespace
 
-Lattice scan_picture(const Picture& picture, InkCensus& census) {
+Lattice scan_picture(const Picture& picture, InkCensus& census, WorkerPool* pool) {
   Lattice lattice;
   lattice.columns = picture.width / 4 + 1;
   lattice.rows = picture.height / 4 + 1;
@@ -160,7 +160,7 @@ Lattice scan_picture(const Picture& picture, InkCensus& census) {
   std::vector<BandCensus> perBand(bands);
   lattice.ink.allocate(picture.width, picture.height);
   std::atomic<bool> outOfMemory{false};
-  ParallelFor(int64_t{picture.height}, FanOut::AllThreads, [&](uint32_t k, int64_t begin, int64_t end) {
+  fan_out(pool, int64_t{picture.height}, [&](uint32_t k, int64_t begin, int64_t end) {
     if (begin >= end) return;
     try {
       // Filled here and moved to its place at the end: the bands' records
@@ -218,7 +218,7 @@ Lattice scan_picture(const Picture& picture, InkCensus& census) {
 
   lattice.hit.resize(nodes);
   std::vector<NodeCounts> perRows(static_cast<std::size_t>(ParallelWorkerCount(int64_t{lattice.rows})));
-  ParallelFor(int64_t{lattice.rows}, FanOut::AllThreads, [&](uint32_t k, int64_t begin, int64_t end) {
+  fan_out(pool, int64_t{lattice.rows}, [&](uint32_t k, int64_t begin, int64_t end) {
     NodeCounts counts;
     hit_rows(lattice.ink, lattice.columns, begin, end, lattice.hit.data(), counts);
     perRows[k] = counts;

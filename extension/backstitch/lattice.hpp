@@ -183,6 +183,10 @@ struct Lattice {
 
 }  // namespace tavrin::ext::backstitch
 
+namespace tavrin::ext {
+class WorkerPool;
+}
+
 namespace tavrin::ext::backstitch {
 
 // What the log reports of the picture's ink, gathered in the same pass over
@@ -206,8 +210,8 @@ struct InkCensus {
   uint64_t nodesHit = 0;
 };
 
-// One pass over the picture, split by rows over worker threads: fills the
-// census and returns the hit grid.
-Lattice scan_picture(const Picture& picture, InkCensus& census);
+// One pass over the picture, split by rows over worker threads (of `pool`
+// when given): fills the census and returns the hit grid.
+Lattice scan_picture(const Picture& picture, InkCensus& census, WorkerPool* pool = nullptr);
 
 }  // namespace tavrin::ext::backstitch

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/parallel.hpp"
+#include "backstitch/fan_out.hpp"
 
 namespace tavrin::ext::backstitch {
 namespace {
@@ -500,7 +500,8 @@ uint64_t join_segments(std::vector<Candidate>& segments) {
   return joins;
 }
 
-RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std::vector<Candidate>& candidates) {
+RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std::vector<Candidate>& candidates,
+                                 WorkerPool* pool) {
   // Each candidate's tight pixels, listed by workers into lists of their
   // own; each worker then sorts its block of the ranking.
   const auto n = static_cast<int64_t>(candidates.size());
@@ -516,7 +517,7 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
   const std::unique_ptr<RowSpan[]> spans(new RowSpan[candidates.size()]);
   std::vector<std::pair<int64_t, int64_t>> blocks(workers, {0, 0});
   std::atomic<bool> outOfMemory{false};
-  ParallelFor(n, FanOut::AllThreads, [&](uint32_t k, int64_t begin, int64_t end) {
+  fan_out(pool, n, [&](uint32_t k, int64_t begin, int64_t end) {
     try {
       // Filled here and moved to its place at the end: the workers' list
       // headers share cache lines.
@@ -569,7 +570,7 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
     rangeStart[q + 1] = rangeStart[q];
     for (const auto& cut : cuts) rangeStart[q + 1] += cut[q + 1] - cut[q];
   }
-  ParallelFor(static_cast<int64_t>(ranges), FanOut::AllThreads, [&](uint32_t, int64_t begin, int64_t end) {
+  fan_out(pool, static_cast<int64_t>(ranges), [&](uint32_t, int64_t begin, int64_t end) {
     for (auto q = static_cast<std::size_t>(begin); q < static_cast<std::size_t>(end); ++q) {
       Rank* out = sorted.get() + rangeStart[q];
       for (const auto& cut : cuts) out = std::copy(order.get() + cut[q], order.get() + cut[q + 1], out);
@@ -591,7 +592,7 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
 // (each run settles at least the first wrong decision by rank), and after
 // maxRounds runs one band decides all.
 KeepDecisions keep_ranked(const Picture& picture, const std::vector<Candidate>& candidates,
-                          const RankedCandidates& ranked, std::size_t bands, int maxRounds) {
+                          const RankedCandidates& ranked, std::size_t bands, int maxRounds, WorkerPool* pool) {
   const std::size_t n = ranked.order.size();
   KeepDecisions out;
   out.kept.assign(n, 0);
@@ -639,7 +640,7 @@ KeepDecisions keep_ranked(const Picture& picture, const std::vector<Candidate>& 
       one_band();
       return out;
     }
-    ParallelFor(static_cast<int64_t>(toRun.size()), FanOut::AllThreads, run_bands);
+    fan_out(pool, static_cast<int64_t>(toRun.size()), run_bands);
     if (outOfMemory.load()) throw std::bad_alloc();
     for (const uint32_t b : toRun) {
       const KeepBand& kb = band[b];
@@ -664,13 +665,15 @@ KeepDecisions keep_ranked(const Picture& picture, const std::vector<Candidate>& 
   return out;
 }
 
-Selection select_segments(const Picture& picture, const InkBits& ink, std::vector<Candidate>& candidates) {
+Selection select_segments(const Picture& picture, const InkBits& ink, std::vector<Candidate>& candidates,
+                          WorkerPool* pool) {
   Selection out;
   {
-    const RankedCandidates ranked = rank_candidates(picture, ink, candidates);
+    const RankedCandidates ranked = rank_candidates(picture, ink, candidates, pool);
     const std::size_t n = ranked.order.size();
-    const KeepDecisions decisions = keep_ranked(picture, candidates, ranked,
-                                                static_cast<std::size_t>(ParallelWorkerCount(static_cast<int64_t>(n))));
+    const KeepDecisions decisions = keep_ranked(
+        picture, candidates, ranked, static_cast<std::size_t>(ParallelWorkerCount(static_cast<int64_t>(n))),
+        kMaxKeepRounds, pool);
     for (std::size_t r = 0; r < n; ++r) {
       const Candidate& c = candidates[ranked.order[r]];
       if (decisions.kept[r]) {

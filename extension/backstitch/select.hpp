@@ -30,9 +30,10 @@ struct Selection {
 };
 
 // Counts each candidate's tight pixels (candidates split over worker
-// threads), ranks, keeps, joins and trims. The candidates keep their order
-// and get their tight pixel counts and ids.
-Selection select_segments(const Picture& picture, const InkBits& ink, std::vector<Candidate>& candidates);
+// threads, of `pool` when given), ranks, keeps, joins and trims. The
+// candidates keep their order and get their tight pixel counts and ids.
+Selection select_segments(const Picture& picture, const InkBits& ink, std::vector<Candidate>& candidates,
+                          WorkerPool* pool = nullptr);
 
 // The ranking of the candidates (tight lines first, then more tight pixels,
 // then shorter, then traced order) and each candidate's tight pixels,
@@ -46,7 +47,8 @@ struct RankedCandidates {
   std::vector<const uint32_t*> pixels;
   std::vector<std::vector<uint32_t>> lists;  // where the pixels are stored
 };
-RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std::vector<Candidate>& candidates);
+RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std::vector<Candidate>& candidates,
+                                 WorkerPool* pool = nullptr);
 
 // The keep pass: by rank, a candidate is kept when at least half its tight
 // pixels are not yet explained by a kept candidate, or when a point along it
@@ -63,7 +65,8 @@ struct KeepDecisions {
 // bands.
 inline constexpr int kMaxKeepRounds = 4;
 KeepDecisions keep_ranked(const Picture& picture, const std::vector<Candidate>& candidates,
-                          const RankedCandidates& ranked, std::size_t bands, int maxRounds = kMaxKeepRounds);
+                          const RankedCandidates& ranked, std::size_t bands, int maxRounds = kMaxKeepRounds,
+                          WorkerPool* pool = nullptr);
 
 // Joining in passes that restart from the first segment after every join.
 // join_segments gives the same list and count by resuming where the last
