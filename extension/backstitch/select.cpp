@@ -70,11 +70,21 @@ class KeptGrid {
         cells_(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_)) {}
 
   void add(const Candidate& c, std::size_t index) {
-    const NodeSegment s = points_of(c);
-    const int64_t cx0 = column(std::min(s.a.x, s.b.x) - kAlong), cx1 = column(std::max(s.a.x, s.b.x) + kAlong);
-    const int64_t cy0 = row(std::min(s.a.y, s.b.y) - kAlong), cy1 = row(std::max(s.a.y, s.b.y) + kAlong);
-    for (int64_t cy = cy0; cy <= cy1; ++cy) {
-      for (int64_t cx = cx0; cx <= cx1; ++cx) cells_[cell(cx, cy)].push_back(index);
+    const CellRange r = cells_of(c);
+    for (int64_t cy = r.cy0; cy <= r.cy1; ++cy) {
+      for (int64_t cx = r.cx0; cx <= r.cx1; ++cx) cells_[cell(cx, cy)].push_back(index);
+    }
+  }
+
+  // Calls fn(i) for every index registered in a cell that add(c, ...)
+  // registers c in (an index once per cell).
+  template <class Fn>
+  void for_each_in_cells_of(const Candidate& c, Fn&& fn) const {
+    const CellRange r = cells_of(c);
+    for (int64_t cy = r.cy0; cy <= r.cy1; ++cy) {
+      for (int64_t cx = r.cx0; cx <= r.cx1; ++cx) {
+        for (std::size_t i : cells_[cell(cx, cy)]) fn(i);
+      }
     }
   }
 
@@ -105,6 +115,15 @@ class KeptGrid {
   static int64_t clamp(double v, int64_t hi) {
     const auto c = static_cast<int64_t>(std::floor(v));
     return c < 0 ? 0 : (c > hi ? hi : c);
+  }
+  // The cells within 1.5 pixels of c's bounding box.
+  struct CellRange {
+    int64_t cx0, cx1, cy0, cy1;
+  };
+  CellRange cells_of(const Candidate& c) const {
+    const NodeSegment s = points_of(c);
+    return {column(std::min(s.a.x, s.b.x) - kAlong), column(std::max(s.a.x, s.b.x) + kAlong),
+            row(std::min(s.a.y, s.b.y) - kAlong), row(std::max(s.a.y, s.b.y) + kAlong)};
   }
   int64_t column(double x) const { return clamp((x + 1) / kCell, columns_ - 1); }
   int64_t row(double y) const { return clamp((y + 1) / kCell, rows_ - 1); }
@@ -170,9 +189,9 @@ class Trimmer {
     for (std::size_t i = 0; i < segments.size(); ++i) grid_.add(segments[i], i);
   }
 
-  // Trims segment s; returns whether it was shortened.
-  bool trim(std::size_t s) {
-    Candidate& seg = segments_[s];
+  // Trims seg, segment s or a copy of it, against the other segments as
+  // they are; returns whether it was shortened.
+  bool trim(std::size_t s, Candidate& seg) const {
     bool shortened = false;
     for (;;) {
       const int64_t dx = seg.x2 - seg.x1, dy = seg.y2 - seg.y1;
@@ -195,6 +214,13 @@ class Trimmer {
     }
     if (shortened) seg.length = step_length(seg.x2 - seg.x1, seg.y2 - seg.y1);
     return shortened;
+  }
+
+  // The segments whose trimming can read a segment that was `registered`
+  // when the trimmer was made.
+  template <class Fn>
+  void for_each_reader(const Candidate& registered, Fn&& fn) const {
+    grid_.for_each_in_cells_of(registered, fn);
   }
 
  private:
@@ -500,6 +526,41 @@ uint64_t join_segments(std::vector<Candidate>& segments) {
   return joins;
 }
 
+uint64_t trim_segments_in_order(const Picture& picture, const InkBits& ink, std::vector<Candidate>& segments) {
+  const Trimmer trimmer(picture, ink, segments);
+  uint64_t trimmed = 0;
+  for (std::size_t i = 0; i < segments.size(); ++i) trimmed += trimmer.trim(i, segments[i]);
+  return trimmed;
+}
+
+// Workers first trim a copy of each segment against the untrimmed list; that
+// is the result unless a segment it can read was trimmed before it, and then
+// it is trimmed again in order.
+uint64_t trim_segments(const Picture& picture, const InkBits& ink, std::vector<Candidate>& segments,
+                       WorkerPool* pool) {
+  const Trimmer trimmer(picture, ink, segments);
+  std::vector<Candidate> trimmed(segments.size());
+  std::vector<uint8_t> shortened(segments.size(), 0), stale(segments.size(), 0);
+  fan_out(pool, static_cast<int64_t>(segments.size()), [&](uint32_t, int64_t begin, int64_t end) {
+    for (auto i = static_cast<std::size_t>(begin); i < static_cast<std::size_t>(end); ++i) {
+      trimmed[i] = segments[i];
+      shortened[i] = trimmer.trim(i, trimmed[i]);
+    }
+  });
+  uint64_t count = 0;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    if (stale[i]) {
+      trimmed[i] = segments[i];
+      shortened[i] = trimmer.trim(i, trimmed[i]);
+    }
+    if (!shortened[i]) continue;
+    trimmer.for_each_reader(segments[i], [&](std::size_t j) { stale[j] = 1; });
+    segments[i] = trimmed[i];
+    ++count;
+  }
+  return count;
+}
+
 RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std::vector<Candidate>& candidates,
                                  WorkerPool* pool) {
   // Each candidate's tight pixels, listed by workers into lists of their
@@ -690,16 +751,12 @@ Selection select_segments(const Picture& picture, const InkBits& ink, std::vecto
 
   out.joined = join_segments(out.segments);
 
-  Trimmer trimmer(picture, ink, out.segments);
-  for (std::size_t i = 0; i < out.segments.size(); ++i) {
-    const Candidate before = out.segments[i];
-    if (!trimmer.trim(i)) continue;
-    ++out.trimmed;
-    if (out.trimNotes.size() < kMaxSelectionNotes) {
-      const Candidate& after = out.segments[i];
-      out.trimNotes.push_back(
-          {before.x1, before.y1, before.x2, before.y2, after.x1, after.y1, after.x2, after.y2});
-    }
+  const std::vector<Candidate> untrimmed = out.segments;
+  out.trimmed = trim_segments(picture, ink, out.segments, pool);
+  for (std::size_t i = 0; i < untrimmed.size() && out.trimNotes.size() < kMaxSelectionNotes; ++i) {
+    const Candidate &before = untrimmed[i], &after = out.segments[i];
+    if (before.x1 == after.x1 && before.y1 == after.y1 && before.x2 == after.x2 && before.y2 == after.y2) continue;
+    out.trimNotes.push_back({before.x1, before.y1, before.x2, before.y2, after.x1, after.y1, after.x2, after.y2});
   }
   return out;
 }

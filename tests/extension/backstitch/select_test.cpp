@@ -1,6 +1,7 @@
 // Joining that resumes after each join gives the list and count of joining
 // that restarts from the first segment after every join; keeping by bands of
-// rows gives the decisions of keeping in one band.
+// rows gives the decisions of keeping in one band; trimming with the trims
+// worked out by workers first gives the trims made one by one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -118,6 +119,60 @@ TEST(BackStitchKeeping, BandsDecideAsOneBand) {
   }
   EXPECT_TRUE(ranAgain);
   EXPECT_TRUE(fellBack);
+}
+
+}  // namespace
+}  // namespace tavrin::test
+
+namespace tavrin::test {
+namespace {
+
+// Trimming with the trims worked out by workers first gives the list and
+// count of trimming one segment after another. Overlapping pieces of one
+// line trim each other in turn: a piece keeps an end that ran along another
+// once that one lost the part along it.
+TEST(BackStitchTrimming, WorkersFirstMatchesOneByOne) {
+  uint64_t trims = 0;
+  for (unsigned seed = 1; seed <= 30; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    const int dirs[4][2] = {{1, 0}, {0, 1}, {1, 1}, {2, -1}};
+    const Rgba colours[] = {{200, 0, 0, 255}, {0, 90, 200, 255}};
+    std::uniform_int_distribution<int> line(0, 3), along(0, 10), len(2, 8), colour(0, 1), count(4, 30);
+    Picture p(256, 256);
+    std::vector<Candidate> segments;
+    {
+      StitchPen pen(p);
+      for (int i = count(rng); i > 0; --i) {
+        const int l = line(rng), a = along(rng), n = len(rng), c = colour(rng);
+        const int ox = 4 + 4 * l, oy = 30 + 3 * l;
+        Candidate s{ox + a * dirs[l][0], oy + a * dirs[l][1], ox + (a + n) * dirs[l][0], oy + (a + n) * dirs[l][1],
+                    key_of(colours[c]), 0, 1, 1, 0, 0};
+        if (s.x2 < s.x1 || (s.x2 == s.x1 && s.y2 < s.y1)) std::swap(s.x1, s.x2), std::swap(s.y1, s.y2);
+        s.length = ext::backstitch::step_length(s.x2 - s.x1, s.y2 - s.y1);
+        pen.draw(s.x1, s.y1, s.x2, s.y2, colours[c]);
+        segments.push_back(s);
+      }
+    }
+    const ext::backstitch::Picture picture{p.data(), p.width, p.height};
+    ext::backstitch::InkCensus census;
+    const ext::backstitch::Lattice lattice = ext::backstitch::scan_picture(picture, census);
+    std::vector<Candidate> oneByOne = segments;
+    const uint64_t expected = ext::backstitch::trim_segments_in_order(picture, lattice.ink, oneByOne);
+    trims += expected;
+    for (unsigned workers : {1u, 3u, 8u}) {
+      ext::SetProcessorCountForTesting(workers, true);
+      std::vector<Candidate> first = segments;
+      EXPECT_EQ(ext::backstitch::trim_segments(picture, lattice.ink, first), expected) << workers << " workers";
+      for (std::size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(std::tie(first[i].x1, first[i].y1, first[i].x2, first[i].y2),
+                  std::tie(oneByOne[i].x1, oneByOne[i].y1, oneByOne[i].x2, oneByOne[i].y2))
+            << workers << " workers, segment " << i;
+      }
+    }
+  }
+  ext::SetProcessorCountForTesting(0, false);
+  EXPECT_GT(trims, 30u);
 }
 
 }  // namespace
