@@ -11,6 +11,10 @@
 #include <utility>
 #include <vector>
 
+namespace tavrin::ext {
+class WorkerPool;
+}
+
 namespace tavrin::ext::backstitch {
 
 inline constexpr uint8_t kInkAlpha = 128;
@@ -182,10 +186,6 @@ struct Lattice {
 };
 
 }  // namespace tavrin::ext::backstitch
-
-namespace tavrin::ext {
-class WorkerPool;
-}
 
 namespace tavrin::ext::backstitch {
 

@@ -35,12 +35,13 @@ struct Selection {
 Selection select_segments(const Picture& picture, const InkBits& ink, std::vector<Candidate>& candidates,
                           WorkerPool* pool = nullptr);
 
-// The ranking of the candidates (tight lines first, then more tight pixels,
-// then shorter, then traced order) and each candidate's tight pixels,
-// y * width + x: candidate i has tightPixels of them from pixels[i].
 struct RowSpan {
   int32_t top, bottom;  // pixel rows of a segment's node points
 };
+
+// The ranking of the candidates (tight lines first, then more tight pixels,
+// then shorter, then traced order) and each candidate's tight pixels,
+// y * width + x: candidate i has tightPixels of them from pixels[i].
 struct RankedCandidates {
   std::vector<uint32_t> order;  // candidate indices, by rank
   std::vector<RowSpan> spans;   // by rank
