@@ -4,9 +4,10 @@
 // program's drawing helper. Extraction runs with its log, as in a real call,
 // on 8 workers and on 1, beside one parallel read of the same 64 MB on 8
 // workers; the ratio of the two is printed at the end with the time on a
-// fully inked layer, which the extraction's work budget ends. The pixel fill rules, the
-// clean-up and the highlight assignment (on a 4000 x 4000 capture) run on the
-// same layer without targets. Every row also gives the CPU time over all
+// fully inked layer, which the extraction's work budget ends, and a checksum
+// of the output of each worker count. The pixel fill rules, the clean-up and
+// the highlight assignment (on a 4000 x 4000 capture) run on the same layer
+// without targets. Every row also gives the CPU time over all
 // threads per call ("cpu_ms"; the CPU column is the calling thread's alone).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -17,12 +18,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "api/backstitch.h"
 #include "api/grid.h"
 #include "core/args.hpp"
+#include "core/debug_log.hpp"
 #include "core/parallel.hpp"
 #include "lib/back_stitch_draw.hpp"
 #include "rt/gfx_surface.hpp"
@@ -72,6 +77,7 @@ double process_cpu_seconds() {
 struct Figures {
   Times extract8, extract1, read8, solid;
   double found = 0, solidResult = 0;
+  uint64_t checksum8 = 0, checksum1 = 0;
 } g_figures;
 
 // Per call, with the CPU time as a counter.
@@ -90,6 +96,23 @@ double run_extraction(const std::vector<uint8_t>& picture, std::vector<uint8_t>&
   b.set_u64(TAVRIN_BS_EXTRACT_SOURCE, reinterpret_cast<uintptr_t>(picture.data()));
   b.set_u64(TAVRIN_BS_EXTRACT_SEGMENTS, reinterpret_cast<uintptr_t>(out.data()));
   return ExtractBackStitchSegments(block);
+}
+
+// FNV-1a over the result, the record count, the records and the report of
+// the last call: equal across worker counts and versions when the output is.
+uint64_t output_checksum(double result, const std::vector<uint8_t>& out) {
+  std::ifstream f(tavrin::ext::OperationDebugLog::path_for(TAVRIN_BS_EXTRACT_LOG), std::ios::binary);
+  const std::string log((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const int32_t count = result < 0 ? 0 : int32_t(result);
+  uint64_t h = 14695981039346656037ull;
+  const auto add = [&](const void* data, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) h = (h ^ static_cast<const uint8_t*>(data)[i]) * 1099511628211ull;
+  };
+  add(&result, sizeof result);
+  add(&count, sizeof count);
+  add(out.data(), std::size_t(count) * TAVRIN_BS_SEGMENT_SIZE);
+  add(log.data(), log.size());
+  return h;
 }
 
 template <class Fn>
@@ -117,6 +140,7 @@ void BM_Extract(benchmark::State& state) {
   tavrin::ext::SetProcessorCountForTesting(0, false);
   state.counters["segments"] = found;
   (workers == 1 ? g_figures.extract1 : g_figures.extract8) = per_call(state, total);
+  (workers == 1 ? g_figures.checksum1 : g_figures.checksum8) = output_checksum(found, out);
   g_figures.found = found;
 }
 BENCHMARK(BM_Extract)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -245,6 +269,9 @@ int main(int argc, char** argv) {
         g_figures.extract1.cpu * 1e3);
     std::printf("one parallel read of the 64 MB layer: %.2f ms; extraction / read = %.1fx (target <= 4x)\n",
                 g_figures.read8.wall * 1e3, g_figures.extract8.wall / g_figures.read8.wall);
+    std::printf("output checksum (result, records and report): %016llx on 8 workers, %016llx on 1\n",
+                static_cast<unsigned long long>(g_figures.checksum8),
+                static_cast<unsigned long long>(g_figures.checksum1));
   }
   if (g_figures.solid.wall > 0) {
     std::printf("fully inked layer: %.0f ms, result %.0f\n", g_figures.solid.wall * 1e3, g_figures.solidResult);

@@ -9,6 +9,7 @@
 #include "backstitch/trace.hpp"
 #include "core/args.hpp"
 #include "core/export.hpp"
+#include "core/worker_pool.hpp"
 
 using namespace tavrin::ext;
 using namespace tavrin::ext::backstitch;
@@ -29,8 +30,10 @@ double extract(Block block, ExtractLog& log) {
     return -1;
   }
   const Picture picture{source, width, height};
+  // The threads of every stage but tracing.
+  WorkerPool pool;
   InkCensus census;
-  const Lattice lattice = scan_picture(picture, census);
+  const Lattice lattice = scan_picture(picture, census, &pool);
   log.census(picture, census);
   log.lattice(lattice, census);
 
@@ -40,7 +43,7 @@ double extract(Block block, ExtractLog& log) {
     return -1;
   }
   const std::size_t accepted = trace.candidates.size();
-  Selection selection = select_segments(picture, lattice.ink, trace.candidates);
+  Selection selection = select_segments(picture, lattice.ink, trace.candidates, &pool);
   trace.candidates = {};
   std::vector<Candidate>& segments = selection.segments;
   std::stable_sort(segments.begin(), segments.end(),
@@ -51,7 +54,7 @@ double extract(Block block, ExtractLog& log) {
   // The report is complete before the first record is written, so nothing
   // after the records can fail.
   log.segments(trace, selection, segments, written, maxSegments, accepted);
-  log.unused_hit_nodes(lattice, segments);
+  log.unused_hit_nodes(lattice, segments, &pool);
   log.result(n, written);
   for (int32_t i = 0; i < written; ++i) {
     const Candidate& c = segments[static_cast<std::size_t>(i)];

@@ -2,10 +2,14 @@
 #include "backstitch/extract_log.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <concepts>
+#include <new>
+#include <utility>
 
 #include "core/debug_log.hpp"
+#include "backstitch/fan_out.hpp"
 
 namespace tavrin::ext::backstitch {
 namespace {
@@ -232,7 +236,7 @@ void ExtractLog::segments(const TraceResult& trace, const Selection& sel, const 
   }
 }
 
-void ExtractLog::unused_hit_nodes(const Lattice& lattice, const std::vector<Candidate>& final) {
+void ExtractLog::unused_hit_nodes(const Lattice& lattice, const std::vector<Candidate>& final, WorkerPool* pool) {
   const auto index = [&](int64_t nx, int64_t ny) {
     return static_cast<std::size_t>(ny) * static_cast<std::size_t>(lattice.columns) + static_cast<std::size_t>(nx);
   };
@@ -241,13 +245,39 @@ void ExtractLog::unused_hit_nodes(const Lattice& lattice, const std::vector<Cand
     isEnd[index(c.x1, c.y1)] = 1;
     isEnd[index(c.x2, c.y2)] = 1;
   }
+  // Node rows split over workers: each counts its unused hit nodes and
+  // lists its first 20; the report lists the first 20 of all.
+  constexpr std::size_t kListed = 20;
+  struct Unused {
+    uint64_t count = 0;
+    std::vector<std::pair<int64_t, int64_t>> first;
+  };
+  std::vector<Unused> perRows(static_cast<std::size_t>(ParallelWorkerCount(int64_t{lattice.rows})));
+  std::atomic<bool> outOfMemory{false};
+  fan_out(pool, int64_t{lattice.rows}, [&](uint32_t k, int64_t begin, int64_t end) {
+    try {
+      Unused unused;
+      for (int64_t ny = begin; ny < end; ++ny) {
+        for (int64_t nx = 0; nx < lattice.columns; ++nx) {
+          const std::size_t i = index(nx, ny);
+          if (lattice.hit[i] == 0 || isEnd[i] != 0) continue;
+          if (++unused.count <= kListed) unused.first.emplace_back(nx, ny);
+        }
+      }
+      perRows[k] = std::move(unused);
+    } catch (const std::bad_alloc&) {
+      outOfMemory.store(true);
+    }
+  });
+  if (outOfMemory.load()) throw std::bad_alloc();
   uint64_t count = 0;
   std::string list;
-  for (int64_t ny = 0; ny < lattice.rows; ++ny) {
-    for (int64_t nx = 0; nx < lattice.columns; ++nx) {
-      const std::size_t i = index(nx, ny);
-      if (lattice.hit[i] == 0 || isEnd[i] != 0) continue;
-      if (++count > 20) continue;
+  std::size_t listed = 0;
+  for (const Unused& rows : perRows) {
+    count += rows.count;
+    for (const auto& [nx, ny] : rows.first) {
+      if (listed == kListed) break;
+      ++listed;
       int near = 0;
       for (int64_t dy = -2; dy <= 2; ++dy) {
         for (int64_t dx = -2; dx <= 2; ++dx) {

@@ -24,7 +24,7 @@ class ExtractLog {
   void lattice(const Lattice& lattice, const InkCensus& census);
   void segments(const TraceResult& trace, const Selection& selection, const std::vector<Candidate>& final,
                 int32_t written, int32_t maxSegments, std::size_t accepted);
-  void unused_hit_nodes(const Lattice& lattice, const std::vector<Candidate>& final);
+  void unused_hit_nodes(const Lattice& lattice, const std::vector<Candidate>& final, WorkerPool* pool = nullptr);
   void result(uint64_t kept, int32_t written);
 
   const std::string& text() const { return text_; }

@@ -2,10 +2,12 @@
 #include "backstitch/lattice.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <new>
 #include <unordered_map>
 
-#include "core/parallel.hpp"
+#include "backstitch/fan_out.hpp"
 
 namespace tavrin::ext::backstitch {
 
@@ -39,9 +41,11 @@ inline bool all_clear(const uint8_t* p) noexcept {
   return ((w[0] | w[1] | w[2] | w[3]) & 0xFF000000FF000000u) == 0;
 }
 
-void scan_band(const Picture& picture, int32_t y0, int32_t y1, int32_t nodeColumns, uint8_t* upper, uint8_t* lower,
-               InkBits& ink, BandCensus& band) {
+// Scans rows y0 .. y1 - 1: their ink bits (the rows are cleared first) and
+// the band's census.
+void scan_band(const Picture& picture, int32_t y0, int32_t y1, InkBits& ink, BandCensus& band) {
   const int32_t w = picture.width;
+  for (int32_t y = y0; y < y1; ++y) std::memset(ink.row(y), 0, ink.pitch);
   band.prefix.assign(static_cast<std::size_t>(w), 0);
   band.suffix.assign(static_cast<std::size_t>(w), 0);
   std::vector<int32_t> current(static_cast<std::size_t>(w), 0);
@@ -107,17 +111,6 @@ void scan_band(const Picture& picture, int32_t y0, int32_t y1, int32_t nodeColum
       ++x;
     }
     if (run > 0) count_run(band.horizontalRuns, run);
-    // Node row ny reads pixel rows 4 ny - 1 (upper) and 4 ny (lower), the
-    // pixel columns 4 nx - 1 and 4 nx.
-    uint8_t* counts = (y & 3) == 3 ? upper + static_cast<std::size_t>((y + 1) / 4) * nodeColumns
-                      : (y & 3) == 0 ? lower + static_cast<std::size_t>(y / 4) * nodeColumns
-                                     : nullptr;
-    if (counts != nullptr) {
-      // Bits outside the picture are clear.
-      for (int32_t nx = 0; nx < nodeColumns; ++nx) {
-        counts[nx] = static_cast<uint8_t>(__builtin_popcountll(ink.bits(4 * int64_t{nx} - 1, y, 2)));
-      }
-    }
   }
   band.alphaBands[0] += zeros;
   const int32_t rows = y1 - y0;
@@ -130,23 +123,56 @@ void scan_band(const Picture& picture, int32_t y0, int32_t y1, int32_t nodeColum
   }
 }
 
+// Node counts of a band of node rows.
+struct NodeCounts {
+  uint64_t nodeInk[3][5] = {};
+  uint64_t hit = 0;
+};
+
+// The hit grid of node rows ny0 .. ny1 - 1. Node row ny reads pixel rows
+// 4 ny - 1 and 4 ny, the pixel columns 4 nx - 1 and 4 nx (bits outside the
+// picture are clear).
+void hit_rows(const InkBits& ink, int32_t columns, int64_t ny0, int64_t ny1, uint8_t* hit, NodeCounts& counts) {
+  const auto inked = [&](int64_t nx, int64_t y) -> int {
+    if (y < 0 || y >= ink.height) return 0;
+    const uint64_t b = ink.bits(4 * nx - 1, y, 2);
+    return static_cast<int>((b & 1) + (b >> 1));
+  };
+  for (int64_t ny = ny0; ny < ny1; ++ny) {
+    uint8_t* row = hit + ny * columns;
+    for (int64_t nx = 0; nx < columns; ++nx) {
+      const int c = inked(nx, 4 * ny - 1) + inked(nx, 4 * ny);
+      ++counts.nodeInk[static_cast<int>(node_kind(nx, ny))][c];
+      row[nx] = c >= 1;
+      counts.hit += c >= 1;
+    }
+  }
+}
+
 }  // namespace
 
-Lattice scan_picture(const Picture& picture, InkCensus& census) {
+Lattice scan_picture(const Picture& picture, InkCensus& census, WorkerPool* pool) {
   Lattice lattice;
   lattice.columns = picture.width / 4 + 1;
   lattice.rows = picture.height / 4 + 1;
   const std::size_t nodes = static_cast<std::size_t>(lattice.columns) * static_cast<std::size_t>(lattice.rows);
-  std::vector<uint8_t> upper(nodes, 0), lower(nodes, 0);
   const auto bands = static_cast<std::size_t>(ParallelWorkerCount(int64_t{picture.height}));
   std::vector<BandCensus> perBand(bands);
-  lattice.ink.resize(picture.width, picture.height);
-  ParallelFor(int64_t{picture.height}, FanOut::AllThreads, [&](uint32_t k, int64_t begin, int64_t end) {
-    if (begin < end) {
-      scan_band(picture, static_cast<int32_t>(begin), static_cast<int32_t>(end), lattice.columns, upper.data(),
-                lower.data(), lattice.ink, perBand[k]);
+  lattice.ink.allocate(picture.width, picture.height);
+  std::atomic<bool> outOfMemory{false};
+  fan_out(pool, int64_t{picture.height}, [&](uint32_t k, int64_t begin, int64_t end) {
+    if (begin >= end) return;
+    try {
+      // Filled here and moved to its place at the end: the bands' records
+      // share cache lines.
+      BandCensus band;
+      scan_band(picture, static_cast<int32_t>(begin), static_cast<int32_t>(end), lattice.ink, band);
+      perBand[k] = std::move(band);
+    } catch (const std::bad_alloc&) {
+      outOfMemory.store(true);
     }
   });
+  if (outOfMemory.load()) throw std::bad_alloc();
 
   census = InkCensus{};
   census.minX = census.minY = INT32_MAX;
@@ -190,17 +216,18 @@ Lattice scan_picture(const Picture& picture, InkCensus& census) {
   });
   if (census.inked == 0) census.minX = census.maxX = census.minY = census.maxY = 0;
 
-  lattice.hit.assign(nodes, 0);
-  std::size_t i = 0;
-  for (int32_t ny = 0; ny < lattice.rows; ++ny) {
-    for (int32_t nx = 0; nx < lattice.columns; ++nx, ++i) {
-      const int c = upper[i] + lower[i];
-      ++census.nodeInk[static_cast<int>(node_kind(nx, ny))][c];
-      if (c >= 1) {
-        lattice.hit[i] = 1;
-        ++census.nodesHit;
-      }
+  lattice.hit.resize(nodes);
+  std::vector<NodeCounts> perRows(static_cast<std::size_t>(ParallelWorkerCount(int64_t{lattice.rows})));
+  fan_out(pool, int64_t{lattice.rows}, [&](uint32_t k, int64_t begin, int64_t end) {
+    NodeCounts counts;
+    hit_rows(lattice.ink, lattice.columns, begin, end, lattice.hit.data(), counts);
+    perRows[k] = counts;
+  });
+  for (const NodeCounts& c : perRows) {
+    for (int k = 0; k < 3; ++k) {
+      for (int n = 0; n <= 4; ++n) census.nodeInk[k][n] += c.nodeInk[k][n];
     }
+    census.nodesHit += c.hit;
   }
   return lattice;
 }

@@ -7,8 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
+
+namespace tavrin::ext {
+class WorkerPool;
+}
 
 namespace tavrin::ext::backstitch {
 
@@ -101,16 +106,18 @@ struct InkBits {
   int32_t width = 0;
   int32_t height = 0;
   std::size_t pitch = 0;  // bytes per row
-  std::vector<uint8_t> bytes;
+  std::unique_ptr<uint8_t[]> bytes;
 
-  void resize(int32_t w, int32_t h) {
+  // Rows of undefined bytes, for the workers that fill them to clear first
+  // (the pages are then first touched by them).
+  void allocate(int32_t w, int32_t h) {
     width = w;
     height = h;
     pitch = (static_cast<std::size_t>(w) + 2 * kPad + 7) / 8 + 8;
-    bytes.assign(pitch * static_cast<std::size_t>(h), 0);
+    bytes.reset(new uint8_t[pitch * static_cast<std::size_t>(h)]);
   }
-  uint8_t* row(int64_t y) noexcept { return bytes.data() + static_cast<std::size_t>(y) * pitch; }
-  const uint8_t* row(int64_t y) const noexcept { return bytes.data() + static_cast<std::size_t>(y) * pitch; }
+  uint8_t* row(int64_t y) noexcept { return bytes.get() + static_cast<std::size_t>(y) * pitch; }
+  const uint8_t* row(int64_t y) const noexcept { return bytes.get() + static_cast<std::size_t>(y) * pitch; }
   // Bits of pixels x .. x + count - 1 of row y (0 <= y < height, count <= 57),
   // pixel x in bit 0.
   uint64_t bits(int64_t x, int64_t y, int count) const noexcept {
@@ -203,8 +210,8 @@ struct InkCensus {
   uint64_t nodesHit = 0;
 };
 
-// One pass over the picture, split by rows over worker threads: fills the
-// census and returns the hit grid.
-Lattice scan_picture(const Picture& picture, InkCensus& census);
+// One pass over the picture, split by rows over worker threads (of `pool`
+// when given): fills the census and returns the hit grid.
+Lattice scan_picture(const Picture& picture, InkCensus& census, WorkerPool* pool = nullptr);
 
 }  // namespace tavrin::ext::backstitch

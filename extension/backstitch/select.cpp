@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <compare>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <numeric>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
-#include "core/parallel.hpp"
+#include "backstitch/fan_out.hpp"
 
 namespace tavrin::ext::backstitch {
 namespace {
@@ -67,11 +70,21 @@ class KeptGrid {
         cells_(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_)) {}
 
   void add(const Candidate& c, std::size_t index) {
-    const NodeSegment s = points_of(c);
-    const int64_t cx0 = column(std::min(s.a.x, s.b.x) - kAlong), cx1 = column(std::max(s.a.x, s.b.x) + kAlong);
-    const int64_t cy0 = row(std::min(s.a.y, s.b.y) - kAlong), cy1 = row(std::max(s.a.y, s.b.y) + kAlong);
-    for (int64_t cy = cy0; cy <= cy1; ++cy) {
-      for (int64_t cx = cx0; cx <= cx1; ++cx) cells_[cell(cx, cy)].push_back(index);
+    const CellRange r = cells_of(c);
+    for (int64_t cy = r.cy0; cy <= r.cy1; ++cy) {
+      for (int64_t cx = r.cx0; cx <= r.cx1; ++cx) cells_[cell(cx, cy)].push_back(index);
+    }
+  }
+
+  // Calls fn(i) for every index registered in a cell that add(c, ...)
+  // registers c in (an index once per cell).
+  template <class Fn>
+  void for_each_in_cells_of(const Candidate& c, Fn&& fn) const {
+    const CellRange r = cells_of(c);
+    for (int64_t cy = r.cy0; cy <= r.cy1; ++cy) {
+      for (int64_t cx = r.cx0; cx <= r.cx1; ++cx) {
+        for (std::size_t i : cells_[cell(cx, cy)]) fn(i);
+      }
     }
   }
 
@@ -103,6 +116,15 @@ class KeptGrid {
     const auto c = static_cast<int64_t>(std::floor(v));
     return c < 0 ? 0 : (c > hi ? hi : c);
   }
+  // The cells within 1.5 pixels of c's bounding box.
+  struct CellRange {
+    int64_t cx0, cx1, cy0, cy1;
+  };
+  CellRange cells_of(const Candidate& c) const {
+    const NodeSegment s = points_of(c);
+    return {column(std::min(s.a.x, s.b.x) - kAlong), column(std::max(s.a.x, s.b.x) + kAlong),
+            row(std::min(s.a.y, s.b.y) - kAlong), row(std::max(s.a.y, s.b.y) + kAlong)};
+  }
   int64_t column(double x) const { return clamp((x + 1) / kCell, columns_ - 1); }
   int64_t row(double y) const { return clamp((y + 1) / kCell, rows_ - 1); }
   std::size_t cell(int64_t cx, int64_t cy) const {
@@ -120,21 +142,29 @@ inline int64_t cross(Node u, Node v) { return u.x * v.y - u.y * v.x; }
 inline int64_t dot(Node u, Node v) { return u.x * v.x + u.y * v.y; }
 inline Node sub(Node a, Node b) { return {a.x - b.x, a.y - b.y}; }
 
-// Joins b into a when they have one colour and lie on one line, overlapping
-// or touching.
-bool try_join(Candidate& a, const Candidate& b) {
+// Whether b joins a (one colour, one line, overlapping or touching), and
+// the ends of the joined segment.
+bool join_ends(const Candidate& a, const Candidate& b, Node& start, Node& end) {
   if (a.colour != b.colour) return false;
   const Node as{a.x1, a.y1}, ae{a.x2, a.y2}, bs{b.x1, b.y1}, be{b.x2, b.y2};
   const Node da = sub(ae, as);
   if (cross(da, sub(bs, as)) != 0 || cross(da, sub(be, ae)) != 0) return false;
   const int64_t p0 = dot(da, sub(bs, as)), p1 = dot(da, sub(be, as)), la = dot(da, da);
   if (std::max(p0, p1) < 0 || std::min(p0, p1) > la) return false;
-  Node start = as, end = ae;
+  start = as, end = ae;
   int64_t lo = 0, hi = la;
   if (p0 < lo) lo = p0, start = bs;
   if (p1 < lo) lo = p1, start = be;
   if (p0 > hi) hi = p0, end = bs;
   if (p1 > hi) hi = p1, end = be;
+  return true;
+}
+
+// Joins b into a when they have one colour and lie on one line, overlapping
+// or touching.
+bool try_join(Candidate& a, const Candidate& b) {
+  Node start{}, end{};
+  if (!join_ends(a, b, start, end)) return false;
   a.x1 = static_cast<int32_t>(start.x);
   a.y1 = static_cast<int32_t>(start.y);
   a.x2 = static_cast<int32_t>(end.x);
@@ -146,8 +176,8 @@ bool try_join(Candidate& a, const Candidate& b) {
 
 // Would a and b join? (Without changing a.)
 bool joinable(const Candidate& a, const Candidate& b) {
-  Candidate copy = a;
-  return try_join(copy, b);
+  Node start{}, end{};
+  return join_ends(a, b, start, end);
 }
 
 class Trimmer {
@@ -159,9 +189,9 @@ class Trimmer {
     for (std::size_t i = 0; i < segments.size(); ++i) grid_.add(segments[i], i);
   }
 
-  // Trims segment s; returns whether it was shortened.
-  bool trim(std::size_t s) {
-    Candidate& seg = segments_[s];
+  // Trims seg, segment s or a copy of it, against the other segments as
+  // they are; returns whether it was shortened.
+  bool trim(std::size_t s, Candidate& seg) const {
     bool shortened = false;
     for (;;) {
       const int64_t dx = seg.x2 - seg.x1, dy = seg.y2 - seg.y1;
@@ -184,6 +214,13 @@ class Trimmer {
     }
     if (shortened) seg.length = step_length(seg.x2 - seg.x1, seg.y2 - seg.y1);
     return shortened;
+  }
+
+  // The segments whose trimming can read a segment that was `registered`
+  // when the trimmer was made.
+  template <class Fn>
+  void for_each_reader(const Candidate& registered, Fn&& fn) const {
+    grid_.for_each_in_cells_of(registered, fn);
   }
 
  private:
@@ -220,6 +257,184 @@ class Trimmer {
   KeptGrid grid_;
 };
 
+// The state of the keep pass over a band of picture rows: one bit per pixel
+// explained by a kept candidate, and the kept candidates by grid cell. Only
+// candidates whose tight pixels lie in the rows are decided or kept here.
+class KeepState {
+ public:
+  KeepState(const Picture& picture, const std::vector<Candidate>& candidates, const RankedCandidates& ranked,
+            int64_t rowBegin, int64_t rowEnd)
+      : candidates_(candidates), ranked_(ranked),
+        base_(static_cast<std::size_t>(rowBegin) * static_cast<std::size_t>(picture.width)),
+        explained_((static_cast<std::size_t>(rowEnd - rowBegin) * static_cast<std::size_t>(picture.width) + 63) / 64,
+                   0),
+        grid_(picture) {}
+
+  // Whether the candidate of rank r is kept after the ones kept so far, with
+  // its tight pixels not yet explained.
+  bool decide(std::size_t r, int32_t& unexplained) const {
+    const uint32_t id = ranked_.order[r];
+    const Candidate& c = candidates_[id];
+    unexplained = 0;
+    for (const uint32_t* q = ranked_.pixels[id]; q != ranked_.pixels[id] + c.tightPixels; ++q) {
+      const std::size_t p = *q - base_;
+      unexplained += ((explained_[p >> 6] >> (p & 63)) & 1) == 0;
+    }
+    if (c.tightPixels == 0) return false;
+    if (2 * int64_t{unexplained} >= c.tightPixels) return true;
+    const NodeSegment s = points_of(c);
+    const int m = std::max(static_cast<int>(std::ceil(c.length)), 2);
+    std::size_t hint = SIZE_MAX;
+    for (int k = 0; k <= m; ++k) {
+      if (!grid_.near(lerp(s.a, s.b, static_cast<double>(k) / m), c.colour, candidates_, hint)) return true;
+    }
+    return false;
+  }
+
+  void keep(std::size_t r) {
+    const uint32_t id = ranked_.order[r];
+    const Candidate& c = candidates_[id];
+    grid_.add(c, id);
+    for (const uint32_t* q = ranked_.pixels[id]; q != ranked_.pixels[id] + c.tightPixels; ++q) {
+      const std::size_t p = *q - base_;
+      explained_[p >> 6] |= uint64_t{1} << (p & 63);
+    }
+  }
+
+ private:
+  const std::vector<Candidate>& candidates_;
+  const RankedCandidates& ranked_;
+  std::size_t base_;  // index of the first pixel of the rows
+  std::vector<uint64_t> explained_;
+  KeptGrid grid_;  // by candidate index
+};
+
+// A candidate's decision depends only on kept candidates of its colour within
+// 1.5 pixels of it (that share a tight pixel with it, or lie near a point
+// along it). A band owns the candidates whose top lies in its rows and
+// decides them with every candidate reaching within kReachMargin rows of
+// them, taking the decisions of the ones other bands own as assumed.
+// Assumptions beyond the 1.5 pixels only help the first ones to be right.
+constexpr int64_t kReachMargin = 8;
+
+struct KeepBand {
+  int64_t ownedBegin = 0;            // first row of the owned candidates' tops
+  std::vector<uint32_t> members;     // ranks of the candidates decided or assumed here, ascending
+  std::vector<uint8_t> kept;         // for each member: as decided here (owned) or assumed (others)
+  std::vector<int32_t> unexplained;  // for each owned member
+  int64_t rowBegin = 0, rowEnd = 0;  // rows of the members' tight pixels
+  std::size_t replay = 0;            // members before the first changed assumption
+};
+
+// Lists the band's members (by rank) and the rows their tight pixels lie in.
+// (Filled here and moved to the band at the end: the bands share cache
+// lines.)
+void gather_members(KeepBand& band, uint32_t self, const std::vector<RowSpan>& spans,
+                    const std::vector<uint32_t>& owner, int64_t height) {
+  int64_t lowest = -1;
+  for (std::size_t r = 0; r < spans.size(); ++r) {
+    if (owner[r] == self) lowest = std::max<int64_t>(lowest, spans[r].bottom);
+  }
+  if (lowest < 0) return;  // owns nothing
+  const int64_t lo = band.ownedBegin - kReachMargin, hi = lowest + kReachMargin;
+  int64_t first = height, last = 0;
+  std::vector<uint32_t> members;
+  for (std::size_t r = 0; r < spans.size(); ++r) {
+    if (spans[r].bottom < lo || spans[r].top > hi) continue;
+    members.push_back(static_cast<uint32_t>(r));
+    first = std::min<int64_t>(first, spans[r].top);
+    last = std::max<int64_t>(last, spans[r].bottom);
+  }
+  band.kept.assign(members.size(), 0);
+  band.unexplained.assign(members.size(), 0);
+  band.members = std::move(members);
+  // Tight pixels lie within 0.75 of the segment.
+  band.rowBegin = std::max<int64_t>(0, first - 1);
+  band.rowEnd = std::min<int64_t>(height, last + 2);
+}
+
+// Decides the band's members in rank order: its own, and on the first run
+// the ones other bands own as its assumptions. Later runs take the
+// assumptions as given, and the members before the first changed assumption
+// as the last run had them.
+void run_band(KeepBand& band, uint32_t self, bool first, const Picture& picture,
+              const std::vector<Candidate>& candidates, const RankedCandidates& ranked,
+              const std::vector<uint32_t>& owner) {
+  if (band.members.empty()) return;
+  KeepState state(picture, candidates, ranked, band.rowBegin, band.rowEnd);
+  for (std::size_t i = 0; i < band.members.size(); ++i) {
+    const uint32_t r = band.members[i];
+    if (i >= band.replay && (first || owner[r] == self)) band.kept[i] = state.decide(r, band.unexplained[i]);
+    if (band.kept[i]) state.keep(r);
+  }
+}
+
+// Rows split so that each band owns about as many candidates.
+std::vector<int64_t> band_splits(const std::vector<RowSpan>& spans, int64_t height, std::size_t bands) {
+  std::vector<uint64_t> perRow(static_cast<std::size_t>(height) + 1, 0);
+  for (const RowSpan& s : spans) ++perRow[static_cast<std::size_t>(s.top)];
+  std::vector<int64_t> splits{0};
+  uint64_t seen = 0;
+  for (int64_t y = 0; y < height && splits.size() < bands; ++y) {
+    seen += perRow[static_cast<std::size_t>(y)];
+    if (seen * bands >= splits.size() * spans.size()) splits.push_back(y + 1);
+  }
+  while (splits.size() <= bands) splits.push_back(height);
+  return splits;
+}
+
+RowSpan row_span(const Candidate& c) {
+  const auto a = static_cast<int32_t>(node_coordinate(c.y1)), b = static_cast<int32_t>(node_coordinate(c.y2));
+  return {std::min(a, b), std::max(a, b)};
+}
+
+struct Rank {
+  bool loose;
+  int32_t tight;
+  double length;
+  uint32_t id;
+};
+
+// Tight lines first, then more tight pixels, then shorter; equal ones in
+// traced order.
+bool ranks_before(const Rank& a, const Rank& b) {
+  if (a.loose != b.loose) return b.loose;
+  if (a.tight != b.tight) return a.tight > b.tight;
+  if (a.length != b.length) return a.length < b.length;
+  return a.id < b.id;
+}
+
+// Segments that can join lie on one line: one colour, one direction (reduced
+// to its smallest step, pointing right or down) and one offset across it. A
+// segment of no length joins any of its colour, so with one among them the
+// segments are grouped by colour alone.
+struct LineKey {
+  uint32_t colour;
+  int64_t ux, uy, offset;
+  auto operator<=>(const LineKey&) const = default;
+};
+
+std::vector<LineKey> line_keys(const std::vector<Candidate>& segments) {
+  std::vector<LineKey> keys(segments.size());
+  bool byLine = true;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const Candidate& c = segments[i];
+    int64_t dx = int64_t{c.x2} - c.x1, dy = int64_t{c.y2} - c.y1;
+    const int64_t g = std::gcd(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
+    if (g == 0) {
+      byLine = false;
+      break;
+    }
+    dx /= g, dy /= g;
+    if (dx < 0 || (dx == 0 && dy < 0)) dx = -dx, dy = -dy;
+    keys[i] = {c.colour, dx, dy, dx * c.y1 - dy * c.x1};
+  }
+  if (!byLine) {
+    for (std::size_t i = 0; i < segments.size(); ++i) keys[i] = {segments[i].colour, 0, 0, 0};
+  }
+  return keys;
+}
+
 }  // namespace
 
 uint64_t join_segments_restarting(std::vector<Candidate>& segments) {
@@ -243,17 +458,30 @@ uint64_t join_segments_restarting(std::vector<Candidate>& segments) {
 // After a join into segment m at the first joinable pair, every pair before
 // it that does not involve m still does not join; so the next first pair is
 // (a, m) for the smallest a < m that joins m, or else lies in row m or later.
-// Only segments of one colour join, so each row looks through its colour's
-// segments only; segments stay in place, marked gone, until the end.
+// Only segments of one line join, and a join keeps the line, so each row
+// looks through its line's segments only; segments stay in place, marked
+// gone, until the end.
 uint64_t join_segments(std::vector<Candidate>& segments) {
   const std::size_t n = segments.size();
-  std::unordered_map<uint32_t, std::vector<std::size_t>> byColour;
-  std::vector<std::size_t> rank(n);  // position in its colour's list
-  for (std::size_t i = 0; i < n; ++i) {
-    auto& list = byColour[segments[i].colour];
-    rank[i] = list.size();
-    list.push_back(i);
+  // The segments of each line, ascending: members[lineStart[l]] ..
+  // members[lineStart[l + 1] - 1] for the line l of each segment.
+  std::vector<std::size_t> members(n), line(n), rank(n), lineStart{0};
+  {
+    const std::vector<LineKey> keys = line_keys(segments);
+    std::iota(members.begin(), members.end(), std::size_t{0});
+    std::sort(members.begin(), members.end(),
+              [&](std::size_t a, std::size_t b) { return keys[a] != keys[b] ? keys[a] < keys[b] : a < b; });
+    for (std::size_t k = 0; k < n; ++k) {
+      if (k > 0 && keys[members[k]] != keys[members[k - 1]]) lineStart.push_back(k);
+      line[members[k]] = lineStart.size() - 1;
+      rank[members[k]] = k - lineStart.back();
+    }
+    lineStart.push_back(n);
   }
+  const auto line_of = [&](std::size_t i) {
+    const std::size_t l = line[i];
+    return std::pair{members.data() + lineStart[l], lineStart[l + 1] - lineStart[l]};
+  };
   std::vector<uint8_t> gone(n, 0);
   uint64_t joins = 0;
   std::size_t row = 0;
@@ -261,8 +489,8 @@ uint64_t join_segments(std::vector<Candidate>& segments) {
     std::size_t m = n, r = 0;
     for (std::size_t i = row; i < n && m == n; ++i) {
       if (gone[i]) continue;
-      const auto& list = byColour[segments[i].colour];
-      for (std::size_t k = rank[i] + 1; k < list.size(); ++k) {
+      const auto [list, size] = line_of(i);
+      for (std::size_t k = rank[i] + 1; k < size; ++k) {
         const std::size_t j = list[k];
         if (!gone[j] && joinable(segments[i], segments[j])) {
           m = i, r = j;
@@ -275,7 +503,7 @@ uint64_t join_segments(std::vector<Candidate>& segments) {
       try_join(segments[m], segments[r]);
       gone[r] = 1;
       ++joins;
-      const auto& list = byColour[segments[m].colour];
+      const auto [list, size] = line_of(m);
       std::size_t a = n;
       for (std::size_t k = 0; k < rank[m]; ++k) {
         const std::size_t j = list[k];
@@ -298,128 +526,237 @@ uint64_t join_segments(std::vector<Candidate>& segments) {
   return joins;
 }
 
-Selection select_segments(const Picture& picture, const InkBits& ink, std::vector<Candidate>& candidates) {
+uint64_t trim_segments_in_order(const Picture& picture, const InkBits& ink, std::vector<Candidate>& segments) {
+  const Trimmer trimmer(picture, ink, segments);
+  uint64_t trimmed = 0;
+  for (std::size_t i = 0; i < segments.size(); ++i) trimmed += trimmer.trim(i, segments[i]);
+  return trimmed;
+}
+
+// Workers first trim a copy of each segment against the untrimmed list; that
+// is the result unless a segment it can read was trimmed before it, and then
+// it is trimmed again in order.
+uint64_t trim_segments(const Picture& picture, const InkBits& ink, std::vector<Candidate>& segments,
+                       WorkerPool* pool) {
+  const Trimmer trimmer(picture, ink, segments);
+  std::vector<Candidate> trimmed(segments.size());
+  std::vector<uint8_t> shortened(segments.size(), 0), stale(segments.size(), 0);
+  fan_out(pool, static_cast<int64_t>(segments.size()), [&](uint32_t, int64_t begin, int64_t end) {
+    for (auto i = static_cast<std::size_t>(begin); i < static_cast<std::size_t>(end); ++i) {
+      trimmed[i] = segments[i];
+      shortened[i] = trimmer.trim(i, trimmed[i]);
+    }
+  });
+  uint64_t count = 0;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    if (stale[i]) {
+      trimmed[i] = segments[i];
+      shortened[i] = trimmer.trim(i, trimmed[i]);
+    }
+    if (!shortened[i]) continue;
+    trimmer.for_each_reader(segments[i], [&](std::size_t j) { stale[j] = 1; });
+    segments[i] = trimmed[i];
+    ++count;
+  }
+  return count;
+}
+
+RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std::vector<Candidate>& candidates,
+                                 WorkerPool* pool) {
   // Each candidate's tight pixels, listed by workers into lists of their
-  // own: the keep pass reads the lists instead of measuring distances again.
+  // own; each worker then sorts its block of the ranking.
   const auto n = static_cast<int64_t>(candidates.size());
   if (candidates.size() > UINT32_MAX) throw std::bad_alloc();
   const auto workers = static_cast<std::size_t>(ParallelWorkerCount(n));
-  std::vector<std::vector<uint32_t>> lists(workers);  // pixel indices: pictures hold under 2^31 pixels
-  std::vector<std::size_t> listStart(candidates.size());
-  std::vector<uint32_t> listOwner(candidates.size());
+  RankedCandidates ranked;
+  ranked.lists.resize(workers);  // pixel indices: pictures hold under 2^31 pixels
+  ranked.pixels.resize(candidates.size());
+  ranked.order.resize(candidates.size());
+  ranked.spans.resize(candidates.size());
+  // Written by the workers before they are read.
+  const std::unique_ptr<Rank[]> order(new Rank[candidates.size()]), sorted(new Rank[candidates.size()]);
+  const std::unique_ptr<RowSpan[]> spans(new RowSpan[candidates.size()]);
+  std::vector<std::pair<int64_t, int64_t>> blocks(workers, {0, 0});
   std::atomic<bool> outOfMemory{false};
-  ParallelFor(n, FanOut::AllThreads, [&](uint32_t k, int64_t begin, int64_t end) {
+  fan_out(pool, n, [&](uint32_t k, int64_t begin, int64_t end) {
     try {
-      std::vector<uint32_t>& list = lists[k];
+      // Filled here and moved to its place at the end: the workers' list
+      // headers share cache lines.
+      std::vector<uint32_t> list;
+      std::vector<std::size_t> starts;
       for (int64_t i = begin; i < end; ++i) {
         Candidate& c = candidates[static_cast<std::size_t>(i)];
         const NodeSegment s = points_of(c);
-        const std::size_t start = list.size();
+        starts.push_back(list.size());
         for_each_tight(picture, ink, s.a, s.b, c.colour, [&](int64_t x, int64_t y) {
           list.push_back(static_cast<uint32_t>(y * picture.width + x));
         });
-        c.tightPixels = static_cast<int32_t>(list.size() - start);
+        c.tightPixels = static_cast<int32_t>(list.size() - starts.back());
         c.id = static_cast<uint32_t>(i);
-        listStart[static_cast<std::size_t>(i)] = start;
-        listOwner[static_cast<std::size_t>(i)] = k;
+        order[static_cast<std::size_t>(i)] = {!(c.maxDeviation <= kTight), c.tightPixels, c.length, c.id};
+        spans[static_cast<std::size_t>(i)] = row_span(c);
       }
+      for (int64_t i = begin; i < end; ++i) {
+        ranked.pixels[static_cast<std::size_t>(i)] = list.data() + starts[static_cast<std::size_t>(i - begin)];
+      }
+      std::sort(order.get() + begin, order.get() + end, ranks_before);
+      ranked.lists[k] = std::move(list);
+      blocks[k] = {begin, end};
     } catch (const std::bad_alloc&) {
       outOfMemory.store(true);
     }
   });
   if (outOfMemory.load()) throw std::bad_alloc();
 
-  // The ranking: tight lines first, then more tight pixels, then shorter;
-  // equal ones in traced order (a stable sort of the candidates).
-  struct Rank {
-    bool loose;
-    int32_t tight;
-    double length;
-    uint32_t id;
-  };
-  std::vector<Rank> order(candidates.size());
-  for (std::size_t i = 0; i < candidates.size(); ++i) {
-    const Candidate& c = candidates[i];
-    order[i] = {!(c.maxDeviation <= kTight), c.tightPixels, c.length, c.id};
-  }
-  std::sort(order.begin(), order.end(), [](const Rank& a, const Rank& b) {
-    if (a.loose != b.loose) return b.loose;
-    if (a.tight != b.tight) return a.tight > b.tight;
-    if (a.length != b.length) return a.length < b.length;
-    return a.id < b.id;
-  });
-
-  // The candidates and their tight pixel lists gathered in rank order by
-  // workers, so that the sequential keep pass reads both front to back.
-  std::vector<Candidate> ranked(candidates.size());
-  std::vector<std::size_t> rankedStart(candidates.size() + 1, 0);
-  for (std::size_t r = 0; r < order.size(); ++r) {
-    rankedStart[r + 1] = rankedStart[r] + static_cast<std::size_t>(order[r].tight);
-  }
-  std::vector<uint32_t> rankedPixels(rankedStart.back());
-  ParallelFor(n, FanOut::AllThreads, [&](uint32_t, int64_t begin, int64_t end) {
-    for (auto r = static_cast<std::size_t>(begin); r < static_cast<std::size_t>(end); ++r) {
-      const uint32_t id = order[r].id;
-      ranked[r] = candidates[id];
-      const uint32_t* first = lists[listOwner[id]].data() + listStart[id];
-      std::copy(first, first + order[r].tight, rankedPixels.data() + rankedStart[r]);
+  // The sorted blocks cut by the same splitting ranks (taken from the first
+  // block) into pieces; the workers sort the pieces of each range between two
+  // splitting ranks into their place. The order is total (ids differ), so it
+  // is the one a sort of the whole list gives.
+  std::erase_if(blocks, [](const auto& b) { return b.first >= b.second; });
+  const std::size_t ranges = workers;
+  std::vector<std::vector<int64_t>> cuts(blocks.size(), std::vector<int64_t>(ranges + 1));
+  for (std::size_t j = 0; j < blocks.size(); ++j) {
+    const auto [b0, e0] = blocks[0];
+    const auto [begin, end] = blocks[j];
+    cuts[j][0] = begin;
+    cuts[j][ranges] = end;
+    for (std::size_t q = 1; q < ranges; ++q) {
+      const Rank& splitter = order[static_cast<std::size_t>(b0 + (e0 - b0) * static_cast<int64_t>(q) /
+                                                            static_cast<int64_t>(ranges))];
+      cuts[j][q] = std::lower_bound(order.get() + begin, order.get() + end, splitter, ranks_before) - order.get();
     }
-  });
-  lists = {};
-  order = {};
-
-  Selection out;
-  // One bit per pixel: explained by a kept candidate.
-  std::vector<uint64_t> explained(
-      (static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) + 63) / 64, 0);
-  const auto isExplained = [&](uint32_t p) { return (explained[p >> 6] >> (p & 63)) & 1; };
-  KeptGrid grid(picture);
-  std::vector<Candidate>& kept = out.segments;
-  for (std::size_t r = 0; r < ranked.size(); ++r) {
-    const Candidate& c = ranked[r];
-    const NodeSegment s = points_of(c);
-    const uint32_t* first = rankedPixels.data() + rankedStart[r];
-    const uint32_t* last = rankedPixels.data() + rankedStart[r + 1];
-    int32_t unexplained = 0;
-    for (const uint32_t* p = first; p != last; ++p) unexplained += isExplained(*p) == 0;
-    bool keep;
-    if (c.tightPixels == 0) {
-      keep = false;
-    } else if (2 * int64_t{unexplained} >= c.tightPixels) {
-      keep = true;
-    } else {
-      const int m = std::max(static_cast<int>(std::ceil(c.length)), 2);
-      keep = false;
-      std::size_t hint = SIZE_MAX;
-      for (int k = 0; k <= m && !keep; ++k) {
-        if (!grid.near(lerp(s.a, s.b, static_cast<double>(k) / m), c.colour, kept, hint)) keep = true;
+  }
+  std::vector<int64_t> rangeStart(ranges + 1, 0);
+  for (std::size_t q = 0; q < ranges; ++q) {
+    rangeStart[q + 1] = rangeStart[q];
+    for (const auto& cut : cuts) rangeStart[q + 1] += cut[q + 1] - cut[q];
+  }
+  fan_out(pool, static_cast<int64_t>(ranges), [&](uint32_t, int64_t begin, int64_t end) {
+    for (auto q = static_cast<std::size_t>(begin); q < static_cast<std::size_t>(end); ++q) {
+      Rank* out = sorted.get() + rangeStart[q];
+      for (const auto& cut : cuts) out = std::copy(order.get() + cut[q], order.get() + cut[q + 1], out);
+      std::sort(sorted.get() + rangeStart[q], out, ranks_before);
+      for (auto r = static_cast<std::size_t>(rangeStart[q]); r < static_cast<std::size_t>(rangeStart[q + 1]); ++r) {
+        ranked.order[r] = sorted[r].id;
+        ranked.spans[r] = spans[sorted[r].id];
       }
     }
-    if (!keep) {
+  });
+  return ranked;
+}
+
+// Bands decide their own candidates at the same time, each with the
+// decisions it assumes for the other bands' members near them. When every
+// assumption is the decision the owner took, every candidate was decided on
+// the right kept candidates, which is the one-band result. Otherwise the
+// bands whose assumptions were wrong run again on the owners' decisions
+// (each run settles at least the first wrong decision by rank), and after
+// maxRounds runs one band decides all.
+KeepDecisions keep_ranked(const Picture& picture, const std::vector<Candidate>& candidates,
+                          const RankedCandidates& ranked, std::size_t bands, int maxRounds, WorkerPool* pool) {
+  const std::size_t n = ranked.order.size();
+  KeepDecisions out;
+  out.kept.assign(n, 0);
+  out.unexplained.assign(n, 0);
+  const auto one_band = [&] {
+    KeepState state(picture, candidates, ranked, 0, picture.height);
+    for (std::size_t r = 0; r < n; ++r) {
+      out.kept[r] = state.decide(r, out.unexplained[r]);
+      if (out.kept[r]) state.keep(r);
+    }
+    out.oneBand = true;
+  };
+  if (bands < 2 || n < 2) {
+    one_band();
+    return out;
+  }
+
+  const std::vector<RowSpan>& spans = ranked.spans;
+  const std::vector<int64_t> splits = band_splits(spans, picture.height, bands);
+  std::vector<KeepBand> band(bands);
+  std::vector<uint32_t> bandOfRow(static_cast<std::size_t>(picture.height));
+  for (uint32_t b = 0; b < bands; ++b) {
+    band[b].ownedBegin = splits[b];
+    for (int64_t y = splits[b]; y < splits[b + 1]; ++y) bandOfRow[static_cast<std::size_t>(y)] = b;
+  }
+  std::vector<uint32_t> owner(n);
+  for (std::size_t r = 0; r < n; ++r) owner[r] = bandOfRow[static_cast<std::size_t>(spans[r].top)];
+
+  std::atomic<bool> outOfMemory{false};
+  std::vector<uint32_t> toRun(bands);
+  std::iota(toRun.begin(), toRun.end(), uint32_t{0});
+  const auto run_bands = [&](uint32_t, int64_t begin, int64_t end) {
+    try {
+      for (int64_t i = begin; i < end; ++i) {
+        const uint32_t b = toRun[static_cast<std::size_t>(i)];
+        if (out.rounds == 0) gather_members(band[b], b, spans, owner, picture.height);
+        run_band(band[b], b, out.rounds == 0, picture, candidates, ranked, owner);
+      }
+    } catch (const std::bad_alloc&) {
+      outOfMemory.store(true);
+    }
+  };
+  for (; !toRun.empty(); ++out.rounds) {
+    if (out.rounds == maxRounds) {
+      one_band();
+      return out;
+    }
+    fan_out(pool, static_cast<int64_t>(toRun.size()), run_bands);
+    if (outOfMemory.load()) throw std::bad_alloc();
+    for (const uint32_t b : toRun) {
+      const KeepBand& kb = band[b];
+      for (std::size_t i = 0; i < kb.members.size(); ++i) {
+        const uint32_t r = kb.members[i];
+        if (owner[r] == b) out.kept[r] = kb.kept[i], out.unexplained[r] = kb.unexplained[i];
+      }
+    }
+    toRun.clear();
+    for (uint32_t b = 0; b < bands; ++b) {
+      KeepBand& kb = band[b];
+      kb.replay = kb.members.size();
+      for (std::size_t i = 0; i < kb.members.size(); ++i) {
+        const uint32_t r = kb.members[i];
+        if (owner[r] == b || kb.kept[i] == out.kept[r]) continue;
+        kb.kept[i] = out.kept[r];
+        kb.replay = std::min(kb.replay, i);
+      }
+      if (kb.replay < kb.members.size()) toRun.push_back(b);
+    }
+  }
+  return out;
+}
+
+Selection select_segments(const Picture& picture, const InkBits& ink, std::vector<Candidate>& candidates,
+                          WorkerPool* pool) {
+  Selection out;
+  {
+    const RankedCandidates ranked = rank_candidates(picture, ink, candidates, pool);
+    const std::size_t n = ranked.order.size();
+    const KeepDecisions decisions = keep_ranked(
+        picture, candidates, ranked, static_cast<std::size_t>(ParallelWorkerCount(static_cast<int64_t>(n))),
+        kMaxKeepRounds, pool);
+    for (std::size_t r = 0; r < n; ++r) {
+      const Candidate& c = candidates[ranked.order[r]];
+      if (decisions.kept[r]) {
+        out.segments.push_back(c);
+        continue;
+      }
       ++out.dropped;
       if (out.dropNotes.size() < kMaxSelectionNotes) {
-        out.dropNotes.push_back({c.x1, c.y1, c.x2, c.y2, c.tightPixels, unexplained});
+        out.dropNotes.push_back({c.x1, c.y1, c.x2, c.y2, c.tightPixels, decisions.unexplained[r]});
       }
-      continue;
     }
-    kept.push_back(c);
-    grid.add(c, kept.size() - 1);
-    for (const uint32_t* p = first; p != last; ++p) explained[*p >> 6] |= uint64_t{1} << (*p & 63);
+    out.kept = out.segments.size();
   }
-  out.kept = kept.size();
-  explained = {};
 
   out.joined = join_segments(out.segments);
 
-  Trimmer trimmer(picture, ink, out.segments);
-  for (std::size_t i = 0; i < out.segments.size(); ++i) {
-    const Candidate before = out.segments[i];
-    if (!trimmer.trim(i)) continue;
-    ++out.trimmed;
-    if (out.trimNotes.size() < kMaxSelectionNotes) {
-      const Candidate& after = out.segments[i];
-      out.trimNotes.push_back({before.x1, before.y1, before.x2, before.y2, after.x1, after.y1, after.x2, after.y2});
-    }
+  const std::vector<Candidate> untrimmed = out.segments;
+  out.trimmed = trim_segments(picture, ink, out.segments, pool);
+  for (std::size_t i = 0; i < untrimmed.size() && out.trimNotes.size() < kMaxSelectionNotes; ++i) {
+    const Candidate &before = untrimmed[i], &after = out.segments[i];
+    if (before.x1 == after.x1 && before.y1 == after.y1 && before.x2 == after.x2 && before.y2 == after.y2) continue;
+    out.trimNotes.push_back({before.x1, before.y1, before.x2, before.y2, after.x1, after.y1, after.x2, after.y2});
   }
   return out;
 }

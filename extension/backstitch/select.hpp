@@ -30,14 +30,57 @@ struct Selection {
 };
 
 // Counts each candidate's tight pixels (candidates split over worker
-// threads), ranks, keeps, joins and trims. The candidates keep their order
-// and get their tight pixel counts and ids.
-Selection select_segments(const Picture& picture, const InkBits& ink, std::vector<Candidate>& candidates);
+// threads, of `pool` when given), ranks, keeps, joins and trims. The
+// candidates keep their order and get their tight pixel counts and ids.
+Selection select_segments(const Picture& picture, const InkBits& ink, std::vector<Candidate>& candidates,
+                          WorkerPool* pool = nullptr);
+
+struct RowSpan {
+  int32_t top, bottom;  // pixel rows of a segment's node points
+};
+
+// The ranking of the candidates (tight lines first, then more tight pixels,
+// then shorter, then traced order) and each candidate's tight pixels,
+// y * width + x: candidate i has tightPixels of them from pixels[i].
+struct RankedCandidates {
+  std::vector<uint32_t> order;  // candidate indices, by rank
+  std::vector<RowSpan> spans;   // by rank
+  std::vector<const uint32_t*> pixels;
+  std::vector<std::vector<uint32_t>> lists;  // where the pixels are stored
+};
+RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std::vector<Candidate>& candidates,
+                                 WorkerPool* pool = nullptr);
+
+// The keep pass: by rank, a candidate is kept when at least half its tight
+// pixels are not yet explained by a kept candidate, or when a point along it
+// lies over 1.5 pixels from every kept candidate of its colour. For each rank:
+// whether it is kept, and its tight pixels not yet explained at its turn.
+struct KeepDecisions {
+  std::vector<uint8_t> kept;
+  std::vector<int32_t> unexplained;
+  int rounds = 0;        // runs of the bands until their assumptions held
+  bool oneBand = false;  // one band decided all (one asked for, or too many runs)
+};
+// `bands` bands of rows are decided on workers of their own, in up to
+// maxRounds runs each; the decisions are those of one band for any number of
+// bands.
+inline constexpr int kMaxKeepRounds = 4;
+KeepDecisions keep_ranked(const Picture& picture, const std::vector<Candidate>& candidates,
+                          const RankedCandidates& ranked, std::size_t bands, int maxRounds = kMaxKeepRounds,
+                          WorkerPool* pool = nullptr);
 
 // Joining in passes that restart from the first segment after every join.
 // join_segments gives the same list and count by resuming where the last
 // join can have made a new pair.
 uint64_t join_segments(std::vector<Candidate>& segments);
 uint64_t join_segments_restarting(std::vector<Candidate>& segments);
+
+// Trimming of ends that run along another segment of the colour, segment by
+// segment in list order, each against the others as trimmed so far; returns
+// the number of segments shortened. trim_segments gives the same list and
+// count with the trims worked out by workers first.
+uint64_t trim_segments(const Picture& picture, const InkBits& ink, std::vector<Candidate>& segments,
+                       WorkerPool* pool = nullptr);
+uint64_t trim_segments_in_order(const Picture& picture, const InkBits& ink, std::vector<Candidate>& segments);
 
 }  // namespace tavrin::ext::backstitch

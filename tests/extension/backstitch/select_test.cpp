@@ -1,11 +1,15 @@
 // Joining that resumes after each join gives the list and count of joining
-// that restarts from the first segment after every join.
+// that restarts from the first segment after every join; keeping by bands of
+// rows gives the decisions of keeping in one band; trimming with the trims
+// worked out by workers first gives the trims made one by one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "backstitch/select.hpp"
 #include "core/parallel.hpp"
+#include "extension/backstitch/drawing.hpp"
 
 namespace tavrin::test {
 namespace {
@@ -65,6 +69,110 @@ TEST(BackStitchTracing, WorkBudgetEndsTracingOnSolidInk) {
     EXPECT_GT(whole.candidates.size(), 500u);
   }
   ext::SetProcessorCountForTesting(0, false);
+}
+
+}  // namespace
+}  // namespace tavrin::test
+
+namespace tavrin::test {
+namespace {
+
+// Bands of rows deciding their candidates at the same time, with the
+// decisions of the other bands' candidates near them assumed and corrected,
+// keep and drop exactly what one band keeps and drops, with the same counts
+// of pixels not yet explained. Crowded layers and thin bands make
+// assumptions go wrong, so that bands run again, and with a limit of one run
+// one band then decides all.
+TEST(BackStitchKeeping, BandsDecideAsOneBand) {
+  bool ranAgain = false, fellBack = false;
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE(seed);
+    Picture p(256, 320);
+    {
+      std::mt19937 rng(seed);
+      std::uniform_int_distribution<int> nx(1, 63), ny(1, 79), step(-12, 12), colour(0, seed % 3);
+      const Rgba colours[] = {{20, 20, 20, 255}, {200, 0, 0, 255}, {0, 90, 200, 255}};
+      StitchPen pen(p);
+      for (int i = 0; i < 90; ++i) {
+        const int x = nx(rng), y = ny(rng);
+        pen.draw(x, y, std::clamp(x + step(rng), 1, 63), std::clamp(y + step(rng), 1, 79), colours[colour(rng)]);
+      }
+    }
+    const ext::backstitch::Picture picture{p.data(), p.width, p.height};
+    ext::backstitch::InkCensus census;
+    const ext::backstitch::Lattice lattice = ext::backstitch::scan_picture(picture, census);
+    std::vector<Candidate> candidates =
+        ext::backstitch::trace_candidates(picture, lattice, ext::backstitch::kTraceBudget).candidates;
+    const ext::backstitch::RankedCandidates ranked =
+        ext::backstitch::rank_candidates(picture, lattice.ink, candidates);
+    const auto one = ext::backstitch::keep_ranked(picture, candidates, ranked, 1);
+    ASSERT_GT(std::count(one.kept.begin(), one.kept.end(), 1), 20);
+    for (std::size_t bands : {2u, 3u, 8u, 40u}) {
+      for (int maxRounds : {1, ext::backstitch::kMaxKeepRounds}) {
+        const auto many = ext::backstitch::keep_ranked(picture, candidates, ranked, bands, maxRounds);
+        EXPECT_EQ(many.kept, one.kept) << bands << " bands, " << maxRounds << " runs";
+        EXPECT_EQ(many.unexplained, one.unexplained) << bands << " bands, " << maxRounds << " runs";
+        ranAgain |= !many.oneBand && many.rounds > 1;
+        fellBack |= many.oneBand;
+      }
+    }
+  }
+  EXPECT_TRUE(ranAgain);
+  EXPECT_TRUE(fellBack);
+}
+
+}  // namespace
+}  // namespace tavrin::test
+
+namespace tavrin::test {
+namespace {
+
+// Trimming with the trims worked out by workers first gives the list and
+// count of trimming one segment after another. Overlapping pieces of one
+// line trim each other in turn: a piece keeps an end that ran along another
+// once that one lost the part along it.
+TEST(BackStitchTrimming, WorkersFirstMatchesOneByOne) {
+  uint64_t trims = 0;
+  for (unsigned seed = 1; seed <= 30; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    const int dirs[4][2] = {{1, 0}, {0, 1}, {1, 1}, {2, -1}};
+    const Rgba colours[] = {{200, 0, 0, 255}, {0, 90, 200, 255}};
+    std::uniform_int_distribution<int> line(0, 3), along(0, 10), len(2, 8), colour(0, 1), count(4, 30);
+    Picture p(256, 256);
+    std::vector<Candidate> segments;
+    {
+      StitchPen pen(p);
+      for (int i = count(rng); i > 0; --i) {
+        const int l = line(rng), a = along(rng), n = len(rng), c = colour(rng);
+        const int ox = 4 + 4 * l, oy = 30 + 3 * l;
+        Candidate s{ox + a * dirs[l][0], oy + a * dirs[l][1], ox + (a + n) * dirs[l][0], oy + (a + n) * dirs[l][1],
+                    key_of(colours[c]), 0, 1, 1, 0, 0};
+        if (s.x2 < s.x1 || (s.x2 == s.x1 && s.y2 < s.y1)) std::swap(s.x1, s.x2), std::swap(s.y1, s.y2);
+        s.length = ext::backstitch::step_length(s.x2 - s.x1, s.y2 - s.y1);
+        pen.draw(s.x1, s.y1, s.x2, s.y2, colours[c]);
+        segments.push_back(s);
+      }
+    }
+    const ext::backstitch::Picture picture{p.data(), p.width, p.height};
+    ext::backstitch::InkCensus census;
+    const ext::backstitch::Lattice lattice = ext::backstitch::scan_picture(picture, census);
+    std::vector<Candidate> oneByOne = segments;
+    const uint64_t expected = ext::backstitch::trim_segments_in_order(picture, lattice.ink, oneByOne);
+    trims += expected;
+    for (unsigned workers : {1u, 3u, 8u}) {
+      ext::SetProcessorCountForTesting(workers, true);
+      std::vector<Candidate> first = segments;
+      EXPECT_EQ(ext::backstitch::trim_segments(picture, lattice.ink, first), expected) << workers << " workers";
+      for (std::size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(std::tie(first[i].x1, first[i].y1, first[i].x2, first[i].y2),
+                  std::tie(oneByOne[i].x1, oneByOne[i].y1, oneByOne[i].x2, oneByOne[i].y2))
+            << workers << " workers, segment " << i;
+      }
+    }
+  }
+  ext::SetProcessorCountForTesting(0, false);
+  EXPECT_GT(trims, 30u);
 }
 
 }  // namespace
