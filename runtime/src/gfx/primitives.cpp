@@ -264,7 +264,8 @@ void line(double x1, double y1, double x2, double y2, double w, Colour c1, Colou
           if (!holds(xs[lo])) hi = lo;
           return;
         }
-        const double g = std::ceil((ax + num * rden - xs[0]) * rstep);
+        // Only a start: the tests below find the column wherever it is.
+        const double g = (ax + num * rden - xs[0]) * rstep + 0.5;
         int k = !(g > lo) ? lo : g > hi ? hi : static_cast<int>(g);
         auto in = [&](int i) { return holds(xs[i]) == (slope > 0); };
         // The first column of [lo, hi] from which in(i) holds.
