@@ -243,7 +243,7 @@ void line(double x1, double y1, double x2, double y2, double w, Colour c1, Colou
   // the other (u and v are computed by rounded steps that keep their order
   // in x), so the run is found from where each bound is worked out to change
   // with a few tests there, exactly the pixels the per-pixel test takes.
-  // Bounds far out of range keep that test.
+  // Lines with an end far out of range keep that test.
   constexpr double kFar = 0x1p40;
   const bool spans = std::fabs(ax) < kFar && std::fabs(ay) < kFar && std::fabs(bx) < kFar &&
                      std::fabs(by) < kFar && hw < kFar;
