@@ -2,7 +2,8 @@
 // (10 % quarter cells, half the cells completed, some searched) with 5,000
 // back stitches, at 1920 x 1080: the work area's inspect window open on a
 // 10 x 10 block with the pointer over a quarter cell under a back stitch, and
-// its parts (cells, grid with back stitches, panel, pointer); the colour list
+// its parts (cells, grid with back stitches, panel, pointer); the whole frame
+// (views 0, 1 and 2) with it open, and each view; the colour list
 // of 60 rows sorted by colour in both modes, its rebuild alone, and a row
 // click (one symbol marked over the chart with its undo entry).
 #include <benchmark/benchmark.h>
@@ -18,6 +19,7 @@
 #include "build/tab/colour_list/marking.hpp"
 #include "build/tab/colour_list/model.hpp"
 #include "build/tab/input.hpp"
+#include "build/tab/main_control_build.hpp"
 #include "build/tab/inspect/draw.hpp"
 #include "build/tab/inspect/inspect_window.hpp"
 #include "build/tab/inspect/layout.hpp"
@@ -184,6 +186,40 @@ void BM_InspectWindow(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_InspectWindow)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+// The whole frame as the program draws it, views 0, 1 and 2 through the tab's
+// controller, the inspect window open over the work area; view 3 stands for
+// all three. The colour list shows all colours or the block's.
+void BM_InspectFrame(benchmark::State& state) {
+  Scene& sc = scene();
+  tavrin::Controller& c = *sc.control;
+  sc.tab().buildToggleAllLocalColors = state.range(1) == 1;
+  tavrin::program().cursorInWindow = 1;
+  const int view = static_cast<int>(state.range(0));
+  auto call = [&](int v) {
+    rt::gfx::begin_view_pass(v);
+    tavrin::main_control_build(c);
+    rt::gfx::end_pass();
+  };
+  auto frame = [&] {
+    rt::game_step(1);
+    for (int v = 0; v < 3; ++v) call(v);
+  };
+  for (int i = 0; i < 3; ++i) frame();  // the layers and the list made
+  for (auto _ : state) {
+    if (view == 3) {
+      frame();
+    } else {
+      rt::game_step(1);
+      call(view);
+    }
+  }
+}
+BENCHMARK(BM_InspectFrame)
+    ->ArgNames({"view", "blockColours"})
+    ->ArgsProduct({{3, 0, 1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Arg 0: all colours; 1: the block's colours.
 void BM_ColourList(benchmark::State& state) {

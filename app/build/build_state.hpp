@@ -100,6 +100,10 @@ struct BuildTab {
   double buildZoomableStitchTopLeftXOffset = 0, buildZoomableStitchTopLeftYOffset = 0;
   double buildDMCLedgerMinZoom = 1;
   BackStitchIndex backStitchIndex;
+  // Layer surfaces a clear let go of, kept until the next rebuild takes
+  // those of its sizes: a surface made afresh pays for first touching all
+  // its pages, a large part of a rebuild.
+  std::vector<Owned<rt::Surface>> spareLayerSurfaces;
 
   // Progress model: the colour list's and legend's colour maps (colour ->
   // row index, colour -> stitch count), and the countable-cell mask with the

@@ -17,8 +17,9 @@ void build_image(Controller& c, Owned<rt::Surface>& surface, CellLayer layer, co
   BuildTab& t = c.build[c.projectState.tabIndex];
   if (rt::surface_exists(surface) || !chart_tables_complete(t)) return;
   const int W = t.buildMainStitchWidth, H = t.buildMainStitchHeight;
-  if (!create_layer_surface(surface, 8 * int64_t{W}, 8 * int64_t{H}, name)) return;
-  paint_layer_or_drop(t, surface, layer, layer_geometry_for(8), name);
+  const LayerSurface had = create_layer_surface(t, surface, 8 * int64_t{W}, 8 * int64_t{H}, name);
+  if (had == LayerSurface::None) return;
+  paint_layer_or_drop(t, surface, layer, layer_geometry_for(8), name, had);
   if (!rt::surface_exists(surface)) return;
   build_zoomable_fit_view(c, 8.0 * W, 8.0 * H);
   t.buildZoomableStitchTopLeftXOffset = t.buildZoomableStitchTopLeftYOffset = 0;

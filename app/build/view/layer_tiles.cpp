@@ -106,10 +106,11 @@ void paint_tiles(std::vector<Band>& bands, CellLayer layer, const LayerGeometry&
   rt::surface_free(scratch);
 }
 
-// Copies the tiles of a band's cells into the surface; C, the cell side, is a
-// constant so that each row's copy is a few vector moves.
+// Copies the tiles of a band's cells into the surface, transparent ones only
+// when `blanks`; C, the cell side, is a constant so that each row's copy is a
+// few vector moves.
 template <int C>
-void copy_tiles(const Band& band, const Tiles& tiles, int W, const rt::SurfacePixels& out) {
+void copy_tiles(const Band& band, const Tiles& tiles, int W, const rt::SurfacePixels& out, bool blanks) {
   const std::size_t stride = static_cast<std::size_t>(out.width) * 4;
   for (int y = band.y0; y < band.y1; ++y) {
     const uint32_t* ids = band.ids.data() + static_cast<std::size_t>(y - band.y0) * W;
@@ -117,7 +118,7 @@ void copy_tiles(const Band& band, const Tiles& tiles, int W, const rt::SurfacePi
       uint8_t* dst = out.data + (static_cast<std::size_t>(y) * C + r) * stride;
       for (int x = 0; x < W; ++x, dst += C * 4) {
         const uint32_t tile = band.tiles[ids[x]];
-        if (!tiles.blank[tile]) std::memcpy(dst, tiles.row(tile, r), C * 4);
+        if (blanks || !tiles.blank[tile]) std::memcpy(dst, tiles.row(tile, r), C * 4);
       }
     }
   }
@@ -125,7 +126,7 @@ void copy_tiles(const Band& band, const Tiles& tiles, int W, const rt::SurfacePi
 
 }  // namespace
 
-void paint_all_cells(const BuildTab& t, rt::Surface surface, CellLayer layer, const LayerGeometry& g) {
+void paint_all_cells(const BuildTab& t, rt::Surface surface, CellLayer layer, const LayerGeometry& g, bool fresh) {
   const LayerCells ch(t);
   const CellStyle style = cell_style(t);
   const int W = ch.width(), H = ch.height(), c = g.c;
@@ -163,15 +164,16 @@ void paint_all_cells(const BuildTab& t, rt::Surface surface, CellLayer layer, co
   Tiles tiles;
   tiles.c = c;
   paint_tiles(bands, layer, g, tiles);
-  // Each pixel row of a band's cells from the rows of their tiles. The
-  // surface is fresh, so transparent tiles need no copy.
+  // Each pixel row of a band's cells from the rows of their tiles. On a
+  // fresh surface transparent tiles need no copy.
+  const bool blanks = !fresh;
   run_bands(n, [&](int b) {
     switch (c) {
-      case 1: copy_tiles<1>(bands[b], tiles, W, out); break;
-      case 2: copy_tiles<2>(bands[b], tiles, W, out); break;
-      case 4: copy_tiles<4>(bands[b], tiles, W, out); break;
-      case 8: copy_tiles<8>(bands[b], tiles, W, out); break;
-      default: copy_tiles<16>(bands[b], tiles, W, out); break;
+      case 1: copy_tiles<1>(bands[b], tiles, W, out, blanks); break;
+      case 2: copy_tiles<2>(bands[b], tiles, W, out, blanks); break;
+      case 4: copy_tiles<4>(bands[b], tiles, W, out, blanks); break;
+      case 8: copy_tiles<8>(bands[b], tiles, W, out, blanks); break;
+      default: copy_tiles<16>(bands[b], tiles, W, out, blanks); break;
     }
   });
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "build/build_state.hpp"
 #include "build/project_pending.hpp"
@@ -32,8 +33,9 @@ void build_cell_layer(BuildTab& t, Owned<rt::Surface>& surface, CellLayer layer,
     rt::show_debug_message(std::string("Build layer ") + name + " skipped: too large");
     return;
   }
-  if (!create_layer_surface(surface, int64_t{W} * g.c, int64_t{H} * g.c, name)) return;
-  paint_layer_or_drop(t, surface, layer, g, name);
+  const LayerSurface had = create_layer_surface(t, surface, int64_t{W} * g.c, int64_t{H} * g.c, name);
+  if (had == LayerSurface::None) return;
+  paint_layer_or_drop(t, surface, layer, g, name, had);
 }
 
 }  // namespace
@@ -61,17 +63,19 @@ void build_layer_symbols(BuildTab& t) { build_cell_layer(t, t.surfBuildSymbolsSt
 void build_layer_template(BuildTab& t) {
   if (rt::surface_exists(t.surfBuildTemplateStitch)) return;
   const int W = t.buildMainStitchWidth, H = t.buildMainStitchHeight;
-  if (!chart_tables_complete(t) || !create_layer_surface(t.surfBuildTemplateStitch, 2 * int64_t{W}, 2 * int64_t{H}, "template"))
-    return;
+  if (!chart_tables_complete(t)) return;
+  const LayerSurface had = create_layer_surface(t, t.surfBuildTemplateStitch, 2 * int64_t{W}, 2 * int64_t{H}, "template");
+  if (had == LayerSurface::None) return;
   const int64_t bytes = int64_t{2 * W} * (2 * H) * 4;
   // A lost template comes back from its pixel copy without reading the chart.
   if (rt::buffer_exists(t.buffBuildTemplateStitch) && rt::buffer_get_size(t.buffBuildTemplateStitch) >= bytes) {
     rt::buffer_set_surface(t.buffBuildTemplateStitch, t.surfBuildTemplateStitch, 0);
     return;
   }
-  // Two by two pixels a cell, opaque, written straight into the fresh
-  // (transparent) surface.
+  // Two by two pixels a cell, opaque, written straight into the transparent
+  // surface (a spare is cleared first).
   const rt::SurfacePixels px = rt::surface_pixels(t.surfBuildTemplateStitch);
+  if (had == LayerSurface::Spare && px.data) std::memset(px.data, 0, static_cast<std::size_t>(px.size_bytes()));
   const LayerCells ch(t);
   const int pl = t.buildPadLeft, pt = t.buildPadTop;
   const int uw = W - pl - t.buildPadRight, uh = H - pt - t.buildPadBottom;
@@ -116,23 +120,32 @@ void build_stitch_view_layers(BuildTab& t) {
 }
 
 void build_rebuild_missing_layers(Controller& c) {
-  build_stitch_view_layers(c.build[c.projectState.tabIndex]);
+  BuildTab& t = c.build[c.projectState.tabIndex];
+  // Spares this rebuild cannot use go first (it makes four cell layers,
+  // the template and two images), the rest after it, so that they never
+  // add to the layers' memory for long.
+  const int64_t W = t.buildMainStitchWidth, H = t.buildMainStitchHeight, side = layer_geometry(t).c;
+  const std::pair<int64_t, int64_t> cell{W * side, H * side}, image{8 * W, 8 * H};
+  drop_spare_layer_surfaces(t, {cell, cell, cell, cell, {2 * W, 2 * H}, image, image});
+  build_stitch_view_layers(t);
   build_image_progress(c);
   build_image_preview(c);
+  drop_spare_layer_surfaces(t);
 }
 
 void build_clear_layer_surfaces(BuildTab& t) {
-  t.surfBuildWhiteBackgroundStitch.reset();
-  t.surfBuildTemplateStitch.reset();
+  for (Owned<rt::Surface>* s : {&t.surfBuildWhiteBackgroundStitch, &t.surfBuildTemplateStitch,
+                                &t.surfBuildCompletedStitch, &t.surfBuildSearchedStitch, &t.surfBuildSymbolsStitch,
+                                &t.surfBuildProgressStitch, &t.surfBuildPreviewStitch})
+    retire_layer_surface(t, *s);
   t.buffBuildTemplateStitch.reset();
-  t.surfBuildCompletedStitch.reset();
-  t.surfBuildSearchedStitch.reset();
-  t.surfBuildSymbolsStitch.reset();
-  t.surfBuildProgressStitch.reset();
-  t.surfBuildPreviewStitch.reset();
 }
 
-void build_clear_all_surfaces(Controller& c, int slot) { build_clear_layer_surfaces(c.build[slot]); }
+void build_clear_all_surfaces(Controller& c, int slot) {
+  BuildTab& t = c.build[slot];
+  build_clear_layer_surfaces(t);
+  drop_spare_layer_surfaces(t);
+}
 
 void build_repaint_cells(Controller&, BuildTab& tab, BuildLayer layer, std::span<const BuildCell> cells) {
   Owned<rt::Surface>* surface = nullptr;

@@ -28,7 +28,8 @@ void build_stitch_view_layers(BuildTab& t);
 // five stitch-view layers, then the progress and preview images.
 void build_rebuild_missing_layers(Controller& c);
 
-// Frees the seven layer surfaces and the template's pixel copy of the slot.
+// Lets go of the seven layer surfaces (kept as the tab's spares for the next
+// rebuild) and frees the template's pixel copy.
 void build_clear_layer_surfaces(BuildTab& t);
 
 }  // namespace tavrin

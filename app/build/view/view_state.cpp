@@ -7,6 +7,7 @@
 #include "build/build_state.hpp"
 #include "build/ui_router_pending.hpp"
 #include "build/view/cell_painter.hpp"
+#include "build/view/layer_surface.hpp"
 #include "build/view/layers.hpp"
 #include "build/view/repaint_cells.hpp"
 #include "dialogs/dialog_state.hpp"
@@ -39,7 +40,7 @@ void build_cycle_change_view(Controller& c) {
   t.buildViewTypeIndex = view;
   if (view == 0) toggle_left_window_pane(c, true);
   if (view == 2) {
-    t.surfBuildProgressStitch.reset();
+    retire_layer_surface(t, t.surfBuildProgressStitch);
     toggle_left_window_pane(c, false);
   }
 }
@@ -49,7 +50,7 @@ void build_cycle_display_symbols(Controller& c) {
   const int mode = (step_of(t.buildDisplaySymbolsType, 3) + 1) % 3;
   t.buildDisplaySymbolsType = mode;
   if (mode == 1) t.buildToggleShowSearchedStitches = true;
-  t.surfBuildSymbolsStitch.reset();
+  retire_layer_surface(t, t.surfBuildSymbolsStitch);
 }
 
 void build_toggle_show_searched_stitches(Controller& c) {
@@ -69,14 +70,14 @@ void build_toggle_show_searched_stitches(Controller& c) {
 void build_toggle_squares_stitches(Controller& c) {
   BuildTab& t = active(c);
   t.buildToggleShowSquaresStitches = !t.buildToggleShowSquaresStitches;
-  t.surfBuildCompletedStitch.reset();
+  retire_layer_surface(t, t.surfBuildCompletedStitch);
 }
 
 void build_toggle_change_template(Controller& c) {
   BuildTab& t = active(c);
   t.buildToggleChangeTemplate = !t.buildToggleChangeTemplate;
   if (t.buildViewTypeIndex == 1) t.buildViewTypeIndex = 0;
-  t.surfBuildTemplateStitch.reset();
+  retire_layer_surface(t, t.surfBuildTemplateStitch);
   t.buffBuildTemplateStitch.reset();
 }
 

@@ -86,19 +86,22 @@ void fill(double bx0, double by0, double bx1, double by1, Cover cover, Hole hole
   }
 }
 
-// As fill, for a shape whose inside on every pixel row is one run of
-// columns (`in`), less the run of an inner shape (`hole_in`, when given),
-// with a canvas that maps draw-space rows to pixel rows, unturned and
-// unmirrored. The tests are asked only from the ends of a row inwards until
-// they hold, and the runs between are painted whole: one colour (`colour`
-// gives it for every pixel when `uniform`) blends as a run. The columns' x
-// are summed as fill sums them, so each test sees exactly fill's
-// coordinates. Rows of one `row_kind` (0-3; -1 for none) have the same runs,
-// so those are found once. False (nothing drawn) when the canvas does not
-// fit; the caller then uses fill.
-template <class In, class HoleIn, class ColourAt, class RowKind>
-bool fill_runs(double bx0, double by0, double bx1, double by1, In in, HoleIn hole_in, bool holed,
-               bool uniform, ColourAt colour, RowKind row_kind) {
+// Columns [lo, hi) of a pixel row less its columns [hlo, hhi).
+struct Runs {
+  int lo, hi, hlo, hhi;
+};
+
+// As fill, for a shape whose inside on every pixel row is given as runs of
+// columns, with a canvas that maps draw-space rows to pixel rows, unturned
+// and unmirrored. `row_runs(y, xs, n)` gives the runs of the row at
+// draw-space y, whose column centres are xs[0..n) (summed as fill sums them,
+// so a test there sees exactly fill's coordinates); the runs are painted
+// whole: one colour (`colour` gives it for every pixel when `uniform`)
+// blends as a run. False (nothing drawn) when the canvas does not fit; the
+// caller then uses fill.
+template <class RowRuns, class ColourAt>
+bool paint_runs(double bx0, double by0, double bx1, double by1, RowRuns row_runs, bool uniform,
+                ColourAt colour) {
   Canvas cv;
   if (!current_canvas(cv) || !cv.m.invertible()) return true;
   Affine inv = cv.m.inverse();
@@ -125,40 +128,46 @@ bool fill_runs(double bx0, double by0, double bx1, double by1, In in, HoleIn hol
     }
     for (int k = from; k < to; ++k) paint.put(row + k, colour(xs[static_cast<size_t>(k)], y));
   };
-  struct Runs {
-    int lo, hi, hlo, hhi;  // [lo, hi) less [hlo, hhi)
-  };
-  auto at = [&](int k) { return xs[static_cast<size_t>(k)]; };
-  auto runs_of = [&](double y) {
-    Runs r{0, n, n, n};
-    while (r.lo < n && !in(at(r.lo), y)) ++r.lo;
-    if (r.lo == n) return r;
-    while (!in(at(r.hi - 1), y)) --r.hi;
-    r.hlo = r.hhi = holed ? r.lo : r.hi;
-    while (r.hlo < r.hi && !hole_in(at(r.hlo), y)) ++r.hlo;
-    if (r.hlo == r.hi) return r.hhi = r.hi, r;
-    r.hhi = r.hi;
-    while (!hole_in(at(r.hhi - 1), y)) --r.hhi;
-    return r;
-  };
-  Runs known[4];
-  bool have[4] = {false, false, false, false};
   for (int py = box.y0; py < box.y1; ++py) {
     double x, y;
     inv.apply(box.x0 + 0.5, py + 0.5, x, y);
-    const int kind = row_kind(y);
-    Runs r;
-    if (kind >= 0 && kind < 4 && have[kind]) {
-      r = known[kind];
-    } else {
-      r = runs_of(y);
-      if (kind >= 0 && kind < 4) known[kind] = r, have[kind] = true;
-    }
+    const Runs r = row_runs(y, xs.data(), n);
     uint32_t* row = cv.px + static_cast<size_t>(py) * static_cast<size_t>(cv.w) + box.x0;
     paint_run(row, y, r.lo, std::min(r.hlo, r.hi));
     paint_run(row, y, r.hhi, r.hi);
   }
   return true;
+}
+
+// As paint_runs, for a shape whose inside on every pixel row is one run of
+// columns (`in`), less the run of an inner shape (`hole_in`, when given).
+// The tests are asked only from the ends of a row inwards until they hold.
+// Rows of one `row_kind` (0-3; -1 for none) have the same runs, so those are
+// found once.
+template <class In, class HoleIn, class ColourAt, class RowKind>
+bool fill_runs(double bx0, double by0, double bx1, double by1, In in, HoleIn hole_in, bool holed,
+               bool uniform, ColourAt colour, RowKind row_kind) {
+  auto runs_of = [&](double y, const double* xs, int n) {
+    Runs r{0, n, n, n};
+    while (r.lo < n && !in(xs[r.lo], y)) ++r.lo;
+    if (r.lo == n) return r;
+    while (!in(xs[r.hi - 1], y)) --r.hi;
+    r.hlo = r.hhi = holed ? r.lo : r.hi;
+    while (r.hlo < r.hi && !hole_in(xs[r.hlo], y)) ++r.hlo;
+    if (r.hlo == r.hi) return r.hhi = r.hi, r;
+    r.hhi = r.hi;
+    while (!hole_in(xs[r.hhi - 1], y)) --r.hhi;
+    return r;
+  };
+  Runs known[4];
+  bool have[4] = {false, false, false, false};
+  auto row_runs = [&](double y, const double* xs, int n) {
+    const int kind = row_kind(y);
+    if (kind < 0 || kind >= 4) return runs_of(y, xs, n);
+    if (!have[kind]) known[kind] = runs_of(y, xs, n), have[kind] = true;
+    return known[kind];
+  };
+  return paint_runs(bx0, by0, bx1, by1, row_runs, uniform, colour);
 }
 
 // Fills the draw-space rectangle [x0, x1) x [y0, y1) with one colour.
@@ -221,14 +230,84 @@ void line(double x1, double y1, double x2, double y2, double w, Colour c1, Colou
   }
   Rgba k1 = rgb(c1), k2 = rgb(c2);
   double ext = hw + 0.5;
-  fill(std::min(ax, bx) - ext, std::min(ay, by) - ext, std::max(ax, bx) + ext, std::max(ay, by) + ext,
-       [&](double x, double y, uint32_t& s) {
-         double px = x - ax, py = y - ay;
-         double u = px * ux + py * uy, v = -px * uy + py * ux;
-         if (u < -0.5 || u >= len + 0.5 || v < -hw || v >= hw) return false;
-         s = to_px(lerp(k1, k2, len > 0 ? std::clamp(u / len, 0.0, 1.0) : 0.0), a);
-         return true;
-       });
+  const double bx0 = std::min(ax, bx) - ext, by0 = std::min(ay, by) - ext, bx1 = std::max(ax, bx) + ext,
+               by1 = std::max(ay, by) + ext;
+  // A pixel is in when its centre lies along the line within half a pixel
+  // past the ends (u) and across it within half the width (v).
+  auto along = [&](double x, double y) { return (x - ax) * ux + (y - ay) * uy; };
+  auto colour = [&](double x, double y) {
+    return to_px(lerp(k1, k2, len > 0 ? std::clamp(along(x, y) / len, 0.0, 1.0) : 0.0), a);
+  };
+  // Every row crosses the line in one run. Each of the four bounds, tested
+  // at the row's summed centres, holds on one side of a column and fails on
+  // the other (u and v are computed by rounded steps that keep their order
+  // in x), so the run is found from where each bound is worked out to change
+  // with a few tests there, exactly the pixels the per-pixel test takes.
+  // Lines with an end far out of range keep that test.
+  constexpr double kFar = 0x1p40;
+  const bool spans = std::fabs(ax) < kFar && std::fabs(ay) < kFar && std::fabs(bx) < kFar &&
+                     std::fabs(by) < kFar && hw < kFar;
+  if (spans) {
+    const uint32_t flat = to_px(k1, a);
+    const double rux = ux != 0 ? 1 / ux : 0, ruy = uy != 0 ? 1 / uy : 0;
+    double rstep = 0;  // columns per draw-space unit, from the first row
+    auto row_runs = [&](double y, const double* xs, int n) {
+      if (rstep == 0) rstep = n > 1 ? 1 / (xs[1] - xs[0]) : 1;
+      const double qu = (y - ay) * uy, qv = (y - ay) * ux;
+      int lo = 0, hi = n;
+      // One bound: `holds(x)` with `slope` the sign of its change in x (0:
+      // the same on the whole row), worked out to change near x = ax + num
+      // * rden. Rising bounds raise lo, falling ones lower hi.
+      auto bound = [&](auto holds, double slope, double num, double rden) {
+        if (lo >= hi) return;
+        if (slope == 0) {
+          if (!holds(xs[lo])) hi = lo;
+          return;
+        }
+        // Only a start: the tests below find the column wherever it is.
+        const double g = (ax + num * rden - xs[0]) * rstep + 0.5;
+        int k = !(g > lo) ? lo : g > hi ? hi : static_cast<int>(g);
+        auto in = [&](int i) { return holds(xs[i]) == (slope > 0); };
+        // The first column of [lo, hi] from which in(i) holds.
+        if (k < hi && !in(k)) {
+          do ++k;
+          while (k < hi && !in(k));
+        } else {
+          while (k > lo && in(k - 1)) --k;
+        }
+        if (slope > 0)
+          lo = k;
+        else
+          hi = k;
+      };
+      auto u = [&](double x) { return (x - ax) * ux + qu; };
+      auto v = [&](double x) { return -(x - ax) * uy + qv; };
+      auto after_start = [&](double x) { return !(u(x) < -0.5); };
+      auto before_end = [&](double x) { return !(u(x) >= len + 0.5); };
+      bound([&](double x) { return !(v(x) < -hw); }, -uy, qv + hw, ruy);
+      bound([&](double x) { return !(v(x) >= hw); }, uy, qv - hw, ruy);
+      // Both ends of the run across the line between the caps: so is all of
+      // it (each cap bound holds on one side of a column).
+      const bool inside = lo < hi && after_start(xs[lo]) && before_end(xs[lo]) && after_start(xs[hi - 1]) &&
+                          before_end(xs[hi - 1]);
+      if (!inside) {
+        bound(after_start, ux, -0.5 - qu, rux);
+        bound(before_end, -ux, len + 0.5 - qu, rux);
+      }
+      hi = std::max(lo, hi);
+      return Runs{lo, hi, hi, hi};
+    };
+    const bool drawn = c1 == c2 ? paint_runs(bx0, by0, bx1, by1, row_runs, true,
+                                             [&](double, double) { return flat; })
+                                : paint_runs(bx0, by0, bx1, by1, row_runs, false, colour);
+    if (drawn) return;
+  }
+  fill(bx0, by0, bx1, by1, [&](double x, double y, uint32_t& s) {
+    double u = along(x, y), v = -(x - ax) * uy + (y - ay) * ux;
+    if (u < -0.5 || u >= len + 0.5 || v < -hw || v >= hw) return false;
+    s = colour(x, y);
+    return true;
+  });
 }
 
 // Ellipse centred on (cx, cy) with radii (rx, ry): inside when the

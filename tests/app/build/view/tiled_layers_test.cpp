@@ -5,6 +5,8 @@
 #include <string>
 
 #include "build/view/cell_painter.hpp"
+#include "build/project_pending.hpp"
+#include "build/release.hpp"
 #include "build/view/layers.hpp"
 #include "view_fixture.hpp"
 
@@ -59,6 +61,18 @@ class TiledLayers : public BuildViewTest {
     rt::surface_free(s);
     return out;
   }
+  // The seven layer surfaces of the tab.
+  std::vector<Owned<rt::Surface>*> seven() {
+    BuildTab& t = tab();
+    return {&t.surfBuildWhiteBackgroundStitch, &t.surfBuildTemplateStitch, &t.surfBuildCompletedStitch,
+            &t.surfBuildSearchedStitch,        &t.surfBuildSymbolsStitch,  &t.surfBuildProgressStitch,
+            &t.surfBuildPreviewStitch};
+  }
+  std::vector<std::vector<uint32_t>> seven_pixels() {
+    std::vector<std::vector<uint32_t>> out;
+    for (Owned<rt::Surface>* s : seven()) out.push_back(rt::surface_exists(*s) ? raw(*s) : std::vector<uint32_t>{});
+    return out;
+  }
   static std::vector<uint32_t> raw(rt::Surface s) {
     const rt::SurfacePixels p = rt::surface_pixels(s);
     std::vector<uint32_t> out(static_cast<std::size_t>(p.size_bytes() / 4));
@@ -66,6 +80,81 @@ class TiledLayers : public BuildViewTest {
     return out;
   }
 };
+
+// A clear keeps the layer surfaces as spares and the next rebuild at the
+// same sizes paints over them: after edits that take marks, stitches and
+// glyphs away, the layers equal a build on fresh surfaces.
+TEST_F(TiledLayers, RebuildOverSparesEqualsAFreshBuild) {
+  for (double cs : {2.0, 8.0, 16.0}) {
+    const std::string at = "size " + std::to_string(cs);
+    every_kind_chart();
+    BuildTab& t = tab();
+    set_cell_size(cs, 0);
+    t.buildDisplaySymbolsType = 0;
+    build_rebuild_missing_layers(control);
+    std::vector<rt::Surface> first;
+    for (Owned<rt::Surface>* s : seven()) first.push_back(*s);
+    // The edit: marks cleared and moved, stitches taken out, fewer glyphs.
+    for (int y = 0; y < t.buildMainStitchHeight; ++y)
+      for (int x = 0; x < t.buildMainStitchWidth; ++x) {
+        completed(x, y, (x + y) % 4 == 0);
+        searched(x, y, (x * y) % 5 == 1 ? 16 : 0);
+      }
+    std::memset(rt::buffer_get_address(t.buffBuildMainStitch), 0, 6 * 4 * sizeof(uint32_t));
+    t.buildDisplaySymbolsType = 1;
+    build_clear_layer_surfaces(t);
+    EXPECT_EQ(t.spareLayerSurfaces.size(), 7u) << at;
+    build_rebuild_missing_layers(control);
+    for (std::size_t i = 0; i < first.size(); ++i)
+      EXPECT_EQ(seven()[i]->get(), first[i]) << at << " layer " << i << " not made on its spare";
+    EXPECT_TRUE(t.spareLayerSurfaces.empty()) << at;
+    const auto reused = seven_pixels();
+    build_clear_all_surfaces(control, control.projectState.tabIndex);
+    for (rt::Surface s : first) EXPECT_FALSE(rt::surface_exists(s)) << at;
+    build_rebuild_missing_layers(control);
+    const auto fresh = seven_pixels();
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+      EXPECT_FALSE(fresh[i].empty()) << at << " layer " << i;
+      EXPECT_TRUE(reused[i] == fresh[i]) << at << " layer " << i;
+    }
+  }
+}
+
+// Spares live until a rebuild takes them or they cannot serve it: those
+// beyond what its sizes need go before the new layers are made, unused ones
+// after; a released tab frees them, and a lost spare is never handed out.
+TEST_F(TiledLayers, SparesAreFreedWhenNotTakenAndOnRelease) {
+  every_kind_chart();
+  BuildTab& t = tab();
+  set_cell_size(8, 3);
+  build_rebuild_missing_layers(control);
+  build_clear_layer_surfaces(t);
+  std::vector<rt::Surface> spares;
+  for (const Owned<rt::Surface>& s : t.spareLayerSurfaces) spares.push_back(s);
+  ASSERT_EQ(spares.size(), 7u);
+  // At 16 pixels the cell layers cannot use the 8-pixel spares; the template
+  // and the two images (8 pixels a cell at every size) take three.
+  set_cell_size(16, 4);
+  build_rebuild_missing_layers(control);
+  EXPECT_TRUE(t.spareLayerSurfaces.empty());
+  int alive = 0;
+  for (rt::Surface s : spares) alive += rt::surface_exists(s);
+  EXPECT_EQ(alive, 3);
+  EXPECT_EQ(t.surfBuildTemplateStitch.get(), spares[1]);
+  EXPECT_EQ(rt::surface_get_width(t.surfBuildCompletedStitch), t.buildMainStitchWidth * 16);
+
+  build_clear_layer_surfaces(t);
+  const rt::Surface lost = t.spareLayerSurfaces[0];
+  rt::surface_free(lost);  // as when the runtime loses it
+  build_rebuild_missing_layers(control);
+  EXPECT_TRUE(rt::surface_exists(t.surfBuildWhiteBackgroundStitch));
+
+  build_clear_layer_surfaces(t);
+  spares.clear();
+  for (const Owned<rt::Surface>& s : t.spareLayerSurfaces) spares.push_back(s);
+  build_release_tab(control, control.projectState.tabIndex);
+  for (rt::Surface s : spares) EXPECT_FALSE(rt::surface_exists(s));
+}
 
 TEST_F(TiledLayers, EveryLayerEqualsItsCellsDrawnOneByOne) {
   struct Setting {
