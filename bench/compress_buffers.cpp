@@ -408,13 +408,8 @@ int main(int argc, char** argv) {
   char dir[] = "/tmp/tavrin-bench-XXXXXX";
   const bool own = ::mkdtemp(dir) != nullptr;
   if (own) ::setenv("XDG_RUNTIME_DIR", dir, 1);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  tavrin::bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  print_rows(reporter);
-  benchmark::Shutdown();
+  const int rc = tavrin::bench::run_with_ratio_rows(argc, argv, print_rows);
   std::error_code ec;
   if (own) std::filesystem::remove_all(dir, ec);
-  return 0;
+  return rc;
 }

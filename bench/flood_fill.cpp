@@ -202,17 +202,13 @@ BENCHMARK(BM_OpenCvFloodFillChart)->Unit(benchmark::kMillisecond)->UseRealTime()
 #endif
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 #ifdef TAVRIN_HAVE_OPENCV
   cv::setNumThreads(1);  // our fills run on one thread
 #endif
-  tavrin::bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\ntime ratios (Tavrin / OpenCV, both single-threaded, below 1 is faster):\n");
-  reporter.print_ratio("BM_FloodFillColor", "BM_OpenCvFloodFill4", "time", "target <= 1");
-  reporter.print_ratio("BM_FloodFillMask", "BM_OpenCvFloodFillMask8", "time", "target <= 1");
-  reporter.print_ratio("BM_MagicWandFloodFillToGrid", "BM_OpenCvFloodFillChart", "time", "target <= 1");
-  benchmark::Shutdown();
-  return 0;
+  return tavrin::bench::run_with_ratio_rows(argc, argv, [](const tavrin::bench::RatioReporter& reporter) {
+    std::printf("\ntime ratios (Tavrin / OpenCV, both single-threaded, below 1 is faster):\n");
+    reporter.print_ratio("BM_FloodFillColor", "BM_OpenCvFloodFill4", "time", "target <= 1");
+    reporter.print_ratio("BM_FloodFillMask", "BM_OpenCvFloodFillMask8", "time", "target <= 1");
+    reporter.print_ratio("BM_MagicWandFloodFillToGrid", "BM_OpenCvFloodFillChart", "time", "target <= 1");
+  });
 }

@@ -305,12 +305,4 @@ PROJECT_BENCH(BENCHMARK_CAPTURE(BM_PlainRead, build_fresh_buffer, true, Memory::
 PROJECT_BENCH(BENCHMARK_CAPTURE(BM_PlainRead, build_kept, true, Memory::kept));
 PROJECT_BENCH(BENCHMARK(BM_BuildLoadFile));
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  tavrin::bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  print_rows(reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return tavrin::bench::run_with_ratio_rows(argc, argv, print_rows); }

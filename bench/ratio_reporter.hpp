@@ -85,4 +85,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, Figures> figures_;
 };
 
+// The whole main() of a benchmark with ratio rows: runs the benchmarks
+// through a RatioReporter, then `rows` prints the rows from its figures.
+template <class Rows>
+int run_with_ratio_rows(int argc, char** argv, Rows rows) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  rows(reporter);
+  benchmark::Shutdown();
+  return 0;
+}
+
 }  // namespace tavrin::bench

@@ -241,16 +241,12 @@ BENCHMARK(BM_ReadPicture)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond)->UseR
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  tavrin::bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nratio rows (mean job over its floor and over a tuned single-threaded mean):\n");
-  for (const char* cell : {"10", "40"}) {
-    const std::string mean = std::string("BM_Mean/") + cell;
-    reporter.print_ratio(mean, std::string("BM_ReadPicture/") + cell, "time", "target <= 2");
-    reporter.print_ratio(mean, std::string("BM_MeanSingleThreadBaseline/") + cell, "time", "target <= 0.25");
-  }
-  benchmark::Shutdown();
-  return 0;
+  return tavrin::bench::run_with_ratio_rows(argc, argv, [](const tavrin::bench::RatioReporter& reporter) {
+    std::printf("\nratio rows (mean job over its floor and over a tuned single-threaded mean):\n");
+    for (const char* cell : {"10", "40"}) {
+      const std::string mean = std::string("BM_Mean/") + cell;
+      reporter.print_ratio(mean, std::string("BM_ReadPicture/") + cell, "time", "target <= 2");
+      reporter.print_ratio(mean, std::string("BM_MeanSingleThreadBaseline/") + cell, "time", "target <= 0.25");
+    }
+  });
 }

@@ -24,10 +24,12 @@ TEST(Crc, StandardCheckValues) {
 
 TEST(Crc, ProcessorAndTableFormsAgree) {
   std::mt19937 rng(1);
-  std::vector<unsigned char> data(70000);
+  std::vector<unsigned char> data(300000);
   for (auto& b : data) b = static_cast<unsigned char>(rng());
+  // Long inputs run as three streams over 4096-byte blocks: lengths around
+  // one and several rounds of 12288 bytes, and a whole 256 KiB chunk.
   for (std::size_t offset : {0, 1, 3, 7}) {
-    for (std::size_t n : {0, 1, 7, 8, 9, 15, 16, 17, 1000, 65536}) {
+    for (std::size_t n : {0, 1, 7, 8, 9, 15, 16, 17, 1000, 12287, 12288, 12289, 12295, 24576, 65536, 262144}) {
       SCOPED_TRACE(testing::Message() << "offset " << offset << " length " << n);
       EXPECT_EQ(crc32c(data.data() + offset, n), crc32c_portable(data.data() + offset, n));
     }
