@@ -29,8 +29,14 @@ const std::vector<StitchRun> kRuns = {{{10, 2}, {14, 2}, {16, 4}, {16, 8}, {20, 
 
 // The kinds of half-stitch step, and whether the round trip demands every
 // step of a kind back. Traced on the lines the capture view shows, row and
-// column runs come back whole; the diagonals of this chart's Page PDF come
-// back only in part (the figures are printed), so they are not demanded.
+// column runs come back whole. The diagonals come back only in part (the
+// figures are printed), so they are not demanded: the capture view shows
+// about 2.5 picture pixels to a screen pixel, so a click lands a pixel or
+// two beside the stitch corner it aims at, and a run's turn at (20, 12) and
+// its end at (23, 9) are read only from the trace's cap inside the corner's
+// box. Two pixels off leaves the box too thinly marked for the corner and
+// ink rules, and a turn is no stroke end, so the four half steps at those
+// two corners are lost; corners the trace passes through are read.
 enum class StepKind { Row, Column, Diagonal };
 struct KindCheck {
   StepKind kind;
