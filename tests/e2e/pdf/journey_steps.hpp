@@ -224,15 +224,45 @@ inline std::optional<CaptureView> measure_chart_lattice(const WindowShot& s, int
   return CaptureView{*x0 - dx, *y0 - dy, *x1 + dx, *y1 + dy, columns, rows};
 }
 
+// The screen point of stitch corner (col, row) on the blue lines the view
+// shows: the lattice's estimate moved to the middle of the nearest blue line
+// within 6 pixels, looked for across each line half a stitch away from the
+// corner, where no line runs the other way. The lattice alone is spread
+// evenly, but the lines found in a joined picture are not, and at about 2.5
+// picture pixels to a screen pixel its error puts a click beside the corner.
+inline std::pair<double, double> on_shown_lines(const WindowShot& s, const CaptureView& v, int col, int row) {
+  const auto nearest_line = [](double estimate, const auto& blue) {
+    const int from = static_cast<int>(std::floor(estimate)) - 6, to = from + 13;
+    double best = estimate, bestDistance = 7;
+    for (int at = from; at <= to; ++at) {
+      if (!blue(at) || blue(at - 1)) continue;
+      int end = at;
+      while (end + 1 <= to + 3 && blue(end + 1)) ++end;
+      if (end - at > 2) continue;  // a line seen along, not across
+      const double middle = (at + end) / 2.0 + 0.5;
+      if (std::abs(middle - estimate) < bestDistance) best = middle, bestDistance = std::abs(middle - estimate);
+    }
+    return best;
+  };
+  const double across = row + 0.5 < v.rows ? row + 0.5 : row - 0.5;
+  const double down = col + 0.5 < v.columns ? col + 0.5 : col - 0.5;
+  const int y = static_cast<int>(v.sy(across)), x = static_cast<int>(v.sx(down));
+  return {nearest_line(v.sx(col), [&](int at) { return s.rgb(at, y) == kGridOverlay; }),
+          nearest_line(v.sy(row), [&](int at) { return s.rgb(x, at) == kGridOverlay; })};
+}
+
 // Traces a back-stitch run (stitch corners) with CTRL held, as a user marks
 // back stitches on the second page; the grid is read again once, on CTRL's
 // release. A corner takes two frames: the pointer moves and the button goes
-// down in one, up in the next.
-inline void trace_run(ProgramDriver& p, const CaptureView& v, const StitchRun& run) {
+// down in one, up in the next. With the view's shot the clicks land on the
+// blue lines it shows, else on the lattice.
+inline void trace_run(ProgramDriver& p, const CaptureView& v, const StitchRun& run,
+                      const WindowShot* shown = nullptr) {
   p.key_down(17);  // CTRL
   p.frames(1);
   for (const auto& [x, y] : run) {
-    p.place(v.sx(x), v.sy(y));
+    const auto [sx, sy] = shown != nullptr ? on_shown_lines(*shown, v, x, y) : std::pair{v.sx(x), v.sy(y)};
+    p.place(sx, sy);
     p.press();
     p.release();
   }

@@ -28,9 +28,11 @@ constexpr int kW = 72, kH = 18;  // two sheets of 60 x 80 stitches across
 const std::vector<StitchRun> kRuns = {{{10, 2}, {14, 2}, {16, 4}, {16, 8}, {20, 12}, {23, 9}}};
 
 // The kinds of half-stitch step, and whether the round trip demands every
-// step of a kind back. Traced on the lines the capture view shows, row and
-// column runs come back whole; the diagonals of this chart's Page PDF come
-// back only in part (the figures are printed), so they are not demanded.
+// step of a kind back. Traced on the blue lines the capture view shows, every
+// kind comes back whole. The turn at (20, 12) and the end at (23, 9) are read
+// only from the trace's cap inside the corner's box, so they need the clicks
+// on the lines themselves: the evenly spread lattice puts them up to two
+// picture pixels off, which loses the four half steps there.
 enum class StepKind { Row, Column, Diagonal };
 struct KindCheck {
   StepKind kind;
@@ -40,7 +42,7 @@ struct KindCheck {
 constexpr KindCheck kKinds[] = {
     {StepKind::Row, "along rows", true},
     {StepKind::Column, "down columns", true},
-    {StepKind::Diagonal, "on the diagonals", false},
+    {StepKind::Diagonal, "on the diagonals", true},
 };
 
 StepKind kind_of(const Segment& s) {
@@ -185,9 +187,10 @@ TEST_F(ChartToPdf, ExportsBothLayoutsAndTheToolsReadThem) {
   // stitches traced on its second page over the picture it shows.
   const auto traces = [&] {
     p.move(1200, 600);  // the pointer off the picture
-    const auto view = measure_chart_lattice(p.shot(dir.file("capture-view.png")), kW, kH);
+    const WindowShot shown = p.shot(dir.file("capture-view.png"));
+    const auto view = measure_chart_lattice(shown, kW, kH);
     ASSERT_TRUE(view);
-    for (const StitchRun& r : kRuns) trace_run(p, *view, r);
+    for (const StitchRun& r : kRuns) trace_run(p, *view, r, &shown);
   };
   const auto captured = capture_and_save(p, imported, dir.file("captured.png"), traces);
   ASSERT_TRUE(captured);

@@ -98,6 +98,51 @@ TEST_F(BackStitchStage, TracedRunsAlongRowAndColumnLinesComeBackAlike) {
   }
 }
 
+// A diagonal run that turns at a stitch corner and ends at another, printed
+// 8 pixels wide at 35 pixels a stitch and traced with the Trace tool's line
+// between clicks. A corner the trace passes through is read with the click
+// a pixel off, but the turn is read only from the trace's cap inside the
+// corner's box: one pixel above the corner leaves too little of the box
+// marked for the corner and ink rules, and a turn is no stroke end, so the
+// two half steps meeting there are lost.
+TEST_F(BackStitchStage, TracedDiagonalTurnNeedsTheClickOnTheCorner) {
+  const Rgb plum{92, 24, 78};
+  const std::vector<TrueStitch> runs = {TrueStitch{4, 4, 12, 12, plum, 8}, TrueStitch{12, 12, 18, 6, plum, 8}};
+  using Edge = std::array<int32_t, 4>;
+  struct Case {
+    const char* name;
+    double turnX, turnY, endX, endY;  // click offsets from the turn's and the end's corners
+    std::set<Edge> lost;
+  };
+  const Case cases[] = {
+      {"on the corners", 0, 0, 0, 0, {}},
+      {"turn a pixel left", -1, 0, 0, 0, {}},
+      {"turn a pixel down and right", 1, 1, 0, 0, {}},
+      {"end a pixel up", 0, 0, 0, -1, {}},
+      {"end a pixel down and right", 0, 0, 1, 1, {}},
+      {"turn a pixel up", 0, -1, 0, 0, {Edge{11, 11, 12, 12}, Edge{12, 12, 13, 11}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StitchChart sc(12, 8, 35, runs);
+    std::fill(sc.mask.begin(), sc.mask.end(), 0);
+    const int w = sc.chart.image.width, h = sc.chart.image.height;
+    const auto x = [&](int n) { return gridcorpus::node_pixel(sc.chart.xLines, 1, n); };
+    const auto y = [&](int n) { return gridcorpus::node_pixel(sc.chart.yLines, 1, n); };
+    gridcorpus::trace_line(sc.mask, w, h, x(4), y(4), x(12) + c.turnX, y(12) + c.turnY);
+    gridcorpus::trace_line(sc.mask, w, h, x(12) + c.turnX, y(12) + c.turnY, x(18) + c.endX, y(6) + c.endY);
+    GridCall call(sc.chart.image, 12, 8);
+    call.withMask = true;
+    call.mask = sc.mask;
+    ASSERT_EQ(call.run(), 1.0);
+    std::set<Edge> want;
+    for (const TrueStitch& r : runs)
+      for (const auto& e : gridcorpus::unit_edges(r.x1, r.y1, r.x2, r.y2))
+        if (!c.lost.count({e[0], e[1], e[2], e[3]})) want.insert({e[0], e[1], e[2], e[3]});
+    EXPECT_EQ(listed(call), want);
+  }
+}
+
 TEST_F(BackStitchStage, NoMarkedPixelsLeft) {
   StitchChart sc(10, 10, 16, {});
   GridCall call(sc.chart.image, 10, 10);
