@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "core/parallel.hpp"
 
@@ -222,6 +224,38 @@ struct Tester {
   }
 };
 
+// The totals that the budget bounds, shared by the bands. Each band adds its
+// own counts in chunks, so the shared line is written rarely; the flag that
+// ends the call sits on a line of its own, read at every hit node.
+struct alignas(64) SharedTotals {
+  std::atomic<uint64_t> samples{0}, candidates{0};
+};
+struct alignas(64) StopFlag {
+  std::atomic<bool> over{false};
+};
+
+// A band's counts not yet added to the shared totals: added once they pass
+// a chunk (a few tens of microseconds of tracing) and at the band's end.
+// The totals only grow and every count is added, so whether they pass the
+// budget does not depend on how the rows were split or when chunks were added.
+struct PendingTotals {
+  static constexpr uint64_t kSampleChunk = uint64_t{1} << 14, kCandidateChunk = 256;
+  uint64_t samples = 0, candidates = 0;
+
+  void flush(SharedTotals& totals, StopFlag& stop, const TraceBudget& budget) {
+    if (samples == 0 && candidates == 0) return;
+    const uint64_t s = totals.samples.fetch_add(samples, std::memory_order_relaxed) + samples;
+    const uint64_t n = totals.candidates.fetch_add(candidates, std::memory_order_relaxed) + candidates;
+    samples = candidates = 0;
+    if (s > budget.maxSamples || n > budget.maxCandidates) stop.over.store(true, std::memory_order_relaxed);
+  }
+  void add(uint64_t ds, uint64_t dn, SharedTotals& totals, StopFlag& stop, const TraceBudget& budget) {
+    samples += ds;
+    candidates += dn;
+    if (samples >= kSampleChunk || candidates >= kCandidateChunk) flush(totals, stop, budget);
+  }
+};
+
 }  // namespace
 
 const char* length_class_label(int lengthClass) noexcept {
@@ -233,80 +267,91 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
   // The hit grid by columns, one bit per node row with kPad clear bits above
   // row 0 and below the last row: the far nodes of the steps with one dx are
   // one load, and their set bits in ascending order are the steps in list
-  // order (dy from -kReach up).
+  // order (dy from -kReach up). Built by column ranges on workers.
   constexpr int64_t kPad = 64;
   const int64_t columns = lattice.columns, rows = lattice.rows;
   const auto pitch = static_cast<std::size_t>((rows + 2 * kPad + 7) / 8 + 8);
-  std::vector<uint8_t> byColumn(pitch * static_cast<std::size_t>(columns), 0);
-  for (int64_t ny = 0; ny < rows; ++ny) {
-    const uint8_t* hitRow = lattice.hit.data() + ny * columns;
-    for (int64_t nx = 0; nx < columns; ++nx) {
-      if (hitRow[nx] != 0) {
-        byColumn[static_cast<std::size_t>(nx) * pitch + static_cast<std::size_t>((ny + kPad) >> 3)] |=
-            static_cast<uint8_t>(1u << ((ny + kPad) & 7));
+  std::unique_ptr<uint8_t[]> byColumn(new uint8_t[pitch * static_cast<std::size_t>(columns)]);
+  ParallelFor(columns, FanOut::CallingThread, [&](uint32_t, int64_t begin, int64_t end) {
+    if (begin >= end) return;
+    uint8_t* const first = byColumn.get() + static_cast<std::size_t>(begin) * pitch;
+    std::memset(first, 0, static_cast<std::size_t>(end - begin) * pitch);
+    for (int64_t ny = 0; ny < rows; ++ny) {
+      const uint8_t* hitRow = lattice.hit.data() + ny * columns;
+      const auto byteInColumn = static_cast<std::size_t>((ny + kPad) >> 3);
+      const auto bit = static_cast<uint8_t>(1u << ((ny + kPad) & 7));
+      for (int64_t nx = begin; nx < end; ++nx) {
+        if (hitRow[nx] != 0) first[static_cast<std::size_t>(nx - begin) * pitch + byteInColumn] |= bit;
       }
     }
-  }
+  });
   // The 2 kReach + 1 far node rows ny - kReach .. ny + kReach of column nx.
   const auto window = [&](int64_t nx, int64_t ny) {
     const int64_t b = ny - kReach + kPad;
     uint64_t w;
-    std::memcpy(&w, byColumn.data() + static_cast<std::size_t>(nx) * pitch + static_cast<std::size_t>(b >> 3),
+    std::memcpy(&w, byColumn.get() + static_cast<std::size_t>(nx) * pitch + static_cast<std::size_t>(b >> 3),
                 sizeof w);
     return (w >> (b & 7)) & ((uint64_t{1} << (2 * kReach + 1)) - 1);
   };
   const auto bands = static_cast<std::size_t>(ParallelWorkerCount(int64_t{lattice.rows}));
   std::vector<TraceResult> perBand(bands);
-  std::atomic<uint64_t> samples{0}, candidates{0};
-  std::atomic<bool> over{false};
+  SharedTotals totals;
+  StopFlag stop;
+  std::atomic<bool> outOfMemory{false};
   ParallelFor(int64_t{lattice.rows}, FanOut::AllThreads, [&](uint32_t k, int64_t begin, int64_t end) {
-    TraceResult& band = perBand[k];
-    Tester tester{picture, lattice.ink, step_table(), {}, 0, {}};
-    for (int64_t ny = begin; ny < end && !over.load(std::memory_order_relaxed); ++ny) {
-      const uint8_t* hitRow = lattice.hit.data() + ny * columns;
-      for (int32_t nx = 0; nx < lattice.columns && !over.load(std::memory_order_relaxed); ++nx) {
-        if (hitRow[nx] == 0) continue;
-        const uint64_t samplesBefore = tester.samples;
-        const std::size_t candidatesBefore = band.candidates.size();
-        const int64_t lastDx = std::min<int64_t>(kReach, columns - 1 - nx);
-        for (int64_t dx = 0; dx <= lastDx; ++dx) {
-          uint64_t far = window(nx + dx, ny);
-          // dx 0 steps only down.
-          if (dx == 0) far &= ~((uint64_t{2} << kReach) - 1);
-          for (; far != 0; far &= far - 1) {
-            const int32_t dy = __builtin_ctzll(far) - kReach;
-            const int lengthClass = class_of(std::max<int>(static_cast<int>(dx), dy < 0 ? -dy : dy));
-            ClassCounters& c = band.counters[lengthClass];
-            ++c.tried;
-            Candidate cand;
-            RejectionNote note;
-            switch (tester.test(nx, static_cast<int32_t>(ny), static_cast<int32_t>(dx), dy, cand, note)) {
-              case Outcome::Accepted:
-                ++c.accepted;
-                band.candidates.push_back(cand);
-                break;
-              case Outcome::PathBroken:
-                ++c.pathBroken;
-                if (lengthClass <= 1 && band.notes.size() < kMaxRejectionNotes) band.notes.push_back(note);
-                break;
-              case Outcome::ColourChange:
-                ++c.colourChanges;
-                break;
+    try {
+      // Filled here and moved to its place at the end: the bands' records,
+      // whose counters change at every try, share cache lines.
+      TraceResult band;
+      PendingTotals pending;
+      Tester tester{picture, lattice.ink, step_table(), {}, 0, {}};
+      for (int64_t ny = begin; ny < end && !stop.over.load(std::memory_order_relaxed); ++ny) {
+        const uint8_t* hitRow = lattice.hit.data() + ny * columns;
+        for (int32_t nx = 0; nx < lattice.columns && !stop.over.load(std::memory_order_relaxed); ++nx) {
+          if (hitRow[nx] == 0) continue;
+          const uint64_t samplesBefore = tester.samples;
+          const std::size_t candidatesBefore = band.candidates.size();
+          const int64_t lastDx = std::min<int64_t>(kReach, columns - 1 - nx);
+          for (int64_t dx = 0; dx <= lastDx; ++dx) {
+            uint64_t far = window(nx + dx, ny);
+            // dx 0 steps only down.
+            if (dx == 0) far &= ~((uint64_t{2} << kReach) - 1);
+            for (; far != 0; far &= far - 1) {
+              const int32_t dy = __builtin_ctzll(far) - kReach;
+              const int lengthClass = class_of(std::max<int>(static_cast<int>(dx), dy < 0 ? -dy : dy));
+              ClassCounters& c = band.counters[lengthClass];
+              ++c.tried;
+              Candidate cand;
+              RejectionNote note;
+              switch (tester.test(nx, static_cast<int32_t>(ny), static_cast<int32_t>(dx), dy, cand, note)) {
+                case Outcome::Accepted:
+                  ++c.accepted;
+                  band.candidates.push_back(cand);
+                  break;
+                case Outcome::PathBroken:
+                  ++c.pathBroken;
+                  if (lengthClass <= 1 && band.notes.size() < kMaxRejectionNotes) band.notes.push_back(note);
+                  break;
+                case Outcome::ColourChange:
+                  ++c.colourChanges;
+                  break;
+              }
             }
           }
+          pending.add(tester.samples - samplesBefore, band.candidates.size() - candidatesBefore, totals, stop, budget);
         }
-        // The totals only grow, so whether they pass the budget does not
-        // depend on how the rows were split.
-        const uint64_t ds = tester.samples - samplesBefore, dn = band.candidates.size() - candidatesBefore;
-        const uint64_t s = samples.fetch_add(ds, std::memory_order_relaxed) + ds;
-        const uint64_t n = candidates.fetch_add(dn, std::memory_order_relaxed) + dn;
-        if (s > budget.maxSamples || n > budget.maxCandidates) over.store(true);
       }
+      pending.flush(totals, stop, budget);
+      perBand[k] = std::move(band);
+    } catch (const std::bad_alloc&) {
+      outOfMemory.store(true);
+      stop.over.store(true);
     }
   });
+  if (outOfMemory.load()) throw std::bad_alloc();
 
   TraceResult result;
-  if (over.load()) {
+  if (stop.over.load()) {
     result.overBudget = true;
     return result;
   }
