@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
 
 #include "core/parallel.hpp"
@@ -256,6 +255,51 @@ struct PendingTotals {
   }
 };
 
+// The hit grid transposed: column nx's bits at nx * pitch, node row ny in
+// bit (ny + pad) & 7 of byte (ny + pad) >> 3. Eight rows of eight columns
+// are eight loads: each byte folded to its bit 0 (set when the byte is not
+// 0), the words of row r shifted left by r and combined hold the eight
+// columns' bytes.
+std::vector<uint8_t> hit_by_columns(const Lattice& lattice, int64_t pad, std::size_t pitch) {
+  const int64_t columns = lattice.columns, rows = lattice.rows;
+  std::vector<uint8_t> out(pitch * static_cast<std::size_t>(columns), 0);
+  const uint8_t* hit = lattice.hit.data();
+  const auto put = [&](int64_t nx, int64_t ny) {
+    out[static_cast<std::size_t>(nx) * pitch + static_cast<std::size_t>((ny + pad) >> 3)] |=
+        static_cast<uint8_t>(1u << ((ny + pad) & 7));
+  };
+  const int64_t fullRows = rows & ~int64_t{7}, fullColumns = columns & ~int64_t{7};
+  for (int64_t ny = 0; ny < fullRows; ny += 8) {
+    const auto byteInColumn = static_cast<std::size_t>((ny + pad) >> 3);
+    for (int64_t nx = 0; nx < fullColumns; nx += 8) {
+      uint64_t packed = 0;
+      for (int r = 0; r < 8; ++r) {
+        uint64_t w;
+        std::memcpy(&w, hit + (ny + r) * columns + nx, sizeof w);
+        w |= w >> 4;
+        w |= w >> 2;
+        w |= w >> 1;
+        packed |= (w & 0x0101010101010101u) << r;
+      }
+      if (packed == 0) continue;
+      for (int j = 0; j < 8; ++j) {
+        out[static_cast<std::size_t>(nx + j) * pitch + byteInColumn] = static_cast<uint8_t>(packed >> (8 * j));
+      }
+    }
+    for (int64_t r = ny; r < ny + 8; ++r) {
+      for (int64_t nx = fullColumns; nx < columns; ++nx) {
+        if (hit[r * columns + nx] != 0) put(nx, r);
+      }
+    }
+  }
+  for (int64_t ny = fullRows; ny < rows; ++ny) {
+    for (int64_t nx = 0; nx < columns; ++nx) {
+      if (hit[ny * columns + nx] != 0) put(nx, ny);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 const char* length_class_label(int lengthClass) noexcept {
@@ -267,29 +311,17 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
   // The hit grid by columns, one bit per node row with kPad clear bits above
   // row 0 and below the last row: the far nodes of the steps with one dx are
   // one load, and their set bits in ascending order are the steps in list
-  // order (dy from -kReach up). Built by column ranges on workers.
+  // order (dy from -kReach up).
   constexpr int64_t kPad = 64;
+  static_assert(kPad % 8 == 0);
   const int64_t columns = lattice.columns, rows = lattice.rows;
   const auto pitch = static_cast<std::size_t>((rows + 2 * kPad + 7) / 8 + 8);
-  std::unique_ptr<uint8_t[]> byColumn(new uint8_t[pitch * static_cast<std::size_t>(columns)]);
-  ParallelFor(columns, FanOut::CallingThread, [&](uint32_t, int64_t begin, int64_t end) {
-    if (begin >= end) return;
-    uint8_t* const first = byColumn.get() + static_cast<std::size_t>(begin) * pitch;
-    std::memset(first, 0, static_cast<std::size_t>(end - begin) * pitch);
-    for (int64_t ny = 0; ny < rows; ++ny) {
-      const uint8_t* hitRow = lattice.hit.data() + ny * columns;
-      const auto byteInColumn = static_cast<std::size_t>((ny + kPad) >> 3);
-      const auto bit = static_cast<uint8_t>(1u << ((ny + kPad) & 7));
-      for (int64_t nx = begin; nx < end; ++nx) {
-        if (hitRow[nx] != 0) first[static_cast<std::size_t>(nx - begin) * pitch + byteInColumn] |= bit;
-      }
-    }
-  });
+  std::vector<uint8_t> byColumn = hit_by_columns(lattice, kPad, pitch);
   // The 2 kReach + 1 far node rows ny - kReach .. ny + kReach of column nx.
   const auto window = [&](int64_t nx, int64_t ny) {
     const int64_t b = ny - kReach + kPad;
     uint64_t w;
-    std::memcpy(&w, byColumn.get() + static_cast<std::size_t>(nx) * pitch + static_cast<std::size_t>(b >> 3),
+    std::memcpy(&w, byColumn.data() + static_cast<std::size_t>(nx) * pitch + static_cast<std::size_t>(b >> 3),
                 sizeof w);
     return (w >> (b & 7)) & ((uint64_t{1} << (2 * kReach + 1)) - 1);
   };
@@ -355,12 +387,19 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
     result.overBudget = true;
     return result;
   }
-  std::size_t total = 0;
-  for (const TraceResult& b : perBand) total += b.candidates.size();
-  result.candidates.reserve(total);
-  for (TraceResult& b : perBand) {
-    result.candidates.insert(result.candidates.end(), b.candidates.begin(), b.candidates.end());
-    b.candidates = {};
+  // The bands' lists are copied into place by band on workers, each band's
+  // list freed by the worker that copied it.
+  std::vector<std::size_t> offsets(bands + 1, 0);
+  for (std::size_t k = 0; k < bands; ++k) offsets[k + 1] = offsets[k] + perBand[k].candidates.size();
+  result.candidates.resize(offsets[bands]);
+  ParallelFor(static_cast<int64_t>(bands), FanOut::CallingThread, [&](uint32_t, int64_t begin, int64_t end) {
+    for (auto k = static_cast<std::size_t>(begin); k < static_cast<std::size_t>(end); ++k) {
+      std::vector<Candidate>& list = perBand[k].candidates;
+      std::copy(list.begin(), list.end(), result.candidates.begin() + static_cast<std::ptrdiff_t>(offsets[k]));
+      list = {};
+    }
+  });
+  for (const TraceResult& b : perBand) {
     for (int i = 0; i < kLengthClasses; ++i) {
       result.counters[i].tried += b.counters[i].tried;
       result.counters[i].accepted += b.counters[i].accepted;
