@@ -90,27 +90,45 @@ inline bool sample_has_ink(const InkBits& ink, int64_t height, double x, double 
   return nearest_sample_any(ink, height, x, y).found;
 }
 
-// The pixel nearest to a sample, relative to the start node's pixel, when
-// it lies clearly within half a pixel of the sample on both axes.
-struct NearPixel {
-  int8_t dx, dy;
-  bool sure;
+// Which pixels around a sample lie within the sample radius, relative to the
+// start node's pixel: the 2 x 2 block with top left pixel (bx, by), bit 0 for
+// (bx, by), 1 for (bx + 1, by), 2 for (bx, by + 1), 3 for (bx + 1, by + 1).
+// Only when every pixel's squared distance is clearly (by 1e-7) on one side of
+// the limit; otherwise the sample is measured where it is taken.
+struct SampleReach {
+  int8_t bx, by;
+  uint8_t mask;
+  bool exact;
 };
 
-// Length in pixels, sample count and the samples' near pixels of every step
-// (dy from -kReach), worked out once.
+// Length in pixels, sample count and the samples' reach of every step (dy
+// from -kReach), worked out once.
 struct StepTable {
   double length[kReach + 1][2 * kReach + 1];
   int samples[kReach + 1][2 * kReach + 1];
-  const NearPixel* near[kReach + 1][2 * kReach + 1];  // index k = 1 .. samples - 1
-  std::vector<NearPixel> pixels;
+  const SampleReach* reach[kReach + 1][2 * kReach + 1];  // index k = 1 .. samples - 1
+  std::vector<SampleReach> entries;
 };
 
 // For a start node other than node 0 on both axes and a far node other than
 // node 0 vertically, the sample k is the start pixel plus t (4 dx, 4 dy) with
-// t = k / n, rounded once more in the addition: an offset that is nearest
-// to the rounded point by at least 1e-6 on each axis stays within half a
-// pixel of the point actually sampled, far inside the sample radius.
+// t = k / n, rounded once more in the addition, which moves it far less than
+// the 1e-7 margin on squared distances.
+SampleReach sample_reach(double vx, double vy) {
+  constexpr double kLimit = kSampleRadius * kSampleRadius + 1e-9, kMargin = 1e-7;
+  const double fx = std::floor(vx), fy = std::floor(vy);
+  SampleReach r{static_cast<int8_t>(fx), static_cast<int8_t>(fy), 0, true};
+  // Pixels outside the 2 x 2 block are at least 1 away on one axis.
+  for (int j = 0; j < 2; ++j) {
+    for (int i = 0; i < 2; ++i) {
+      const double ex = fx + i - vx, ey = fy + j - vy, d2 = ex * ex + ey * ey;
+      if (std::fabs(d2 - kLimit) <= kMargin) r.exact = false;
+      if (d2 <= kLimit) r.mask = static_cast<uint8_t>(r.mask | (1u << (2 * j + i)));
+    }
+  }
+  return r;
+}
+
 const StepTable& step_table() {
   static const StepTable table = [] {
     StepTable t{};
@@ -121,20 +139,18 @@ const StepTable& step_table() {
         const int n = std::max(static_cast<int>(std::ceil(2 * L)), 2);
         t.length[dx][dy + kReach] = L;
         t.samples[dx][dy + kReach] = n;
-        first[static_cast<std::size_t>(dx * (2 * kReach + 1) + dy + kReach)] = t.pixels.size();
-        t.pixels.push_back({0, 0, false});  // k = 0, unused
+        first[static_cast<std::size_t>(dx * (2 * kReach + 1) + dy + kReach)] = t.entries.size();
+        t.entries.push_back({0, 0, 0, false});  // k = 0, unused
         for (int k = 1; k < n; ++k) {
           const double s = static_cast<double>(k) / n;
-          const double vx = s * (4.0 * dx), vy = s * (4.0 * dy);
-          const double rx = std::floor(vx + 0.5), ry = std::floor(vy + 0.5);
-          const bool sure = std::fabs(vx - rx) <= 0.5 - 1e-6 && std::fabs(vy - ry) <= 0.5 - 1e-6;
-          t.pixels.push_back({static_cast<int8_t>(rx), static_cast<int8_t>(ry), sure});
+          t.entries.push_back(sample_reach(s * (4.0 * dx), s * (4.0 * dy)));
         }
       }
     }
     for (int dx = 0; dx <= kReach; ++dx) {
       for (int dy = -kReach; dy <= kReach; ++dy) {
-        t.near[dx][dy + kReach] = t.pixels.data() + first[static_cast<std::size_t>(dx * (2 * kReach + 1) + dy + kReach)];
+        t.reach[dx][dy + kReach] =
+            t.entries.data() + first[static_cast<std::size_t>(dx * (2 * kReach + 1) + dy + kReach)];
       }
     }
     return t;
@@ -164,14 +180,22 @@ struct Tester {
       foundColour.resize(static_cast<std::size_t>(n));
     }
     // Most tries break after a few samples: the path is first only tested
-    // for ink, mostly through the near pixels, and measured when it holds.
-    const NearPixel* near = nx > 0 && ny > 0 && ny + dy > 0 ? steps.near[dx][dy + kReach] : nullptr;
+    // for ink, mostly through the samples' reach, and measured when it holds.
+    const SampleReach* reach = nx > 0 && ny > 0 && ny + dy > 0 ? steps.reach[dx][dy + kReach] : nullptr;
     const int64_t sx = 4 * int64_t{nx} - 1, sy = 4 * int64_t{ny} - 1;
     for (int k = 1; k < n; ++k) {
       ++samples;
-      if (near != nullptr && near[k].sure && ink.bits(sx + near[k].dx, sy + near[k].dy, 1) != 0) continue;
+      bool inked;
+      if (reach != nullptr && reach[k].exact) {
+        const SampleReach& r = reach[k];
+        const int64_t x = sx + r.bx, y = sy + r.by;
+        inked = (ink.bits(x, y, 2) & r.mask) != 0 || ((r.mask >> 2) != 0 && y + 1 < picture.height &&
+                                                      (ink.bits(x, y + 1, 2) & (r.mask >> 2)) != 0);
+        if (inked) continue;
+      }
       const Point p = lerp(ps, pe, static_cast<double>(k) / n);
-      if (!sample_has_ink(ink, picture.height, p.x, p.y)) {
+      if (reach == nullptr || !reach[k].exact) inked = sample_has_ink(ink, picture.height, p.x, p.y);
+      if (!inked) {
         note = {nx, ny, nx + dx, ny + dy, p.x, p.y, k - 1, n - 1};
         return Outcome::PathBroken;
       }
