@@ -411,19 +411,12 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
     result.overBudget = true;
     return result;
   }
-  // The bands' lists are copied into place by band on workers, each band's
-  // list freed by the worker that copied it.
-  std::vector<std::size_t> offsets(bands + 1, 0);
-  for (std::size_t k = 0; k < bands; ++k) offsets[k + 1] = offsets[k] + perBand[k].candidates.size();
-  result.candidates.resize(offsets[bands]);
-  ParallelFor(static_cast<int64_t>(bands), FanOut::CallingThread, [&](uint32_t, int64_t begin, int64_t end) {
-    for (auto k = static_cast<std::size_t>(begin); k < static_cast<std::size_t>(end); ++k) {
-      std::vector<Candidate>& list = perBand[k].candidates;
-      std::copy(list.begin(), list.end(), result.candidates.begin() + static_cast<std::ptrdiff_t>(offsets[k]));
-      list = {};
-    }
-  });
-  for (const TraceResult& b : perBand) {
+  std::size_t total = 0;
+  for (const TraceResult& b : perBand) total += b.candidates.size();
+  result.candidates.reserve(total);
+  for (TraceResult& b : perBand) {
+    result.candidates.insert(result.candidates.end(), b.candidates.begin(), b.candidates.end());
+    b.candidates = {};
     for (int i = 0; i < kLengthClasses; ++i) {
       result.counters[i].tried += b.counters[i].tried;
       result.counters[i].accepted += b.counters[i].accepted;
