@@ -7,8 +7,9 @@
 // fully inked layer, which the extraction's work budget ends, and a checksum
 // of the output of each worker count. The pixel fill rules, the clean-up and
 // the highlight assignment (on a 4000 x 4000 capture) run on the same layer
-// without targets. Every row also gives the CPU time over all
-// threads per call ("cpu_ms"; the CPU column is the calling thread's alone).
+// without targets, and so does candidate tracing alone. Every row also gives
+// the CPU time over all threads per call ("cpu_ms"; the CPU column is the
+// calling thread's alone).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -26,6 +27,8 @@
 
 #include "api/backstitch.h"
 #include "api/grid.h"
+#include "backstitch/lattice.hpp"
+#include "backstitch/trace.hpp"
 #include "core/args.hpp"
 #include "core/debug_log.hpp"
 #include "core/parallel.hpp"
@@ -144,6 +147,29 @@ void BM_Extract(benchmark::State& state) {
   g_figures.found = found;
 }
 BENCHMARK(BM_Extract)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// Candidate tracing alone, on the layer's hit grid (scanned once), on 8
+// workers and on 1: the stage that takes most of the extraction's CPU.
+void BM_Trace(benchmark::State& state) {
+  const auto workers = static_cast<unsigned>(state.range(0));
+  const auto& pixels = layer();
+  const tavrin::ext::backstitch::Picture picture{pixels.data(), kSide, kSide};
+  tavrin::ext::backstitch::InkCensus census;
+  const tavrin::ext::backstitch::Lattice lattice = tavrin::ext::backstitch::scan_picture(picture, census);
+  tavrin::ext::SetProcessorCountForTesting(workers, true);
+  std::size_t candidates = 0;
+  Times total;
+  for (auto _ : state) {
+    timed(total, [&] {
+      candidates = tavrin::ext::backstitch::trace_candidates(picture, lattice, tavrin::ext::backstitch::kTraceBudget)
+                       .candidates.size();
+    });
+  }
+  tavrin::ext::SetProcessorCountForTesting(0, false);
+  per_call(state, total);
+  state.counters["candidates"] = double(candidates);
+}
+BENCHMARK(BM_Trace)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // One read of the layer's bytes at memory bandwidth, on 8 workers.
 void BM_ReadLayer(benchmark::State& state) {

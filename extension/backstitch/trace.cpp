@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "core/parallel.hpp"
 
@@ -89,27 +90,45 @@ inline bool sample_has_ink(const InkBits& ink, int64_t height, double x, double 
   return nearest_sample_any(ink, height, x, y).found;
 }
 
-// The pixel nearest to a sample, relative to the start node's pixel, when
-// it lies clearly within half a pixel of the sample on both axes.
-struct NearPixel {
-  int8_t dx, dy;
-  bool sure;
+// Which pixels around a sample lie within the sample radius, relative to the
+// start node's pixel: the 2 x 2 block with top left pixel (bx, by), bit 0 for
+// (bx, by), 1 for (bx + 1, by), 2 for (bx, by + 1), 3 for (bx + 1, by + 1).
+// Only when every pixel's squared distance is clearly (by 1e-7) on one side of
+// the limit; otherwise the sample is measured where it is taken.
+struct SampleReach {
+  int8_t bx, by;
+  uint8_t mask;
+  bool exact;
 };
 
-// Length in pixels, sample count and the samples' near pixels of every step
-// (dy from -kReach), worked out once.
+// Length in pixels, sample count and the samples' reach of every step (dy
+// from -kReach), worked out once.
 struct StepTable {
   double length[kReach + 1][2 * kReach + 1];
   int samples[kReach + 1][2 * kReach + 1];
-  const NearPixel* near[kReach + 1][2 * kReach + 1];  // index k = 1 .. samples - 1
-  std::vector<NearPixel> pixels;
+  const SampleReach* reach[kReach + 1][2 * kReach + 1];  // index k = 1 .. samples - 1
+  std::vector<SampleReach> entries;
 };
 
 // For a start node other than node 0 on both axes and a far node other than
 // node 0 vertically, the sample k is the start pixel plus t (4 dx, 4 dy) with
-// t = k / n, rounded once more in the addition: an offset that is nearest
-// to the rounded point by at least 1e-6 on each axis stays within half a
-// pixel of the point actually sampled, far inside the sample radius.
+// t = k / n, rounded once more in the addition, which moves it far less than
+// the 1e-7 margin on squared distances.
+SampleReach sample_reach(double vx, double vy) {
+  constexpr double kLimit = kSampleRadius * kSampleRadius + 1e-9, kMargin = 1e-7;
+  const double fx = std::floor(vx), fy = std::floor(vy);
+  SampleReach r{static_cast<int8_t>(fx), static_cast<int8_t>(fy), 0, true};
+  // Pixels outside the 2 x 2 block are at least 1 away on one axis.
+  for (int j = 0; j < 2; ++j) {
+    for (int i = 0; i < 2; ++i) {
+      const double ex = fx + i - vx, ey = fy + j - vy, d2 = ex * ex + ey * ey;
+      if (std::fabs(d2 - kLimit) <= kMargin) r.exact = false;
+      if (d2 <= kLimit) r.mask = static_cast<uint8_t>(r.mask | (1u << (2 * j + i)));
+    }
+  }
+  return r;
+}
+
 const StepTable& step_table() {
   static const StepTable table = [] {
     StepTable t{};
@@ -120,20 +139,18 @@ const StepTable& step_table() {
         const int n = std::max(static_cast<int>(std::ceil(2 * L)), 2);
         t.length[dx][dy + kReach] = L;
         t.samples[dx][dy + kReach] = n;
-        first[static_cast<std::size_t>(dx * (2 * kReach + 1) + dy + kReach)] = t.pixels.size();
-        t.pixels.push_back({0, 0, false});  // k = 0, unused
+        first[static_cast<std::size_t>(dx * (2 * kReach + 1) + dy + kReach)] = t.entries.size();
+        t.entries.push_back({0, 0, 0, false});  // k = 0, unused
         for (int k = 1; k < n; ++k) {
           const double s = static_cast<double>(k) / n;
-          const double vx = s * (4.0 * dx), vy = s * (4.0 * dy);
-          const double rx = std::floor(vx + 0.5), ry = std::floor(vy + 0.5);
-          const bool sure = std::fabs(vx - rx) <= 0.5 - 1e-6 && std::fabs(vy - ry) <= 0.5 - 1e-6;
-          t.pixels.push_back({static_cast<int8_t>(rx), static_cast<int8_t>(ry), sure});
+          t.entries.push_back(sample_reach(s * (4.0 * dx), s * (4.0 * dy)));
         }
       }
     }
     for (int dx = 0; dx <= kReach; ++dx) {
       for (int dy = -kReach; dy <= kReach; ++dy) {
-        t.near[dx][dy + kReach] = t.pixels.data() + first[static_cast<std::size_t>(dx * (2 * kReach + 1) + dy + kReach)];
+        t.reach[dx][dy + kReach] =
+            t.entries.data() + first[static_cast<std::size_t>(dx * (2 * kReach + 1) + dy + kReach)];
       }
     }
     return t;
@@ -163,14 +180,22 @@ struct Tester {
       foundColour.resize(static_cast<std::size_t>(n));
     }
     // Most tries break after a few samples: the path is first only tested
-    // for ink, mostly through the near pixels, and measured when it holds.
-    const NearPixel* near = nx > 0 && ny > 0 && ny + dy > 0 ? steps.near[dx][dy + kReach] : nullptr;
+    // for ink, mostly through the samples' reach, and measured when it holds.
+    const SampleReach* reach = nx > 0 && ny > 0 && ny + dy > 0 ? steps.reach[dx][dy + kReach] : nullptr;
     const int64_t sx = 4 * int64_t{nx} - 1, sy = 4 * int64_t{ny} - 1;
     for (int k = 1; k < n; ++k) {
       ++samples;
-      if (near != nullptr && near[k].sure && ink.bits(sx + near[k].dx, sy + near[k].dy, 1) != 0) continue;
+      bool inked;
+      if (reach != nullptr && reach[k].exact) {
+        const SampleReach& r = reach[k];
+        const int64_t x = sx + r.bx, y = sy + r.by;
+        inked = (ink.bits(x, y, 2) & r.mask) != 0 || ((r.mask >> 2) != 0 && y + 1 < picture.height &&
+                                                      (ink.bits(x, y + 1, 2) & (r.mask >> 2)) != 0);
+        if (inked) continue;
+      }
       const Point p = lerp(ps, pe, static_cast<double>(k) / n);
-      if (!sample_has_ink(ink, picture.height, p.x, p.y)) {
+      if (reach == nullptr || !reach[k].exact) inked = sample_has_ink(ink, picture.height, p.x, p.y);
+      if (!inked) {
         note = {nx, ny, nx + dx, ny + dy, p.x, p.y, k - 1, n - 1};
         return Outcome::PathBroken;
       }
@@ -222,6 +247,83 @@ struct Tester {
   }
 };
 
+// The totals that the budget bounds, shared by the bands. Each band adds its
+// own counts in chunks, so the shared line is written rarely; the flag that
+// ends the call sits on a line of its own, read at every hit node.
+struct alignas(64) SharedTotals {
+  std::atomic<uint64_t> samples{0}, candidates{0};
+};
+struct alignas(64) StopFlag {
+  std::atomic<bool> over{false};
+};
+
+// A band's counts not yet added to the shared totals: added once they pass
+// a chunk (a few tens of microseconds of tracing) and at the band's end.
+// The totals only grow and every count is added, so whether they pass the
+// budget does not depend on how the rows were split or when chunks were added.
+struct PendingTotals {
+  static constexpr uint64_t kSampleChunk = uint64_t{1} << 14, kCandidateChunk = 256;
+  uint64_t samples = 0, candidates = 0;
+
+  void flush(SharedTotals& totals, StopFlag& stop, const TraceBudget& budget) {
+    if (samples == 0 && candidates == 0) return;
+    const uint64_t s = totals.samples.fetch_add(samples, std::memory_order_relaxed) + samples;
+    const uint64_t n = totals.candidates.fetch_add(candidates, std::memory_order_relaxed) + candidates;
+    samples = candidates = 0;
+    if (s > budget.maxSamples || n > budget.maxCandidates) stop.over.store(true, std::memory_order_relaxed);
+  }
+  void add(uint64_t ds, uint64_t dn, SharedTotals& totals, StopFlag& stop, const TraceBudget& budget) {
+    samples += ds;
+    candidates += dn;
+    if (samples >= kSampleChunk || candidates >= kCandidateChunk) flush(totals, stop, budget);
+  }
+};
+
+// The hit grid transposed: column nx's bits at nx * pitch, node row ny in
+// bit (ny + pad) & 7 of byte (ny + pad) >> 3. Eight rows of eight columns
+// are eight loads: each byte folded to its bit 0 (set when the byte is not
+// 0), the words of row r shifted left by r and combined hold the eight
+// columns' bytes.
+std::vector<uint8_t> hit_by_columns(const Lattice& lattice, int64_t pad, std::size_t pitch) {
+  const int64_t columns = lattice.columns, rows = lattice.rows;
+  std::vector<uint8_t> out(pitch * static_cast<std::size_t>(columns), 0);
+  const uint8_t* hit = lattice.hit.data();
+  const auto put = [&](int64_t nx, int64_t ny) {
+    out[static_cast<std::size_t>(nx) * pitch + static_cast<std::size_t>((ny + pad) >> 3)] |=
+        static_cast<uint8_t>(1u << ((ny + pad) & 7));
+  };
+  const int64_t fullRows = rows & ~int64_t{7}, fullColumns = columns & ~int64_t{7};
+  for (int64_t ny = 0; ny < fullRows; ny += 8) {
+    const auto byteInColumn = static_cast<std::size_t>((ny + pad) >> 3);
+    for (int64_t nx = 0; nx < fullColumns; nx += 8) {
+      uint64_t packed = 0;
+      for (int r = 0; r < 8; ++r) {
+        uint64_t w;
+        std::memcpy(&w, hit + (ny + r) * columns + nx, sizeof w);
+        w |= w >> 4;
+        w |= w >> 2;
+        w |= w >> 1;
+        packed |= (w & 0x0101010101010101u) << r;
+      }
+      if (packed == 0) continue;
+      for (int j = 0; j < 8; ++j) {
+        out[static_cast<std::size_t>(nx + j) * pitch + byteInColumn] = static_cast<uint8_t>(packed >> (8 * j));
+      }
+    }
+    for (int64_t r = ny; r < ny + 8; ++r) {
+      for (int64_t nx = fullColumns; nx < columns; ++nx) {
+        if (hit[r * columns + nx] != 0) put(nx, r);
+      }
+    }
+  }
+  for (int64_t ny = fullRows; ny < rows; ++ny) {
+    for (int64_t nx = 0; nx < columns; ++nx) {
+      if (hit[ny * columns + nx] != 0) put(nx, ny);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 const char* length_class_label(int lengthClass) noexcept {
@@ -235,18 +337,10 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
   // one load, and their set bits in ascending order are the steps in list
   // order (dy from -kReach up).
   constexpr int64_t kPad = 64;
+  static_assert(kPad % 8 == 0);
   const int64_t columns = lattice.columns, rows = lattice.rows;
   const auto pitch = static_cast<std::size_t>((rows + 2 * kPad + 7) / 8 + 8);
-  std::vector<uint8_t> byColumn(pitch * static_cast<std::size_t>(columns), 0);
-  for (int64_t ny = 0; ny < rows; ++ny) {
-    const uint8_t* hitRow = lattice.hit.data() + ny * columns;
-    for (int64_t nx = 0; nx < columns; ++nx) {
-      if (hitRow[nx] != 0) {
-        byColumn[static_cast<std::size_t>(nx) * pitch + static_cast<std::size_t>((ny + kPad) >> 3)] |=
-            static_cast<uint8_t>(1u << ((ny + kPad) & 7));
-      }
-    }
-  }
+  std::vector<uint8_t> byColumn = hit_by_columns(lattice, kPad, pitch);
   // The 2 kReach + 1 far node rows ny - kReach .. ny + kReach of column nx.
   const auto window = [&](int64_t nx, int64_t ny) {
     const int64_t b = ny - kReach + kPad;
@@ -257,56 +351,63 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
   };
   const auto bands = static_cast<std::size_t>(ParallelWorkerCount(int64_t{lattice.rows}));
   std::vector<TraceResult> perBand(bands);
-  std::atomic<uint64_t> samples{0}, candidates{0};
-  std::atomic<bool> over{false};
+  SharedTotals totals;
+  StopFlag stop;
+  std::atomic<bool> outOfMemory{false};
   ParallelFor(int64_t{lattice.rows}, FanOut::AllThreads, [&](uint32_t k, int64_t begin, int64_t end) {
-    TraceResult& band = perBand[k];
-    Tester tester{picture, lattice.ink, step_table(), {}, 0, {}};
-    for (int64_t ny = begin; ny < end && !over.load(std::memory_order_relaxed); ++ny) {
-      const uint8_t* hitRow = lattice.hit.data() + ny * columns;
-      for (int32_t nx = 0; nx < lattice.columns && !over.load(std::memory_order_relaxed); ++nx) {
-        if (hitRow[nx] == 0) continue;
-        const uint64_t samplesBefore = tester.samples;
-        const std::size_t candidatesBefore = band.candidates.size();
-        const int64_t lastDx = std::min<int64_t>(kReach, columns - 1 - nx);
-        for (int64_t dx = 0; dx <= lastDx; ++dx) {
-          uint64_t far = window(nx + dx, ny);
-          // dx 0 steps only down.
-          if (dx == 0) far &= ~((uint64_t{2} << kReach) - 1);
-          for (; far != 0; far &= far - 1) {
-            const int32_t dy = __builtin_ctzll(far) - kReach;
-            const int lengthClass = class_of(std::max<int>(static_cast<int>(dx), dy < 0 ? -dy : dy));
-            ClassCounters& c = band.counters[lengthClass];
-            ++c.tried;
-            Candidate cand;
-            RejectionNote note;
-            switch (tester.test(nx, static_cast<int32_t>(ny), static_cast<int32_t>(dx), dy, cand, note)) {
-              case Outcome::Accepted:
-                ++c.accepted;
-                band.candidates.push_back(cand);
-                break;
-              case Outcome::PathBroken:
-                ++c.pathBroken;
-                if (lengthClass <= 1 && band.notes.size() < kMaxRejectionNotes) band.notes.push_back(note);
-                break;
-              case Outcome::ColourChange:
-                ++c.colourChanges;
-                break;
+    try {
+      // Filled here and moved to its place at the end: the bands' records,
+      // whose counters change at every try, share cache lines.
+      TraceResult band;
+      PendingTotals pending;
+      Tester tester{picture, lattice.ink, step_table(), {}, 0, {}};
+      for (int64_t ny = begin; ny < end && !stop.over.load(std::memory_order_relaxed); ++ny) {
+        const uint8_t* hitRow = lattice.hit.data() + ny * columns;
+        for (int32_t nx = 0; nx < lattice.columns && !stop.over.load(std::memory_order_relaxed); ++nx) {
+          if (hitRow[nx] == 0) continue;
+          const uint64_t samplesBefore = tester.samples;
+          const std::size_t candidatesBefore = band.candidates.size();
+          const int64_t lastDx = std::min<int64_t>(kReach, columns - 1 - nx);
+          for (int64_t dx = 0; dx <= lastDx; ++dx) {
+            uint64_t far = window(nx + dx, ny);
+            // dx 0 steps only down.
+            if (dx == 0) far &= ~((uint64_t{2} << kReach) - 1);
+            for (; far != 0; far &= far - 1) {
+              const int32_t dy = __builtin_ctzll(far) - kReach;
+              const int lengthClass = class_of(std::max<int>(static_cast<int>(dx), dy < 0 ? -dy : dy));
+              ClassCounters& c = band.counters[lengthClass];
+              ++c.tried;
+              Candidate cand;
+              RejectionNote note;
+              switch (tester.test(nx, static_cast<int32_t>(ny), static_cast<int32_t>(dx), dy, cand, note)) {
+                case Outcome::Accepted:
+                  ++c.accepted;
+                  band.candidates.push_back(cand);
+                  break;
+                case Outcome::PathBroken:
+                  ++c.pathBroken;
+                  if (lengthClass <= 1 && band.notes.size() < kMaxRejectionNotes) band.notes.push_back(note);
+                  break;
+                case Outcome::ColourChange:
+                  ++c.colourChanges;
+                  break;
+              }
             }
           }
+          pending.add(tester.samples - samplesBefore, band.candidates.size() - candidatesBefore, totals, stop, budget);
         }
-        // The totals only grow, so whether they pass the budget does not
-        // depend on how the rows were split.
-        const uint64_t ds = tester.samples - samplesBefore, dn = band.candidates.size() - candidatesBefore;
-        const uint64_t s = samples.fetch_add(ds, std::memory_order_relaxed) + ds;
-        const uint64_t n = candidates.fetch_add(dn, std::memory_order_relaxed) + dn;
-        if (s > budget.maxSamples || n > budget.maxCandidates) over.store(true);
       }
+      pending.flush(totals, stop, budget);
+      perBand[k] = std::move(band);
+    } catch (const std::bad_alloc&) {
+      outOfMemory.store(true);
+      stop.over.store(true);
     }
   });
+  if (outOfMemory.load()) throw std::bad_alloc();
 
   TraceResult result;
-  if (over.load()) {
+  if (stop.over.load()) {
     result.overBudget = true;
     return result;
   }
