@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../tab/tab_fixture.hpp"
+#include "pixels_of.hpp"
 #include "image/tab/blocks.hpp"
 #include "image/tab/selection/overlays.hpp"
 #include "rt/gfx_draw.hpp"
@@ -23,16 +24,7 @@ rt::Surface piece(int w, int h, uint32_t seed) {
   return s;
 }
 
-std::vector<uint32_t> screen() {
-  const rt::Surface app = rt::application_surface;
-  const int64_t n = int64_t{rt::surface_get_width(app)} * rt::surface_get_height(app);
-  rt::Buffer b = rt::buffer_create(n * 4, rt::buffer_fixed, 1);
-  rt::buffer_get_surface(b, app, 0);
-  const auto* p = static_cast<const uint32_t*>(rt::buffer_get_address(b));
-  std::vector<uint32_t> out(p, p + n);
-  rt::buffer_delete(b);
-  return out;
-}
+std::vector<uint32_t> screen() { return pixels_of(rt::application_surface); }
 
 // A background of varied colours, so that blending shows.
 void background() {
