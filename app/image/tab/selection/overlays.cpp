@@ -101,7 +101,7 @@ class ScaledPieces {
     const int pw = rt::surface_get_width(piece), ph = rt::surface_get_height(piece);
     const double sw = std::ceil(pw * scale), sh = std::ceil(ph * scale);
     int e = 0;
-    if (std::frexp(scale, &e) != 0.5 || sw * sh > kMaxPixels) {
+    if (std::frexp(scale, &e) != 0.5 || sw * sh > kMaxPixels || x != std::floor(x) || y != std::floor(y)) {
       draw_scaled(piece, x, y, scale);
       return;
     }

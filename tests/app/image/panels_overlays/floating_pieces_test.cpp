@@ -64,8 +64,8 @@ class FloatingPieces : public TabTest {
     rt::gfx::application_surface_fit(1200, 640);
   }
   // The quarter and back pieces of a 37 x 23 selection at the scales of the
-  // zooms 1, 2, 1/2, 1/4 (kept) and 3/4, 0.3 (not kept); placed inside view 1
-  // and across its top-left corner. Each is drawn three times: the first
+  // zooms 1, 2, 1/2, 1/4 (kept) and 3/4, 0.3 (not kept); placed inside view 1,
+  // across its top-left corner and (not kept) between pixels. Each is drawn three times: the first
   // makes the picture, the others use it.
   void every_place_and_scale(uint32_t seed) {
     struct Case {
@@ -76,7 +76,7 @@ class FloatingPieces : public TabTest {
         {1, 74, 46, 2, 311, 131},   {2, 296, 184, 0.5, 311, 131},  {1, 74, 46, 4, 290, 100},
         {2, 296, 184, 1, 305, 140}, {2, 296, 184, 0.25, 290, 100}, {2, 296, 184, 0.125, 401, 203},
         {1, 74, 46, 1.5, 311, 131}, {2, 296, 184, 0.375, 290, 100}, {2, 296, 184, 0.15, 320, 150},
-        {0, 37, 23, 4, 333, 177},   {0, 37, 23, 8, 299, 123},
+        {0, 37, 23, 4, 333, 177},   {0, 37, 23, 8, 299, 123},   {2, 296, 184, 0.5, 311.5, 131.25},
     };
     for (const Case& k : cases) {
       SCOPED_TRACE(testing::Message() << "piece " << k.piece << " scale " << k.scale << " at " << k.x << ", "
