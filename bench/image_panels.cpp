@@ -7,8 +7,10 @@
 //   CountUniqueColors counted as ext_ms;
 // - Export Image "Large" (4000 x 4000), beside saving a 4000 x 4000 surface
 //   alone (the same PNG encoder, stb_image_write).
-// The ratio counter is the whole over its extension part. Figures are upper
-// bounds on a loaded machine.
+// The ratio counter is the whole over its extension part in wall time;
+// cpu_ratio is the same in CPU time over all the process's threads (the
+// extension runs its work on worker threads, the rest of the preview on the
+// calling thread). Figures are upper bounds on a loaded machine.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -17,6 +19,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "api/colour.h"
@@ -55,12 +58,22 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kSide = 500, kW = 1920, kH = 1080, kPaneW = 270, kStripH = 124;
 
-double g_extSeconds = 0;
+// CPU seconds used so far by every thread of the process.
+double process_cpu_seconds() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return s(u.ru_utime) + s(u.ru_stime);
+}
+
+double g_extSeconds = 0, g_extCpuSeconds = 0;
 template <class F>
 auto timed(F f) {
   const auto t0 = Clock::now();
+  const double c0 = process_cpu_seconds();
   auto r = f();
   g_extSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
+  g_extCpuSeconds += process_cpu_seconds() - c0;
   return r;
 }
 double generate(void* p) { return timed([&] { return GenerateCentroids(p); }); }
@@ -145,9 +158,30 @@ Scene& scene() {
   return s;
 }
 
-void report(benchmark::State& state, double total, double ext) {
-  state.counters["ext_ms"] = benchmark::Counter(ext * 1000 / state.iterations());
-  state.counters["ratio"] = ext > 0 ? total / ext : 0;
+struct Totals {
+  double wall = 0, ext = 0, cpu = 0, extCpu = 0;
+};
+
+// Times one run of the preview, wall and CPU, with its extension part.
+template <class F>
+void run_timed(Totals& totals, F preview) {
+  g_extSeconds = g_extCpuSeconds = 0;
+  const auto t0 = Clock::now();
+  const double c0 = process_cpu_seconds();
+  preview();
+  totals.cpu += process_cpu_seconds() - c0;
+  totals.wall += std::chrono::duration<double>(Clock::now() - t0).count();
+  totals.ext += g_extSeconds;
+  totals.extCpu += g_extCpuSeconds;
+}
+
+void report(benchmark::State& state, const Totals& t) {
+  const double n = static_cast<double>(state.iterations());
+  state.counters["ext_ms"] = benchmark::Counter(t.ext * 1000 / n);
+  state.counters["ratio"] = t.ext > 0 ? t.wall / t.ext : 0;
+  state.counters["cpu_ms"] = benchmark::Counter(t.cpu * 1000 / n);
+  state.counters["ext_cpu_ms"] = benchmark::Counter(t.extCpu * 1000 / n);
+  state.counters["cpu_ratio"] = t.extCpu > 0 ? t.cpu / t.extCpu : 0;
 }
 
 void BM_EditColorsCompute(benchmark::State& state) {
@@ -159,23 +193,21 @@ void BM_EditColorsCompute(benchmark::State& state) {
   t.imageSliderVal = 40;
   FrameInput in;
   in.currentBuffers = tavrin::image_get_current_buffers(t);
-  double total = 0, ext = 0;
+  Totals totals;
   for (auto _ : state) {
     state.PauseTiming();
     tavrin::image_edit_colors_clear_undo_redo(c);
     for (size_t k = 0; k < 3; ++k)
       if (rt::surface_exists(t.surfImageIntermediateStitch[k]))
         t.surfImageIntermediateSpare[k] = std::move(t.surfImageIntermediateStitch[k]);
-    g_extSeconds = 0;
     state.ResumeTiming();
-    const auto t0 = Clock::now();
-    rt::gfx::begin_view_pass(1);
-    tavrin::image_preview_edit_colors(c, in);
-    rt::gfx::end_pass();
-    total += std::chrono::duration<double>(Clock::now() - t0).count();
-    ext += g_extSeconds;
+    run_timed(totals, [&] {
+      rt::gfx::begin_view_pass(1);
+      tavrin::image_preview_edit_colors(c, in);
+      rt::gfx::end_pass();
+    });
   }
-  report(state, total, ext);
+  report(state, totals);
   tavrin::image_toggle_edit_colors(c);
 }
 BENCHMARK(BM_EditColorsCompute)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -188,22 +220,20 @@ void BM_BrightnessCompute(benchmark::State& state) {
   t.imageSliderVal = 70;
   FrameInput in;
   in.currentBuffers = tavrin::image_get_current_buffers(t);
-  double total = 0, ext = 0;
+  Totals totals;
   for (auto _ : state) {
     state.PauseTiming();
     for (size_t k = 0; k < 3; ++k)
       if (rt::surface_exists(t.surfImageIntermediateStitch[k]))
         t.surfImageIntermediateSpare[k] = std::move(t.surfImageIntermediateStitch[k]);
-    g_extSeconds = 0;
     state.ResumeTiming();
-    const auto t0 = Clock::now();
-    rt::gfx::begin_view_pass(1);
-    tavrin::image_preview_adjustments(c, in);
-    rt::gfx::end_pass();
-    total += std::chrono::duration<double>(Clock::now() - t0).count();
-    ext += g_extSeconds;
+    run_timed(totals, [&] {
+      rt::gfx::begin_view_pass(1);
+      tavrin::image_preview_adjustments(c, in);
+      rt::gfx::end_pass();
+    });
   }
-  report(state, total, ext);
+  report(state, totals);
   tavrin::image_toggle_brightness(c);
 }
 BENCHMARK(BM_BrightnessCompute)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

@@ -3,6 +3,7 @@
 // travel one pixel a frame. Lost surfaces come back from their buffers (or,
 // for the wand, are rebuilt from the region).
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -85,6 +86,87 @@ CutBorderCache& wand_border_cache() {
   return cache;
 }
 
+// The floating pieces drawn at the zoom, kept between frames. A piece is
+// drawn once into a picture of its scaled size with its samples written as
+// they are (blending off); later frames draw that picture 1:1, which reads
+// the same samples: the pieces stand at whole pixels, and with a scale that
+// is a power of two the sampling positions of both ways are exact and equal.
+// Every change of a piece comes with a new surface, so a piece is known by
+// its surface, size and scale. Other scales, and pictures past the budget,
+// are drawn scaled every frame as before. The pictures are freed on the
+// first frame that shows no floating selection.
+class ScaledPieces {
+ public:
+  void draw(size_t i, rt::Surface piece, double x, double y, double scale) {
+    const int pw = rt::surface_get_width(piece), ph = rt::surface_get_height(piece);
+    const double sw = std::ceil(pw * scale), sh = std::ceil(ph * scale);
+    int e = 0;
+    if (std::frexp(scale, &e) != 0.5 || sw * sh > kMaxPixels || x != std::floor(x) || y != std::floor(y)) {
+      draw_scaled(piece, x, y, scale);
+      return;
+    }
+    Entry& k = entries_[i];
+    const int w = static_cast<int>(sw), h = static_cast<int>(sh);
+    if (!(k.piece == piece && k.width == pw && k.height == ph && k.scale == scale && mine(k, w, h))) {
+      if (!mine(k, w, h)) {
+        forget(k);
+        k.picture = rt::surface_create(w, h + 1);
+        *reinterpret_cast<uint32_t*>(rt::surface_pixels(k.picture).data + int64_t{w} * h * 4) = kMark;
+      }
+      rt::surface_set_target(k.picture);
+      rt::gpu_set_blendmode_ext(rt::bm_one, rt::bm_zero);
+      draw_scaled(piece, 0, 0, scale);
+      rt::gpu_set_blendmode(rt::bm_normal);
+      rt::surface_reset_target();
+      k.piece = piece;
+      k.width = pw;
+      k.height = ph;
+      k.scale = scale;
+    }
+    rt::draw_surface_part_ext(k.picture, 0, 0, w, h, x, y, 1, 1, rt::c_white, 1);
+  }
+
+  // Frees the pictures.
+  void release() {
+    for (Entry& k : entries_) forget(k);
+  }
+
+ private:
+  // Largest picture kept, in pixels (16 MB).
+  static constexpr double kMaxPixels = 4 << 20;
+  // Held by the first pixel of a picture's extra last row.
+  static constexpr uint32_t kMark = 0x7F1E3C5Au;
+  struct Entry {
+    rt::Surface piece, picture;
+    int width = 0, height = 0;
+    double scale = 0;
+  };
+
+  static void draw_scaled(rt::Surface piece, double x, double y, double scale) {
+    if (scale < 2) rt::gpu_set_texfilter(true);
+    rt::draw_surface_ext(piece, x, y, scale, scale, 0, rt::c_white, 1);
+    if (scale < 2) rt::gpu_set_texfilter(false);
+  }
+  // Whether the entry's picture is still ours at w x h. A reset of the
+  // runtime drops every surface and numbers new ones from the start; a
+  // surface of that number is then another's, which the mark tells.
+  static bool mine(const Entry& k, int w, int h) {
+    return rt::surface_exists(k.picture) && rt::surface_get_width(k.picture) == w &&
+           rt::surface_get_height(k.picture) == h + 1 && rt::surface_getpixel_ext(k.picture, 0, h) == kMark;
+  }
+  static void forget(Entry& k) {
+    const int w = rt::surface_get_width(k.picture), h = rt::surface_get_height(k.picture) - 1;
+    if (w >= 1 && h >= 1 && mine(k, w, h)) rt::surface_free(k.picture);
+    k = Entry{};
+  }
+  std::array<Entry, 3> entries_;
+};
+
+ScaledPieces& scaled_pieces() {
+  static ScaledPieces pieces;
+  return pieces;
+}
+
 // The rows [y0, y1) of columns [x0, x1) of a picture w pixels wide, copied
 // out of it (to out, appended) or into it (from in, advanced).
 void strip_out(const uint32_t* px, int w, int x0, int x1, int y0, int y1, std::vector<uint32_t>& out) {
@@ -155,10 +237,7 @@ bool selection_overlay(Controller& c, ImageTab& t) {
   for (int i = 0; i < 3; ++i) {
     SelectPiece& p = pieces[static_cast<size_t>(i)];
     if (rt::surface_exists(*p.surface)) {
-      const double k = scales[i];
-      if (k < 2) rt::gpu_set_texfilter(true);
-      rt::draw_surface_ext(*p.surface, x1, y1, k, k, 0, rt::c_white, 1);
-      if (k < 2) rt::gpu_set_texfilter(false);
+      overlay_draw_piece(i, *p.surface, x1, y1, scales[i]);
     } else if (rt::buffer_exists(*p.buffer)) {
       // Restored at the piece's stored size when the buffer holds exactly that.
       const int w = static_cast<int>(*p.width), h = static_cast<int>(*p.height);
@@ -329,17 +408,26 @@ void overlay_cut_gaps(rt::Surface border, double w, double h, double phase, doub
   rt::surface_reset_target();
 }
 
+void overlay_draw_piece(int i, rt::Surface piece, double x, double y, double scale) {
+  scaled_pieces().draw(static_cast<size_t>(std::clamp(i, 0, 2)), piece, x, y, scale);
+}
+
 double overlay_gap_spacing(double scale) { return std::max(10.0, std::floor(scale)); }
 
 double overlay_next_phase(double phase, double spacing) { return std::fmod(phase + 1, spacing + 1); }
 
 void image_canvas_selection_overlays(Controller& c, FrameInput& in) {
   ImageTab& t = c.image[c.projectState.tabIndex];
-  if (in.panelOpen) return;
+  if (in.panelOpen) {
+    scaled_pieces().release();
+    return;
+  }
   const int tool = static_cast<int>(t.imageToolTypeIndex);
   if ((tool == kToolSelect || tool == kToolGrab) && t.imageSelectState >= 1 &&
       c.imageState.imageSelectMagicWandTimer == -1) {
     if (!selection_overlay(c, t)) return;
+  } else {
+    scaled_pieces().release();
   }
   if ((tool == kToolMagicWand || tool == kToolGrab) && t.imageMagicWandState >= 1) wand_overlay(c, t);
 }

@@ -18,6 +18,12 @@ void overlay_cut_gaps(rt::Surface border, double w, double h, double phase, doub
 double overlay_gap_spacing(double scale);
 // The gaps' phase one frame on: 0 .. spacing, then 0 again.
 double overlay_next_phase(double phase, double spacing);
+// Draws floating piece i (0 main, 1 quarter, 2 back) at (x, y), whole
+// pixels, scaled by scale (filtered below 2), as drawing it scaled there
+// would: from a picture kept since an earlier frame when the piece and the
+// scale are the same and the scale is a power of two.
+void overlay_draw_piece(int i, rt::Surface piece, double x, double y, double scale);
+
 // Gives a floating wand region new picture buffers from its pictures (the
 // old ones freed unless the clipboard holds them).
 void image_wand_refresh_picture_buffers(Controller& c);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "../tools/tools_fixture.hpp"
+#include "pixels_of.hpp"
 #include "image/edit/image_tools.hpp"
 #include "image/tab/blocks.hpp"
 #include "image/tab/selection/overlays.hpp"
@@ -12,16 +13,6 @@
 using namespace tavrin;
 
 namespace {
-
-std::vector<uint32_t> pixels_of(rt::Surface s) {
-  const int64_t n = int64_t{rt::surface_get_width(s)} * rt::surface_get_height(s);
-  rt::Buffer b = rt::buffer_create(n * 4, rt::buffer_fixed, 1);
-  rt::buffer_get_surface(b, s, 0);
-  const auto* p = static_cast<const uint32_t*>(rt::buffer_get_address(b));
-  std::vector<uint32_t> out(p, p + n);
-  rt::buffer_delete(b);
-  return out;
-}
 
 // The rectangle border cut from scratch: four white lines, then the gaps.
 std::vector<uint32_t> rectangle_border(int w, int h, double phase, double step, double lineWidth) {
