@@ -113,15 +113,18 @@ TEST_F(FloatingPieces, PicturesGoWhenNoFloatingSelectionIsShown) {
   EXPECT_EQ(rt::surface_count(), before);
 }
 
-// A runtime reset numbers surfaces from the start again. The first of these
-// tests leaves a kept picture; the second, on a fresh runtime, makes the same
-// piece number and a surface of the picture's number and size before
-// drawing: that surface is not the picture.
-TEST_F(FloatingPieces, LeavesAKeptPicture) {
-  const rt::Surface s = piece(296, 184, 7);
-  EXPECT_TRUE(drawn_piece(2, s, 311, 131, 0.5) == drawn_scaled(s, 311, 131, 0.5));
-}
+// A runtime reset numbers surfaces from the start again. A kept picture is
+// left behind, the runtime is started afresh, and the same piece number and a
+// surface of the picture's number and size are made before drawing: that
+// surface is not the picture. One test, so that a shard never runs the second
+// half alone.
 TEST_F(FloatingPieces, APictureOfAnEarlierRuntimeIsNotTaken) {
+  {
+    const rt::Surface kept = piece(296, 184, 7);
+    ASSERT_TRUE(drawn_piece(2, kept, 311, 131, 0.5) == drawn_scaled(kept, 311, 131, 0.5));
+  }
+  TearDown();
+  SetUp();
   const rt::Surface s = piece(296, 184, 8);
   const rt::Surface same_number = rt::surface_create(148, 93);
   EXPECT_TRUE(drawn_piece(2, s, 311, 131, 0.5) == drawn_scaled(s, 311, 131, 0.5));
