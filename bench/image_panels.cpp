@@ -184,6 +184,35 @@ void report(benchmark::State& state, const Totals& t) {
   state.counters["cpu_ratio"] = t.extCpu > 0 ? t.cpu / t.extCpu : 0;
 }
 
+// Export Image "Large" through the panel's button. It runs first: after the
+// preview benchmarks below the button's click no longer reaches the export
+// in this scene (nothing is written; the row checks that with "written").
+void BM_ExportLarge(benchmark::State& state) {
+  Scene& s = scene();
+  Controller& c = s.control;
+  ImageTab& t = c.image[0];
+  tavrin::image_toggle_export_png(c);
+  t.imageExportPNGRadioButton = {true, false, false};
+  const std::string path = s.folder + "/large.png";
+  const double x = kW - 116 + 5, y = kStripH + 150 + 5;
+  rt::headless::mouse_move(x, y);
+  rt::game_step(1);
+  tavrin::image_tab_control().pressX[1] = x;
+  tavrin::image_tab_control().pressY[1] = y;
+  for (auto _ : state) {
+    rt::headless::answer_file(path);
+    FrameInput in;
+    in.mouseLeftReleased = true;
+    in.currentBuffers = tavrin::image_get_current_buffers(t);
+    rt::gfx::begin_view_pass(1);
+    tavrin::image_panel_export_png(c, in);
+    rt::gfx::end_pass();
+  }
+  state.counters["written"] = std::filesystem::exists(path) ? 1 : 0;
+  tavrin::image_toggle_export_png(c);
+}
+BENCHMARK(BM_ExportLarge)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 void BM_EditColorsCompute(benchmark::State& state) {
   Scene& s = scene();
   Controller& c = s.control;
@@ -238,32 +267,6 @@ void BM_BrightnessCompute(benchmark::State& state) {
 }
 BENCHMARK(BM_BrightnessCompute)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// Export Image "Large" through the panel's button.
-void BM_ExportLarge(benchmark::State& state) {
-  Scene& s = scene();
-  Controller& c = s.control;
-  ImageTab& t = c.image[0];
-  tavrin::image_toggle_export_png(c);
-  t.imageExportPNGRadioButton = {true, false, false};
-  const std::string path = s.folder + "/large.png";
-  const double x = kW - 116 + 5, y = kStripH + 150 + 5;
-  rt::headless::mouse_move(x, y);
-  rt::game_step(1);
-  tavrin::image_tab_control().pressX[1] = x;
-  tavrin::image_tab_control().pressY[1] = y;
-  for (auto _ : state) {
-    rt::headless::answer_file(path);
-    FrameInput in;
-    in.mouseLeftReleased = true;
-    in.currentBuffers = tavrin::image_get_current_buffers(t);
-    rt::gfx::begin_view_pass(1);
-    tavrin::image_panel_export_png(c, in);
-    rt::gfx::end_pass();
-  }
-  state.counters["written"] = std::filesystem::exists(path) ? 1 : 0;
-  tavrin::image_toggle_export_png(c);
-}
-BENCHMARK(BM_ExportLarge)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The same 4000 x 4000 picture's PNG alone.
 void BM_SavePng4000(benchmark::State& state) {
