@@ -20,9 +20,9 @@ void build_draw_back_stitch_segments(Controller& c, double originX, double origi
   const int64_t n = BackStitchIndex::usable_count(list, t.buildBackStitchSegmentCount);
   if (n == 0) return;
   const double unit = cellSize * 0.5, radius = lineWidth * 0.5;
-  const bool drawEnds = rt::ge(lineWidth, 3), useRect = clip.active();
+  const bool drawEnds = rt::ge(lineWidth, 3), useRect = clip.active() && clip.cut;
   double left = clip.left, top = clip.top, right = clip.right, bottom = clip.bottom;
-  if (!useRect) {
+  if (!clip.active()) {
     const double vx = view_get(0, kViewWorkArea), vy = view_get(1, kViewWorkArea);
     left = vx - lineWidth;
     top = vy - lineWidth;

@@ -53,6 +53,13 @@ void gpu_set_colorwriteenable(bool red, bool green, bool blue, bool alpha);
 // rotated; off: nearest pixel.
 void gpu_set_texfilter(bool linear);
 bool gpu_get_texfilter();
+// Narrows the current target's clip to the pixels whose centres lie inside
+// (x1, y1)-(x2, y2) in draw coordinates (the bounding box when the target is
+// turned) until the matching draw_clip_pop. Pushes nest; the clip holds for
+// the target that was current at the push, and a pass or target change
+// starts afresh.
+void draw_clip_push(double x1, double y1, double x2, double y2);
+void draw_clip_pop();
 
 // Shaders are named CPU effects: a function applied to every source pixel
 // (straight-alpha R, G, B, A in 0-1) before it is blended.

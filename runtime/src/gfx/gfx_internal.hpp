@@ -182,6 +182,7 @@ struct State {
   int view_current = 0;
   Target base;  // where drawing goes when the target stack is empty
   std::vector<Target> stack;
+  std::vector<Clip> clips_saved;  // the clips draw_clip_push narrowed, innermost last
 
   Colour colour{0xFFFFFF};
   double alpha = 1;
