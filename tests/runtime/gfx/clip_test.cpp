@@ -80,15 +80,7 @@ TEST_F(DrawClip, ClipsNestAndPopRestoresThroughACamera) {
   const Surface tex = texture();
   // A camera of 30 x 22 room pixels shown in a 60 x 44 port: the drawing is
   // scaled by 2, so the clip's edges fall between room pixels.
-  const Camera cam = camera_create();
-  camera_set_view_pos(cam, 0, 0);
-  camera_set_view_size(cam, 30, 22);
-  view_set_camera(0, cam);
-  view_set_visible(0, true);
-  view_set_xport(0, 0);
-  view_set_yport(0, 0);
-  view_set_wport(0, 60);
-  view_set_hport(0, 44);
+  show_view(0, 0, 0, 30, 22, 0, 0, 60, 44);
   gfx::application_surface_fit(60, 44);
   auto frame = [&](bool tiled) {
     gfx::begin_view_pass(0);

@@ -75,6 +75,24 @@ class TiledLayers : public BuildViewTest {
     for (Owned<rt::Surface>* s : seven()) out.push_back(rt::surface_exists(*s) ? raw(*s) : std::vector<uint32_t>{});
     return out;
   }
+  // The layers now made (on their spares) against a build on fresh surfaces,
+  // but for `stale`, which the fresh build is not compared on.
+  void expect_layers_equal_a_fresh_build(const std::string& at, const Owned<rt::Surface>* stale = nullptr) {
+    const auto reused = seven_pixels();
+    const std::vector<Owned<rt::Surface>*> layers = seven();
+    std::vector<rt::Surface> old;
+    for (Owned<rt::Surface>* s : layers) old.push_back(*s);
+    build_clear_all_surfaces(control, control.projectState.tabIndex);
+    for (rt::Surface s : old) EXPECT_FALSE(rt::surface_exists(s)) << at;
+    build_rebuild_missing_layers(control);
+    const auto fresh = seven_pixels();
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+      EXPECT_FALSE(fresh[i].empty()) << at << " layer " << i;
+      if (layers[i] != stale) {
+        EXPECT_TRUE(reused[i] == fresh[i]) << at << " layer " << i;
+      }
+    }
+  }
   static std::vector<uint32_t> raw(rt::Surface s) {
     const rt::SurfacePixels p = rt::surface_pixels(s);
     std::vector<uint32_t> out(static_cast<std::size_t>(p.size_bytes() / 4));
@@ -110,15 +128,7 @@ TEST_F(TiledLayers, RebuildOverSparesEqualsAFreshBuild) {
     for (std::size_t i = 0; i < first.size(); ++i)
       EXPECT_EQ(seven()[i]->get(), first[i]) << at << " layer " << i << " not made on its spare";
     EXPECT_TRUE(t.spareLayerSurfaces.empty()) << at;
-    const auto reused = seven_pixels();
-    build_clear_all_surfaces(control, control.projectState.tabIndex);
-    for (rt::Surface s : first) EXPECT_FALSE(rt::surface_exists(s)) << at;
-    build_rebuild_missing_layers(control);
-    const auto fresh = seven_pixels();
-    for (std::size_t i = 0; i < fresh.size(); ++i) {
-      EXPECT_FALSE(fresh[i].empty()) << at << " layer " << i;
-      EXPECT_TRUE(reused[i] == fresh[i]) << at << " layer " << i;
-    }
+    expect_layers_equal_a_fresh_build(at);
   }
 }
 
@@ -148,16 +158,7 @@ TEST_F(TiledLayers, UndoAndRedoRebuildOverSparesAsAFreshBuild) {
     for (std::size_t i = 0; i < before.size(); ++i)
       EXPECT_EQ(seven()[i]->get(), before[i]) << step << " layer " << i << " not made on its old surface";
     EXPECT_TRUE(t.spareLayerSurfaces.empty()) << step;
-    const auto reused = seven_pixels();
-    build_clear_all_surfaces(control, control.projectState.tabIndex);
-    build_rebuild_missing_layers(control);
-    const auto fresh = seven_pixels();
-    for (std::size_t i = 0; i < fresh.size(); ++i) {
-      EXPECT_FALSE(fresh[i].empty()) << step << " layer " << i;
-      if (seven()[i] != &t.surfBuildProgressStitch) {
-        EXPECT_TRUE(reused[i] == fresh[i]) << step << " layer " << i;
-      }
-    }
+    expect_layers_equal_a_fresh_build(step, &t.surfBuildProgressStitch);
   }
 }
 
