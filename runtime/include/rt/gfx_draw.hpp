@@ -2,6 +2,7 @@
 // Drawing state (colour, alpha, blending, colour-write mask, filtering,
 // shaders) and the shape primitives. Coordinates are those of the current
 // target: room coordinates during a view pass, pixels otherwise.
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -85,6 +86,15 @@ void draw_line(double x1, double y1, double x2, double y2);
 void draw_line_colour(double x1, double y1, double x2, double y2, Colour c1, Colour c2);
 void draw_line_width(double x1, double y1, double x2, double y2, double w);
 void draw_line_width_colour(double x1, double y1, double x2, double y2, double w, Colour c1, Colour c2);
+// One segment of draw_line_width_colour_batch.
+struct LineSegment {
+  double x1, y1, x2, y2;
+  Colour colour;
+};
+// The segments in order, each as draw_line_width_colour(x1, y1, x2, y2, w,
+// colour, colour) would draw it, in one call. The draw recorder lists them as
+// those calls.
+void draw_line_width_colour_batch(const LineSegment* segments, std::size_t count, double w);
 void draw_rectangle(double x1, double y1, double x2, double y2, bool outline);
 // Corner colours: c1 top-left, c2 top-right, c3 bottom-right, c4 bottom-left.
 void draw_rectangle_colour(double x1, double y1, double x2, double y2, Colour c1, Colour c2, Colour c3,
