@@ -18,6 +18,7 @@
 #include "build/tab/colour_list/colour_list.hpp"
 #include "build/tab/colour_list/marking.hpp"
 #include "build/tab/colour_list/model.hpp"
+#include "build/tab/frame_input.hpp"
 #include "build/tab/input.hpp"
 #include "build/tab/main_control_build.hpp"
 #include "build/tab/inspect/draw.hpp"
@@ -189,11 +190,13 @@ BENCHMARK(BM_InspectWindow)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 // The whole frame as the program draws it, views 0, 1 and 2 through the tab's
 // controller, the inspect window open over the work area; view 3 stands for
-// all three. The colour list shows all colours or the block's.
+// all three. The colour list shows all colours or the block's. drawHidden 1
+// also draws the layers under the window's cells (the frame is the same).
 void BM_InspectFrame(benchmark::State& state) {
   Scene& sc = scene();
   tavrin::Controller& c = *sc.control;
   sc.tab().buildToggleAllLocalColors = state.range(1) == 1;
+  tavrin::build_tab_control().drawHiddenLayers = state.range(2) == 1;
   tavrin::program().cursorInWindow = 1;
   const int view = static_cast<int>(state.range(0));
   auto call = [&](int v) {
@@ -214,10 +217,11 @@ void BM_InspectFrame(benchmark::State& state) {
       call(view);
     }
   }
+  tavrin::build_tab_control().drawHiddenLayers = false;
 }
 BENCHMARK(BM_InspectFrame)
-    ->ArgNames({"view", "blockColours"})
-    ->ArgsProduct({{3, 0, 1, 2}, {0, 1}})
+    ->ArgNames({"view", "blockColours", "drawHidden"})
+    ->ArgsProduct({{3, 0, 1, 2}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -19,6 +19,7 @@
 #include "rt/files.hpp"
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_frame.hpp"
+#include "rt/gfx_recorder.hpp"
 #include "rt/gfx_surface.hpp"
 #include "rt/gfx_view.hpp"
 #include "rt/loop.hpp"
@@ -173,6 +174,50 @@ void BM_DrawSegments(benchmark::State& state) {
   state.counters["visible"] = static_cast<double>(sc.visibleCount);
 }
 BENCHMARK(BM_DrawSegments)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The visible segments' lines of BM_DrawSegments, drawn by the runtime alone:
+// batched 0 one call per line, 1 one batch; captured 0 into a surface, 1 into
+// the application surface inside a frame capture (as the program draws; the
+// clear's colour changes, so every frame is drawn).
+void BM_LineCalls(benchmark::State& state) {
+  Scene& sc = scene();
+  tavrin::BuildTab& t = sc.control->build[0];
+  use_segments(t, sc.visible);
+  rt::gfx::recorder_set_enabled(true);
+  rt::gfx::recorder_clear();
+  const rt::Surface probe = rt::surface_create(1920, 1080);
+  rt::surface_set_target(probe);
+  tavrin::build_draw_back_stitch_segments(*sc.control, 0, 0, 8, 2, -1, 1);
+  rt::surface_reset_target();
+  rt::surface_free(probe);
+  std::vector<rt::LineSegment> lines;
+  for (const auto& d : rt::gfx::recorder_calls())
+    if (d.name == "draw_line_width_colour")
+      lines.push_back({d.args[0], d.args[1], d.args[2], d.args[3], rt::Colour(static_cast<uint32_t>(d.args[5]))});
+  rt::gfx::recorder_set_enabled(false);
+  const bool batched = state.range(0) == 1, captured = state.range(1) == 1;
+  const rt::Surface target = rt::surface_create(1920, 1080);
+  if (captured) rt::gfx::application_surface_fit(1920, 1080);
+  uint32_t shade = 0;
+  for (auto _ : state) {
+    if (captured) rt::gfx::frame_capture_begin();
+    if (!captured) rt::surface_set_target(target);
+    rt::draw_clear(rt::Colour(0x404040 + (++shade & 1)));
+    if (batched) {
+      rt::draw_line_width_colour_batch(lines.data(), lines.size(), 2);
+    } else {
+      for (const rt::LineSegment& g : lines) rt::draw_line_width_colour(g.x1, g.y1, g.x2, g.y2, 2, g.colour, g.colour);
+    }
+    if (!captured) rt::surface_reset_target();
+    if (captured) rt::gfx::frame_capture_end();
+  }
+  rt::surface_free(target);
+  state.counters["lines"] = static_cast<double>(lines.size());
+}
+BENCHMARK(BM_LineCalls)
+    ->ArgNames({"batched", "captured"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_HitTest(benchmark::State& state) {
   Scene& sc = scene();

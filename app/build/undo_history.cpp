@@ -8,6 +8,7 @@
 #include "build/cell_queries.hpp"
 #include "build/project_pending.hpp"
 #include "build/ui_router_pending.hpp"
+#include "build/view/layer_surface.hpp"
 #include "rt/debug.hpp"
 #include "rt/error.hpp"
 
@@ -121,9 +122,11 @@ void build_undo_redo_changes(Controller& c, bool redo) {
     t.buffBuildSearchedStitch = searched.release();
   }
   t.undoRedoIndex = index;
-  t.surfBuildCompletedStitch.reset();
-  t.surfBuildSearchedStitch.reset();
-  t.surfBuildSymbolsStitch.reset();
+  // The three mark layers are rebuilt from the restored marks; their
+  // surfaces go to the spares so the rebuild paints over them.
+  retire_layer_surface(t, t.surfBuildCompletedStitch);
+  retire_layer_surface(t, t.surfBuildSearchedStitch);
+  retire_layer_surface(t, t.surfBuildSymbolsStitch);
   build_calculate_progress(c);
   build_calculate_prior_searched_stitches(c);
 }

@@ -48,6 +48,10 @@ Pass build_rulers_tab_keys(Controller& c, BuildInput& in);
 // The command gate, the work-area keys, the inspect window or the toolbar
 // keys and wheel zoom, the pane divider.
 Pass build_command_stage(Controller& c, BuildInput& in);
+// Whether this call's command stage will draw the inspect window: it is open,
+// no F1 or F2 ends the call, the gate is open and no work-area key (V, Enter,
+// Ctrl+Z) takes the call.
+bool build_inspect_window_due(Controller& c, const BuildInput& in);
 
 // The symbol of padded cell (x, y); -1 outside the chart or its table.
 int build_cell_symbol(const BuildTab& t, int x, int y);

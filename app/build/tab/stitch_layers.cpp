@@ -1,15 +1,20 @@
 // The stitch view's layer stack and ten-stitch grid. A missing layer draws
 // none of them and asks for the rebuild; the grid is drawn regardless.
 #include <algorithm>
+#include <optional>
 
 #include "build/build_state.hpp"
+#include "build/tab/frame_input.hpp"
+#include "build/tab/inspect/inspect_window.hpp"
 #include "build/tab/sections.hpp"
 #include "build/ui_router_pending.hpp"
 #include "build/view/segments.hpp"
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_sprite.hpp"
 #include "rt/gfx_surface.hpp"
+#include "lib/views.hpp"
 #include "shell/controller.hpp"
+#include "ui/view_ids.hpp"
 
 namespace tavrin {
 
@@ -24,7 +29,9 @@ bool layers_present(const BuildTab& t) {
          rt::surface_exists(t.surfBuildSymbolsStitch);
 }
 
-void draw_layers(Controller& c, const BuildTab& t, const BuildInput& in) {
+// The layer stack; with a cull rectangle, only the back stitches near it
+// are drawn (the caller has clipped the drawing to it).
+void draw_layers(Controller& c, const BuildTab& t, const BuildInput& in, ClipRect cull = {}) {
   const double ox = t.buildMainStitchTopLeftX, oy = t.buildMainStitchTopLeftY, cs = t.buildCellSize;
   const double scale = cs == 32 ? 2 : 1;
   rt::draw_surface_ext(t.surfBuildWhiteBackgroundStitch, ox, oy, scale, scale, 0, rt::c_white, 1);
@@ -38,7 +45,26 @@ void draw_layers(Controller& c, const BuildTab& t, const BuildInput& in) {
     rt::draw_surface_ext(t.surfBuildSymbolsStitch, ox, oy, scale, scale, 0, rt::c_white, 1);
   if (t.buildToggleDisplayBackStitches)
     build_draw_back_stitch_segments(c, ox + t.buildPadLeft * cs, oy + t.buildPadTop * cs, cs, std::max(1.0, cs * 0.25),
-                                    -1, 1);
+                                    -1, 1, cull);
+}
+
+// The layer stack around a rectangle that the inspect window will paint
+// opaque later in this call: the four bands of view 1 around it, each
+// clipped, so the hidden pixels are never drawn and the rest are the same.
+void draw_layers_around(Controller& c, const BuildTab& t, const BuildInput& in, const InspectCover& hole) {
+  const double vx = view_get(0, kViewWorkArea), vy = view_get(1, kViewWorkArea);
+  const double vr = vx + view_get(2, kViewWorkArea), vb = vy + view_get(3, kViewWorkArea);
+  const double grow = std::max(1.0, t.buildCellSize * 0.25) + 1;
+  const ClipRect bands[] = {{vx, vy, vr, hole.top},
+                            {vx, hole.bottom, vr, vb},
+                            {vx, hole.top, hole.left, hole.bottom},
+                            {hole.right, hole.top, vr, hole.bottom}};
+  for (const ClipRect& b : bands) {
+    if (b.right <= b.left || b.bottom <= b.top) continue;
+    rt::draw_clip_push(b.left, b.top, b.right, b.bottom);
+    draw_layers(c, t, in, {b.left - grow, b.top - grow, b.right + grow, b.bottom + grow, false});
+    rt::draw_clip_pop();
+  }
 }
 
 void draw_grid(const BuildTab& t, const BuildInput& in, double alpha) {
@@ -66,7 +92,14 @@ void draw_grid(const BuildTab& t, const BuildInput& in, double alpha) {
 void build_stitch_layers(Controller& c, BuildInput& in) {
   const int tab = c.projectState.tabIndex;
   if (layers_present(c.build[tab])) {
-    draw_layers(c, c.build[tab], in);
+    const BuildTab& t = c.build[tab];
+    const std::optional<InspectCover> hole = !build_tab_control().drawHiddenLayers && build_inspect_window_due(c, in)
+                                                 ? build_inspect_window_cover(t)
+                                                 : std::nullopt;
+    if (hole)
+      draw_layers_around(c, t, in, *hole);
+    else
+      draw_layers(c, t, in);
   } else {
     c.imageState.loadTypeIndex = kRebuildMissingLayers;
     build_cell_size_step(c);

@@ -22,9 +22,12 @@ struct BackStitchHit {
   bool ownStart = true, ownEnd = true;
 };
 
-// A clip rectangle in drawing pixels, in force when right > left.
+// A clip rectangle in drawing pixels, in force when right > left. With cut
+// false the drawing only skips the segments wholly outside it (the pixels
+// are left to the runtime's clip).
 struct ClipRect {
   double left = 0, top = 0, right = 0, bottom = 0;
+  bool cut = true;
   bool active() const;
 };
 

@@ -1,5 +1,6 @@
 // Drawing the back-stitch segments and the hover highlight.
 #include <algorithm>
+#include <vector>
 
 #include "build/build_state.hpp"
 #include "build/view/segment_clip.hpp"
@@ -20,9 +21,9 @@ void build_draw_back_stitch_segments(Controller& c, double originX, double origi
   const int64_t n = BackStitchIndex::usable_count(list, t.buildBackStitchSegmentCount);
   if (n == 0) return;
   const double unit = cellSize * 0.5, radius = lineWidth * 0.5;
-  const bool drawEnds = rt::ge(lineWidth, 3), useRect = clip.active();
+  const bool drawEnds = rt::ge(lineWidth, 3), useRect = clip.active() && clip.cut;
   double left = clip.left, top = clip.top, right = clip.right, bottom = clip.bottom;
-  if (!useRect) {
+  if (!clip.active()) {
     const double vx = view_get(0, kViewWorkArea), vy = view_get(1, kViewWorkArea);
     left = vx - lineWidth;
     top = vy - lineWidth;
@@ -30,6 +31,10 @@ void build_draw_back_stitch_segments(Controller& c, double originX, double origi
     bottom = vy + view_get(3, kViewWorkArea) + lineWidth;
   }
   rt::draw_set_alpha(alpha);
+  // Without end discs the lines go to the runtime in one call, in order (the
+  // list's room is kept from call to call).
+  static std::vector<rt::LineSegment> batch;
+  batch.clear();
   auto draw_one = [&](int64_t i) {
     const BackStitchRecord r = BackStitchIndex::record(list, i);
     double x1 = originX + r.x1 * unit, y1 = originY + r.y1 * unit;
@@ -51,11 +56,13 @@ void build_draw_back_stitch_segments(Controller& c, double originX, double origi
       y1 = ay;
     }
     const rt::Colour colour(rt::eq(colorOverride, -1) ? r.colour : static_cast<uint32_t>(colorOverride));
-    rt::draw_line_width_colour(x1, y1, x2, y2, lineWidth, colour, colour);
-    if (drawEnds) {
-      if (!startCut) rt::draw_circle_colour(x1, y1, radius, colour, colour, false);
-      if (!endCut) rt::draw_circle_colour(x2, y2, radius, colour, colour, false);
+    if (!drawEnds) {
+      batch.push_back({x1, y1, x2, y2, colour});
+      return;
     }
+    rt::draw_line_width_colour(x1, y1, x2, y2, lineWidth, colour, colour);
+    if (!startCut) rt::draw_circle_colour(x1, y1, radius, colour, colour, false);
+    if (!endCut) rt::draw_circle_colour(x2, y2, radius, colour, colour, false);
   };
   if (unit > 0) {
     // Only the records near the rectangle, in record order.
@@ -66,6 +73,7 @@ void build_draw_back_stitch_segments(Controller& c, double originX, double origi
   } else {
     for (int64_t i = 0; i < n; ++i) draw_one(i);
   }
+  rt::draw_line_width_colour_batch(batch.data(), batch.size(), lineWidth);
   rt::draw_set_alpha(1);
 }
 

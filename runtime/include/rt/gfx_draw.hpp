@@ -2,6 +2,7 @@
 // Drawing state (colour, alpha, blending, colour-write mask, filtering,
 // shaders) and the shape primitives. Coordinates are those of the current
 // target: room coordinates during a view pass, pixels otherwise.
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -53,6 +54,13 @@ void gpu_set_colorwriteenable(bool red, bool green, bool blue, bool alpha);
 // rotated; off: nearest pixel.
 void gpu_set_texfilter(bool linear);
 bool gpu_get_texfilter();
+// Narrows the current target's clip to the pixels whose centres lie inside
+// (x1, y1)-(x2, y2) in draw coordinates (the bounding box when the target is
+// turned) until the matching draw_clip_pop. Pushes nest; the clip holds for
+// the target that was current at the push, and a pass or target change
+// starts afresh.
+void draw_clip_push(double x1, double y1, double x2, double y2);
+void draw_clip_pop();
 
 // Shaders are named CPU effects: a function applied to every source pixel
 // (straight-alpha R, G, B, A in 0-1) before it is blended.
@@ -78,6 +86,15 @@ void draw_line(double x1, double y1, double x2, double y2);
 void draw_line_colour(double x1, double y1, double x2, double y2, Colour c1, Colour c2);
 void draw_line_width(double x1, double y1, double x2, double y2, double w);
 void draw_line_width_colour(double x1, double y1, double x2, double y2, double w, Colour c1, Colour c2);
+// One segment of draw_line_width_colour_batch.
+struct LineSegment {
+  double x1, y1, x2, y2;
+  Colour colour;
+};
+// The segments in order, each as draw_line_width_colour(x1, y1, x2, y2, w,
+// colour, colour) would draw it, in one call. The draw recorder lists them as
+// those calls.
+void draw_line_width_colour_batch(const LineSegment* segments, std::size_t count, double w);
 void draw_rectangle(double x1, double y1, double x2, double y2, bool outline);
 // Corner colours: c1 top-left, c2 top-right, c3 bottom-right, c4 bottom-left.
 void draw_rectangle_colour(double x1, double y1, double x2, double y2, Colour c1, Colour c2, Colour c3,

@@ -104,21 +104,29 @@ uint64_t surface_version(Surface s) {
 
 void bump_version(SurfaceRec& r) { r.version = ++state().next_version; }
 
+void record_call(const char* name, const double* args, std::size_t count, const std::string& text) {
+  auto& st = state();
+  DrawCall c;
+  c.name = name;
+  c.args.assign(args, args + count);
+  c.text = text;
+  c.target = current_target().surface;
+  c.blend = st.blend.mode;
+  c.alpha = st.alpha;
+  c.view = st.pass_view;
+  st.calls.push_back(std::move(c));
+}
+
 void draw_call(const char* name, std::initializer_list<double> args, const std::string& text, uint64_t source,
                std::function<void()> draw, Surface reads, bool uses_state) {
+  draw_call_args(name, args.begin(), args.size(), text, source, std::move(draw), reads, uses_state);
+}
+
+void draw_call_args(const char* name, const double* args, std::size_t count, const std::string& text, uint64_t source,
+                    std::function<void()> draw, Surface reads, bool uses_state, bool record) {
   auto& st = state();
   FrameCapture& fc = st.capture;
-  if (st.recording) {
-    DrawCall c;
-    c.name = name;
-    c.args.assign(args.begin(), args.end());
-    c.text = text;
-    c.target = current_target().surface;
-    c.blend = st.blend.mode;
-    c.alpha = st.alpha;
-    c.view = st.pass_view;
-    st.calls.push_back(std::move(c));
-  }
+  if (st.recording && record) record_call(name, args, count, text);
   // A picture drawn from itself cannot be compared with the next frame's.
   if (reads == application_surface) {
     touch_read(reads);
@@ -126,7 +134,7 @@ void draw_call(const char* name, std::initializer_list<double> args, const std::
   }
   const Surface target = current_target().surface;
   if (fc.active && target == application_surface) {
-    DrawKey key{name, std::vector<double>(args), text, current_state(), source};
+    DrawKey key{name, std::vector<double>(args, args + count), text, current_state(), source};
     if (!uses_state) {
       DrawState only;
       only.target = key.with.target;

@@ -182,6 +182,7 @@ struct State {
   int view_current = 0;
   Target base;  // where drawing goes when the target stack is empty
   std::vector<Target> stack;
+  std::vector<Clip> clips_saved;  // the clips draw_clip_push narrowed, innermost last
 
   Colour colour{0xFFFFFF};
   double alpha = 1;
@@ -295,6 +296,12 @@ Affine placement(double x, double y, double ox, double oy, double xscale, double
 // not tell its frame apart.
 void draw_call(const char* name, std::initializer_list<double> args, const std::string& text, uint64_t source,
                std::function<void()> draw, Surface reads = Surface(), bool uses_state = true);
+// The same with the arguments in an array; `record` false leaves the call out
+// of the draw recorder (a caller that records its own pieces).
+void draw_call_args(const char* name, const double* args, std::size_t count, const std::string& text, uint64_t source,
+                    std::function<void()> draw, Surface reads, bool uses_state, bool record = true);
+// Adds a call to the draw recorder, as draw_call does.
+void record_call(const char* name, const double* args, std::size_t count, const std::string& text);
 inline double num(Colour c) { return static_cast<double>(c.bgr); }
 
 // Before the pixels of s are read other than by a drawing call.

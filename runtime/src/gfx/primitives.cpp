@@ -532,6 +532,28 @@ void draw_line_width_colour(double x1, double y1, double x2, double y2, double w
   draw_call("draw_line_width_colour", {x1, y1, x2, y2, w, num(c1), num(c2)}, {}, 0,
             [=] { line(x1, y1, x2, y2, w, c1, c2); });
 }
+void draw_line_width_colour_batch(const LineSegment* segments, std::size_t count, double w) {
+  if (count == 0) return;
+  if (state().recording)
+    for (std::size_t i = 0; i < count; ++i) {
+      const LineSegment& g = segments[i];
+      const double one[] = {g.x1, g.y1, g.x2, g.y2, w, num(g.colour), num(g.colour)};
+      record_call("draw_line_width_colour", one, std::size(one), {});
+    }
+  // The arguments tell one frame's batch from the next's.
+  std::vector<double> args;
+  args.reserve(5 * count + 1);
+  args.push_back(w);
+  for (std::size_t i = 0; i < count; ++i) {
+    const LineSegment& g = segments[i];
+    args.insert(args.end(), {g.x1, g.y1, g.x2, g.y2, num(g.colour)});
+  }
+  auto draw = [list = std::vector<LineSegment>(segments, segments + count), w] {
+    for (const LineSegment& g : list) line(g.x1, g.y1, g.x2, g.y2, w, g.colour, g.colour);
+  };
+  draw_call_args("draw_line_width_colour_batch", args.data(), args.size(), {}, 0, std::move(draw), Surface(), true,
+                 false);
+}
 
 void draw_rectangle(double x1, double y1, double x2, double y2, bool outline) {
   draw_call("draw_rectangle", {x1, y1, x2, y2, double(outline)}, {}, 0, [=] {

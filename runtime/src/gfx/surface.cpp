@@ -78,6 +78,7 @@ bool current_canvas(Canvas& out) {
 void reset_targets() {
   auto& st = state();
   st.stack.clear();
+  st.clips_saved.clear();
   st.base = whole_surface(application_surface);
   st.in_pass = false;
   st.pass_view = -1;
@@ -157,6 +158,32 @@ bool surface_reset_target() {
 }
 
 Surface surface_get_target() { return current_target().surface; }
+
+void draw_clip_push(double x1, double y1, double x2, double y2) {
+  auto& st = state();
+  Target& t = st.stack.empty() ? st.base : st.stack.back();
+  st.clips_saved.push_back(t.clip);
+  // The rectangle's corners in target pixels; a pixel is kept when its
+  // centre lies inside, so rectangles sharing an edge split the pixels.
+  double xs[4], ys[4];
+  t.m.apply(x1, y1, xs[0], ys[0]);
+  t.m.apply(x2, y1, xs[1], ys[1]);
+  t.m.apply(x1, y2, xs[2], ys[2]);
+  t.m.apply(x2, y2, xs[3], ys[3]);
+  auto edge = [](double v) { return to_int(std::ceil(std::clamp(v, -1e9, 1e9) - 0.5)); };
+  const Clip r{edge(*std::min_element(xs, xs + 4)), edge(*std::min_element(ys, ys + 4)),
+               edge(*std::max_element(xs, xs + 4)), edge(*std::max_element(ys, ys + 4))};
+  t.clip = t.clip.intersect(r);
+  if (t.clip.empty()) t.clip = {t.clip.x0, t.clip.y0, t.clip.x0, t.clip.y0};
+}
+
+void draw_clip_pop() {
+  auto& st = state();
+  if (st.clips_saved.empty()) return;
+  Target& t = st.stack.empty() ? st.base : st.stack.back();
+  t.clip = st.clips_saved.back();
+  st.clips_saved.pop_back();
+}
 
 uint32_t surface_getpixel_ext(Surface s, double x, double y) {
   touch_read(s);

@@ -21,6 +21,21 @@ class Gfx : public ::testing::Test {
   }
 };
 
+// A new camera on (x, y, w, h) of the room shown by view v, visible, in the
+// port (px, py, pw, ph).
+inline rt::Camera show_view(int v, double x, double y, double w, double h, int px, int py, int pw, int ph) {
+  const rt::Camera cam = rt::camera_create();
+  rt::camera_set_view_pos(cam, x, y);
+  rt::camera_set_view_size(cam, w, h);
+  rt::view_set_camera(v, cam);
+  rt::view_set_visible(v, true);
+  rt::view_set_xport(v, px);
+  rt::view_set_yport(v, py);
+  rt::view_set_wport(v, pw);
+  rt::view_set_hport(v, ph);
+  return cam;
+}
+
 // One string per row: '#' where the pixel has any alpha, '.' elsewhere.
 inline std::vector<std::string> mask(rt::Surface s) {
   std::vector<std::string> rows;

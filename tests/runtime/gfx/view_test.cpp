@@ -10,16 +10,8 @@ class Views : public Gfx {
   void SetUp() override {
     Gfx::SetUp();
     gfx::application_surface_fit(40, 30);
-    cam = camera_create();
     // View 0 shows the room rectangle (100, 100, 40, 20) in the port (10, 5, 20, 10): half size.
-    camera_set_view_pos(cam, 100, 100);
-    camera_set_view_size(cam, 40, 20);
-    view_set_camera(0, cam);
-    view_set_visible(0, true);
-    view_set_xport(0, 10);
-    view_set_yport(0, 5);
-    view_set_wport(0, 20);
-    view_set_hport(0, 10);
+    cam = show_view(0, 100, 100, 40, 20, 10, 5, 20, 10);
   }
   Camera cam;
 };

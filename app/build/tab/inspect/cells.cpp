@@ -1,11 +1,13 @@
 // The inspect window's cells: fabric, whole stitch or quarters, completed
 // and searched looks, symbols.
+#include <algorithm>
 #include <cmath>
 
 #include "build/build_state.hpp"
 #include "build/cell_queries.hpp"
 #include "build/tab/inspect/art.hpp"
 #include "build/tab/inspect/draw.hpp"
+#include "build/tab/inspect/inspect_window.hpp"
 #include "build/view/cell_painter.hpp"
 #include "export/symbols.hpp"
 #include "rt/gfx_sprite.hpp"
@@ -87,6 +89,26 @@ void inspect_draw_cells(const BuildTab& t, const InspectLayout& l, double search
       rt::draw_sprite_ext(a.large, sym, std::floor(l.x + l.symbolOffsetX + c * l.pitch),
                           std::floor(l.y + l.symbolOffsetY + r * l.pitch), l.scale, l.scale, 0, kWhite, 1);
     }
+}
+
+std::optional<InspectCover> inspect_cells_cover(const BuildTab& t, const InspectLayout& l) {
+  const rt::Sprite block = rt::sprite_find(kBlockCellSprite);
+  if (rt::sprite_get_xoffset(block) != 0 || rt::sprite_get_yoffset(block) != 0) return std::nullopt;
+  int cols = l.blockCols, rows = l.blockRows;
+  if (t.buildToggleDisplayBlockMainStitches) {
+    // Only cells inside the chart get their block sprite.
+    const int ox = static_cast<int>(t.buildRecTopLeftXArray), oy = static_cast<int>(t.buildRecTopLeftYArray);
+    if (!chart_tables_complete(t) || ox < 0 || oy < 0) return std::nullopt;
+    cols = std::min(cols, t.buildMainStitchWidth - ox);
+    rows = std::min(rows, t.buildMainStitchHeight - oy);
+  }
+  // Each cell starts with an opaque block sprite (frame 0 or 2, alpha 1) of
+  // pitch plus bleed; the filtered sprite's outer texel may blend with
+  // what is under it, so the cover keeps clear of it.
+  const double inset = std::ceil(l.cellSpriteScale) + 1;
+  const InspectCover cover{l.cell_x(0) + inset, l.cell_y(0) + inset, l.cell_x(cols) - inset, l.cell_y(rows) - inset};
+  if (cols < 1 || rows < 1 || cover.right <= cover.left || cover.bottom <= cover.top) return std::nullopt;
+  return cover;
 }
 
 }  // namespace tavrin

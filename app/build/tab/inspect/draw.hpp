@@ -3,7 +3,9 @@
 // them each frame: cells, grid and back stitches, side panel, pointer (which
 // runs the marking), coordinate labels.
 #include <array>
+#include <optional>
 
+#include "build/tab/inspect/inspect_window.hpp"
 #include "build/tab/inspect/layout.hpp"
 
 namespace tavrin {
@@ -23,6 +25,9 @@ struct InspectHover {
 };
 
 void inspect_draw_cells(const BuildTab& t, const InspectLayout& l, double searchedAlpha);
+// The rectangle inspect_draw_cells paints opaque over whatever lies under it:
+// none when the cells leave gaps (outside the chart, tables missing).
+std::optional<InspectCover> inspect_cells_cover(const BuildTab& t, const InspectLayout& l);
 void inspect_draw_grid(Controller& c, BuildTab& t, InspectLayout& l, const BuildInput& in);
 void inspect_panel(Controller& c, BuildTab& t, const InspectLayout& l, BuildInput& in);
 void inspect_pointer(Controller& c, BuildTab& t, const InspectLayout& l, BuildInput& in);

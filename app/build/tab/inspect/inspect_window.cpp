@@ -9,8 +9,10 @@
 #include "build/tab/inspect/draw.hpp"
 #include "build/undo_history.hpp"
 #include "dialogs/message_box.hpp"
+#include "image/tab/art.hpp"
 #include "lib/views.hpp"
 #include "rt/gfx_draw.hpp"
+#include "rt/gfx_text.hpp"
 #include "rt/instance.hpp"
 #include "shell/colour_schemes.hpp"
 #include "shell/controller.hpp"
@@ -50,6 +52,17 @@ void build_inspect_window(Controller& c, BuildInput& in) {
     t.buildInspectStrokeChanged = false;
     build_add_buffer_to_undo_redo_list(c);
   }
+}
+
+std::optional<InspectCover> build_inspect_window_cover(const BuildTab& t) {
+  // Measured in the font the window is drawn in (the rulers step sets it).
+  const rt::Font current = rt::draw_get_font();
+  rt::draw_set_font(rt::font_find(kUiFont));
+  const InspectMetrics m = inspect_measure(t);
+  rt::draw_set_font(current);
+  InspectLayout l = inspect_layout(m);
+  inspect_grid_edges(l, t);
+  return inspect_cells_cover(t, l);
 }
 
 }  // namespace tavrin

@@ -3,11 +3,22 @@
 // area, with its side panel, drag selection and per-cell marking. Run by the
 // work area's command stage (view 1) while the tab's buildDisplayBlock is set;
 // it clears the snapshot's mouse values while a dialog is open.
+#include <optional>
+
 namespace tavrin {
 
 struct Controller;
 struct BuildInput;
+struct BuildTab;
 
 void build_inspect_window(Controller& c, BuildInput& in);
+
+// A rectangle in work-area coordinates.
+struct InspectCover {
+  double left = 0, top = 0, right = 0, bottom = 0;
+};
+// What this frame's window will paint opaque, from the tab's block and view
+// 1 as they stand; none when its cells leave gaps.
+std::optional<InspectCover> build_inspect_window_cover(const BuildTab& t);
 
 }  // namespace tavrin

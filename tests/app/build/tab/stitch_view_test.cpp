@@ -302,3 +302,78 @@ TEST_F(BuildStitchView, F1WinsOverF2AndEndsThePass) {
   // The command stage did not run in the ended pass: V is still unused.
   EXPECT_EQ(tab().buildViewTypeIndex, 0);
 }
+
+// With the inspect window open the layers are drawn only around what its
+// cells will cover: every pixel of the frame equals the frame that draws all
+// layers first, at each cell size and view type, with back stitches crossing
+// the covered edges, and for blocks whose cells leave gaps (nothing skipped).
+TEST_F(BuildStitchView, LayersSkippedUnderTheInspectWindowLeaveEveryPixel) {
+  struct Case {
+    double cell, val;
+    int blockX, blockY;
+    bool stitches;
+    int viewType;
+    bool covered;  // whether a rectangle is left out
+  };
+  const Case cases[] = {
+      {16, 4, 10, 10, true, 0, true},  {16, 4, 10, 10, true, 1, true},  {8, 3, 20, 10, true, 0, true},
+      {32, 5, 10, 10, true, 1, true},  {16, 4, 35, 25, true, 0, true},  {16, 4, 10, 10, false, 0, true},
+      {16, 4, -1, -1, true, 0, false}, {16, 4, 35, 25, false, 0, true},
+  };
+  // Long diagonals and edges over the whole chart, short ones near the block.
+  std::vector<int32_t> recs;
+  for (int k = 0; k < 40; ++k) {
+    const int32_t a = 2 * k, b = 2 * (k % 26);
+    for (const std::array<int32_t, 4> s :
+         {std::array<int32_t, 4>{a, 0, 0, a}, {0, b, 72, b}, {a, 0, a, 52}, {a, b, a + 1, b + 2}})
+      for (int32_t v : s) recs.push_back(v);
+    recs.push_back(static_cast<int32_t>(k % 2 ? buildtest::kB : buildtest::kC));
+  }
+  const rt::Buffer segs = rt::buffer_create(static_cast<int64_t>(4 * recs.size()), rt::buffer_fixed, 1);
+  std::memcpy(rt::buffer_get_address(segs), recs.data(), 4 * recs.size());
+  tab().buffBuildBackStitchSegments = segs;
+  tab().buildBackStitchSegmentCount = static_cast<double>(recs.size() / 5);
+  control.ui[0].toggleGrid = true;
+  auto window = [] {
+    const rt::SurfacePixels p = rt::gfx::window_pixels();
+    return std::vector<uint8_t>(p.data, p.data + p.size_bytes());
+  };
+  auto layer_calls = [&] {
+    size_t n = 0;
+    for (const auto& d : drawn("draw_surface_ext"))
+      n += static_cast<int32_t>(d.args[0]) == tab().surfBuildCompletedStitch.get().id;
+    return n;
+  };
+  for (const Case& k : cases) {
+    const std::string at = "cell " + std::to_string(k.cell) + " block " + std::to_string(k.blockX) + "," +
+                           std::to_string(k.blockY) + " stitches " + std::to_string(k.stitches) + " view " +
+                           std::to_string(k.viewType);
+    BuildTab& t = tab();
+    t.buildDisplayBlock = false;
+    build_clear_all_surfaces(control, 0);
+    place_chart(k.cell, k.val);
+    t.buildViewTypeIndex = k.viewType;
+    t.buildRecTopLeftXArray = t.buildLastRecTopLeftXArray = k.blockX;
+    t.buildRecTopLeftYArray = t.buildLastRecTopLeftYArray = k.blockY;
+    t.buildToggleDisplayBlockMainStitches = k.stitches;
+    t.buildDisplayBlock = true;
+    move(700, 380);  // over the window's cells
+    for (int i = 0; i < 12; ++i) frame();  // layers built, fades settled
+    std::vector<uint8_t> frames[2];
+    size_t calls[2];
+    for (bool skip : {false, true}) {
+      build_tab_control().drawHiddenLayers = !skip;
+      rt::surface_set_target(rt::application_surface);
+      rt::draw_clear(rt::Colour(0xFF00FF));
+      rt::surface_reset_target();
+      frame();
+      frames[skip] = window();
+      calls[skip] = layer_calls();
+    }
+    build_tab_control().drawHiddenLayers = false;
+    ASSERT_FALSE(frames[0].empty()) << at;
+    EXPECT_TRUE(frames[0] == frames[1]) << at;
+    EXPECT_EQ(calls[0], 1u) << at;
+    EXPECT_EQ(calls[1] > 1, k.covered) << at;
+  }
+}

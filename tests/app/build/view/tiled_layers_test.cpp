@@ -7,6 +7,8 @@
 #include "build/view/cell_painter.hpp"
 #include "build/project_pending.hpp"
 #include "build/release.hpp"
+#include "build/ui_router_pending.hpp"
+#include "build/undo_history.hpp"
 #include "build/view/layers.hpp"
 #include "view_fixture.hpp"
 
@@ -73,6 +75,24 @@ class TiledLayers : public BuildViewTest {
     for (Owned<rt::Surface>* s : seven()) out.push_back(rt::surface_exists(*s) ? raw(*s) : std::vector<uint32_t>{});
     return out;
   }
+  // The layers now made (on their spares) against a build on fresh surfaces,
+  // but for `stale`, which the fresh build is not compared on.
+  void expect_layers_equal_a_fresh_build(const std::string& at, const Owned<rt::Surface>* stale = nullptr) {
+    const auto reused = seven_pixels();
+    const std::vector<Owned<rt::Surface>*> layers = seven();
+    std::vector<rt::Surface> old;
+    for (Owned<rt::Surface>* s : layers) old.push_back(*s);
+    build_clear_all_surfaces(control, control.projectState.tabIndex);
+    for (rt::Surface s : old) EXPECT_FALSE(rt::surface_exists(s)) << at;
+    build_rebuild_missing_layers(control);
+    const auto fresh = seven_pixels();
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+      EXPECT_FALSE(fresh[i].empty()) << at << " layer " << i;
+      if (layers[i] != stale) {
+        EXPECT_TRUE(reused[i] == fresh[i]) << at << " layer " << i;
+      }
+    }
+  }
   static std::vector<uint32_t> raw(rt::Surface s) {
     const rt::SurfacePixels p = rt::surface_pixels(s);
     std::vector<uint32_t> out(static_cast<std::size_t>(p.size_bytes() / 4));
@@ -108,15 +128,37 @@ TEST_F(TiledLayers, RebuildOverSparesEqualsAFreshBuild) {
     for (std::size_t i = 0; i < first.size(); ++i)
       EXPECT_EQ(seven()[i]->get(), first[i]) << at << " layer " << i << " not made on its spare";
     EXPECT_TRUE(t.spareLayerSurfaces.empty()) << at;
-    const auto reused = seven_pixels();
-    build_clear_all_surfaces(control, control.projectState.tabIndex);
-    for (rt::Surface s : first) EXPECT_FALSE(rt::surface_exists(s)) << at;
-    build_rebuild_missing_layers(control);
-    const auto fresh = seven_pixels();
-    for (std::size_t i = 0; i < fresh.size(); ++i) {
-      EXPECT_FALSE(fresh[i].empty()) << at << " layer " << i;
-      EXPECT_TRUE(reused[i] == fresh[i]) << at << " layer " << i;
+    expect_layers_equal_a_fresh_build(at);
+  }
+}
+
+// Undo and redo hand the three mark layers to the spares: the next rebuild
+// paints the restored marks over them, and the layers equal a fresh build.
+// The progress image is left as it was (it is remade on entering its view).
+TEST_F(TiledLayers, UndoAndRedoRebuildOverSparesAsAFreshBuild) {
+  every_kind_chart();
+  BuildTab& t = tab();
+  set_cell_size(8, 3);
+  t.buildDisplaySymbolsType = 1;
+  ASSERT_TRUE(build_push_undo_step(t));
+  for (int y = 0; y < t.buildMainStitchHeight; ++y)
+    for (int x = 0; x < t.buildMainStitchWidth; ++x) {
+      completed(x, y, (x + 2 * y) % 3 == 0);
+      searched(x, y, (x + y) % 4 == 1 ? 16 : 0);
     }
+  ASSERT_TRUE(build_push_undo_step(t));
+  build_rebuild_missing_layers(control);
+  for (bool redo : {false, true}) {
+    const std::string step = redo ? "redo" : "undo";
+    std::vector<rt::Surface> before;
+    for (Owned<rt::Surface>* s : seven()) before.push_back(*s);
+    build_undo_redo_changes(control, redo);
+    EXPECT_EQ(t.spareLayerSurfaces.size(), 3u) << step;
+    build_rebuild_missing_layers(control);
+    for (std::size_t i = 0; i < before.size(); ++i)
+      EXPECT_EQ(seven()[i]->get(), before[i]) << step << " layer " << i << " not made on its old surface";
+    EXPECT_TRUE(t.spareLayerSurfaces.empty()) << step;
+    expect_layers_equal_a_fresh_build(step, &t.surfBuildProgressStitch);
   }
 }
 
