@@ -1,9 +1,11 @@
 // The program's own windows that clicks open over a tab, one run each: My
 // Stash from the settings page, the Add Text dialog from its tool and the
-// Capture Chart wizard's options. Each is checked by region, relative to the
-// dialog's frame, for the parts it must show.
+// Capture Chart wizard's options; and the home screen's PDF page browser
+// over a chart the program exported. Each is checked by region for the parts
+// it must show.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -105,6 +107,74 @@ TEST(ProgramWindows, CaptureChartOptions) {
   }
   // Continue and Cancel.
   EXPECT_GT(o.light(250, 318, 400, 334), 100) << "no buttons";
+}
+
+// The picture of thread colours exported as a colour chart on pages, made
+// headless once: Export Chart, "Color" and "Page", then its Export Chart.
+const std::string& prepared_chart_pdf() {
+  static TempDir* dir = new TempDir;  // lives as long as the test program
+  static std::string made = [] {
+    const std::string area = dir->file("prep"), pdf = dir->file("blocks chart.pdf");
+    fs::create_directories(area);
+    fs::create_directories(fs::path(area) / "Files/Edit");
+    fs::copy_file(prepared_projects().blocks_image, fs::path(area) / "Files/Edit/blocks.tavr");
+    ProgramDriver d(area);
+    d.frames(30);
+    for (Spot s : {Spot{497, 86}, Spot{1260, 245}, Spot{1260, 306}}) click_at(d, s, 30);
+    d.answer_file(pdf);
+    click_at(d, {1212, 349});
+    EXPECT_TRUE(d.run_until([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; }, 1200)) << d.stderr_text();
+    d.frames(20);
+    EXPECT_EQ(d.quit(), 0);
+    return pdf;
+  }();
+  return made;
+}
+
+TEST(ProgramWindows, PdfPageBrowserFromTheHomeScreen) {
+  const std::string& pdf = prepared_chart_pdf();
+  TempDir dir;
+  const std::string area = area_with(dir, "");
+  // The file chooser answers with the PDF.
+  const std::string tools = dir.file("tools");
+  fs::create_directories(tools);
+  {
+    std::ofstream(dir.file("answer.txt")) << pdf << "\n";
+    std::ofstream chooser(tools + "/zenity");
+    chooser << "#!/bin/sh\ncat '" << dir.file("answer.txt") << "'\n";
+  }
+  fs::permissions(tools + "/zenity", fs::perms::owner_all);
+  TAVRIN_START_XVFB_SIZED(server, "1280x720x24");
+  WindowedProgram p(area, tools);
+  ASSERT_TRUE(p.wait_for_window()) << p.stderr_text();
+  p.point_at(1270, 710);
+  const WindowShot home = p.shot_when([](const WindowShot& s) { return look_of(s, 200, 30, 1260, 120).marked > 4000; });
+  // New Project, its first choice (Open File) and Continue.
+  for (Spot s : {kNewProject, Spot{586, 509}}) {
+    if (!p.click(static_cast<int>(s.x), static_cast<int>(s.y))) GTEST_SKIP() << "no XTest";
+    p.point_at(1270, 710);
+    p.shot_when([](const WindowShot&) { return true; }, 20);
+  }
+  // The first page, faded in: white paper in the middle of the work area.
+  const auto paper = [](const WindowShot& s) { return count_colour(s, 0xFFFFFF, 412, 126, 868, 720); };
+  const WindowShot shown = p.shot_when([&](const WindowShot& s) { return paper(s) > 200000; });
+  keep_shot(shown, "window-pdf-pages");
+  EXPECT_EQ(p.stop(), 0) << p.stderr_text();
+  EXPECT_GT(paper(shown), 200000) << "no page";
+  EXPECT_GT(look_of(shown, 460, 190, 820, 290).marked, 1500) << "the page holds no chart text";
+  // "Import PDF" on the top strip.
+  EXPECT_GT(count_light(shown, 20, 2, 190, 24), 150) << "no strip label";
+  // The control panel: the information button, the close box and, with
+  // pages there to browse, Previous, Next and "Import PDF Image" in full.
+  EXPECT_GT(look_of(shown, 1180, 122, 1212, 152).marked, 100) << "no information button";
+  EXPECT_GT(look_of(shown, 1252, 124, 1280, 150).marked, 30) << "no close box";
+  struct Label {
+    const char* text;
+    int x0, y0, x1, y1;
+  };
+  for (const Label& l : {Label{"Previous", 1195, 185, 1275, 207}, Label{"Next", 1220, 230, 1272, 250},
+                         Label{"Import PDF Image", 1128, 274, 1276, 294}})
+    EXPECT_GT(count_light(shown, l.x0, l.y0, l.x1, l.y1), 100) << "no " << l.text;
 }
 
 }  // namespace
