@@ -39,8 +39,10 @@ inline int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
 
 class WindowedProgram {
  public:
-  // Starts the program on the display of DISPLAY with the save area.
-  explicit WindowedProgram(const std::string& save_area) : area_(save_area) {
+  // Starts the program on the display of DISPLAY with the save area; with
+  // tools_dir, the programs there come before those of PATH (a stand-in
+  // for the desktop's file chooser).
+  explicit WindowedProgram(const std::string& save_area, const std::string& tools_dir = "") : area_(save_area) {
     fs::create_directories(area_);
     const std::string runtime_dir = (fs::path(area_) / "runtime").string();
     fs::create_directories(runtime_dir);
@@ -52,6 +54,10 @@ class WindowedProgram {
       for (const char* name : {"TAVRIN_SAVE_AREA=", "TAVRIN_HEADLESS_FRAMES=", "TAVRIN_SCRIPT_FD=", "XDG_DATA_HOME=",
                                "XDG_RUNTIME_DIR="})
         ours = ours || entry.rfind(name, 0) == 0;
+      if (!tools_dir.empty() && entry.rfind("PATH=", 0) == 0) {
+        env.push_back("PATH=" + tools_dir + ":" + entry.substr(5));
+        ours = true;
+      }
       if (!ours) env.push_back(entry);
     }
     env.push_back("TAVRIN_SAVE_AREA=" + area_);
