@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <jpeglib.h>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "e2e/pdf/journey_steps.hpp"
+#include "platform/imaging/fixtures.hpp"
 #include "support/program_driver.hpp"
 #include "support/temp_dir.hpp"
 
@@ -96,31 +96,6 @@ std::vector<uint8_t> photograph(const std::vector<float>& px, int w, int h) {
   return out;
 }
 
-// Writes RGB pixels as a baseline JPEG of the given quality.
-bool write_jpeg(const std::string& path, const std::vector<uint8_t>& rgb, int w, int h, int quality) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  jpeg_stdio_dest(&c, f);
-  c.image_width = static_cast<JDIMENSION>(w);
-  c.image_height = static_cast<JDIMENSION>(h);
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, quality, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  while (c.next_scanline < c.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(&rgb[static_cast<size_t>(c.next_scanline) * w * 3]);
-    jpeg_write_scanlines(&c, &row, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  return std::fclose(f) == 0;
-}
-
 TEST(CaptureJourney, APhotographedChartIsReadIntoStitches) {
   TempDir dir;
   const std::string area = dir.file("area");
@@ -132,7 +107,7 @@ TEST(CaptureJourney, APhotographedChartIsReadIntoStitches) {
   const std::vector<float> printed = print(chart, w, h);
   const std::vector<uint8_t> photo = photograph(printed, w, h);
   const std::string jpg = dir.file("photo.jpg");
-  ASSERT_TRUE(write_jpeg(jpg, photo, w, h, 85));
+  ASSERT_TRUE(write_jpeg(jpg, static_cast<uint32_t>(w), static_cast<uint32_t>(h), 3, photo, {}, 85, false));
 
   ProgramDriver p(area);
   p.frames(10);

@@ -147,10 +147,14 @@ inline void write_grey_png(const std::string& path, const std::vector<uint8_t>& 
   write_png(path, spec);
 }
 
-// A baseline JPEG (quality 100, no chroma subsampling) of 1 or 3 components.
-inline void write_jpeg(const std::string& path, uint32_t w, uint32_t h, int components,
-                       const std::vector<uint8_t>& pixels, const std::vector<uint8_t>& profile = {}) {
+// A baseline JPEG of 1 or 3 components: by default quality 100 without
+// chroma subsampling; with `fullChroma` false, libjpeg's own sampling, as a
+// camera or a lossy save gives. False when the file cannot be written.
+inline bool write_jpeg(const std::string& path, uint32_t w, uint32_t h, int components,
+                       const std::vector<uint8_t>& pixels, const std::vector<uint8_t>& profile = {}, int quality = 100,
+                       bool fullChroma = true) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
   jpeg_compress_struct info{};
   jpeg_error_mgr err{};
   info.err = jpeg_std_error(&err);
@@ -161,11 +165,12 @@ inline void write_jpeg(const std::string& path, uint32_t w, uint32_t h, int comp
   info.input_components = components;
   info.in_color_space = components == 3 ? JCS_RGB : JCS_GRAYSCALE;
   jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 100, TRUE);
-  for (int c = 0; c < info.num_components; ++c) {
-    info.comp_info[c].h_samp_factor = 1;
-    info.comp_info[c].v_samp_factor = 1;
-  }
+  jpeg_set_quality(&info, quality, TRUE);
+  if (fullChroma)
+    for (int c = 0; c < info.num_components; ++c) {
+      info.comp_info[c].h_samp_factor = 1;
+      info.comp_info[c].v_samp_factor = 1;
+    }
   jpeg_start_compress(&info, TRUE);
   if (!profile.empty()) jpeg_write_icc_profile(&info, profile.data(), static_cast<unsigned>(profile.size()));
   while (info.next_scanline < h) {
@@ -174,7 +179,7 @@ inline void write_jpeg(const std::string& path, uint32_t w, uint32_t h, int comp
   }
   jpeg_finish_compress(&info);
   jpeg_destroy_compress(&info);
-  std::fclose(file);
+  return std::fclose(file) == 0;
 }
 
 inline std::vector<uint8_t> read_bytes(const std::string& path) {
