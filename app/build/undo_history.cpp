@@ -8,7 +8,9 @@
 #include "build/cell_queries.hpp"
 #include "build/project_pending.hpp"
 #include "build/ui_router_pending.hpp"
+#include "build/view/cell_painter.hpp"
 #include "build/view/layer_surface.hpp"
+#include "rt/gfx_surface.hpp"
 #include "rt/debug.hpp"
 #include "rt/error.hpp"
 
@@ -127,6 +129,11 @@ void build_undo_redo_changes(Controller& c, bool redo) {
   retire_layer_surface(t, t.surfBuildCompletedStitch);
   retire_layer_surface(t, t.surfBuildSearchedStitch);
   retire_layer_surface(t, t.surfBuildSymbolsStitch);
+  // A shown progress image is repainted in place, so the view keeps its zoom
+  // and pan and never shows the marks of another step.
+  if (rt::surface_exists(t.surfBuildProgressStitch))
+    paint_layer_or_drop(t, t.surfBuildProgressStitch, CellLayer::Progress, layer_geometry_for(8), "progress",
+                        LayerSurface::Spare);
   build_calculate_progress(c);
   build_calculate_prior_searched_stitches(c);
 }

@@ -77,7 +77,7 @@ class TiledLayers : public BuildViewTest {
   }
   // The layers now made (on their spares) against a build on fresh surfaces,
   // but for `stale`, which the fresh build is not compared on.
-  void expect_layers_equal_a_fresh_build(const std::string& at, const Owned<rt::Surface>* stale = nullptr) {
+  void expect_layers_equal_a_fresh_build(const std::string& at) {
     const auto reused = seven_pixels();
     const std::vector<Owned<rt::Surface>*> layers = seven();
     std::vector<rt::Surface> old;
@@ -88,9 +88,7 @@ class TiledLayers : public BuildViewTest {
     const auto fresh = seven_pixels();
     for (std::size_t i = 0; i < fresh.size(); ++i) {
       EXPECT_FALSE(fresh[i].empty()) << at << " layer " << i;
-      if (layers[i] != stale) {
-        EXPECT_TRUE(reused[i] == fresh[i]) << at << " layer " << i;
-      }
+      EXPECT_TRUE(reused[i] == fresh[i]) << at << " layer " << i;
     }
   }
   static std::vector<uint32_t> raw(rt::Surface s) {
@@ -134,7 +132,7 @@ TEST_F(TiledLayers, RebuildOverSparesEqualsAFreshBuild) {
 
 // Undo and redo hand the three mark layers to the spares: the next rebuild
 // paints the restored marks over them, and the layers equal a fresh build.
-// The progress image is left as it was (it is remade on entering its view).
+// The progress image is repainted where it stands.
 TEST_F(TiledLayers, UndoAndRedoRebuildOverSparesAsAFreshBuild) {
   every_kind_chart();
   BuildTab& t = tab();
@@ -158,7 +156,7 @@ TEST_F(TiledLayers, UndoAndRedoRebuildOverSparesAsAFreshBuild) {
     for (std::size_t i = 0; i < before.size(); ++i)
       EXPECT_EQ(seven()[i]->get(), before[i]) << step << " layer " << i << " not made on its old surface";
     EXPECT_TRUE(t.spareLayerSurfaces.empty()) << step;
-    expect_layers_equal_a_fresh_build(step, &t.surfBuildProgressStitch);
+    expect_layers_equal_a_fresh_build(step);
   }
 }
 
