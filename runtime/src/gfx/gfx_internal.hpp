@@ -182,7 +182,7 @@ struct WindowWatch {
   std::function<void()> before_change;
   WindowWatch() = default;
   WindowWatch(WindowWatch&&) = default;
-  WindowWatch& operator=(WindowWatch&& o) noexcept {
+  WindowWatch& operator=(WindowWatch&& o) {
     fire();
     before_change = std::move(o.before_change);
     return *this;
