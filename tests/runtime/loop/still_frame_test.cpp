@@ -255,8 +255,6 @@ TEST_F(StillFrame, AFrameThatDoesNotClearTheWindowFirstIsAlwaysDrawn) {
   EXPECT_LT(alpha[1], alpha[2]);
 }
 
-}  // namespace
-
 // Draws a new colour over the scene, reads the window's surface (which draws
 // the frame's calls at once), then fails.
 struct FailingAfterRead : rt::Instance {
@@ -358,3 +356,5 @@ TEST_F(StillFrame, TheWindowKeepsThePresentedPictureWhateverLaterBecomesOfItsSur
     EXPECT_EQ(window_pixel(30, 30), 0x202020u);
   }
 }
+
+}  // namespace
