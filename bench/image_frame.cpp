@@ -1,4 +1,5 @@
-// One whole frame of an image tab (views 0, 1 and 2) at 1920 x 1080: a
+// One whole frame of the game loop drawing an image tab (views 0, 1 and 2)
+// and presenting it at 1920 x 1080: a
 // 500 x 500 chart with all three layers filled, fabric, grid and toolbar on,
 // at zoom 1 (the chart covers the canvas) and at the fitted zoom (filtered).
 // Beside it each view alone, the canvas's parts (fabric, layers, grid, the
@@ -116,13 +117,40 @@ Scene& scene() {
   return s;
 }
 
+// Draws the image tab in each view pass of the game's frame, as the
+// controller's Draw event does, with one pixel that changes every frame so
+// that no frame equals the last: each is drawn and presented whole.
+class o_bench_frame : public rt::Instance {
+ public:
+  static constexpr const char* object_name = "o_bench_frame";
+  void on_draw() override {
+    tavrin::main_control_image(scene().control);
+    if (rt::view_current() != 0) return;
+    rt::draw_set_colour(rt::Colour((frame_++ & 1) != 0 ? 0xFFFFFF : 0));
+    rt::draw_point(0, 0);
+  }
+
+ private:
+  uint64_t frame_ = 0;
+};
+
+// Frames of the game loop with the image tab drawn in them.
+void run_frames(benchmark::State& state) {
+  rt::Instance* driver = rt::instance_create_depth<o_bench_frame>(0, 0, 0);
+  const uint64_t drawn = rt::gfx::frames_drawn(), presented = rt::headless::frames_presented();
+  for (auto _ : state) rt::game_step(1);
+  // Both 1: every frame was drawn and presented.
+  const double n = static_cast<double>(state.iterations());
+  state.counters["drawn"] = static_cast<double>(rt::gfx::frames_drawn() - drawn) / n;
+  state.counters["presented"] = static_cast<double>(rt::headless::frames_presented() - presented) / n;
+  rt::instance_destroy(driver);
+  rt::game_step(1);
+}
+
 void BM_Frame(benchmark::State& state) {
   Scene& s = scene();
   s.zoom(state.range(0) == 1);
-  for (auto _ : state) {
-    rt::game_step(1);
-    for (int v = 0; v < 3; ++v) s.call(v);
-  }
+  run_frames(state);
 }
 BENCHMARK(BM_Frame)->ArgName("fitted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -193,10 +221,7 @@ void BM_FrameWithSelections(benchmark::State& state) {
   tavrin::image_magic_wand_select_at(c, tavrin::kLayerMain, 310, 310);
   tavrin::image_magic_wand_lift(c);
   t.imageToolTypeIndex = tavrin::kToolGrab;
-  for (auto _ : state) {
-    rt::game_step(1);
-    for (int v = 0; v < 3; ++v) s.call(v);
-  }
+  run_frames(state);
   tavrin::image_select_cancel(c);
   tavrin::image_magic_wand_cancel(c);
   t.imageToolTypeIndex = tavrin::kToolPencil;

@@ -99,6 +99,15 @@ enum class AsyncKind { Dialog, Http };
 // Queues an async event for the next async phase; safe from any thread.
 void post_async_event(AsyncKind kind, AsyncLoad payload);
 
+// Pixels owned elsewhere: RGBA, 8 bits per channel, rows top down and
+// `stride` bytes apart; `version` changes whenever they do.
+struct PixelView {
+  const uint8_t* data = nullptr;
+  int width = 0, height = 0;
+  int64_t stride = 0;
+  uint64_t version = 0;
+};
+
 // How the frame is drawn (rt/loop_graphics.hpp connects the graphics
 // runtime); without hooks the window image is the room's background colour.
 struct View {
@@ -122,8 +131,15 @@ struct GraphicsHooks {
   // (optional; without it every frame counts as changed). An unchanged frame
   // is not presented again, unless the window asks for it (exposed, resized).
   std::function<bool()> frame_end;
-  // The finished window image, RGBA 8 bits per channel, rows top down.
-  std::function<void(std::vector<uint8_t>& rgba, int& w, int& h)> window_image;
+  // The finished window image, in place: the graphics side's own pixels,
+  // presented without a copy.
+  std::function<PixelView()> window_picture;
+  // The version window_picture would give now, with no other effect.
+  std::function<uint64_t()> window_picture_version;
+  // Calls the function once just before the pixels window_picture gave next
+  // change or are freed (except by a refit of the window size, which the
+  // loop sees coming); a later watch replaces it, an empty function ends it.
+  std::function<void(std::function<void()>)> watch_window_picture;
 };
 void set_graphics_hooks(GraphicsHooks hooks);
 // The size of the screen the game's window is on; false when there is none

@@ -2,6 +2,8 @@
 // The graphics side of the frame loop: the loop sizes the application
 // surface, sets the display size, runs one pass per visible view and one GUI
 // pass, and presents the application surface. Also the test hooks.
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "rt/gfx_surface.hpp"
@@ -44,6 +46,16 @@ bool frame_capture_end();
 uint64_t frames_drawn();
 // The application surface's pixels to present (read only).
 SurfacePixels window_pixels();
+// The content version of the application surface: it changes with every
+// change of its pixels, and is 0 while it does not exist. Reads nothing else.
+uint64_t window_pixels_version();
+// Calls before_change once, just before the application surface's pixels
+// next change or are freed: a drawing call into it (or the frame's held
+// calls drawn), a write through its pixels, a copy or buffer into it, its
+// loss, or reset(). application_surface_fit gives no call: its caller knows
+// the size it asks for. A later watch replaces the earlier one; an empty
+// function ends it.
+void watch_window_pixels(std::function<void()> before_change);
 
 // Loads the game data (sprites and fonts) listed in <folder>/gamedata.json,
 // with file names relative to the folder. Returns false when the file does

@@ -56,10 +56,13 @@ inline GraphicsHooks loop_graphics_hooks() {
   h.begin_gui_pass = [] { gfx::begin_gui_pass(); };
   h.end_pass = [] { gfx::end_pass(); };
   h.frame_end = [] { return gfx::frame_capture_end(); };
-  h.window_image = [](std::vector<uint8_t>& rgba, int& w, int& h) {
+  h.window_picture = [] {
     SurfacePixels p = gfx::window_pixels();
-    w = p.width, h = p.height;
-    rgba.assign(p.data, p.data + (p.data != nullptr ? p.size_bytes() : 0));
+    return PixelView{p.data, p.width, p.height, int64_t{p.width} * 4, gfx::window_pixels_version()};
+  };
+  h.window_picture_version = [] { return gfx::window_pixels_version(); };
+  h.watch_window_picture = [](std::function<void()> before_change) {
+    gfx::watch_window_pixels(std::move(before_change));
   };
   return h;
 }

@@ -66,6 +66,7 @@ void draw_held() {
   FrameCapture& fc = st.capture;
   fc.deferring = false;
   if (fc.held.empty()) return;
+  st.window_watch.fire();
   struct Restore {
     State& st;
     DrawState with = current_state();
@@ -151,6 +152,7 @@ void draw_call_args(const char* name, const double* args, std::size_t count, con
   } else if (fc.deferring && held_reads(target)) {
     draw_held();
   }
+  if (target == application_surface) st.window_watch.fire();
   draw();
   if (SurfaceRec* r = surface_rec(target)) bump_version(*r);
 }
@@ -161,6 +163,7 @@ void touch_read(Surface s) {
 }
 
 void touch_write(Surface s) {
+  if (s == application_surface) state().window_watch.fire();
   FrameCapture& fc = state().capture;
   if (!fc.replaying) {
     if (fc.deferring && (s == application_surface || held_reads(s))) draw_held();
@@ -222,6 +225,12 @@ uint64_t frames_drawn() { return state().capture.frames_drawn; }
 SurfacePixels window_pixels() {
   touch_read(application_surface);
   return pixels_of(application_surface);
+}
+
+uint64_t window_pixels_version() { return surface_version(application_surface); }
+
+void watch_window_pixels(std::function<void()> before_change) {
+  state().window_watch.before_change = std::move(before_change);
 }
 
 }  // namespace rt::gfx

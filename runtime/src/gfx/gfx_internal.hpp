@@ -175,7 +175,29 @@ struct ShaderRec {
   ShaderEffect effect;
 };
 
+// The one call wished for just before the application surface's pixels next
+// change (gfx::watch_window_pixels). Replacing it (a reset of the whole
+// State) makes the call first.
+struct WindowWatch {
+  std::function<void()> before_change;
+  WindowWatch() = default;
+  WindowWatch(WindowWatch&&) = default;
+  WindowWatch& operator=(WindowWatch&& o) {
+    fire();
+    before_change = std::move(o.before_change);
+    return *this;
+  }
+  void fire() {
+    if (!before_change) return;
+    std::function<void()> f = std::move(before_change);
+    before_change = nullptr;
+    f();
+  }
+};
+
 struct State {
+  // First, so that resetting the state calls it while the surfaces exist.
+  WindowWatch window_watch;
   std::vector<SurfaceRec> surfaces;  // indexed by surface id; 0 is the application surface
   bool in_pass = false;
   int pass_view = -1;  // view of the current pass, -2 for the GUI pass, -1 none

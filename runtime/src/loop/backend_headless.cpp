@@ -1,5 +1,5 @@
 // The headless backend: no display; a test scripts its input and reads back
-// the presented image.
+// the presented image (kept by the loop).
 #include <stb/stb_image_write.h>
 
 #include <utility>
@@ -18,11 +18,8 @@ class HeadlessBackend final : public Backend {
     out.insert(out.end(), pending.begin(), pending.end());
     pending.clear();
   }
-  void present(std::vector<uint8_t>& rgba, int w, int h) override {
-    image.swap(rgba);  // no copy of the picture per frame
-    image_w = w, image_h = h;
-    ++presented;
-  }
+  // The loop keeps the picture for the readers (presented_picture).
+  void present(const PixelView&) override { ++presented; }
   bool take_redraw_request() override { return std::exchange(exposed, false); }
   void size(int& w, int& h) const override { w = w_, h = h_; }
   void set_size(int w, int h) override {
@@ -53,8 +50,6 @@ class HeadlessBackend final : public Backend {
   bool headless() const override { return true; }
 
   std::vector<InputEvent> pending;
-  std::vector<uint8_t> image;
-  int image_w = 0, image_h = 0;
   uint64_t presented = 0;
   bool exposed = false;
   bool minimized_ = false, focus_ = true;
@@ -113,9 +108,8 @@ void expose() { detail::headless_backend().exposed = true; }
 uint64_t frames_presented() { return detail::headless_backend().presented; }
 
 std::vector<uint8_t> window_rgba(int& w, int& h) {
-  auto& b = detail::headless_backend();
-  w = b.image_w, h = b.image_h;
-  return b.image;
+  detail::headless_backend();  // raises outside a headless game
+  return detail::presented_picture(w, h);
 }
 
 std::vector<uint8_t> window_png() {

@@ -1,9 +1,10 @@
 // The SDL2 backend: a resizable window on the X11 video driver; the frame
-// image is copied into the window surface.
+// image is blitted into the window surface.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 
 #include <array>
+#include <climits>
 #include <cstring>
 #include <utility>
 
@@ -129,11 +130,15 @@ class SdlBackend final : public Backend {
     }
   }
 
-  void present(std::vector<uint8_t>& rgba, int w, int h) override {
+  void present(const PixelView& p) override {
     SDL_Surface* target = SDL_GetWindowSurface(window_);
-    if (target == nullptr || w <= 0 || h <= 0 || rgba.size() < static_cast<size_t>(w) * static_cast<size_t>(h) * 4) return;
-    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgba.data()), w, h, 32, w * 4,
-                                                          SDL_PIXELFORMAT_RGBA32);
+    const int w = p.width, h = p.height;
+    if (target == nullptr || p.data == nullptr || w <= 0 || h <= 0 || p.stride < int64_t{w} * 4 ||
+        p.stride > INT_MAX)
+      return;
+    // Blitted straight from the caller's pixels, which SDL only reads here.
+    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(p.data), w, h, 32,
+                                                          static_cast<int>(p.stride), SDL_PIXELFORMAT_RGBA32);
     if (src == nullptr) return;
     // The application surface is shown opaque: its colour channels are the
     // picture, while its alpha is only what blending left there (translucent

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -34,10 +35,19 @@ struct Game {
   double forced_depth = 0;
   int view_current = -1;
   GraphicsHooks hooks;
-  std::vector<uint8_t> image;  // the picture last presented
-  int image_w = 0, image_h = 0;
-  uint32_t image_fill = 0;  // its colour, without graphics hooks
-  bool presented = false;   // the backend has shown a picture
+  int image_w = 0, image_h = 0;  // the size of the picture last presented
+  uint32_t image_fill = 0;       // its colour, without graphics hooks
+  bool presented = false;        // the backend has shown a picture
+  // The picture last presented, for a headless game's readers: read in place
+  // from the graphics side's pixels until they are about to change, then
+  // from `kept`, a copy taken at that moment (and the fill colour's picture
+  // without graphics hooks). No copy is taken while the frame's own drawing
+  // replaces it (`replacing`), since that picture is presented next.
+  PixelView shown;
+  std::vector<uint8_t> kept;
+  bool shown_kept = false;
+  bool keep_shown = false;  // readers may ask for the picture later (headless)
+  bool replacing = false;
 
   Game() = default;
   Game(Game&&) = default;
@@ -176,10 +186,51 @@ void draw_instances(const char* event, void (Instance::*method)()) {
   detail::purge_dead();
 }
 
+// Whether `shown` still reads the very pixels that were presented.
+bool shown_in_place() {
+  const Game& g = game();
+  return g.shown.data != nullptr && g.hooks.window_picture_version &&
+         g.hooks.window_picture_version() == g.shown.version;
+}
+
+void copy_rows(const PixelView& p, std::vector<uint8_t>& out) {
+  const size_t row = static_cast<size_t>(p.width) * 4;
+  out.resize(row * static_cast<size_t>(p.height));
+  for (int y = 0; y < p.height; ++y) std::memcpy(out.data() + row * static_cast<size_t>(y), p.data + p.stride * y, row);
+}
+
+// Before the presented pixels change (the watch, or a refit of the window
+// size), a headless game copies them for its readers.
+void keep_presented_picture() {
+  Game& g = game();
+  if (!g.keep_shown || g.shown_kept || g.replacing) return;
+  if (shown_in_place()) {
+    copy_rows(g.shown, g.kept);
+    g.shown = {g.kept.data(), g.shown.width, g.shown.height, int64_t{g.shown.width} * 4, 0};
+  } else {
+    g.shown = {};  // gone unwatched: there is nothing left to show
+  }
+  g.shown_kept = true;
+}
+
+void present(Game& g, PixelView picture, bool kept) {
+  g.backend->present(picture);
+  g.presented = true;
+  g.image_w = picture.width, g.image_h = picture.height;
+  g.shown = picture;
+  g.shown_kept = kept;
+  if (g.keep_shown && !kept && g.hooks.watch_window_picture) g.hooks.watch_window_picture(keep_presented_picture);
+}
+
+void present_window_picture(Game& g) { present(g, g.hooks.window_picture(), false); }
+
 void draw_frame() {
   Game& g = game();
   int w = 0, h = 0;
   g.backend->size(w, h);
+  // The frame refits the application surface to a new window size without
+  // a watch call.
+  if (g.presented && (w != g.image_w || h != g.image_h)) keep_presented_picture();
   // An error escaping a Draw event still ends the frame's picture.
   struct Unwind {
     bool done = false;
@@ -217,19 +268,31 @@ void draw_frame() {
   unwind.done = true;
   // An unchanged picture is presented again only when the window lost it.
   const uint32_t fill = g.room.show_background_colour ? g.room.background_colour : 0;
-  const bool changed = g.hooks.frame_end      ? g.hooks.frame_end()
-                       : g.hooks.window_image ? true
-                                              : (w != g.image_w || h != g.image_h || fill != g.image_fill);
+  bool changed = true;
+  if (g.hooks.frame_end) {
+    // What frame_end draws is this frame's picture, presented right after;
+    // should it fail part way, that part is what the window shows.
+    g.replacing = true;
+    try {
+      changed = g.hooks.frame_end();
+    } catch (...) {
+      g.replacing = false;
+      if (g.hooks.window_picture) present_window_picture(g);
+      throw;
+    }
+    g.replacing = false;
+  } else if (!g.hooks.window_picture) {
+    changed = w != g.image_w || h != g.image_h || fill != g.image_fill;
+  }
   const bool redraw = g.backend->take_redraw_request();
   if (!changed && !redraw && g.presented) return;
-  if (g.hooks.window_image) {
-    g.hooks.window_image(g.image, g.image_w, g.image_h);
+  if (g.hooks.window_picture) {
+    present_window_picture(g);
   } else {
-    g.image_w = w, g.image_h = h, g.image_fill = fill;
-    detail::fill_rgba(g.image, w, h, fill);
+    g.image_fill = fill;
+    detail::fill_rgba(g.kept, w, h, fill);
+    present(g, {g.kept.data(), w, h, int64_t{w} * 4, 0}, true);
   }
-  g.backend->present(g.image, g.image_w, g.image_h);
-  g.presented = true;
 }
 
 void run_game_end() {
@@ -288,6 +351,16 @@ void run_event(Instance& i, const std::string& event, const std::function<void()
 
 Backend* backend() { return game().backend.get(); }
 
+std::vector<uint8_t> presented_picture(int& w, int& h) {
+  const Game& g = game();
+  std::vector<uint8_t> rgba;
+  w = h = 0;
+  if (g.shown.data == nullptr || (!g.shown_kept && !shown_in_place())) return rgba;
+  copy_rows(g.shown, rgba);
+  w = g.shown.width, h = g.shown.height;
+  return rgba;
+}
+
 void room_point(double wx, double wy, double& rx, double& ry) {
   Game& g = game();
   int v = g.view_current;
@@ -322,6 +395,7 @@ void game_start(const GameOptions& options, const RoomSetup& room) {
                   ? detail::make_sdl_backend(options.window_width, options.window_height, options.caption)
                   : detail::make_headless_backend(options.window_width, options.window_height, options.caption);
   g.room = room;
+  g.keep_shown = g.backend->headless();
   g.running = true;
   g.second_start = Clock::now();
   try {
@@ -379,6 +453,7 @@ void game_shutdown() {
   }
   detail::input_reset();
   detail::dialogs_reset();
+  if (g.hooks.watch_window_picture) g.hooks.watch_window_picture({});
   GraphicsHooks hooks = std::move(g.hooks);
   std::unique_ptr<detail::Backend> old = std::move(g.backend);
   g = Game{};
@@ -444,7 +519,13 @@ void post_async_event(AsyncKind kind, AsyncLoad payload) {
   async_queue().events.emplace_back(kind, std::move(payload));
 }
 
-void set_graphics_hooks(GraphicsHooks hooks) { game().hooks = std::move(hooks); }
+void set_graphics_hooks(GraphicsHooks hooks) {
+  // A picture read in place through the old hooks is copied first.
+  Game& g = game();
+  keep_presented_picture();
+  if (g.hooks.watch_window_picture) g.hooks.watch_window_picture({});
+  g.hooks = std::move(hooks);
+}
 int loop_view_current() { return game().view_current; }
 bool loop_display_size(int& w, int& h) { return game().backend && game().backend->display_size(w, h); }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "rt/crash.hpp"
+#include "rt/game.hpp"
 
 namespace rt::detail {
 
@@ -26,9 +27,10 @@ class Backend {
  public:
   virtual ~Backend() = default;
   virtual void poll(std::vector<InputEvent>& out) = 0;
-  // The frame's picture; a backend that keeps it may take the pixels (swap):
-  // the game writes the whole picture again before the next present.
-  virtual void present(std::vector<uint8_t>& rgba, int w, int h) = 0;
+  // Shows the frame's picture. The pixels stay the caller's: a backend reads
+  // them only during the call (the headless readers get the picture last
+  // presented through presented_picture).
+  virtual void present(const PixelView& picture) = 0;
   virtual void size(int& w, int& h) const = 0;
   virtual void set_size(int w, int h) = 0;
   virtual void set_min_size(int w, int h) = 0;
@@ -109,6 +111,10 @@ std::string handle_text(uint64_t id);
 
 // Fills rgba with w x h pixels of a 0xBBGGRR colour, opaque.
 void fill_rgba(std::vector<uint8_t>& rgba, int w, int h, uint32_t colour);
+
+// The picture last presented, RGBA rows top down, and its size; empty before
+// the first frame.
+std::vector<uint8_t> presented_picture(int& w, int& h);
 
 }  // namespace rt::detail
 

@@ -4,6 +4,7 @@
 // call reads, the window size, an expose) draws or presents again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -252,6 +253,108 @@ TEST_F(StillFrame, AFrameThatDoesNotClearTheWindowFirstIsAlwaysDrawn) {
   }
   EXPECT_LT(alpha[0], alpha[1]);
   EXPECT_LT(alpha[1], alpha[2]);
+}
+
+// Draws a new colour over the scene, reads the window's surface (which draws
+// the frame's calls at once), then fails.
+struct FailingAfterRead : rt::Instance {
+  static constexpr const char* object_name = "o_still_failing";
+  void on_draw() override {
+    rt::draw_set_colour(rt::Colour(0xFFFF00));
+    rt::draw_rectangle(0, 0, 63, 47, false);
+    (void)rt::surface_getpixel(rt::application_surface, 5, 5);
+    rt::raise("failed mid-frame");
+  }
+};
+
+// Draws into the window's surface in its Step event, outside any frame.
+struct StepPainter : rt::Instance {
+  static constexpr const char* object_name = "o_still_step_painter";
+  void on_step() override {
+    rt::draw_set_colour(rt::Colour(0xFF00FF));
+    rt::draw_rectangle(0, 0, 63, 47, false);
+  }
+};
+
+TEST_F(StillFrame, TheWindowKeepsThePresentedPictureWhateverLaterBecomesOfItsSurface) {
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool runs_on;  // the game still runs after the change and a frame
+  };
+  const std::vector<Case> cases = {
+      {"drawn into outside the frame",
+       [] {
+         rt::surface_set_target(rt::application_surface);
+         rt::draw_clear(rt::Colour(0x00FFFF));
+         rt::surface_reset_target();
+       },
+       true},
+      {"written through its pixels",
+       [] {
+         rt::SurfacePixels p = rt::surface_pixels(rt::application_surface);
+         std::fill(p.data, p.data + p.size_bytes(), uint8_t{0x77});
+       },
+       true},
+      {"lost with every surface", [] { rt::gfx::lose_all_surfaces(); }, true},
+      {"freed by a reset of the graphics", [] { rt::gfx::reset(); }, true},
+      {"drawn by a frame that fails after reading it",
+       [] {
+         rt::instance_create_depth<FailingAfterRead>(0, 0, 0);
+         rt::game_step();
+       },
+       false},
+      {"drawn into by a Step event, then a frame fails after reading it",
+       [] {
+         rt::instance_create_depth<StepPainter>(0, 0, 0);
+         rt::instance_create_depth<FailingAfterRead>(0, 0, 0);
+         rt::game_step();
+       },
+       false},
+      {"refitted to a resized window by a frame that fails",
+       [] {
+         rt::headless::set_window_size(80, 60);
+         rt::instance_create_depth<FailingAfterRead>(0, 0, 0);
+         rt::game_step();
+       },
+       false},
+      {"presented again unchanged after an expose, then drawn into",
+       [] {
+         rt::headless::expose();
+         ASSERT_TRUE(step().presented);
+         rt::surface_set_target(rt::application_surface);
+         rt::draw_clear(rt::Colour(0x00FFFF));
+         rt::surface_reset_target();
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    rt::instance_create_depth<Scene>(0, 0, 0);
+    step();
+    ASSERT_FALSE(step().presented);
+    int w = 0, h = 0;
+    const std::vector<uint8_t> shown = rt::headless::window_rgba(w, h);
+    const std::vector<uint8_t> shot = rt::headless::window_png();
+    ASSERT_EQ(w, 64);
+    ASSERT_EQ(window_pixel(5, 5), 0x0000FFu);
+    c.change();
+    int w2 = 0, h2 = 0;
+    EXPECT_EQ(rt::headless::window_rgba(w2, h2), shown);
+    EXPECT_EQ(w2, w);
+    EXPECT_EQ(h2, h);
+    EXPECT_EQ(rt::headless::window_png(), shot) << "a shot is the same picture";
+    if (!c.runs_on) {
+      EXPECT_FALSE(rt::game_running());
+      continue;
+    }
+    // The next frame draws and presents the scene again over the change.
+    EXPECT_TRUE(step().presented);
+    EXPECT_EQ(window_pixel(5, 5), 0x0000FFu);
+    EXPECT_EQ(window_pixel(30, 30), 0x202020u);
+  }
 }
 
 }  // namespace
