@@ -275,7 +275,11 @@ void application_surface_fit(int w, int h) {
   auto& st = state();
   if (st.surfaces.empty()) st.surfaces.emplace_back();
   SurfaceRec& r = st.surfaces[0];
-  if (!r.alive || r.w != w || r.h != h) allocate(r, w, h);
+  if (!r.alive || r.w != w || r.h != h) {
+    // The window may still show the old pixels: let a watcher copy them first.
+    if (r.alive) st.window_watch.fire();
+    allocate(r, w, h);
+  }
   if (!st.in_pass) st.base = Target{application_surface, {}, {0, 0, w, h}};
 }
 

@@ -318,6 +318,7 @@ TEST_F(StillFrame, TheWindowKeepsThePresentedPictureWhateverLaterBecomesOfItsSur
          rt::game_step();
        },
        false},
+      {"refitted to another size by outside code", [] { rt::gfx::application_surface_fit(80, 60); }, true},
       {"presented again unchanged after an expose, then drawn into",
        [] {
          rt::headless::expose();
