@@ -152,7 +152,13 @@ bool paint_runs(double bx0, double by0, double bx1, double by1, RowRuns row_runs
   auto paint_run = [&](uint32_t* row, double y, int from, int to) {
     if (from >= to) return;
     if (uniform && fast) {
-      blend_fill_normal(row + from, colour(xs[static_cast<size_t>(from)], y), static_cast<size_t>(to - from));
+      const uint32_t c = colour(xs[static_cast<size_t>(from)], y);
+      // Opaque: the colour itself (what the blend gives), without the call
+      // for runs of a few pixels.
+      if ((c >> 24) == 255)
+        std::fill(row + from, row + to, c);
+      else
+        blend_fill_normal(row + from, c, static_cast<size_t>(to - from));
       return;
     }
     for (int k = from; k < to; ++k) paint.put(row + k, colour(xs[static_cast<size_t>(k)], y));
