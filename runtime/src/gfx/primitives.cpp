@@ -1,6 +1,7 @@
 // Shape primitives. Every shape is a coverage test in draw coordinates: a
 // pixel is drawn when its centre, mapped back into draw coordinates, lies
 // inside the shape.
+#include <new>
 #include <numbers>
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
@@ -364,7 +365,9 @@ struct LineLayer {
   std::vector<uint32_t> px;  // the box's pixels, 0 where no line is
   uint64_t used = 0;
 };
-constexpr std::size_t kLayerMinLines = 64, kLayerCount = 2;
+// Shorter lists are drawn as they are; a layer holds at most 2^23 pixels
+// (32 MiB, a 3840 x 2160 window), larger boxes are drawn as they are too.
+constexpr std::size_t kLayerMinLines = 64, kLayerCount = 2, kLayerMaxPixels = std::size_t{1} << 23;
 
 bool same_bits(double p, double q) { return std::bit_cast<uint64_t>(p) == std::bit_cast<uint64_t>(q); }
 bool same_map(const Affine& p, const Affine& q) {
@@ -440,14 +443,6 @@ void draw_lines(const std::vector<LineSegment>& list, double w) {
       break;
     }
   if (!layer) {
-    if (layers.size() < kLayerCount) {
-      layer = &layers.emplace_back();
-    } else {
-      layer = &*std::min_element(layers.begin(), layers.end(),
-                                 [](const LineLayer& p, const LineLayer& q) { return p.used < q.used; });
-    }
-    LineLayer& l = *layer;
-    l.cw = 0;
     // The union of the lines' boxes, a pixel wider, within the clip.
     const double hw = w > 0 ? w / 2 : 0.0;
     Clip box{cv.clip.x1, cv.clip.y1, cv.clip.x0, cv.clip.y0};
@@ -457,8 +452,24 @@ void draw_lines(const std::vector<LineSegment>& list, double w) {
       box = {std::min(box.x0, r.x0), std::min(box.y0, r.y0), std::max(box.x1, r.x1), std::max(box.y1, r.y1)};
     }
     box = box.empty() ? Clip{} : Clip{box.x0 - 1, box.y0 - 1, box.x1 + 1, box.y1 + 1}.intersect(cv.clip);
+    const size_t area =
+        box.empty() ? 0 : static_cast<size_t>(box.x1 - box.x0) * static_cast<size_t>(box.y1 - box.y0);
+    if (area > kLayerMaxPixels) return direct();
+    if (layers.size() < kLayerCount) {
+      layer = &layers.emplace_back();
+    } else {
+      layer = &*std::min_element(layers.begin(), layers.end(),
+                                 [](const LineLayer& p, const LineLayer& q) { return p.used < q.used; });
+    }
+    LineLayer& l = *layer;
+    l.cw = 0;
     l.box = box;
-    l.px.assign(box.empty() ? 0 : static_cast<size_t>(box.x1 - box.x0) * static_cast<size_t>(box.y1 - box.y0), 0);
+    try {
+      l.px.assign(area, 0);
+    } catch (const std::bad_alloc&) {
+      l.px = {};
+      return direct();
+    }
     if (!box.empty()) {
       const Redirect into{l.px.data(), box};
       struct Restore {
