@@ -32,8 +32,8 @@ void build_draw_back_stitch_segments(Controller& c, double originX, double origi
   }
   rt::draw_set_alpha(alpha);
   // Lines found through the index depend on nothing but these numbers (the
-  // records are fixed while the index holds): the same numbers as a drawing
-  // before draw its lines again.
+  // records are fixed while the index holds): a drawing with the numbers of
+  // one before draws that one's lines again.
   const bool keep = unit > 0 && !drawEnds;
   const std::vector<double> key = {originX, originY, cellSize, lineWidth, colorOverride,
                                    left,    top,     right,    bottom,    double(useRect)};
