@@ -366,8 +366,12 @@ struct LineLayer {
   uint64_t used = 0;
 };
 // Shorter lists are drawn as they are; a layer holds at most 2^23 pixels
-// (32 MiB, a 3840 x 2160 window), larger boxes are drawn as they are too.
+// (32 MiB, a 3840 x 2160 window), larger boxes are drawn as they are too. So
+// are lists too sparse to gain: laying a pixel costs about a sixteenth of
+// filling a line's row, so the lines must cross at least one row in sixteen
+// of the box's pixels.
 constexpr std::size_t kLayerMinLines = 64, kLayerCount = 2, kLayerMaxPixels = std::size_t{1} << 23;
+constexpr std::size_t kLayerPixelsPerRow = 16;
 
 bool same_bits(double p, double q) { return std::bit_cast<uint64_t>(p) == std::bit_cast<uint64_t>(q); }
 bool same_map(const Affine& p, const Affine& q) {
@@ -443,18 +447,21 @@ void draw_lines(const std::vector<LineSegment>& list, double w) {
       break;
     }
   if (!layer) {
-    // The union of the lines' boxes, a pixel wider, within the clip.
+    // The union of the lines' boxes, a pixel wider, within the clip, and
+    // the rows the lines' boxes cross.
     const double hw = w > 0 ? w / 2 : 0.0;
     Clip box{cv.clip.x1, cv.clip.y1, cv.clip.x0, cv.clip.y0};
+    size_t rows = 0;
     for (const LineSegment& g : list) {
       const Clip r = line_reach(cv, g, hw);
       if (r.empty()) continue;
       box = {std::min(box.x0, r.x0), std::min(box.y0, r.y0), std::max(box.x1, r.x1), std::max(box.y1, r.y1)};
+      rows += static_cast<size_t>(r.y1 - r.y0);
     }
     box = box.empty() ? Clip{} : Clip{box.x0 - 1, box.y0 - 1, box.x1 + 1, box.y1 + 1}.intersect(cv.clip);
     const size_t area =
         box.empty() ? 0 : static_cast<size_t>(box.x1 - box.x0) * static_cast<size_t>(box.y1 - box.y0);
-    if (area > kLayerMaxPixels) return direct();
+    if (area > kLayerMaxPixels || rows * kLayerPixelsPerRow < area) return direct();
     if (layers.size() < kLayerCount) {
       layer = &layers.emplace_back();
     } else {
