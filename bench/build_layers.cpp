@@ -3,7 +3,9 @@
 // every symbol shown: the seven layers built at 8 and at 16 pixels per
 // stitch, beside creating and clearing the same surfaces; then 262,144
 // back-stitch segments drawn in a 1920 x 1080 view and hit-tested, beside the
-// same work on a list holding only the segments the view shows.
+// same work on a list holding only the segments the view shows. A drawing
+// repeated unchanged (the steady frame) reuses the lines and their pixels
+// kept from the one before; BM_DrawSegmentsFirst gives a first drawing.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -161,19 +163,30 @@ void BM_ClearSameSurfaces(benchmark::State& state) {
 BENCHMARK(BM_ClearSameSurfaces)->Apply(layer_runs);
 
 // Arg 0: all 262,144 segments through the index; 1: only the visible ones.
-void BM_DrawSegments(benchmark::State& state) {
+// With `first` the origin moves by half a pixel every drawing, through eight
+// places, so that every drawing is a first one (nothing kept from the
+// drawings before helps); without, the same drawing is repeated (the steady
+// frame).
+void draw_segments(benchmark::State& state, bool first) {
   Scene& sc = scene();
   tavrin::BuildTab& t = sc.control->build[0];
   use_segments(t, state.range(0) ? sc.visible : sc.all);
   const rt::Surface target = rt::surface_create(1920, 1080);
   rt::surface_set_target(target);
   tavrin::build_draw_back_stitch_segments(*sc.control, 0, 0, 8, 2, -1, 1);  // builds the index
-  for (auto _ : state) tavrin::build_draw_back_stitch_segments(*sc.control, 0, 0, 8, 2, -1, 1);
+  int place = 0;
+  for (auto _ : state) {
+    if (first) place = (place + 1) % 8;
+    tavrin::build_draw_back_stitch_segments(*sc.control, place * 0.5, 0, 8, 2, -1, 1);
+  }
   rt::surface_reset_target();
   rt::surface_free(target);
   state.counters["visible"] = static_cast<double>(sc.visibleCount);
 }
+void BM_DrawSegments(benchmark::State& state) { draw_segments(state, false); }
+void BM_DrawSegmentsFirst(benchmark::State& state) { draw_segments(state, true); }
 BENCHMARK(BM_DrawSegments)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawSegmentsFirst)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The visible segments' lines of BM_DrawSegments, drawn by the runtime alone:
 // batched 0 one call per line, 1 one batch; captured 0 into a surface, 1 into

@@ -1,6 +1,7 @@
 #include "build/view/segment_index.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -23,14 +24,7 @@ int64_t BackStitchIndex::usable_count(rt::Buffer list, double count) {
 }
 
 BackStitchRecord BackStitchIndex::record(rt::Buffer list, int64_t i) {
-  BackStitchRecord r;
-  const auto* p = static_cast<const uint8_t*>(rt::buffer_get_address(list)) + i * TAVRIN_BS_SEGMENT_SIZE;
-  std::memcpy(&r.x1, p + TAVRIN_BS_SEGMENT_X1, 4);
-  std::memcpy(&r.y1, p + TAVRIN_BS_SEGMENT_Y1, 4);
-  std::memcpy(&r.x2, p + TAVRIN_BS_SEGMENT_X2, 4);
-  std::memcpy(&r.y2, p + TAVRIN_BS_SEGMENT_Y2, 4);
-  std::memcpy(&r.colour, p + TAVRIN_BS_SEGMENT_COLOUR, 4);
-  return r;
+  return record(static_cast<const uint8_t*>(rt::buffer_get_address(list)), i);
 }
 
 bool BackStitchIndex::current(rt::Buffer list, int64_t count) const {
@@ -44,8 +38,8 @@ void BackStitchIndex::rebuild(rt::Buffer list, int64_t count) {
   offsets_.clear();
   items_.clear();
   large_.clear();
-  stamp_.assign(static_cast<std::size_t>(count), 0);
-  epoch_ = 0;
+  kept_.clear();
+  marks_.assign(static_cast<std::size_t>((count + 63) / 64), 0);
   if (count == 0) {
     cols_ = rows_ = 0;
     return;
@@ -107,34 +101,62 @@ const std::vector<uint32_t>& BackStitchIndex::candidates(rt::Buffer list, double
   if (!current(list, n)) rebuild(list, n);
   out_.clear();
   if (n == 0 || !(x0 <= x1) || !(y0 <= y1)) return out_;
-  if (++epoch_ == 0) {
-    std::fill(stamp_.begin(), stamp_.end(), 0);
-    epoch_ = 1;
-  }
   auto clampi = [](double v, int64_t hi) {
     return static_cast<int64_t>(std::clamp(std::floor(v), 0.0, static_cast<double>(hi)));
   };
+  // A bit per record marks the candidates; reading the marks in order gives
+  // them ascending, each once.
+  auto mark = [&](uint32_t i) { marks_[i >> 6] |= uint64_t{1} << (i & 63); };
   // One bucket of slack on each side covers the rounding of the rectangle.
   const double bx0 = (x0 - minX_) / bucket_ - 1, bx1 = (x1 - minX_) / bucket_ + 1;
   const double by0 = (y0 - minY_) / bucket_ - 1, by1 = (y1 - minY_) / bucket_ + 1;
   if (bx1 >= 0 && by1 >= 0 && bx0 < static_cast<double>(cols_) && by0 < static_cast<double>(rows_)) {
     const int64_t c0 = clampi(bx0, cols_ - 1), c1 = clampi(bx1, cols_ - 1);
     const int64_t r0 = clampi(by0, rows_ - 1), r1 = clampi(by1, rows_ - 1);
-    for (int64_t r = r0; r <= r1; ++r)
-      for (int64_t c = c0; c <= c1; ++c) {
-        const std::size_t b = static_cast<std::size_t>(r * cols_ + c);
-        for (uint32_t k = offsets_[b]; k < offsets_[b + 1]; ++k) {
-          const uint32_t i = items_[k];
-          if (stamp_[i] != epoch_) {
-            stamp_[i] = epoch_;
-            out_.push_back(i);
-          }
-        }
-      }
+    for (int64_t r = r0; r <= r1; ++r) {
+      const std::size_t b0 = static_cast<std::size_t>(r * cols_ + c0), b1 = static_cast<std::size_t>(r * cols_ + c1);
+      for (uint32_t k = offsets_[b0]; k < offsets_[b1 + 1]; ++k) mark(items_[k]);
+    }
   }
-  out_.insert(out_.end(), large_.begin(), large_.end());
-  std::sort(out_.begin(), out_.end());
+  for (uint32_t i : large_) mark(i);
+  for (std::size_t w = 0; w < marks_.size(); ++w)
+    for (uint64_t bits = marks_[w]; bits != 0; bits &= bits - 1)
+      out_.push_back(static_cast<uint32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
+  std::fill(marks_.begin(), marks_.end(), 0);
   return out_;
+}
+
+namespace {
+
+bool same_bits(const std::vector<double>& p, const std::vector<double>& q) {
+  return p.size() == q.size() && std::memcmp(p.data(), q.data(), p.size() * sizeof(double)) == 0;
+}
+
+}  // namespace
+
+const std::vector<rt::LineSegment>* BackStitchIndex::kept_lines(rt::Buffer list, double count,
+                                                                const std::vector<double>& key) {
+  const int64_t n = usable_count(list, count);
+  if (!current(list, n)) rebuild(list, n);
+  for (Kept& k : kept_)
+    if (same_bits(k.key, key)) {
+      k.used = ++uses_;
+      return &k.lines;
+    }
+  return nullptr;
+}
+
+void BackStitchIndex::keep_lines(const std::vector<double>& key, const std::vector<rt::LineSegment>& lines) {
+  constexpr std::size_t kKept = 2;
+  Kept* slot = nullptr;
+  if (kept_.size() < kKept) {
+    slot = &kept_.emplace_back();
+  } else {
+    slot = &*std::min_element(kept_.begin(), kept_.end(), [](const Kept& p, const Kept& q) { return p.used < q.used; });
+  }
+  slot->key = key;
+  slot->lines = lines;
+  slot->used = ++uses_;
 }
 
 }  // namespace tavrin

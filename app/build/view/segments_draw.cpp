@@ -31,12 +31,26 @@ void build_draw_back_stitch_segments(Controller& c, double originX, double origi
     bottom = vy + view_get(3, kViewWorkArea) + lineWidth;
   }
   rt::draw_set_alpha(alpha);
+  // Lines found through the index depend on nothing but these numbers (the
+  // records are fixed while the index holds): a drawing with the numbers of
+  // one before draws that one's lines again.
+  const bool keep = unit > 0 && !drawEnds;
+  const std::vector<double> key = {originX, originY, cellSize, lineWidth, colorOverride,
+                                   left,    top,     right,    bottom,    double(useRect)};
+  if (keep) {
+    if (const auto* kept = t.backStitchIndex.kept_lines(list, t.buildBackStitchSegmentCount, key)) {
+      rt::draw_line_width_colour_batch(kept->data(), kept->size(), lineWidth);
+      rt::draw_set_alpha(1);
+      return;
+    }
+  }
   // Without end discs the lines go to the runtime in one call, in order (the
   // list's room is kept from call to call).
   static std::vector<rt::LineSegment> batch;
   batch.clear();
+  const auto* records = static_cast<const uint8_t*>(rt::buffer_get_address(list));
   auto draw_one = [&](int64_t i) {
-    const BackStitchRecord r = BackStitchIndex::record(list, i);
+    const BackStitchRecord r = BackStitchIndex::record(records, i);
     double x1 = originX + r.x1 * unit, y1 = originY + r.y1 * unit;
     double x2 = originX + r.x2 * unit, y2 = originY + r.y2 * unit;
     if (rt::lt(std::max(x1, x2), left) || rt::gt(std::min(x1, x2), right) || rt::lt(std::max(y1, y2), top) ||
@@ -73,6 +87,7 @@ void build_draw_back_stitch_segments(Controller& c, double originX, double origi
   } else {
     for (int64_t i = 0; i < n; ++i) draw_one(i);
   }
+  if (keep) t.backStitchIndex.keep_lines(key, batch);
   rt::draw_line_width_colour_batch(batch.data(), batch.size(), lineWidth);
   rt::draw_set_alpha(1);
 }

@@ -1,7 +1,11 @@
 // Shape primitives. Every shape is a coverage test in draw coordinates: a
 // pixel is drawn when its centre, mapped back into draw coordinates, lies
 // inside the shape.
+#include <new>
 #include <numbers>
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "gfx_internal.hpp"
 
@@ -30,6 +34,32 @@ struct Hole {
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
+// While a line layer is filled (see draw_lines), the shapes go into its
+// pixels, which stand for the box `box` of the target, instead of the
+// target's own; everything else (map, clip) stays the target's.
+struct Redirect {
+  uint32_t* px = nullptr;
+  Clip box;
+};
+const Redirect* redirect = nullptr;
+
+// The canvas the shapes draw into, as current_canvas gives it, cut to the
+// layer's box while one is filled.
+bool canvas_now(Canvas& cv) {
+  if (!current_canvas(cv)) return false;
+  if (redirect) cv.clip = cv.clip.intersect(redirect->box);
+  return true;
+}
+// Where pixel (x, y) of the canvas, inside its clip, is stored.
+uint32_t* pixel_at(const Canvas& cv, int x, int y) {
+  if (redirect) {
+    const Clip& b = redirect->box;
+    return redirect->px + static_cast<size_t>(y - b.y0) * static_cast<size_t>(b.x1 - b.x0) +
+           static_cast<size_t>(x - b.x0);
+  }
+  return cv.px + static_cast<size_t>(y) * static_cast<size_t>(cv.w) + x;
+}
+
 // Runs cover(x, y, src) for every pixel of the canvas whose centre maps into
 // the draw-space box; cover returns whether the pixel is in, and its colour.
 // Pixels whose centres fall in the hole are passed over (rows must map to
@@ -54,7 +84,7 @@ bool fill_box(const Canvas& cv, double bx0, double by0, double bx1, double by1, 
 template <class Cover>
 void fill(double bx0, double by0, double bx1, double by1, Cover cover, Hole hole = {}) {
   Canvas cv;
-  if (!current_canvas(cv) || !cv.m.invertible()) return;
+  if (!canvas_now(cv) || !cv.m.invertible()) return;
   Clip box;
   if (!fill_box(cv, bx0, by0, bx1, by1, box)) return;
   Affine inv = cv.m.inverse();
@@ -63,7 +93,7 @@ void fill(double bx0, double by0, double bx1, double by1, Cover cover, Hole hole
   for (int py = box.y0; py < box.y1; ++py) {
     double x, y;
     inv.apply(box.x0 + 0.5, py + 0.5, x, y);
-    uint32_t* row = cv.px + static_cast<size_t>(py) * static_cast<size_t>(cv.w);
+    uint32_t* row = pixel_at(cv, box.x0, py);
     const bool skip = holed && y >= hole.y0 && y < hole.y1;
     for (int px = box.x0; px < box.x1;) {
       if (skip && x >= hole.x0 && x < hole.x1) {
@@ -80,7 +110,7 @@ void fill(double bx0, double by0, double bx1, double by1, Cover cover, Hole hole
         continue;
       }
       uint32_t src;
-      if (cover(x, y, src)) paint.put(row + px, src);
+      if (cover(x, y, src)) paint.put(row + (px - box.x0), src);
       ++px, x += inv.a, y += inv.b;
     }
   }
@@ -103,7 +133,7 @@ template <class RowRuns, class ColourAt>
 bool paint_runs(double bx0, double by0, double bx1, double by1, RowRuns row_runs, bool uniform,
                 ColourAt colour) {
   Canvas cv;
-  if (!current_canvas(cv) || !cv.m.invertible()) return true;
+  if (!canvas_now(cv) || !cv.m.invertible()) return true;
   Affine inv = cv.m.inverse();
   if (inv.b != 0 || inv.c != 0 || !(inv.a > 0) || !std::isfinite(inv.a) || !std::isfinite(inv.tx) ||
       !std::isfinite(inv.d) || !std::isfinite(inv.ty))
@@ -123,7 +153,13 @@ bool paint_runs(double bx0, double by0, double bx1, double by1, RowRuns row_runs
   auto paint_run = [&](uint32_t* row, double y, int from, int to) {
     if (from >= to) return;
     if (uniform && fast) {
-      blend_fill_normal(row + from, colour(xs[static_cast<size_t>(from)], y), static_cast<size_t>(to - from));
+      const uint32_t c = colour(xs[static_cast<size_t>(from)], y);
+      // Opaque: the colour itself (what the blend gives), without the call
+      // for runs of a few pixels.
+      if ((c >> 24) == 255)
+        std::fill(row + from, row + to, c);
+      else
+        blend_fill_normal(row + from, c, static_cast<size_t>(to - from));
       return;
     }
     for (int k = from; k < to; ++k) paint.put(row + k, colour(xs[static_cast<size_t>(k)], y));
@@ -132,7 +168,7 @@ bool paint_runs(double bx0, double by0, double bx1, double by1, RowRuns row_runs
     double x, y;
     inv.apply(box.x0 + 0.5, py + 0.5, x, y);
     const Runs r = row_runs(y, xs.data(), n);
-    uint32_t* row = cv.px + static_cast<size_t>(py) * static_cast<size_t>(cv.w) + box.x0;
+    uint32_t* row = pixel_at(cv, box.x0, py);
     paint_run(row, y, r.lo, std::min(r.hlo, r.hi));
     paint_run(row, y, r.hhi, r.hi);
   }
@@ -173,7 +209,7 @@ bool fill_runs(double bx0, double by0, double bx1, double by1, In in, HoleIn hol
 // Fills the draw-space rectangle [x0, x1) x [y0, y1) with one colour.
 void fill_rect_solid(double x0, double y0, double x1, double y1, uint32_t src) {
   Canvas cv;
-  if (!current_canvas(cv)) return;
+  if (!canvas_now(cv)) return;
   if (!cv.m.axis_aligned()) {
     fill(x0, y0, x1, y1, [&](double x, double y, uint32_t& s) {
       s = src;
@@ -201,15 +237,18 @@ void fill_rect_solid(double x0, double y0, double x1, double y1, uint32_t src) {
   }
   if (!paint.shaded && paint.bs.src == bm_zero && paint.bs.dst == bm_zero) fixed = true, value = 0;
   for (int py = box.y0; py < box.y1; ++py) {
-    uint32_t* row = cv.px + static_cast<size_t>(py) * static_cast<size_t>(cv.w);
+    uint32_t* row = pixel_at(cv, box.x0, py);
     if (fast)
-      blend_fill_normal(row + box.x0, src, n);
+      blend_fill_normal(row, src, n);
     else if (fixed)
-      for (int px = box.x0; px < box.x1; ++px) row[px] = value | (row[px] & ~mask);
+      for (size_t k = 0; k < n; ++k) row[k] = value | (row[k] & ~mask);
     else
-      for (int px = box.x0; px < box.x1; ++px) paint.put(row + px, src);
+      for (size_t k = 0; k < n; ++k) paint.put(row + k, src);
   }
 }
+
+// Lines with an end or a half width this far out keep the per-pixel test.
+constexpr double kFar = 0x1p40;
 
 // A line between pixel centres, `w` wide, reaching half a pixel past both ends.
 void line(double x1, double y1, double x2, double y2, double w, Colour c1, Colour c2) {
@@ -244,7 +283,6 @@ void line(double x1, double y1, double x2, double y2, double w, Colour c1, Colou
   // in x), so the run is found from where each bound is worked out to change
   // with a few tests there, exactly the pixels the per-pixel test takes.
   // Lines with an end far out of range keep that test.
-  constexpr double kFar = 0x1p40;
   const bool spans = std::fabs(ax) < kFar && std::fabs(ay) < kFar && std::fabs(bx) < kFar &&
                      std::fabs(by) < kFar && hw < kFar;
   if (spans) {
@@ -308,6 +346,158 @@ void line(double x1, double y1, double x2, double y2, double w, Colour c1, Colou
     s = colour(x, y);
     return true;
   });
+}
+
+// Opaque lines in plain normal blending leave on every pixel they cover the
+// colour of the last line there, whatever was under it, and every other
+// pixel as it was. So a list of them drawn once into a transparent layer,
+// then laid over the target, gives exactly the pixels drawing them there
+// gives; while the lines, their width and the target's size, clip and map
+// stay the same, the layer is laid again instead. A few are kept (a frame
+// may draw more than one list).
+struct LineLayer {
+  std::vector<LineSegment> lines;
+  double w = 0;
+  int cw = 0, ch = 0;  // 0: holds nothing
+  Clip clip;
+  Affine m;
+  Clip box;                  // the target pixels the lines may touch
+  std::vector<uint32_t> px;  // the box's pixels, 0 where no line is
+  uint64_t used = 0;
+};
+// Shorter lists are drawn as they are; a layer holds at most 2^23 pixels
+// (32 MiB, a 3840 x 2160 window), larger boxes are drawn as they are too. So
+// are lists too sparse to gain: laying a pixel costs about a sixteenth of
+// filling a line's row, so the lines must cross at least one row in sixteen
+// of the box's pixels.
+constexpr std::size_t kLayerMinLines = 64, kLayerCount = 2, kLayerMaxPixels = std::size_t{1} << 23;
+constexpr std::size_t kLayerPixelsPerRow = 16;
+
+bool same_bits(double p, double q) { return std::bit_cast<uint64_t>(p) == std::bit_cast<uint64_t>(q); }
+bool same_map(const Affine& p, const Affine& q) {
+  return same_bits(p.a, q.a) && same_bits(p.b, q.b) && same_bits(p.c, q.c) && same_bits(p.d, q.d) &&
+         same_bits(p.tx, q.tx) && same_bits(p.ty, q.ty);
+}
+bool same_lines(const std::vector<LineSegment>& p, const std::vector<LineSegment>& q) {
+  if (p.size() != q.size()) return false;
+  for (std::size_t i = 0; i < p.size(); ++i)
+    if (!same_bits(p[i].x1, q[i].x1) || !same_bits(p[i].y1, q[i].y1) || !same_bits(p[i].x2, q[i].x2) ||
+        !same_bits(p[i].y2, q[i].y2) || p[i].colour != q[i].colour)
+      return false;
+  return true;
+}
+
+// The canvas pixels line() may touch for g: its fill box, or the whole clip
+// for an end or a width out of the span range.
+Clip line_reach(const Canvas& cv, const LineSegment& g, double hw) {
+  const double ax = g.x1 + 0.5, ay = g.y1 + 0.5, bx = g.x2 + 0.5, by = g.y2 + 0.5;
+  if (!(std::fabs(ax) < kFar && std::fabs(ay) < kFar && std::fabs(bx) < kFar && std::fabs(by) < kFar &&
+        hw < kFar))
+    return cv.clip;
+  const double ext = hw + 0.5;
+  Clip box;
+  if (!fill_box(cv, std::min(ax, bx) - ext, std::min(ay, by) - ext, std::max(ax, bx) + ext,
+                std::max(ay, by) + ext, box))
+    return {};
+  return box;
+}
+
+// Lays a row of layer pixels over the target's: a pixel whose alpha is 255
+// replaces the target's, a 0 leaves it (normal blending of pixels that are
+// one or the other).
+#if defined(__GNUC__) && defined(__x86_64__)
+__attribute__((target("avx2"))) size_t lay_row_avx2(uint32_t* d, const uint32_t* s, size_t n) {
+  size_t i = 0;
+  // The selection by each pixel's top bit, without a branch.
+  for (; i + 8 <= n; i += 8) {
+    const __m256 sv = _mm256_loadu_ps(reinterpret_cast<const float*>(s + i));
+    const __m256 dv = _mm256_loadu_ps(reinterpret_cast<const float*>(d + i));
+    _mm256_storeu_ps(reinterpret_cast<float*>(d + i), _mm256_blendv_ps(dv, sv, sv));
+  }
+  return i;
+}
+#endif
+void lay_row(uint32_t* d, const uint32_t* s, size_t n) {
+  size_t i = 0;
+#if defined(__GNUC__) && defined(__x86_64__)
+  if (use_avx2()) i = lay_row_avx2(d, s, n);
+#endif
+  for (; i < n; ++i)
+    if (s[i] != 0) d[i] = s[i];
+}
+
+// Draws the lines, each as line(..., w, colour, colour), in order; through a
+// kept layer when they are opaque and blended plainly.
+void draw_lines(const std::vector<LineSegment>& list, double w) {
+  auto direct = [&] {
+    for (const LineSegment& g : list) line(g.x1, g.y1, g.x2, g.y2, w, g.colour, g.colour);
+  };
+  const State& st = state();
+  Canvas cv;
+  if (list.size() < kLayerMinLines || alpha_byte(st.alpha) != 255 || !st.blend.plain_normal() ||
+      st.shader.id >= 0 || !current_canvas(cv) || !cv.m.invertible() || cv.clip.empty())
+    return direct();
+  static std::vector<LineLayer> layers;
+  static uint64_t tick = 0;
+  LineLayer* layer = nullptr;
+  for (LineLayer& l : layers)
+    if (l.cw == cv.w && l.ch == cv.h && l.clip == cv.clip && same_map(l.m, cv.m) && same_bits(l.w, w) &&
+        same_lines(l.lines, list)) {
+      layer = &l;
+      break;
+    }
+  if (!layer) {
+    // The union of the lines' boxes, a pixel wider, within the clip, and
+    // the rows the lines' boxes cross.
+    const double hw = w > 0 ? w / 2 : 0.0;
+    Clip box{cv.clip.x1, cv.clip.y1, cv.clip.x0, cv.clip.y0};
+    size_t rows = 0;
+    for (const LineSegment& g : list) {
+      const Clip r = line_reach(cv, g, hw);
+      if (r.empty()) continue;
+      box = {std::min(box.x0, r.x0), std::min(box.y0, r.y0), std::max(box.x1, r.x1), std::max(box.y1, r.y1)};
+      rows += static_cast<size_t>(r.y1 - r.y0);
+    }
+    box = box.empty() ? Clip{} : Clip{box.x0 - 1, box.y0 - 1, box.x1 + 1, box.y1 + 1}.intersect(cv.clip);
+    const size_t area =
+        box.empty() ? 0 : static_cast<size_t>(box.x1 - box.x0) * static_cast<size_t>(box.y1 - box.y0);
+    if (area > kLayerMaxPixels || rows * kLayerPixelsPerRow < area) return direct();
+    if (layers.size() < kLayerCount) {
+      layer = &layers.emplace_back();
+    } else {
+      layer = &*std::min_element(layers.begin(), layers.end(),
+                                 [](const LineLayer& p, const LineLayer& q) { return p.used < q.used; });
+    }
+    LineLayer& l = *layer;
+    l.cw = 0;
+    l.box = box;
+    try {
+      l.px.assign(area, 0);
+    } catch (const std::bad_alloc&) {
+      l.px = {};
+      return direct();
+    }
+    if (!box.empty()) {
+      const Redirect into{l.px.data(), box};
+      struct Restore {
+        ~Restore() { redirect = nullptr; }
+      } restore;
+      redirect = &into;
+      direct();
+    }
+    l.lines = list;
+    l.w = w;
+    l.clip = cv.clip;
+    l.m = cv.m;
+    l.cw = cv.w;
+    l.ch = cv.h;
+  }
+  layer->used = ++tick;
+  const Clip& b = layer->box;
+  if (b.empty()) return;
+  const auto bw = static_cast<size_t>(b.x1 - b.x0);
+  for (int y = b.y0; y < b.y1; ++y)
+    lay_row(pixel_at(cv, b.x0, y), layer->px.data() + static_cast<size_t>(y - b.y0) * bw, bw);
 }
 
 // Ellipse centred on (cx, cy) with radii (rx, ry): inside when the
@@ -548,9 +738,7 @@ void draw_line_width_colour_batch(const LineSegment* segments, std::size_t count
     const LineSegment& g = segments[i];
     args.insert(args.end(), {g.x1, g.y1, g.x2, g.y2, num(g.colour)});
   }
-  auto draw = [list = std::vector<LineSegment>(segments, segments + count), w] {
-    for (const LineSegment& g : list) line(g.x1, g.y1, g.x2, g.y2, w, g.colour, g.colour);
-  };
+  auto draw = [list = std::vector<LineSegment>(segments, segments + count), w] { draw_lines(list, w); };
   draw_call_args("draw_line_width_colour_batch", args.data(), args.size(), {}, 0, std::move(draw), Surface(), true,
                  false);
 }

@@ -10,6 +10,7 @@
 #include "rt/ds.hpp"
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_recorder.hpp"
+#include "rt/gfx_surface.hpp"
 #include "rt/gfx_view.hpp"
 #include "view_fixture.hpp"
 
@@ -275,6 +276,93 @@ TEST_F(Segments, IndexGivesTheFullScansResult) {
     kept.push_back(list[i][4] & 0xFFFFFF);
   }
   EXPECT_EQ(drawn, kept);
+}
+
+// A drawing with the numbers of one before it reuses that drawing's lines
+// and their pixels: after every change of view, origin, cell size, width,
+// colour, rectangle or list (and back), the lines drawn are the ones a scan
+// of every record keeps, and over a background of its own each time the
+// pixels are those of the lines drawn one call each.
+TEST_F(Segments, RepeatedDrawingsFollowEveryChange) {
+  std::mt19937 rng(8);
+  // Dense enough for the pixels to be kept between drawings.
+  std::uniform_int_distribution<int> coord(-20, 300), len(-12, 12);
+  auto make = [&](int shift) {
+    std::vector<Record> list;
+    for (int i = 0; i < 4000; ++i) {
+      const int x = coord(rng) + shift, y = coord(rng);
+      list.push_back({{x, y, x + len(rng), y + len(rng), 0x010203 * (i % 50)}});
+    }
+    return list;
+  };
+  struct Step {
+    double viewX, viewY, ox, oy, cell, width, colour;
+    ClipRect clip;
+  };
+  const Step a{100, 80, 0.3, 0.7, 4, 1, -1, {}};
+  Step colour = a, moved = a, origin = a, sized = a, rect = a;
+  colour.colour = 255;
+  moved.viewX = 140;
+  origin.ox = 5.3;
+  sized.cell = 6;
+  sized.width = 2;
+  rect.clip = {50.5, 60.5, 300.5, 200.5, false};
+  const Step steps[] = {a, a, colour, a, moved, origin, sized, rect, a, moved, a};
+  constexpr int kW = 1060, kH = 700;  // view 1 at its furthest, and the widths
+  const rt::Surface drawnAt = rt::surface_create(kW, kH), reference = rt::surface_create(kW, kH);
+  const rt::Buffer backdrop = zeros(int64_t{kW} * kH * 4), picture = zeros(int64_t{kW} * kH * 4);
+  auto pixels_of = [&](rt::Surface s) {
+    rt::buffer_get_surface(picture, s, 0);
+    const auto* p = static_cast<const uint32_t*>(rt::buffer_get_address(picture));
+    return std::vector<uint32_t>(p, p + int64_t{kW} * kH);
+  };
+  uint32_t seed = 1;
+  for (const int shift : {0, 7}) {
+    const std::vector<Record> list = make(shift);
+    set_segments(list);
+    for (size_t n = 0; n < std::size(steps); ++n) {
+      const Step& k = steps[n];
+      rt::camera_set_view_pos(rt::view_get_camera(1), k.viewX, k.viewY);
+      rt::surface_set_target(target);
+      rt::gfx::recorder_set_enabled(true);
+      rt::gfx::recorder_clear();
+      build_draw_back_stitch_segments(control, k.ox, k.oy, k.cell, k.width, k.colour, 1, k.clip);
+      std::vector<std::vector<double>> drawn, kept;
+      for (const auto& c : rt::gfx::recorder_calls()) drawn.push_back({c.args[0], c.args[1], c.args[2], c.args[3], c.args[5]});
+      rt::gfx::recorder_set_enabled(false);
+      rt::surface_reset_target();
+      const bool clipped = k.clip.right > k.clip.left;
+      const double left = clipped ? k.clip.left : k.viewX - k.width, top = clipped ? k.clip.top : k.viewY - k.width;
+      const double right = clipped ? k.clip.right : k.viewX + 900 + k.width;
+      const double bottom = clipped ? k.clip.bottom : k.viewY + 600 + k.width;
+      for (const Record& r : list) {
+        const double x1 = k.ox + r[0] * k.cell / 2, y1 = k.oy + r[1] * k.cell / 2;
+        const double x2 = k.ox + r[2] * k.cell / 2, y2 = k.oy + r[3] * k.cell / 2;
+        if (std::max(x1, x2) < left || std::min(x1, x2) > right || std::max(y1, y2) < top ||
+            std::min(y1, y2) > bottom)
+          continue;
+        kept.push_back({x1, y1, x2, y2, k.colour == -1 ? static_cast<double>(r[4] & 0xFFFFFF) : k.colour});
+      }
+      EXPECT_EQ(drawn, kept) << "list " << shift << ", step " << n;
+      // The pixels, over a new background.
+      auto* b = static_cast<uint32_t*>(rt::buffer_get_address(backdrop));
+      std::mt19937 shade(seed++);
+      for (int64_t p = 0; p < int64_t{kW} * kH; ++p) b[p] = shade() & (p % 3 ? 0xFFFFFFFFu : 0x80FFFFFFu);
+      rt::buffer_set_surface(backdrop, drawnAt, 0);
+      rt::buffer_set_surface(backdrop, reference, 0);
+      rt::surface_set_target(drawnAt);
+      build_draw_back_stitch_segments(control, k.ox, k.oy, k.cell, k.width, k.colour, 1, k.clip);
+      rt::surface_reset_target();
+      rt::surface_set_target(reference);
+      for (const auto& l : kept)
+        rt::draw_line_width_colour(l[0], l[1], l[2], l[3], k.width, rt::Colour(static_cast<uint32_t>(l[4])),
+                                   rt::Colour(static_cast<uint32_t>(l[4])));
+      rt::surface_reset_target();
+      EXPECT_TRUE(pixels_of(drawnAt) == pixels_of(reference)) << "pixels, list " << shift << ", step " << n;
+    }
+  }
+  rt::surface_free(drawnAt);
+  rt::surface_free(reference);
 }
 
 }  // namespace
