@@ -23,7 +23,7 @@ constexpr std::size_t kMaxOffset = 8192;
 constexpr int kHashBits = 14;
 constexpr std::size_t kHashSize = std::size_t{1} << kHashBits;
 // Positions closer than this to the end are emitted as literals: the match
-// finder loads 4 bytes at a time and extends matches 8 bytes at a time.
+// finder loads 4 bytes at a time and extends matches 8 or 64 bytes at a time.
 constexpr std::size_t kTailLiterals = 8;
 
 inline uint32_t load32(const unsigned char* p) noexcept {
@@ -49,13 +49,9 @@ inline uint32_t hash4(uint32_t v) noexcept { return (v * 2654435761u) >> (32 - k
 // How the match finder compares 64 bytes at a time: mask(a, b) has bit i set
 // where a[i] == b[i]. Most matches end within 64 bytes, and one such
 // comparison finds where without the mispredicted exit of a loop over 8-byte
-// words.
-struct NoWideCompare {
-  static constexpr bool kWide = false;
-  static uint64_t mask(const unsigned char*, const unsigned char*) noexcept { return 0; }
-};
+// words. Without SSE2 it goes 8 bytes at a time only.
 #if defined(__SSE2__)
-struct Sse2Compare {
+struct BaseCompare {
   static constexpr bool kWide = true;
   static uint64_t mask(const unsigned char* a, const unsigned char* b) noexcept {
     uint64_t m = 0;
@@ -66,6 +62,11 @@ struct Sse2Compare {
     }
     return m;
   }
+};
+#else
+struct BaseCompare {
+  static constexpr bool kWide = false;
+  static uint64_t mask(const unsigned char*, const unsigned char*) noexcept { return 0; }
 };
 #endif
 #if defined(__x86_64__)
@@ -81,11 +82,6 @@ struct Avx2Compare {
            (uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x1, y1)))} << 32);
   }
 };
-#endif
-#if defined(__SSE2__)
-using BaseCompare = Sse2Compare;
-#else
-using BaseCompare = NoWideCompare;
 #endif
 
 // Bytes equal at a and b, b ahead of a, not reading past end.
@@ -262,7 +258,7 @@ class Stream {
       : base_(static_cast<const unsigned char*>(src)),
         end_(base_ + n),
         limit_(n > kTailLiterals + 4 ? end_ - kTailLiterals : base_),
-        ip_(base_ + 1),
+        ip_(limit_ != base_ ? base_ + 1 : base_),
         anchor_(base_),
         out_(static_cast<unsigned char*>(dst)),
         w_(out_, capacity) {
