@@ -53,8 +53,8 @@ class PlainCompressor {
   Result compress(const void* src, std::size_t n, void* dst, std::size_t capacity, std::size_t* written);
 
   // Compresses two inputs at once, each into its own output, with the streams
-  // and results two calls of compress() give; about 1.5 times as fast as them
-  // on one core, as the work of one fills the other's waits.
+  // and results two calls of compress() give, in less time than those calls:
+  // the work of one fills the other's waits.
   void compress_pair(PlainJob& a, PlainJob& b);
 
  private:
