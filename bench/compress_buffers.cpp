@@ -1,10 +1,11 @@
 // CompressBuffers on stitch layers beside zstd level 1 and zlib level 1 on the
 // same bytes, the peers cut into the same 256 KiB chunks and run over the same
 // worker threads (zstd also with its own workers), and the XPRESS codec alone
-// on one core (one chunk at a time, and two side by side). Throughput is in uncompressed bytes per second; "ratio" is
-// compressed / uncompressed size; "cpu_ms" is the CPU time of every thread of
-// the process per iteration and "faults" its minor page faults. The ratio
-// rows at the end set each figure beside the one it is held to.
+// on one core (one chunk at a time, and two side by side). Throughput is in
+// uncompressed bytes per second; "ratio" is compressed / uncompressed size;
+// "cpu_ms" is the CPU time of every thread of the process per iteration and
+// "faults" its minor page faults. The ratio rows at the end set each figure
+// beside the one it is held to.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -346,7 +347,8 @@ void BM_XpressPlain_CompressPairs_OneCore(benchmark::State& state) {
     std::size_t i = 0;
     for (; i + 1 < pieces.size(); i += 2) {
       tavrin::platform::xpress::PlainJob a{pieces[i].data, pieces[i].size, out[0].data(), pieces[i].size - 1};
-      tavrin::platform::xpress::PlainJob b{pieces[i + 1].data, pieces[i + 1].size, out[1].data(), pieces[i + 1].size - 1};
+      tavrin::platform::xpress::PlainJob b{pieces[i + 1].data, pieces[i + 1].size, out[1].data(),
+                                           pieces[i + 1].size - 1};
       c.compress_pair(a, b);
       total += stored(a) + stored(b);
     }

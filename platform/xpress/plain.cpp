@@ -3,11 +3,10 @@
 // 13 bits are offset - 1 and low 3 bits the length - 3, with longer lengths
 // continued in a shared half byte, then a byte, then 16 or 32 bits.
 #include <algorithm>
-#include <bit>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 #if defined(__x86_64__)
 #include <immintrin.h>
 #elif defined(__SSE2__)

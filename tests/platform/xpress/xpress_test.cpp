@@ -227,7 +227,8 @@ TEST(PlainLz77, PairsWriteWhatSingleCallsWrite) {
     }
   }
   // A compressor used for pairs goes on writing the same single streams.
-  for (const auto& [name, input] : inputs) EXPECT_EQ(single(paired, input, plain_compress_bound(input.size())).stream, compress(input)) << name;
+  for (const auto& [name, input] : inputs)
+    EXPECT_EQ(single(paired, input, plain_compress_bound(input.size())).stream, compress(input)) << name;
 }
 
 TEST(PlainLz77, Avx2AndPortableMatchFindingWriteTheSameStreams) {
