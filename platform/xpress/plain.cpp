@@ -3,8 +3,15 @@
 // 13 bits are offset - 1 and low 3 bits the length - 3, with longer lengths
 // continued in a shared half byte, then a byte, then 16 or 32 bits.
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <cstdint>
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "xpress/xpress.hpp"
 
@@ -15,7 +22,7 @@ constexpr std::size_t kMaxOffset = 8192;
 constexpr int kHashBits = 14;
 constexpr std::size_t kHashSize = std::size_t{1} << kHashBits;
 // Positions closer than this to the end are emitted as literals: the match
-// finder loads 4 bytes at a time and extends matches 8 bytes at a time.
+// finder loads 4 bytes at a time and extends matches 8 or 64 bytes at a time.
 constexpr std::size_t kTailLiterals = 8;
 
 inline uint32_t load32(const unsigned char* p) noexcept {
@@ -38,9 +45,56 @@ inline void store32(unsigned char* p, uint32_t v) noexcept { std::memcpy(p, &v, 
 
 inline uint32_t hash4(uint32_t v) noexcept { return (v * 2654435761u) >> (32 - kHashBits); }
 
+// How the match finder compares 64 bytes at a time: mask(a, b) has bit i set
+// where a[i] == b[i]. Most matches end within 64 bytes, and one such
+// comparison finds where without the mispredicted exit of a loop over 8-byte
+// words. Without SSE2 it goes 8 bytes at a time only.
+#if defined(__SSE2__)
+struct BaseCompare {
+  static constexpr bool kWide = true;
+  static uint64_t mask(const unsigned char* a, const unsigned char* b) noexcept {
+    uint64_t m = 0;
+    for (int k = 0; k < 4; ++k) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16 * k));
+      const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * k));
+      m |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)))} << (16 * k);
+    }
+    return m;
+  }
+};
+#else
+struct BaseCompare {
+  static constexpr bool kWide = false;
+  static uint64_t mask(const unsigned char*, const unsigned char*) noexcept { return 0; }
+};
+#endif
+#if defined(__x86_64__)
+#define TAVRIN_XPRESS_AVX2 1
+struct Avx2Compare {
+  static constexpr bool kWide = true;
+  [[gnu::target("avx2")]] static uint64_t mask(const unsigned char* a, const unsigned char* b) noexcept {
+    const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
+    const __m256i y0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
+    const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 32));
+    const __m256i y1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 32));
+    return uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x0, y0)))} |
+           (uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x1, y1)))} << 32);
+  }
+};
+#endif
+
 // Bytes equal at a and b, b ahead of a, not reading past end.
+template <class Compare>
 inline std::size_t match_length(const unsigned char* a, const unsigned char* b, const unsigned char* end) noexcept {
   const unsigned char* start = b;
+  if constexpr (Compare::kWide) {
+    while (end - b >= 64) {
+      const uint64_t differ = ~Compare::mask(a, b);
+      if (differ != 0) return static_cast<std::size_t>(b - start) + static_cast<unsigned>(std::countr_zero(differ));
+      a += 64;
+      b += 64;
+    }
+  }
   while (end - b >= 8) {
     uint64_t diff = load64(a) ^ load64(b);
     if (diff != 0) return static_cast<std::size_t>(b - start) + (static_cast<unsigned>(std::countr_zero(diff)) >> 3);
@@ -57,7 +111,8 @@ inline std::size_t match_length(const unsigned char* a, const unsigned char* b, 
 // Writes items and their flag words with an exact capacity check per item.
 class Writer {
  public:
-  Writer(unsigned char* dst, std::size_t capacity) : op_(dst), end_(dst + capacity) {}
+  Writer(unsigned char* dst, std::size_t capacity)
+      : op_(dst), end_(dst + capacity), roomy_(capacity >= 4 ? end_ - 4 : dst), nibble_(dst) {}
 
   bool start() { return reserve_flags(); }
 
@@ -78,44 +133,11 @@ class Writer {
 
   bool match(std::size_t offset, std::size_t length) {
     const std::size_t m = length - 3;
-    std::size_t need = 2;
-    if (m >= 7) {
-      if (nibble_ == nullptr) need += 1;
-      if (m >= 22) need += 1;
-      if (m >= 277) need += m > 0xFFFF ? 6 : 2;
-    }
-    if (static_cast<std::size_t>(end_ - op_) < need) return false;
     const auto high = static_cast<uint16_t>((offset - 1) << 3);
-    if (m < 7) {
-      store16(op_, static_cast<uint16_t>(high | m));
-      op_ += 2;
-    } else {
-      store16(op_, static_cast<uint16_t>(high | 7));
-      op_ += 2;
-      const std::size_t rest = m - 7;
-      const auto half = static_cast<unsigned char>(std::min<std::size_t>(rest, 15));
-      if (nibble_ == nullptr) {
-        nibble_ = op_;
-        *op_++ = half;
-      } else {
-        *nibble_ = static_cast<unsigned char>(*nibble_ | (half << 4));
-        nibble_ = nullptr;
-      }
-      if (rest >= 15) {
-        if (m - 22 < 255) {
-          *op_++ = static_cast<unsigned char>(m - 22);
-        } else {
-          *op_++ = 255;
-          if (m <= 0xFFFF) {
-            store16(op_, static_cast<uint16_t>(m));
-            op_ += 2;
-          } else {
-            store16(op_, 0);
-            store32(op_ + 2, static_cast<uint32_t>(m));
-            op_ += 6;
-          }
-        }
-      }
+    if (m < 277 && op_ <= roomy_) {
+      short_match(high, m);
+    } else if (!long_match(high, m)) {
+      return false;
     }
     flags_ = (flags_ << 1) | 1;
     if (++flagCount_ == 32) return flush_flags();
@@ -131,8 +153,78 @@ class Writer {
   }
 
  private:
+  // A match whose length needs at most the half byte and one byte (m < 277),
+  // with 4 bytes of room, written without branches: its form changes from
+  // match to match beyond what a branch predictor follows. The bytes it may
+  // write past the item lie within that room and are overwritten by what
+  // follows.
+  void short_match(uint16_t high, std::size_t m) {
+    const std::size_t longer = m >= 7;
+    store16(op_, static_cast<uint16_t>(high | (m < 7 ? m : 7)));
+    const std::size_t rest = m - 7;
+    const auto half = static_cast<unsigned>((rest < 15 ? rest : 15) & (0 - longer));
+    // The length beyond 7 goes into a half byte: the top half of the byte
+    // that waits for one, else the bottom half of a new byte after the token.
+    // Longer matches alternate between the two.
+    const std::size_t fills = longer & waiting_;
+    const std::size_t opens = longer & (waiting_ ^ 1);
+    *nibble_ = static_cast<unsigned char>(*nibble_ | ((half << 4) & (0u - static_cast<unsigned>(fills))));
+    op_[2] = static_cast<unsigned char>(half);
+    // A select by mask, where the compiler would branch on a conditional.
+    const uintptr_t newByte = 0 - opens;
+    nibble_ = reinterpret_cast<unsigned char*>((reinterpret_cast<uintptr_t>(op_ + 2) & newByte) |
+                                               (reinterpret_cast<uintptr_t>(nibble_) & ~newByte));
+    waiting_ ^= longer;
+    op_ += 2 + opens;
+    *op_ = static_cast<unsigned char>(m - 22);
+    op_ += m >= 22;
+  }
+
+  bool long_match(uint16_t high, std::size_t m) {
+    std::size_t need = 2;
+    if (m >= 7) {
+      if (!waiting_) need += 1;
+      if (m >= 22) need += 1;
+      if (m >= 277) need += m > 0xFFFF ? 6 : 2;
+    }
+    if (static_cast<std::size_t>(end_ - op_) < need) return false;
+    if (m < 7) {
+      store16(op_, static_cast<uint16_t>(high | m));
+      op_ += 2;
+      return true;
+    }
+    store16(op_, static_cast<uint16_t>(high | 7));
+    op_ += 2;
+    const std::size_t rest = m - 7;
+    const auto half = static_cast<unsigned char>(std::min<std::size_t>(rest, 15));
+    if (!waiting_) {
+      nibble_ = op_;
+      *op_++ = half;
+    } else {
+      *nibble_ = static_cast<unsigned char>(*nibble_ | (half << 4));
+    }
+    waiting_ ^= 1;
+    if (rest >= 15) {
+      if (m - 22 < 255) {
+        *op_++ = static_cast<unsigned char>(m - 22);
+      } else {
+        *op_++ = 255;
+        if (m <= 0xFFFF) {
+          store16(op_, static_cast<uint16_t>(m));
+          op_ += 2;
+        } else {
+          store16(op_, 0);
+          store32(op_ + 2, static_cast<uint32_t>(m));
+          op_ += 6;
+        }
+      }
+    }
+    return true;
+  }
+
   bool reserve_flags() {
     if (end_ - op_ < 4) return false;
+    store32(op_, 0);  // read before it is written when nibble_ points here
     flagPos_ = op_;
     op_ += 4;
     flags_ = 0;
@@ -146,10 +238,103 @@ class Writer {
 
   unsigned char* op_;
   unsigned char* const end_;
+  unsigned char* const roomy_;  // up to here a short match has its room
   unsigned char* flagPos_ = nullptr;
-  unsigned char* nibble_ = nullptr;
+  // With waiting_, the byte whose top half the next longer match fills;
+  // without, a byte already written, into which the branch-free path ORs 0.
+  unsigned char* nibble_;
+  std::size_t waiting_ = 0;
   uint64_t flags_ = 0;
   unsigned flagCount_ = 0;
+};
+
+// One input being compressed: the greedy parse, one position (a miss or a
+// match) per step(), so that two inputs can take their steps in turn.
+template <class Compare>
+class Stream {
+ public:
+  Stream(const void* src, std::size_t n, void* dst, std::size_t capacity)
+      : base_(static_cast<const unsigned char*>(src)),
+        end_(base_ + n),
+        limit_(n > kTailLiterals + 4 ? end_ - kTailLiterals : base_),
+        ip_(limit_ != base_ ? base_ + 1 : base_),
+        anchor_(base_),
+        out_(static_cast<unsigned char*>(dst)),
+        w_(out_, capacity) {
+    if (!w_.start()) fail();
+  }
+  Stream(const Stream&) = delete;
+  Stream& operator=(const Stream&) = delete;
+
+  // Whether the parse has positions left to try.
+  bool running() const { return ip_ < limit_; }
+
+  void use_table(uint32_t* table, uint32_t epoch) {
+    table_ = table;
+    epoch_ = epoch;
+  }
+
+  [[gnu::always_inline]] inline void step() {
+    const unsigned char* ip = ip_;
+    const uint32_t seq = load32(ip);
+    const uint32_t h = hash4(seq);
+    const auto pos = static_cast<uint32_t>(ip - base_);
+    const uint32_t entry = table_[h];
+    uint32_t cand = entry >= epoch_ ? entry - epoch_ : 0;
+    table_[h] = epoch_ + pos;
+    // The offset of the last match first: rows and pixel runs repeat it.
+    if (lastOffset_ <= pos && load32(ip - lastOffset_) == seq)
+      cand = static_cast<uint32_t>(pos - lastOffset_);
+    const std::size_t distance = pos - static_cast<std::size_t>(cand);
+    if (distance == 0 || distance > kMaxOffset || load32(base_ + cand) != seq) {
+      // Step faster through data that keeps missing (incompressible runs).
+      ip_ = ip + 1 + (misses_++ >> 5);
+      return;
+    }
+    misses_ = 0;
+    const unsigned char* ref = base_ + cand;
+    while (ip > anchor_ && ref > base_ && ip[-1] == ref[-1]) {
+      --ip;
+      --ref;
+    }
+    const std::size_t length = match_length<Compare>(ref, ip, end_);
+    lastOffset_ = static_cast<std::size_t>(ip - ref);
+    if ((ip != anchor_ && !w_.literals(anchor_, static_cast<std::size_t>(ip - anchor_))) ||
+        !w_.match(lastOffset_, length)) {
+      fail();
+      return;
+    }
+    ip += length;
+    anchor_ = ip;
+    ip_ = ip;
+    if (ip < limit_) table_[hash4(load32(ip - 2))] = epoch_ + static_cast<uint32_t>(ip - 2 - base_);
+  }
+
+  // Writes what is left as literals and ends the stream.
+  Result finish(std::size_t* written) {
+    if (failed_ || !w_.literals(anchor_, static_cast<std::size_t>(end_ - anchor_))) return Result::InsufficientBuffer;
+    *written = w_.finish(out_);
+    return Result::Ok;
+  }
+
+ private:
+  void fail() {
+    failed_ = true;
+    limit_ = base_;
+  }
+
+  const unsigned char* const base_;
+  const unsigned char* const end_;
+  const unsigned char* limit_;
+  const unsigned char* ip_;
+  const unsigned char* anchor_;
+  unsigned char* const out_;
+  Writer w_;
+  uint32_t* table_ = nullptr;
+  uint32_t epoch_ = 0;
+  unsigned misses_ = 0;
+  std::size_t lastOffset_ = SIZE_MAX;  // no match yet
+  bool failed_ = false;
 };
 
 }  // namespace
@@ -166,68 +351,135 @@ uint32_t error_code(Result result) noexcept {
 
 std::size_t plain_compress_bound(std::size_t n) noexcept { return n + 4 * (n / 32) + 8; }
 
-PlainCompressor::PlainCompressor() : table_(new uint32_t[kHashSize]()) {}
+PlainCompressor::PlainCompressor()
+    : tables_{std::make_unique<uint32_t[]>(kHashSize), std::make_unique<uint32_t[]>(kHashSize)} {}
 PlainCompressor::~PlainCompressor() = default;
+
+// Entries hold epoch + position. Those below the call's epoch were left by
+// earlier calls and read as position 0, as a cleared table would, so a table
+// is cleared only when its epoch would wrap.
+uint32_t PlainCompressor::claim(int which, std::size_t n) {
+  if (n > 0xFFFFFFFFu - epochs_[which]) {
+    std::memset(tables_[which].get(), 0, kHashSize * sizeof(uint32_t));
+    epochs_[which] = 0;
+  }
+  const uint32_t epoch = epochs_[which];
+  epochs_[which] += static_cast<uint32_t>(n);
+  return epoch;
+}
+
+namespace {
+
+// A match table and where this call's positions start in it.
+struct Table {
+  uint32_t* entries;
+  uint32_t epoch;
+};
+
+// The streams live in these functions only, so that the compiler keeps their
+// state in registers: held elsewhere, every byte of output written would make
+// it reload the state from memory, as a char store may alias anything.
+template <class Compare>
+[[gnu::always_inline]] inline Result encode_one(const PlainJob& job, Table table, std::size_t* written) {
+  Stream<Compare> s(job.src, job.n, job.dst, job.capacity);
+  s.use_table(table.entries, table.epoch);
+  while (s.running()) s.step();
+  return s.finish(written);
+}
+
+// The two parses share nothing, so while one waits on its loads the core
+// runs the other's step.
+template <class Compare>
+[[gnu::always_inline]] inline void encode_two(PlainJob& a, Table ta, PlainJob& b, Table tb) {
+  Stream<Compare> sa(a.src, a.n, a.dst, a.capacity), sb(b.src, b.n, b.dst, b.capacity);
+  sa.use_table(ta.entries, ta.epoch);
+  sb.use_table(tb.entries, tb.epoch);
+  while (sa.running() && sb.running()) {
+    sa.step();
+    sb.step();
+  }
+  while (sa.running()) sa.step();
+  while (sb.running()) sb.step();
+  a.result = sa.finish(&a.written);
+  b.result = sb.finish(&b.written);
+}
+
+Result encode_one_base(const PlainJob& job, Table table, std::size_t* written) {
+  return encode_one<BaseCompare>(job, table, written);
+}
+void encode_two_base(PlainJob& a, Table ta, PlainJob& b, Table tb) { encode_two<BaseCompare>(a, ta, b, tb); }
+
+#ifdef TAVRIN_XPRESS_AVX2
+// Everything is inlined into these, the 64-byte comparison included.
+[[gnu::target("avx2"), gnu::flatten]] Result encode_one_avx2(const PlainJob& job, Table table, std::size_t* written) {
+  return encode_one<Avx2Compare>(job, table, written);
+}
+[[gnu::target("avx2"), gnu::flatten]] void encode_two_avx2(PlainJob& a, Table ta, PlainJob& b, Table tb) {
+  encode_two<Avx2Compare>(a, ta, b, tb);
+}
+
+std::atomic<bool> g_allowAvx2{true};
+
+bool cpu_has_avx2() noexcept {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+bool has_avx2() noexcept { return cpu_has_avx2() && g_allowAvx2.load(std::memory_order_relaxed); }
+#endif
+
+// Whether compressing n bytes into capacity looks for matches (and so uses
+// a match table): shorter inputs are all literals, and with no room for the
+// first flag word the call fails at once.
+bool parses(std::size_t n, std::size_t capacity) { return n > kTailLiterals + 4 && capacity >= 4; }
+
+}  // namespace
+
+bool plain_allow_avx2(bool allow) noexcept {
+#ifdef TAVRIN_XPRESS_AVX2
+  g_allowAvx2.store(allow, std::memory_order_relaxed);
+  return cpu_has_avx2();
+#else
+  (void)allow;
+  return false;
+#endif
+}
 
 Result PlainCompressor::compress(const void* src, std::size_t n, void* dst, std::size_t capacity,
                                  std::size_t* written) {
   *written = 0;
   if (n > 0xFFFFFFFFu) return Result::InvalidParameter;
-  const auto* base = static_cast<const unsigned char*>(src);
-  auto* out = static_cast<unsigned char*>(dst);
-  Writer w(out, capacity);
-  if (!w.start()) return Result::InsufficientBuffer;
-  const unsigned char* const end = base + n;
-  const unsigned char* anchor = base;
-  if (n > kTailLiterals + 4) {
-    uint32_t* table = table_.get();
-    // Entries hold epoch + position. Those below this call's epoch were left
-    // by earlier calls and read as position 0, as a cleared table would, so
-    // the table is cleared only when the epoch would wrap.
-    if (n > 0xFFFFFFFFu - epoch_) {
-      std::memset(table, 0, kHashSize * sizeof(uint32_t));
-      epoch_ = 0;
-    }
-    const uint32_t epoch = epoch_;
-    epoch_ += static_cast<uint32_t>(n);
-    const unsigned char* const limit = end - kTailLiterals;
-    const unsigned char* ip = base + 1;
-    unsigned misses = 0;
-    std::size_t lastOffset = 0;
-    while (ip < limit) {
-      const uint32_t seq = load32(ip);
-      const uint32_t h = hash4(seq);
-      const auto pos = static_cast<uint32_t>(ip - base);
-      const uint32_t entry = table[h];
-      uint32_t cand = entry >= epoch ? entry - epoch : 0;
-      table[h] = epoch + pos;
-      // The offset of the last match first: rows and pixel runs repeat it.
-      if (lastOffset != 0 && lastOffset <= pos && load32(ip - lastOffset) == seq)
-        cand = static_cast<uint32_t>(pos - lastOffset);
-      const std::size_t distance = pos - static_cast<std::size_t>(cand);
-      if (distance == 0 || distance > kMaxOffset || load32(base + cand) != seq) {
-        // Step faster through data that keeps missing (incompressible runs).
-        ip += 1 + (misses++ >> 5);
-        continue;
-      }
-      misses = 0;
-      const unsigned char* ref = base + cand;
-      while (ip > anchor && ref > base && ip[-1] == ref[-1]) {
-        --ip;
-        --ref;
-      }
-      const std::size_t length = match_length(ref, ip, end);
-      lastOffset = static_cast<std::size_t>(ip - ref);
-      if (!w.literals(anchor, static_cast<std::size_t>(ip - anchor))) return Result::InsufficientBuffer;
-      if (!w.match(static_cast<std::size_t>(ip - ref), length)) return Result::InsufficientBuffer;
-      ip += length;
-      anchor = ip;
-      if (ip < limit) table[hash4(load32(ip - 2))] = epoch + static_cast<uint32_t>(ip - 2 - base);
-    }
+  const PlainJob job{src, n, dst, capacity};
+  Table table{nullptr, 0};
+  if (parses(n, capacity)) {
+    table.epoch = claim(0, n);
+    table.entries = tables_[0].get();
   }
-  if (!w.literals(anchor, static_cast<std::size_t>(end - anchor))) return Result::InsufficientBuffer;
-  *written = w.finish(out);
-  return Result::Ok;
+#ifdef TAVRIN_XPRESS_AVX2
+  if (has_avx2()) return encode_one_avx2(job, table, written);
+#endif
+  return encode_one_base(job, table, written);
+}
+
+void PlainCompressor::compress_pair(PlainJob& a, PlainJob& b) {
+  if (a.n > 0xFFFFFFFFu || b.n > 0xFFFFFFFFu) {
+    a.result = compress(a.src, a.n, a.dst, a.capacity, &a.written);
+    b.result = compress(b.src, b.n, b.dst, b.capacity, &b.written);
+    return;
+  }
+  a.written = b.written = 0;
+  Table ta{nullptr, 0}, tb{nullptr, 0};
+  if (parses(a.n, a.capacity)) {
+    ta.epoch = claim(0, a.n);
+    ta.entries = tables_[0].get();
+  }
+  if (parses(b.n, b.capacity)) {
+    tb.epoch = claim(1, b.n);
+    tb.entries = tables_[1].get();
+  }
+#ifdef TAVRIN_XPRESS_AVX2
+  if (has_avx2()) return encode_two_avx2(a, ta, b, tb);
+#endif
+  encode_two_base(a, ta, b, tb);
 }
 
 namespace {

@@ -28,7 +28,17 @@ uint32_t error_code(Result result) noexcept;
 // Largest Plain LZ77 stream the compressor writes for n input bytes.
 std::size_t plain_compress_bound(std::size_t n) noexcept;
 
-// A Plain LZ77 compressor. Holds its match table, so one per thread; reuse it
+// One input for PlainCompressor::compress_pair, and its outcome.
+struct PlainJob {
+  const void* src = nullptr;
+  std::size_t n = 0;
+  void* dst = nullptr;
+  std::size_t capacity = 0;
+  Result result = Result::Ok;
+  std::size_t written = 0;
+};
+
+// A Plain LZ77 compressor. Holds its match tables, so one per thread; reuse it
 // for many calls.
 class PlainCompressor {
  public:
@@ -38,13 +48,25 @@ class PlainCompressor {
   PlainCompressor& operator=(const PlainCompressor&) = delete;
 
   // Compresses n bytes into dst. InsufficientBuffer when the stream would not
-  // fit in capacity bytes (nothing useful is left in dst then).
+  // fit in capacity bytes (nothing useful is left in dst then). Bytes of dst
+  // past the stream, within capacity, may be overwritten.
   Result compress(const void* src, std::size_t n, void* dst, std::size_t capacity, std::size_t* written);
 
+  // Compresses two inputs at once, each into its own output, with the streams
+  // and results two calls of compress() give, in less time than those calls:
+  // the work of one fills the other's waits.
+  void compress_pair(PlainJob& a, PlainJob& b);
+
  private:
-  std::unique_ptr<uint32_t[]> table_;
-  uint32_t epoch_ = 0;  // where this call's positions start in the table
+  uint32_t claim(int which, std::size_t n);
+
+  std::unique_ptr<uint32_t[]> tables_[2];  // the second for the second input of a pair
+  uint32_t epochs_[2] = {0, 0};            // where the next call's positions start in each table
 };
+
+// Whether compressors may use AVX2 where the processor has it (they do by
+// default); for tests, which run both ways. Returns whether it has it.
+bool plain_allow_avx2(bool allow) noexcept;
 
 // Decodes a Plain LZ77 stream into at most capacity bytes; *produced is the
 // number of bytes written. InsufficientBuffer when the data needs more room.

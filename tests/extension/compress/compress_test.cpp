@@ -389,6 +389,62 @@ TEST_F(CompressBuffersTest, FramesKeepTheirBytes) {
   }
 }
 
+// Chunk k of a chunked frame: its table entry and its payload.
+struct StoredChunk {
+  uint32_t kind, stored, pattern, crc;
+  Bytes payload;
+  bool operator==(const StoredChunk&) const = default;
+};
+std::vector<StoredChunk> stored_chunks(const Bytes& f) {
+  const uint32_t count = u32_at(f, TAVRIN_COMPRESS_FRAME_CHUNK_COUNT);
+  std::vector<StoredChunk> out;
+  std::size_t at = TAVRIN_COMPRESS_FRAME_ENTRIES + TAVRIN_COMPRESS_CHUNK_SIZE * count;
+  for (uint32_t k = 0; k < count; ++k) {
+    const std::size_t e = TAVRIN_COMPRESS_FRAME_ENTRIES + TAVRIN_COMPRESS_CHUNK_SIZE * k;
+    StoredChunk c{u32_at(f, e + TAVRIN_COMPRESS_CHUNK_KIND), u32_at(f, e + TAVRIN_COMPRESS_CHUNK_STORED),
+                  u32_at(f, e + TAVRIN_COMPRESS_CHUNK_PATTERN), u32_at(f, e + TAVRIN_COMPRESS_CHUNK_CRC), {}};
+    c.payload.assign(f.begin() + static_cast<long>(at), f.begin() + static_cast<long>(at + c.stored));
+    at += c.stored;
+    out.push_back(c);
+  }
+  return out;
+}
+
+TEST_F(CompressBuffersTest, ChunksCompressedSideBySideKeepTheirBytes) {
+  // Workers compress two chunks at a time while there are enough for all:
+  // every chunk must be stored as it is when compressed on its own (one
+  // chunk per call, which never pairs). Fills, raw chunks and short ones
+  // among them make pairs of every kind.
+  Bytes data;
+  for (uint32_t k = 0; k < 14; ++k) {
+    const Bytes part = k == 3 ? random_bytes(262144, 40) : k == 6 ? Bytes(262144, 0) : chart_layer(256, 256, 30 + k);
+    data.insert(data.end(), part.begin(), part.end());
+  }
+  const Bytes tail = layer_bytes(5000, 41);
+  data.insert(data.end(), tail.begin(), tail.end());
+  std::vector<StoredChunk> alone;
+  for (std::size_t at = 0; at < data.size(); at += 262144) {
+    const Bytes part(data.begin() + static_cast<long>(at),
+                     data.begin() + static_cast<long>(std::min(data.size(), at + 262144)));
+    const Bytes f = compress(part);
+    if (u32_at(f, TAVRIN_COMPRESS_FRAME_CODEC) == TAVRIN_COMPRESS_CODEC_CHUNKED) {
+      alone.push_back(stored_chunks(f)[0]);
+    } else {  // stored raw as a whole: the chunk could not be made smaller
+      alone.push_back({TAVRIN_COMPRESS_CHUNK_RAW, static_cast<uint32_t>(part.size()), 0,
+                       tavrin::platform::crc32c(part.data(), part.size()), part});
+    }
+  }
+  for (unsigned processors : {1u, 2u, 3u}) {
+    SCOPED_TRACE(processors);
+    tavrin::ext::SetProcessorCountForTesting(processors, true);
+    const Bytes f = compress(data);
+    EXPECT_TRUE(stored_chunks(f) == alone);
+    Bytes back;
+    EXPECT_EQ(decompress(f, &back), 1);
+    EXPECT_TRUE(back == data);
+  }
+}
+
 TEST_F(CompressBuffersTest, FrameBytesDoNotDependOnTheDestinationsRoom) {
   // Chunks of random bytes (stored raw), zeros (fill) and layer (XPRESS) in
   // orders that move the streams both down and up to their places; the last

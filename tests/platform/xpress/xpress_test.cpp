@@ -164,6 +164,87 @@ TEST(PlainLz77, AReusedCompressorWritesWhatAFreshOneWrites) {
   }
 }
 
+// Inputs whose streams use every item form, of lengths that end a pair's
+// two parses at different times.
+std::vector<std::pair<std::string, Bytes>> encoder_inputs() {
+  std::mt19937 rng(13);
+  std::vector<std::pair<std::string, Bytes>> inputs;
+  inputs.emplace_back("empty", Bytes{});
+  inputs.emplace_back("twelve bytes", text("abcabcabcabc"));
+  inputs.emplace_back("thirteen bytes", text("abcabcabcabca"));
+  inputs.emplace_back("layer", layer_like(65536, rng));
+  inputs.emplace_back("short layer", layer_like(700, rng));
+  Bytes random(20000);
+  for (auto& b : random) b = static_cast<unsigned char>(rng());
+  inputs.emplace_back("random", random);
+  inputs.emplace_back("constant", Bytes(262144, 0xEE));
+  for (std::size_t len : {9, 10, 24, 25, 63, 64, 65, 279, 280, 65539})
+    inputs.emplace_back("match " + std::to_string(len), with_match_of(len, rng));
+  return inputs;
+}
+
+struct Outcome {
+  Result result;
+  Bytes stream;
+  bool operator==(const Outcome&) const = default;
+};
+
+Outcome single(PlainCompressor& c, const Bytes& input, std::size_t capacity) {
+  Bytes out(capacity + 1);
+  std::size_t written = 0;
+  const Result r = c.compress(input.data(), input.size(), out.data(), capacity, &written);
+  out.resize(r == Result::Ok ? written : 0);
+  return {r, out};
+}
+
+TEST(PlainLz77, PairsWriteWhatSingleCallsWrite) {
+  const auto inputs = encoder_inputs();
+  PlainCompressor paired, alone;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    // Each input beside the next, with room to spare, exactly enough room,
+    // and one byte too little for either of the two.
+    const Bytes& a = inputs[i].second;
+    const Bytes& b = inputs[(i + 1) % inputs.size()].second;
+    const std::size_t needA = compress(a).size(), needB = compress(b).size();
+    const std::pair<std::size_t, std::size_t> rooms[] = {
+        {plain_compress_bound(a.size()), plain_compress_bound(b.size())},
+        {needA, needB},
+        {needA - 1, needB},
+        {needA, needB - 1},
+        {3, 0},
+    };
+    for (const auto& [roomA, roomB] : rooms) {
+      SCOPED_TRACE(inputs[i].first + " beside " + inputs[(i + 1) % inputs.size()].first + ", room " +
+                   std::to_string(roomA) + " and " + std::to_string(roomB));
+      Bytes outA(roomA + 1), outB(roomB + 1);
+      PlainJob ja{a.data(), a.size(), outA.data(), roomA};
+      PlainJob jb{b.data(), b.size(), outB.data(), roomB};
+      paired.compress_pair(ja, jb);
+      outA.resize(ja.result == Result::Ok ? ja.written : 0);
+      outB.resize(jb.result == Result::Ok ? jb.written : 0);
+      EXPECT_EQ((Outcome{ja.result, outA}), single(alone, a, roomA));
+      EXPECT_EQ((Outcome{jb.result, outB}), single(alone, b, roomB));
+    }
+  }
+  // A compressor used for pairs goes on writing the same single streams.
+  for (const auto& [name, input] : inputs)
+    EXPECT_EQ(single(paired, input, plain_compress_bound(input.size())).stream, compress(input)) << name;
+}
+
+TEST(PlainLz77, Avx2AndPortableMatchFindingWriteTheSameStreams) {
+  std::vector<Outcome> withAvx2, portable;
+  PlainCompressor c;
+  for (bool allow : {true, false}) {
+    plain_allow_avx2(allow);
+    for (const auto& [name, input] : encoder_inputs()) {
+      (allow ? withAvx2 : portable).push_back(single(c, input, plain_compress_bound(input.size())));
+      (allow ? withAvx2 : portable).push_back(single(c, input, input.size() / 3));
+    }
+  }
+  plain_allow_avx2(true);
+  EXPECT_EQ(withAvx2, portable);
+}
+
 TEST(PlainLz77, CompressedRunsAreSmall) {
   EXPECT_LT(compress(Bytes(262144, 0)).size(), 64u);
   std::mt19937 rng(3);
