@@ -1,6 +1,8 @@
-// Copies between byte buffers and surfaces.
+// Copies between byte buffers and surfaces, and surfaces showing a buffer's
+// bytes.
 #include <cstring>
 
+#include "../core/shared_block.hpp"
 #include "gfx_internal.hpp"
 #include "rt/buffer.hpp"
 #include "rt/error.hpp"
@@ -36,6 +38,11 @@ void buffer_get_surface(Buffer buffer, Surface surface, int64_t offset) {
       rt::raise(too_small("buffer_get_surface", buffer, bytes, offset));
     buffer_resize(buffer, offset + bytes);
   }
+  // A surface showing this buffer's bytes from the start holds them already.
+  if (offset == 0 && px.data == rt::detail::buffer_bytes(buffer, "buffer_get_surface")) {
+    buffer_mark_written(buffer, 0, bytes);
+    return;
+  }
   std::memcpy(static_cast<uint8_t*>(buffer_get_address(buffer)) + offset, px.data,
               static_cast<size_t>(bytes));
   buffer_mark_written(buffer, offset, bytes);
@@ -47,8 +54,21 @@ void buffer_set_surface(Buffer buffer, Surface surface, int64_t offset) {
   if (offset > buffer_get_size(buffer) || bytes > buffer_get_size(buffer) - offset)
     rt::raise(too_small("buffer_set_surface", buffer, bytes, offset));
   gfx::detail::touch_write(surface);
-  std::memcpy(px.data, static_cast<const uint8_t*>(buffer_get_address(buffer)) + offset,
-              static_cast<size_t>(bytes));
+  // Every pixel is replaced: pixels shared with a buffer need no copy first.
+  gfx::detail::own_pixels(*gfx::detail::surface_rec(surface), "buffer_set_surface", false);
+  px = gfx::detail::pixels_of(surface);
+  std::memcpy(px.data, rt::detail::buffer_bytes(buffer, "buffer_set_surface") + offset, static_cast<size_t>(bytes));
+}
+
+void buffer_set_surface_shared(Buffer buffer, Surface surface) {
+  SurfacePixels px = checked("buffer_set_surface_shared", buffer, surface, 0);
+  if (px.size_bytes() > buffer_get_size(buffer))
+    rt::raise(too_small("buffer_set_surface_shared", buffer, px.size_bytes(), 0));
+  // The frame loop resizes the application surface and the window reads it:
+  // it takes a copy.
+  if (surface == application_surface) return buffer_set_surface(buffer, surface, 0);
+  gfx::detail::touch_write(surface);
+  gfx::detail::surface_rec(surface)->px.share(rt::detail::buffer_share_block(buffer, "buffer_set_surface_shared"));
 }
 
 }  // namespace rt
