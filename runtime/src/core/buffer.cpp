@@ -25,6 +25,8 @@ using ByteStore = detail::ByteBlock;
 
 [[noreturn]] void fail(const char* op, const std::string& what) { raise(std::string(op) + ": " + what); }
 
+detail::PartFromBlock partFromBlock = nullptr;
+
 struct BufferData {
   // Surfaces may hold the block too (see shared_block.hpp): reads go through
   // bytes(), every change through mine().
@@ -35,9 +37,10 @@ struct BufferData {
   int64_t used = 0;  // end of the highest byte written
 
   const ByteStore& bytes() const { return *block; }
-  // The bytes, about to change: a block another holder keeps is left to it
-  // and the buffer goes on with a copy.
+  // The bytes, about to change: the surfaces showing them part first (see
+  // shared_block.hpp).
   ByteStore& mine(const char* op) {
+    if (block.use_count() > 1 && partFromBlock != nullptr) partFromBlock(block.get());
     if (block.use_count() > 1) {
       try {
         block = detail::copy_block(*block, block->size());
@@ -369,8 +372,8 @@ bool buffer_exists(Buffer b) { return buffers().find(b.id) != nullptr; }
 int64_t buffer_count() { return static_cast<int64_t>(buffers().size()); }
 BufferType buffer_get_type(Buffer b) { return buffers().get(b.id, "buffer_get_type").type; }
 int buffer_get_alignment(Buffer b) { return buffers().get(b.id, "buffer_get_alignment").alignment; }
-// The address may be written through: a block a surface holds too is copied
-// first.
+// The address may be written through: the surfaces showing the bytes part
+// from them first.
 void* buffer_get_address(Buffer b) { return buffers().get(b.id, "buffer_get_address").mine("buffer_get_address").data(); }
 int64_t buffer_get_size(Buffer b) { return buffers().get(b.id, "buffer_get_size").size(); }
 
@@ -588,5 +591,6 @@ namespace rt::detail {
 
 SharedBlock buffer_share_block(Buffer b, const char* op) { return buffers().get(b.id, op).block; }
 const uint8_t* buffer_bytes(Buffer b, const char* op) { return buffers().get(b.id, op).bytes().data(); }
+void set_part_from_block(PartFromBlock part) { partFromBlock = part; }
 
 }  // namespace rt::detail

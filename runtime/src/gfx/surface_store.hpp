@@ -6,6 +6,7 @@
 // alone.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "../core/shared_block.hpp"
@@ -26,24 +27,35 @@ class SurfaceStore {
   uint32_t* end() const { return px_ + n_; }
   void swap(SurfaceStore& o) noexcept {
     std::swap(block_, o.block_);
+    std::swap(spare_, o.spare_);
     std::swap(px_, o.px_);
     std::swap(n_, o.n_);
   }
 
   // Shows the first size() pixels of block, which holds at least that many
-  // bytes, in place of the surface's own.
+  // bytes, in place of the current ones. Pixels of the surface's own are
+  // kept aside to take the copy when the surface parts from the block: the
+  // memory is already there, and a shared surface holds no more than one
+  // with pixels of its own.
   void share(rt::detail::SharedBlock block) {
+    if (block_ && block_.use_count() == 1 && block_->size() == n_ * 4) spare_ = std::move(block_);
     block_ = std::move(block);
     point();
   }
+  bool shows(const rt::detail::ByteBlock* block) const { return block_.get() == block; }
   // True while another holder keeps the block too.
   bool shared() const { return block_ && block_.use_count() > 1; }
   // Before the pixels change: a shared block is left to its other holders and
-  // the surface goes on with a copy of its pixels, or with fresh ones when
-  // keep is false (the caller replaces them all). Raises std::bad_alloc.
+  // the surface goes on with a copy of its pixels, or with pixels to be
+  // replaced whole when keep is false. Raises std::bad_alloc.
   void own(bool keep = true) {
-    if (!shared()) return;
-    block_ = keep ? rt::detail::copy_block(*block_, n_ * 4) : std::make_shared<rt::detail::ByteBlock>(n_ * 4);
+    if (!shared()) {
+      spare_.reset();
+      return;
+    }
+    rt::detail::SharedBlock to = spare_ ? std::move(spare_) : std::make_shared<rt::detail::ByteBlock>(n_ * 4);
+    if (keep) std::memcpy(to->data(), block_->data(), n_ * 4);
+    block_ = std::move(to);
     point();
   }
 
@@ -51,6 +63,7 @@ class SurfaceStore {
   void point() { px_ = block_ ? reinterpret_cast<uint32_t*>(block_->data()) : nullptr; }
 
   rt::detail::SharedBlock block_;
+  rt::detail::SharedBlock spare_;  // the surface's own pixels while it shows a buffer's
   uint32_t* px_ = nullptr;
   std::size_t n_ = 0;
 };

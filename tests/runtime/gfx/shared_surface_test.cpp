@@ -193,6 +193,24 @@ TEST_F(Gfx, CopiesBetweenASharedPairAndItselfChangeNeither) {
   EXPECT_EQ(pixels(s), held);
 }
 
+TEST_F(Gfx, TheBufferKeepsItsAddressAndEachSurfaceItsMemoryWhenTheyPart) {
+  const Buffer b = pattern(kBytes, 0x10);
+  const Surface s1 = surface_create(kW, kH), s2 = surface_create(kW, kH);
+  void* const at = buffer_get_address(b);
+  const void* const own1 = gfx::detail::pixels_of(s1).data;
+  const void* const own2 = gfx::detail::pixels_of(s2).data;
+  buffer_set_surface_shared(b, s1);
+  buffer_set_surface_shared(b, s2);
+  const std::vector<uint32_t> held = words(b);
+  EXPECT_EQ(buffer_get_address(b), at);
+  *static_cast<uint32_t*>(at) = 7;
+  EXPECT_EQ(pixels(s1), held);
+  EXPECT_EQ(pixels(s2), held);
+  // Each surface took its copy into the pixels it had before.
+  EXPECT_EQ(gfx::detail::pixels_of(s1).data, own1);
+  EXPECT_EQ(gfx::detail::pixels_of(s2).data, own2);
+}
+
 TEST_F(Gfx, TwoSurfacesSharingABufferPartWhenOneIsDrawnOntoTheOther) {
   const Buffer b = pattern(kBytes, 0x10);
   const Surface s1 = surface_create(kW, kH), s2 = surface_create(kW, kH);
@@ -245,17 +263,22 @@ TEST_F(Gfx, AFrameDrawingASharedSurfaceSeesOnlyTheSurfacesOwnChanges) {
     return gfx::frame_capture_end();
   };
   EXPECT_TRUE(frame([] {}));
-  // A held call still reads the surface's pixels when the buffer changes or
-  // goes before the frame ends, and the frame is the same as the last.
-  EXPECT_FALSE(frame([&] { buffer_poke(b, 0, buffer_u32, 7); }));
+  // The buffer's changes are not the surface's: the next frame is the same.
+  buffer_poke(b, 0, buffer_u32, 7);
+  EXPECT_FALSE(frame([] {}));
   EXPECT_EQ(pixels(application_surface), held);
+  // A held call draws the surface's pixels when the buffer goes or changes
+  // before the frame ends.
   EXPECT_FALSE(frame([&] { buffer_delete(b); }));
   EXPECT_EQ(pixels(application_surface), held);
-  // Sharing another buffer's bytes is a change of the surface.
   const Buffer other = pattern(kBytes, 0x90);
   buffer_set_surface_shared(other, s);
+  const std::vector<uint32_t> shown = words(other);
   EXPECT_TRUE(frame([] {}));
-  EXPECT_EQ(pixels(application_surface), words(other));
+  EXPECT_EQ(pixels(application_surface), shown);
+  frame([&] { buffer_poke(other, 0, buffer_u32, 7); });
+  EXPECT_EQ(pixels(application_surface), shown);
+  EXPECT_EQ(pixels(s), shown);
 }
 
 }  // namespace
