@@ -18,6 +18,15 @@ class SurfaceStore {
   SurfaceStore() = default;
   // n zeroed pixels of the surface's own. Raises std::bad_alloc.
   explicit SurfaceStore(std::size_t n) : block_(std::make_shared<rt::detail::ByteBlock>(n * 4)), n_(n) { point(); }
+  // Moved, never copied: two stores never hold one spare block.
+  SurfaceStore(const SurfaceStore&) = delete;
+  SurfaceStore& operator=(const SurfaceStore&) = delete;
+  SurfaceStore(SurfaceStore&& o) noexcept { swap(o); }
+  SurfaceStore& operator=(SurfaceStore&& o) noexcept {
+    SurfaceStore taken(std::move(o));
+    swap(taken);
+    return *this;
+  }
 
   uint32_t* data() const { return px_; }
   std::size_t size() const { return n_; }
