@@ -51,6 +51,19 @@ bool same_memory(Buffer b, Surface s) {
          static_cast<const void*>(gfx::detail::pixels_of(s).data);
 }
 
+// A kW x kH surface showing a new buffer's pixels, and those pixels.
+struct Pair {
+  Buffer b;
+  Surface s;
+  std::vector<uint32_t> held;
+};
+Pair shared_pair(BufferType type = buffer_fixed) {
+  Pair p{pattern(kBytes, 0x10, type), surface_create(kW, kH), {}};
+  buffer_set_surface_shared(p.b, p.s);
+  p.held = words(p.b);
+  return p;
+}
+
 struct Change {
   const char* name;
   std::function<void(Buffer, Surface)> apply;
@@ -86,10 +99,7 @@ TEST_F(Gfx, ChangingTheBufferLeavesASharedSurfaceAsItWas) {
            {"get another surface", [&](Buffer b, Surface) { buffer_get_surface(b, other, 0); }},
            {"get itself at an offset", [](Buffer b, Surface s) { buffer_get_surface(b, s, 4); }},
        }) {
-    const Buffer b = pattern(kBytes, 0x10, buffer_grow);
-    const Surface s = surface_create(kW, kH);
-    buffer_set_surface_shared(b, s);
-    const std::vector<uint32_t> shown = pixels(s);
+    const auto [b, s, shown] = shared_pair(buffer_grow);
     const std::vector<uint8_t> held = contents(b);
     const uint64_t version = gfx::detail::surface_version(s);
     c.apply(b, s);
@@ -129,10 +139,7 @@ TEST_F(Gfx, ChangingASharedSurfaceLeavesTheBufferAsItWas) {
            {"share another buffer", [&](Buffer, Surface s) { buffer_set_surface_shared(source, s); }},
            {"resize", [](Buffer, Surface s) { surface_resize(s, 1, 1); }},
        }) {
-    const Buffer b = pattern(kBytes, 0x10);
-    const Surface s = surface_create(kW, kH);
-    buffer_set_surface_shared(b, s);
-    const std::vector<uint32_t> held = words(b);
+    const auto [b, s, held] = shared_pair();
     c.apply(b, s);
     EXPECT_EQ(words(b), held) << c.name;
     EXPECT_NE(pixels(s), held) << c.name << ": the change reached the surface";
@@ -146,10 +153,7 @@ TEST_F(Gfx, EitherOfASharedPairGoesOnAloneWhenTheOtherIsGone) {
   // The surface's pixels outlive the buffer, and the buffer's bytes the
   // surface, however it goes; each can still be read and changed.
   {
-    const Buffer b = pattern(kBytes, 0x10);
-    const Surface s = surface_create(kW, kH);
-    buffer_set_surface_shared(b, s);
-    const std::vector<uint32_t> held = words(b);
+    const auto [b, s, held] = shared_pair();
     buffer_delete(b);
     EXPECT_EQ(pixels(s), held);
     surface_set_target(s);
@@ -163,10 +167,7 @@ TEST_F(Gfx, EitherOfASharedPairGoesOnAloneWhenTheOtherIsGone) {
            {"lost", [](Buffer, Surface) { gfx::lose_all_surfaces(); }},
            {"graphics reset", [](Buffer, Surface) { gfx::reset(); }},
        }) {
-    const Buffer b = pattern(kBytes, 0x10);
-    const Surface s = surface_create(kW, kH);
-    buffer_set_surface_shared(b, s);
-    const std::vector<uint32_t> held = words(b);
+    const auto [b, s, held] = shared_pair();
     gone.apply(b, s);
     EXPECT_EQ(words(b), held) << gone.name;
     buffer_poke(b, 0, buffer_u32, 7);
@@ -176,10 +177,7 @@ TEST_F(Gfx, EitherOfASharedPairGoesOnAloneWhenTheOtherIsGone) {
 }
 
 TEST_F(Gfx, CopiesBetweenASharedPairAndItselfChangeNeither) {
-  const Buffer b = pattern(kBytes, 0x10);
-  const Surface s = surface_create(kW, kH);
-  buffer_set_surface_shared(b, s);
-  const std::vector<uint32_t> held = words(b);
+  const auto [b, s, held] = shared_pair();
   buffer_get_surface(b, s, 0);
   EXPECT_EQ(buffer_get_used_size(b), kBytes);
   EXPECT_EQ(words(b), held);
@@ -251,10 +249,7 @@ TEST_F(Gfx, TheApplicationSurfaceTakesACopy) {
 
 TEST_F(Gfx, AFrameDrawingASharedSurfaceSeesOnlyTheSurfacesOwnChanges) {
   gfx::application_surface_fit(kW, kH);
-  const Buffer b = pattern(kBytes, 0x10);
-  const Surface s = surface_create(kW, kH);
-  buffer_set_surface_shared(b, s);
-  const std::vector<uint32_t> held = words(b);
+  const auto [b, s, held] = shared_pair();
   const auto frame = [&](const std::function<void()>& during) {
     gfx::frame_capture_begin();
     draw_clear_alpha(c_black, 0);
