@@ -1,5 +1,6 @@
 #include "rt/buffer.hpp"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +26,7 @@ using ByteStore = detail::ByteBlock;
 
 [[noreturn]] void fail(const char* op, const std::string& what) { raise(std::string(op) + ": " + what); }
 
-detail::PartFromBlock partFromBlock = nullptr;
+std::atomic<detail::PartFromBlock> partFromBlock{nullptr};
 
 struct BufferData {
   // Surfaces may hold the block too (see shared_block.hpp): reads go through
@@ -40,7 +41,8 @@ struct BufferData {
   // The bytes, about to change: the surfaces showing them part first (see
   // shared_block.hpp).
   ByteStore& mine(const char* op) {
-    if (block.use_count() > 1 && partFromBlock != nullptr) partFromBlock(block.get());
+    if (block.use_count() > 1)
+      if (const detail::PartFromBlock part = partFromBlock.load(std::memory_order_relaxed)) part(block.get());
     if (block.use_count() > 1) {
       try {
         block = detail::copy_block(*block, block->size());
@@ -591,6 +593,6 @@ namespace rt::detail {
 
 SharedBlock buffer_share_block(Buffer b, const char* op) { return buffers().get(b.id, op).block; }
 const uint8_t* buffer_bytes(Buffer b, const char* op) { return buffers().get(b.id, op).bytes().data(); }
-void set_part_from_block(PartFromBlock part) { partFromBlock = part; }
+void set_part_from_block(PartFromBlock part) { partFromBlock.store(part, std::memory_order_relaxed); }
 
 }  // namespace rt::detail
