@@ -108,6 +108,22 @@ void BM_StepYellowAndGreen(benchmark::State& state) {
 }
 BENCHMARK(BM_StepYellowAndGreen)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
+// The same step followed by what an edit of both overlays does first: taking
+// their buffers' addresses to write through, which parts each buffer from
+// the surface showing it.
+void BM_StepYellowAndGreenThenWriteBoth(benchmark::State& state) {
+  Steps& s = steps();
+  tavrin::CaptureTab& k = s.control.capture[0];
+  bool forward = false;
+  for (auto _ : state) {
+    tavrin::image_capture_undo_redo_changes(s.control, forward);
+    benchmark::DoNotOptimize(rt::buffer_get_address(k.buffImageCaptureYellowOverlayStitch));
+    benchmark::DoNotOptimize(rt::buffer_get_address(k.buffImageCaptureGreenOverlayStitch));
+    forward = !forward;
+  }
+}
+BENCHMARK(BM_StepYellowAndGreenThenWriteBoth)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
 void BM_DecompressYellowAndGreenAlone(benchmark::State& state) {
   Steps& s = steps();
   const tavrin::CaptureTab& k = s.control.capture[0];

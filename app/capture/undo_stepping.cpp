@@ -234,8 +234,9 @@ void image_capture_undo_redo_changes(Controller& c, bool forward) {
       if (usable(b)) rt::buffer_fill(b, 0, rt::buffer_u8, 0, rt::buffer_get_size(b));
     } else if (step[k] == SlotStep::kChanged || recreated) {
       // The surface keeps its size: a buffer too small for it is not shown.
+      // It shows the buffer's bytes without a copy until either changes.
       const int64_t bytes = int64_t{4} * rt::surface_get_width(surf) * rt::surface_get_height(surf);
-      if (rt::buffer_get_size(b) >= bytes) rt::buffer_set_surface(b, surf, 0);
+      if (rt::buffer_get_size(b) >= bytes) rt::buffer_set_surface_shared(b, surf);
     }
   }
 

@@ -53,7 +53,8 @@ int64_t buffer_count();
 BufferType buffer_get_type(Buffer b);
 int buffer_get_alignment(Buffer b);
 // Address of the first byte; stays valid until the buffer is resized,
-// grows or is deleted.
+// grows or is deleted. Taking it parts any surface showing the buffer's
+// bytes from them (see buffer_set_surface_shared).
 void* buffer_get_address(Buffer b);
 int64_t buffer_get_size(Buffer b);
 // New size; kept bytes stay, new ones are zero. The seek position and the

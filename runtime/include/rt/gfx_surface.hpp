@@ -67,6 +67,16 @@ void buffer_get_surface(Buffer buffer, Surface surface, int64_t offset);
 // changes nothing, when the buffer holds fewer bytes from the offset or
 // either does not exist.
 void buffer_set_surface(Buffer buffer, Surface surface, int64_t offset);
+// As buffer_set_surface(buffer, surface, 0), without copying: the surface
+// shows the buffer's bytes until either of the two changes, when the surface
+// takes a copy of its own first and the buffer keeps its bytes and address.
+// Changes are drawing, surface_pixels, copies and resizes of the surface, and
+// the buffer's writes, resizes and buffer_get_address. Deleting, freeing or
+// losing either leaves the other as it was. A write through an address of the
+// buffer taken before this call, with no buffer call since, would reach the
+// surface too: take the address again. The application surface gets a copy.
+// Raises rt::Error as buffer_set_surface does.
+void buffer_set_surface_shared(Buffer buffer, Surface surface);
 
 // Direct pixel access for the runtime's own facilities (buffer copies, the
 // window backend): rows of 4-byte R, G, B, A pixels. data is null for a

@@ -1,5 +1,6 @@
 #include "rt/buffer.hpp"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "fileio.hpp"
 #include "registry.hpp"
+#include "shared_block.hpp"
 #include "zeroed_allocator.hpp"
 #include "rt/error.hpp"
 #include "rt/math.hpp"
@@ -20,16 +22,37 @@ namespace {
 constexpr int64_t kMaxSize = int64_t{1} << 40;
 
 // Buffer storage: zeroed, lazily faulted memory (see zeroed_allocator.hpp).
-using ByteStore = detail::ZeroedVector<uint8_t>;
+using ByteStore = detail::ByteBlock;
+
+[[noreturn]] void fail(const char* op, const std::string& what) { raise(std::string(op) + ": " + what); }
+
+std::atomic<detail::PartFromBlock> partFromBlock{nullptr};
 
 struct BufferData {
-  ByteStore bytes;
+  // Surfaces may hold the block too (see shared_block.hpp): reads go through
+  // bytes(), every change through mine().
+  detail::SharedBlock block = std::make_shared<ByteStore>();
   BufferType type = buffer_fixed;
   int alignment = 1;
   int64_t seek = 0;
   int64_t used = 0;  // end of the highest byte written
 
-  int64_t size() const { return static_cast<int64_t>(bytes.size()); }
+  const ByteStore& bytes() const { return *block; }
+  // The bytes, about to change: the surfaces showing them part first (see
+  // shared_block.hpp).
+  ByteStore& mine(const char* op) {
+    if (block.use_count() > 1)
+      if (const detail::PartFromBlock part = partFromBlock.load(std::memory_order_relaxed)) part(block.get());
+    if (block.use_count() > 1) {
+      try {
+        block = detail::copy_block(*block, block->size());
+      } catch (const std::bad_alloc&) {
+        fail(op, "out of memory for " + std::to_string(size()) + " bytes");
+      }
+    }
+    return *block;
+  }
+  int64_t size() const { return static_cast<int64_t>(block->size()); }
 };
 
 detail::Registry<BufferData>& buffers() {
@@ -37,17 +60,16 @@ detail::Registry<BufferData>& buffers() {
   return r;
 }
 
-[[noreturn]] void fail(const char* op, const std::string& what) { raise(std::string(op) + ": " + what); }
-
 void resize_bytes(BufferData& d, int64_t size, const char* op) {
   if (size < 0 || size > kMaxSize) fail(op, "bad size " + std::to_string(size));
+  ByteStore& bytes = d.mine(op);
   try {
-    const std::size_t before = d.bytes.size(), after = static_cast<std::size_t>(size);
+    const std::size_t before = bytes.size(), after = static_cast<std::size_t>(size);
     // Growth into the block's spare room finds old bytes there; growth into a
     // new block finds calloc's zeros.
-    const bool inPlace = after > before && after <= d.bytes.capacity();
-    d.bytes.resize(after);
-    if (inPlace) std::memset(d.bytes.data() + before, 0, after - before);
+    const bool inPlace = after > before && after <= bytes.capacity();
+    bytes.resize(after);
+    if (inPlace) std::memset(bytes.data() + before, 0, after - before);
   } catch (const std::bad_alloc&) {
     fail(op, "out of memory for " + std::to_string(size) + " bytes");
   } catch (const std::length_error&) {
@@ -74,12 +96,13 @@ int64_t prepare_write(BufferData& d, int64_t offset, int64_t len, const char* op
 
 void store(BufferData& d, int64_t offset, const uint8_t* src, int64_t len, const char* op) {
   int64_t pos = prepare_write(d, offset, len, op);
+  ByteStore& bytes = d.mine(op);
   if (d.type == buffer_wrap) {
-    for (int64_t i = 0; i < len; ++i) d.bytes[(pos + i) % d.size()] = src[i];
+    for (int64_t i = 0; i < len; ++i) bytes[(pos + i) % d.size()] = src[i];
     d.used = std::max(d.used, pos + len >= d.size() ? d.size() : pos + len);
     return;
   }
-  if (len > 0) std::memcpy(d.bytes.data() + pos, src, static_cast<std::size_t>(len));
+  if (len > 0) std::memcpy(bytes.data() + pos, src, static_cast<std::size_t>(len));
   d.used = std::max(d.used, pos + len);
 }
 
@@ -87,12 +110,12 @@ void load(const BufferData& d, int64_t offset, uint8_t* dst, int64_t len, const 
   if (offset < 0 || len < 0) fail(op, "negative offset or size");
   if (d.type == buffer_wrap) {
     if (d.size() == 0) fail(op, "empty wrap buffer");
-    for (int64_t i = 0; i < len; ++i) dst[i] = d.bytes[(offset + i) % d.size()];
+    for (int64_t i = 0; i < len; ++i) dst[i] = d.bytes()[(offset + i) % d.size()];
     return;
   }
   if (offset > d.size() || len > d.size() - offset)
     fail(op, "read of " + std::to_string(len) + " bytes at " + std::to_string(offset) + " past the end (" + std::to_string(d.size()) + ")");
-  if (len > 0) std::memcpy(dst, d.bytes.data() + offset, static_cast<std::size_t>(len));
+  if (len > 0) std::memcpy(dst, d.bytes().data() + offset, static_cast<std::size_t>(len));
 }
 
 // The low bytes of a two's-complement integer, or the encoding of a float type.
@@ -222,8 +245,8 @@ Value read_at(const BufferData& d, int64_t offset, BufferDataType type, int64_t&
   check_type(type, op);
   if (is_text(type)) {
     if (offset < 0 || offset > d.size()) fail(op, "offset outside the buffer");
-    const uint8_t* begin = d.bytes.data() + offset;
-    const uint8_t* end = d.bytes.data() + d.size();
+    const uint8_t* begin = d.bytes().data() + offset;
+    const uint8_t* end = d.bytes().data() + d.size();
     const uint8_t* zero = offset == d.size() ? end : static_cast<const uint8_t*>(std::memchr(begin, 0, end - begin));
     if (zero == nullptr) zero = end;
     consumed = (zero - begin) + (zero < end ? 1 : 0);
@@ -266,7 +289,7 @@ void check_range(const BufferData& d, int64_t offset, int64_t size, const char* 
 Buffer new_buffer_with(const std::vector<uint8_t>& bytes) {
   auto d = std::make_unique<BufferData>();
   d->type = buffer_grow;
-  d->bytes.assign(bytes.begin(), bytes.end());
+  d->block->assign(bytes.begin(), bytes.end());
   d->used = d->size();
   return Buffer(buffers().add(std::move(d)));
 }
@@ -351,13 +374,15 @@ bool buffer_exists(Buffer b) { return buffers().find(b.id) != nullptr; }
 int64_t buffer_count() { return static_cast<int64_t>(buffers().size()); }
 BufferType buffer_get_type(Buffer b) { return buffers().get(b.id, "buffer_get_type").type; }
 int buffer_get_alignment(Buffer b) { return buffers().get(b.id, "buffer_get_alignment").alignment; }
-void* buffer_get_address(Buffer b) { return buffers().get(b.id, "buffer_get_address").bytes.data(); }
+// The address may be written through: the surfaces showing the bytes part
+// from them first.
+void* buffer_get_address(Buffer b) { return buffers().get(b.id, "buffer_get_address").mine("buffer_get_address").data(); }
 int64_t buffer_get_size(Buffer b) { return buffers().get(b.id, "buffer_get_size").size(); }
 
 void buffer_resize(Buffer b, int64_t size) {
   auto& d = buffers().get(b.id, "buffer_resize");
   resize_bytes(d, size, "buffer_resize");
-  d.bytes.shrink_to_fit();
+  d.mine("buffer_resize").shrink_to_fit();
   d.seek = std::min(d.seek, size);
   d.used = std::min(d.used, size);
 }
@@ -453,19 +478,19 @@ void buffer_copy(Buffer src, int64_t src_offset, int64_t size, Buffer dest, int6
   auto& d = buffers().get(dest.id, "buffer_copy");
   check_range(s, src_offset, size, "buffer_copy");
   // A copy first: the two may be the same buffer, and growing dest moves it.
-  std::vector<uint8_t> bytes(s.bytes.begin() + src_offset, s.bytes.begin() + src_offset + size);
+  std::vector<uint8_t> bytes(s.bytes().begin() + src_offset, s.bytes().begin() + src_offset + size);
   store(d, dest_offset, bytes.data(), size, "buffer_copy");
 }
 
 bool buffer_save(Buffer b, const std::string& path) {
   auto& d = buffers().get(b.id, "buffer_save");
-  return detail::write_file_atomic(detail::path_for_writing(path), d.bytes.data(), static_cast<std::size_t>(d.used));
+  return detail::write_file_atomic(detail::path_for_writing(path), d.bytes().data(), static_cast<std::size_t>(d.used));
 }
 
 bool buffer_save_ext(Buffer b, const std::string& path, int64_t offset, int64_t size) {
   auto& d = buffers().get(b.id, "buffer_save_ext");
   check_range(d, offset, size, "buffer_save_ext");
-  return detail::write_file_atomic(detail::path_for_writing(path), d.bytes.data() + offset, static_cast<std::size_t>(size));
+  return detail::write_file_atomic(detail::path_for_writing(path), d.bytes().data() + offset, static_cast<std::size_t>(size));
 }
 
 Buffer buffer_load(const std::string& path) {
@@ -494,7 +519,7 @@ Buffer buffer_compress(Buffer b, int64_t offset, int64_t size) {
   check_range(d, offset, size, "buffer_compress");
   uLongf out_len = compressBound(static_cast<uLong>(size));
   std::vector<uint8_t> out(out_len);
-  if (compress2(out.data(), &out_len, d.bytes.data() + offset, static_cast<uLong>(size), Z_DEFAULT_COMPRESSION) != Z_OK)
+  if (compress2(out.data(), &out_len, d.bytes().data() + offset, static_cast<uLong>(size), Z_DEFAULT_COMPRESSION) != Z_OK)
     fail("buffer_compress", "compression failed");
   out.resize(out_len);
   return new_buffer_with(std::move(out));
@@ -505,7 +530,7 @@ Buffer buffer_decompress(Buffer b) {
   z_stream zs{};
   if (inflateInit(&zs) != Z_OK) return Buffer::none();
   std::vector<uint8_t> out;
-  zs.next_in = d.bytes.data();
+  zs.next_in = const_cast<uint8_t*>(d.bytes().data());
   zs.avail_in = static_cast<uInt>(std::min<int64_t>(d.size(), UINT32_MAX));
   int64_t left = d.size() - zs.avail_in;
   uint8_t chunk[65536];
@@ -530,7 +555,7 @@ Buffer buffer_decompress(Buffer b) {
 std::string buffer_base64_encode(Buffer b, int64_t offset, int64_t size) {
   auto& d = buffers().get(b.id, "buffer_base64_encode");
   check_range(d, offset, size, "buffer_base64_encode");
-  return base64_of(d.bytes.data() + offset, static_cast<std::size_t>(size));
+  return base64_of(d.bytes().data() + offset, static_cast<std::size_t>(size));
 }
 
 Buffer buffer_base64_decode(const std::string& text) {
@@ -552,7 +577,7 @@ uint32_t buffer_crc32(Buffer b, int64_t offset, int64_t size) {
   auto& d = buffers().get(b.id, "buffer_crc32");
   check_range(d, offset, size, "buffer_crc32");
   uLong crc = crc32(0L, Z_NULL, 0);
-  const uint8_t* p = d.bytes.data() + offset;
+  const uint8_t* p = d.bytes().data() + offset;
   while (size > 0) {
     auto n = static_cast<uInt>(std::min<int64_t>(size, UINT32_MAX));
     crc = crc32(crc, p, n);
@@ -563,3 +588,11 @@ uint32_t buffer_crc32(Buffer b, int64_t offset, int64_t size) {
 }
 
 }  // namespace rt
+
+namespace rt::detail {
+
+SharedBlock buffer_share_block(Buffer b, const char* op) { return buffers().get(b.id, op).block; }
+const uint8_t* buffer_bytes(Buffer b, const char* op) { return buffers().get(b.id, op).bytes().data(); }
+void set_part_from_block(PartFromBlock part) { partFromBlock.store(part, std::memory_order_relaxed); }
+
+}  // namespace rt::detail

@@ -16,6 +16,7 @@
 #include "rt/gfx_recorder.hpp"
 #include "rt/gfx_surface.hpp"
 #include "rt/handles.hpp"
+#include "surface_store.hpp"
 
 namespace rt::gfx::detail {
 
@@ -45,7 +46,7 @@ constexpr int kPieceShift = 5;
 inline int inked_pieces(int w) { return (w + (1 << kPieceShift) - 1) >> kPieceShift; }
 
 struct SurfaceRec {
-  rt::detail::ZeroedVector<uint32_t> px;  // sized once per allocation, never grown
+  SurfaceStore px;  // sized once per allocation, never grown; own() it before changing it
   int w = 0;
   int h = 0;
   bool alive = false;
@@ -227,6 +228,9 @@ struct State {
 State& state();
 
 SurfaceRec* surface_rec(Surface s);  // null unless alive
+// Makes r's pixels its own before they change (SurfaceStore::own), raising
+// rt::Error naming op when memory runs out.
+void own_pixels(SurfaceRec& r, const char* op, bool keep);
 // The pixels of s, without counting a read or a write (see touch_read).
 SurfacePixels pixels_of(Surface s);
 // The target drawing goes into now, with its pixels; false when it is gone.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 
 #include "../core/fileio.hpp"
 #include "gfx_internal.hpp"
@@ -23,6 +24,15 @@ SurfacePixels pixels_of(Surface s) {
   return {reinterpret_cast<uint8_t*>(r->px.data()), r->w, r->h};
 }
 
+void own_pixels(SurfaceRec& r, const char* op, bool keep) {
+  try {
+    r.px.own(keep);
+  } catch (const std::bad_alloc&) {
+    rt::raise(std::string(op) + ": out of memory for a copy of a " + std::to_string(r.w) + " x " +
+              std::to_string(r.h) + " surface");
+  }
+}
+
 SurfaceRec* surface_rec(Surface s) {
   auto& st = state();
   if (s.id < 0 || static_cast<size_t>(s.id) >= st.surfaces.size()) return nullptr;
@@ -41,7 +51,7 @@ void check_size(int w, int h) {
 
 void allocate(SurfaceRec& r, int w, int h) {
   check_size(w, h);
-  rt::detail::ZeroedVector<uint32_t> px(static_cast<size_t>(w) * static_cast<size_t>(h));  // zeroed
+  SurfaceStore px(static_cast<size_t>(w) * static_cast<size_t>(h));  // zeroed
   r.px.swap(px);
   r.w = w;
   r.h = h;
@@ -67,6 +77,7 @@ bool current_canvas(Canvas& out) {
   const Target& t = current_target();
   SurfaceRec* r = surface_rec(t.surface);
   if (!r) return false;
+  own_pixels(*r, "drawing", true);
   out.px = r->px.data();
   out.w = r->w;
   out.h = r->h;
@@ -202,6 +213,7 @@ void surface_copy_part(Surface dest, int x, int y, Surface src, int xs, int ys, 
   if (!d || !s) rt::raise("surface_copy: surface does not exist");
   touch_read(src);
   touch_write(dest);
+  own_pixels(*d, "surface_copy", true);
   // Clip the source part to the source, then the placed part to the destination.
   Clip part = Clip{xs, ys, xs + std::max(ws, 0), ys + std::max(hs, 0)}.intersect({0, 0, s->w, s->h});
   if (part.empty()) return;
@@ -253,6 +265,7 @@ bool surface_save(Surface s, const std::string& path) {
 // The pointer may be written through: the pixels count as changed.
 SurfacePixels surface_pixels(Surface s) {
   touch_write(s);
+  if (SurfaceRec* r = surface_rec(s)) own_pixels(*r, "surface_pixels", true);
   return pixels_of(s);
 }
 

@@ -105,6 +105,32 @@ TEST_F(Stepping, UndoAndRedoRestoreEverySlotAndItsSurface) {
   EXPECT_TRUE(same_pixels(k.surfImageCaptureGreenOverlayStitch, k.buffImageCaptureGreenOverlayStitch));
 }
 
+TEST_F(Stepping, ARestoredSlotsBufferAndSurfaceChangeApartAfterTheStep) {
+  record(0x100);
+  record(0x200);
+  image_capture_undo_redo_changes(control, false);
+  CaptureTab& k = cap();
+  // Edits write a mask buffer through its address and draw a surface on its own.
+  set_word(k.buffImageCaptureYellowOverlayStitch, 0, 7);
+  EXPECT_EQ(rt::surface_getpixel_ext(k.surfImageCaptureYellowOverlayStitch, 0, 0), 0x103u);
+  rt::surface_set_target(k.surfImageCaptureGreenOverlayStitch);
+  rt::draw_clear_alpha(rt::c_black, 0);
+  rt::surface_reset_target();
+  EXPECT_EQ(first(k.buffImageCaptureGreenOverlayStitch), 0x104u);
+  // The buffers a step pools take the next steps' decompressions; every
+  // surface shows its own slot's step.
+  image_capture_undo_redo_changes(control, true);
+  image_capture_undo_redo_changes(control, false);
+  const rt::Buffer buffs[3] = {k.buffImageCaptureRedOverlayStitch, k.buffImageCaptureYellowOverlayStitch,
+                               k.buffImageCaptureGreenOverlayStitch};
+  const rt::Surface surfs[3] = {k.surfImageCaptureRedOverlayStitch, k.surfImageCaptureYellowOverlayStitch,
+                                k.surfImageCaptureGreenOverlayStitch};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(first(buffs[i]), 0x102u + i) << i;
+    EXPECT_TRUE(same_pixels(surfs[i], buffs[i])) << i;
+  }
+}
+
 TEST_F(Stepping, EqualFramesLeaveTheSlotAloneAndOnlyChangedSlotsAreDecompressed) {
   record(0x100);
   // Only the yellow mask differs in the second step.
