@@ -101,6 +101,22 @@ struct SampleReach {
   bool exact;
 };
 
+// The ink bits around a start node's pixel (sx, sy): byte r holds the pixels
+// sx .. sx + 7 of row sy + r - kWindowTop, bit i for sx + i; rows outside the
+// picture are clear.
+inline constexpr int kWindowTop = 8, kWindowRows = 16;
+struct NodeWindow {
+  uint8_t rows[kWindowRows];
+};
+
+// A sample of a step's leading run whose reach is exact and lies in the
+// node window: inked exactly when row r or r + 1 has a bit of its mask.
+struct WindowSample {
+  uint8_t r, top, bottom;
+};
+// The leading samples tried in the window: most tries break within them.
+inline constexpr int kWindowSamples = 12;
+
 // Length in pixels, sample count and the samples' reach of every step (dy
 // from -kReach), worked out once.
 struct StepTable {
@@ -108,7 +124,24 @@ struct StepTable {
   int samples[kReach + 1][2 * kReach + 1];
   const SampleReach* reach[kReach + 1][2 * kReach + 1];  // index k = 1 .. samples - 1
   std::vector<SampleReach> entries;
+  // Samples 1 .. windowCount of the step as window tests (k = 1 first).
+  WindowSample window[kReach + 1][2 * kReach + 1][kWindowSamples];
+  uint8_t windowCount[kReach + 1][2 * kReach + 1];
 };
+
+// The leading samples of a step that the node window decides: exact reach
+// inside the window's columns 0 .. 7 and rows, up to kWindowSamples.
+int window_samples(const SampleReach* reach, int n, WindowSample* out) {
+  int count = 0;
+  for (int k = 1; k < n && count < kWindowSamples; ++k) {
+    const SampleReach& r = reach[k];
+    const int row = r.by + kWindowTop;
+    if (!r.exact || r.bx < 0 || r.bx + 1 > 7 || row < 0 || row + 1 >= kWindowRows) break;
+    const auto bits = [&](unsigned pair) { return static_cast<uint8_t>((pair & 1u) << r.bx | (pair >> 1) << (r.bx + 1)); };
+    out[count++] = {static_cast<uint8_t>(row), bits(r.mask & 3u), bits(r.mask >> 2)};
+  }
+  return count;
+}
 
 // For a start node other than node 0 on both axes and a far node other than
 // node 0 vertically, the sample k is the start pixel plus t (4 dx, 4 dy) with
@@ -149,8 +182,11 @@ const StepTable& step_table() {
     }
     for (int dx = 0; dx <= kReach; ++dx) {
       for (int dy = -kReach; dy <= kReach; ++dy) {
-        t.reach[dx][dy + kReach] =
+        const SampleReach* reach =
             t.entries.data() + first[static_cast<std::size_t>(dx * (2 * kReach + 1) + dy + kReach)];
+        t.reach[dx][dy + kReach] = reach;
+        t.windowCount[dx][dy + kReach] = static_cast<uint8_t>(
+            window_samples(reach, t.samples[dx][dy + kReach], t.window[dx][dy + kReach]));
       }
     }
     return t;
@@ -168,11 +204,38 @@ struct Tester {
   // inked pixel.
   std::vector<uint32_t> foundColour;
 
-  Outcome test(int32_t nx, int32_t ny, int32_t dx, int32_t dy, Candidate& out, RejectionNote& note) {
+  // The ink bits around the pixel of node (nx, ny), both above 0.
+  NodeWindow window_of(int32_t nx, int32_t ny) const noexcept {
+    NodeWindow w;
+    const int64_t sx = 4 * int64_t{nx} - 1, sy = 4 * int64_t{ny} - 1;
+    for (int r = 0; r < kWindowRows; ++r) {
+      const int64_t y = sy + r - kWindowTop;
+      w.rows[r] = y >= 0 && y < picture.height ? static_cast<uint8_t>(ink.bits(sx, y, 8)) : uint8_t{0};
+    }
+    return w;
+  }
+
+  // `window` is the start node's window when both its coordinates are above
+  // 0, else null.
+  Outcome test(int32_t nx, int32_t ny, int32_t dx, int32_t dy, const NodeWindow* window, Candidate& out,
+               RejectionNote& note) {
     const Point ps = node_point(nx, ny);
     const Point pe = node_point(nx + dx, ny + dy);
     const double L = steps.length[dx][dy + kReach];
     const int n = steps.samples[dx][dy + kReach];
+    // The leading samples, in the window: the sample reach test below on
+    // bits already loaded.
+    if (window != nullptr && ny + dy > 0) {
+      const WindowSample* w = steps.window[dx][dy + kReach];
+      const int count = steps.windowCount[dx][dy + kReach];
+      for (int k = 1; k <= count; ++k, ++w) {
+        if (((window->rows[w->r] & w->top) | (window->rows[w->r + 1] & w->bottom)) != 0) continue;
+        samples += static_cast<uint64_t>(k);
+        const Point p = lerp(ps, pe, static_cast<double>(k) / n);
+        note = {nx, ny, nx + dx, ny + dy, p.x, p.y, k - 1, n - 1};
+        return Outcome::PathBroken;
+      }
+    }
     // The largest squared distance: its root is the largest distance.
     double maxDeviation2 = 0;
     votes.votes.clear();
@@ -366,6 +429,9 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
         for (int32_t nx = 0; nx < lattice.columns && !stop.over.load(std::memory_order_relaxed); ++nx) {
           if (hitRow[nx] == 0) continue;
           const uint64_t samplesBefore = tester.samples;
+          NodeWindow nodeWindow{};
+          const bool interior = nx > 0 && ny > 0;
+          if (interior) nodeWindow = tester.window_of(nx, static_cast<int32_t>(ny));
           const std::size_t candidatesBefore = band.candidates.size();
           const int64_t lastDx = std::min<int64_t>(kReach, columns - 1 - nx);
           for (int64_t dx = 0; dx <= lastDx; ++dx) {
@@ -379,7 +445,8 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
               ++c.tried;
               Candidate cand;
               RejectionNote note;
-              switch (tester.test(nx, static_cast<int32_t>(ny), static_cast<int32_t>(dx), dy, cand, note)) {
+              switch (tester.test(nx, static_cast<int32_t>(ny), static_cast<int32_t>(dx), dy,
+                                  interior ? &nodeWindow : nullptr, cand, note)) {
                 case Outcome::Accepted:
                   ++c.accepted;
                   band.candidates.push_back(cand);
