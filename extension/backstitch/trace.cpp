@@ -9,7 +9,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/parallel.hpp"
+#include "backstitch/fan_out.hpp"
 
 namespace tavrin::ext::backstitch {
 namespace {
@@ -394,7 +394,8 @@ const char* length_class_label(int lengthClass) noexcept {
   return kLabels[lengthClass];
 }
 
-TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, const TraceBudget& budget) {
+TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, const TraceBudget& budget,
+                             WorkerPool* pool) {
   // The hit grid by columns, one bit per node row with kPad clear bits above
   // row 0 and below the last row: the far nodes of the steps with one dx are
   // one load, and their set bits in ascending order are the steps in list
@@ -417,7 +418,7 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
   SharedTotals totals;
   StopFlag stop;
   std::atomic<bool> outOfMemory{false};
-  ParallelFor(int64_t{lattice.rows}, FanOut::AllThreads, [&](uint32_t k, int64_t begin, int64_t end) {
+  fan_out(pool, int64_t{lattice.rows}, [&](uint32_t k, int64_t begin, int64_t end) {
     try {
       // Filled here and moved to its place at the end: the bands' records,
       // whose counters change at every try, share cache lines.
