@@ -101,6 +101,17 @@ struct SampleReach {
   bool exact;
 };
 
+// Which pixel of the 2 x 2 block nearest_sample_any takes at a sample, for
+// each set of inked pixels of the block (2 bits each, indexed by the set as
+// SampleReach.mask): only when the reach is exact and the squared distances
+// of the pixels within reach are clearly (by 1e-7) apart from one another
+// and from the tight distance's square, so that the choice and whether it
+// lies beyond the tight distance hold wherever the sample is taken.
+struct SampleChoice {
+  uint32_t nearest;
+  bool exact;
+};
+
 // The ink bits around a start node's pixel (sx, sy): byte r holds the pixels
 // sx .. sx + 7 of row sy + r - kWindowTop, bit i for sx + i; rows outside the
 // picture are clear.
@@ -124,6 +135,8 @@ struct StepTable {
   int samples[kReach + 1][2 * kReach + 1];
   const SampleReach* reach[kReach + 1][2 * kReach + 1];  // index k = 1 .. samples - 1
   std::vector<SampleReach> entries;
+  const SampleChoice* choice[kReach + 1][2 * kReach + 1];  // as reach
+  std::vector<SampleChoice> choices;
   // Samples 1 .. windowCount of the step as window tests (k = 1 first).
   WindowSample window[kReach + 1][2 * kReach + 1][kWindowSamples];
   uint8_t windowCount[kReach + 1][2 * kReach + 1];
@@ -162,6 +175,36 @@ SampleReach sample_reach(double vx, double vy) {
   return r;
 }
 
+inline constexpr double kTightSquare = 0.75 * 0.75;
+
+SampleChoice sample_choice(double vx, double vy) {
+  constexpr double kLimit = kSampleRadius * kSampleRadius + 1e-9, kMargin = 1e-7;
+  const SampleReach reach = sample_reach(vx, vy);
+  SampleChoice c{0, reach.exact};
+  const double fx = std::floor(vx), fy = std::floor(vy);
+  double d2[4];
+  for (int q = 0; q < 4; ++q) {
+    const double ex = fx + (q & 1) - vx, ey = fy + (q >> 1) - vy;
+    d2[q] = ex * ex + ey * ey;
+  }
+  for (int q = 0; q < 4; ++q) {
+    if (((reach.mask >> q) & 1) == 0) continue;
+    if (std::fabs(d2[q] - kTightSquare) <= kMargin) c.exact = false;
+    for (int o = q + 1; o < 4; ++o) {
+      if (((reach.mask >> o) & 1) != 0 && std::fabs(d2[q] - d2[o]) <= kMargin) c.exact = false;
+    }
+  }
+  for (uint32_t inked = 1; inked < 16; ++inked) {
+    double best = kLimit;
+    uint32_t nearest = 0;
+    for (uint32_t q = 0; q < 4; ++q) {
+      if (((inked & reach.mask) >> q & 1) != 0 && d2[q] <= best) best = d2[q], nearest = q;
+    }
+    c.nearest |= nearest << (2 * inked);
+  }
+  return c;
+}
+
 const StepTable& step_table() {
   static const StepTable table = [] {
     StepTable t{};
@@ -174,17 +217,20 @@ const StepTable& step_table() {
         t.samples[dx][dy + kReach] = n;
         first[static_cast<std::size_t>(dx * (2 * kReach + 1) + dy + kReach)] = t.entries.size();
         t.entries.push_back({0, 0, 0, false});  // k = 0, unused
+        t.choices.push_back({0, false});
         for (int k = 1; k < n; ++k) {
           const double s = static_cast<double>(k) / n;
           t.entries.push_back(sample_reach(s * (4.0 * dx), s * (4.0 * dy)));
+          t.choices.push_back(sample_choice(s * (4.0 * dx), s * (4.0 * dy)));
         }
       }
     }
     for (int dx = 0; dx <= kReach; ++dx) {
       for (int dy = -kReach; dy <= kReach; ++dy) {
-        const SampleReach* reach =
-            t.entries.data() + first[static_cast<std::size_t>(dx * (2 * kReach + 1) + dy + kReach)];
+        const std::size_t at = first[static_cast<std::size_t>(dx * (2 * kReach + 1) + dy + kReach)];
+        const SampleReach* reach = t.entries.data() + at;
         t.reach[dx][dy + kReach] = reach;
+        t.choice[dx][dy + kReach] = t.choices.data() + at;
         t.windowCount[dx][dy + kReach] = static_cast<uint8_t>(
             window_samples(reach, t.samples[dx][dy + kReach], t.window[dx][dy + kReach]));
       }
@@ -263,10 +309,25 @@ struct Tester {
         return Outcome::PathBroken;
       }
     }
+    const SampleChoice* choice = reach != nullptr ? steps.choice[dx][dy + kReach] : nullptr;
     for (int k = 1; k < n; ++k) {
       const double t = static_cast<double>(k) / n;
       const Point p = lerp(ps, pe, t);
-      const SampleHit hit = nearest_sample_any(ink, picture.height, p.x, p.y);
+      SampleHit hit;
+      if (choice != nullptr && choice[k].exact) {
+        // nearest_sample_any's pixel, from the block's bits.
+        const SampleReach& r = reach[k];
+        const int64_t x = sx + r.bx, y = sy + r.by;
+        uint64_t block = ink.bits(x, y, 2);
+        if (y + 1 < picture.height) block |= ink.bits(x, y + 1, 2) << 2;
+        const uint32_t q = (choice[k].nearest >> (2 * (block & r.mask))) & 3;
+        hit.x = x + (q & 1);
+        hit.y = y + (q >> 1);
+        const double ex = static_cast<double>(hit.x) - p.x, ey = static_cast<double>(hit.y) - p.y;
+        hit.d2 = ex * ex + ey * ey;
+      } else {
+        hit = nearest_sample_any(ink, picture.height, p.x, p.y);
+      }
       maxDeviation2 = std::max(maxDeviation2, hit.d2);
       const uint32_t key = colour_key(picture.at(hit.x, hit.y));
       foundColour[static_cast<std::size_t>(k)] = key;
