@@ -261,27 +261,38 @@ struct Tester {
     return w;
   }
 
+  // The sample without ink of the last try whose path broke.
+  int brokenAt = 0;
+
+  // The note of the last try, when its path broke.
+  RejectionNote note_of(int32_t nx, int32_t ny, int32_t dx, int32_t dy) const noexcept {
+    const int n = steps.samples[dx][dy + kReach];
+    const Point p = lerp(node_point(nx, ny), node_point(nx + dx, ny + dy), static_cast<double>(brokenAt) / n);
+    return {nx, ny, nx + dx, ny + dy, p.x, p.y, brokenAt - 1, n - 1};
+  }
+
   // `window` is the start node's window when both its coordinates are above
   // 0, else null.
-  Outcome test(int32_t nx, int32_t ny, int32_t dx, int32_t dy, const NodeWindow* window, Candidate& out,
-               RejectionNote& note) {
-    const Point ps = node_point(nx, ny);
-    const Point pe = node_point(nx + dx, ny + dy);
-    const double L = steps.length[dx][dy + kReach];
+  Outcome test(int32_t nx, int32_t ny, int32_t dx, int32_t dy, const NodeWindow* window, Candidate& out) {
     const int n = steps.samples[dx][dy + kReach];
     // The leading samples, in the window: the sample reach test below on
     // bits already loaded.
+    int first = 1;
     if (window != nullptr && ny + dy > 0) {
       const WindowSample* w = steps.window[dx][dy + kReach];
       const int count = steps.windowCount[dx][dy + kReach];
       for (int k = 1; k <= count; ++k, ++w) {
         if (((window->rows[w->r] & w->top) | (window->rows[w->r + 1] & w->bottom)) != 0) continue;
         samples += static_cast<uint64_t>(k);
-        const Point p = lerp(ps, pe, static_cast<double>(k) / n);
-        note = {nx, ny, nx + dx, ny + dy, p.x, p.y, k - 1, n - 1};
+        brokenAt = k;
         return Outcome::PathBroken;
       }
+      samples += static_cast<uint64_t>(count);
+      first = count + 1;
     }
+    const Point ps = node_point(nx, ny);
+    const Point pe = node_point(nx + dx, ny + dy);
+    const double L = steps.length[dx][dy + kReach];
     // The largest squared distance: its root is the largest distance.
     double maxDeviation2 = 0;
     votes.votes.clear();
@@ -292,7 +303,7 @@ struct Tester {
     // for ink, mostly through the samples' reach, and measured when it holds.
     const SampleReach* reach = nx > 0 && ny > 0 && ny + dy > 0 ? steps.reach[dx][dy + kReach] : nullptr;
     const int64_t sx = 4 * int64_t{nx} - 1, sy = 4 * int64_t{ny} - 1;
-    for (int k = 1; k < n; ++k) {
+    for (int k = first; k < n; ++k) {
       ++samples;
       bool inked;
       if (reach != nullptr && reach[k].exact) {
@@ -305,7 +316,7 @@ struct Tester {
       const Point p = lerp(ps, pe, static_cast<double>(k) / n);
       if (reach == nullptr || !reach[k].exact) inked = sample_has_ink(ink, picture.height, p.x, p.y);
       if (!inked) {
-        note = {nx, ny, nx + dx, ny + dy, p.x, p.y, k - 1, n - 1};
+        brokenAt = k;
         return Outcome::PathBroken;
       }
     }
@@ -506,16 +517,17 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
               ClassCounters& c = band.counters[lengthClass];
               ++c.tried;
               Candidate cand;
-              RejectionNote note;
               switch (tester.test(nx, static_cast<int32_t>(ny), static_cast<int32_t>(dx), dy,
-                                  interior ? &nodeWindow : nullptr, cand, note)) {
+                                  interior ? &nodeWindow : nullptr, cand)) {
                 case Outcome::Accepted:
                   ++c.accepted;
                   band.candidates.push_back(cand);
                   break;
                 case Outcome::PathBroken:
                   ++c.pathBroken;
-                  if (lengthClass <= 1 && band.notes.size() < kMaxRejectionNotes) band.notes.push_back(note);
+                  if (lengthClass <= 1 && band.notes.size() < kMaxRejectionNotes) {
+                    band.notes.push_back(tester.note_of(nx, static_cast<int32_t>(ny), static_cast<int32_t>(dx), dy));
+                  }
                   break;
                 case Outcome::ColourChange:
                   ++c.colourChanges;
