@@ -271,25 +271,22 @@ struct Tester {
     return {nx, ny, nx + dx, ny + dy, p.x, p.y, brokenAt - 1, n - 1};
   }
 
-  // `window` is the start node's window when both its coordinates are above
-  // 0, else null.
-  Outcome test(int32_t nx, int32_t ny, int32_t dx, int32_t dy, const NodeWindow* window, Candidate& out) {
-    const int n = steps.samples[dx][dy + kReach];
-    // The leading samples, in the window: the sample reach test below on
-    // bits already loaded.
-    int first = 1;
-    if (window != nullptr && ny + dy > 0) {
-      const WindowSample* w = steps.window[dx][dy + kReach];
-      const int count = steps.windowCount[dx][dy + kReach];
-      for (int k = 1; k <= count; ++k, ++w) {
-        if (((window->rows[w->r] & w->top) | (window->rows[w->r + 1] & w->bottom)) != 0) continue;
-        samples += static_cast<uint64_t>(k);
-        brokenAt = k;
-        return Outcome::PathBroken;
-      }
-      samples += static_cast<uint64_t>(count);
-      first = count + 1;
+  // The leading samples of a try from a node both of whose coordinates are
+  // above 0 to a far node below row 0, in the start node's window (the
+  // sample reach test of test() on bits already loaded): the first sample
+  // without ink, or 0 when all `count` of them have ink.
+  int window_break(const NodeWindow& window, int32_t dx, int32_t dy, int& count) const noexcept {
+    const WindowSample* w = steps.window[dx][dy + kReach];
+    count = steps.windowCount[dx][dy + kReach];
+    for (int k = 1; k <= count; ++k, ++w) {
+      if (((window.rows[w->r] & w->top) | (window.rows[w->r + 1] & w->bottom)) == 0) return k;
     }
+    return 0;
+  }
+
+  // Samples before `first` are known to have ink.
+  Outcome test(int32_t nx, int32_t ny, int32_t dx, int32_t dy, int first, Candidate& out) {
+    const int n = steps.samples[dx][dy + kReach];
     const Point ps = node_point(nx, ny);
     const Point pe = node_point(nx + dx, ny + dy);
     const double L = steps.length[dx][dy + kReach];
@@ -516,18 +513,33 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
               const int lengthClass = class_of(std::max<int>(static_cast<int>(dx), dy < 0 ? -dy : dy));
               ClassCounters& c = band.counters[lengthClass];
               ++c.tried;
+              const auto broken = [&] {
+                ++c.pathBroken;
+                if (lengthClass <= 1 && band.notes.size() < kMaxRejectionNotes) {
+                  band.notes.push_back(tester.note_of(nx, static_cast<int32_t>(ny), static_cast<int32_t>(dx), dy));
+                }
+              };
+              int first = 1;
+              if (interior && ny + dy > 0) {
+                int count = 0;
+                const int k = tester.window_break(nodeWindow, static_cast<int32_t>(dx), dy, count);
+                if (k != 0) {
+                  tester.samples += static_cast<uint64_t>(k);
+                  tester.brokenAt = k;
+                  broken();
+                  continue;
+                }
+                tester.samples += static_cast<uint64_t>(count);
+                first = count + 1;
+              }
               Candidate cand;
-              switch (tester.test(nx, static_cast<int32_t>(ny), static_cast<int32_t>(dx), dy,
-                                  interior ? &nodeWindow : nullptr, cand)) {
+              switch (tester.test(nx, static_cast<int32_t>(ny), static_cast<int32_t>(dx), dy, first, cand)) {
                 case Outcome::Accepted:
                   ++c.accepted;
                   band.candidates.push_back(cand);
                   break;
                 case Outcome::PathBroken:
-                  ++c.pathBroken;
-                  if (lengthClass <= 1 && band.notes.size() < kMaxRejectionNotes) {
-                    band.notes.push_back(tester.note_of(nx, static_cast<int32_t>(ny), static_cast<int32_t>(dx), dy));
-                  }
+                  broken();
                   break;
                 case Outcome::ColourChange:
                   ++c.colourChanges;
