@@ -568,15 +568,20 @@ uint64_t trim_segments(const Picture& picture, const InkBits& ink, std::vector<C
 
 RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std::vector<Candidate>& candidates,
                                  WorkerPool* pool) {
-  // Each candidate's tight pixels, listed by workers into lists of their
-  // own; each worker then sorts its block of the ranking.
+  // Each candidate's tight pixels, listed into lists of their own for runs
+  // of kRun candidates that the workers take in turn (so that a worker
+  // slowed by other work on its processor holds up no more than its run);
+  // then each worker sorts its block of the ranking.
+  constexpr int64_t kRun = 256;
   const auto n = static_cast<int64_t>(candidates.size());
   if (candidates.size() > UINT32_MAX) throw std::bad_alloc();
   const auto workers = static_cast<std::size_t>(ParallelWorkerCount(n));
   RankedCandidates ranked;
-  // Pixel indices (pictures hold under 2^31 pixels), in lists of the
-  // workers', and where each candidate's start.
-  std::vector<std::vector<uint32_t>> lists(workers);
+  // Pixel indices (pictures hold under 2^31 pixels), in lists of the runs',
+  // and where each candidate's start.
+  const int64_t runs = (n + kRun - 1) / kRun;
+  std::vector<std::vector<uint32_t>> lists(static_cast<std::size_t>(runs));
+  std::atomic<int64_t> nextRun{0};
   std::vector<const uint32_t*> pixelsOf(candidates.size());
   ranked.order.resize(candidates.size());
   ranked.spans.resize(candidates.size());
@@ -585,33 +590,40 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
   const std::unique_ptr<RowSpan[]> spans(new RowSpan[candidates.size()]);
   std::vector<std::pair<int64_t, int64_t>> blocks(workers, {0, 0});
   std::atomic<bool> outOfMemory{false};
-  fan_out(pool, n, [&](uint32_t k, int64_t begin, int64_t end) {
+  fan_out(pool, static_cast<int64_t>(workers), [&](uint32_t, int64_t, int64_t) {
     try {
-      // Filled here and moved to its place at the end: the workers' list
-      // headers share cache lines.
-      std::vector<uint32_t> list;
       std::vector<std::size_t> starts;
-      for (int64_t i = begin; i < end; ++i) {
-        Candidate& c = candidates[static_cast<std::size_t>(i)];
-        const NodeSegment s = points_of(c);
-        starts.push_back(list.size());
-        for_each_tight(picture, ink, s.a, s.b, c.colour, [&](int64_t x, int64_t y) {
-          list.push_back(static_cast<uint32_t>(y * picture.width + x));
-        });
-        c.tightPixels = static_cast<int32_t>(list.size() - starts.back());
-        c.id = static_cast<uint32_t>(i);
-        order[static_cast<std::size_t>(i)] = {!(c.maxDeviation <= kTight), c.tightPixels, c.length, c.id};
-        spans[static_cast<std::size_t>(i)] = row_span(c);
+      for (int64_t r; (r = nextRun.fetch_add(1, std::memory_order_relaxed)) < runs;) {
+        const int64_t begin = r * kRun, end = std::min(n, begin + kRun);
+        // Filled here and moved to its place at the end: the runs' list
+        // headers share cache lines.
+        std::vector<uint32_t> list;
+        starts.clear();
+        for (int64_t i = begin; i < end; ++i) {
+          Candidate& c = candidates[static_cast<std::size_t>(i)];
+          const NodeSegment s = points_of(c);
+          starts.push_back(list.size());
+          for_each_tight(picture, ink, s.a, s.b, c.colour, [&](int64_t x, int64_t y) {
+            list.push_back(static_cast<uint32_t>(y * picture.width + x));
+          });
+          c.tightPixels = static_cast<int32_t>(list.size() - starts.back());
+          c.id = static_cast<uint32_t>(i);
+          order[static_cast<std::size_t>(i)] = {!(c.maxDeviation <= kTight), c.tightPixels, c.length, c.id};
+          spans[static_cast<std::size_t>(i)] = row_span(c);
+        }
+        for (int64_t i = begin; i < end; ++i) {
+          pixelsOf[static_cast<std::size_t>(i)] = list.data() + starts[static_cast<std::size_t>(i - begin)];
+        }
+        lists[static_cast<std::size_t>(r)] = std::move(list);
       }
-      for (int64_t i = begin; i < end; ++i) {
-        pixelsOf[static_cast<std::size_t>(i)] = list.data() + starts[static_cast<std::size_t>(i - begin)];
-      }
-      std::sort(order.get() + begin, order.get() + end, ranks_before);
-      lists[k] = std::move(list);
-      blocks[k] = {begin, end};
     } catch (const std::bad_alloc&) {
       outOfMemory.store(true);
     }
+  });
+  if (outOfMemory.load()) throw std::bad_alloc();
+  fan_out(pool, n, [&](uint32_t k, int64_t begin, int64_t end) {
+    std::sort(order.get() + begin, order.get() + end, ranks_before);
+    blocks[k] = {begin, end};
   });
   if (outOfMemory.load()) throw std::bad_alloc();
 
