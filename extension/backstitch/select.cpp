@@ -401,13 +401,13 @@ struct Rank {
 };
 
 // Tight lines first, then more tight pixels, then shorter; equal ones in
-// traced order.
-bool ranks_before(const Rank& a, const Rank& b) {
+// traced order. (A function object, which the sorts inline.)
+constexpr auto ranks_before = [](const Rank& a, const Rank& b) {
   if (a.loose != b.loose) return b.loose;
   if (a.tight != b.tight) return a.tight > b.tight;
   if (a.length != b.length) return a.length < b.length;
   return a.id < b.id;
-}
+};
 
 // Segments that can join lie on one line: one colour, one direction (reduced
 // to its smallest step, pointing right or down) and one offset across it. A
