@@ -492,6 +492,56 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
   SharedTotals totals;
   StopFlag stop;
   std::atomic<bool> outOfMemory{false};
+  // The tries from hit node (nx, ny), into the band's record.
+  const auto trace_node = [&](int32_t nx, int32_t ny, Tester& tester, TraceResult& band) {
+    NodeWindow nodeWindow{};
+    const bool interior = nx > 0 && ny > 0;
+    if (interior) nodeWindow = tester.window_of(nx, ny);
+    const auto lastDx = static_cast<int32_t>(std::min<int64_t>(kReach, columns - 1 - nx));
+    for (int32_t dx = 0; dx <= lastDx; ++dx) {
+      uint64_t far = window(nx + dx, ny);
+      // dx 0 steps only down.
+      if (dx == 0) far &= ~((uint64_t{2} << kReach) - 1);
+      for (; far != 0; far &= far - 1) {
+        const int32_t dy = __builtin_ctzll(far) - kReach;
+        const int lengthClass = class_of(std::max(dx, dy < 0 ? -dy : dy));
+        ClassCounters& c = band.counters[lengthClass];
+        ++c.tried;
+        const auto broken = [&] {
+          ++c.pathBroken;
+          if (lengthClass <= 1 && band.notes.size() < kMaxRejectionNotes) {
+            band.notes.push_back(tester.note_of(nx, ny, dx, dy));
+          }
+        };
+        int first = 1;
+        if (interior && ny + dy > 0) {
+          int count = 0;
+          const int k = tester.window_break(nodeWindow, dx, dy, count);
+          if (k != 0) {
+            tester.samples += static_cast<uint64_t>(k);
+            tester.brokenAt = k;
+            broken();
+            continue;
+          }
+          tester.samples += static_cast<uint64_t>(count);
+          first = count + 1;
+        }
+        Candidate cand;
+        switch (tester.test(nx, ny, dx, dy, first, cand)) {
+          case Outcome::Accepted:
+            ++c.accepted;
+            band.candidates.push_back(cand);
+            break;
+          case Outcome::PathBroken:
+            broken();
+            break;
+          case Outcome::ColourChange:
+            ++c.colourChanges;
+            break;
+        }
+      }
+    }
+  };
   fan_out(
       pool, static_cast<int64_t>(ParallelWorkerCount(rows)),
       [&](uint32_t, int64_t firstWorker, int64_t endWorker) {
@@ -500,66 +550,18 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
           Tester tester{picture, lattice.ink, step_table(), {}, 0, {}};
           for (int64_t k; (k = nextBand.fetch_add(1, std::memory_order_relaxed)) < bands &&
                           !stop.over.load(std::memory_order_relaxed);) {
-            const int64_t begin = k * kBandRows, end = std::min(rows, begin + kBandRows);
             // Filled here and moved to its place at the end: the bands' records,
             // whose counters change at every try, share cache lines.
             TraceResult band;
             PendingTotals pending;
-            for (int64_t ny = begin; ny < end && !stop.over.load(std::memory_order_relaxed); ++ny) {
+            const int64_t end = std::min(rows, (k + 1) * kBandRows);
+            for (int64_t ny = k * kBandRows; ny < end && !stop.over.load(std::memory_order_relaxed); ++ny) {
               const uint8_t* hitRow = lattice.hit.data() + ny * columns;
               for (int32_t nx = 0; nx < lattice.columns && !stop.over.load(std::memory_order_relaxed); ++nx) {
                 if (hitRow[nx] == 0) continue;
                 const uint64_t samplesBefore = tester.samples;
-                NodeWindow nodeWindow{};
-                const bool interior = nx > 0 && ny > 0;
-                if (interior) nodeWindow = tester.window_of(nx, static_cast<int32_t>(ny));
                 const std::size_t candidatesBefore = band.candidates.size();
-                const int64_t lastDx = std::min<int64_t>(kReach, columns - 1 - nx);
-                for (int64_t dx = 0; dx <= lastDx; ++dx) {
-                  uint64_t far = window(nx + dx, ny);
-                  // dx 0 steps only down.
-                  if (dx == 0) far &= ~((uint64_t{2} << kReach) - 1);
-                  for (; far != 0; far &= far - 1) {
-                    const int32_t dy = __builtin_ctzll(far) - kReach;
-                    const int lengthClass = class_of(std::max<int>(static_cast<int>(dx), dy < 0 ? -dy : dy));
-                    ClassCounters& c = band.counters[lengthClass];
-                    ++c.tried;
-                    const auto broken = [&] {
-                      ++c.pathBroken;
-                      if (lengthClass <= 1 && band.notes.size() < kMaxRejectionNotes) {
-                        band.notes.push_back(
-                            tester.note_of(nx, static_cast<int32_t>(ny), static_cast<int32_t>(dx), dy));
-                      }
-                    };
-                    int first = 1;
-                    if (interior && ny + dy > 0) {
-                      int count = 0;
-                      const int k = tester.window_break(nodeWindow, static_cast<int32_t>(dx), dy, count);
-                      if (k != 0) {
-                        tester.samples += static_cast<uint64_t>(k);
-                        tester.brokenAt = k;
-                        broken();
-                        continue;
-                      }
-                      tester.samples += static_cast<uint64_t>(count);
-                      first = count + 1;
-                    }
-                    Candidate cand;
-                    switch (tester.test(nx, static_cast<int32_t>(ny), static_cast<int32_t>(dx), dy, first,
-                                        cand)) {
-                      case Outcome::Accepted:
-                        ++c.accepted;
-                        band.candidates.push_back(cand);
-                        break;
-                      case Outcome::PathBroken:
-                        broken();
-                        break;
-                      case Outcome::ColourChange:
-                        ++c.colourChanges;
-                        break;
-                    }
-                  }
-                }
+                trace_node(nx, static_cast<int32_t>(ny), tester, band);
                 pending.add(tester.samples - samplesBefore, band.candidates.size() - candidatesBefore, totals,
                             stop, budget);
               }
