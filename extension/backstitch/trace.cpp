@@ -240,10 +240,17 @@ const StepTable& step_table() {
   return table;
 }
 
+// The step tables hold where a sample lies relative to its start pixel. A
+// sample taken at pixel coordinates up to 2^22 is rounded by at most 2^-30,
+// which moves its squared distances by under 1e-8, inside the tables' 1e-7
+// margins; wider or taller pictures are measured sample by sample.
+inline constexpr int32_t kTableSide = int32_t{1} << 22;
+
 struct Tester {
   const Picture& picture;
   const InkBits& ink;
   const StepTable& steps;
+  bool tables;  // the picture's sides are at most kTableSide
   VoteList votes;
   uint64_t samples = 0;
   // What the path pass found at each sample: the colour key of the nearest
@@ -298,7 +305,7 @@ struct Tester {
     }
     // Most tries break after a few samples: the path is first only tested
     // for ink, mostly through the samples' reach, and measured when it holds.
-    const SampleReach* reach = nx > 0 && ny > 0 && ny + dy > 0 ? steps.reach[dx][dy + kReach] : nullptr;
+    const SampleReach* reach = tables && nx > 0 && ny > 0 && ny + dy > 0 ? steps.reach[dx][dy + kReach] : nullptr;
     const int64_t sx = 4 * int64_t{nx} - 1, sy = 4 * int64_t{ny} - 1;
     for (int k = first; k < n; ++k) {
       ++samples;
@@ -495,7 +502,7 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
   // The tries from hit node (nx, ny), into the band's record.
   const auto trace_node = [&](int32_t nx, int32_t ny, Tester& tester, TraceResult& band) {
     NodeWindow nodeWindow{};
-    const bool interior = nx > 0 && ny > 0;
+    const bool interior = tester.tables && nx > 0 && ny > 0;
     if (interior) nodeWindow = tester.window_of(nx, ny);
     const auto lastDx = static_cast<int32_t>(std::min<int64_t>(kReach, columns - 1 - nx));
     for (int32_t dx = 0; dx <= lastDx; ++dx) {
@@ -547,7 +554,13 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
       [&](uint32_t, int64_t firstWorker, int64_t endWorker) {
         if (firstWorker >= endWorker) return;
         try {
-          Tester tester{picture, lattice.ink, step_table(), {}, 0, {}};
+          Tester tester{picture,
+                        lattice.ink,
+                        step_table(),
+                        picture.width <= kTableSide && picture.height <= kTableSide,
+                        {},
+                        0,
+                        {}};
           for (int64_t k; (k = nextBand.fetch_add(1, std::memory_order_relaxed)) < bands &&
                           !stop.over.load(std::memory_order_relaxed);) {
             // Filled here and moved to its place at the end: the bands' records,
