@@ -280,8 +280,8 @@ class KeepState {
   bool decide(std::size_t r, int32_t& unexplained) const {
     const RankedLine& c = ranked_.lines[r];
     unexplained = 0;
-    for (const uint32_t* q = ranked_.pixels.get() + ranked_.first[r]; q != ranked_.pixels.get() + ranked_.first[r + 1];
-         ++q) {
+    const uint32_t* const pixels = ranked_.pixels.get();
+    for (const uint32_t* q = pixels + ranked_.first[r]; q != pixels + ranked_.first[r + 1]; ++q) {
       const std::size_t p = *q - base_;
       unexplained += ((explained_[p >> 6] >> (p & 63)) & 1) == 0;
     }
@@ -301,8 +301,8 @@ class KeepState {
 
   void keep(std::size_t r) {
     grid_.add(ranked_.lines[r], r);
-    for (const uint32_t* q = ranked_.pixels.get() + ranked_.first[r]; q != ranked_.pixels.get() + ranked_.first[r + 1];
-         ++q) {
+    const uint32_t* const pixels = ranked_.pixels.get();
+    for (const uint32_t* q = pixels + ranked_.first[r]; q != pixels + ranked_.first[r + 1]; ++q) {
       const std::size_t p = *q - base_;
       explained_[p >> 6] |= uint64_t{1} << (p & 63);
     }

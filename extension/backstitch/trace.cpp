@@ -150,7 +150,9 @@ int window_samples(const SampleReach* reach, int n, WindowSample* out) {
     const SampleReach& r = reach[k];
     const int row = r.by + kWindowTop;
     if (!r.exact || r.bx < 0 || r.bx + 1 > 7 || row < 0 || row + 1 >= kWindowRows) break;
-    const auto bits = [&](unsigned pair) { return static_cast<uint8_t>((pair & 1u) << r.bx | (pair >> 1) << (r.bx + 1)); };
+    const auto bits = [&](unsigned pair) {
+      return static_cast<uint8_t>((pair & 1u) << r.bx | (pair >> 1) << (r.bx + 1));
+    };
     out[count++] = {static_cast<uint8_t>(row), bits(r.mask & 3u), bits(r.mask >> 2)};
   }
   return count;
@@ -305,7 +307,8 @@ struct Tester {
     }
     // Most tries break after a few samples: the path is first only tested
     // for ink, mostly through the samples' reach, and measured when it holds.
-    const SampleReach* reach = tables && nx > 0 && ny > 0 && ny + dy > 0 ? steps.reach[dx][dy + kReach] : nullptr;
+    const SampleReach* reach =
+        tables && nx > 0 && ny > 0 && ny + dy > 0 ? steps.reach[dx][dy + kReach] : nullptr;
     const int64_t sx = 4 * int64_t{nx} - 1, sy = 4 * int64_t{ny} - 1;
     for (int k = first; k < n; ++k) {
       ++samples;

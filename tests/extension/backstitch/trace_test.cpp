@@ -46,7 +46,8 @@ bool colour_within(const bs::Picture& p, double x, double y, double r, uint32_t 
   for (int64_t j = int64_t(std::floor(y - r)); j <= int64_t(std::ceil(y + r)); ++j) {
     for (int64_t i = int64_t(std::floor(x - r)); i <= int64_t(std::ceil(x + r)); ++i) {
       const double ex = double(i) - x, ey = double(j) - y;
-      if (p.inked(i, j) && bs::colour_key(p.at(i, j)) == colour && ex * ex + ey * ey <= r * r + 1e-9) return true;
+      if (p.inked(i, j) && bs::colour_key(p.at(i, j)) == colour && ex * ex + ey * ey <= r * r + 1e-9)
+        return true;
     }
   }
   return false;
@@ -113,8 +114,8 @@ bs::TraceResult literal_trace(const bs::Picture& p, const bs::Lattice& lattice) 
       return;
     }
     ++c.accepted;
-    result.candidates.push_back({nx, ny, nx + dx, ny + dy, colour, L, best, int32_t(votes.size()), 0,
-                                 std::sqrt(worst), 0});
+    result.candidates.push_back(
+        {nx, ny, nx + dx, ny + dy, colour, L, best, int32_t(votes.size()), 0, std::sqrt(worst), 0});
   };
   for (int32_t ny = 0; ny < lattice.rows; ++ny) {
     for (int32_t nx = 0; nx < lattice.columns; ++nx) {
@@ -167,8 +168,9 @@ TEST(BackStitchTracing, MatchesTheLiteralRules) {
       ASSERT_EQ(traced.candidates.size(), expected.candidates.size());
       for (std::size_t i = 0; i < traced.candidates.size(); ++i) {
         const bs::Candidate &a = traced.candidates[i], &b = expected.candidates[i];
-        EXPECT_EQ(std::tie(a.x1, a.y1, a.x2, a.y2, a.colour, a.length, a.votes, a.distinctColours, a.maxDeviation),
-                  std::tie(b.x1, b.y1, b.x2, b.y2, b.colour, b.length, b.votes, b.distinctColours, b.maxDeviation))
+        EXPECT_EQ(
+            std::tie(a.x1, a.y1, a.x2, a.y2, a.colour, a.length, a.votes, a.distinctColours, a.maxDeviation),
+            std::tie(b.x1, b.y1, b.x2, b.y2, b.colour, b.length, b.votes, b.distinctColours, b.maxDeviation))
             << i;
       }
       for (int k = 0; k < bs::kLengthClasses; ++k) {
