@@ -628,9 +628,9 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
   if (outOfMemory.load()) throw std::bad_alloc();
 
   // The sorted blocks cut by the same splitting ranks (taken from the first
-  // block) into pieces; the workers sort the pieces of each range between two
-  // splitting ranks into their place. The order is total (ids differ), so it
-  // is the one a sort of the whole list gives.
+  // block) into pieces; the workers merge the pieces of each range between
+  // two splitting ranks into their place. The order is total (ids differ), so
+  // it is the one a sort of the whole list gives.
   std::erase_if(blocks, [](const auto& b) { return b.first >= b.second; });
   const std::size_t ranges = workers;
   std::vector<std::vector<int64_t>> cuts(blocks.size(), std::vector<int64_t>(ranges + 1));
@@ -665,9 +665,20 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
   ranked.first[candidates.size()] = rangePixels[ranges];
   fan_out(pool, static_cast<int64_t>(ranges), [&](uint32_t, int64_t begin, int64_t end) {
     for (auto q = static_cast<std::size_t>(begin); q < static_cast<std::size_t>(end); ++q) {
-      Rank* out = sorted.get() + rangeStart[q];
-      for (const auto& cut : cuts) out = std::copy(order.get() + cut[q], order.get() + cut[q + 1], out);
-      std::sort(sorted.get() + rangeStart[q], out, ranks_before);
+      // The pieces side by side, then merged in pairs of neighbours.
+      std::vector<Rank*> pieces{sorted.get() + rangeStart[q]};
+      for (const auto& cut : cuts) {
+        pieces.push_back(std::copy(order.get() + cut[q], order.get() + cut[q + 1], pieces.back()));
+      }
+      while (pieces.size() > 2) {
+        std::size_t kept = 1;
+        for (std::size_t i = 2; i < pieces.size(); i += 2, ++kept) {
+          std::inplace_merge(pieces[i - 2], pieces[i - 1], pieces[i], ranks_before);
+          pieces[kept] = pieces[i];
+        }
+        if (pieces.size() % 2 == 0) pieces[kept++] = pieces.back();
+        pieces.resize(kept);
+      }
       std::size_t pixel = rangePixels[q];
       for (auto r = static_cast<std::size_t>(rangeStart[q]); r < static_cast<std::size_t>(rangeStart[q + 1]); ++r) {
         const uint32_t id = sorted[r].id;
