@@ -280,8 +280,7 @@ class KeepState {
   bool decide(std::size_t r, int32_t& unexplained) const {
     const RankedLine& c = ranked_.lines[r];
     unexplained = 0;
-    const uint32_t* const pixels = ranked_.pixels.get();
-    for (const uint32_t* q = pixels + ranked_.first[r]; q != pixels + ranked_.first[r + 1]; ++q) {
+    for (const uint32_t* q = ranked_.pixels[r]; q != ranked_.pixels[r] + c.tightPixels; ++q) {
       const std::size_t p = *q - base_;
       unexplained += ((explained_[p >> 6] >> (p & 63)) & 1) == 0;
     }
@@ -300,9 +299,9 @@ class KeepState {
   }
 
   void keep(std::size_t r) {
-    grid_.add(ranked_.lines[r], r);
-    const uint32_t* const pixels = ranked_.pixels.get();
-    for (const uint32_t* q = pixels + ranked_.first[r]; q != pixels + ranked_.first[r + 1]; ++q) {
+    const RankedLine& c = ranked_.lines[r];
+    grid_.add(c, r);
+    for (const uint32_t* q = ranked_.pixels[r]; q != ranked_.pixels[r] + c.tightPixels; ++q) {
       const std::size_t p = *q - base_;
       explained_[p >> 6] |= uint64_t{1} << (p & 63);
     }
@@ -580,7 +579,8 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
   // Pixel indices (pictures hold under 2^31 pixels), in lists of the runs',
   // and where each candidate's start.
   const int64_t runs = (n + kRun - 1) / kRun;
-  std::vector<std::vector<uint32_t>> lists(static_cast<std::size_t>(runs));
+  std::vector<std::vector<uint32_t>>& lists = ranked.lists;
+  lists.resize(static_cast<std::size_t>(runs));
   std::atomic<int64_t> nextRun{0};
   std::vector<const uint32_t*> pixelsOf(candidates.size());
   ranked.order.resize(candidates.size());
@@ -645,24 +645,15 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
       cuts[j][q] = std::lower_bound(order.get() + begin, order.get() + end, splitter, ranks_before) - order.get();
     }
   }
-  // Each range's first rank and first tight pixel.
+  // Each range's first rank.
   std::vector<int64_t> rangeStart(ranges + 1, 0);
-  std::vector<std::size_t> rangePixels(ranges + 1, 0);
   for (std::size_t q = 0; q < ranges; ++q) {
     rangeStart[q + 1] = rangeStart[q];
-    rangePixels[q + 1] = rangePixels[q];
-    for (const auto& cut : cuts) {
-      rangeStart[q + 1] += cut[q + 1] - cut[q];
-      for (int64_t i = cut[q]; i < cut[q + 1]; ++i) {
-        rangePixels[q + 1] += static_cast<std::size_t>(order[static_cast<std::size_t>(i)].tight);
-      }
-    }
+    for (const auto& cut : cuts) rangeStart[q + 1] += cut[q + 1] - cut[q];
   }
   // Written by the workers, range by range.
   ranked.lines.reset(new RankedLine[candidates.size()]);
-  ranked.first.reset(new std::size_t[candidates.size() + 1]);
-  ranked.pixels.reset(new uint32_t[rangePixels[ranges]]);
-  ranked.first[candidates.size()] = rangePixels[ranges];
+  ranked.pixels.reset(new const uint32_t*[candidates.size()]);
   fan_out(pool, static_cast<int64_t>(ranges), [&](uint32_t, int64_t begin, int64_t end) {
     for (auto q = static_cast<std::size_t>(begin); q < static_cast<std::size_t>(end); ++q) {
       // The pieces side by side, then merged in pairs of neighbours.
@@ -679,16 +670,13 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
         if (pieces.size() % 2 == 0) pieces[kept++] = pieces.back();
         pieces.resize(kept);
       }
-      std::size_t pixel = rangePixels[q];
       for (auto r = static_cast<std::size_t>(rangeStart[q]); r < static_cast<std::size_t>(rangeStart[q + 1]); ++r) {
         const uint32_t id = sorted[r].id;
         const Candidate& c = candidates[id];
         ranked.order[r] = id;
         ranked.spans[r] = spans[id];
         ranked.lines[r] = {c.x1, c.y1, c.x2, c.y2, c.colour, c.tightPixels, c.length};
-        ranked.first[r] = pixel;
-        std::copy(pixelsOf[id], pixelsOf[id] + c.tightPixels, ranked.pixels.get() + pixel);
-        pixel += static_cast<std::size_t>(c.tightPixels);
+        ranked.pixels[r] = pixelsOf[id];
       }
     }
   });

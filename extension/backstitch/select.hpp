@@ -50,16 +50,16 @@ struct RankedLine {
 };
 
 // The ranking of the candidates (tight lines first, then more tight pixels,
-// then shorter, then traced order), and by rank each candidate's line and
-// tight pixels, y * width + x: the candidate of rank r has them from
-// pixels[first[r]] to pixels[first[r + 1]]. Stored by rank, so that the keep
-// pass reads them in turn.
+// then shorter, then traced order), and by rank each candidate's line (stored
+// by rank, so that the keep pass reads them in turn) and tight pixels,
+// y * width + x: the candidate of rank r has lines[r].tightPixels of them
+// from pixels[r].
 struct RankedCandidates {
   std::vector<uint32_t> order;  // candidate indices, by rank
   std::vector<RowSpan> spans;   // by rank
   std::unique_ptr<RankedLine[]> lines;
-  std::unique_ptr<std::size_t[]> first;
-  std::unique_ptr<uint32_t[]> pixels;
+  std::unique_ptr<const uint32_t*[]> pixels;
+  std::vector<std::vector<uint32_t>> lists;  // where the pixels are stored
 };
 RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std::vector<Candidate>& candidates,
                                  WorkerPool* pool = nullptr);
