@@ -625,7 +625,6 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
     std::sort(order.get() + begin, order.get() + end, ranks_before);
     blocks[k] = {begin, end};
   });
-  if (outOfMemory.load()) throw std::bad_alloc();
 
   // The sorted blocks cut by the same splitting ranks (taken from the first
   // block) into pieces; the workers merge the pieces of each range between
@@ -655,9 +654,16 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
   ranked.lines.reset(new RankedLine[candidates.size()]);
   ranked.pixels.reset(new const uint32_t*[candidates.size()]);
   fan_out(pool, static_cast<int64_t>(ranges), [&](uint32_t, int64_t begin, int64_t end) {
+    // The pieces of a range side by side, then merged in pairs of neighbours.
+    std::vector<Rank*> pieces;
+    try {
+      pieces.reserve(cuts.size() + 1);
+    } catch (const std::bad_alloc&) {
+      outOfMemory.store(true);
+      return;
+    }
     for (auto q = static_cast<std::size_t>(begin); q < static_cast<std::size_t>(end); ++q) {
-      // The pieces side by side, then merged in pairs of neighbours.
-      std::vector<Rank*> pieces{sorted.get() + rangeStart[q]};
+      pieces.assign(1, sorted.get() + rangeStart[q]);
       for (const auto& cut : cuts) {
         pieces.push_back(std::copy(order.get() + cut[q], order.get() + cut[q + 1], pieces.back()));
       }
@@ -680,6 +686,7 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
       }
     }
   });
+  if (outOfMemory.load()) throw std::bad_alloc();
   return ranked;
 }
 
