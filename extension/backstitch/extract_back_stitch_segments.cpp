@@ -30,14 +30,14 @@ double extract(Block block, ExtractLog& log) {
     return -1;
   }
   const Picture picture{source, width, height};
-  // The threads of every stage but tracing.
+  // The threads of every stage.
   WorkerPool pool;
   InkCensus census;
   const Lattice lattice = scan_picture(picture, census, &pool);
   log.census(picture, census);
   log.lattice(lattice, census);
 
-  TraceResult trace = trace_candidates(picture, lattice, kTraceBudget);
+  TraceResult trace = trace_candidates(picture, lattice, kTraceBudget, &pool);
   if (trace.overBudget) {
     log.fail("too many candidate lines -- the picture is inked over large areas, not drawn as back stitches");
     return -1;

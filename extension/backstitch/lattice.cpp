@@ -131,21 +131,43 @@ struct NodeCounts {
 
 // The hit grid of node rows ny0 .. ny1 - 1. Node row ny reads pixel rows
 // 4 ny - 1 and 4 ny, the pixel columns 4 nx - 1 and 4 nx (bits outside the
-// picture are clear).
+// picture are clear): 14 nodes from one load of 56 bits of each row, their
+// inked pixels counted in a nibble each.
 void hit_rows(const InkBits& ink, int32_t columns, int64_t ny0, int64_t ny1, uint8_t* hit, NodeCounts& counts) {
-  const auto inked = [&](int64_t nx, int64_t y) -> int {
-    if (y < 0 || y >= ink.height) return 0;
-    const uint64_t b = ink.bits(4 * nx - 1, y, 2);
-    return static_cast<int>((b & 1) + (b >> 1));
-  };
+  constexpr int kNodes = 14;
+  constexpr uint64_t kNibbles = 0x11111111111111u;  // bit 0 of each node's nibble
+  // Nodes by column parity and inked pixel count, 12 bits a count, added
+  // to the totals before any can overflow.
+  constexpr int64_t kFlushBlocks = 256;
   for (int64_t ny = ny0; ny < ny1; ++ny) {
     uint8_t* row = hit + ny * columns;
-    for (int64_t nx = 0; nx < columns; ++nx) {
-      const int c = inked(nx, 4 * ny - 1) + inked(nx, 4 * ny);
-      ++counts.nodeInk[static_cast<int>(node_kind(nx, ny))][c];
-      row[nx] = c >= 1;
-      counts.hit += c >= 1;
+    const int64_t ya = 4 * ny - 1, yb = 4 * ny;
+    const bool hasA = ya >= 0 && ya < ink.height, hasB = yb < ink.height;
+    uint64_t tally[2] = {0, 0};
+    const auto flush = [&] {
+      for (int p = 0; p < 2; ++p) {
+        for (int c = 0; c <= 4; ++c) {
+          const uint64_t n = (tally[p] >> (12 * c)) & 4095;
+          counts.nodeInk[p + (ny & 1)][c] += n;
+          if (c >= 1) counts.hit += n;
+        }
+        tally[p] = 0;
+      }
+    };
+    int64_t blocks = 0;
+    for (int64_t nx0 = 0; nx0 < columns; nx0 += kNodes) {
+      const uint64_t a = hasA ? ink.bits(4 * nx0 - 1, ya, 4 * kNodes) : 0;
+      const uint64_t b = hasB ? ink.bits(4 * nx0 - 1, yb, 4 * kNodes) : 0;
+      const uint64_t inked = (a & kNibbles) + ((a >> 1) & kNibbles) + (b & kNibbles) + ((b >> 1) & kNibbles);
+      const int64_t m = std::min<int64_t>(kNodes, columns - nx0);
+      for (int64_t j = 0; j < m; ++j) {
+        const auto c = static_cast<unsigned>((inked >> (4 * j)) & 15);
+        tally[(nx0 + j) & 1] += uint64_t{1} << (12 * c);
+        row[nx0 + j] = c != 0;
+      }
+      if (++blocks == kFlushBlocks) flush(), blocks = 0;
     }
+    flush();
   }
 }
 

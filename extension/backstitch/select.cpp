@@ -26,7 +26,10 @@ struct NodeSegment {
   Point a, b;
 };
 
-inline NodeSegment points_of(const Candidate& c) { return {node_point(c.x1, c.y1), node_point(c.x2, c.y2)}; }
+template <class Line>
+inline NodeSegment points_of(const Line& c) {
+  return {node_point(c.x1, c.y1), node_point(c.x2, c.y2)};
+}
 
 // Calls fn(x, y) for every inked pixel of `colour` within 0.75 pixel of the
 // segment a-b. Each row visits only the columns near the part of the segment
@@ -69,7 +72,8 @@ class KeptGrid {
       : columns_(picture.width / kCell + 2), rows_(picture.height / kCell + 2),
         cells_(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_)) {}
 
-  void add(const Candidate& c, std::size_t index) {
+  template <class Line>
+  void add(const Line& c, std::size_t index) {
     const CellRange r = cells_of(c);
     for (int64_t cy = r.cy0; cy <= r.cy1; ++cy) {
       for (int64_t cx = r.cx0; cx <= r.cx1; ++cx) cells_[cell(cx, cy)].push_back(index);
@@ -78,8 +82,8 @@ class KeptGrid {
 
   // Calls fn(i) for every index registered in a cell that add(c, ...)
   // registers c in (an index once per cell).
-  template <class Fn>
-  void for_each_in_cells_of(const Candidate& c, Fn&& fn) const {
+  template <class Line, class Fn>
+  void for_each_in_cells_of(const Line& c, Fn&& fn) const {
     const CellRange r = cells_of(c);
     for (int64_t cy = r.cy0; cy <= r.cy1; ++cy) {
       for (int64_t cx = r.cx0; cx <= r.cx1; ++cx) {
@@ -91,14 +95,15 @@ class KeptGrid {
   // Whether p lies within 1.5 pixels of a kept candidate of `colour`. The
   // candidate that answered last is tried first: neighbouring points of one
   // line mostly find the same one.
-  bool near(Point p, uint32_t colour, const std::vector<Candidate>& kept, std::size_t& hint) const {
+  template <class Line>
+  bool near(Point p, uint32_t colour, const Line* kept, std::size_t count, std::size_t& hint) const {
     const auto close = [&](std::size_t i) {
-      const Candidate& k = kept[i];
+      const Line& k = kept[i];
       if (k.colour != colour) return false;
       const NodeSegment s = points_of(k);
       return within(p, s.a, s.b, kAlong);
     };
-    if (hint < kept.size() && close(hint)) return true;
+    if (hint < count && close(hint)) return true;
     for (std::size_t i : cells_[cell(column(p.x), row(p.y))]) {
       if (close(i)) {
         hint = i;
@@ -120,7 +125,8 @@ class KeptGrid {
   struct CellRange {
     int64_t cx0, cx1, cy0, cy1;
   };
-  CellRange cells_of(const Candidate& c) const {
+  template <class Line>
+  CellRange cells_of(const Line& c) const {
     const NodeSegment s = points_of(c);
     return {column(std::min(s.a.x, s.b.x) - kAlong), column(std::max(s.a.x, s.b.x) + kAlong),
             row(std::min(s.a.y, s.b.y) - kAlong), row(std::max(s.a.y, s.b.y) + kAlong)};
@@ -262,9 +268,8 @@ class Trimmer {
 // candidates whose tight pixels lie in the rows are decided or kept here.
 class KeepState {
  public:
-  KeepState(const Picture& picture, const std::vector<Candidate>& candidates, const RankedCandidates& ranked,
-            int64_t rowBegin, int64_t rowEnd)
-      : candidates_(candidates), ranked_(ranked),
+  KeepState(const Picture& picture, const RankedCandidates& ranked, int64_t rowBegin, int64_t rowEnd)
+      : ranked_(ranked),
         base_(static_cast<std::size_t>(rowBegin) * static_cast<std::size_t>(picture.width)),
         explained_((static_cast<std::size_t>(rowEnd - rowBegin) * static_cast<std::size_t>(picture.width) + 63) / 64,
                    0),
@@ -273,10 +278,9 @@ class KeepState {
   // Whether the candidate of rank r is kept after the ones kept so far, with
   // its tight pixels not yet explained.
   bool decide(std::size_t r, int32_t& unexplained) const {
-    const uint32_t id = ranked_.order[r];
-    const Candidate& c = candidates_[id];
+    const RankedLine& c = ranked_.lines[r];
     unexplained = 0;
-    for (const uint32_t* q = ranked_.pixels[id]; q != ranked_.pixels[id] + c.tightPixels; ++q) {
+    for (const uint32_t* q = ranked_.pixels[r]; q != ranked_.pixels[r] + c.tightPixels; ++q) {
       const std::size_t p = *q - base_;
       unexplained += ((explained_[p >> 6] >> (p & 63)) & 1) == 0;
     }
@@ -286,27 +290,28 @@ class KeepState {
     const int m = std::max(static_cast<int>(std::ceil(c.length)), 2);
     std::size_t hint = SIZE_MAX;
     for (int k = 0; k <= m; ++k) {
-      if (!grid_.near(lerp(s.a, s.b, static_cast<double>(k) / m), c.colour, candidates_, hint)) return true;
+      if (!grid_.near(lerp(s.a, s.b, static_cast<double>(k) / m), c.colour, ranked_.lines.get(), ranked_.order.size(),
+                      hint)) {
+        return true;
+      }
     }
     return false;
   }
 
   void keep(std::size_t r) {
-    const uint32_t id = ranked_.order[r];
-    const Candidate& c = candidates_[id];
-    grid_.add(c, id);
-    for (const uint32_t* q = ranked_.pixels[id]; q != ranked_.pixels[id] + c.tightPixels; ++q) {
+    const RankedLine& c = ranked_.lines[r];
+    grid_.add(c, r);
+    for (const uint32_t* q = ranked_.pixels[r]; q != ranked_.pixels[r] + c.tightPixels; ++q) {
       const std::size_t p = *q - base_;
       explained_[p >> 6] |= uint64_t{1} << (p & 63);
     }
   }
 
  private:
-  const std::vector<Candidate>& candidates_;
   const RankedCandidates& ranked_;
   std::size_t base_;  // index of the first pixel of the rows
   std::vector<uint64_t> explained_;
-  KeptGrid grid_;  // by candidate index
+  KeptGrid grid_;  // by rank
 };
 
 // A candidate's decision depends only on kept candidates of its colour within
@@ -357,11 +362,10 @@ void gather_members(KeepBand& band, uint32_t self, const std::vector<RowSpan>& s
 // the ones other bands own as its assumptions. Later runs take the
 // assumptions as given, and the members before the first changed assumption
 // as the last run had them.
-void run_band(KeepBand& band, uint32_t self, bool first, const Picture& picture,
-              const std::vector<Candidate>& candidates, const RankedCandidates& ranked,
+void run_band(KeepBand& band, uint32_t self, bool first, const Picture& picture, const RankedCandidates& ranked,
               const std::vector<uint32_t>& owner) {
   if (band.members.empty()) return;
-  KeepState state(picture, candidates, ranked, band.rowBegin, band.rowEnd);
+  KeepState state(picture, ranked, band.rowBegin, band.rowEnd);
   for (std::size_t i = 0; i < band.members.size(); ++i) {
     const uint32_t r = band.members[i];
     if (i >= band.replay && (first || owner[r] == self)) band.kept[i] = state.decide(r, band.unexplained[i]);
@@ -396,13 +400,13 @@ struct Rank {
 };
 
 // Tight lines first, then more tight pixels, then shorter; equal ones in
-// traced order.
-bool ranks_before(const Rank& a, const Rank& b) {
+// traced order. (A function object, which the sorts inline.)
+constexpr auto ranks_before = [](const Rank& a, const Rank& b) {
   if (a.loose != b.loose) return b.loose;
   if (a.tight != b.tight) return a.tight > b.tight;
   if (a.length != b.length) return a.length < b.length;
   return a.id < b.id;
-}
+};
 
 // Segments that can join lie on one line: one colour, one direction (reduced
 // to its smallest step, pointing right or down) and one offset across it. A
@@ -563,14 +567,22 @@ uint64_t trim_segments(const Picture& picture, const InkBits& ink, std::vector<C
 
 RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std::vector<Candidate>& candidates,
                                  WorkerPool* pool) {
-  // Each candidate's tight pixels, listed by workers into lists of their
-  // own; each worker then sorts its block of the ranking.
+  // Each candidate's tight pixels, listed into lists of their own for runs
+  // of kRun candidates that the workers take in turn (so that a worker
+  // slowed by other work on its processor holds up no more than its run);
+  // then each worker sorts its block of the ranking.
+  constexpr int64_t kRun = 256;
   const auto n = static_cast<int64_t>(candidates.size());
   if (candidates.size() > UINT32_MAX) throw std::bad_alloc();
   const auto workers = static_cast<std::size_t>(ParallelWorkerCount(n));
   RankedCandidates ranked;
-  ranked.lists.resize(workers);  // pixel indices: pictures hold under 2^31 pixels
-  ranked.pixels.resize(candidates.size());
+  // Pixel indices (pictures hold under 2^31 pixels), in lists of the runs',
+  // and where each candidate's start.
+  const int64_t runs = (n + kRun - 1) / kRun;
+  std::vector<std::vector<uint32_t>>& lists = ranked.lists;
+  lists.resize(static_cast<std::size_t>(runs));
+  std::atomic<int64_t> nextRun{0};
+  std::vector<const uint32_t*> pixelsOf(candidates.size());
   ranked.order.resize(candidates.size());
   ranked.spans.resize(candidates.size());
   // Written by the workers before they are read.
@@ -578,40 +590,46 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
   const std::unique_ptr<RowSpan[]> spans(new RowSpan[candidates.size()]);
   std::vector<std::pair<int64_t, int64_t>> blocks(workers, {0, 0});
   std::atomic<bool> outOfMemory{false};
-  fan_out(pool, n, [&](uint32_t k, int64_t begin, int64_t end) {
+  fan_out(pool, static_cast<int64_t>(workers), [&](uint32_t, int64_t, int64_t) {
     try {
-      // Filled here and moved to its place at the end: the workers' list
-      // headers share cache lines.
-      std::vector<uint32_t> list;
       std::vector<std::size_t> starts;
-      for (int64_t i = begin; i < end; ++i) {
-        Candidate& c = candidates[static_cast<std::size_t>(i)];
-        const NodeSegment s = points_of(c);
-        starts.push_back(list.size());
-        for_each_tight(picture, ink, s.a, s.b, c.colour, [&](int64_t x, int64_t y) {
-          list.push_back(static_cast<uint32_t>(y * picture.width + x));
-        });
-        c.tightPixels = static_cast<int32_t>(list.size() - starts.back());
-        c.id = static_cast<uint32_t>(i);
-        order[static_cast<std::size_t>(i)] = {!(c.maxDeviation <= kTight), c.tightPixels, c.length, c.id};
-        spans[static_cast<std::size_t>(i)] = row_span(c);
+      for (int64_t r; (r = nextRun.fetch_add(1, std::memory_order_relaxed)) < runs;) {
+        const int64_t begin = r * kRun, end = std::min(n, begin + kRun);
+        // Filled here and moved to its place at the end: the runs' list
+        // headers share cache lines.
+        std::vector<uint32_t> list;
+        starts.clear();
+        for (int64_t i = begin; i < end; ++i) {
+          Candidate& c = candidates[static_cast<std::size_t>(i)];
+          const NodeSegment s = points_of(c);
+          starts.push_back(list.size());
+          for_each_tight(picture, ink, s.a, s.b, c.colour, [&](int64_t x, int64_t y) {
+            list.push_back(static_cast<uint32_t>(y * picture.width + x));
+          });
+          c.tightPixels = static_cast<int32_t>(list.size() - starts.back());
+          c.id = static_cast<uint32_t>(i);
+          order[static_cast<std::size_t>(i)] = {!(c.maxDeviation <= kTight), c.tightPixels, c.length, c.id};
+          spans[static_cast<std::size_t>(i)] = row_span(c);
+        }
+        for (int64_t i = begin; i < end; ++i) {
+          pixelsOf[static_cast<std::size_t>(i)] = list.data() + starts[static_cast<std::size_t>(i - begin)];
+        }
+        lists[static_cast<std::size_t>(r)] = std::move(list);
       }
-      for (int64_t i = begin; i < end; ++i) {
-        ranked.pixels[static_cast<std::size_t>(i)] = list.data() + starts[static_cast<std::size_t>(i - begin)];
-      }
-      std::sort(order.get() + begin, order.get() + end, ranks_before);
-      ranked.lists[k] = std::move(list);
-      blocks[k] = {begin, end};
     } catch (const std::bad_alloc&) {
       outOfMemory.store(true);
     }
   });
   if (outOfMemory.load()) throw std::bad_alloc();
+  fan_out(pool, n, [&](uint32_t k, int64_t begin, int64_t end) {
+    std::sort(order.get() + begin, order.get() + end, ranks_before);
+    blocks[k] = {begin, end};
+  });
 
   // The sorted blocks cut by the same splitting ranks (taken from the first
-  // block) into pieces; the workers sort the pieces of each range between two
-  // splitting ranks into their place. The order is total (ids differ), so it
-  // is the one a sort of the whole list gives.
+  // block) into pieces; the workers merge the pieces of each range between
+  // two splitting ranks into their place. The order is total (ids differ), so
+  // it is the one a sort of the whole list gives.
   std::erase_if(blocks, [](const auto& b) { return b.first >= b.second; });
   const std::size_t ranges = workers;
   std::vector<std::vector<int64_t>> cuts(blocks.size(), std::vector<int64_t>(ranges + 1));
@@ -626,22 +644,49 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
       cuts[j][q] = std::lower_bound(order.get() + begin, order.get() + end, splitter, ranks_before) - order.get();
     }
   }
+  // Each range's first rank.
   std::vector<int64_t> rangeStart(ranges + 1, 0);
   for (std::size_t q = 0; q < ranges; ++q) {
     rangeStart[q + 1] = rangeStart[q];
     for (const auto& cut : cuts) rangeStart[q + 1] += cut[q + 1] - cut[q];
   }
+  // Written by the workers, range by range.
+  ranked.lines.reset(new RankedLine[candidates.size()]);
+  ranked.pixels.reset(new const uint32_t*[candidates.size()]);
   fan_out(pool, static_cast<int64_t>(ranges), [&](uint32_t, int64_t begin, int64_t end) {
+    // The pieces of a range side by side, then merged in pairs of neighbours.
+    std::vector<Rank*> pieces;
+    try {
+      pieces.reserve(cuts.size() + 1);
+    } catch (const std::bad_alloc&) {
+      outOfMemory.store(true);
+      return;
+    }
     for (auto q = static_cast<std::size_t>(begin); q < static_cast<std::size_t>(end); ++q) {
-      Rank* out = sorted.get() + rangeStart[q];
-      for (const auto& cut : cuts) out = std::copy(order.get() + cut[q], order.get() + cut[q + 1], out);
-      std::sort(sorted.get() + rangeStart[q], out, ranks_before);
+      pieces.assign(1, sorted.get() + rangeStart[q]);
+      for (const auto& cut : cuts) {
+        pieces.push_back(std::copy(order.get() + cut[q], order.get() + cut[q + 1], pieces.back()));
+      }
+      while (pieces.size() > 2) {
+        std::size_t kept = 1;
+        for (std::size_t i = 2; i < pieces.size(); i += 2, ++kept) {
+          std::inplace_merge(pieces[i - 2], pieces[i - 1], pieces[i], ranks_before);
+          pieces[kept] = pieces[i];
+        }
+        if (pieces.size() % 2 == 0) pieces[kept++] = pieces.back();
+        pieces.resize(kept);
+      }
       for (auto r = static_cast<std::size_t>(rangeStart[q]); r < static_cast<std::size_t>(rangeStart[q + 1]); ++r) {
-        ranked.order[r] = sorted[r].id;
-        ranked.spans[r] = spans[sorted[r].id];
+        const uint32_t id = sorted[r].id;
+        const Candidate& c = candidates[id];
+        ranked.order[r] = id;
+        ranked.spans[r] = spans[id];
+        ranked.lines[r] = {c.x1, c.y1, c.x2, c.y2, c.colour, c.tightPixels, c.length};
+        ranked.pixels[r] = pixelsOf[id];
       }
     }
   });
+  if (outOfMemory.load()) throw std::bad_alloc();
   return ranked;
 }
 
@@ -652,14 +697,14 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
 // bands whose assumptions were wrong run again on the owners' decisions
 // (each run settles at least the first wrong decision by rank), and after
 // maxRounds runs one band decides all.
-KeepDecisions keep_ranked(const Picture& picture, const std::vector<Candidate>& candidates,
-                          const RankedCandidates& ranked, std::size_t bands, int maxRounds, WorkerPool* pool) {
+KeepDecisions keep_ranked(const Picture& picture, const RankedCandidates& ranked, std::size_t bands, int maxRounds,
+                          WorkerPool* pool) {
   const std::size_t n = ranked.order.size();
   KeepDecisions out;
   out.kept.assign(n, 0);
   out.unexplained.assign(n, 0);
   const auto one_band = [&] {
-    KeepState state(picture, candidates, ranked, 0, picture.height);
+    KeepState state(picture, ranked, 0, picture.height);
     for (std::size_t r = 0; r < n; ++r) {
       out.kept[r] = state.decide(r, out.unexplained[r]);
       if (out.kept[r]) state.keep(r);
@@ -690,7 +735,7 @@ KeepDecisions keep_ranked(const Picture& picture, const std::vector<Candidate>& 
       for (int64_t i = begin; i < end; ++i) {
         const uint32_t b = toRun[static_cast<std::size_t>(i)];
         if (out.rounds == 0) gather_members(band[b], b, spans, owner, picture.height);
-        run_band(band[b], b, out.rounds == 0, picture, candidates, ranked, owner);
+        run_band(band[b], b, out.rounds == 0, picture, ranked, owner);
       }
     } catch (const std::bad_alloc&) {
       outOfMemory.store(true);
@@ -733,8 +778,7 @@ Selection select_segments(const Picture& picture, const InkBits& ink, std::vecto
     const RankedCandidates ranked = rank_candidates(picture, ink, candidates, pool);
     const std::size_t n = ranked.order.size();
     const KeepDecisions decisions = keep_ranked(
-        picture, candidates, ranked, static_cast<std::size_t>(ParallelWorkerCount(static_cast<int64_t>(n))),
-        kMaxKeepRounds, pool);
+        picture, ranked, static_cast<std::size_t>(ParallelWorkerCount(static_cast<int64_t>(n))), kMaxKeepRounds, pool);
     for (std::size_t r = 0; r < n; ++r) {
       const Candidate& c = candidates[ranked.order[r]];
       if (decisions.kept[r]) {

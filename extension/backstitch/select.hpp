@@ -2,7 +2,9 @@
 // Selection of the candidates that explain the picture, joining of kept
 // segments on one straight line and trimming of ends that run along another
 // segment.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "backstitch/lattice.hpp"
@@ -39,13 +41,24 @@ struct RowSpan {
   int32_t top, bottom;  // pixel rows of a segment's node points
 };
 
+// What the keep pass reads of a candidate.
+struct RankedLine {
+  int32_t x1, y1, x2, y2;
+  uint32_t colour;
+  int32_t tightPixels;
+  double length;
+};
+
 // The ranking of the candidates (tight lines first, then more tight pixels,
-// then shorter, then traced order) and each candidate's tight pixels,
-// y * width + x: candidate i has tightPixels of them from pixels[i].
+// then shorter, then traced order), and by rank each candidate's line (stored
+// by rank, so that the keep pass reads them in turn) and tight pixels,
+// y * width + x: the candidate of rank r has lines[r].tightPixels of them
+// from pixels[r].
 struct RankedCandidates {
   std::vector<uint32_t> order;  // candidate indices, by rank
   std::vector<RowSpan> spans;   // by rank
-  std::vector<const uint32_t*> pixels;
+  std::unique_ptr<RankedLine[]> lines;
+  std::unique_ptr<const uint32_t*[]> pixels;
   std::vector<std::vector<uint32_t>> lists;  // where the pixels are stored
 };
 RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std::vector<Candidate>& candidates,
@@ -65,9 +78,8 @@ struct KeepDecisions {
 // maxRounds runs each; the decisions are those of one band for any number of
 // bands.
 inline constexpr int kMaxKeepRounds = 4;
-KeepDecisions keep_ranked(const Picture& picture, const std::vector<Candidate>& candidates,
-                          const RankedCandidates& ranked, std::size_t bands, int maxRounds = kMaxKeepRounds,
-                          WorkerPool* pool = nullptr);
+KeepDecisions keep_ranked(const Picture& picture, const RankedCandidates& ranked, std::size_t bands,
+                          int maxRounds = kMaxKeepRounds, WorkerPool* pool = nullptr);
 
 // Joining in passes that restart from the first segment after every join.
 // join_segments gives the same list and count by resuming where the last

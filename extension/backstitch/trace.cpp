@@ -9,7 +9,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/parallel.hpp"
+#include "backstitch/fan_out.hpp"
 
 namespace tavrin::ext::backstitch {
 namespace {
@@ -101,6 +101,33 @@ struct SampleReach {
   bool exact;
 };
 
+// Which pixel of the 2 x 2 block nearest_sample_any takes at a sample, for
+// each set of inked pixels of the block (2 bits each, indexed by the set as
+// SampleReach.mask): only when the reach is exact and the squared distances
+// of the pixels within reach are clearly (by 1e-7) apart from one another
+// and from the tight distance's square, so that the choice and whether it
+// lies beyond the tight distance hold wherever the sample is taken.
+struct SampleChoice {
+  uint32_t nearest;
+  bool exact;
+};
+
+// The ink bits around a start node's pixel (sx, sy): byte r holds the pixels
+// sx .. sx + 7 of row sy + r - kWindowTop, bit i for sx + i; rows outside the
+// picture are clear.
+inline constexpr int kWindowTop = 8, kWindowRows = 16;
+struct NodeWindow {
+  uint8_t rows[kWindowRows];
+};
+
+// A sample of a step's leading run whose reach is exact and lies in the
+// node window: inked exactly when row r or r + 1 has a bit of its mask.
+struct WindowSample {
+  uint8_t r, top, bottom;
+};
+// The leading samples tried in the window: most tries break within them.
+inline constexpr int kWindowSamples = 12;
+
 // Length in pixels, sample count and the samples' reach of every step (dy
 // from -kReach), worked out once.
 struct StepTable {
@@ -108,7 +135,28 @@ struct StepTable {
   int samples[kReach + 1][2 * kReach + 1];
   const SampleReach* reach[kReach + 1][2 * kReach + 1];  // index k = 1 .. samples - 1
   std::vector<SampleReach> entries;
+  const SampleChoice* choice[kReach + 1][2 * kReach + 1];  // as reach
+  std::vector<SampleChoice> choices;
+  // Samples 1 .. windowCount of the step as window tests (k = 1 first).
+  WindowSample window[kReach + 1][2 * kReach + 1][kWindowSamples];
+  uint8_t windowCount[kReach + 1][2 * kReach + 1];
 };
+
+// The leading samples of a step that the node window decides: exact reach
+// inside the window's columns 0 .. 7 and rows, up to kWindowSamples.
+int window_samples(const SampleReach* reach, int n, WindowSample* out) {
+  int count = 0;
+  for (int k = 1; k < n && count < kWindowSamples; ++k) {
+    const SampleReach& r = reach[k];
+    const int row = r.by + kWindowTop;
+    if (!r.exact || r.bx < 0 || r.bx + 1 > 7 || row < 0 || row + 1 >= kWindowRows) break;
+    const auto bits = [&](unsigned pair) {
+      return static_cast<uint8_t>((pair & 1u) << r.bx | (pair >> 1) << (r.bx + 1));
+    };
+    out[count++] = {static_cast<uint8_t>(row), bits(r.mask & 3u), bits(r.mask >> 2)};
+  }
+  return count;
+}
 
 // For a start node other than node 0 on both axes and a far node other than
 // node 0 vertically, the sample k is the start pixel plus t (4 dx, 4 dy) with
@@ -129,6 +177,36 @@ SampleReach sample_reach(double vx, double vy) {
   return r;
 }
 
+inline constexpr double kTightSquare = 0.75 * 0.75;
+
+SampleChoice sample_choice(double vx, double vy) {
+  constexpr double kLimit = kSampleRadius * kSampleRadius + 1e-9, kMargin = 1e-7;
+  const SampleReach reach = sample_reach(vx, vy);
+  SampleChoice c{0, reach.exact};
+  const double fx = std::floor(vx), fy = std::floor(vy);
+  double d2[4];
+  for (int q = 0; q < 4; ++q) {
+    const double ex = fx + (q & 1) - vx, ey = fy + (q >> 1) - vy;
+    d2[q] = ex * ex + ey * ey;
+  }
+  for (int q = 0; q < 4; ++q) {
+    if (((reach.mask >> q) & 1) == 0) continue;
+    if (std::fabs(d2[q] - kTightSquare) <= kMargin) c.exact = false;
+    for (int o = q + 1; o < 4; ++o) {
+      if (((reach.mask >> o) & 1) != 0 && std::fabs(d2[q] - d2[o]) <= kMargin) c.exact = false;
+    }
+  }
+  for (uint32_t inked = 1; inked < 16; ++inked) {
+    double best = kLimit;
+    uint32_t nearest = 0;
+    for (uint32_t q = 0; q < 4; ++q) {
+      if (((inked & reach.mask) >> q & 1) != 0 && d2[q] <= best) best = d2[q], nearest = q;
+    }
+    c.nearest |= nearest << (2 * inked);
+  }
+  return c;
+}
+
 const StepTable& step_table() {
   static const StepTable table = [] {
     StepTable t{};
@@ -141,16 +219,22 @@ const StepTable& step_table() {
         t.samples[dx][dy + kReach] = n;
         first[static_cast<std::size_t>(dx * (2 * kReach + 1) + dy + kReach)] = t.entries.size();
         t.entries.push_back({0, 0, 0, false});  // k = 0, unused
+        t.choices.push_back({0, false});
         for (int k = 1; k < n; ++k) {
           const double s = static_cast<double>(k) / n;
           t.entries.push_back(sample_reach(s * (4.0 * dx), s * (4.0 * dy)));
+          t.choices.push_back(sample_choice(s * (4.0 * dx), s * (4.0 * dy)));
         }
       }
     }
     for (int dx = 0; dx <= kReach; ++dx) {
       for (int dy = -kReach; dy <= kReach; ++dy) {
-        t.reach[dx][dy + kReach] =
-            t.entries.data() + first[static_cast<std::size_t>(dx * (2 * kReach + 1) + dy + kReach)];
+        const std::size_t at = first[static_cast<std::size_t>(dx * (2 * kReach + 1) + dy + kReach)];
+        const SampleReach* reach = t.entries.data() + at;
+        t.reach[dx][dy + kReach] = reach;
+        t.choice[dx][dy + kReach] = t.choices.data() + at;
+        t.windowCount[dx][dy + kReach] = static_cast<uint8_t>(
+            window_samples(reach, t.samples[dx][dy + kReach], t.window[dx][dy + kReach]));
       }
     }
     return t;
@@ -158,21 +242,63 @@ const StepTable& step_table() {
   return table;
 }
 
+// The step tables hold where a sample lies relative to its start pixel. A
+// sample taken at pixel coordinates up to 2^22 is rounded by at most 2^-30,
+// which moves its squared distances by under 1e-8, inside the tables' 1e-7
+// margins; wider or taller pictures are measured sample by sample.
+inline constexpr int32_t kTableSide = int32_t{1} << 22;
+
 struct Tester {
   const Picture& picture;
   const InkBits& ink;
   const StepTable& steps;
+  bool tables;  // the picture's sides are at most kTableSide
   VoteList votes;
   uint64_t samples = 0;
   // What the path pass found at each sample: the colour key of the nearest
   // inked pixel.
   std::vector<uint32_t> foundColour;
 
-  Outcome test(int32_t nx, int32_t ny, int32_t dx, int32_t dy, Candidate& out, RejectionNote& note) {
+  // The ink bits around the pixel of node (nx, ny), both above 0.
+  NodeWindow window_of(int32_t nx, int32_t ny) const noexcept {
+    NodeWindow w;
+    const int64_t sx = 4 * int64_t{nx} - 1, sy = 4 * int64_t{ny} - 1;
+    for (int r = 0; r < kWindowRows; ++r) {
+      const int64_t y = sy + r - kWindowTop;
+      w.rows[r] = y >= 0 && y < picture.height ? static_cast<uint8_t>(ink.bits(sx, y, 8)) : uint8_t{0};
+    }
+    return w;
+  }
+
+  // The sample without ink of the last try whose path broke.
+  int brokenAt = 0;
+
+  // The note of the last try, when its path broke.
+  RejectionNote note_of(int32_t nx, int32_t ny, int32_t dx, int32_t dy) const noexcept {
+    const int n = steps.samples[dx][dy + kReach];
+    const Point p = lerp(node_point(nx, ny), node_point(nx + dx, ny + dy), static_cast<double>(brokenAt) / n);
+    return {nx, ny, nx + dx, ny + dy, p.x, p.y, brokenAt - 1, n - 1};
+  }
+
+  // The leading samples of a try from a node both of whose coordinates are
+  // above 0 to a far node below row 0, in the start node's window (the
+  // sample reach test of test() on bits already loaded): the first sample
+  // without ink, or 0 when all `count` of them have ink.
+  int window_break(const NodeWindow& window, int32_t dx, int32_t dy, int& count) const noexcept {
+    const WindowSample* w = steps.window[dx][dy + kReach];
+    count = steps.windowCount[dx][dy + kReach];
+    for (int k = 1; k <= count; ++k, ++w) {
+      if (((window.rows[w->r] & w->top) | (window.rows[w->r + 1] & w->bottom)) == 0) return k;
+    }
+    return 0;
+  }
+
+  // Samples before `first` are known to have ink.
+  Outcome test(int32_t nx, int32_t ny, int32_t dx, int32_t dy, int first, Candidate& out) {
+    const int n = steps.samples[dx][dy + kReach];
     const Point ps = node_point(nx, ny);
     const Point pe = node_point(nx + dx, ny + dy);
     const double L = steps.length[dx][dy + kReach];
-    const int n = steps.samples[dx][dy + kReach];
     // The largest squared distance: its root is the largest distance.
     double maxDeviation2 = 0;
     votes.votes.clear();
@@ -181,9 +307,10 @@ struct Tester {
     }
     // Most tries break after a few samples: the path is first only tested
     // for ink, mostly through the samples' reach, and measured when it holds.
-    const SampleReach* reach = nx > 0 && ny > 0 && ny + dy > 0 ? steps.reach[dx][dy + kReach] : nullptr;
+    const SampleReach* reach =
+        tables && nx > 0 && ny > 0 && ny + dy > 0 ? steps.reach[dx][dy + kReach] : nullptr;
     const int64_t sx = 4 * int64_t{nx} - 1, sy = 4 * int64_t{ny} - 1;
-    for (int k = 1; k < n; ++k) {
+    for (int k = first; k < n; ++k) {
       ++samples;
       bool inked;
       if (reach != nullptr && reach[k].exact) {
@@ -196,14 +323,29 @@ struct Tester {
       const Point p = lerp(ps, pe, static_cast<double>(k) / n);
       if (reach == nullptr || !reach[k].exact) inked = sample_has_ink(ink, picture.height, p.x, p.y);
       if (!inked) {
-        note = {nx, ny, nx + dx, ny + dy, p.x, p.y, k - 1, n - 1};
+        brokenAt = k;
         return Outcome::PathBroken;
       }
     }
+    const SampleChoice* choice = reach != nullptr ? steps.choice[dx][dy + kReach] : nullptr;
     for (int k = 1; k < n; ++k) {
       const double t = static_cast<double>(k) / n;
       const Point p = lerp(ps, pe, t);
-      const SampleHit hit = nearest_sample_any(ink, picture.height, p.x, p.y);
+      SampleHit hit;
+      if (choice != nullptr && choice[k].exact) {
+        // nearest_sample_any's pixel, from the block's bits.
+        const SampleReach& r = reach[k];
+        const int64_t x = sx + r.bx, y = sy + r.by;
+        uint64_t block = ink.bits(x, y, 2);
+        if (y + 1 < picture.height) block |= ink.bits(x, y + 1, 2) << 2;
+        const uint32_t q = (choice[k].nearest >> (2 * (block & r.mask))) & 3;
+        hit.x = x + (q & 1);
+        hit.y = y + (q >> 1);
+        const double ex = static_cast<double>(hit.x) - p.x, ey = static_cast<double>(hit.y) - p.y;
+        hit.d2 = ex * ex + ey * ey;
+      } else {
+        hit = nearest_sample_any(ink, picture.height, p.x, p.y);
+      }
       maxDeviation2 = std::max(maxDeviation2, hit.d2);
       const uint32_t key = colour_key(picture.at(hit.x, hit.y));
       foundColour[static_cast<std::size_t>(k)] = key;
@@ -331,7 +473,8 @@ const char* length_class_label(int lengthClass) noexcept {
   return kLabels[lengthClass];
 }
 
-TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, const TraceBudget& budget) {
+TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, const TraceBudget& budget,
+                             WorkerPool* pool) {
   // The hit grid by columns, one bit per node row with kPad clear bits above
   // row 0 and below the last row: the far nodes of the steps with one dx are
   // one load, and their set bits in ascending order are the steps in list
@@ -349,61 +492,104 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
                 sizeof w);
     return (w >> (b & 7)) & ((uint64_t{1} << (2 * kReach + 1)) - 1);
   };
-  const auto bands = static_cast<std::size_t>(ParallelWorkerCount(int64_t{lattice.rows}));
-  std::vector<TraceResult> perBand(bands);
+  // Node rows in bands of kBandRows that the workers take in turn, so that a
+  // worker slowed by other work on its processor holds up no more than its
+  // band.
+  constexpr int64_t kBandRows = 16;
+  const int64_t bands = (rows + kBandRows - 1) / kBandRows;
+  std::vector<TraceResult> perBand(static_cast<std::size_t>(bands));
+  std::atomic<int64_t> nextBand{0};
   SharedTotals totals;
   StopFlag stop;
   std::atomic<bool> outOfMemory{false};
-  ParallelFor(int64_t{lattice.rows}, FanOut::AllThreads, [&](uint32_t k, int64_t begin, int64_t end) {
-    try {
-      // Filled here and moved to its place at the end: the bands' records,
-      // whose counters change at every try, share cache lines.
-      TraceResult band;
-      PendingTotals pending;
-      Tester tester{picture, lattice.ink, step_table(), {}, 0, {}};
-      for (int64_t ny = begin; ny < end && !stop.over.load(std::memory_order_relaxed); ++ny) {
-        const uint8_t* hitRow = lattice.hit.data() + ny * columns;
-        for (int32_t nx = 0; nx < lattice.columns && !stop.over.load(std::memory_order_relaxed); ++nx) {
-          if (hitRow[nx] == 0) continue;
-          const uint64_t samplesBefore = tester.samples;
-          const std::size_t candidatesBefore = band.candidates.size();
-          const int64_t lastDx = std::min<int64_t>(kReach, columns - 1 - nx);
-          for (int64_t dx = 0; dx <= lastDx; ++dx) {
-            uint64_t far = window(nx + dx, ny);
-            // dx 0 steps only down.
-            if (dx == 0) far &= ~((uint64_t{2} << kReach) - 1);
-            for (; far != 0; far &= far - 1) {
-              const int32_t dy = __builtin_ctzll(far) - kReach;
-              const int lengthClass = class_of(std::max<int>(static_cast<int>(dx), dy < 0 ? -dy : dy));
-              ClassCounters& c = band.counters[lengthClass];
-              ++c.tried;
-              Candidate cand;
-              RejectionNote note;
-              switch (tester.test(nx, static_cast<int32_t>(ny), static_cast<int32_t>(dx), dy, cand, note)) {
-                case Outcome::Accepted:
-                  ++c.accepted;
-                  band.candidates.push_back(cand);
-                  break;
-                case Outcome::PathBroken:
-                  ++c.pathBroken;
-                  if (lengthClass <= 1 && band.notes.size() < kMaxRejectionNotes) band.notes.push_back(note);
-                  break;
-                case Outcome::ColourChange:
-                  ++c.colourChanges;
-                  break;
-              }
-            }
+  // The tries from hit node (nx, ny), into the band's record.
+  const auto trace_node = [&](int32_t nx, int32_t ny, Tester& tester, TraceResult& band) {
+    NodeWindow nodeWindow{};
+    const bool interior = tester.tables && nx > 0 && ny > 0;
+    if (interior) nodeWindow = tester.window_of(nx, ny);
+    const auto lastDx = static_cast<int32_t>(std::min<int64_t>(kReach, columns - 1 - nx));
+    for (int32_t dx = 0; dx <= lastDx; ++dx) {
+      uint64_t far = window(nx + dx, ny);
+      // dx 0 steps only down.
+      if (dx == 0) far &= ~((uint64_t{2} << kReach) - 1);
+      for (; far != 0; far &= far - 1) {
+        const int32_t dy = __builtin_ctzll(far) - kReach;
+        const int lengthClass = class_of(std::max(dx, dy < 0 ? -dy : dy));
+        ClassCounters& c = band.counters[lengthClass];
+        ++c.tried;
+        const auto broken = [&] {
+          ++c.pathBroken;
+          if (lengthClass <= 1 && band.notes.size() < kMaxRejectionNotes) {
+            band.notes.push_back(tester.note_of(nx, ny, dx, dy));
           }
-          pending.add(tester.samples - samplesBefore, band.candidates.size() - candidatesBefore, totals, stop, budget);
+        };
+        int first = 1;
+        if (interior && ny + dy > 0) {
+          int count = 0;
+          const int k = tester.window_break(nodeWindow, dx, dy, count);
+          if (k != 0) {
+            tester.samples += static_cast<uint64_t>(k);
+            tester.brokenAt = k;
+            broken();
+            continue;
+          }
+          tester.samples += static_cast<uint64_t>(count);
+          first = count + 1;
+        }
+        Candidate cand;
+        switch (tester.test(nx, ny, dx, dy, first, cand)) {
+          case Outcome::Accepted:
+            ++c.accepted;
+            band.candidates.push_back(cand);
+            break;
+          case Outcome::PathBroken:
+            broken();
+            break;
+          case Outcome::ColourChange:
+            ++c.colourChanges;
+            break;
         }
       }
-      pending.flush(totals, stop, budget);
-      perBand[k] = std::move(band);
-    } catch (const std::bad_alloc&) {
-      outOfMemory.store(true);
-      stop.over.store(true);
     }
-  });
+  };
+  fan_out(
+      pool, static_cast<int64_t>(ParallelWorkerCount(rows)),
+      [&](uint32_t, int64_t firstWorker, int64_t endWorker) {
+        if (firstWorker >= endWorker) return;
+        try {
+          Tester tester{picture,
+                        lattice.ink,
+                        step_table(),
+                        picture.width <= kTableSide && picture.height <= kTableSide,
+                        {},
+                        0,
+                        {}};
+          for (int64_t k; (k = nextBand.fetch_add(1, std::memory_order_relaxed)) < bands &&
+                          !stop.over.load(std::memory_order_relaxed);) {
+            // Filled here and moved to its place at the end: the bands' records,
+            // whose counters change at every try, share cache lines.
+            TraceResult band;
+            PendingTotals pending;
+            const int64_t end = std::min(rows, (k + 1) * kBandRows);
+            for (int64_t ny = k * kBandRows; ny < end && !stop.over.load(std::memory_order_relaxed); ++ny) {
+              const uint8_t* hitRow = lattice.hit.data() + ny * columns;
+              for (int32_t nx = 0; nx < lattice.columns && !stop.over.load(std::memory_order_relaxed); ++nx) {
+                if (hitRow[nx] == 0) continue;
+                const uint64_t samplesBefore = tester.samples;
+                const std::size_t candidatesBefore = band.candidates.size();
+                trace_node(nx, static_cast<int32_t>(ny), tester, band);
+                pending.add(tester.samples - samplesBefore, band.candidates.size() - candidatesBefore, totals,
+                            stop, budget);
+              }
+            }
+            pending.flush(totals, stop, budget);
+            perBand[static_cast<std::size_t>(k)] = std::move(band);
+          }
+        } catch (const std::bad_alloc&) {
+          outOfMemory.store(true);
+          stop.over.store(true);
+        }
+      });
   if (outOfMemory.load()) throw std::bad_alloc();
 
   TraceResult result;

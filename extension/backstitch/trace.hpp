@@ -56,8 +56,9 @@ inline constexpr TraceBudget kTraceBudget = {uint64_t{64} << 20, uint64_t{1} << 
 const char* length_class_label(int lengthClass) noexcept;
 
 // Tries the candidates of every hit node in node row order, node rows split
-// into bands over worker threads; the bands' lists are joined in band order,
-// so the result is the same for any number of workers.
-TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, const TraceBudget& budget);
+// into bands over worker threads (of `pool` when given); the bands' lists are
+// joined in band order, so the result is the same for any number of workers.
+TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, const TraceBudget& budget,
+                             WorkerPool* pool = nullptr);
 
 }  // namespace tavrin::ext::backstitch

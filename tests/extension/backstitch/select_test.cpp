@@ -105,11 +105,11 @@ TEST(BackStitchKeeping, BandsDecideAsOneBand) {
         ext::backstitch::trace_candidates(picture, lattice, ext::backstitch::kTraceBudget).candidates;
     const ext::backstitch::RankedCandidates ranked =
         ext::backstitch::rank_candidates(picture, lattice.ink, candidates);
-    const auto one = ext::backstitch::keep_ranked(picture, candidates, ranked, 1);
+    const auto one = ext::backstitch::keep_ranked(picture, ranked, 1);
     ASSERT_GT(std::count(one.kept.begin(), one.kept.end(), 1), 20);
     for (std::size_t bands : {2u, 3u, 8u, 40u}) {
       for (int maxRounds : {1, ext::backstitch::kMaxKeepRounds}) {
-        const auto many = ext::backstitch::keep_ranked(picture, candidates, ranked, bands, maxRounds);
+        const auto many = ext::backstitch::keep_ranked(picture, ranked, bands, maxRounds);
         EXPECT_EQ(many.kept, one.kept) << bands << " bands, " << maxRounds << " runs";
         EXPECT_EQ(many.unexplained, one.unexplained) << bands << " bands, " << maxRounds << " runs";
         ranAgain |= !many.oneBand && many.rounds > 1;
