@@ -94,6 +94,24 @@ __attribute__((target("avx2"))) size_t blend_row_normal_avx2(uint32_t* d, const 
   return i;
 }
 
+// Normal blending of one colour over eight pixels at a time; k holds
+// S * Sa + 128 and ia 255 - Sa in the 16-bit lanes of each pixel's channels.
+__attribute__((target("avx2"))) size_t blend_fill_normal_avx2(uint32_t* d, __m128i k, __m128i ia, size_t n) {
+  const __m256i zero = _mm256_setzero_si256(), k2 = _mm256_broadcastsi128_si256(k),
+                ia2 = _mm256_broadcastsi128_si256(ia);
+  auto mix = [&](__m256i dst) __attribute__((target("avx2"))) {
+    __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(dst, ia2), k2);
+    return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+  };
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+    __m256i lo = mix(_mm256_unpacklo_epi8(dv, zero)), hi = mix(_mm256_unpackhi_epi8(dv, zero));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_packus_epi16(lo, hi));
+  }
+  return i;
+}
+
 #endif
 
 int vector_level = 2;
@@ -197,6 +215,9 @@ void blend_fill_normal(uint32_t* d, uint32_t s, size_t n) {
     __m128i x = _mm_add_epi16(_mm_mullo_epi16(dst, ia), k);
     return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
   };
+#ifdef RT_GFX_AVX2
+  if (use_avx2()) i = blend_fill_normal_avx2(d, k, ia, n);
+#endif
   const size_t vn = use_sse2() ? n : 0;
   for (; i + 4 <= vn; i += 4) {
     __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));

@@ -1,7 +1,7 @@
 // Nearest-sampled blits whose columns follow a regular pattern (each texel
 // repeated a whole number of times, or every other texel) are copied by
 // vector code that skips the column table, and the empty pieces of a source
-// row are found by vector code too. Each scene is drawn with the vector code
+// row and translucent fills of one colour are vector code too. Each scene is drawn with the vector code
 // off (the per-column reference) and on, over the same noisy target, and the
 // pictures must match byte for byte.
 #include <cstdint>
@@ -176,6 +176,19 @@ const Case kCases[] = {
        gfx::end_pass();
        view_set_visible(0, false);
        surface_set_target(t);
+     }},
+    // One translucent colour over runs of every length, cut by the edges.
+    {"translucent_fills",
+     [](Surface) {
+       draw_set_colour(kTint);
+       draw_set_alpha(0.45);
+       draw_rectangle(-3, -2, 7, 130, false);
+       draw_rectangle(3, 4, 196.5, 9, false);
+       for (int w = 0; w < 20; ++w) draw_rectangle(12 + w, 14 + 5 * w, 12 + 2 * w, 16 + 5 * w, false);
+       draw_set_alpha(0.8);
+       draw_rectangle(150, 100, 230, 140, false);
+       draw_line_width(40, 30, 190, 110, 3);
+       draw_set_alpha(1);
      }},
 };
 
