@@ -35,34 +35,15 @@ Surface source() {
     for (int x = 0; x < w; ++x) {
       uint32_t c = noise(n) & 0xFFFFFFu, a = 0;
       if (y < 3 || y > 6) {
-        switch ((x / 3 + y) % 4) {
-          case 0:
-            a = 255;
-            break;
-          case 1:
-            a = 0;
-            break;
-          case 2:
-            a = noise(n) & 0xFF;
-            break;
-          default:
-            a = noise(n) % 2 == 0 ? 255 : 0;
-            break;
-        }
+        // Opaque, empty, translucent or either, in runs of three.
+        const uint32_t kind = (x / 3 + y) % 4, r = noise(n);
+        a = kind == 0 ? 255 : kind == 1 ? 0 : kind == 2 ? (r & 0xFF) : (r % 2 == 0 ? 255 : 0);
       } else if ((y == 3 && x == 63) || (y == 4 && x == 64) || (y == 5 && x == 69)) {
         a = 1;
       }
       px[y * w + x] = c | (a << 24);
     }
   return s;
-}
-
-// Draws s once elsewhere, so that the next draw knows its empty pieces.
-void draw_once(Surface s) {
-  Surface scratch = surface_create(1, 1);
-  surface_set_target(scratch);
-  draw_surface(s, 0, 0);
-  surface_reset_target();
 }
 
 std::vector<uint32_t> picture(Surface s) {
