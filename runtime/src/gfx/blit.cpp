@@ -94,6 +94,24 @@ __attribute__((target("avx2"))) size_t blend_row_normal_avx2(uint32_t* d, const 
   return i;
 }
 
+// Normal blending of one colour over eight pixels at a time; k holds
+// S * Sa + 128 and ia 255 - Sa in the 16-bit lanes of each pixel's channels.
+__attribute__((target("avx2"))) size_t blend_fill_normal_avx2(uint32_t* d, __m128i k, __m128i ia, size_t n) {
+  const __m256i zero = _mm256_setzero_si256(), k2 = _mm256_broadcastsi128_si256(k),
+                ia2 = _mm256_broadcastsi128_si256(ia);
+  auto mix = [&](__m256i dst) __attribute__((target("avx2"))) {
+    __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(dst, ia2), k2);
+    return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+  };
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+    __m256i lo = mix(_mm256_unpacklo_epi8(dv, zero)), hi = mix(_mm256_unpackhi_epi8(dv, zero));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_packus_epi16(lo, hi));
+  }
+  return i;
+}
+
 #endif
 
 int vector_level = 2;
@@ -107,14 +125,27 @@ const uint8_t* inked_pieces_of(SurfaceRec& r) {
     return nullptr;
   }
   const auto pieces = static_cast<size_t>(inked_pieces(r.w)), w = static_cast<size_t>(r.w);
+  constexpr size_t kPiece = size_t{1} << kPieceShift;
   r.inked.assign(pieces * static_cast<size_t>(r.h), 0);
   for (size_t y = 0; y < static_cast<size_t>(r.h); ++y) {
     const uint32_t* row = r.px.data() + y * w;
     uint8_t* out = r.inked.data() + y * pieces;
-    for (size_t p = 0; p < pieces; ++p) {
+    size_t p = 0;
+#ifdef __SSE2__
+    // Whole pieces: the alpha bytes of all their pixels ORed together.
+    if (use_sse2()) {
+      const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u)), zero = _mm_setzero_si128();
+      for (; (p + 1) * kPiece <= w; ++p) {
+        const auto* v = reinterpret_cast<const __m128i*>(row + p * kPiece);
+        __m128i any = _mm_loadu_si128(v);
+        for (size_t k = 1; k < kPiece / 4; ++k) any = _mm_or_si128(any, _mm_loadu_si128(v + k));
+        out[p] = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(any, alpha), zero)) != 0xFFFF;
+      }
+    }
+#endif
+    for (; p < pieces; ++p) {
       uint32_t any = 0;
-      for (size_t x = p << kPieceShift, end = std::min(w, (p + 1) << kPieceShift); x < end; ++x)
-        any |= row[x];
+      for (size_t x = p * kPiece, end = std::min(w, (p + 1) * kPiece); x < end; ++x) any |= row[x];
       out[p] = (any >> 24) != 0;
     }
   }
@@ -184,6 +215,9 @@ void blend_fill_normal(uint32_t* d, uint32_t s, size_t n) {
     __m128i x = _mm_add_epi16(_mm_mullo_epi16(dst, ia), k);
     return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
   };
+#ifdef RT_GFX_AVX2
+  if (use_avx2()) i = blend_fill_normal_avx2(d, k, ia, n);
+#endif
   const size_t vn = use_sse2() ? n : 0;
   for (; i + 4 <= vn; i += 4) {
     __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
@@ -270,10 +304,87 @@ struct Run {
   int piece;
 };
 
+// A regular pattern of nearest-sampled texel columns, found once per blit:
+// column i reads texel first + (i + phase) / repeat when each texel covers
+// `repeat` whole columns (an integer enlargement), or first + i * 2 when the
+// columns take every other texel (a halving). repeat 0: no such pattern.
+struct Columns {
+  int repeat = 0, phase = 0;
+  bool halving = false;
+};
+
+Columns columns_of(const Tap* cols, size_t n) {
+  Columns c;
+  if (n < 2) return c;
+  const int first = cols[0].i0;
+  if (cols[1].i0 - first == 2) {
+    c.halving = true;
+    for (size_t i = 0; c.halving && i < n; ++i) c.halving = cols[i].i0 == first + 2 * static_cast<int>(i);
+    return c;
+  }
+  // The length of the first whole run of one texel gives the repeat, the
+  // shortfall of the first run the phase.
+  size_t head = 1;
+  while (head < n && cols[head].i0 == first) ++head;
+  size_t run = 1;
+  while (head + run < n && cols[head + run].i0 == cols[head].i0) ++run;
+  if (head == n || head + run == n || run < 2 || head > run) return c;
+  const int repeat = static_cast<int>(run), phase = repeat - static_cast<int>(head);
+  for (size_t i = 0; i < n; ++i)
+    if (cols[i].i0 != first + (static_cast<int>(i) + phase) / repeat) return c;
+  c.repeat = repeat;
+  c.phase = phase;
+  return c;
+}
+
 // out[i] = row texel cols[i].i0; `ahead`, when set, is the row read next,
-// whose same texels are fetched into the cache meanwhile.
-void gather(uint32_t* out, const uint32_t* r, const Tap* cols, size_t n, const uint32_t* ahead) {
+// whose same texels are fetched into the cache meanwhile. `at` is the index
+// of out[0] and cols[0] among the blit's columns, whose pattern is `pattern`.
+void gather(uint32_t* out, const uint32_t* r, const Tap* cols, size_t n, const uint32_t* ahead,
+            const Columns& pattern, size_t at) {
   size_t i = 0;
+#ifdef __SSE2__
+  if (use_sse2() && n > 0 && (pattern.repeat >= 2 || pattern.halving)) {
+    // The same texels copied without the column table: whole texels of an
+    // enlargement as repeated stores, a halving as the even texels of eight.
+    if (ahead != nullptr)
+      for (int t = cols[0].i0; t <= cols[n - 1].i0; t += 16)
+        _mm_prefetch(reinterpret_cast<const char*>(ahead + t), _MM_HINT_T0);
+    if (pattern.halving) {
+      for (; i + 4 <= n; i += 4) {
+        const uint32_t* from = r + cols[i].i0;
+        __m128 a = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+        __m128 b = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + 4)));
+        b = _mm_castsi128_ps(
+            _mm_unpacklo_epi64(_mm_castps_si128(b), _mm_cvtsi32_si128(static_cast<int>(from[6]))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))));
+      }
+    } else {
+      const size_t k = static_cast<size_t>(pattern.repeat);
+      // Up to the start of a texel's run.
+      for (; i < n && (at + i + static_cast<size_t>(pattern.phase)) % k != 0; ++i) out[i] = r[cols[i].i0];
+      if (k == 2) {
+        for (; i + 4 <= n; i += 4) {
+          __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r + cols[i].i0));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi32(v, v));
+        }
+      } else if (k >= 4) {
+        for (; i + k <= n; i += k) {
+          const __m128i v = _mm_set1_epi32(static_cast<int>(r[cols[i].i0]));
+          uint32_t* to = out + i;
+          for (size_t j = 0; j + 4 <= k; j += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + j), v);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k - 4), v);
+        }
+      }
+    }
+    for (; i < n; ++i) out[i] = r[cols[i].i0];
+    return;
+  }
+#else
+  (void)pattern;
+  (void)at;
+#endif
 #ifdef __SSE2__
   if (ahead != nullptr)
     for (; i + 8 <= n; i += 8) {
@@ -380,6 +491,7 @@ void blit(const Texture& tex, int ppx, int ppy, int pw, int ph, const Affine& lo
     // Whole-pixel steps of 1 read each source row as it lies.
     bool straight = !linear && plain;
     for (size_t i = 0; straight && i < n; ++i) straight = cols[i].i0 == cols[0].i0 + static_cast<int>(i);
+    const Columns pattern = linear ? Columns{} : columns_of(cols.data(), n);
     if (linear) {
       weights.resize(4 * n);
       for (size_t i = 0; i < n; ++i) std::fill_n(weights.data() + 4 * i, 4, static_cast<uint16_t>(cols[i].w));
@@ -421,7 +533,7 @@ void blit(const Texture& tex, int ppx, int ppy, int pw, int ph, const Affine& lo
           const uint32_t* from = r + cols[begin].i0;
           if (!straight) {
             if (fresh) {
-              gather(line.data() + begin, r, cols.data() + begin, len, nullptr);
+              gather(line.data() + begin, r, cols.data() + begin, len, nullptr, pattern, begin);
               if (!plain) tint_row(line.data() + begin, tint, len);
             }
             from = line.data() + begin;
@@ -476,9 +588,10 @@ void blit(const Texture& tex, int ppx, int ppy, int pw, int ph, const Affine& lo
           // is read: a large source shrunk reads a new row every target row.
           double vn = inv.d * (py + 1.5) + inv.ty;
           const int next = vn >= 0 && vn < ph && py + 1 < box.y1 ? static_cast<int>(vn) : sy;
-          gather(line.data(), r, cols.data(), n,
-                 next != sy ? tex.px + static_cast<size_t>(ppy + next) * tw + static_cast<size_t>(ppx)
-                            : nullptr);
+          gather(
+              line.data(), r, cols.data(), n,
+              next != sy ? tex.px + static_cast<size_t>(ppy + next) * tw + static_cast<size_t>(ppx) : nullptr,
+              pattern, 0);
           if (uniform && !plain) {
             tint_row(line.data(), tint, n);
           } else if (!plain) {

@@ -21,6 +21,15 @@ class Gfx : public ::testing::Test {
   }
 };
 
+// Draws s once out of sight, so that the next draw finds it seen unchanged
+// (the renderer then knows which pieces of it are empty).
+inline void draw_once(rt::Surface s) {
+  rt::Surface scratch = rt::surface_create(1, 1);
+  rt::surface_set_target(scratch);
+  rt::draw_surface(s, 0, 0);
+  rt::surface_reset_target();
+}
+
 // A new camera on (x, y, w, h) of the room shown by view v, visible, in the
 // port (px, py, pw, ph).
 inline rt::Camera show_view(int v, double x, double y, double w, double h, int px, int py, int pw, int ph) {

@@ -60,14 +60,6 @@ Surface source() {
   return s;
 }
 
-// Draws s once out of sight, so that the next draw finds it seen unchanged.
-void draw_once(Surface s) {
-  Surface scratch = surface_create(1, 1);
-  surface_set_target(scratch);
-  draw_surface(s, 0, 0);
-  surface_reset_target();
-}
-
 uint64_t checksum(Surface s) {
   SurfacePixels p = surface_pixels(s);
   uint64_t h = 1469598103934665603ull;
