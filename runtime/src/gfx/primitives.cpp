@@ -302,8 +302,10 @@ void line(double x1, double y1, double x2, double y2, double w, Colour c1, Colou
           if (!holds(xs[lo])) hi = lo;
           return;
         }
-        // Only a start: the tests below find the column wherever it is.
-        const double g = (ax + num * rden - xs[0]) * rstep + 0.5;
+        // The first column past the worked-out change, as a start only: the
+        // tests below find the column wherever it is, and most rows then
+        // need only the two tests either side of it.
+        const double g = (ax + num * rden - xs[0]) * rstep + 1;
         int k = !(g > lo) ? lo : g > hi ? hi : static_cast<int>(g);
         auto in = [&](int i) { return holds(xs[i]) == (slope > 0); };
         // The first column of [lo, hi] from which in(i) holds.
