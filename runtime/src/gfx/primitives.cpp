@@ -247,6 +247,21 @@ void fill_rect_solid(double x0, double y0, double x1, double y1, uint32_t src) {
   }
 }
 
+// The first column of [lo, hi] from which in(i) holds, where in holds on the
+// columns from one on and fails before it; searched from column g (rounded
+// down, within [lo, hi]), so that a good guess costs two tests.
+template <class In>
+int first_from(int lo, int hi, double g, In in) {
+  int k = !(g > lo) ? lo : g > hi ? hi : static_cast<int>(g);
+  if (k < hi && !in(k)) {
+    do ++k;
+    while (k < hi && !in(k));
+  } else {
+    while (k > lo && in(k - 1)) --k;
+  }
+  return k;
+}
+
 // Lines with an end or a half width this far out keep the per-pixel test.
 constexpr double kFar = 0x1p40;
 
@@ -302,19 +317,9 @@ void line(double x1, double y1, double x2, double y2, double w, Colour c1, Colou
           if (!holds(xs[lo])) hi = lo;
           return;
         }
-        // The first column past the worked-out change, as a start only: the
-        // tests below find the column wherever it is, and most rows then
-        // need only the two tests either side of it.
+        // The first column past the worked-out change, as a start only.
         const double g = (ax + num * rden - xs[0]) * rstep + 1;
-        int k = !(g > lo) ? lo : g > hi ? hi : static_cast<int>(g);
-        auto in = [&](int i) { return holds(xs[i]) == (slope > 0); };
-        // The first column of [lo, hi] from which in(i) holds.
-        if (k < hi && !in(k)) {
-          do ++k;
-          while (k < hi && !in(k));
-        } else {
-          while (k > lo && in(k - 1)) --k;
-        }
+        const int k = first_from(lo, hi, g, [&](int i) { return holds(xs[i]) == (slope > 0); });
         if (slope > 0)
           lo = k;
         else
@@ -324,8 +329,21 @@ void line(double x1, double y1, double x2, double y2, double w, Colour c1, Colou
       auto v = [&](double x) { return -(x - ax) * uy + qv; };
       auto after_start = [&](double x) { return !(u(x) < -0.5); };
       auto before_end = [&](double x) { return !(u(x) >= len + 0.5); };
-      bound([&](double x) { return !(v(x) < -hw); }, -uy, qv + hw, ruy);
-      bound([&](double x) { return !(v(x) >= hw); }, uy, qv - hw, ruy);
+      auto near_side = [&](double x) { return !(v(x) < -hw); };
+      auto far_side = [&](double x) { return !(v(x) >= hw); };
+      if (uy != 0) {
+        // The two sides' columns found each on the whole row, apart (the
+        // run is where both hold), so that neither waits for the other.
+        const double gn = (ax + (qv + hw) * ruy - xs[0]) * rstep + 1,
+                     gf = (ax + (qv - hw) * ruy - xs[0]) * rstep + 1;
+        const int kn = first_from(0, n, gn, [&](int i) { return near_side(xs[i]) == (uy < 0); }),
+                  kf = first_from(0, n, gf, [&](int i) { return far_side(xs[i]) == (uy > 0); });
+        lo = uy > 0 ? kf : kn;
+        hi = uy > 0 ? kn : kf;
+      } else {
+        bound(near_side, -uy, qv + hw, ruy);
+        bound(far_side, uy, qv - hw, ruy);
+      }
       // Both ends of the run across the line between the caps: so is all of
       // it (each cap bound holds on one side of a column).
       const bool inside = lo < hi && after_start(xs[lo]) && before_end(xs[lo]) && after_start(xs[hi - 1]) &&
