@@ -304,8 +304,16 @@ void line(double x1, double y1, double x2, double y2, double w, Colour c1, Colou
     const uint32_t flat = to_px(k1, a);
     const double rux = ux != 0 ? 1 / ux : 0, ruy = uy != 0 ? 1 / uy : 0;
     double rstep = 0;  // columns per draw-space unit, from the first row
+    // Where the two sides cross a row, as columns from the first one past
+    // the change (a start for the search): gn0 + y * gdy and gf0 + y * gdy.
+    double gn0 = 0, gf0 = 0, gdy = 0;
     auto row_runs = [&](double y, const double* xs, int n) {
-      if (rstep == 0) rstep = n > 1 ? 1 / (xs[1] - xs[0]) : 1;
+      if (rstep == 0) {
+        rstep = n > 1 ? 1 / (xs[1] - xs[0]) : 1;
+        gdy = ux * ruy * rstep;
+        gn0 = (ax + (hw - ay * ux) * ruy - xs[0]) * rstep + 1;
+        gf0 = (ax + (-hw - ay * ux) * ruy - xs[0]) * rstep + 1;
+      }
       const double qu = (y - ay) * uy, qv = (y - ay) * ux;
       int lo = 0, hi = n;
       // One bound: `holds(x)` with `slope` the sign of its change in x (0:
@@ -334,10 +342,9 @@ void line(double x1, double y1, double x2, double y2, double w, Colour c1, Colou
       if (uy != 0) {
         // The two sides' columns found each on the whole row, apart (the
         // run is where both hold), so that neither waits for the other.
-        const double gn = (ax + (qv + hw) * ruy - xs[0]) * rstep + 1,
-                     gf = (ax + (qv - hw) * ruy - xs[0]) * rstep + 1;
-        const int kn = first_from(0, n, gn, [&](int i) { return near_side(xs[i]) == (uy < 0); }),
-                  kf = first_from(0, n, gf, [&](int i) { return far_side(xs[i]) == (uy > 0); });
+        const double dg = y * gdy;
+        const int kn = first_from(0, n, gn0 + dg, [&](int i) { return near_side(xs[i]) == (uy < 0); }),
+                  kf = first_from(0, n, gf0 + dg, [&](int i) { return far_side(xs[i]) == (uy > 0); });
         lo = uy > 0 ? kf : kn;
         hi = uy > 0 ? kn : kf;
       } else {
@@ -345,9 +352,13 @@ void line(double x1, double y1, double x2, double y2, double w, Colour c1, Colou
         bound(far_side, uy, qv - hw, ruy);
       }
       // Both ends of the run across the line between the caps: so is all of
-      // it (each cap bound holds on one side of a column).
-      const bool inside = lo < hi && after_start(xs[lo]) && before_end(xs[lo]) && after_start(xs[hi - 1]) &&
-                          before_end(xs[hi - 1]);
+      // it (each cap bound holds on one side of a column). u rises with x
+      // when ux > 0 (falls when ux < 0), so the start cap holds at the
+      // run's low (high) end when it holds at the other, and the end cap
+      // the other way round: one test at each end tells.
+      const bool inside = lo < hi && (ux > 0   ? after_start(xs[lo]) && before_end(xs[hi - 1])
+                                      : ux < 0 ? after_start(xs[hi - 1]) && before_end(xs[lo])
+                                               : after_start(xs[lo]) && before_end(xs[lo]));
       if (!inside) {
         bound(after_start, ux, -0.5 - qu, rux);
         bound(before_end, -ux, len + 0.5 - qu, rux);
