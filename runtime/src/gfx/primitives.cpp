@@ -342,11 +342,16 @@ void line(double x1, double y1, double x2, double y2, double w, Colour c1, Colou
       if (uy != 0) {
         // The two sides' columns found each on the whole row, apart (the
         // run is where both hold), so that neither waits for the other.
+        // v falls with x when uy > 0: the far side then holds from lo on
+        // and the near side up to hi; the other way round when uy < 0.
         const double dg = y * gdy;
-        const int kn = first_from(0, n, gn0 + dg, [&](int i) { return near_side(xs[i]) == (uy < 0); }),
-                  kf = first_from(0, n, gf0 + dg, [&](int i) { return far_side(xs[i]) == (uy > 0); });
-        lo = uy > 0 ? kf : kn;
-        hi = uy > 0 ? kn : kf;
+        if (uy > 0) {
+          lo = first_from(0, n, gf0 + dg, [&](int i) { return far_side(xs[i]); });
+          hi = first_from(0, n, gn0 + dg, [&](int i) { return !near_side(xs[i]); });
+        } else {
+          lo = first_from(0, n, gn0 + dg, [&](int i) { return near_side(xs[i]); });
+          hi = first_from(0, n, gf0 + dg, [&](int i) { return !far_side(xs[i]); });
+        }
       } else {
         bound(near_side, -uy, qv + hw, ruy);
         bound(far_side, uy, qv - hw, ruy);
