@@ -247,6 +247,21 @@ void fill_rect_solid(double x0, double y0, double x1, double y1, uint32_t src) {
   }
 }
 
+// The first column of [lo, hi] from which in(i) holds, where in holds on the
+// columns from one on and fails before it; searched from column g (rounded
+// down, within [lo, hi]), so that a good guess costs two tests.
+template <class In>
+int first_from(int lo, int hi, double g, In in) {
+  int k = !(g > lo) ? lo : g > hi ? hi : static_cast<int>(g);
+  if (k < hi && !in(k)) {
+    do ++k;
+    while (k < hi && !in(k));
+  } else {
+    while (k > lo && in(k - 1)) --k;
+  }
+  return k;
+}
+
 // Lines with an end or a half width this far out keep the per-pixel test.
 constexpr double kFar = 0x1p40;
 
@@ -289,8 +304,16 @@ void line(double x1, double y1, double x2, double y2, double w, Colour c1, Colou
     const uint32_t flat = to_px(k1, a);
     const double rux = ux != 0 ? 1 / ux : 0, ruy = uy != 0 ? 1 / uy : 0;
     double rstep = 0;  // columns per draw-space unit, from the first row
+    // Where the two sides cross a row, as columns from the first one past
+    // the change (a start for the search): gn0 + y * gdy and gf0 + y * gdy.
+    double gn0 = 0, gf0 = 0, gdy = 0;
     auto row_runs = [&](double y, const double* xs, int n) {
-      if (rstep == 0) rstep = n > 1 ? 1 / (xs[1] - xs[0]) : 1;
+      if (rstep == 0) {
+        rstep = n > 1 ? 1 / (xs[1] - xs[0]) : 1;
+        gdy = ux * ruy * rstep;
+        gn0 = (ax + (hw - ay * ux) * ruy - xs[0]) * rstep + 1;
+        gf0 = (ax + (-hw - ay * ux) * ruy - xs[0]) * rstep + 1;
+      }
       const double qu = (y - ay) * uy, qv = (y - ay) * ux;
       int lo = 0, hi = n;
       // One bound: `holds(x)` with `slope` the sign of its change in x (0:
@@ -302,17 +325,9 @@ void line(double x1, double y1, double x2, double y2, double w, Colour c1, Colou
           if (!holds(xs[lo])) hi = lo;
           return;
         }
-        // Only a start: the tests below find the column wherever it is.
-        const double g = (ax + num * rden - xs[0]) * rstep + 0.5;
-        int k = !(g > lo) ? lo : g > hi ? hi : static_cast<int>(g);
-        auto in = [&](int i) { return holds(xs[i]) == (slope > 0); };
-        // The first column of [lo, hi] from which in(i) holds.
-        if (k < hi && !in(k)) {
-          do ++k;
-          while (k < hi && !in(k));
-        } else {
-          while (k > lo && in(k - 1)) --k;
-        }
+        // The first column past the worked-out change, as a start only.
+        const double g = (ax + num * rden - xs[0]) * rstep + 1;
+        const int k = first_from(lo, hi, g, [&](int i) { return holds(xs[i]) == (slope > 0); });
         if (slope > 0)
           lo = k;
         else
@@ -322,12 +337,33 @@ void line(double x1, double y1, double x2, double y2, double w, Colour c1, Colou
       auto v = [&](double x) { return -(x - ax) * uy + qv; };
       auto after_start = [&](double x) { return !(u(x) < -0.5); };
       auto before_end = [&](double x) { return !(u(x) >= len + 0.5); };
-      bound([&](double x) { return !(v(x) < -hw); }, -uy, qv + hw, ruy);
-      bound([&](double x) { return !(v(x) >= hw); }, uy, qv - hw, ruy);
+      auto near_side = [&](double x) { return !(v(x) < -hw); };
+      auto far_side = [&](double x) { return !(v(x) >= hw); };
+      if (uy != 0) {
+        // The two sides' columns found each on the whole row, apart (the
+        // run is where both hold), so that neither waits for the other.
+        // v falls with x when uy > 0: the far side then holds from lo on
+        // and the near side up to hi; the other way round when uy < 0.
+        const double dg = y * gdy;
+        if (uy > 0) {
+          lo = first_from(0, n, gf0 + dg, [&](int i) { return far_side(xs[i]); });
+          hi = first_from(0, n, gn0 + dg, [&](int i) { return !near_side(xs[i]); });
+        } else {
+          lo = first_from(0, n, gn0 + dg, [&](int i) { return near_side(xs[i]); });
+          hi = first_from(0, n, gf0 + dg, [&](int i) { return !far_side(xs[i]); });
+        }
+      } else {
+        bound(near_side, -uy, qv + hw, ruy);
+        bound(far_side, uy, qv - hw, ruy);
+      }
       // Both ends of the run across the line between the caps: so is all of
-      // it (each cap bound holds on one side of a column).
-      const bool inside = lo < hi && after_start(xs[lo]) && before_end(xs[lo]) && after_start(xs[hi - 1]) &&
-                          before_end(xs[hi - 1]);
+      // it (each cap bound holds on one side of a column). u rises with x
+      // when ux > 0 (falls when ux < 0), so the start cap holds at the
+      // run's low (high) end when it holds at the other, and the end cap
+      // the other way round: one test at each end tells.
+      const bool inside = lo < hi && (ux > 0   ? after_start(xs[lo]) && before_end(xs[hi - 1])
+                                      : ux < 0 ? after_start(xs[hi - 1]) && before_end(xs[lo])
+                                               : after_start(xs[lo]) && before_end(xs[lo]));
       if (!inside) {
         bound(after_start, ux, -0.5 - qu, rux);
         bound(before_end, -ux, len + 0.5 - qu, rux);

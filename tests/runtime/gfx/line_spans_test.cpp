@@ -212,4 +212,57 @@ TEST_F(LineSpans, MatchAtEveryAngleAndRandomly) {
   gpu_set_blendmode(bm_normal);
 }
 
+// The cases where a row's run ends fall on or next to a column centre or
+// move little from row to row: lines a hair off the diagonals and the axes,
+// ends on pixel edges and at eighths of a pixel, lines far longer than the
+// target, lines cut by each edge, at widths 1-12; then many random ones.
+TEST_F(LineSpans, MatchWhereRunEndsAreClose) {
+  struct Turn {
+    const char* name;
+    double angle;  // radians
+  };
+  const double q = std::numbers::pi / 4;
+  const Turn turns[] = {{"diagonal", q},           {"diagonal less 1e-9", q - 1e-9}, {"diagonal plus 1e-6", q + 1e-6},
+                        {"other diagonal", 3 * q}, {"a hair off across", 1e-9},      {"a hair off down", 2 * q - 1e-7},
+                        {"steep", 2 * q - 0.01},   {"shallow", 0.013}};
+  for (const Turn& t : turns)
+    for (int w = 1; w <= 12; ++w)
+      for (double sub : {0.0, 0.125, 0.5}) {
+        SCOPED_TRACE(testing::Message() << t.name << ", width " << w << ", offset " << sub);
+        const double cx = 23 + sub, cy = 19.5 + sub, r = 15;
+        expect_same(kCanvases[0], cx - r * std::cos(t.angle), cy - r * std::sin(t.angle), cx + r * std::cos(t.angle),
+                    cy + r * std::sin(t.angle), w, c_red, c_red);
+      }
+  const Seg more[] = {
+      {"ends on pixel edges", 4.5, 6.5, 40.5, 30.5},
+      {"ends at eighths", 3.125, 35.875, 44.375, 2.625},
+      {"long", -900.3, -700.6, 950.2, 760.1},
+      {"long and shallow", -2000, 17.2, 2000, 23.9},
+      {"cut by the left edge", -6.2, 10.4, 9.7, 31.3},
+      {"cut by the right edge", 39.1, 3.3, 55.6, 22.8},
+      {"cut by the top edge", 12.6, -7.7, 30.2, 8.1},
+      {"cut by the bottom edge", 20.3, 33.9, 35.4, 47.2},
+      {"cut at a corner", -4.4, -3.6, 5.3, 4.1},
+  };
+  for (const Canvases& c : kCanvases)
+    for (const Seg& s : more)
+      for (int w = 1; w <= 12; ++w) {
+        SCOPED_TRACE(testing::Message() << c.name << ", " << s.name << ", width " << w);
+        expect_same(c, s.x1, s.y1, s.x2, s.y2, w, c_red, c_red);
+      }
+  std::mt19937 rng(35);
+  std::uniform_real_distribution<double> x(-12, kW + 12), y(-12, kH + 12), w(1, 12);
+  std::uniform_int_distribution<int> pick(0, 2), eighth(0, 7);
+  for (int i = 0; i < 2000; ++i) {
+    // Every other line with its ends on eighths of a pixel.
+    auto at = [&](double v) { return i % 2 ? v : std::floor(v) + eighth(rng) / 8.0; };
+    const double x1 = at(x(rng)), y1 = at(y(rng)), x2 = at(x(rng)), y2 = at(y(rng));
+    const double width = i % 3 ? w(rng) : std::floor(w(rng));
+    const Canvases& c = kCanvases[static_cast<size_t>(pick(rng))];
+    SCOPED_TRACE(testing::Message() << c.name << ": " << x1 << "," << y1 << " to " << x2 << "," << y2
+                                    << " width " << width);
+    expect_same(c, x1, y1, x2, y2, width, c_green, c_green);
+  }
+}
+
 }  // namespace
