@@ -1,12 +1,20 @@
 # Shared build helpers.
 
+# Warnings stop the developers' and CI's builds; the release build that
+# scripts/run makes on a user's machine, with whatever compiler it has, only
+# prints them.
+option(TAVRIN_WARNINGS_AS_ERRORS "Treat compiler warnings in the project's own code as errors" ON)
+
 # Warnings and sanitizer flags for the project's own targets.
 function(tavrin_target_defaults target)
   get_target_property(kind ${target} TYPE)
   if(kind STREQUAL "INTERFACE_LIBRARY")
     return()
   endif()
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(TAVRIN_WARNINGS_AS_ERRORS)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # Link with lld where the toolchain has it: it links the large test programs

@@ -10,10 +10,11 @@ using namespace tavrin;
 
 namespace {
 
-// What the stand-ins were sent: the block's words, the point buffer's words
-// and whether the picture address was the capture buffer's.
+// What the stand-ins were sent: the block's words, the point buffer's words,
+// the picture's address and its first pixels.
 struct EditRecord {
   std::vector<int32_t> block, points;
+  std::vector<uint32_t> pixels;
   const void* picture = nullptr;
   const void* mask = nullptr;
   int calls = 0;
@@ -25,9 +26,12 @@ void keep(void* block, int bytes) {
   seen.block.assign(bytes / 4, 0);
   std::memcpy(seen.block.data(), block, size_t(bytes));
 }
+constexpr int kPictureWords = 5 * 4;
 double fill3(void* b, void* pixels, void* mask) {
   keep(b, TAVRIN_FILL_MASK_SIZE);
   seen.picture = pixels, seen.mask = mask;
+  seen.pixels.assign(kPictureWords, 0);
+  std::memcpy(seen.pixels.data(), pixels, kPictureWords * 4);
   return 5;
 }
 double fill_all3(void* b, void* pixels, void* mask) {
@@ -130,11 +134,13 @@ TEST_F(MaskEdits, EachEditSendsItsBlock) {
   image_capture_yellow_line(control, points({1e12, -1e12, 0, 0}), 2);
   EXPECT_EQ(seen.points, (std::vector<int32_t>{INT32_MAX, INT32_MIN, 0, 0}));
 
-  // Without the capture buffer the picture is a copy of its surface.
+  // Without the capture buffer the picture is read from its surface.
+  const std::vector<uint32_t> shown = seen.pixels;
   cap().buffImageCaptureStitch.reset();
+  seen.pixels.clear();
   image_capture_yellow_flood_fill(control, 0, 0);
-  EXPECT_NE(seen.picture, nullptr);
-  EXPECT_NE(seen.picture, picture);
+  ASSERT_NE(seen.picture, nullptr);
+  EXPECT_EQ(seen.pixels, shown);
 }
 
 TEST_F(MaskEdits, FillMarksTheAreaAndFillAllSparesTracedPixels) {

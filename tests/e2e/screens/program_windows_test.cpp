@@ -69,6 +69,11 @@ TEST(ProgramWindows, MyStashFromTheSettingsPage) {
 }
 
 TEST(ProgramWindows, AddTextFromItsTool) {
+  // The dialog lists the fetched catalogue fonts; without them it cannot be
+  // what this test looks for.
+  ASSERT_TRUE(std::ifstream(std::string(TAVRIN_BIN_DIR) + "/fonts/Silkscreen.ttf").good())
+      << "the Add Text fonts are missing from " << TAVRIN_BIN_DIR << "/fonts: run scripts/fetch-fonts "
+      << TAVRIN_BIN_DIR;
   const Opened o = open_on_picture_of_threads({{1157, 411}}, "window-add-text");
   if (o.skipped) GTEST_SKIP() << "no usable " << Xvfb::kProgram << " or no XTest";
   expect_dialog_over(o.shown, o.before);

@@ -29,7 +29,8 @@ namespace tavrin {
 
 namespace {
 
-constexpr int kLarge = 0, kDefault = 1, kApproximate = 2;
+// The radio choices, in the order of the panel's buttons.
+enum ExportChoice : int { kLarge = 0, kDefault = 1, kApproximate = 2 };
 constexpr double kSavedToastFrames = 360;
 constexpr const char* kTooLarge =
     "This chart is too large to export as Large. Choose Default or Approximate to export it at one pixel per "
