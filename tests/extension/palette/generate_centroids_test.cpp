@@ -16,6 +16,7 @@
 #include "api/palette.h"
 #include "extension/palette/generate_request.hpp"
 #include "pixels/colour_space/colour_space.hpp"
+#include "pixels/palette/lab_kernels.hpp"
 
 namespace tavrin::test {
 namespace {
@@ -153,8 +154,8 @@ uint64_t Checksum(const Request& q, double n) {
 
 // Palettes and recoloured pixels of pictures large and varied enough for
 // every path of the clustering and the recolouring (parallel and not, colour
-// and centre counts that are not multiples of a vector's width), held to the
-// results of the plain reference implementation.
+// and centre counts that are not multiples of a vector's width, vector and
+// plain loops), held to the results of the plain reference implementation.
 TEST_F(GenerateCentroidsTest, PalettesAndRecolouringStayAsComputedBefore) {
   struct Case {
     const char* name;
@@ -168,18 +169,23 @@ TEST_F(GenerateCentroidsTest, PalettesAndRecolouringStayAsComputedBefore) {
       {"distinct cells", 9, DistinctCells(331, 211), Picture(), Picture(), 0x623ffdad9031e0b7},
       {"three colours, five centres", 5, Blocks(120, 40), Picture(), Picture(), 0x62f62bb524a295a1},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Request q;
-    q.count = c.count;
-    q.recolor = 1;
-    q.layers[0] = c.main;
-    q.layers[1] = c.partial;
-    q.layers[2] = c.back;
-    const double n = q.Run();
-    EXPECT_GE(n, 1.0);
-    EXPECT_EQ(Checksum(q, n), c.checksum) << "0x" << std::hex << Checksum(q, n);
+  // With the vector loops and with the plain ones.
+  for (const bool vectors : {true, false}) {
+    ext::palette::UseVectorKernelsForTesting(vectors);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (vectors ? ", vector loops" : ", plain loops"));
+      Request q;
+      q.count = c.count;
+      q.recolor = 1;
+      q.layers[0] = c.main;
+      q.layers[1] = c.partial;
+      q.layers[2] = c.back;
+      const double n = q.Run();
+      EXPECT_GE(n, 1.0);
+      EXPECT_EQ(Checksum(q, n), c.checksum) << "0x" << std::hex << Checksum(q, n);
+    }
   }
+  ext::palette::UseVectorKernelsForTesting(true);
 }
 
 TEST_F(GenerateCentroidsTest, AlphaDecidesWhatCountsAndWhatIsRecoloured) {
