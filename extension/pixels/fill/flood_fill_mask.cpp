@@ -117,22 +117,7 @@ struct Gates {
 // each region pixel touching it (its bit stays clear). The scanline fill
 // reports every such pair of a region pixel and a rejected neighbour once, so
 // the counts are taken during the fill.
-// Returns true when it wrote the region into `mask` itself.
-bool walk(const Gates& gates, int32_t startX, int32_t startY, fill::Region& region, WalkCounts& counts,
-          uint8_t* mask) {
-  if (!gates.gate && !gates.pinchVeto) {
-    // Colour alone decides: every rejection is one of colour. With room for
-    // every run the walk cannot fail, so each run is marked as it joins.
-    fill::RunStack stack;
-    const bool direct = stack.reserve_all(region.width(), region.height());
-    const auto mark = [&](uint64_t first, uint64_t n) {
-      if (direct) fill::fill_pixels(mask, first, n, fill::kMaskMarkColour);
-    };
-    fill::scan_fill_matching(region, gates.pic.base, startX, startY, 1, gates.pic.match.pixels(), stack,
-                             &counts.colour, mark);
-    counts.examined = counts.colour + region.count() - 1;
-    return direct;
-  }
+void walk(const Gates& gates, int32_t startX, int32_t startY, fill::Region& region, WalkCounts& counts) {
   // classify() codes: 0 joins, else 1 + the Rejection.
   fill::scan_fill_classified(
       region, startX, startY, 1,
@@ -149,7 +134,6 @@ bool walk(const Gates& gates, int32_t startX, int32_t startY, fill::Region& regi
         }
       });
   counts.examined = counts.colour + counts.thick + counts.pinch + region.count() - 1;
-  return false;
 }
 
 double flood_fill_mask(void* params, void* pixels, void* mask) {
@@ -203,10 +187,9 @@ double flood_fill_mask(void* params, void* pixels, void* mask) {
   WalkCounts counts;
   try {
     fill::Region region(width, height);
+    walk(Gates{pic, gate, maxThickness, seedIsDark}, startX, startY, region, counts);
     auto* out = static_cast<uint8_t*>(mask);
-    if (!walk(Gates{pic, gate, maxThickness, seedIsDark}, startX, startY, region, counts, out)) {
-      fill::store_region(region, out, fill::kMaskMarkColour);
-    }
+    fill::store_region(region, out, fill::kMaskMarkColour);
 
     const uint64_t filled = region.count();
     char box[96] = "";

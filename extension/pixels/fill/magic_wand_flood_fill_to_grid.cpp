@@ -33,8 +33,7 @@ TAVRIN_EXPORT double MagicWandFloodFillToGrid(void* params, void* pixels, void* 
     if (fill::alpha_of(target) != 255) return kSeedNotOpaque;
 
     fill::Region region(width, height);
-    fill::RunStack stack;
-    fill::scan_fill_matching(region, base, seedX, seedY, 0, fill::PixelMatch{~uint32_t{0}, target}, stack);
+    fill::scan_fill_matching(region, base, seedX, seedY, 0, fill::PixelMatch{~uint32_t{0}, target});
 
     const int32_t boxWidth = region.max_x() - region.min_x() + 1;
     const int32_t boxHeight = region.max_y() - region.min_y() + 1;

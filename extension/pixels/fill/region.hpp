@@ -8,8 +8,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <new>
-#include <stdexcept>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -257,12 +255,6 @@ struct PixelMatch {
   }
 };
 
-// Stores `value` into pixels first .. first + count - 1.
-inline void fill_pixels(uint8_t* base, uint64_t first, uint64_t count, uint32_t value) noexcept {
-  uint8_t* p = base + first * 4;
-  for (uint64_t i = 0; i < count; ++i) std::memcpy(p + i * 4, &value, 4);
-}
-
 // Stores `value` into every pixel of the region: a word of the region's bits
 // at a time, four pixels at a time inside it (pixels outside the region are
 // read and written back unchanged).
@@ -310,60 +302,16 @@ inline void store_region(const Region& region, uint8_t* base, uint32_t value) no
 // stretch of its row (a run grows until a pixel does not match), so growing
 // a run needs no look at the region's bits, and the rows next to a run are
 // searched for matching pixels whose bit is clear, 64 at a time.
-//
-// With `unmatched` given (reach 1 only), it receives what scan_fill's
-// rejected() would add up for this region: the number of pairs of a region
-// pixel and an 8-neighbour inside the picture that does not match.
-// The runs waiting to be searched from, each (first pixel index, length);
-// pictures stay below 2^31 pixels.
-struct FillRun {
-  uint32_t first;
-  uint32_t length;
-};
-class RunStack {
- public:
-  RunStack() { runs_.reserve(1024); }
-  // Room for every run a picture of w x h pixels can have (a run ends
-  // before a pixel outside the region, so a row holds at most (w + 1) / 2),
-  // so that pushing never allocates; false when it cannot be had. Pages of
-  // the room that are never used are never touched.
-  bool reserve_all(int32_t w, int32_t h) noexcept {
-    try {
-      runs_.reserve(static_cast<std::size_t>((static_cast<uint64_t>(w) + 1) / 2 * static_cast<uint64_t>(h)));
-      return true;
-    } catch (const std::bad_alloc&) {
-      return false;
-    } catch (const std::length_error&) {
-      return false;
-    }
-  }
-  bool empty() const noexcept { return runs_.empty(); }
-  void push(FillRun r) { runs_.push_back(r); }
-  FillRun pop() noexcept {
-    const FillRun r = runs_.back();
-    runs_.pop_back();
-    return r;
-  }
-
- private:
-  std::vector<FillRun> runs_;
-};
-
-struct NoRunAction {
-  void operator()(uint64_t, uint64_t) const noexcept {}
-};
-
-// onRun(first pixel index, length) is called for every run as it joins the
-// region (the caller may write it at once when `stack` has room for all
-// runs, so that nothing can fail half way).
-template <class OnRun = NoRunAction>
-void scan_fill_matching(Region& region, const uint8_t* base, int32_t seedX, int32_t seedY, int32_t reach,
-                        const PixelMatch& match, RunStack& stack, uint64_t* unmatched = nullptr,
-                        OnRun&& onRun = OnRun{}) {
+inline void scan_fill_matching(Region& region, const uint8_t* base, int32_t seedX, int32_t seedY, int32_t reach,
+                               const PixelMatch& match) {
   const int32_t w = region.width(), h = region.height();
   const uint64_t uw = static_cast<uint64_t>(w);
-  using Run = FillRun;
-  uint64_t pairs = 0;
+  struct Run {
+    uint32_t first;  // pixel index of the run's left end (pictures stay below 2^31 pixels)
+    uint32_t length;
+  };
+  std::vector<Run> stack;
+  stack.reserve(1024);
   // Grows the run through matching pixel (x, y), sets its bits, pushes it
   // and returns its right end.
   const auto grow = [&](int32_t x, int32_t y) {
@@ -388,17 +336,15 @@ void scan_fill_matching(Region& region, const uint8_t* base, int32_t seedX, int3
       x1 += ones;
       if (ones < n) break;
     }
-    // The pixels past the ends do not match.
-    pairs += static_cast<uint64_t>(x0 > 0) + static_cast<uint64_t>(x1 < w - 1);
     region.set_range(row + static_cast<uint64_t>(x0), row + static_cast<uint64_t>(x1));
     region.add_run(x0, x1, y);
-    stack.push({static_cast<uint32_t>(row + static_cast<uint64_t>(x0)), static_cast<uint32_t>(x1 - x0 + 1)});
-    onRun(row + static_cast<uint64_t>(x0), static_cast<uint64_t>(x1 - x0 + 1));
+    stack.push_back({static_cast<uint32_t>(row + static_cast<uint64_t>(x0)), static_cast<uint32_t>(x1 - x0 + 1)});
     return x1;
   };
   grow(seedX, seedY);
   while (!stack.empty()) {
-    const Run run = stack.pop();
+    const Run run = stack.back();
+    stack.pop_back();
     const int32_t y = static_cast<int32_t>(run.first / uw);
     const int32_t x0 = static_cast<int32_t>(run.first % uw);
     const int32_t x1 = x0 + static_cast<int32_t>(run.length) - 1;
@@ -406,40 +352,19 @@ void scan_fill_matching(Region& region, const uint8_t* base, int32_t seedX, int3
     for (const int32_t ny : {y - 1, y + 1}) {
       if (ny < 0 || ny >= h) continue;
       const uint64_t nrow = static_cast<uint64_t>(ny) * uw;
-      if (unmatched != nullptr) {
-        // Pixel k of the row touches |[k - 1, k + 1] ^ [x0, x1]| pixels of the
-        // run: 3 inside, fewer at the ends.
-        uint64_t misses = 0;
-        for (int32_t k = from; k <= to; k += 64) {
-          const int n = std::min(64, to - k + 1);
-          const uint64_t m = match.bits(base, nrow + static_cast<uint64_t>(k), n);
-          misses += static_cast<uint64_t>(n - std::popcount(m));
-        }
-        pairs += 3 * misses;
-        int32_t ends[4] = {x0 - 1, x0, x1, x1 + 1};
-        const int count = x0 == x1 ? 3 : 4;
-        if (x0 == x1) ends[2] = x0 + 1;
-        for (int e = 0; e < count; ++e) {
-          const int32_t k = ends[e];
-          if (k < from || k > to || match(load_pixel(base, nrow + static_cast<uint64_t>(k)))) continue;
-          const int32_t touching = std::min(k + 1, x1) - std::max(k - 1, x0) + 1;
-          pairs -= static_cast<uint64_t>(3 - touching);
-        }
-      }
-      for (int32_t k = from; k <= to;) {
+      // The matching pixels whose bit is clear grow into runs.
+      for (int32_t k = from; k <= to; k += 64) {
         const int n = std::min(64, to - k + 1);
         const uint64_t i = nrow + static_cast<uint64_t>(k);
-        const uint64_t open = match.bits(base, i, n) & ~region.bits_at(i, n);
-        if (open == 0) {
-          k += n;
-          continue;
+        uint64_t open = match.bits(base, i, n) & ~region.bits_at(i, n);
+        while (open != 0) {
+          // The grown run covers every pixel up to its right end.
+          const int covered = grow(k + std::countr_zero(open), ny) - k + 1;
+          open = covered >= n ? 0 : open & (~uint64_t{0} << covered);
         }
-        // The pixel past the grown run does not match: skip it too.
-        k = grow(k + std::countr_zero(open), ny) + 2;
       }
     }
   }
-  if (unmatched != nullptr) *unmatched = pairs;
 }
 
 // The same with a yes/no test: match(index, x, y) true joins the region.
