@@ -1,9 +1,11 @@
 // The contiguous fills on a 4000 x 4000 picture whose fill region covers
 // about 90 % of it, and the magic wand on a 500 x 500 chart. When OpenCV is
-// installed, cv::floodFill runs on the same pictures in the same run and the
-// time ratios are printed at the end.
+// installed, each is paired with cv::floodFill on the same picture, seed and
+// connectivity, one thread each, alternated (see paired.hpp): "ratio" is the
+// median of the paired time ratios ours / OpenCV.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -12,7 +14,7 @@
 #include <vector>
 
 #include "api/fill.h"
-#include "ratio_reporter.hpp"
+#include "paired.hpp"
 
 #ifdef TAVRIN_HAVE_OPENCV
 #include <opencv2/core/utility.hpp>
@@ -78,20 +80,6 @@ std::vector<unsigned char> ints(std::initializer_list<int32_t> v, std::size_t si
   return b;
 }
 
-void BM_FloodFillColor(benchmark::State& state) {
-  auto p = posts_picture();
-  auto block = ints({kSide, kSide, 1, 1}, 20);
-  double filled = 0;
-  uint8_t shade = 200;
-  for (auto _ : state) {
-    block[16] = block[17] = block[18] = shade;
-    shade = shade == 200 ? 255 : 200;
-    benchmark::DoNotOptimize(filled = FloodFillColor(block.data(), p.data()));
-  }
-  state.counters["filled"] = filled;
-  state.SetItemsProcessed(state.iterations() * int64_t(filled));
-}
-
 void run_mask_fill(benchmark::State& state, const std::vector<uint8_t>& p, int32_t margin) {
   std::vector<uint8_t> mask(p.size(), 0);
   auto block = ints({kSide, kSide, 1, 1, margin}, 20);
@@ -102,23 +90,9 @@ void run_mask_fill(benchmark::State& state, const std::vector<uint8_t>& p, int32
   state.SetItemsProcessed(state.iterations() * int64_t(filled));
 }
 
-void BM_FloodFillMask(benchmark::State& state) { run_mask_fill(state, posts_picture(), 0); }
-
 // Dark seed on the lattice with the thinness gate on: every candidate runs
 // the thickness runs and the pinch veto.
 void BM_FloodFillMaskGatedDark(benchmark::State& state) { run_mask_fill(state, lattice_picture(), 2); }
-
-void BM_MagicWandFloodFillToGrid(benchmark::State& state) {
-  auto p = chart_picture();
-  std::vector<unsigned char> out(16 + std::size_t(kChart) * kChart);
-  int32_t seedX = 0;
-  while (p[std::size_t(seedX) * 4] != 250) ++seedX;
-  auto block = ints({kChart, kChart, seedX, 0}, 16);
-  double region = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(region = MagicWandFloodFillToGrid(block.data(), p.data(), out.data()));
-  state.counters["region"] = region;
-  state.SetItemsProcessed(state.iterations() * int64_t(kChart) * kChart);
-}
 
 // The wand's redraw of a 500 x 500 selection at 4 pixels per cell.
 void BM_MagicWandDrawSurfaces(benchmark::State& state) {
@@ -138,77 +112,110 @@ void BM_MagicWandDrawSurfaces(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * int64_t(kChart) * kChart);
 }
 
+
 #ifdef TAVRIN_HAVE_OPENCV
-// The same 4-connected repaint: each RGBA pixel seen as one 32-bit value,
-// matched exactly.
-void BM_OpenCvFloodFill4(benchmark::State& state) {
-  auto p = posts_picture();
-  cv::Mat image(kSide, kSide, CV_32SC1, p.data());
-  int filled = 0;
-  int32_t shade = int32_t(0xFFC8C8C8u);
-  for (auto _ : state) {
-    filled = cv::floodFill(image, cv::Point(1, 1), cv::Scalar(shade), nullptr, cv::Scalar(), cv::Scalar(), 4);
-    shade = shade == int32_t(0xFFC8C8C8u) ? int32_t(0xFFFFFFFFu) : int32_t(0xFFC8C8C8u);
-  }
-  state.counters["filled"] = filled;
-  state.SetItemsProcessed(state.iterations() * int64_t(filled));
+namespace tb = tavrin::bench;
+
+// The bucket fill: the same 4-connected repaint of the posts' white region,
+// each RGBA pixel seen by OpenCV as one 32-bit value matched exactly. Both
+// fill a fresh copy of the picture.
+void BM_FloodFillColor_vs_OpenCV(benchmark::State& state) {
+  const auto picture = posts_picture();
+  std::vector<uint8_t> p;
+  auto block = ints({kSide, kSide, 1, 1}, 20);
+  block[16] = block[17] = block[18] = 200;
+  double ours = 0;
+  int theirs = 0;
+  tb::RunPaired(
+      state, [&] { p = picture; },
+      [&] { return tb::Measure([&] { ours = FloodFillColor(block.data(), p.data()); }); },
+      [&] {
+        cv::Mat image(kSide, kSide, CV_32SC1, p.data());
+        return tb::Measure([&] {
+          theirs = cv::floodFill(image, cv::Point(1, 1), cv::Scalar(int32_t(0xFFC8C8C8u)), nullptr, cv::Scalar(),
+                                 cv::Scalar(), 4);
+        });
+      });
+  if (ours != theirs) state.SkipWithError("the fills differ");
+  state.counters["filled"] = ours;
 }
 
-// The same 8-connected region written into a separate mask only; the mask
-// must start clear on every call.
-void BM_OpenCvFloodFillMask8(benchmark::State& state) {
-  auto p = posts_picture();
-  cv::Mat image(kSide, kSide, CV_32SC1, p.data());
-  cv::Mat mask(kSide + 2, kSide + 2, CV_8UC1);
-  int filled = 0;
-  for (auto _ : state) {
-    mask.setTo(0);
-    filled = cv::floodFill(image, mask, cv::Point(1, 1), cv::Scalar(), nullptr, cv::Scalar(), cv::Scalar(),
-                           8 | cv::FLOODFILL_MASK_ONLY | (255 << 8));
-  }
-  state.counters["filled"] = filled;
-  state.SetItemsProcessed(state.iterations() * int64_t(filled));
+// The capture fill without the gate against OpenCV's 8-connected fill into a
+// separate mask: the same region from the same seed; each mask starts clear.
+void BM_FloodFillMask_vs_OpenCV(benchmark::State& state) {
+  const auto p = posts_picture();
+  std::vector<uint8_t> mask(p.size());
+  cv::Mat image(kSide, kSide, CV_32SC1, const_cast<uint8_t*>(p.data()));
+  cv::Mat cvMask(kSide + 2, kSide + 2, CV_8UC1);
+  auto block = ints({kSide, kSide, 1, 1, 0}, 20);
+  double ours = 0;
+  int theirs = 0;
+  tb::RunPaired(
+      state,
+      [&] {
+        std::fill(mask.begin(), mask.end(), uint8_t{0});
+        cvMask.setTo(0);
+      },
+      [&] {
+        return tb::Measure([&] { ours = FloodFillMask(block.data(), const_cast<uint8_t*>(p.data()), mask.data()); });
+      },
+      [&] {
+        return tb::Measure([&] {
+          theirs = cv::floodFill(image, cvMask, cv::Point(1, 1), cv::Scalar(), nullptr, cv::Scalar(), cv::Scalar(),
+                                 8 | cv::FLOODFILL_MASK_ONLY | (255 << 8));
+        });
+      });
+  if (ours != theirs) state.SkipWithError("the fills differ");
+  state.counters["filled"] = ours;
 }
 
-// The wand's region on the chart (4-connected, exact colour).
-void BM_OpenCvFloodFillChart(benchmark::State& state) {
-  auto p = chart_picture();
-  cv::Mat image(kChart, kChart, CV_32SC1, p.data());
-  cv::Mat mask(kChart + 2, kChart + 2, CV_8UC1);
-  int seedX = 0;
+// The magic wand's region on the chart (4-connected, exact colour) against
+// OpenCV's fill into a clear mask.
+void BM_MagicWand_vs_OpenCV(benchmark::State& state) {
+  const auto p = chart_picture();
+  std::vector<unsigned char> out(16 + std::size_t(kChart) * kChart);
+  int32_t seedX = 0;
   while (p[std::size_t(seedX) * 4] != 250) ++seedX;
-  int filled = 0;
-  for (auto _ : state) {
-    mask.setTo(0);
-    filled = cv::floodFill(image, mask, cv::Point(seedX, 0), cv::Scalar(), nullptr, cv::Scalar(), cv::Scalar(),
-                           4 | cv::FLOODFILL_MASK_ONLY | (1 << 8));
-  }
-  state.counters["region"] = filled;
-  state.SetItemsProcessed(state.iterations() * int64_t(kChart) * kChart);
+  auto block = ints({kChart, kChart, seedX, 0}, 16);
+  cv::Mat image(kChart, kChart, CV_32SC1, const_cast<uint8_t*>(p.data()));
+  cv::Mat cvMask(kChart + 2, kChart + 2, CV_8UC1);
+  double ours = 0;
+  int theirs = 0;
+  tb::RunPaired(
+      state, [&] { cvMask.setTo(0); },
+      [&] {
+        return tb::Measure(
+            [&] { ours = MagicWandFloodFillToGrid(block.data(), const_cast<uint8_t*>(p.data()), out.data()); });
+      },
+      [&] {
+        return tb::Measure([&] {
+          theirs = cv::floodFill(image, cvMask, cv::Point(seedX, 0), cv::Scalar(), nullptr, cv::Scalar(), cv::Scalar(),
+                                 4 | cv::FLOODFILL_MASK_ONLY | (1 << 8));
+        });
+      },
+      51);
+  if (ours != theirs) state.SkipWithError("the regions differ");
+  state.counters["region"] = ours;
 }
 #endif
 
 }  // namespace
 
-BENCHMARK(BM_FloodFillColor)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FloodFillMask)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FloodFillMaskGatedDark)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MagicWandFloodFillToGrid)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MagicWandDrawSurfaces)->Unit(benchmark::kMillisecond)->UseRealTime();
 #ifdef TAVRIN_HAVE_OPENCV
-BENCHMARK(BM_OpenCvFloodFill4)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_OpenCvFloodFillMask8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_OpenCvFloodFillChart)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FloodFillColor_vs_OpenCV)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloodFillMask_vs_OpenCV)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MagicWand_vs_OpenCV)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 #endif
 
 int main(int argc, char** argv) {
 #ifdef TAVRIN_HAVE_OPENCV
-  cv::setNumThreads(1);  // our fills run on one thread
+  cv::setNumThreads(1);  // our fills run on the calling thread
 #endif
-  return tavrin::bench::run_with_ratio_rows(argc, argv, [](const tavrin::bench::RatioReporter& reporter) {
-    std::printf("\ntime ratios (Tavrin / OpenCV, both single-threaded, below 1 is faster):\n");
-    reporter.print_ratio("BM_FloodFillColor", "BM_OpenCvFloodFill4", "time", "target <= 1");
-    reporter.print_ratio("BM_FloodFillMask", "BM_OpenCvFloodFillMask8", "time", "target <= 1");
-    reporter.print_ratio("BM_MagicWandFloodFillToGrid", "BM_OpenCvFloodFillChart", "time", "target <= 1");
-  });
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
 }

@@ -1,16 +1,25 @@
-// Palette generation speed and quality on synthetic charts and a photo.
-// Google Benchmark times GenerateCentroids (recolouring included); afterwards a
-// table gives, per image and colour count, the time of one call and the mean
-// and largest CIEDE2000 between every input pixel and the colour it got, side
-// by side with pngquant (no dithering, same colour count) when it is
-// installed. pngquant's time is that of its whole process, PNG decoding and
-// encoding included.
+// Palette generation speed and quality on synthetic charts and photos of
+// 500 x 500 and 2000 x 2000 at 16, 40 and 80 colours.
+//
+// In process: GenerateCentroids (recolouring included) against libimagequant
+// at its default speed (quantize and remap, no dithering), alternated on the
+// same picture with the same worker count; the rows give the median of the
+// paired time ratios and, as ours_de / peer_de, the mean CIEDE2000 between
+// every input pixel and the colour it got.
+// Whole process: this program run as a quantizer (PNG in, PNG out) against
+// pngquant --nofs, both from the same PNG file.
+//
+// libimagequant and pngquant use OpenMP; the program restarts itself with
+// OMP_WAIT_POLICY=passive (idle workers sleep instead of spinning, which on a
+// loaded machine costs a spinning peer many times its work) and
+// OMP_NUM_THREADS set to our worker count, unless they are set already.
 #include <benchmark/benchmark.h>
-
+#include <stb_image.h>
+#include <stb_image_write.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,11 +33,17 @@
 #include "../tests/extension/palette/lab_table_bytes.hpp"
 #include "api/palette.h"
 #include "core/args.hpp"
+#include "paired.hpp"
 #include "palette_quality.hpp"
+
+#ifdef TAVRIN_HAVE_IMAGEQUANT
+#include <libimagequant.h>
+#endif
 
 namespace {
 
 using tavrin::ext::Block;
+namespace tb = tavrin::bench;
 
 struct Image {
   std::string name;
@@ -60,7 +75,7 @@ Image Chart(int w, int h) {
     for (int gx = 0; gx < gw; ++gx)
       seeds[gy * gw + gx] = {gx * cell + int(rng.next() % cell), gy * cell + int(rng.next() % cell),
                              int(rng.next() % colours.size())};
-  Image img{"chart " + std::to_string(w) + "x" + std::to_string(h), w, h, std::vector<uint8_t>(std::size_t(w) * h * 4)};
+  Image img{"chart" + std::to_string(w), w, h, std::vector<uint8_t>(std::size_t(w) * h * 4)};
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       int best = 0;
@@ -81,25 +96,28 @@ Image Chart(int w, int h) {
   return img;
 }
 
-// A photo: smooth colour fields, soft discs and sensor-like noise.
+// A photo: smooth colour fields, soft discs and sensor-like noise, at a
+// scale that follows the picture's size.
 Image Photo(int w, int h) {
   Lcg rng{12345};
-  Image img{"photo " + std::to_string(w) + "x" + std::to_string(h), w, h, std::vector<uint8_t>(std::size_t(w) * h * 4)};
+  const double s = w / 2000.0;
+  Image img{"photo" + std::to_string(w), w, h, std::vector<uint8_t>(std::size_t(w) * h * 4)};
   struct Disc {
     double x, y, r;
     double c[3];
   };
   std::vector<Disc> discs(24);
   for (auto& d : discs)
-    d = {double(rng.next() % w), double(rng.next() % h), 40.0 + rng.next() % 220,
+    d = {double(rng.next() % w), double(rng.next() % h), s * (40.0 + rng.next() % 220),
          {double(rng.next() % 256), double(rng.next() % 256), double(rng.next() % 256)}};
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      double c[3] = {128 + 100 * std::sin(x / 170.0 + y / 310.0), 128 + 90 * std::sin(y / 130.0 - x / 420.0 + 1),
-                     128 + 80 * std::sin((x + y) / 250.0 + 2)};
+      const double u = x / s, v = y / s;
+      double c[3] = {128 + 100 * std::sin(u / 170.0 + v / 310.0), 128 + 90 * std::sin(v / 130.0 - u / 420.0 + 1),
+                     128 + 80 * std::sin((u + v) / 250.0 + 2)};
       for (const Disc& d : discs) {
         const double dist = std::hypot(x - d.x, y - d.y);
-        const double t = std::clamp((d.r - dist) / 12.0, 0.0, 1.0) * 0.85;
+        const double t = std::clamp((d.r - dist) / (12.0 * s), 0.0, 1.0) * 0.85;
         for (int k = 0; k < 3; ++k) c[k] = c[k] * (1 - t) + d.c[k] * t;
       }
       uint8_t* p = &img.px[(std::size_t(y) * w + x) * 4];
@@ -110,7 +128,7 @@ Image Photo(int w, int h) {
 }
 
 const std::vector<Image>& Images() {
-  static const std::vector<Image> images = {Chart(250, 250), Chart(500, 500), Photo(2000, 1500)};
+  static const std::vector<Image> images = {Chart(500, 500), Photo(500, 500), Chart(2000, 2000), Photo(2000, 2000)};
   return images;
 }
 
@@ -128,70 +146,113 @@ double Generate(std::vector<uint8_t>& px, int w, int h, int colours) {
   return GenerateCentroids(block.data());
 }
 
-void BM_GenerateCentroids(benchmark::State& state) {
-  const Image& img = Images()[state.range(0)];
-  const int colours = int(state.range(1));
-  std::vector<uint8_t> px;
-  for (auto _ : state) {
-    state.PauseTiming();
-    px = img.px;
-    state.ResumeTiming();
-    if (Generate(px, img.width, img.height, colours) < 1) state.SkipWithError("GenerateCentroids failed");
-  }
-  state.SetLabel(img.name + ", " + std::to_string(colours) + " colours");
-}
-// CPU time is that of the whole process (all worker threads).
-BENCHMARK(BM_GenerateCentroids)
-    ->ArgsProduct({{0, 1}, {16, 40, 80}})
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime();
-BENCHMARK(BM_GenerateCentroids)
-    ->ArgsProduct({{2}, {16, 40, 80}})
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->Iterations(3);
-
-using bench_quality::Compare;
-using bench_quality::HavePngquant;
-using bench_quality::Quality;
-
-bool RunPngquant(const Image& img, int colours, double& ms, std::vector<uint8_t>& out) {
-  return bench_quality::RunPngquant(img.px, img.width, img.height, colours, ms, out);
-}
-
-void PrintQualityTable() {
-  const bool peer = HavePngquant();
-  std::printf("\n%-18s %7s | %10s %9s %9s", "image", "colours", "Tavrin ms", "mean dE00", "max dE00");
-  if (peer) std::printf(" | %12s %9s %9s", "pngquant ms", "mean dE00", "max dE00");
-  std::printf("\n");
-  for (const Image& img : Images()) {
-    for (int colours : {16, 40, 80}) {
-      std::vector<uint8_t> px = img.px;
-      const auto start = std::chrono::steady_clock::now();
-      const double n = Generate(px, img.width, img.height, colours);
-      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-      const Quality q = Compare(img.px, px);
-      std::printf("%-18s %7d | %10.1f %9.3f %9.3f", img.name.c_str(), colours, ms, q.mean, q.max);
-      if (n < 1) std::printf(" (failed)");
-      if (peer) {
-        double pms = 0;
-        std::vector<uint8_t> out;
-        if (RunPngquant(img, colours, pms, out)) {
-          const Quality pq = Compare(img.px, out);
-          std::printf(" | %12.1f %9.3f %9.3f", pms, pq.mean, pq.max);
-        } else {
-          std::printf(" | %12s", "failed");
-        }
+#ifdef TAVRIN_HAVE_IMAGEQUANT
+// libimagequant at its default speed: the palette and the remapped indices,
+// no dithering; `rgba` (when given) gets the remapped colours.
+bool Libimagequant(const Image& img, int colours, std::vector<uint8_t>& indices, std::vector<uint8_t>* rgba) {
+  liq_attr* attr = liq_attr_create();
+  liq_set_max_colors(attr, colours);
+  liq_image* image = liq_image_create_rgba(attr, img.px.data(), img.width, img.height, 0);
+  liq_result* result = nullptr;
+  bool ok = image != nullptr && liq_image_quantize(image, attr, &result) == LIQ_OK;
+  if (ok) {
+    liq_set_dithering_level(result, 0);
+    indices.resize(std::size_t(img.width) * img.height);
+    ok = liq_write_remapped_image(result, image, indices.data(), indices.size()) == LIQ_OK;
+    if (ok && rgba != nullptr) {
+      const liq_palette* palette = liq_get_palette(result);
+      rgba->resize(img.px.size());
+      for (std::size_t i = 0; i < indices.size(); ++i) {
+        const liq_color& c = palette->entries[indices[i]];
+        (*rgba)[i * 4] = c.r, (*rgba)[i * 4 + 1] = c.g, (*rgba)[i * 4 + 2] = c.b, (*rgba)[i * 4 + 3] = c.a;
       }
-      std::printf("\n");
     }
   }
-  if (!peer) std::printf("(pngquant is not installed: no comparison)\n");
+  if (result != nullptr) liq_result_destroy(result);
+  if (image != nullptr) liq_image_destroy(image);
+  liq_attr_destroy(attr);
+  return ok;
+}
+
+void BM_Palette_vs_libimagequant(benchmark::State& state) {
+  const Image& img = Images()[state.range(0)];
+  const int colours = int(state.range(1));
+  std::vector<uint8_t> px, indices;
+  bool ok = true;
+  tb::RunPaired(
+      state, [&] { px = img.px; },
+      [&] { return tb::Measure([&] { ok = Generate(px, img.width, img.height, colours) >= 1 && ok; }); },
+      [&] { return tb::Measure([&] { ok = Libimagequant(img, colours, indices, nullptr) && ok; }); });
+  if (!ok) state.SkipWithError("a palette failed");
+  px = img.px;
+  Generate(px, img.width, img.height, colours);
+  std::vector<uint8_t> theirs;
+  Libimagequant(img, colours, indices, &theirs);
+  state.counters["ours_de"] = bench_quality::Compare(img.px, px).mean;
+  state.counters["peer_de"] = bench_quality::Compare(img.px, theirs).mean;
+  state.SetLabel(img.name + ", " + std::to_string(colours) + " colours");
+}
+BENCHMARK(BM_Palette_vs_libimagequant)
+    ->ArgsProduct({{0, 1, 2, 3}, {16, 40, 80}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+#endif
+
+// Whole process against whole process: this program as a quantizer and
+// pngquant, the same PNG in, a PNG out.
+void BM_PaletteProcess_vs_pngquant(benchmark::State& state) {
+  if (!bench_quality::HavePngquant()) {
+    state.SkipWithError("pngquant is not installed (scripts/install-bench-deps)");
+    return;
+  }
+  const Image& img = Images()[state.range(0)];
+  const std::string colours = std::to_string(state.range(1));
+  if (!stbi_write_png("in.png", img.width, img.height, 4, img.px.data(), img.width * 4)) {
+    state.SkipWithError("cannot write the input");
+    return;
+  }
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  bool ok = true;
+  const auto run = [&](const std::vector<std::string>& argv) {
+    const tb::ProcessRun r = tb::RunProcess(argv);
+    ok = ok && r.ok;
+    return r.usage;
+  };
+  tb::RunPaired(
+      state, [] {}, [&] { return run({self, "--quantize", colours, "in.png", "ours.png"}); },
+      [&] { return run({"/usr/bin/pngquant", colours, "--nofs", "--force", "--output", "theirs.png", "in.png"}); },
+      9);
+  if (!ok) state.SkipWithError("a quantizer failed");
+  state.SetLabel(img.name + ", " + colours + " colours");
+}
+BENCHMARK(BM_PaletteProcess_vs_pngquant)
+    ->ArgsProduct({{0, 1, 2, 3}, {40}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The quantizer of the whole-process rows: PNG in, GenerateCentroids with
+// recolouring, PNG out.
+int Quantize(int colours, const char* in, const char* out) {
+  int w = 0, h = 0, channels = 0;
+  unsigned char* data = stbi_load(in, &w, &h, &channels, 4);
+  if (data == nullptr) return 1;
+  std::vector<uint8_t> px(data, data + std::size_t(w) * h * 4);
+  stbi_image_free(data);
+  if (Generate(px, w, h, colours) < 1) return 1;
+  return stbi_write_png(out, w, h, 4, px.data(), w * 4) ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 5 && std::strcmp(argv[1], "--quantize") == 0) return Quantize(std::atoi(argv[2]), argv[3], argv[4]);
+  if (std::getenv("OMP_WAIT_POLICY") == nullptr) {
+    ::setenv("OMP_WAIT_POLICY", "passive", 1);
+    ::setenv("OMP_NUM_THREADS", std::to_string(std::max(1u, std::thread::hardware_concurrency())).c_str(), 0);
+    ::execv("/proc/self/exe", argv);
+  }
   // The data files are read from the current folder: work in a private one.
   const auto previous = std::filesystem::current_path();
   std::string folder = (std::filesystem::temp_directory_path() / "tavrin-bench-palette-XXXXXX").string();
@@ -205,8 +266,6 @@ int main(int argc, char** argv) {
   Images();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
-  // TAVRIN_BENCH_NO_TABLE=1 leaves out the quality table (for profiling).
-  if (std::getenv("TAVRIN_BENCH_NO_TABLE") == nullptr) PrintQualityTable();
   benchmark::Shutdown();
   std::filesystem::current_path(previous);
   std::filesystem::remove_all(folder);

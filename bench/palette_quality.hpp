@@ -1,7 +1,8 @@
 #pragma once
 // Palette quality helpers shared by the palette benchmarks: the CIEDE2000
 // between pictures, and pngquant as the peer (no dithering, a given number
-// of colours; its time is that of its whole process).
+// of colours, idle OpenMP workers sleeping; its time is that of its whole
+// process).
 #include <spawn.h>
 #include <stb_image.h>
 #include <stb_image_write.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -64,6 +66,9 @@ inline bool RunPngquant(const std::vector<uint8_t>& px, int w, int h, int colour
   std::filesystem::remove(result);
   std::string count = std::to_string(colours);
   const char* argv[] = {"pngquant", count.c_str(), "--nofs", "--force", "--output", result.c_str(), in.c_str(), nullptr};
+  // pngquant's OpenMP workers spin while idle unless told otherwise, which
+  // on a loaded machine costs it many times its work.
+  ::setenv("OMP_WAIT_POLICY", "passive", 0);
   const auto start = std::chrono::steady_clock::now();
   pid_t pid;
   if (posix_spawn(&pid, "/usr/bin/pngquant", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return false;

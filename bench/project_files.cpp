@@ -1,26 +1,27 @@
 // Saving and loading the project files of a 500 x 500 chart (1 MB of full
-// stitches, 4 MB of quarter stitches, 64 MB of back stitches) beside plain
-// file calls on the same bytes in the same folder in the same run.
+// stitches, 4 MB of quarter stitches, 64 MB of back stitches), each paired
+// with plain file calls on the same bytes in the same folder, alternated (see
+// paired.hpp): "ratio" is the median of the paired time ratios.
 //
 // The peers are what a program does without a container of its own:
 // - save: write a temporary in the same folder, fsync, close, rename it over
 //   the old file (which is there, as ours is). The rename belongs to the peer
 //   because a save that keeps the old file whole until the new one is
 //   complete needs it.
-// - load: open, size, read the whole file into fresh memory, close, free it
-//   after use. "fresh" takes the memory from operator new (4 KiB pages);
-//   "fresh_buffer" from the runtime's buffers, the memory the loader reads
-//   into, so that the ratio to it is the loader's own cost; "kept" reads into
-//   memory faulted in once outside the loop: the copy alone, a floor. The
-//   peers read to a page boundary: the kernel's copy runs 3 to 4 times slower
-//   where the destination lies 1 to 31 bytes past the source modulo 4 KiB,
-//   and a read from the start of the file into malloc's memory (16 bytes
-//   past a page) falls exactly there, which would flatter the loader.
-// The build file's save includes its colour scan. "cpu_ms" is the CPU time
-// of every thread of the process per iteration and "faults" its minor page
-// faults; the ratio rows at the end hold each figure to its peer.
+// - load: open, size, read the whole file into a new runtime buffer, close,
+//   free it after use. The loader takes its memory from runtime buffers too,
+//   so both sides find memory in the same state (same allocator, same huge
+//   page advice, same reuse of freed blocks). The floor row reads into memory
+//   faulted in once outside the pairs: the copy alone. The peers read to a
+//   page boundary: the kernel's copy runs 3 to 4 times slower where the
+//   destination lies 1 to 31 bytes past the source modulo 4 KiB, and a read
+//   from the start of the file into malloc's memory (16 bytes past a page)
+//   falls exactly there, which would flatter the loader.
+// The build file's save includes its colour scan. ours_faults / peer_faults
+// are the medians of each side's minor page faults per call.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,7 +38,7 @@
 #include "lib/owned.hpp"
 #include "project/build_file.hpp"
 #include "project/image_file.hpp"
-#include "ratio_reporter.hpp"
+#include "paired.hpp"
 #include "rt/buffer.hpp"
 #include "temp_folder.hpp"
 
@@ -132,18 +133,6 @@ std::size_t plain_size(const std::string& path) {
   return static_cast<std::size_t>(st.st_size);
 }
 
-void BM_PlainWrite(benchmark::State& state, bool build) {
-  const std::string path = plain_path(build);
-  plain_write(path, span_of(file_bytes(build)));
-  const tavrin::bench::ProcessUsage usage;
-  for (auto _ : state) plain_write(path, span_of(file_bytes(build)));
-  usage.stop(state);
-  state.SetBytesProcessed(state.iterations() * rt::buffer_get_size(file_bytes(build)));
-  remove_files(path);
-}
-
-enum class Memory { fresh, fresh_buffer, kept };
-
 constexpr std::size_t kPage = 4096;
 
 // A runtime buffer with room for `size` bytes from its first page boundary.
@@ -156,31 +145,44 @@ uint8_t* first_page(rt::Buffer b) {
   return reinterpret_cast<uint8_t*>((at + kPage - 1) & ~uintptr_t{kPage - 1});
 }
 
-void BM_PlainRead(benchmark::State& state, bool build, Memory memory) {
-  const std::string path = plain_path(build);
-  plain_write(path, span_of(file_bytes(build)));
-  Owned<rt::Buffer> kept = page_room(plain_size(path));
-  plain_read(path, first_page(kept), plain_size(path));
-  const tavrin::bench::ProcessUsage usage;
-  for (auto _ : state) {
-    const std::size_t size = plain_size(path);
-    if (memory == Memory::fresh) {
-      void* into = ::operator new (size, std::align_val_t{kPage});
-      plain_read(path, static_cast<uint8_t*>(into), size);
-      benchmark::DoNotOptimize(into);
-      ::operator delete (into, std::align_val_t{kPage});
-    } else if (memory == Memory::fresh_buffer) {
-      Owned<rt::Buffer> into = page_room(size);
-      plain_read(path, first_page(into), size);
-      benchmark::DoNotOptimize(rt::buffer_get_address(into));
-    } else {
-      plain_read(path, first_page(kept), size);
-      benchmark::DoNotOptimize(rt::buffer_get_address(kept));
-    }
+// The peer's load: the file read whole into a new runtime buffer, freed after
+// use; the loader takes its memory from the same runtime buffers, so both
+// find the memory in the same state.
+void plain_load(const std::string& path) {
+  const std::size_t size = plain_size(path);
+  Owned<rt::Buffer> into = page_room(size);
+  plain_read(path, first_page(into), size);
+  benchmark::DoNotOptimize(rt::buffer_get_address(into));
+}
+
+// Minor page faults of the process during f(), kept per side for the row.
+struct Faults {
+  std::vector<double> ours, peer;
+  template <class F>
+  tavrin::bench::Usage measure(std::vector<double>& into, F&& f) {
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_SELF, &before);
+    const tavrin::bench::Usage u = tavrin::bench::Measure(f);
+    ::getrusage(RUSAGE_SELF, &after);
+    into.push_back(static_cast<double>(after.ru_minflt - before.ru_minflt));
+    return u;
   }
-  usage.stop(state);
-  state.SetBytesProcessed(state.iterations() * rt::buffer_get_size(file_bytes(build)));
-  remove_files(path);
+  void report(benchmark::State& state) const {
+    state.counters["ours_faults"] = tavrin::bench::Median(ours);
+    state.counters["peer_faults"] = tavrin::bench::Median(peer);
+  }
+};
+
+// A paired row: ours() against peer(), each a whole save or load.
+template <class Ours, class Peer>
+void paired_row(benchmark::State& state, Ours&& ours, Peer&& peer) {
+  Faults faults;
+  bool ok = true;
+  tavrin::bench::RunPaired(
+      state, [] {}, [&] { return faults.measure(faults.ours, [&] { ok = ours() && ok; }); },
+      [&] { return faults.measure(faults.peer, peer); });
+  faults.report(state);
+  if (!ok) state.SkipWithError("a save or load failed");
 }
 
 // Where the image file's back-stitch layer lies against memory: as a typical
@@ -214,50 +216,68 @@ ImageSaveRequest placed_request(Placement placement, uintptr_t memory, bool read
   return image_request(20);
 }
 
-void BM_ImageSaveFile(benchmark::State& state, Placement placement) {
-  const std::string path = folder() + "Rose.tavr";
+// Image file save against the plain write of its bytes.
+void BM_ImageSave_vs_PlainWrite(benchmark::State& state, Placement placement) {
+  const std::string path = folder() + "Rose.tavr", plain = plain_path(false);
   const ImageSaveRequest r =
       placed_request(placement, reinterpret_cast<uintptr_t>(rt::buffer_get_address(chart().back)), false);
   image_save_file(path, r);
-  const tavrin::bench::ProcessUsage usage;
-  for (auto _ : state)
-    if (!image_save_file(path, r)) state.SkipWithError("save failed");
-  usage.stop(state);
+  plain_write(plain, span_of(file_bytes(false)));
+  paired_row(
+      state, [&] { return image_save_file(path, r); }, [&] { plain_write(plain, span_of(file_bytes(false))); });
   remove_files(path);
+  remove_files(plain);
 }
 
-void BM_ImageLoadFile(benchmark::State& state, Placement placement) {
-  const std::string path = folder() + "Rose.tavr";
+// Image file load against the plain read of a file of the same bytes.
+void BM_ImageLoad_vs_PlainRead(benchmark::State& state, Placement placement) {
+  const std::string path = folder() + "Rose.tavr", plain = plain_path(false);
   image_save_file(path, image_request(20));
   // Large blocks come from the allocator at the same place within a page.
   const auto memory =
       reinterpret_cast<uintptr_t>(rt::buffer_get_address(image_load_file(path)->buff_back_stitch));
   image_save_file(path, placed_request(placement, memory, true));
-  const tavrin::bench::ProcessUsage usage;
-  for (auto _ : state)
-    if (!image_load_file(path)) state.SkipWithError("load failed");
-  usage.stop(state);
+  plain_write(plain, span_of(file_bytes(false)));
+  paired_row(
+      state, [&] { return image_load_file(path).has_value(); }, [&] { plain_load(plain); });
   remove_files(path);
+  remove_files(plain);
 }
 
-void BM_BuildSaveFile(benchmark::State& state) {
-  const std::string path = folder() + "Chart.tavr";
-  build_save_file(path, chart().build(), rt::DsMap::none());
-  const tavrin::bench::ProcessUsage usage;
-  for (auto _ : state)
-    if (!build_save_file(path, chart().build(), rt::DsMap::none())) state.SkipWithError("save failed");
-  usage.stop(state);
+// The same load against a read into memory faulted in once before: the copy
+// alone, a floor rather than a peer.
+void BM_ImageLoad_vs_CopyFloor(benchmark::State& state) {
+  const std::string path = folder() + "Rose.tavr", plain = plain_path(false);
+  image_save_file(path, image_request(20));
+  plain_write(plain, span_of(file_bytes(false)));
+  const std::size_t size = plain_size(plain);
+  Owned<rt::Buffer> kept = page_room(size);
+  plain_read(plain, first_page(kept), size);
+  paired_row(
+      state, [&] { return image_load_file(path).has_value(); }, [&] { plain_read(plain, first_page(kept), size); });
   remove_files(path);
+  remove_files(plain);
 }
 
-void BM_BuildLoadFile(benchmark::State& state) {
-  const std::string path = folder() + "Chart.tavr";
+void BM_BuildSave_vs_PlainWrite(benchmark::State& state) {
+  const std::string path = folder() + "Chart.tavr", plain = plain_path(true);
   build_save_file(path, chart().build(), rt::DsMap::none());
-  const tavrin::bench::ProcessUsage usage;
-  for (auto _ : state)
-    if (!build_load_file(path)) state.SkipWithError("load failed");
-  usage.stop(state);
+  plain_write(plain, span_of(file_bytes(true)));
+  paired_row(
+      state, [&] { return build_save_file(path, chart().build(), rt::DsMap::none()); },
+      [&] { plain_write(plain, span_of(file_bytes(true))); });
   remove_files(path);
+  remove_files(plain);
+}
+
+void BM_BuildLoad_vs_PlainRead(benchmark::State& state) {
+  const std::string path = folder() + "Chart.tavr", plain = plain_path(true);
+  build_save_file(path, chart().build(), rt::DsMap::none());
+  plain_write(plain, span_of(file_bytes(true)));
+  paired_row(
+      state, [&] { return build_load_file(path).has_value(); }, [&] { plain_load(plain); });
+  remove_files(path);
+  remove_files(plain);
 }
 
 // The build save's colour scan alone, without the disk.
@@ -266,43 +286,16 @@ void BM_BuildColourScan(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(build_colour_tables(r, {}).colours.size());
 }
 
-void print_rows(const tavrin::bench::RatioReporter& r) {
-  std::printf("\nratio rows:\n");
-  const struct {
-    const char *kind, *save, *load;
-  } rows[] = {{"image", "BM_ImageSaveFile/typical", "BM_ImageLoadFile/typical"},
-              {"image", "BM_ImageSaveFile/awkward", "BM_ImageLoadFile/awkward"},
-              {"build", "BM_BuildSaveFile", "BM_BuildLoadFile"}};
-  for (const auto& row : rows) {
-    const std::string read = std::string("BM_PlainRead/") + row.kind;
-    for (const char* what : {"time", "cpu_ms"}) {
-      r.print_ratio(row.save, std::string("BM_PlainWrite/") + row.kind, what, "target <= 2");
-      r.print_ratio(row.load, read + "_fresh", what, "target <= 2");
-      r.print_ratio(row.load, read + "_fresh_buffer", what, "the loader's own cost");
-      r.print_ratio(row.load, read + "_kept", what, "over the copy alone");
-    }
-    r.print_figure(row.load, "faults", 1, "per call", "page faults");
-  }
-  r.print_figure("BM_PlainRead/image_fresh", "faults", 1, "per call", "page faults");
-}
-
 }  // namespace
 
-#define PROJECT_BENCH(...) __VA_ARGS__->Unit(benchmark::kMillisecond)->UseRealTime()
-PROJECT_BENCH(BENCHMARK_CAPTURE(BM_PlainWrite, image, false));
-PROJECT_BENCH(BENCHMARK_CAPTURE(BM_ImageSaveFile, typical, Placement::typical));
-PROJECT_BENCH(BENCHMARK_CAPTURE(BM_ImageSaveFile, awkward, Placement::awkward));
-PROJECT_BENCH(BENCHMARK_CAPTURE(BM_PlainRead, image_fresh, false, Memory::fresh));
-PROJECT_BENCH(BENCHMARK_CAPTURE(BM_PlainRead, image_fresh_buffer, false, Memory::fresh_buffer));
-PROJECT_BENCH(BENCHMARK_CAPTURE(BM_PlainRead, image_kept, false, Memory::kept));
-PROJECT_BENCH(BENCHMARK_CAPTURE(BM_ImageLoadFile, typical, Placement::typical));
-PROJECT_BENCH(BENCHMARK_CAPTURE(BM_ImageLoadFile, awkward, Placement::awkward));
-PROJECT_BENCH(BENCHMARK_CAPTURE(BM_PlainWrite, build, true));
-PROJECT_BENCH(BENCHMARK(BM_BuildSaveFile));
-PROJECT_BENCH(BENCHMARK(BM_BuildColourScan));
-PROJECT_BENCH(BENCHMARK_CAPTURE(BM_PlainRead, build_fresh, true, Memory::fresh));
-PROJECT_BENCH(BENCHMARK_CAPTURE(BM_PlainRead, build_fresh_buffer, true, Memory::fresh_buffer));
-PROJECT_BENCH(BENCHMARK_CAPTURE(BM_PlainRead, build_kept, true, Memory::kept));
-PROJECT_BENCH(BENCHMARK(BM_BuildLoadFile));
+#define PAIRED(...) __VA_ARGS__->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)
+PAIRED(BENCHMARK_CAPTURE(BM_ImageSave_vs_PlainWrite, typical, Placement::typical));
+PAIRED(BENCHMARK_CAPTURE(BM_ImageSave_vs_PlainWrite, awkward, Placement::awkward));
+PAIRED(BENCHMARK_CAPTURE(BM_ImageLoad_vs_PlainRead, typical, Placement::typical));
+PAIRED(BENCHMARK_CAPTURE(BM_ImageLoad_vs_PlainRead, awkward, Placement::awkward));
+PAIRED(BENCHMARK(BM_ImageLoad_vs_CopyFloor));
+PAIRED(BENCHMARK(BM_BuildSave_vs_PlainWrite));
+PAIRED(BENCHMARK(BM_BuildLoad_vs_PlainRead));
+BENCHMARK(BM_BuildColourScan)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-int main(int argc, char** argv) { return tavrin::bench::run_with_ratio_rows(argc, argv, print_rows); }
+BENCHMARK_MAIN();

@@ -21,10 +21,12 @@ TAVRIN_EXPORT double FloodFillColor(void* params, void* pixels) {
     if (!fill::SeedMatch::usable(seedPixel)) return -1;
     const fill::SeedMatch match(seedPixel);
 
+    const uint32_t colour = fill::rgba(block.u8(TAVRIN_FILL_COLOR_RED), block.u8(TAVRIN_FILL_COLOR_GREEN), block.u8(TAVRIN_FILL_COLOR_BLUE), 255);
+    // The region is found first and painted after, a word of its bits at a
+    // time.
     fill::Region region(width, height);
     fill::fill4(region, seedX, seedY, [&](uint64_t i) { return match(fill::load_pixel(base, i)); });
-    const uint32_t colour = fill::rgba(block.u8(TAVRIN_FILL_COLOR_RED), block.u8(TAVRIN_FILL_COLOR_GREEN), block.u8(TAVRIN_FILL_COLOR_BLUE), 255);
-    region.for_each([&](int32_t, int32_t, uint64_t i) { fill::store_pixel(base, i, colour); });
+    fill::store_region(region, base, colour);
     return static_cast<double>(region.count());
   });
 }

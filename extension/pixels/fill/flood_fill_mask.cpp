@@ -189,7 +189,7 @@ double flood_fill_mask(void* params, void* pixels, void* mask) {
     fill::Region region(width, height);
     walk(Gates{pic, gate, maxThickness, seedIsDark}, startX, startY, region, counts);
     auto* out = static_cast<uint8_t*>(mask);
-    region.for_each([&](int32_t, int32_t, uint64_t i) { fill::store_pixel(out, i, fill::kMaskMarkColour); });
+    fill::store_region(region, out, fill::kMaskMarkColour);
 
     const uint64_t filled = region.count();
     char box[96] = "";

@@ -4,10 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <unordered_map>
+#include <mutex>
 #include <unordered_set>
 
 #include "pixels/palette/fanout.hpp"
+#include "pixels/palette/lab_kernels.hpp"
 
 namespace tavrin::ext::palette {
 namespace {
@@ -32,27 +33,12 @@ void for_range(uint64_t n, uint64_t cost, Fn&& fn) {
   RunBlocks(n, [&](uint64_t, uint64_t begin, uint64_t end) { fn(begin, end); });
 }
 
-// Index of the nearest centre by squared Lab distance; the lowest index wins
-// a tie.
-uint32_t nearest_centre(const Lab& lab, const std::vector<Lab>& centres, double* distance = nullptr) {
-  uint32_t best = 0;
-  double bestDistance = LabDistanceSquared(lab, centres[0]);
-  for (uint32_t j = 1; j < centres.size(); ++j) {
-    const double d = LabDistanceSquared(lab, centres[j]);
-    if (d < bestDistance) {
-      bestDistance = d;
-      best = j;
-    }
-  }
-  if (distance != nullptr) *distance = bestDistance;
-  return best;
-}
-
-void assign_all(const DistinctColours& colours, const std::vector<Lab>& centres, std::vector<uint32_t>& out) {
+void assign_all(const LabColumns& colours, const std::vector<Lab>& centres, std::vector<uint32_t>& out) {
+  LabColumns c;
+  c.assign(centres);
   out.resize(colours.size());
-  for_range(colours.size(), centres.size(), [&](uint64_t begin, uint64_t end) {
-    for (uint64_t i = begin; i < end; ++i) out[i] = nearest_centre(colours.labs[i], centres);
-  });
+  for_range(colours.size(), centres.size(),
+            [&](uint64_t begin, uint64_t end) { NearestCentres(colours, begin, end, c, out.data()); });
 }
 
 }  // namespace
@@ -72,50 +58,116 @@ uint64_t LayerSequence::Seed(int32_t centroidCount, bool useDmc) const noexcept 
   return s;
 }
 
-DistinctColours BuildHistogram(const LayerSequence& layers, const uint8_t* labTable) {
-  const BlockPlan plan = PlanBlocks(layers.total());
-  // A worker whose block has fewer pixels than the table has cells counts in
-  // a hash map; a larger block in a dense array of all cells. The merged
-  // counts are integers and are enumerated in ascending cell index, an order
-  // fixed by the picture alone.
-  struct Counts {
-    std::vector<uint64_t> dense;
-    std::unordered_map<uint32_t, uint64_t> sparse;
-  };
-  std::vector<Counts> counts(plan.workers);
-  RunBlocks(layers.total(), [&](uint64_t block, uint64_t begin, uint64_t end) {
-    Counts local;
-    auto count_into = [&](auto& table) {
-      layers.for_each_run(begin, end, [&](int, const uint8_t* p, uint64_t, uint64_t n) {
-        for (uint64_t i = 0; i < n; ++i, p += 4) {
-          if (p[3] == 255) ++table[LabIndex(p[0], p[1], p[2])];
-        }
-      });
-    };
-    if (end - begin < kLabTableEntries) {
-      local.sparse.reserve(4096);
-      count_into(local.sparse);
-    } else {
-      local.dense.assign(kLabTableEntries, 0);
-      count_into(local.dense);
-    }
-    counts[block] = std::move(local);
-  });
+namespace {
 
-  std::vector<uint64_t> merged(kLabTableEntries, 0);
-  for (const Counts& local : counts) {
-    for (std::size_t k = 0; k < local.dense.size(); ++k) merged[k] += local.dense[k];
-    for (const auto& [k, n] : local.sparse) merged[k] += n;
+// Every worker counts its block in a dense array of all table cells; `tables`
+// holds one array per block, all zero, or empty ones that are made here.
+template <class Count>
+void count_cells(const LayerSequence& layers, std::vector<std::vector<Count>>& tables) {
+  tables.resize(std::max<std::size_t>(tables.size(), PlanBlocks(layers.total()).workers));
+  RunBlocks(layers.total(), [&](uint64_t block, uint64_t begin, uint64_t end) {
+    std::vector<Count>& table = tables[block];
+    if (table.empty()) table.assign(kLabTableEntries, 0);
+    layers.for_each_run(begin, end, [&](int, const uint8_t* p, uint64_t, uint64_t n) {
+      for (uint64_t i = 0; i < n; ++i, p += 4) {
+        if (p[3] == 255) ++table[LabIndex(p[0], p[1], p[2])];
+      }
+    });
+  });
+}
+
+// merged[k] = the sum of the tables' counts of cell k, for k in [first,
+// last); the counts are cleared on the way.
+template <class Count>
+void merge_cells(std::vector<std::vector<Count>>& tables, uint64_t first, uint64_t last, uint64_t* merged) {
+  for (uint64_t k = first; k < last; ++k) {
+    uint64_t sum = 0;
+    for (auto& table : tables) {
+      if (table.empty()) continue;
+      sum += table[k];
+      table[k] = 0;
+    }
+    merged[k] = sum;
   }
+}
+
+// Count arrays kept between calls, all zero between uses, so that a call
+// does not fault in fresh memory for them; one caller at a time.
+struct KeptCounts {
+  std::mutex lock;
+  std::vector<std::vector<uint32_t>> tables;
+  std::vector<uint64_t> merged = std::vector<uint64_t>(kLabTableEntries);
+};
+
+KeptCounts& kept_counts() {
+  static KeptCounts kept;
+  return kept;
+}
+
+}  // namespace
+
+DistinctColours BuildHistogram(const LayerSequence& layers, const uint8_t* labTable) {
+  // 32-bit counts while a block stays below 2^32 pixels (always, but for
+  // three layers of more than a billion pixels each on one worker). The
+  // merged counts are integers, enumerated in ascending cell index: an order
+  // fixed by the picture alone.
+  const bool narrow = PlanBlocks(layers.total()).blockSize < (uint64_t{1} << 32);
+  KeptCounts& kept = kept_counts();
+  std::unique_lock<std::mutex> keptLock(kept.lock, std::try_to_lock);
+  std::vector<std::vector<uint32_t>> ownNarrow;
+  std::vector<std::vector<uint64_t>> wide;
+  std::vector<uint64_t> ownMerged;
+  std::vector<std::vector<uint32_t>>& narrowCounts = keptLock.owns_lock() ? kept.tables : ownNarrow;
+  if (!keptLock.owns_lock()) ownMerged.resize(kLabTableEntries);
+  uint64_t* merged = keptLock.owns_lock() ? kept.merged.data() : ownMerged.data();
+  try {
+    if (narrow)
+      count_cells(layers, narrowCounts);
+    else
+      count_cells(layers, wide);
+  } catch (...) {
+    narrowCounts.clear();  // partly counted: kept arrays must stay zero
+    throw;
+  }
+
+  // Merged in slices of the table: first each slice's counts and its number
+  // of distinct colours, then, from the running total of those, each slice
+  // writes its colours in place.
+  constexpr uint64_t kSlices = 64, kSlice = kLabTableEntries / kSlices;
+  std::vector<uint64_t> distinct(kSlices + 1, 0);
+  RunBlocks(kSlices, [&](uint64_t, uint64_t begin, uint64_t end) {
+    for (uint64_t s = begin; s < end; ++s) {
+      if (narrow)
+        merge_cells(narrowCounts, s * kSlice, (s + 1) * kSlice, merged);
+      else
+        merge_cells(wide, s * kSlice, (s + 1) * kSlice, merged);
+      uint64_t found = 0;
+      for (uint64_t k = s * kSlice; k < (s + 1) * kSlice; ++k) found += merged[k] != 0;
+      distinct[s + 1] = found;
+    }
+  });
+  for (uint64_t s = 0; s < kSlices; ++s) distinct[s + 1] += distinct[s];
   DistinctColours out;
-  out.indexOfKey.assign(kLabTableEntries, -1);
-  for (uint32_t k = 0; k < kLabTableEntries; ++k) {
-    if (merged[k] == 0) continue;
-    out.indexOfKey[k] = static_cast<int32_t>(out.keys.size());
-    out.keys.push_back(k);
-    out.labs.push_back(LabFromTableIndex(labTable, k));
-    out.weights.push_back(static_cast<double>(merged[k]));
-  }
+  out.indexOfKey.resize(kLabTableEntries);
+  out.keys.resize(distinct[kSlices]);
+  out.labs.resize(distinct[kSlices]);
+  out.weights.resize(distinct[kSlices]);
+  RunBlocks(kSlices, [&](uint64_t, uint64_t begin, uint64_t end) {
+    for (uint64_t s = begin; s < end; ++s) {
+      uint64_t at = distinct[s];
+      for (uint64_t k = s * kSlice; k < (s + 1) * kSlice; ++k) {
+        if (merged[k] == 0) {
+          out.indexOfKey[k] = -1;
+          continue;
+        }
+        out.indexOfKey[k] = static_cast<int32_t>(at);
+        out.keys[at] = static_cast<uint32_t>(k);
+        out.labs[at] = LabFromTableIndex(labTable, static_cast<uint32_t>(k));
+        out.weights[at] = static_cast<double>(merged[k]);
+        ++at;
+      }
+    }
+  });
   return out;
 }
 
@@ -134,30 +186,31 @@ uint64_t UniformIndex(std::mt19937_64& gen, uint64_t n) {
 
 Clusters Cluster(const DistinctColours& colours, std::size_t k, std::mt19937_64& gen) {
   const std::size_t n = colours.size();
+  LabColumns columns;
+  columns.assign(colours.labs);
   Clusters out;
   out.centres.reserve(k);
   out.centres.push_back(colours.labs[UniformIndex(gen, n)]);
 
   // k-means++: each further centre drawn with probability proportional to the
   // squared distance to the nearest centre so far (not weighted by counts).
-  std::vector<double> dist(n, kFarAway);
+  // The running sums are kept, so the chosen colour, the first whose running
+  // sum reaches u, is found by bisection: the sums of distances, which are
+  // not negative, never decrease.
+  std::vector<double> dist(n, kFarAway), running(n);
   for (std::size_t c = 1; c < k; ++c) {
     const Lab newest = out.centres.back();
     for_range(n, 1, [&](uint64_t begin, uint64_t end) {
-      for (uint64_t i = begin; i < end; ++i) dist[i] = std::min(dist[i], LabDistanceSquared(colours.labs[i], newest));
+      LowerDistances(columns, begin, end, newest, dist.data());
     });
     double total = 0;
-    for (double d : dist) total += d;
-    const double u = static_cast<double>(gen() >> 11) * 0x1.0p-53 * total;
-    std::size_t chosen = 0;
-    double running = 0;
     for (std::size_t i = 0; i < n; ++i) {
-      running += dist[i];
-      if (running >= u) {
-        chosen = i;
-        break;
-      }
+      total += dist[i];
+      running[i] = total;
     }
+    const double u = static_cast<double>(gen() >> 11) * 0x1.0p-53 * total;
+    const auto at = std::lower_bound(running.begin(), running.end(), u);
+    const std::size_t chosen = at == running.end() ? 0 : static_cast<std::size_t>(at - running.begin());
     out.centres.push_back(colours.labs[chosen]);
   }
 
@@ -165,7 +218,7 @@ Clusters Cluster(const DistinctColours& colours, std::size_t k, std::mt19937_64&
   // calling thread, so the result does not depend on the thread count.
   std::vector<double> sumL(k), sumA(k), sumB(k), sumW(k);
   for (int iteration = 0; iteration < kMaxIterations; ++iteration) {
-    assign_all(colours, out.centres, out.assignment);
+    assign_all(columns, out.centres, out.assignment);
     std::fill(sumL.begin(), sumL.end(), 0.0);
     std::fill(sumA.begin(), sumA.end(), 0.0);
     std::fill(sumB.begin(), sumB.end(), 0.0);
@@ -187,7 +240,7 @@ Clusters Cluster(const DistinctColours& colours, std::size_t k, std::mt19937_64&
     }
     if (shift < kShiftLimit) break;
   }
-  assign_all(colours, out.centres, out.assignment);
+  assign_all(columns, out.centres, out.assignment);
   return out;
 }
 
@@ -253,28 +306,106 @@ std::vector<PaletteEntry> EntriesWithoutThreads(const LayerSequence& layers, con
   return entries;
 }
 
-int32_t NearestByDeltaE2000(const Lab& lab, const std::vector<Lab>& palette) {
-  // Start from the nearest entry in plain Lab distance, a good guess.
-  int32_t bestIndex = 0;
-  double guess = LabDistanceSquared(lab, palette[0]);
-  for (std::size_t i = 1; i < palette.size(); ++i) {
-    const double d = LabDistanceSquared(lab, palette[i]);
-    if (d < guess) {
-      guess = d;
-      bestIndex = static_cast<int32_t>(i);
-    }
-  }
-  double best = DeltaE2000(lab, palette[bestIndex]);
-  // CIEDE2000 is at least |dL| / SL: its chroma and hue terms form a positive
-  // definite quadratic (|RT| < 2). An entry whose bound clearly exceeds the
-  // best so far cannot win, nor tie; the margin covers rounding.
-  const double margin = 1.0 + 1e-9;
-  for (std::size_t i = 0; i < palette.size(); ++i) {
-    if (static_cast<int32_t>(i) == bestIndex) continue;
-    const double m = (lab.L + palette[i].L) / 2.0 - 50.0;
-    const double SL = 1.0 + 0.015 * m * m / std::sqrt(20.0 + m * m);
-    if (std::fabs(palette[i].L - lab.L) / SL > best * margin) continue;
-    const double d = DeltaE2000(lab, palette[i]);
+NearestDeltaE2000::NearestDeltaE2000(std::vector<Lab> palette) : palette_(std::move(palette)) {
+  columns_.assign(palette_);
+  chroma_.reserve(palette_.size());
+  for (const Lab& p : palette_) chroma_.push_back(std::sqrt(p.a * p.a + p.b * p.b));
+}
+
+namespace {
+
+constexpr double kPow25_7 = 6103515625.0;
+
+// The entries left to compare for one colour, kept per thread.
+std::vector<uint32_t>& open_scratch() {
+  thread_local std::vector<uint32_t> open;
+  return open;
+}
+
+double pow7(double x) noexcept {
+  const double x2 = x * x;
+  return x2 * x2 * x2 * x;
+}
+
+// Lower bounds of the square of CIEDE2000 from some of its terms. With tL,
+// tC, tH its three scaled differences the sum under the root is tL^2 + tC^2 + tH^2 + RT tC tH, with
+// |RT| <= RC sin 60 degrees and RC < 2.
+//
+// Coarse, from L, a, b and the chromas C1, C2 alone: SL <= 1 + 0.015 |Lbar - 50|;
+// the sum is at least tL^2 + (1 - sin 60)(tC^2 + tH^2) > tL^2 + 0.1339 (tC^2 + tH^2);
+// SH <= SC (T <= 1.93), so tC^2 + tH^2 >= (dC'^2 + dH'^2) / SC^2, where
+// dC'^2 + dH'^2 is the squared distance of (a', b'), at least da^2 + db^2
+// (a' = (1 + G) a with G >= 0), and SC <= 1 + 0.045 * 1.5 * (C1 + C2) / 2
+// (C' <= 1.5 C). True when the bound exceeds `limit` (a squared value).
+inline bool coarse_bound_exceeds(const Lab& x, double C1, const Lab& y, double C2, double limit) noexcept {
+  const double SL = 1.0 + 0.015 * std::fabs((x.L + y.L) / 2.0 - 50.0);
+  const double SC = 1.0 + 0.03375 * (C1 + C2);
+  const double dL = y.L - x.L, da = y.a - x.a, db = y.b - x.b;
+  const double SL2 = SL * SL, SC2 = SC * SC;
+  return dL * dL * SC2 + 0.1339 * (da * da + db * db) * SL2 > limit * SL2 * SC2;
+}
+
+// Fine, with tL and tC as the formula has them and only the hue terms
+// bounded: tH^2 >= dH'^2 / SH^2 with dH'^2 = |(a1', b1) - (a2', b2)|^2 - dC'^2
+// and SH <= 1 + 0.015 * 1.93 C'bar; with x = |tC|, y = |tH|, r the bound of
+// |RT|, x^2 + y^2 - r x y is smallest at y = r x / 2, or at the least y when
+// that lies above it.
+inline bool fine_bound_exceeds(const Lab& x, double C1, const Lab& y, double C2, double limit) noexcept {
+  const double Cbar7 = pow7((C1 + C2) / 2.0);
+  const double G = 0.5 * (1.0 - std::sqrt(Cbar7 / (Cbar7 + kPow25_7)));
+  const double a1 = (1.0 + G) * x.a, a2 = (1.0 + G) * y.a;
+  const double C1p = std::sqrt(a1 * a1 + x.b * x.b), C2p = std::sqrt(a2 * a2 + y.b * y.b);
+  const double dCp = C2p - C1p, Cbarp = (C1p + C2p) / 2.0;
+  const double m = (x.L + y.L) / 2.0 - 50.0;
+  const double SL = 1.0 + 0.015 * m * m / std::sqrt(20.0 + m * m);
+  const double tL = (y.L - x.L) / SL, tC = dCp / (1.0 + 0.045 * Cbarp);
+  const double da = a2 - a1, db = y.b - x.b;
+  // Rounding may push the difference below its true value of at least 0;
+  // shrinking it keeps the bound a bound.
+  const double dH2 = std::max(0.0, (da * da + db * db - dCp * dCp) * (1.0 - 1e-9) - 1e-9);
+  const double SH = 1.0 + 0.015 * 1.93 * Cbarp;
+  const double Cbarp7 = pow7(Cbarp);
+  const double r = 0.8660255 * 2.0 * std::sqrt(Cbarp7 / (Cbarp7 + kPow25_7)) * (1.0 + 1e-9);
+  const double ax = std::fabs(tC), yMin = std::sqrt(dH2) / SH;
+  const double hue =
+      yMin >= r * ax / 2.0 ? ax * ax + yMin * yMin - r * ax * yMin : ax * ax * (1.0 - r * r / 4.0);
+  return tL * tL + hue > limit;
+}
+
+// An upper bound of the square of CIEDE2000: SC, SH >= 1 (T > 0.07), so
+// tC^2 + tH^2 <= dC'^2 + dH'^2 = |(a1', b1) - (a2', b2)|^2 <= 2.25 da^2 + db^2
+// (G <= 0.5), and |RT tC tH| <= (tC^2 + tH^2) since |RT| < 2.
+inline double upper_bound(const Lab& x, const Lab& y) noexcept {
+  const double m = (x.L + y.L) / 2.0 - 50.0;
+  const double SL = 1.0 + 0.015 * m * m / std::sqrt(20.0 + m * m);
+  const double tL = (y.L - x.L) / SL;
+  const double da = y.a - x.a, db = y.b - x.b;
+  return (tL * tL + 2.0 * (2.25 * da * da + db * db)) * (1.0 + 1e-9) + 1e-12;
+}
+
+}  // namespace
+
+int32_t NearestDeltaE2000::operator()(const Lab& lab) const {
+  // Start from the nearest entry in plain Lab distance, a good guess (any
+  // start gives the same answer).
+  int32_t bestIndex = static_cast<int32_t>(NearestEntry(columns_, lab));
+  // An entry whose lower bound clearly exceeds what the best so far can be
+  // cannot win, nor tie; the margins cover rounding. First against an upper
+  // bound of the guess: when no other entry can come near it, the guess wins
+  // without computing CIEDE2000 at all.
+  const double C = std::sqrt(lab.a * lab.a + lab.b * lab.b);
+  const Lab& first = palette_[bestIndex];
+  std::vector<uint32_t>& open = open_scratch();
+  open.clear();
+  CoarseDeltaE2000Candidates(columns_, chroma_.data(), lab, C, upper_bound(lab, first),
+                             static_cast<uint32_t>(bestIndex), open);
+  if (open.empty()) return bestIndex;
+  double best = DeltaE2000(lab, first);
+  for (const uint32_t i : open) {
+    const double limit = best * best * (1.0 + 1e-9) + 1e-12;
+    if (coarse_bound_exceeds(lab, C, palette_[i], chroma_[i], limit)) continue;
+    if (fine_bound_exceeds(lab, C, palette_[i], chroma_[i], limit)) continue;
+    const double d = DeltaE2000(lab, palette_[i]);
     if (d < best || (d == best && static_cast<int32_t>(i) < bestIndex)) {
       best = d;
       bestIndex = static_cast<int32_t>(i);
@@ -283,12 +414,17 @@ int32_t NearestByDeltaE2000(const Lab& lab, const std::vector<Lab>& palette) {
   return bestIndex;
 }
 
+int32_t NearestByDeltaE2000(const Lab& lab, const std::vector<Lab>& palette) {
+  return NearestDeltaE2000(palette)(lab);
+}
+
 std::size_t MergeDuplicates(std::vector<PaletteEntry>& entries) {
   std::vector<PaletteEntry> kept;
   kept.reserve(entries.size());
   std::unordered_set<uint32_t> seen;
   for (PaletteEntry& e : entries) {
-    if (seen.insert(uint32_t{e.rgb.r} << 16 | uint32_t{e.rgb.g} << 8 | e.rgb.b).second) kept.push_back(std::move(e));
+    if (seen.insert(uint32_t{e.rgb.r} << 16 | uint32_t{e.rgb.g} << 8 | e.rgb.b).second)
+      kept.push_back(std::move(e));
   }
   const std::size_t dropped = entries.size() - kept.size();
   entries = std::move(kept);
@@ -309,7 +445,8 @@ void SortByHue(std::vector<PaletteEntry>& entries) {
     const HueSat hs = HueSaturation(e.rgb.r, e.rgb.g, e.rgb.b);
     (hs.saturation < kGreySaturation ? greys : coloured).push_back({std::move(e), hs.hue});
   }
-  std::stable_sort(coloured.begin(), coloured.end(), [](const Keyed& x, const Keyed& y) { return x.hue < y.hue; });
+  std::stable_sort(coloured.begin(), coloured.end(),
+                   [](const Keyed& x, const Keyed& y) { return x.hue < y.hue; });
   std::size_t i = 0;
   for (auto it = greys.rbegin(); it != greys.rend(); ++it) entries[i++] = std::move(it->entry);
   for (Keyed& k : coloured) entries[i++] = std::move(k.entry);
@@ -317,13 +454,14 @@ void SortByHue(std::vector<PaletteEntry>& entries) {
 
 uint64_t Recolour(const LayerSequence& layers, const DistinctColours& colours,
                   const std::vector<PaletteEntry>& entries, const uint8_t* labTable) {
-  std::vector<Lab> palette;
-  palette.reserve(entries.size());
-  for (const PaletteEntry& e : entries) palette.push_back(SrgbToLab(e.rgb.r, e.rgb.g, e.rgb.b));
+  std::vector<Lab> labs;
+  labs.reserve(entries.size());
+  for (const PaletteEntry& e : entries) labs.push_back(SrgbToLab(e.rgb.r, e.rgb.g, e.rgb.b));
+  const NearestDeltaE2000 nearest(std::move(labs));
 
   std::vector<int32_t> table(kLabTableEntries, -1);
   RunBlocks(colours.size(), [&](uint64_t, uint64_t begin, uint64_t end) {
-    for (uint64_t i = begin; i < end; ++i) table[colours.keys[i]] = NearestByDeltaE2000(colours.labs[i], palette);
+    for (uint64_t i = begin; i < end; ++i) table[colours.keys[i]] = nearest(colours.labs[i]);
   });
 
   const BlockPlan plan = PlanBlocks(layers.total());
@@ -342,7 +480,7 @@ uint64_t Recolour(const LayerSequence& layers, const DistinctColours& colours,
         if (index < 0) {
           if (key != lastKey) {
             lastKey = key;
-            lastIndex = NearestByDeltaE2000(LabFromTableIndex(labTable, key), palette);
+            lastIndex = nearest(LabFromTableIndex(labTable, key));
           }
           index = lastIndex;
         }

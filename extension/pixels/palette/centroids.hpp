@@ -10,6 +10,7 @@
 
 #include "pixels/colour_space/colour_space.hpp"
 #include "pixels/palette/entry.hpp"
+#include "pixels/palette/lab_kernels.hpp"
 
 namespace tavrin::ext::palette {
 
@@ -75,6 +76,16 @@ std::vector<PaletteEntry> EntriesWithoutThreads(const LayerSequence& layers, con
 
 // The index of the palette colour nearest to lab by CIEDE2000; the lowest
 // index wins a tie. The palette must not be empty.
+class NearestDeltaE2000 {
+ public:
+  explicit NearestDeltaE2000(std::vector<Lab> palette);
+  int32_t operator()(const Lab& lab) const;
+
+ private:
+  std::vector<Lab> palette_;
+  LabColumns columns_;          // the same as columns
+  std::vector<double> chroma_;  // of each entry
+};
 int32_t NearestByDeltaE2000(const Lab& lab, const std::vector<Lab>& palette);
 
 // Keeps the first entry of every colour; returns how many were dropped.

@@ -4,8 +4,23 @@
 #include <mutex>
 
 #include "core/parallel.hpp"
+#include "core/worker_pool.hpp"
 
 namespace tavrin::ext::palette {
+namespace {
+
+// The palette operations run many short fan-outs per call (one per clustering
+// round); threads kept between them cost a wake-up instead of a start. One
+// caller at a time uses the kept threads; a concurrent caller starts its own.
+std::mutex g_poolLock;
+thread_local bool t_holdsPool = false;  // a block that fans out again starts its own threads
+
+WorkerPool& kept_pool() {
+  static WorkerPool pool;
+  return pool;
+}
+
+}  // namespace
 
 BlockPlan PlanBlocks(uint64_t itemCount) noexcept {
   BlockPlan plan;
@@ -18,7 +33,7 @@ void RunBlocks(uint64_t itemCount, const IndexedBlockBody& body) {
   if (itemCount == 0) return;
   std::mutex failureLock;
   std::exception_ptr failure;
-  ParallelFor(static_cast<int64_t>(itemCount), FanOut::AllThreads, [&](uint32_t block, int64_t begin, int64_t end) {
+  const WorkerBody run = [&](uint32_t block, int64_t begin, int64_t end) {
     if (begin >= end) return;
     // An exception must not leave a worker thread; the caller rethrows it
     // once every block has finished.
@@ -28,7 +43,16 @@ void RunBlocks(uint64_t itemCount, const IndexedBlockBody& body) {
       std::lock_guard<std::mutex> lock(failureLock);
       if (!failure) failure = std::current_exception();
     }
-  });
+  };
+  const auto n = static_cast<int64_t>(itemCount);
+  std::unique_lock<std::mutex> lock(g_poolLock, std::defer_lock);
+  if (!t_holdsPool && lock.try_lock()) {
+    t_holdsPool = true;
+    ParallelFor(kept_pool(), n, run);
+    t_holdsPool = false;
+  } else {
+    ParallelFor(n, FanOut::AllThreads, run);
+  }
   if (failure) std::rethrow_exception(failure);
 }
 

@@ -4,8 +4,10 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <new>
 #include <random>
+#include <system_error>
 #include <vector>
 
 #include "api/palette.h"
@@ -104,8 +106,16 @@ class Call {
       }
     }
 
-    std::mt19937_64 gen(layers.Seed(q.centroidCount, q.useDmc));
+    // The seed (one pass over every byte, which cannot be split) is computed
+    // on a thread of its own while the histogram is built.
+    std::future<uint64_t> seed;
+    try {
+      seed = std::async(std::launch::async, [&] { return layers.Seed(q.centroidCount, q.useDmc); });
+    } catch (const std::system_error&) {
+      seed = std::async(std::launch::deferred, [&] { return layers.Seed(q.centroidCount, q.useDmc); });
+    }
     const DistinctColours colours = BuildHistogram(layers, table.bytes.data());
+    std::mt19937_64 gen(seed.get());
     if (colours.size() == 0) {
       log_.line("RETURN 0: no fully opaque pixels");
       return 0;

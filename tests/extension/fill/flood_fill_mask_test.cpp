@@ -250,19 +250,22 @@ uint64_t logged_count(const std::string& log, const std::string& label) {
 // narrow necks: the region and every counter of the log match the plain walk.
 TEST_F(FloodFillMaskTest, RegionAndCountsMatchAPlainDepthFirstWalk) {
   std::mt19937 rng(3);
-  for (int trial = 0; trial < 24; ++trial) {
-    Picture pic(37, 29, {230, 230, 230, 255});
+  for (int trial = 0; trial < 30; ++trial) {
+    // The last trials are wider than 64 and 128 pixels, so that runs cross
+    // the words of the fill's bit rows.
+    const int w = trial < 24 ? 37 : 67 + 40 * (trial % 3), h = 29;
+    Picture pic(w, h, {230, 230, 230, 255});
     // Transparent, dark (pinch veto on) and light grey seeds in turn.
     const Rgba colours[3] = {{0, 0, 0, 0}, {20, 20, 20, 255}, {200, 200, 200, 255}};
     const Rgba ink = colours[trial % 3];
-    std::bernoulli_distribution inked(0.6 + 0.015 * trial);
+    std::bernoulli_distribution inked(std::min(0.95, 0.6 + 0.015 * trial));
     for (int i = 0; i < pic.count(); ++i)
       if (inked(rng)) pic.set(i, ink);
-    const int sx = int(rng() % 37), sy = int(rng() % 29);
+    const int sx = int(rng() % w), sy = int(rng() % h);
     pic.set(sx, sy, ink);
     const int margin = trial % 2 == 0 ? 0 : 1 + trial % 4;
     const ReferenceWalk want = reference_walk(pic, sx, sy, margin);
-    Picture mask(37, 29, kClear);
+    Picture mask(w, h, kClear);
     ASSERT_EQ(fill(pic, mask, sx, sy, margin), static_cast<double>(want.filled)) << "trial " << trial;
     for (int i = 0; i < pic.count(); ++i) ASSERT_EQ(mask.at(i) == kMark, want.region[i] != 0) << "pixel " << i;
     const std::string text = log();

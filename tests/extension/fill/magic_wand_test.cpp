@@ -2,9 +2,11 @@
 // the C interface.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,49 @@ INSTANTIATE_TEST_SUITE_P(
         WandCase{"HoleInTheMiddle", {"bbb.", "b.b.", "bbb."}, 2, 1, 8, {3, 3, -2, -1, {"111", "101", "111"}}},
         WandCase{"LShapeBoxHoldsZeros", {".#..", ".#..", ".###"}, 3, 2, 5, {3, 3, -2, -2, {"100", "100", "111"}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Blotchy pictures wider than 64 and 128 pixels, so that the region's runs
+// cross the words of the fill's bit rows, against a plain breadth-first walk.
+TEST(MagicWandFloodFillToGrid, MatchesAPlainWalkOnWidePictures) {
+  std::mt19937 rng(5);
+  for (const int w : {67, 150, 203}) {
+    SCOPED_TRACE(w);
+    const int h = 23;
+    const Rgba ink{200, 40, 40, 255}, ground{240, 240, 240, 255};
+    Picture pic(w, h, ground);
+    std::bernoulli_distribution inked(0.62);
+    for (int i = 0; i < w * h; ++i)
+      if (inked(rng)) pic.set(i % w, i / w, ink);
+    const int sx = w / 2, sy = h / 2;
+    pic.set(sx, sy, ink);
+    std::vector<char> reached(std::size_t(w) * h, 0);
+    std::vector<int> queue = {sy * w + sx};
+    reached[queue[0]] = 1;
+    int minX = sx, maxX = sx, minY = sy, maxY = sy;
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+      const int x = queue[head] % w, y = queue[head] / w;
+      minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+      const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+      for (const auto& n : next) {
+        if (n[0] < 0 || n[1] < 0 || n[0] >= w || n[1] >= h) continue;
+        const int j = n[1] * w + n[0];
+        if (reached[j] || std::memcmp(&pic.bytes[std::size_t(j) * 4], &ink, 4) != 0) continue;
+        reached[j] = 1;
+        queue.push_back(j);
+      }
+    }
+    RegionRecord want{maxX - minX + 1, maxY - minY + 1, minX - sx, minY - sy, {}};
+    for (int y = minY; y <= maxY; ++y) {
+      std::string row;
+      for (int x = minX; x <= maxX; ++x) row += reached[std::size_t(y) * w + x] ? '1' : '0';
+      want.cells.push_back(row);
+    }
+    std::vector<unsigned char> out(16 + std::size_t(w) * h, kUnwritten);
+    auto block = int_block({w, h, sx, sy});
+    ASSERT_EQ(MagicWandFloodFillToGrid(block.data(), pic.data(), out.data()), double(queue.size()));
+    EXPECT_EQ(read_region(out), want);
+  }
+}
 
 TEST(MagicWandFloodFillToGrid, RefusesBadInputWritingNothing) {
   struct Bad {

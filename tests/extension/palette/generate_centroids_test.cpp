@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "api/palette.h"
 #include "extension/palette/generate_request.hpp"
 #include "pixels/colour_space/colour_space.hpp"
+#include "pixels/palette/lab_kernels.hpp"
 
 namespace tavrin::test {
 namespace {
@@ -110,6 +112,80 @@ TEST_F(GenerateCentroidsTest, SameInputGivesSamePaletteWithAnyThreadCount) {
     EXPECT_EQ(run(16), one);
     EXPECT_EQ(run(3), one);
   }
+}
+
+// Every pixel in its own Lab table cell: w * h distinct colours.
+Picture DistinctCells(int w, int h) {
+  Picture p(w, h);
+  for (int i = 0; i < w * h; ++i) {
+    const uint32_t cell = (static_cast<uint32_t>(i) * 40503u) & 262143u;  // spread over the whole table
+    p.set(i, {static_cast<uint8_t>((cell >> 12) << 2 | 1), static_cast<uint8_t>(((cell >> 6) & 63) << 2 | 2),
+              static_cast<uint8_t>((cell & 63) << 2 | 3), 255});
+  }
+  return p;
+}
+
+// Smooth fields with noise: a few thousand distinct colours.
+Picture NoisyPhoto(int w, int h) {
+  Picture p(w, h);
+  uint32_t s = 7;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      s = s * 1664525u + 1013904223u;
+      const int noise = static_cast<int>(s >> 27) - 16;
+      auto channel = [&](double v) { return static_cast<uint8_t>(std::clamp(v + noise, 0.0, 255.0)); };
+      p.set(y * w + x, {channel(128 + 100 * std::sin(x / 23.0 + y / 41.0)), channel(128 + 90 * std::sin(y / 17.0 - x / 53.0)),
+                        channel(128 + 80 * std::sin((x + y) / 31.0)), 255});
+    }
+  return p;
+}
+
+// FNV-1a over the result, the records and the recoloured layers.
+uint64_t Checksum(const Request& q, double n) {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&](const void* data, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) h = (h ^ static_cast<const uint8_t*>(data)[i]) * 1099511628211ull;
+  };
+  mix(&n, sizeof n);
+  mix(q.records.data(), q.records.size());
+  for (const Picture& p : q.layers) mix(p.px.data(), p.px.size());
+  return h;
+}
+
+// Palettes and recoloured pixels of pictures large and varied enough for
+// every path of the clustering and the recolouring (parallel and not, colour
+// and centre counts that are not multiples of a vector's width, vector and
+// plain loops), held to the results of the plain reference implementation.
+TEST_F(GenerateCentroidsTest, PalettesAndRecolouringStayAsComputedBefore) {
+  struct Case {
+    const char* name;
+    int32_t count;
+    Picture main, partial, back;
+    uint64_t checksum;
+  } cases[] = {
+      {"three small layers", 17, Gradient(61, 37, 1), Gradient(13, 29, 2), Gradient(40, 3, 3), 0x48ee88bf565983eb},
+      {"noisy photo", 40, NoisyPhoto(203, 151), Picture(), Picture(), 0x1610faa86b0ef456},
+      {"noisy photo, 80 colours", 80, NoisyPhoto(203, 151), Picture(), Picture(), 0x456887382939ba36},
+      {"distinct cells", 9, DistinctCells(331, 211), Picture(), Picture(), 0x623ffdad9031e0b7},
+      {"three colours, five centres", 5, Blocks(120, 40), Picture(), Picture(), 0x62f62bb524a295a1},
+  };
+  // With the vector loops and with the plain ones.
+  for (const bool vectors : {true, false}) {
+    ext::palette::UseVectorKernelsForTesting(vectors);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (vectors ? ", vector loops" : ", plain loops"));
+      Request q;
+      q.count = c.count;
+      q.recolor = 1;
+      q.layers[0] = c.main;
+      q.layers[1] = c.partial;
+      q.layers[2] = c.back;
+      const double n = q.Run();
+      EXPECT_GE(n, 1.0);
+      EXPECT_EQ(Checksum(q, n), c.checksum) << "0x" << std::hex << Checksum(q, n);
+    }
+  }
+  ext::palette::UseVectorKernelsForTesting(true);
 }
 
 TEST_F(GenerateCentroidsTest, AlphaDecidesWhatCountsAndWhatIsRecoloured) {

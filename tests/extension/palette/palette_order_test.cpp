@@ -45,23 +45,28 @@ TEST(PaletteOrder, LaterDuplicatesOfAColourAreDropped) {
 // The pruned search against a plain scan, on palettes with repeated colours
 // (ties) and colours spread over the whole Lab range.
 TEST(NearestByDeltaE2000, MatchesAFullScanTiesToTheLowestIndex) {
-  std::mt19937 gen(11);
-  std::uniform_real_distribution<double> L(0, 100), ab(-110, 110);
-  for (int trial = 0; trial < 40; ++trial) {
-    std::vector<Lab> palette(1 + gen() % 60);
-    for (Lab& c : palette) c = Lab{L(gen), ab(gen), ab(gen)};
-    for (int d = 0; d < 5; ++d) palette.push_back(palette[gen() % palette.size()]);
-    for (int q = 0; q < 200; ++q) {
-      const Lab lab = q % 10 == 0 ? palette[gen() % palette.size()] : Lab{L(gen), ab(gen), ab(gen)};
-      int32_t expected = 0;
-      double best = DeltaE2000(lab, palette[0]);
-      for (std::size_t i = 1; i < palette.size(); ++i) {
-        const double d = DeltaE2000(lab, palette[i]);
-        if (d < best) best = d, expected = static_cast<int32_t>(i);
+  for (const bool vectors : {true, false}) {
+    SCOPED_TRACE(vectors ? "vector loops" : "plain loops");
+    UseVectorKernelsForTesting(vectors);
+    std::mt19937 gen(11);
+    std::uniform_real_distribution<double> L(0, 100), ab(-110, 110);
+    for (int trial = 0; trial < 40; ++trial) {
+      std::vector<Lab> palette(1 + gen() % 60);
+      for (Lab& c : palette) c = Lab{L(gen), ab(gen), ab(gen)};
+      for (int d = 0; d < 5; ++d) palette.push_back(palette[gen() % palette.size()]);
+      for (int q = 0; q < 200; ++q) {
+        const Lab lab = q % 10 == 0 ? palette[gen() % palette.size()] : Lab{L(gen), ab(gen), ab(gen)};
+        int32_t expected = 0;
+        double best = DeltaE2000(lab, palette[0]);
+        for (std::size_t i = 1; i < palette.size(); ++i) {
+          const double d = DeltaE2000(lab, palette[i]);
+          if (d < best) best = d, expected = static_cast<int32_t>(i);
+        }
+        ASSERT_EQ(NearestByDeltaE2000(lab, palette), expected) << "trial " << trial << " query " << q;
       }
-      ASSERT_EQ(NearestByDeltaE2000(lab, palette), expected) << "trial " << trial << " query " << q;
     }
   }
+  UseVectorKernelsForTesting(true);
 }
 
 TEST(PaletteSamples, CentreWithoutColoursHasNoSample) {
