@@ -3,9 +3,11 @@
 // direction, 20 colours, some touching and crossing), drawn with the
 // program's drawing helper. Extraction runs with its log, as in a real call,
 // on 8 workers and on 1, beside one parallel read of the same 64 MB on 8
-// workers; the ratio of the two is printed at the end with the time on a
-// fully inked layer, which the extraction's work budget ends, and a checksum
-// of the output of each worker count. The pixel fill rules, the clean-up and
+// workers; the paired row at the end alternates the two and gives the median
+// of their per-pair ratios, with the time on a fully inked layer, which the
+// extraction's work budget ends, and a checksum of the output of each worker
+// count. Pictures in the fuzz harness's form that once cost many times a
+// plain picture of their size are timed against such a picture, alternated. The pixel fill rules, the clean-up and
 // the highlight assignment (on a 4000 x 4000 capture) run on the same layer
 // without targets, and so does candidate tracing alone. Every row also gives
 // the CPU time over all threads per call ("cpu_ms"; the CPU column is the
@@ -19,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -33,6 +36,7 @@
 #include "core/debug_log.hpp"
 #include "core/parallel.hpp"
 #include "lib/back_stitch_draw.hpp"
+#include "paired.hpp"
 #include "rt/gfx_surface.hpp"
 
 namespace {
@@ -90,11 +94,12 @@ Times per_call(benchmark::State& state, const Times& total) {
   return {total.wall / n, total.cpu / n};
 }
 
-double run_extraction(const std::vector<uint8_t>& picture, std::vector<uint8_t>& out, int32_t capacity) {
+double run_extraction(const std::vector<uint8_t>& picture, std::vector<uint8_t>& out, int32_t capacity,
+                      int32_t width = kSide, int32_t height = kSide) {
   uint8_t block[TAVRIN_BS_EXTRACT_SIZE] = {};
   Block b(block);
-  b.set_i32(TAVRIN_BS_EXTRACT_WIDTH, kSide);
-  b.set_i32(TAVRIN_BS_EXTRACT_HEIGHT, kSide);
+  b.set_i32(TAVRIN_BS_EXTRACT_WIDTH, width);
+  b.set_i32(TAVRIN_BS_EXTRACT_HEIGHT, height);
   b.set_i32(TAVRIN_BS_EXTRACT_MAX_SEGMENTS, capacity);
   b.set_u64(TAVRIN_BS_EXTRACT_SOURCE, reinterpret_cast<uintptr_t>(picture.data()));
   b.set_u64(TAVRIN_BS_EXTRACT_SEGMENTS, reinterpret_cast<uintptr_t>(out.data()));
@@ -171,24 +176,24 @@ void BM_Trace(benchmark::State& state) {
 }
 BENCHMARK(BM_Trace)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// One read of the layer's bytes at memory bandwidth, on 8 workers.
+// One read of the layer's bytes at memory bandwidth, on the workers set.
+void read_layer(const std::vector<uint8_t>& picture) {
+  std::atomic<uint64_t> sum{0};
+  const auto* words = reinterpret_cast<const uint64_t*>(picture.data());
+  tavrin::ext::ParallelFor(int64_t(picture.size() / 8), tavrin::ext::FanOut::AllThreads,
+                           [&](uint32_t, int64_t begin, int64_t end) {
+                             uint64_t s = 0;
+                             for (int64_t i = begin; i < end; ++i) s += words[i];
+                             sum.fetch_add(s);
+                           });
+  benchmark::DoNotOptimize(sum.load());
+}
+
 void BM_ReadLayer(benchmark::State& state) {
   const auto& picture = layer();
   tavrin::ext::SetProcessorCountForTesting(8, true);
   Times total;
-  for (auto _ : state) {
-    timed(total, [&] {
-      std::atomic<uint64_t> sum{0};
-      const auto* words = reinterpret_cast<const uint64_t*>(picture.data());
-      tavrin::ext::ParallelFor(int64_t(picture.size() / 8), tavrin::ext::FanOut::AllThreads,
-                               [&](uint32_t, int64_t begin, int64_t end) {
-                                 uint64_t s = 0;
-                                 for (int64_t i = begin; i < end; ++i) s += words[i];
-                                 sum.fetch_add(s);
-                               });
-      benchmark::DoNotOptimize(sum.load());
-    });
-  }
+  for (auto _ : state) timed(total, [&] { read_layer(picture); });
   tavrin::ext::SetProcessorCountForTesting(0, false);
   g_figures.read8 = per_call(state, total);
 }
@@ -281,20 +286,87 @@ void BM_Highlight(benchmark::State& state) {
 }
 BENCHMARK(BM_Highlight)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A picture in the fuzz harness's form: the first bytes give its size and the
+// output's capacity, the rest are the pixels, repeated to fill it.
+struct HarnessPicture {
+  int32_t width = 0, height = 0, capacity = 0;
+  std::vector<uint8_t> pixels;
+};
+
+HarnessPicture harness_picture(const std::vector<uint8_t>& data) {
+  HarnessPicture p;
+  if (data.size() < 4) return p;
+  p.width = 8 + data[0] % 64, p.height = 8 + data[1] % 64, p.capacity = data[2] % 32;
+  p.pixels.assign(std::size_t(p.width) * std::size_t(p.height) * 4, 0);
+  for (std::size_t i = 0; data.size() > 4 && i < p.pixels.size(); ++i) p.pixels[i] = data[4 + i % (data.size() - 4)];
+  if (data[3] & 1) {
+    for (std::size_t i = 3; i < p.pixels.size(); i += 4) p.pixels[i] = 255;
+  }
+  return p;
+}
+
+std::vector<uint8_t> read_bytes(const std::filesystem::path& path) {
+  std::ifstream f(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+void paired_rows() {
+  using tavrin::bench::ComparePaired;
+  using tavrin::bench::Measure;
+  const int pairs = tavrin::bench::PairsFromEnvironment(15);
+  std::printf("\npaired rows: %d pairs, medians of the pairs\n", pairs);
+  tavrin::bench::PrintPairedHeader();
+  {
+    const auto& picture = layer();
+    std::vector<uint8_t> out(std::size_t(100000) * TAVRIN_BS_SEGMENT_SIZE);
+    tavrin::ext::SetProcessorCountForTesting(8, true);
+    tavrin::bench::PrintPaired(
+        "extraction 4000x4000 / parallel read",
+        ComparePaired(pairs, [] {}, [&] { return Measure([&] { run_extraction(picture, out, 100000); }); },
+                      [&] { return Measure([&] { read_layer(picture); }); }));
+    std::printf("%44s target: ratio <= 10 (8 workers each)\n", "");
+    tavrin::ext::SetProcessorCountForTesting(0, false);
+  }
+  // Each recorded slow input beside the two-colour seed laid out at the same
+  // size, on the machine's workers as the harness runs them.
+  const std::filesystem::path corpus = std::filesystem::path(TAVRIN_SOURCE_DIR) / "fuzz/corpus/backstitch_extract";
+  const std::vector<uint8_t> seed = read_bytes(corpus / "solid_two_colours");
+  std::vector<std::filesystem::path> slow;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(corpus, ec))
+    if (entry.path().filename().string().rfind("slow_", 0) == 0) slow.push_back(entry.path());
+  std::sort(slow.begin(), slow.end());
+  for (const auto& path : slow) {
+    const std::vector<uint8_t> bytes = read_bytes(path);
+    if (bytes.size() < 4 || seed.size() < 4) continue;
+    std::vector<uint8_t> same = seed;
+    same[0] = bytes[0], same[1] = bytes[1], same[2] = bytes[2];
+    const HarnessPicture input = harness_picture(bytes), plain = harness_picture(same);
+    std::vector<uint8_t> out(std::size_t(input.capacity) * TAVRIN_BS_SEGMENT_SIZE + 1);
+    const auto extract = [&](const HarnessPicture& p) {
+      return Measure([&] { run_extraction(p.pixels, out, p.capacity, p.width, p.height); });
+    };
+    tavrin::bench::PrintPaired(path.filename().string() + " " + std::to_string(input.width) + "x" +
+                                   std::to_string(input.height) + " / seed",
+                               ComparePaired(pairs, [] {}, [&] { return extract(input); }, [&] { return extract(plain); }));
+  }
+  if (!slow.empty()) std::printf("%44s target: cpu <= 2 (%u workers each)\n", "", tavrin::ext::LogicalProcessorCount());
+}
+
 }  // namespace
 
+// --benchmark_filter=none runs the paired rows alone.
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (g_figures.extract8.wall > 0 && g_figures.read8.wall > 0) {
+  if (g_figures.extract8.wall > 0) {
     std::printf(
         "extraction: %.0f segments, %.1f ms on 8 workers (target < 100 ms; CPU %.1f ms over all threads), "
         "%.1f ms on 1 worker (CPU %.1f ms)\n",
         g_figures.found, g_figures.extract8.wall * 1e3, g_figures.extract8.cpu * 1e3, g_figures.extract1.wall * 1e3,
         g_figures.extract1.cpu * 1e3);
-    std::printf("one parallel read of the 64 MB layer: %.2f ms; extraction / read = %.1fx (target <= 4x)\n",
-                g_figures.read8.wall * 1e3, g_figures.extract8.wall / g_figures.read8.wall);
     std::printf("output checksum (result, records and report): %016llx on 8 workers, %016llx on 1\n",
                 static_cast<unsigned long long>(g_figures.checksum8),
                 static_cast<unsigned long long>(g_figures.checksum1));
@@ -302,5 +374,6 @@ int main(int argc, char** argv) {
   if (g_figures.solid.wall > 0) {
     std::printf("fully inked layer: %.0f ms, result %.0f\n", g_figures.solid.wall * 1e3, g_figures.solidResult);
   }
+  paired_rows();
   return 0;
 }

@@ -4,8 +4,9 @@
 // on one core (one chunk at a time, and two side by side). Throughput is in
 // uncompressed bytes per second; "ratio" is compressed / uncompressed size;
 // "cpu_ms" is the CPU time of every thread of the process per iteration and
-// "faults" its minor page faults. The ratio rows at the end set each figure
-// beside the one it is held to.
+// "faults" its minor page faults. The paired rows at the end alternate
+// CompressBuffers with zstd on the same chunks and threads and report the
+// medians of the per-pair ratios.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -29,6 +30,7 @@
 
 #include "api/compress.h"
 #include "core/worker_pool.hpp"
+#include "paired.hpp"
 #include "ratio_reporter.hpp"
 #include "xpress/xpress.hpp"
 
@@ -425,26 +427,90 @@ void print_rows(const tavrin::bench::RatioReporter& r) {
     const std::string compress = run_name("BM_CompressBuffers_Compress", k);
     const std::string decompress = run_name("BM_CompressBuffers_Decompress", k);
     std::printf("-- %s\n", kNames[k]);
-    r.print_ratio(compress, run_name("BM_Zstd1_Chunks_Compress", k), "time", "target <= 1");
     r.print_ratio(compress, run_name("BM_Zstd1_NbWorkers_Compress", k), "time", "target <= 1");
     r.print_ratio(compress, run_name("BM_XpressPlain_Compress_OneCore", k), "cpu_ms", "target <= 1.3");
     r.print_ratio(run_name("BM_XpressPlain_CompressPairs_OneCore", k), run_name("BM_XpressPlain_Compress_OneCore", k),
                   "cpu_ms", "the codec on pairs of chunks");
-    r.print_ratio(decompress, run_name("BM_Zstd1_Chunks_Decompress", k), "time", "below 1 is faster");
     r.print_ratio(decompress, run_name("BM_XpressPlain_Decompress_OneCore", k), "cpu_ms", "CPU over the codec's");
     r.print_figure(compress, "faults", 1, "per call", "page faults");
     r.print_figure(decompress, "bytes_per_second", 1e-9, "GB/s", k == 1 ? "target >= 6" : "target >= 2");
   }
 }
 
+#ifdef TAVRIN_HAVE_ZSTD
+// CompressBuffers beside zstd level 1 over the same 256 KiB chunks on the
+// same number of kept threads, alternated, for each workload: compression
+// of the layers, and decompression of the frames and of zstd's streams.
+void paired_rows() {
+  using tavrin::bench::ComparePaired;
+  using tavrin::bench::Measure;
+  const int pairs = tavrin::bench::PairsFromEnvironment(25);
+  std::printf("\npaired rows: %d pairs; ratio = CompressBuffers / zstd-1, medians of the pairs\n", pairs);
+  tavrin::bench::PrintPairedHeader();
+  const auto none = [] {};
+  for (int k = 0; k <= 2; ++k) {
+    const Workload& w = workload(k);
+    std::vector<Bytes> frames, back;
+    for (const auto& l : w.layers) frames.emplace_back(l.size() + 24);
+    Call compress(1, w.layers.size());
+    for (std::size_t i = 0; i < w.layers.size(); ++i)
+      compress.record(i, w.layers[i].data(), w.layers[i].size(), frames[i].data(), frames[i].size());
+    compress.run();
+    Call decompress(0, w.layers.size());
+    for (std::size_t i = 0; i < w.layers.size(); ++i) {
+      back.emplace_back(w.layers[i].size());
+      decompress.record(i, frames[i].data(), compress.output(i), back[i].data(), back[i].size());
+    }
+    decompress.run();
+    if (back != w.layers) std::abort();
+
+    const std::vector<Piece> pieces = chunks_of(w);
+    Team team;
+    ZstdContexts ctx(workers_for(pieces.size()));
+    Packed p = zstd_pack(pieces, team, ctx);
+    std::vector<Bytes> zback;
+    for (const Piece& c : pieces) zback.emplace_back(c.size);
+    const auto zstdCompress = [&] {
+      team.run(pieces.size(), [&](unsigned t, std::size_t i) {
+        p.sizes[i] =
+            ZSTD_compressCCtx(ctx.c[t], p.streams[i].data(), p.streams[i].size(), pieces[i].data, pieces[i].size, 1);
+      });
+    };
+    const auto zstdDecompress = [&] {
+      team.run(pieces.size(), [&](unsigned t, std::size_t i) {
+        ZSTD_decompressDCtx(ctx.d[t], zback[i].data(), zback[i].size(), p.streams[i].data(), p.sizes[i]);
+      });
+    };
+    const std::string name = kNames[k];
+    tavrin::bench::PrintPaired(
+        "compress " + name,
+        ComparePaired(pairs, none, [&] { return Measure([&] { compress.run(); }); },
+                      [&] { return Measure(zstdCompress); }));
+    std::printf("%44s target: ratio <= 1 (%u threads)\n", "", workers_for(pieces.size()));
+    tavrin::bench::PrintPaired(
+        "decompress " + name,
+        ComparePaired(pairs, none, [&] { return Measure([&] { decompress.run(); }); },
+                      [&] { return Measure(zstdDecompress); }));
+    std::printf("%44s target: ratio <= 1 (%u threads)\n", "", workers_for(pieces.size()));
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+      if (std::memcmp(zback[i].data(), pieces[i].data, pieces[i].size) != 0) std::abort();
+    if (back != w.layers) std::abort();
+  }
+}
+#endif
+
 }  // namespace
 
+// --benchmark_filter=none runs the paired rows alone.
 int main(int argc, char** argv) {
   // The calls' log goes to a folder of its own, not the user's.
   char dir[] = "/tmp/tavrin-bench-XXXXXX";
   const bool own = ::mkdtemp(dir) != nullptr;
   if (own) ::setenv("XDG_RUNTIME_DIR", dir, 1);
   const int rc = tavrin::bench::run_with_ratio_rows(argc, argv, print_rows);
+#ifdef TAVRIN_HAVE_ZSTD
+  if (rc == 0) paired_rows();
+#endif
   std::error_code ec;
   if (own) std::filesystem::remove_all(dir, ec);
   return rc;

@@ -66,6 +66,9 @@ void for_each_tight(const Picture& picture, const InkBits& ink, Point a, Point b
   }
 }
 
+// Segments by cells of 32 pixels, each listed in every cell within 1.5
+// pixels of its bounding box: coarse, but two segments that share no cell
+// never come within 1.5 pixels of each other's points.
 class KeptGrid {
  public:
   KeptGrid(const Picture& picture)
@@ -92,30 +95,6 @@ class KeptGrid {
     }
   }
 
-  // Whether p lies within 1.5 pixels of a kept candidate of `colour`. The
-  // candidate that answered last is tried first: neighbouring points of one
-  // line mostly find the same one.
-  template <class Line>
-  bool near(Point p, uint32_t colour, const Line* kept, std::size_t count, std::size_t& hint) const {
-    const auto close = [&](std::size_t i) {
-      const Line& k = kept[i];
-      if (k.colour != colour) return false;
-      const NodeSegment s = points_of(k);
-      return within(p, s.a, s.b, kAlong);
-    };
-    if (hint < count && close(hint)) return true;
-    for (std::size_t i : cells_[cell(column(p.x), row(p.y))]) {
-      if (close(i)) {
-        hint = i;
-        return true;
-      }
-    }
-    return false;
-  }
-
-  // The candidates registered in the cell of p.
-  const std::vector<std::size_t>& at(Point p) const { return cells_[cell(column(p.x), row(p.y))]; }
-
  private:
   static int64_t clamp(double v, int64_t hi) {
     const auto c = static_cast<int64_t>(std::floor(v));
@@ -140,6 +119,108 @@ class KeptGrid {
   int64_t columns_, rows_;
   std::vector<std::vector<std::size_t>> cells_;
 };
+
+// The segments near each point: every segment is listed in the small cells
+// of rows y0 .. y1 - 1 that hold a point within 1.5 pixels of it (cells
+// beyond the rows stand in for the edge cells), so a point looks only at the
+// segments that pass by its own cell, however many the picture holds. Lists
+// run newest first.
+class NearIndex {
+ public:
+  NearIndex(const Picture& picture, int64_t y0, int64_t y1)
+      : top_(y0),
+        columns_(picture.width / kFine + 2),
+        rows_(std::max<int64_t>(y1 - y0, 0) / kFine + 2),
+        heads_(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), kEnd) {}
+
+  template <class Line>
+  void add(const Line& c, std::size_t index) {
+    const NodeSegment s = points_of(c);
+    for_each_cell_near(s.a, s.b, [&](std::size_t cell) {
+      entries_.push_back({static_cast<uint32_t>(index), c.colour, heads_[cell]});
+      heads_[cell] = static_cast<uint32_t>(entries_.size() - 1);
+    });
+  }
+
+  // Whether fn(i) holds for a segment i of `colour` listed in the cell of p
+  // (every segment within 1.5 pixels of p is).
+  template <class Fn>
+  bool any(Point p, uint32_t colour, Fn&& fn) const {
+    for (uint32_t e = heads_[cell(column(p.x), row(p.y))]; e != kEnd; e = entries_[e].next) {
+      if (entries_[e].colour == colour && fn(static_cast<std::size_t>(entries_[e].index))) return true;
+    }
+    return false;
+  }
+
+ private:
+  static constexpr int64_t kFine = 8;
+  static constexpr uint32_t kEnd = UINT32_MAX;
+  struct Entry {
+    uint32_t index, colour, next;
+  };
+
+  static int64_t clamp(double v, int64_t hi) {
+    const double c = std::floor(v);
+    return c < 0 ? 0 : (c > static_cast<double>(hi) ? hi : static_cast<int64_t>(c));
+  }
+  int64_t column(double x) const { return clamp((x + 1) / kFine, columns_ - 1); }
+  int64_t row(double y) const { return clamp((y + 1 - static_cast<double>(top_)) / kFine, rows_ - 1); }
+  std::size_t cell(int64_t cx, int64_t cy) const {
+    return static_cast<std::size_t>(cy) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(cx);
+  }
+
+  // fn(cell) for every cell that a point within 1.5 pixels of a-b maps to:
+  // row by row, the columns near the part of a-b within 1.5 pixels of the
+  // row's points, with a margin for rounding. The edge rows and columns take
+  // every point beyond them.
+  template <class Fn>
+  void for_each_cell_near(Point a, Point b, Fn&& fn) const {
+    constexpr double kReach = kAlong + 1e-6, kFar = 1e18;
+    const int64_t cy0 = row(std::min(a.y, b.y) - kReach), cy1 = row(std::max(a.y, b.y) + kReach);
+    const double dy = b.y - a.y;
+    for (int64_t cy = cy0; cy <= cy1; ++cy) {
+      // The rows of the points in cell row cy.
+      const double lo = cy == 0 ? -kFar : static_cast<double>(top_ + cy * kFine - 1);
+      const double hi = cy == rows_ - 1 ? kFar : static_cast<double>(top_ + (cy + 1) * kFine - 1);
+      double xa = std::min(a.x, b.x), xb = std::max(a.x, b.x);
+      if (std::fabs(dy) > 1e-12) {
+        double t0 = (lo - kReach - a.y) / dy, t1 = (hi + kReach - a.y) / dy;
+        if (t0 > t1) std::swap(t0, t1);
+        t0 = std::max(t0 - 1e-9, 0.0);
+        t1 = std::min(t1 + 1e-9, 1.0);
+        if (t0 > t1) continue;
+        const double x0 = a.x + t0 * (b.x - a.x), x1 = a.x + t1 * (b.x - a.x);
+        xa = std::min(x0, x1), xb = std::max(x0, x1);
+      }
+      const int64_t cx1 = column(xb + kReach);
+      for (int64_t cx = column(xa - kReach); cx <= cx1; ++cx) fn(cell(cx, cy));
+    }
+  }
+
+  int64_t top_, columns_, rows_;
+  std::vector<uint32_t> heads_;
+  std::vector<Entry> entries_;
+};
+
+// Whether p lies within 1.5 pixels of a segment of `colour` in `index`, the
+// segments being lines[i]. The one that answered last is tried first:
+// neighbouring points of one line mostly find the same one.
+template <class Line>
+bool near_kept(const NearIndex& index, Point p, uint32_t colour, const Line* lines, std::size_t count,
+               std::size_t& hint) {
+  const auto close = [&](std::size_t i) {
+    const Line& k = lines[i];
+    if (k.colour != colour) return false;
+    const NodeSegment s = points_of(k);
+    return within(p, s.a, s.b, kAlong);
+  };
+  if (hint < count && close(hint)) return true;
+  return index.any(p, colour, [&](std::size_t i) {
+    if (!close(i)) return false;
+    hint = i;
+    return true;
+  });
+}
 
 struct Node {
   int64_t x, y;
@@ -191,8 +272,11 @@ class Trimmer {
   // Trims only shorten segments, so a grid of the segments as they were
   // before trimming still finds every segment near a point.
   Trimmer(const Picture& picture, const InkBits& ink, std::vector<Candidate>& segments)
-      : picture_(picture), ink_(ink), segments_(segments), grid_(picture) {
-    for (std::size_t i = 0; i < segments.size(); ++i) grid_.add(segments[i], i);
+      : picture_(picture), ink_(ink), segments_(segments), grid_(picture), near_(picture, 0, picture.height) {
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+      grid_.add(segments[i], i);
+      near_.add(segments[i], i);
+    }
   }
 
   // Trims seg, segment s or a copy of it, against the other segments as
@@ -231,13 +315,11 @@ class Trimmer {
 
  private:
   bool near_other(std::size_t s, Point p, double radius) const {
-    const uint32_t colour = segments_[s].colour;
-    for (std::size_t j : grid_.at(p)) {
-      if (j == s || segments_[j].colour != colour) continue;
+    return near_.any(p, segments_[s].colour, [&](std::size_t j) {
+      if (j == s) return false;
       const NodeSegment o = points_of(segments_[j]);
-      if (within(p, o.a, o.b, radius)) return true;
-    }
-    return false;
+      return within(p, o.a, o.b, radius);
+    });
   }
 
   // Whether the piece qs-qe of segment s may go, leaving rs-re.
@@ -260,7 +342,8 @@ class Trimmer {
   const Picture& picture_;
   const InkBits& ink_;
   std::vector<Candidate>& segments_;
-  KeptGrid grid_;
+  KeptGrid grid_;  // for the readers of a segment
+  NearIndex near_;
 };
 
 // The state of the keep pass over a band of picture rows: one bit per pixel
@@ -273,7 +356,7 @@ class KeepState {
         base_(static_cast<std::size_t>(rowBegin) * static_cast<std::size_t>(picture.width)),
         explained_((static_cast<std::size_t>(rowEnd - rowBegin) * static_cast<std::size_t>(picture.width) + 63) / 64,
                    0),
-        grid_(picture) {}
+        near_(picture, rowBegin, rowEnd) {}
 
   // Whether the candidate of rank r is kept after the ones kept so far, with
   // its tight pixels not yet explained.
@@ -290,8 +373,8 @@ class KeepState {
     const int m = std::max(static_cast<int>(std::ceil(c.length)), 2);
     std::size_t hint = SIZE_MAX;
     for (int k = 0; k <= m; ++k) {
-      if (!grid_.near(lerp(s.a, s.b, static_cast<double>(k) / m), c.colour, ranked_.lines.get(), ranked_.order.size(),
-                      hint)) {
+      if (!near_kept(near_, lerp(s.a, s.b, static_cast<double>(k) / m), c.colour, ranked_.lines.get(),
+                     ranked_.order.size(), hint)) {
         return true;
       }
     }
@@ -300,7 +383,7 @@ class KeepState {
 
   void keep(std::size_t r) {
     const RankedLine& c = ranked_.lines[r];
-    grid_.add(c, r);
+    near_.add(c, r);
     for (const uint32_t* q = ranked_.pixels[r]; q != ranked_.pixels[r] + c.tightPixels; ++q) {
       const std::size_t p = *q - base_;
       explained_[p >> 6] |= uint64_t{1} << (p & 63);
@@ -311,7 +394,7 @@ class KeepState {
   const RankedCandidates& ranked_;
   std::size_t base_;  // index of the first pixel of the rows
   std::vector<uint64_t> explained_;
-  KeptGrid grid_;  // by rank
+  NearIndex near_;  // by rank
 };
 
 // A candidate's decision depends only on kept candidates of its colour within
@@ -771,14 +854,26 @@ KeepDecisions keep_ranked(const Picture& picture, const RankedCandidates& ranked
   return out;
 }
 
+namespace {
+
+// Bands for the keep pass: one per worker, but none under kMinBandRows rows.
+// A band also decides every candidate reaching near its rows, so thinner
+// bands share most of their candidates and each decides them again.
+std::size_t keep_bands(const Picture& picture, std::size_t candidates) {
+  constexpr int64_t kMinBandRows = 256;
+  const auto workers = static_cast<std::size_t>(ParallelWorkerCount(static_cast<int64_t>(candidates)));
+  return std::max<std::size_t>(1, std::min<std::size_t>(workers, static_cast<std::size_t>(picture.height / kMinBandRows)));
+}
+
+}  // namespace
+
 Selection select_segments(const Picture& picture, const InkBits& ink, std::vector<Candidate>& candidates,
                           WorkerPool* pool) {
   Selection out;
   {
     const RankedCandidates ranked = rank_candidates(picture, ink, candidates, pool);
     const std::size_t n = ranked.order.size();
-    const KeepDecisions decisions = keep_ranked(
-        picture, ranked, static_cast<std::size_t>(ParallelWorkerCount(static_cast<int64_t>(n))), kMaxKeepRounds, pool);
+    const KeepDecisions decisions = keep_ranked(picture, ranked, keep_bands(picture, n), kMaxKeepRounds, pool);
     for (std::size_t r = 0; r < n; ++r) {
       const Candidate& c = candidates[ranked.order[r]];
       if (decisions.kept[r]) {

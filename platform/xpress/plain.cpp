@@ -485,15 +485,44 @@ void PlainCompressor::compress_pair(PlainJob& a, PlainJob& b) {
 namespace {
 
 // Copies a match of length bytes from offset back; room for it is checked.
+// With room to spare it stores whole blocks of 16 bytes, the first 64 bytes
+// without a test: the length of most matches changes from one to the next
+// beyond what a branch predictor follows, and four stores cost less than a
+// mispredicted loop exit. Bytes stored past the match lie within room and
+// are overwritten by later output.
 inline void copy_match(unsigned char* op, std::size_t offset, std::size_t length, std::size_t room) noexcept {
   const unsigned char* ref = op - offset;
-  if (room >= length + 16) {
-    // Whole 8- or 16-byte stores may run up to 15 bytes past the match,
-    // inside room; later output overwrites them.
+#if defined(__SSE2__)
+  if (room >= length + 64) {
     if (offset >= 16) {
-      for (std::size_t i = 0; i < length; i += 16) std::memcpy(op + i, ref + i, 16);
+      for (int i = 0; i < 64; i += 16) std::memcpy(op + i, ref + i, 16);
+      for (std::size_t i = 64; i < length; i += 16) std::memcpy(op + i, ref + i, 16);
       return;
     }
+    // A period that divides 16 (a run of pixels, of bytes, of pairs or of
+    // pixel pairs): the 16 bytes from ref repeat.
+    if ((16 % offset) == 0) {
+      __m128i pattern;
+      if (offset == 4) {
+        pattern = _mm_set1_epi32(static_cast<int>(load32(ref)));
+      } else if (offset == 8) {
+        pattern = _mm_set1_epi64x(static_cast<long long>(load64(ref)));
+      } else if (offset == 2) {
+        pattern = _mm_set1_epi16(static_cast<short>(load16(ref)));
+      } else {
+        pattern = _mm_set1_epi8(static_cast<char>(*ref));
+      }
+      for (int i = 0; i < 64; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(op + i), pattern);
+      for (std::size_t i = 64; i < length; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(op + i), pattern);
+      return;
+    }
+    if (offset >= 8) {
+      for (std::size_t i = 0; i < length; i += 8) std::memcpy(op + i, ref + i, 8);
+      return;
+    }
+  }
+#else
+  if (room >= length + 16) {
     if (offset >= 8) {
       for (std::size_t i = 0; i < length; i += 8) std::memcpy(op + i, ref + i, 8);
       return;
@@ -512,6 +541,7 @@ inline void copy_match(unsigned char* op, std::size_t offset, std::size_t length
       return;
     }
   }
+#endif
   for (std::size_t i = 0; i < length; ++i) op[i] = ref[i];
 }
 

@@ -7,12 +7,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/args.hpp"
 #include "core/parallel.hpp"
+#include "core/worker_pool.hpp"
 #include "pixels/colour_space/colour_space.hpp"
 
 namespace tavrin::ext::resample {
@@ -21,8 +24,9 @@ namespace {
 static_assert(std::atomic<double>::is_always_lock_free);
 
 // One progress value per method; 1.0 (idle) when the library is loaded. All
-// of this state is trivially destructible, so a job still running while the
-// process exits never touches a destroyed object.
+// of this state is trivially destructible, and the threads' state below is
+// never destroyed, so a job still running while the process exits never
+// touches a destroyed object.
 std::atomic<double> g_progress[kMethodCount] = {1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
 std::atomic<ProgressObserver> g_observer{nullptr};
 
@@ -135,6 +139,32 @@ uint64_t row_workers(const Source& src, bool sampled) noexcept {
   return ParallelWorkerCount(std::min<uint64_t>(static_cast<uint64_t>(src.outH), 1 + work / 262144));
 }
 
+// The row workers kept across jobs: waking a kept thread costs a small part
+// of starting one, above all on a busy machine. Jobs of different methods
+// can run at once; one that finds the pool in use starts threads of its own.
+struct RowPool {
+  std::mutex inUse;
+  WorkerPool pool;
+};
+RowPool& row_pool() {
+  static RowPool* pool = new RowPool;  // never destroyed (see above)
+  return *pool;
+}
+
+// Runs work() on `workers` threads, the calling one among them.
+template <class Work>
+void fan_out_rows(uint64_t workers, Work& work) {
+  if (workers <= 1) return work();
+  RowPool& rows = row_pool();
+  std::unique_lock<std::mutex> lock(rows.inUse, std::try_to_lock);
+  if (lock.owns_lock()) {
+    rows.pool.run(static_cast<unsigned>(workers), [&](unsigned) { work(); });
+    return;
+  }
+  ParallelFor(workers - 1, [&](uint64_t, uint64_t) { work(); });
+  work();
+}
+
 // Computes every result row. Workers take rows in order from a shared counter,
 // raise the progress to (r / outH) x 0.5 + 0.4 before each row r, read that
 // row's band of source rows (all cell rows, or the one row the method
@@ -173,9 +203,7 @@ bool compute_rows(const MethodTraits& t, const Source& src, int fd, const Kernel
       fail();  // out of memory
     }
   };
-  const uint64_t workers = row_workers(src, t.sampledRow != nullptr);
-  if (workers > 1) ParallelFor(workers, [&](uint64_t, uint64_t) { work(); });
-  work();
+  fan_out_rows(row_workers(src, t.sampledRow != nullptr), work);
   return !failed.load();
 }
 
@@ -266,6 +294,60 @@ void run_job(const MethodTraits* t, std::string path, int32_t width, int32_t hei
   set_progress(t->method, ok ? 1.0 : -1.0);
 }
 
+// Each method's job thread, started by its first launch and kept: it runs
+// the jobs handed to it one after another (the busy guard lets no second job
+// in while one runs) and sleeps in between. Never destroyed (see above).
+struct Runner {
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool started = false;
+  bool pending = false;
+  const MethodTraits* traits = nullptr;
+  std::string path;
+  int32_t width = 0, height = 0, cell = 0;
+};
+
+Runner& runner_of(Method m) {
+  static Runner* runners = new Runner[kMethodCount];
+  return runners[static_cast<int>(m)];
+}
+
+[[noreturn]] void serve(Runner* r) {
+  for (;;) {
+    std::unique_lock<std::mutex> lock(r->mutex);
+    r->wake.wait(lock, [r] { return r->pending; });
+    r->pending = false;
+    const MethodTraits* t = r->traits;
+    std::string path = std::move(r->path);
+    const int32_t w = r->width, h = r->height, c = r->cell;
+    lock.unlock();
+    run_job(t, std::move(path), w, h, c);
+  }
+}
+
+// Hands the job to the method's thread, starting it the first time; false
+// when the thread cannot be started or the path cannot be copied.
+bool hand_over(const MethodTraits& t, const char* path, int32_t w, int32_t h, int32_t c) noexcept {
+  try {
+    Runner& r = runner_of(t.method);
+    {
+      std::lock_guard<std::mutex> lock(r.mutex);
+      r.path = path;
+      r.traits = &t;
+      r.width = w, r.height = h, r.cell = c;
+      if (!r.started) {
+        std::thread(serve, &r).detach();
+        r.started = true;
+      }
+      r.pending = true;
+    }
+    r.wake.notify_one();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 }  // namespace
 
 double Launch(const MethodTraits& t, const char* path, double width, double height, double cell) noexcept {
@@ -278,9 +360,7 @@ double Launch(const MethodTraits& t, const char* path, double width, double heig
     return 0.0;
   }
   set_progress(m, 0.01);
-  try {
-    std::thread(run_job, &t, std::string(path), w, h, c).detach();
-  } catch (...) {
+  if (!hand_over(t, path, w, h, c)) {
     set_progress(m, -1.0);  // no thread (or no memory for the path): nothing runs
     return 0.0;
   }

@@ -1,8 +1,9 @@
 #pragma once
-// The resampling jobs: a launch export starts a detached job that reads the
-// work file, reduces every cell x cell block of the picture to one pixel and
-// replaces the work file with the result; a poll export reads the method's
-// progress value.
+// The resampling jobs: a launch export hands a job to its method's job thread
+// (started by the first launch, then kept), which reads the work file,
+// reduces every cell x cell block of the picture to one pixel on kept row
+// workers and replaces the work file with the result; a poll export reads the
+// method's progress value.
 #include <atomic>
 #include <cstdint>
 #include <cstring>

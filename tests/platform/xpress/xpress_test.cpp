@@ -120,9 +120,20 @@ TEST(PlainLz77, RoundTrips) {
   cases.emplace_back("layer", layer_like(250000, rng));
   for (std::size_t len : {4, 9, 10, 11, 24, 25, 26, 279, 280, 281, 65538, 65539, 65540, 200000})
     cases.emplace_back("match " + std::to_string(len), with_match_of(len, rng));
-  Bytes period3;
-  for (int i = 0; i < 100000; ++i) period3.push_back(static_cast<unsigned char>("xyz"[i % 3]));
-  cases.emplace_back("period 3", period3);
+  // Repeats of every period the decoder copies in its own way: byte, pair,
+  // pixel and pixel-pair patterns, periods below 8, below 16 and beyond.
+  // Runs of 20 to 150 bytes, between a few random bytes, so that most
+  // matches lie well inside the output.
+  for (std::size_t period : {1, 2, 3, 4, 5, 8, 12, 16, 24, 40}) {
+    Bytes repeated;
+    while (repeated.size() < 100000) {
+      for (std::size_t i = 0, n = 1 + rng() % 8; i < n; ++i) repeated.push_back(static_cast<unsigned char>(rng()));
+      Bytes pattern(period);
+      for (auto& b : pattern) b = static_cast<unsigned char>(rng());
+      for (std::size_t i = 0, n = 20 + rng() % 131; i < n; ++i) repeated.push_back(pattern[i % period]);
+    }
+    cases.emplace_back("period " + std::to_string(period), repeated);
+  }
   // Matches exactly 8192 bytes back (the farthest offset) and just beyond it.
   for (std::size_t gap : {8188, 8192, 8193}) {
     Bytes far(gap + 64);
