@@ -3,7 +3,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <tuple>
+#include <map>
+#include <string>
 
 #include "rt/game.hpp"
 #include "rt/gfx_frame.hpp"
@@ -101,21 +102,26 @@ class SafeModeOffer : public SaveAreaTest {
 TEST_F(SafeModeOffer, NamesTheVersionAndTheHandGoesWithThePointer) {
   update_check(*c);
   ASSERT_TRUE(c->safeMode.safeModeUpdateAvailable);
+  frame_at(0, 300);  // the first frame fits the views to the window
   rt::gfx::recorder_set_enabled(true);
   rt::gfx::recorder_clear();
-  main_control_safe_mode(*c);
+  frame_at(0, 300);
   rt::gfx::recorder_set_enabled(false);
   bool named = false;
-  for (const auto& call : rt::gfx::recorder_calls())
-    named = named || (call.name == "draw_text" && call.text == "Version 2.10.0 available!");
+  std::map<std::string, std::pair<double, double>> at;  // where each label was drawn
+  for (const auto& call : rt::gfx::recorder_calls()) {
+    if (call.name != "draw_text") continue;
+    named = named || call.text == "Version 2.10.0 available!";
+    at[call.text] = {call.args[0], call.args[1]};
+  }
   EXPECT_TRUE(named) << "no version line";
 
-  const double w = rt::window_get_width();
-  for (const auto& [what, x, y] : {std::tuple{"Update", w / 2, 30.0}, {"Clear Error", w - 63, 30.0}}) {
+  for (const std::string what : {"Update", "Clear Error"}) {
     SCOPED_TRACE(what);
-    frame_at(x, y);
+    ASSERT_TRUE(at.count(what));
+    frame_at(at[what].first, at[what].second);
     EXPECT_EQ(rt::window_get_cursor(), rt::cr_drag);
-    for (int i = 0; i < 8; ++i) frame_at(w / 2, 300);
+    for (int i = 0; i < 8; ++i) frame_at(at["Update"].first, 300);
     EXPECT_EQ(rt::window_get_cursor(), rt::cr_default);
   }
 }
