@@ -269,6 +269,7 @@ TEST_F(ControllerTest, CrashHandlerWritesTheLogBeforeItsNoticeAndTheNextStartSho
   std::vector<std::string> shown;
   std::vector<bool> crash_log_present_at_message;
   rt::DebugMessageHook previous = rt::set_debug_message_hook([&](const std::string& m) {
+    if (m.rfind("show_message: ", 0) != 0) return;  // the FATAL ERROR blocks come first
     shown.push_back(m);
     crash_log_present_at_message.push_back(rt::file_exists(kCrashLogFile));
   });
