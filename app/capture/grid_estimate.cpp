@@ -119,7 +119,9 @@ void image_capture_estimate_main_preview_blue_grid_red_cells_exclude_yellow_mask
     image_capture_grid_results(c, geometry);
   } else {
     rt::show_debug_message("Failed to estimate grid image");
+    // Cleared in place: the next step must record it, not keep its old frame.
     rt::buffer_fill(cap.buffImageCaptureGreenOverlayStitch, 0, rt::buffer_u32, 0, S);
+    cap.imageCaptureUnrecordedSlots |= 1u << kCaptureSlotGreenOverlay;
     cap.surfImageCaptureYellowOverlayStitch.reset();
     cap.surfImageCaptureRedOverlayStitch.reset();
     cap.surfImageCaptureGreenOverlayStitch.reset();

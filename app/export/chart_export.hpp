@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "export/export_state.hpp"
@@ -100,8 +101,12 @@ struct LegendChart {
   rt::Buffer back;
   rt::DsMap indices, counts;
 };
-// Legend pages of a colour-to-index map: one per 40 threads, at least one.
-int legend_page_count(rt::DsMap mapColorsToIndices);
+// The threads a legend lists, by symbol: each colour of the colour-to-index
+// map that has stitches in the colour-to-count map (every colour when there
+// are no counts). A thread without stitches is not listed.
+std::vector<std::pair<int, int64_t>> legend_threads(rt::DsMap mapColorsToIndices, rt::DsMap mapColorsToTotalCounts);
+// Legend pages: one per 40 listed threads, at least one.
+int legend_page_count(rt::DsMap mapColorsToIndices, rt::DsMap mapColorsToTotalCounts);
 // Makes every legend page of the active tab's slot: restored from its pixel
 // copy where one exists, else drawn (the back-stitch scan runs once for all).
 void create_dmc_cover_surface(Controller& c, const LegendChart& chart);

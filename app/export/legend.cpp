@@ -77,6 +77,18 @@ void draw_frame(const Controller& c, const LegendChart& chart, const Fonts& f) {
   rt::draw_line_width_colour(40, 170, 760, 170, 2, kBlack, kBlack);
 }
 
+// Pages of n legend rows, at least one.
+int pages_for(size_t n) {
+  return std::max<int>(1, static_cast<int>((n + kLegendRowsPerPage - 1) / kLegendRowsPerPage));
+}
+
+// The colour's stitch count; 0 when the map has none for it.
+double stitch_count(rt::DsMap counts, int64_t colour) {
+  if (colour < 0 || counts.is_none() || !rt::ds_exists(counts)) return 0;
+  const rt::Value v = rt::ds_map_find_value(counts, static_cast<double>(colour));
+  return rt::is_number(v) ? rt::as_number(v) : 0;
+}
+
 void draw_row(const Controller& c, const LegendChart& chart, int k, int64_t colour, double y,
               const std::unordered_set<int>& backSymbols) {
   const rt::Sprite full = chart_symbol_sprite(kFullCellSymbols), quarter = chart_symbol_sprite(kQuarterCellSymbols);
@@ -110,10 +122,7 @@ void draw_row(const Controller& c, const LegendChart& chart, int k, int64_t colo
   } else {
     text(520, y, "N/A", kBlack);
   }
-  double count = 0;
-  if (colour >= 0 && !chart.counts.is_none() && rt::ds_exists(chart.counts))
-    if (const rt::Value v = rt::ds_map_find_value(chart.counts, static_cast<double>(colour)); rt::is_number(v))
-      count = rt::as_number(v);
+  const double count = stitch_count(chart.counts, colour);
   const double needed = get_skeins_needed(count);
   rt::draw_set_halign(rt::fa_right);
   text(680, y, whole(count), kBlack);
@@ -123,10 +132,17 @@ void draw_row(const Controller& c, const LegendChart& chart, int k, int64_t colo
 
 }  // namespace
 
-int legend_page_count(rt::DsMap indices) {
-  const int64_t n = indices.is_none() || !rt::ds_exists(indices) ? 0 : rt::ds_map_size(indices);
-  return std::max<int>(1, static_cast<int>((n + kLegendRowsPerPage - 1) / kLegendRowsPerPage));
+std::vector<std::pair<int, int64_t>> legend_threads(rt::DsMap indices, rt::DsMap counts) {
+  const std::vector<int64_t> bySymbol = colours_by_symbol(indices);
+  const bool counted = !counts.is_none() && rt::ds_exists(counts);
+  std::vector<std::pair<int, int64_t>> out;
+  for (size_t k = 0; k < bySymbol.size(); ++k)
+    if (bySymbol[k] >= 0 && (!counted || stitch_count(counts, bySymbol[k]) >= 1))
+      out.emplace_back(static_cast<int>(k), bySymbol[k]);
+  return out;
 }
+
+int legend_page_count(rt::DsMap indices, rt::DsMap counts) { return pages_for(legend_threads(indices, counts).size()); }
 
 LegendChart image_legend_chart(Controller& c) {
   ImageTab& tab = c.image[c.projectState.tabIndex];
@@ -143,8 +159,8 @@ LegendChart image_legend_chart(Controller& c) {
 
 void create_dmc_cover_surface(Controller& c, const LegendChart& chart) {
   ExportTab& e = c.exports[c.projectState.tabIndex];
-  const std::vector<int64_t> order = colours_by_symbol(chart.indices);
-  const int pages = legend_page_count(chart.indices);
+  const std::vector<std::pair<int, int64_t>> threads = legend_threads(chart.indices, chart.counts);
+  const int pages = pages_for(threads.size());
   if (e.surfDmcLedgerStitch.size() < static_cast<size_t>(pages)) e.surfDmcLedgerStitch.resize(pages);
   if (e.buffDmcLedgerStitch.size() < static_cast<size_t>(pages)) e.buffDmcLedgerStitch.resize(pages);
 
@@ -166,8 +182,9 @@ void create_dmc_cover_surface(Controller& c, const LegendChart& chart) {
     rt::surface_set_target(e.surfDmcLedgerStitch[p]);
     draw_frame(c, chart, fonts);
     const int first = kLegendRowsPerPage * p;
-    const int last = std::min<int>(static_cast<int>(order.size()), first + kLegendRowsPerPage);
-    for (int k = first; k < last; ++k) draw_row(c, chart, k, order[k], 180 + 20.0 * (k - first), backSymbols);
+    const int last = std::min<int>(static_cast<int>(threads.size()), first + kLegendRowsPerPage);
+    for (int r = first; r < last; ++r)
+      draw_row(c, chart, threads[r].first, threads[r].second, 180 + 20.0 * (r - first), backSymbols);
     rt::draw_set_font(fonts.caption);
     rt::draw_set_halign(rt::fa_center);
     text(kLegendWidth / 2, kLegendHeight - 40, kProducedUsing, kGrey);

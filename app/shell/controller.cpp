@@ -7,6 +7,7 @@
 #include "dialogs/message_box.hpp"
 #include "image/edit/image_tools.hpp"
 #include "image/tab/main_control_image.hpp"
+#include "lib/debug_log.hpp"
 #include "lib/spinner.hpp"
 #include "lib/views.hpp"
 #include "palette/lookup_tables.hpp"
@@ -321,9 +322,14 @@ void Controller::async_dialog(bool status, const std::string& result) {
 
 double Controller::unhandled_exception_handler(rt::DsMap summary) {
   message_box_destroy(*this);
-  // The log is written before the notice, so closing the program while the
-  // notice is open still leaves it for the next start.
-  if (!summary.is_none()) write_crash_log(summary);
+  if (!summary.is_none()) {
+    auto entry = [&](const char* key) { return rt::string(rt::ds_map_find_value(summary, key)); };
+    debug(lib, {"FATAL ERROR", "1.) " + entry("message"), "2.) " + entry("stack"), "3.) " + entry("line")});
+    debug(lib, {rt::json_encode(summary)});
+    // The log is written before the notice, so closing the program while
+    // the notice is open still leaves it for the next start.
+    write_crash_log(summary);
+  }
   rt::show_message(rt::string_hash_to_newline(std::string(kCrashNotice) + kSupportEmail + " to report this issue."));
   return 0;
 }

@@ -3,6 +3,7 @@
 
 #include "rt/graphics.hpp"
 #include "rt/loop.hpp"
+#include "ui/cursor.hpp"
 
 namespace tavrin {
 
@@ -11,7 +12,8 @@ namespace {
 const rt::Colour kBackground(0xEEFAFD), kButtonFill(0xCBDEE6), kHoverFill(0x484B4C), kText(0x2C3033);
 
 // A rounded button centred at (bx, by); true when pressed this frame.
-bool safe_mode_button(double bx, double by, const std::string& label, bool pressed, bool active = true) {
+bool safe_mode_button(Controller& c, double bx, double by, const std::string& label, bool pressed,
+                      bool active = true) {
   const double p = 7;
   const double hw = rt::string_width(label) * 0.5 + p + 3, hh = rt::string_height(label) * 0.5 + p;
   const double x1 = bx - hw, y1 = by - hh, x2 = bx + hw, y2 = by + hh;
@@ -20,7 +22,8 @@ bool safe_mode_button(double bx, double by, const std::string& label, bool press
   rt::draw_roundrect_ext(x1, y1, x2, y2, 25, 25, false);
   rt::draw_set_colour(hover ? kBackground : kText);
   rt::draw_text(bx, by, label);
-  if (hover) rt::window_set_cursor(-12);  // the hand pointer
+  // Through the custom cursor, whose countdown brings the arrow back.
+  if (hover) change_cursor(c, kCursorHand);
   return hover && pressed;
 }
 
@@ -74,16 +77,18 @@ void main_control_safe_mode(Controller& c) {
   rt::gpu_set_texfilter(false);
 
   if (c.safeMode.safeModeUpdateAvailable) {
-    if (safe_mode_button(cx, vy + 30, program().tavrin_updating ? "Downloading..." : "Update", pressed,
+    if (safe_mode_button(c, cx, vy + 30, program().tavrin_updating ? "Downloading..." : "Update", pressed,
                          !program().tavrin_updating)) {
       c.safe_mode_update();
     }
+    rt::draw_set_colour(kText);
+    rt::draw_text(cx, vy + 70, "Version " + program().tavrin_download_version + " available!");
   } else {
     rt::draw_set_colour(kText);
     rt::draw_text(cx, vy + 30, c.alarm0 > -1 ? "Searching for update..." : "Update not available");
-    if (c.alarm0 == -1 && safe_mode_button(cx, vy + 75, "Try Again", pressed)) c.safe_mode_try_again();
+    if (c.alarm0 == -1 && safe_mode_button(c, cx, vy + 75, "Try Again", pressed)) c.safe_mode_try_again();
   }
-  bool clear = safe_mode_button(vx + vw - 63, vy + 30, "Clear Error", pressed);
+  bool clear = safe_mode_button(c, vx + vw - 63, vy + 30, "Clear Error", pressed);
 
   rt::draw_set_colour(kText);
   rt::draw_text(cx, vy + vh * 0.5,
@@ -115,7 +120,7 @@ void main_control_safe_mode(Controller& c) {
   if (!c.safeMode.safeModeErrorLog.empty()) {
     const std::string label = c.safeMode.safeModeCopiedTimer > 0 ? "Copied" : "Copy";
     const double half = rt::string_width(label) * 0.5 + 10;
-    if (safe_mode_button(vx + 30 + widest + 20 + half, y0 + 18, label, pressed)) c.safe_mode_copy();
+    if (safe_mode_button(c, vx + 30 + widest + 20 + half, y0 + 18, label, pressed)) c.safe_mode_copy();
   }
   rt::draw_set_halign(rt::fa_left);
   rt::draw_set_valign(rt::fa_top);

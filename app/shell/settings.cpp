@@ -116,7 +116,13 @@ bool save_settings(const SettingsState& s, const std::string& targetFileName, do
 void load_settings(SettingsState& s, rt::DsMap mapMyStash) {
   s = SettingsState{};
   rt::DsMap m = read_settings_object();
-  if (m.is_none()) return;
+  if (m.is_none()) {
+    // No settings yet (a first start, or a file that cannot be read): saving
+    // on close starts on, so that quitting never drops chart work without a
+    // word. A settings file keeps the choice it stores.
+    s.settingsToggleSaveOnClose = true;
+    return;
+  }
   read_text(m, "settingsTosCaptureSignedUtc", s.settingsTosCaptureSignedUtc);
   read_number(m, "settingsToggleLightMode", s.settingsToggleLightMode);
   read_number(m, "settingsCycleSortByIndexColorsStitchCount", s.settingsCycleSortByIndexColorsStitchCount);

@@ -130,7 +130,8 @@ void draw_settings(Controller& c) {
     pass.save();
   }
   if (pass.clicked(
-          draw_gms2_toggle_button(c, 1, 2, c2 + 196, 177, "False", "True", kControlMargin, build == nullptr))) {
+          draw_gms2_toggle_button(c, 1, 2, c2 + 196, 177, build ? "False" : "N/A", build ? "True" : "N/A",
+                                  kControlMargin, build == nullptr))) {
     build->buildToggleSearchedStitchesFlash = !build->buildToggleSearchedStitchesFlash;
     c.ui[tab].GMS2ButtonState[1][2] = build->buildToggleSearchedStitchesFlash;
   }

@@ -130,15 +130,19 @@ double build_button_alpha(Controller& c, int id) {
   const BuildTab& t = active(c);
   // 1. Blocking states.
   if (program().tavrin_updating || c.settings.settingsDisplayReleaseNotesOnLoad ||
-      c.settings.settingsDisplayReleaseNotes || c.ui.tabsLatched || t.buildToggleShowLedger)
+      c.settings.settingsDisplayReleaseNotes || c.ui.tabsLatched)
     return kButtonDisabled;
-  // 2. A dialog or a prompt.
+  // 2. A dialog or a prompt. A dialog opened over the ledger view (closing
+  // the tab from its strip button) keeps its own buttons, or it could never
+  // be answered.
   const o_messageBox* d = message_box_current();
   if (d != nullptr || c.dialogs.toggleAsyncDialogue) {
     if (is_dialog_button(id)) return kButtonEnabled;
     if (is_my_stash_button(id)) return button_alpha(d != nullptr && my_stash_button_enabled(c, *d, id));
     return kButtonDisabled;
   }
+  // The ledger view disables the whole toolbar.
+  if (t.buildToggleShowLedger) return kButtonDisabled;
   // 3. The inspect window.
   if (t.buildDisplayBlock) {
     if (id == 8 || id == 9 || id == 13 || is_dialog_button(id)) return kButtonEnabled;

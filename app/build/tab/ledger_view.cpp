@@ -42,7 +42,7 @@ LegendChart build_legend_chart(const BuildTab& t) {
 }  // namespace
 
 int build_ledger_pages(const BuildTab& t) {
-  return rt::ds_exists(t.mapColorsToIndices) ? legend_page_count(t.mapColorsToIndices) : 1;
+  return rt::ds_exists(t.mapColorsToIndices) ? legend_page_count(t.mapColorsToIndices, t.mapColorsToTotalCounts) : 1;
 }
 
 void build_ledger_view(Controller& c, BuildInput& in) {

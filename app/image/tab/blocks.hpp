@@ -18,9 +18,11 @@ void image_top_strip(Controller& c, FrameInput& in);
 // View 1, before the edit gate.
 void image_canvas_opening(Controller& c, FrameInput& in);
 // Exactly one picture: a panel's preview, the release notes or the canvas.
-void image_canvas_picture(Controller& c, FrameInput& in);
-// The normal canvas: fabric, layers, crop darkening, grid and frames.
-void image_draw_canvas(Controller& c, FrameInput& in);
+// EndPass when the canvas reset the view (a selection too large to outline).
+Pass image_canvas_picture(Controller& c, FrameInput& in);
+// The normal canvas: fabric, layers, crop darkening, grid and frames; EndPass
+// (drawing stops) when its selection overlays reset the view.
+Pass image_draw_canvas(Controller& c, FrameInput& in);
 void image_release_notes(Controller& c, FrameInput& in);
 // The first line of the notes file; "" when it is missing, empty or holds
 // anything but text.
@@ -78,7 +80,9 @@ void image_preview_resample_resize(Controller& c, FrameInput& in);
 void image_preview_resize_canvas(Controller& c, FrameInput& in);
 void image_preview_edit_colors(Controller& c, FrameInput& in);
 void image_preview_adjustments(Controller& c, FrameInput& in);
-void image_canvas_selection_overlays(Controller& c, FrameInput& in);
+// EndPass when the selection's outline would be too large to draw: the view
+// has been reset and the controller's call for this view ends.
+Pass image_canvas_selection_overlays(Controller& c, FrameInput& in);
 void image_selection_cut(Controller& c, FrameInput& in);
 void image_selection_copy(Controller& c, FrameInput& in);
 void image_selection_paste(Controller& c, FrameInput& in);

@@ -91,7 +91,7 @@ void image_canvas_opening(Controller& c, FrameInput& in) {
   in.mouseStitch = image_translate_xy_to_main_stitch_coordinates(t, rt::mouse_x(), rt::mouse_y());
 }
 
-void image_canvas_picture(Controller& c, FrameInput& in) {
+Pass image_canvas_picture(Controller& c, FrameInput& in) {
   const ImageTab& t = c.image[c.projectState.tabIndex];
   if (t.imageTogglePreview)
     image_preview_stitched_look(c, in);
@@ -110,15 +110,16 @@ void image_canvas_picture(Controller& c, FrameInput& in) {
   else if (t.imageToggleBrightness || t.imageToggleSharpen || t.imageToggleSaturation)
     image_preview_adjustments(c, in);
   else
-    image_draw_canvas(c, in);
+    return image_draw_canvas(c, in);
+  return Pass::Continue;
 }
 
-void image_draw_canvas(Controller& c, FrameInput& in) {
+Pass image_draw_canvas(Controller& c, FrameInput& in) {
   ImageTab& t = c.image[c.projectState.tabIndex];
   const double x0 = t.imageMainStitchTopLeftX, y0 = t.imageMainStitchTopLeftY, z = t.imageZoomVal;
   const int w = t.imageMainStitchWidth, h = t.imageMainStitchHeight;
   const double cell = 4 * z;
-  if (w < 1 || h < 1 || !(z > 0)) return;
+  if (w < 1 || h < 1 || !(z > 0)) return Pass::Continue;
   const bool modal = image_modal_state(c);
 
   draw_background(c, t, x0, y0);
@@ -149,7 +150,7 @@ void image_draw_canvas(Controller& c, FrameInput& in) {
     }
   }
 
-  image_canvas_selection_overlays(c, in);
+  if (image_canvas_selection_overlays(c, in) == Pass::EndPass) return Pass::EndPass;
 
   const double g = t.imageGridCellSize;
   if (c.ui[c.projectState.tabIndex].toggleGrid && g * z > 1 && g >= 1) {
@@ -174,6 +175,7 @@ void image_draw_canvas(Controller& c, FrameInput& in) {
 
   draw_roundrect_width_color(rt::floor(x0), rt::floor(y0), rt::floor(w * cell + x0), rt::floor(h * cell + y0), 15, 4,
                              in.paletteColor2);
+  return Pass::Continue;
 }
 
 }  // namespace tavrin

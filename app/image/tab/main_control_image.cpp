@@ -38,7 +38,7 @@ void release_temporary_grab(ImageTab& tab, const FrameInput& in) {
 
 void canvas_view(Controller& c, FrameInput& in) {
   image_canvas_opening(c, in);
-  image_canvas_picture(c, in);
+  if (image_canvas_picture(c, in) == Pass::EndPass) return;
   if (!image_modal_state(c)) {
     if (image_keyboard_shortcuts(c, in) == Pass::EndPass) return;
     image_panel_edit_colors(c, in);

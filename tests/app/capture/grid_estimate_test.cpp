@@ -1,6 +1,8 @@
 // The grid estimate: its block, its buffers and their reuse, its failures,
 // and the result surfaces it builds.
 #include "capture/grid_estimate.hpp"
+#include "capture/undo_history.hpp"
+#include "image/layer_buffers.hpp"
 #include "capture_fixture.hpp"
 #include "grid_fake.hpp"
 #include "rt/gfx_frame.hpp"
@@ -161,6 +163,27 @@ TEST_F(GridEstimate, AFailedCallClearsGreenKeepsTheMaskAndAddsNoStep) {
     EXPECT_TRUE(cap().surfImageCaptureYellowOverlayStitch.is_none());
     EXPECT_EQ(word(cap().buffImageCaptureBackStitchSegments, 0), 0u);
   }
+}
+
+// A failed estimate clears the coloured back stitches in place; the next
+// step records that, whichever slots it names, so undo and redo never bring
+// the old marks back.
+TEST_F(GridEstimate, AFailedCallsClearedGreenIsRecordedByTheNextStep) {
+  picture(40, 30, 4, 3);
+  run();
+  ASSERT_TRUE(cap().imageCaptureEstimateGridSuccess);
+  set_word(cap().buffImageCaptureGreenOverlayStitch, 33, 0xFF00FF00);  // a thread given to a back stitch
+  image_capture_add_buffer_to_undo_redo_list(control, true, 1u << kCaptureSlotGreenOverlay);
+  grid.result = -1;
+  run();
+  ASSERT_EQ(word(cap().buffImageCaptureGreenOverlayStitch, 33), 0u);
+  image_capture_add_buffer_to_undo_redo_list(control, true, 1u << kCaptureSlotDmcStitches);
+  const auto& steps = cap().listImageCaptureCompressedUndoRedo;
+  ASSERT_EQ(steps.size(), 3u);
+  const auto raw = image_decompress_compress_buffers({steps.back().buffs[kCaptureSlotGreenOverlay]}, false);
+  ASSERT_TRUE(raw);
+  EXPECT_EQ(word((*raw)[0], 33), 0u) << "the step kept the marks from before the failed estimate";
+  rt::buffer_delete((*raw)[0]);
 }
 
 TEST_F(GridEstimate, SizesTheCaptureDoesNotAllowFailAtOnce) {

@@ -226,7 +226,7 @@ TEST_F(ControllerTest, CrashLogSelectsSafeMode) {
   provide_tables();
   TempDir::write(dir / kCrashLogFile, "QUJD");
   SettingsState s;
-  s.settingsToggleSaveOnClose = true;
+  s.settingsToggleLightMode = 0;
   rt::DsMap stash = rt::ds_map_create();
   save_settings(s, "", 0, stash, false);
   Controller& c = start();
@@ -236,7 +236,7 @@ TEST_F(ControllerTest, CrashLogSelectsSafeMode) {
   EXPECT_FALSE(rt::view_get_visible(kViewWorkArea));
   EXPECT_FALSE(rt::view_get_visible(kViewLeftPane));
   EXPECT_EQ(c.alarm0, -1);  // no manifest address: no update check
-  EXPECT_FALSE(c.settings.settingsToggleSaveOnClose);  // settings not read
+  EXPECT_EQ(c.settings.settingsToggleLightMode, 1);  // settings not read
   EXPECT_TRUE(c.projectState.listTabs.is_none());
   EXPECT_FALSE(std::filesystem::exists(data() + TAVRIN_PALETTE_THREAD_COLOURS_FILE));
   draw(c);
@@ -269,6 +269,7 @@ TEST_F(ControllerTest, CrashHandlerWritesTheLogBeforeItsNoticeAndTheNextStartSho
   std::vector<std::string> shown;
   std::vector<bool> crash_log_present_at_message;
   rt::DebugMessageHook previous = rt::set_debug_message_hook([&](const std::string& m) {
+    if (m.rfind("show_message: ", 0) != 0) return;  // the FATAL ERROR blocks come first
     shown.push_back(m);
     crash_log_present_at_message.push_back(rt::file_exists(kCrashLogFile));
   });
@@ -424,6 +425,7 @@ TEST_F(ControllerTest, RenamingTwiceKeepsTheNameOnDisk) {
 TEST_F(ControllerTest, GameEndSavesOnlyWithSaveOnClose) {
   provide_tables();
   Controller& c = start();
+  c.settings.settingsToggleSaveOnClose = false;
   c.game_end();
   EXPECT_EQ(sub.saves_all, 0);
   c.settings.settingsToggleSaveOnClose = true;

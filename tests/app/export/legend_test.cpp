@@ -54,7 +54,7 @@ TEST_F(Legend, OnePagePerFortyThreads) {
     chart_of(k.colours);
     exp() = ExportTab();
     make();
-    EXPECT_EQ(legend_page_count(tab().mapColorsToIndices), k.pages) << k.colours;
+    EXPECT_EQ(legend_page_count(tab().mapColorsToIndices, tab().mapColorsToTotalCounts), k.pages) << k.colours;
     for (int p = 0; p < 2; ++p)
       EXPECT_EQ(rt::surface_exists(exp().surfDmcLedgerStitch[p]), p < k.pages) << k.colours << " page " << p;
     for (int p = 0; p < k.pages; ++p) {
@@ -90,7 +90,7 @@ TEST_F(Legend, ABuildChartOfNinetyThreadsGetsThreePagesWithNoRowOffAPage) {
   rt::gfx::recorder_set_enabled(true);
   create_dmc_cover_surface(control, chart);
   rt::gfx::recorder_set_enabled(false);
-  EXPECT_EQ(legend_page_count(chart.indices), 3);
+  EXPECT_EQ(legend_page_count(chart.indices, chart.counts), 3);
   ASSERT_EQ(exp().surfDmcLedgerStitch.size(), 3u);
   const auto t = texts(exp().surfDmcLedgerStitch[2]);
   EXPECT_EQ(find(t, "90")->y, 180 + 20 * 9);
@@ -134,6 +134,21 @@ TEST_F(Legend, RowsShowThreadBackStitchCountAndSkeins) {
   int numbers = 0;
   for (const Text& x : t) numbers += x.text.rfind("DMC: ", 0) == 0;
   EXPECT_EQ(numbers, 2);
+}
+
+TEST_F(Legend, AThreadWithoutStitchesIsNotListedNorCountedForPages) {
+  // 41 symbols, the second without stitches: 40 rows on one page, each
+  // numbered by its symbol, the third on the second row.
+  chart_of(41);
+  add_colour(thread(1), 1, 0);
+  make();
+  EXPECT_EQ(legend_page_count(tab().mapColorsToIndices, tab().mapColorsToTotalCounts), 1);
+  const auto t = texts(exp().surfDmcLedgerStitch[0]);
+  EXPECT_EQ(find(t, "2"), nullptr);
+  ASSERT_NE(find(t, "3"), nullptr);
+  EXPECT_EQ(find(t, "3")->y, 200);
+  ASSERT_NE(find(t, "41"), nullptr);
+  EXPECT_EQ(find(t, "41")->y, 960);
 }
 
 TEST_F(Legend, RestoresFromItsCopiesWithoutDrawing) {

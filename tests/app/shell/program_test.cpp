@@ -26,7 +26,7 @@ TEST(Program, FirstStartCreatesTheSaveAreaAndEndsCleanly) {
   ASSERT_EQ(run_program(area), 0);
   for (const char* f : {"Debugger", "Files/Build", "Files/Edit", "Error", "Settings", "Temp/sRGB"})
     EXPECT_TRUE(std::filesystem::is_directory(area / f)) << f;
-  EXPECT_FALSE(std::filesystem::exists(area / kSettingsFile));  // save on close is off
+  EXPECT_TRUE(std::filesystem::exists(area / kSettingsFile));  // saved on close, on at first start
   EXPECT_FALSE(std::filesystem::exists(area / kCrashLogFile));
   for (const char* f : {TAVRIN_PALETTE_THREAD_COLOURS_FILE, TAVRIN_PALETTE_THREAD_NAMES_FILE, TAVRIN_COLOUR_LAB_TABLE_FILE, TAVRIN_COLOUR_DMC_TABLE_FILE})
     EXPECT_TRUE(std::filesystem::exists(std::string(TAVRIN_BIN_DIR) + "/" + f)) << f;

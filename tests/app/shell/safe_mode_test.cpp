@@ -1,11 +1,22 @@
 // The safe-mode screen: word wrap of the crash log and its corner ornaments.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "rt/game.hpp"
 #include "rt/gfx_frame.hpp"
 #include "rt/gfx_recorder.hpp"
 #include "rt/graphics.hpp"
+#include "rt/headless.hpp"
+#include "rt/http.hpp"
 #include "rt/loop.hpp"
+#include "rt/window.hpp"
+#include "save_area.hpp"
 #include "shell/safe_mode_screen.hpp"
+#include "shell/update_check.hpp"
 
 namespace tavrin {
 namespace {
@@ -51,6 +62,68 @@ TEST(SafeModeScreen, DrawsTheCornerOrnamentsOfTheGameData) {
   };
   EXPECT_EQ(drawn, want);
   EXPECT_FALSE(rt::gpu_get_texfilter());
+}
+
+// The update check of safe mode finds a newer version: the screen offers it
+// by name, and the hand over its buttons goes once the pointer leaves them.
+class SafeModeOffer : public SaveAreaTest {
+ protected:
+  void SetUp() override {
+    SaveAreaTest::SetUp();
+    ::setenv("TAVRIN_UPDATE_MANIFEST_URL", "https://updates.invalid/version.json", 1);
+    const std::filesystem::path install = std::filesystem::path(dir.path()) / "install/";
+    std::filesystem::create_directories(install / "Updater/Version");
+    rt::game_start(rt::GameOptions{}, {});
+    ASSERT_TRUE(rt::gfx::load_game_data(TAVRIN_BIN_DIR));
+    c = std::make_unique<Controller>(install.string());
+    program() = ProgramState{};
+    program().control = c.get();
+    program().tavrin_version = "2.9.9";
+    program().tavrin_safe_mode = true;
+    std::ofstream(update_manifest_path(*c), std::ios::binary)
+        << R"({"download_url": "https://updates.invalid/Tavrin.zip", "version": "2.10.0", "release_notes": ""})";
+  }
+  void TearDown() override {
+    rt::game_shutdown();
+    program() = ProgramState{};
+    rt::http_wait_all();
+    ::unsetenv("TAVRIN_UPDATE_MANIFEST_URL");
+    SaveAreaTest::TearDown();
+  }
+  // One frame of the controller with the pointer at (x, y).
+  void frame_at(double x, double y) {
+    rt::headless::mouse_move(x, y);
+    rt::game_step();
+    c->draw();
+  }
+  std::unique_ptr<Controller> c;
+};
+
+TEST_F(SafeModeOffer, NamesTheVersionAndTheHandGoesWithThePointer) {
+  update_check(*c);
+  ASSERT_TRUE(c->safeMode.safeModeUpdateAvailable);
+  frame_at(0, 300);  // the first frame fits the views to the window
+  rt::gfx::recorder_set_enabled(true);
+  rt::gfx::recorder_clear();
+  frame_at(0, 300);
+  rt::gfx::recorder_set_enabled(false);
+  bool named = false;
+  std::map<std::string, std::pair<double, double>> at;  // where each label was drawn
+  for (const auto& call : rt::gfx::recorder_calls()) {
+    if (call.name != "draw_text") continue;
+    named = named || call.text == "Version 2.10.0 available!";
+    at[call.text] = {call.args[0], call.args[1]};
+  }
+  EXPECT_TRUE(named) << "no version line";
+
+  for (const std::string what : {"Update", "Clear Error"}) {
+    SCOPED_TRACE(what);
+    ASSERT_TRUE(at.count(what));
+    frame_at(at[what].first, at[what].second);
+    EXPECT_EQ(rt::window_get_cursor(), rt::cr_drag);
+    for (int i = 0; i < 8; ++i) frame_at(at["Update"].first, 300);
+    EXPECT_EQ(rt::window_get_cursor(), rt::cr_default);
+  }
 }
 
 }  // namespace

@@ -19,12 +19,14 @@ using Settings = SaveAreaTest;
 
 std::string settings_file(const TempDir& d) { return d / kSettingsFile; }
 
-void expect_defaults(const SettingsState& s, rt::DsMap stash) {
+// What a start without a readable settings file has: the defaults, with
+// saving on close on.
+void expect_first_start(const SettingsState& s, rt::DsMap stash) {
   EXPECT_EQ(s.settingsTosCaptureSignedUtc, "");
   EXPECT_EQ(s.settingsToggleLightMode, 1);
   EXPECT_EQ(s.settingsCycleSortByIndexColorsStitchCount, 1);
   EXPECT_FALSE(s.settingsToggleSortByAscendingDescending);
-  EXPECT_FALSE(s.settingsToggleSaveOnClose);
+  EXPECT_TRUE(s.settingsToggleSaveOnClose);
   EXPECT_TRUE(s.settingsToggleCheckerBoardBackground);
   EXPECT_EQ(s.settingsTabNameLastViewed, "");
   EXPECT_EQ(s.settingsTabTypeLastViewed, -1);
@@ -38,7 +40,7 @@ TEST_F(Settings, RoundTripKeepsEveryValueAndALargeStash) {
   s.settingsToggleLightMode = 0;
   s.settingsCycleSortByIndexColorsStitchCount = 2;
   s.settingsToggleSortByAscendingDescending = true;
-  s.settingsToggleSaveOnClose = true;
+  s.settingsToggleSaveOnClose = false;
   s.settingsToggleCheckerBoardBackground = false;
   s.settingsDisplayReleaseNotesOnLoad = true;
   rt::DsMap stash = rt::ds_map_create();
@@ -58,7 +60,7 @@ TEST_F(Settings, RoundTripKeepsEveryValueAndALargeStash) {
   EXPECT_EQ(r.settingsToggleLightMode, 0);
   EXPECT_EQ(r.settingsCycleSortByIndexColorsStitchCount, 2);
   EXPECT_TRUE(r.settingsToggleSortByAscendingDescending);
-  EXPECT_TRUE(r.settingsToggleSaveOnClose);
+  EXPECT_FALSE(r.settingsToggleSaveOnClose);
   EXPECT_FALSE(r.settingsToggleCheckerBoardBackground);
   EXPECT_EQ(r.settingsTabNameLastViewed, "Chart \xC3\xA9");
   EXPECT_EQ(r.settingsTabTypeLastViewed, 2);
@@ -120,26 +122,26 @@ TEST_F(Settings, UnusableFilesGiveTheDefaults) {
     SCOPED_TRACE(k.what);
     TempDir::write(settings_file(dir), k.bytes);
     SettingsState s;
-    s.settingsToggleSaveOnClose = true;  // reading resets what was there
+    s.settingsToggleSaveOnClose = false;  // reading resets what was there
     rt::DsMap read = rt::ds_map_create();
     load_settings(s, read);
-    expect_defaults(s, read);
+    expect_first_start(s, read);
     rt::ds_map_destroy(read);
   }
 }
 
-TEST_F(Settings, NoFileGivesTheDefaults) {
+TEST_F(Settings, NoFileGivesTheDefaultsWithSaveOnCloseOn) {
   SettingsState s;
   rt::DsMap read = rt::ds_map_create();
   load_settings(s, read);
-  expect_defaults(s, read);
+  expect_first_start(s, read);
 }
 
 TEST_F(Settings, EachKeyIsReadOnItsOwn) {
   // Booleans as numbers, a key of the wrong kind, an unknown key, trailing
   // zero bytes, a stash entry that is no number.
   const std::string json =
-      R"({"settingsToggleLightMode":false,"settingsToggleSaveOnClose":1,"settingsToggleCheckerBoardBackground":0,)"
+      R"({"settingsToggleLightMode":false,"settingsToggleSaveOnClose":0,"settingsToggleCheckerBoardBackground":0,)"
       R"("settingsCycleSortByIndexColorsStitchCount":true,"settingsTabNameLastViewed":5,"settingsTabTypeLastViewed":1,)"
       R"("unknown":3,"settingsMyStash":{"310":4,"bad":"x"}})";
   TempDir::write(settings_file(dir), rt::base64_encode(json) + std::string(5, '\0'));
@@ -147,7 +149,7 @@ TEST_F(Settings, EachKeyIsReadOnItsOwn) {
   rt::DsMap read = rt::ds_map_create();
   load_settings(s, read);
   EXPECT_EQ(s.settingsToggleLightMode, 0);
-  EXPECT_TRUE(s.settingsToggleSaveOnClose);
+  EXPECT_FALSE(s.settingsToggleSaveOnClose);  // a stored choice is kept
   EXPECT_FALSE(s.settingsToggleCheckerBoardBackground);
   EXPECT_EQ(s.settingsCycleSortByIndexColorsStitchCount, 1);
   EXPECT_EQ(s.settingsTabNameLastViewed, "");  // wrong kind: default

@@ -207,6 +207,7 @@ TEST_F(RouterTest, BuildRulesByViewAndMode) {
       {"inspect window", [&] { b.buildDisplayBlock = true; }, {8, 9, 13, 20}},
       {"ledger", [&] { b.buildToggleShowLedger = true; }, {}},
       {"prompt", [&] { c->dialogs.toggleAsyncDialogue = true; }, {42, 43, 44}},
+      {"prompt over the ledger", [&] { b.buildToggleShowLedger = c->dialogs.toggleAsyncDialogue = true; }, {42, 43, 44}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -214,7 +215,7 @@ TEST_F(RouterTest, BuildRulesByViewAndMode) {
     k.set();
     std::set<int> want = k.want;
     // Dialog buttons count as "every other id" outside a dialog.
-    if (std::string(k.what) != "prompt" && std::string(k.what) != "inspect window" &&
+    if (std::string(k.what).find("prompt") == std::string::npos && std::string(k.what) != "inspect window" &&
         std::string(k.what) != "ledger")
       want.insert({42, 43, 44, 57, 58});
     if (std::string(k.what) == "inspect window") want.insert({42, 43, 44});

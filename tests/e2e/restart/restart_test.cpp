@@ -41,5 +41,35 @@ TEST_F(Restart, QuitWithSaveOnCloseAndStartAgainBringsBackEveryTabAndTheOneInVie
   EXPECT_EQ(p.quit(), 0) << p.stderr_text();
 }
 
+// At first start (no settings file yet) quitting keeps the work too: the
+// marks made in a build tab after it was last saved come back.
+TEST_F(Restart, QuitAtFirstStartKeepsTheMarksMadeSinceTheLastSave) {
+  fs::remove(fs::path(area) / "Settings" / "settings.bin");
+  WindowShot marked;
+  {
+    ProgramDriver p(area);
+    p.frames(15);
+    ASSERT_TRUE(open_into_new_tab(p, area, in + "/blocks.png"));
+    const std::string build = (fs::path(area) / "Files/Build/blocks.tavr").string();
+    click_at(p, kImageBuild);
+    ASSERT_TRUE(p.run_until([&] { return fs::exists(build); }, 600)) << p.stderr_text();
+    p.frames(20);
+    p.move(kRestingPointer.x, kRestingPointer.y);
+    const WindowShot unmarked = settled_shot(p);
+    for (int x = 0; x < 3; ++x) click_at(p, stitch(x, 0));
+    p.move(kRestingPointer.x, kRestingPointer.y);
+    marked = settled_shot(p);
+    ASSERT_GT(differing_below_strip(marked, unmarked), 0) << "no marks to keep";
+    EXPECT_EQ(p.quit(), 0) << p.stderr_text();
+  }
+  ProgramDriver p(area);
+  p.frames(15);
+  p.move(kRestingPointer.x, kRestingPointer.y);
+  const WindowShot back = settled_shot(p);
+  keep_shot(back, "restart-first-start");
+  EXPECT_TRUE(same_tab(back, marked)) << differing_below_strip(back, marked) << " pixels differ";
+  EXPECT_EQ(p.quit(), 0) << p.stderr_text();
+}
+
 }  // namespace
 }  // namespace tavrin::test

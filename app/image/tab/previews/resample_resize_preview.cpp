@@ -14,9 +14,9 @@ namespace tavrin {
 
 namespace {
 
-// The Resample preview rebuilds a lost background only up to the canvas's
-// own limit.
-constexpr int kMaxBackgroundPixels = 1000;
+// The Resample preview rebuilds a lost background only while both doubled
+// sides are at most 500 pixels (charts up to 250 stitches a side).
+constexpr int kMaxBackgroundPixels = 500;
 
 void line(double x1, double y1, double x2, double y2, rt::Colour c) { rt::draw_line_colour(x1, y1, x2, y2, c, c); }
 

@@ -416,20 +416,21 @@ double overlay_gap_spacing(double scale) { return std::max(10.0, std::floor(scal
 
 double overlay_next_phase(double phase, double spacing) { return std::fmod(phase + 1, spacing + 1); }
 
-void image_canvas_selection_overlays(Controller& c, FrameInput& in) {
+Pass image_canvas_selection_overlays(Controller& c, FrameInput& in) {
   ImageTab& t = c.image[c.projectState.tabIndex];
   if (in.panelOpen) {
     scaled_pieces().release();
-    return;
+    return Pass::Continue;
   }
   const int tool = static_cast<int>(t.imageToolTypeIndex);
   if ((tool == kToolSelect || tool == kToolGrab) && t.imageSelectState >= 1 &&
       c.imageState.imageSelectMagicWandTimer == -1) {
-    if (!selection_overlay(c, t)) return;
+    if (!selection_overlay(c, t)) return Pass::EndPass;
   } else {
     scaled_pieces().release();
   }
   if ((tool == kToolMagicWand || tool == kToolGrab) && t.imageMagicWandState >= 1) wand_overlay(c, t);
+  return Pass::Continue;
 }
 
 }  // namespace tavrin

@@ -87,6 +87,22 @@ TEST_F(Resample, ApplyKeepsSubLayersUpTo500AndTurnsTheGridOff) {
   }
 }
 
+TEST_F(Resample, ALostBackgroundIsRebuiltOnlyForChartsUpTo250Stitches) {
+  struct Case {
+    int w, h;
+    bool rebuilt;
+  } cases[] = {{250, 40, true}, {251, 40, false}, {40, 251, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.w) + " x " + std::to_string(k.h));
+    open(k.w, k.h);
+    tab().surfImageBackgroundStitch.reset();  // surfaces can be lost at any time
+    frame();
+    EXPECT_EQ(rt::surface_exists(tab().surfImageBackgroundStitch), k.rebuilt);
+    image_toggle_resample(control);
+    wait();
+  }
+}
+
 TEST_F(Resample, AFailedJobLeavesNothingToApplyAndARunningJobAnEmptyPreview) {
   ext_resample_top_left_poll.bind(&failing_poll);
   make_coloured(20, 10, 7, 1);

@@ -285,15 +285,21 @@ TEST_F(WandClipTest, OverlaysShowWithSelectOrGrabAndAdvanceOncePerBorder) {
   EXPECT_EQ(control.imageState.imageMagicWandSelectAnimate, overlay_next_phase(overlay_next_phase(p, 10), 10));
 }
 
-TEST_F(WandClipTest, ABorderOver12000PixelsResetsTheView) {
+TEST_F(WandClipTest, ABorderOver12000PixelsResetsTheViewAndEndsTheCall) {
   use(kToolSelect);
   drag(0, 0, 11, 9);
+  // D (the pencil) goes up in the frame that resets: nothing after the
+  // canvas is handled in that frame, so the tool stays.
+  rt::headless::key_down('D');
+  frame();
   tab().imageZoomVal = 300;  // 12 stitches of 1200 pixels
+  rt::headless::key_up('D');
   const size_t shown = rt::headless::messages().size();
   frame();
   ASSERT_EQ(rt::headless::messages().size(), shown + 1);
   EXPECT_EQ(rt::headless::messages().back(), "Surface texture is too large to draw! View will be reset.");
   EXPECT_LT(tab().imageZoomVal, 300);
+  EXPECT_EQ(tab().imageToolTypeIndex, kToolSelect);
 }
 
 TEST_F(WandClipTest, RectangleGapsCutOnlyAtTheEdgesLeaveTheSamePixels) {
