@@ -51,9 +51,13 @@ cmsHPROFILE open_profile(const std::vector<uint8_t>& bytes) {
   return cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
 }
 
-bool describes_srgb(cmsHPROFILE profile) {
+bool plain_matrix_shaper(cmsHPROFILE profile) {
   // A lookup table, where there is one, is what a conversion uses.
-  if (cmsIsCLUT(profile, INTENT_PERCEPTUAL, LCMS_USED_AS_INPUT) || !cmsIsMatrixShaper(profile)) return false;
+  return !cmsIsCLUT(profile, INTENT_PERCEPTUAL, LCMS_USED_AS_INPUT) && cmsIsMatrixShaper(profile);
+}
+
+bool describes_srgb(cmsHPROFILE profile) {
+  if (!plain_matrix_shaper(profile)) return false;
   const cmsColorSpaceSignature space = cmsGetColorSpace(profile);
   if (space == cmsSigGrayData) return curve_is_srgb(profile, cmsSigGrayTRCTag);
   if (space != cmsSigRgbData) return false;

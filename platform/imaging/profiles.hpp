@@ -21,6 +21,10 @@ struct Profile {
 // A profile that Little CMS reads from the bytes, or none.
 cmsHPROFILE open_profile(const std::vector<uint8_t>& bytes);
 
+// An RGB or grey profile whose tone curves (and, for RGB, colorant matrix)
+// are what a conversion uses: no lookup table for the perceptual intent.
+bool plain_matrix_shaper(cmsHPROFILE profile);
+
 // True when converting with the profile would give the colours it holds:
 // an RGB or grey matrix-shaper profile without lookup tables whose colorants
 // (RGB) are sRGB's and whose tone curves are the sRGB curve.

@@ -2,6 +2,8 @@
 // 8-bit sRGB RGBA with Little CMS (from 16 bits where the file has them, so
 // that the result is rounded once), then turned upright by the EXIF
 // orientation, row by row as the decoder hands the rows out.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -11,7 +13,31 @@
 
 namespace tavrin::platform::imaging {
 
+namespace {
+
+// 8-bit RGB of a matrix-shaper profile to sRGB as Little CMS converts it
+// (its optimised 8-bit path: the profile's tone curves in 1.14 fixed point,
+// the colorant matrix against sRGB's, sRGB's inverse curve on 16385 steps),
+// without its per-pixel formatting and packing, which cost more than the
+// decoding itself.
+class MatrixShaperToSrgb {
+ public:
+  // nullptr unless the profile is an RGB matrix-shaper profile that Little
+  // CMS converts by its curves and matrix alone.
+  static std::unique_ptr<MatrixShaperToSrgb> make(cmsHPROFILE source);
+  // n RGBA pixels, alpha copied.
+  void run(const uint8_t* from, uint8_t* to, uint32_t n) const;
+
+ private:
+  int32_t in_[3][256];
+  int32_t m_[3][3];
+  uint8_t out_[16385];
+};
+
+}  // namespace
+
 struct ShownPicture::Colour {
+  std::unique_ptr<MatrixShaperToSrgb> fast;
   cmsHTRANSFORM transform = nullptr;
   bool fullDepth = false;  // 16-bit samples go into the transform
   ~Colour() {
@@ -69,17 +95,97 @@ std::vector<uint8_t> file_bytes(const std::string& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+// The 3 x 3 matrix of an RGB profile's colorants (columns red, green, blue).
+bool colorants(cmsHPROFILE p, double m[3][3]) {
+  const cmsTagSignature tags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};
+  for (int c = 0; c < 3; ++c) {
+    const auto* xyz = static_cast<const cmsCIEXYZ*>(cmsReadTag(p, tags[c]));
+    if (xyz == nullptr) return false;
+    m[0][c] = xyz->X;
+    m[1][c] = xyz->Y;
+    m[2][c] = xyz->Z;
+  }
+  return true;
+}
+
+bool invert(const double a[3][3], double out[3][3]) {
+  const double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+                     a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+                     a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+  if (std::fabs(det) < 1e-12) return false;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      const int i1 = (j + 1) % 3, i2 = (j + 2) % 3, j1 = (i + 1) % 3, j2 = (i + 2) % 3;
+      out[i][j] = (a[i1][j1] * a[i2][j2] - a[i1][j2] * a[i2][j1]) / det;
+    }
+  return true;
+}
+
 uint8_t mul255(uint32_t a, uint32_t b) { return static_cast<uint8_t>((a * b + 127) / 255); }
+
+}  // namespace
+
+std::unique_ptr<MatrixShaperToSrgb> MatrixShaperToSrgb::make(cmsHPROFILE source) {
+  if (cmsGetColorSpace(source) != cmsSigRgbData || !detail::plain_matrix_shaper(source)) return nullptr;
+  Profile srgb(cmsCreate_sRGBProfile());
+  double from[3][3], to[3][3], toInverse[3][3];
+  if (srgb.handle == nullptr || !colorants(source, from) || !colorants(srgb.handle, to) || !invert(to, toInverse))
+    return nullptr;
+  auto fixed14 = [](double v) { return static_cast<int32_t>(std::floor(v * 16384.0 + 0.5)); };
+  auto t = std::unique_ptr<MatrixShaperToSrgb>(new MatrixShaperToSrgb);
+  const cmsTagSignature curves[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
+  for (int c = 0; c < 3; ++c) {
+    const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(source, curves[c]));
+    if (curve == nullptr) return nullptr;
+    for (int v = 0; v < 256; ++v) {
+      const double y = cmsEvalToneCurveFloat(curve, static_cast<cmsFloat32Number>(v / 255.0));
+      if (!(y >= 0 && y <= 1)) return nullptr;  // keeps the sums below in 32 bits
+      t->in_[c][v] = fixed14(y);
+    }
+  }
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      double sum = 0;
+      for (int k = 0; k < 3; ++k) sum += toInverse[i][k] * from[k][j];
+      if (!(std::fabs(sum) < 2.5)) return nullptr;
+      t->m_[i][j] = fixed14(sum);
+    }
+  const auto* srgbCurve = static_cast<const cmsToneCurve*>(cmsReadTag(srgb.handle, cmsSigRedTRCTag));
+  cmsToneCurve* encode = srgbCurve != nullptr ? cmsReverseToneCurve(srgbCurve) : nullptr;
+  if (encode == nullptr) return nullptr;
+  for (int i = 0; i <= 16384; ++i) {
+    const double e = std::clamp<double>(cmsEvalToneCurveFloat(encode, static_cast<cmsFloat32Number>(i / 16384.0)), 0, 1);
+    const uint32_t word = static_cast<uint32_t>(std::floor(e * 65535.0 + 0.5));
+    t->out_[i] = static_cast<uint8_t>((word * 65281u + 8388608u) >> 24);
+  }
+  cmsFreeToneCurve(encode);
+  return t;
+}
+
+void MatrixShaperToSrgb::run(const uint8_t* from, uint8_t* to, uint32_t n) const {
+  for (uint32_t x = 0; x < n; ++x, from += 4, to += 4) {
+    const int32_t r = in_[0][from[0]], g = in_[1][from[1]], b = in_[2][from[2]];
+    for (int c = 0; c < 3; ++c) {
+      const int32_t v = (m_[c][0] * r + m_[c][1] * g + m_[c][2] * b + 0x2000) >> 14;
+      to[c] = out_[v < 0 ? 0 : v > 16384 ? 16384 : v];
+    }
+    to[3] = from[3];
+  }
+}
+
+namespace {
 
 // Writes the rows, converted and turned, into the upright picture.
 class ShownSink final : public RowSink {
  public:
-  ShownSink(uint8_t* rgba, uint32_t width, uint32_t height, int orientation, cmsHTRANSFORM transform, bool inverted)
-      : out_(rgba), w_(width), h_(height), orientation_(orientation), transform_(transform), inverted_(inverted) {}
+  ShownSink(uint8_t* rgba, uint32_t width, uint32_t height, int orientation, const MatrixShaperToSrgb* fast,
+            cmsHTRANSFORM transform, bool inverted)
+      : out_(rgba), w_(width), h_(height), orientation_(orientation), fast_(fast), transform_(transform),
+        inverted_(inverted) {}
 
   bool start(Layout layout) override {
     layout_ = layout;
-    direct_ = transform_ == nullptr && layout == Layout::Rgba8 && orientation_ == 1;
+    direct_ = fast_ == nullptr && transform_ == nullptr && layout == Layout::Rgba8 && orientation_ == 1;
     if (!direct_) {
       stride_ = std::size_t{w_} * bytes_per_pixel(layout);
       scratch_.resize(stride_ * 4);
@@ -102,6 +208,10 @@ class ShownSink final : public RowSink {
 
  private:
   void convert(const uint8_t* from, uint8_t* to) const {
+    if (fast_ != nullptr && layout_ == Layout::Rgba8) {
+      fast_->run(from, to, w_);
+      return;
+    }
     if (transform_ != nullptr) {
       cmsDoTransform(transform_, from, to, w_);
       if (layout_ == Layout::Cmyk8)
@@ -153,6 +263,7 @@ class ShownSink final : public RowSink {
   uint8_t* out_;
   uint32_t w_, h_;
   int orientation_;
+  const MatrixShaperToSrgb* fast_;
   cmsHTRANSFORM transform_;
   bool inverted_;
   Layout layout_ = Layout::Rgba8;
@@ -191,6 +302,9 @@ std::unique_ptr<ShownPicture> ShownPicture::open(const std::string& path) {
     } else if (!detail::describes_srgb(embedded.handle)) {
       colour.transform = to_srgb(embedded.handle, r);
       colour.fullDepth = true;
+      if (colour.transform != nullptr && layout_of(r, true) == Layout::Rgba8) {
+        colour.fast = MatrixShaperToSrgb::make(embedded.handle);
+      }
       shown->path_ = colour.transform != nullptr ? ColourPath::Converted : ColourPath::BadProfile;
     }
   }
@@ -202,8 +316,8 @@ uint32_t ShownPicture::width() const { return reader_->orientation() >= 5 ? read
 uint32_t ShownPicture::height() const { return reader_->orientation() >= 5 ? reader_->width() : reader_->height(); }
 
 bool ShownPicture::read(uint8_t* rgba) {
-  ShownSink sink(rgba, reader_->width(), reader_->height(), reader_->orientation(), colour_->transform,
-                 reader_->cmyk_inverted());
+  ShownSink sink(rgba, reader_->width(), reader_->height(), reader_->orientation(), colour_->fast.get(),
+                 colour_->transform, reader_->cmyk_inverted());
   return reader_->read_rows(sink, colour_->fullDepth);
 }
 

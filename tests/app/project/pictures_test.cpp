@@ -254,6 +254,13 @@ std::vector<Case> cases() {
                    return Picture{24, 16, lcms_to_srgb(profile, TYPE_RGB_8, samples.data(), 24 * 16)};
                  },
                  true});
+  all.push_back({"jpeg with a wide profile of tabulated curves", [](const std::string& p) {
+                   const auto profile = wide_rgb_profile(L"Wide tabulated", true);
+                   write_jpeg(p, 24, 16, 3, gradient_rgb(24, 16), profile);
+                   const auto samples = decode_jpeg(p).samples;
+                   return Picture{24, 16, lcms_to_srgb(profile, TYPE_RGB_8, samples.data(), 24 * 16)};
+                 },
+                 true});
   all.push_back({"jpeg with a camera's sRGB profile of another name", [](const std::string& p) {
                    const auto profile = rgb_profile(kSrgbPrimaries, srgb_curve(true), L"Camera RGB");
                    write_jpeg(p, 24, 16, 3, gradient_rgb(24, 16), profile);
