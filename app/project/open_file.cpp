@@ -4,7 +4,6 @@
 #include <fstream>
 
 #include "dialogs/message_box.hpp"
-#include "ext/colour.hpp"
 #include "ext/pdf_extract.hpp"
 #include "lib/names.hpp"
 #include "lib/spinner.hpp"
@@ -130,14 +129,7 @@ bool register_new_tab(Controller& c, int kind, const std::string& name, const st
   return true;
 }
 
-rt::Sprite image_sprite_add_srgb(const std::string& path) {
-  const std::string out = rt::game_save_id() + kSrgbTempFile;
-  const bool converted = ext_import_converted_srgb.bound() &&
-                         ext_import_converted_srgb(path.c_str(), out.c_str()) == TAVRIN_COLOUR_SRGB_CONVERTED;
-  rt::Sprite s = rt::sprite_add(converted ? out : path, 1, false, false, 0, 0);
-  if (converted) rt::file_delete(out);
-  return s;
-}
+rt::Sprite image_sprite_add_srgb(const std::string& path) { return rt::sprite_add(path, 1, false, false, 0, 0); }
 
 void open_file(Controller& c) {
   c.projectState.targetFilePath = rt::get_open_filename(kOpenFileFilter, "");

@@ -14,7 +14,6 @@ inline constexpr const char* kOpenFileFilter =
     "Supported Files (*.tavr;*.png;*.jpg;*.jpeg;*.pdf)|*.tavr;*.png;*.jpg;*.jpeg;*.pdf|Tavrin (*.tavr)|*.tavr|Images "
     "(*.png;*.jpg;*.jpeg)|*.png;*.jpg;*.jpeg|PDF (*.pdf)|*.pdf";
 inline constexpr const char* kOpenFailedText = "Unexpected error! Could not open file!###";
-inline constexpr const char* kSrgbTempFile = "Temp/sRGB/import_converted_srgb.png";
 inline constexpr const char* kPdfWorkFolder = "Temp/Extract Pdf Images/";
 inline constexpr const char* kEditFolder = "Files/Edit/";
 inline constexpr const char* kBuildFolder = "Files/Build/";
@@ -43,8 +42,9 @@ bool register_new_tab(Controller& c, int kind, const std::string& name, const st
 void open_file(Controller& c);
 void open_file_path(Controller& c, const std::string& path);
 
-// The picture as a sprite, converted to sRGB by the library when it can be;
-// none when it cannot be loaded.
+// The picture as a sprite, as an image viewer shows it: decoded once,
+// converted to sRGB and turned upright in memory by the runtime's picture
+// reader (no temporary sRGB copy is written); none when it cannot be loaded.
 rt::Sprite image_sprite_add_srgb(const std::string& path);
 
 }  // namespace tavrin

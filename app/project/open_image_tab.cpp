@@ -37,6 +37,22 @@ rt::Surface cleared_surface(int w, int h) {
 
 namespace {
 
+// Puts the picture's pixels on the surface as they are: straight alpha, not
+// blended over the cleared surface (which would darken and thin
+// semi-transparent pixels). A fully transparent pixel becomes an empty cell.
+void copy_picture(rt::Sprite picture, rt::Surface to) {
+  rt::surface_set_target(to);
+  const int mode = rt::gpu_get_blendmode();
+  rt::gpu_set_blendmode_ext(rt::bm_one, rt::bm_zero);
+  rt::draw_sprite(picture, 0, 0, 0);
+  rt::gpu_set_blendmode(mode < 0 ? rt::bm_normal : mode);
+  rt::surface_reset_target();
+  const rt::SurfacePixels px = rt::surface_pixels(to);
+  auto* cells = reinterpret_cast<uint32_t*>(px.data);
+  for (int64_t i = 0, n = int64_t{px.width} * px.height; i < n; ++i)
+    if ((cells[i] >> 24) == 0) cells[i] = 0;
+}
+
 bool has_sub_layers(int w, int h) { return w <= kMaxSubLayerStitches && h <= kMaxSubLayerStitches; }
 
 // A buffer of exactly `size` zero bytes.
@@ -60,9 +76,7 @@ bool image_import_file_from_sprite(Controller& c, rt::Sprite picture) {
   try {
     if (!chart_size_ok(w, h)) rt::raise("the picture is too large");
     main = cleared_surface(w, h);
-    rt::surface_set_target(main);
-    rt::draw_sprite(picture, 0, 0, 0);
-    rt::surface_reset_target();
+    copy_picture(picture, main);
     if (has_sub_layers(w, h)) {
       part = cleared_surface(2 * w, 2 * h);
       back = cleared_surface(8 * w, 8 * h);

@@ -2,6 +2,7 @@
 // the calling member function; those functions keep no objects with
 // destructors on their own stack, and everything allocated lives in members.
 #include <csetjmp>
+#include <cstring>
 #include <png.h>
 
 #include "imaging/readers.hpp"
@@ -32,6 +33,8 @@ class PngReader final : public PictureReader {
     png_read_info(png_, info_);
     width_ = png_get_image_width(png_, info_);
     height_ = png_get_image_height(png_, info_);
+    model_ = (png_get_color_type(png_, info_) & PNG_COLOR_MASK_COLOR) != 0 ? ColourModel::Rgb : ColourModel::Grey;
+    deep_ = png_get_bit_depth(png_, info_) == 16;
     png_charp name = nullptr;
     int compression = 0;
     png_bytep data = nullptr;
@@ -39,36 +42,58 @@ class PngReader final : public PictureReader {
     if (png_get_iCCP(png_, info_, &name, &compression, &data, &length) != 0 && data != nullptr) {
       profile_.assign(data, data + length);
     }
+    png_bytep exif = nullptr;
+    png_uint_32 exifLength = 0;
+    if (png_get_eXIf_1(png_, info_, &exifLength, &exif) != 0 && exif != nullptr) {
+      orientation_ = exif_orientation(exif, exifLength);
+    }
     return true;
   }
 
  private:
-  bool decode(Frame& out) override {
+  bool decode(RowSink& sink, bool fullDepth) override {
     if (setjmp(png_jmpbuf(png_))) return false;
     const png_byte colourType = png_get_color_type(png_, info_);
     const bool colour = (colourType & PNG_COLOR_MASK_COLOR) != 0;
+    const bool deep = fullDepth && deep_;
     png_set_expand(png_);  // palette to RGB, low bit depths to 8, tRNS to alpha
-    png_set_scale_16(png_);
-    if ((colourType & PNG_COLOR_MASK_ALPHA) == 0 && png_get_valid(png_, info_, PNG_INFO_tRNS) == 0) {
-      png_set_add_alpha(png_, 0xFF, PNG_FILLER_AFTER);
+    if (deep) {
+      png_set_swap(png_);  // 16-bit samples in the machine's byte order
+    } else {
+      png_set_scale_16(png_);
     }
-    png_set_interlace_handling(png_);
+    if ((colourType & PNG_COLOR_MASK_ALPHA) == 0 && png_get_valid(png_, info_, PNG_INFO_tRNS) == 0) {
+      png_set_add_alpha(png_, deep ? 0xFFFF : 0xFF, PNG_FILLER_AFTER);
+    }
+    const int passes = png_set_interlace_handling(png_);
     png_read_update_info(png_, info_);
-    const std::size_t channels = colour ? 4 : 2;
-    if (png_get_rowbytes(png_, info_) != width_ * channels) return false;
-    out.width = width_;
-    out.height = height_;
-    out.layout = colour ? Layout::Rgba8 : Layout::GrayAlpha8;
-    out.pixels.resize(std::size_t{width_} * height_ * channels);
-    rows_.resize(height_);
-    for (uint32_t y = 0; y < height_; ++y) rows_[y] = out.pixels.data() + std::size_t{y} * width_ * channels;
-    png_read_image(png_, rows_.data());
+    const Layout layout = colour ? (deep ? Layout::Rgba16 : Layout::Rgba8) : (deep ? Layout::GrayAlpha16 : Layout::GrayAlpha8);
+    const std::size_t stride = std::size_t{width_} * bytes_per_pixel(layout);
+    if (png_get_rowbytes(png_, info_) != stride) return false;
+    if (!sink.start(layout)) return false;
+    if (passes == 1) {
+      for (uint32_t y = 0; y < height_; ++y) {
+        png_read_row(png_, sink.row(y), nullptr);
+        sink.done(y);
+      }
+    } else {
+      // Interlaced rows are complete only after the last pass.
+      whole_.resize(stride * height_);
+      rows_.resize(height_);
+      for (uint32_t y = 0; y < height_; ++y) rows_[y] = whole_.data() + stride * y;
+      png_read_image(png_, rows_.data());
+      for (uint32_t y = 0; y < height_; ++y) {
+        std::memcpy(sink.row(y), rows_[y], stride);
+        sink.done(y);
+      }
+    }
     return true;
   }
 
   std::FILE* file_;
   png_structp png_ = nullptr;
   png_infop info_ = nullptr;
+  std::vector<png_byte> whole_;
   std::vector<png_bytep> rows_;
 };
 

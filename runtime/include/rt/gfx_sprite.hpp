@@ -9,6 +9,9 @@
 namespace rt {
 
 // Loads a PNG or JPEG file as a sprite of `frames` frames laid side by side,
+// as an image viewer shows it: in sRGB (converted from an embedded colour
+// profile; CMYK through the standard CMYK profile), upright by its EXIF
+// orientation, straight alpha;
 // with origin (xorig, yorig); none when the file cannot be loaded.
 Sprite sprite_add(const std::string& path, int frames, bool remove_back, bool smooth, int xorig, int yorig);
 void sprite_delete(Sprite s);

@@ -1,10 +1,11 @@
 // Sprites, the game-data manifest, and drawing sprites and surfaces.
-#include <stb_image.h>
 #include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "gfx_internal.hpp"
+#include "imaging/imaging.hpp"
+#include "rt/debug.hpp"
 #include "rt/error.hpp"
 #include "rt/gfx_frame.hpp"
 #include "rt/gfx_sprite.hpp"
@@ -42,21 +43,24 @@ Sprite add(SpriteRec rec) {
   return Sprite(static_cast<int32_t>(sprites().recs.size() - 1));
 }
 
-// Loads an image file as sprite pixels; false when it cannot be read.
+// Loads a PNG or JPEG file as sprite pixels, as an image viewer shows it
+// (sRGB, upright, straight alpha); false when it cannot be read.
 bool load_image(const std::string& path, SpriteRec& rec) {
-  int w = 0, h = 0, n = 0;
+  namespace imaging = tavrin::platform::imaging;
+  auto picture = imaging::ShownPicture::open(path);
   // Refuse pictures beyond the surface limits before decoding them.
-  if (!stbi_info(path.c_str(), &w, &h, &n) || w < 1 || h < 1 || w > kSurfaceMaxSide || h > kSurfaceMaxSide)
+  if (picture == nullptr || picture->width() > static_cast<uint32_t>(kSurfaceMaxSide) ||
+      picture->height() > static_cast<uint32_t>(kSurfaceMaxSide))
     return false;
-  stbi_uc* data = stbi_load(path.c_str(), &w, &h, &n, 4);
-  if (!data) return false;
-  if (w > kSurfaceMaxSide || h > kSurfaceMaxSide) {
-    stbi_image_free(data);
+  const int w = static_cast<int>(picture->width()), h = static_cast<int>(picture->height());
+  if (picture->colour_path() == imaging::ColourPath::ApproximateCmyk)
+    show_debug_message("No CMYK colour profile found (Debian package libgs-common); " + path +
+                       " is converted to RGB without one");
+  rec.px.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+  if (!picture->read(reinterpret_cast<uint8_t*>(rec.px.data()))) {
+    std::vector<uint32_t>().swap(rec.px);
     return false;
   }
-  rec.px.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
-  std::memcpy(rec.px.data(), data, rec.px.size() * 4);
-  stbi_image_free(data);
   rec.sheet_w = w;
   rec.sheet_h = h;
   return true;

@@ -46,6 +46,8 @@ uint32_t blend_pixel(uint32_t d, uint32_t s, const BlendState& bs) {
   uint32_t out = 0;
   if (bs.src == bm_src_alpha && bs.dst == bm_inv_src_alpha) {
     out = blend_normal(d, s);
+  } else if (bs.src == bm_one && bs.dst == bm_zero) {
+    out = s;  // the source replaces the target
   } else if (bs.src == bm_src_alpha && bs.dst == bm_one) {
     const uint32_t sa = ch(s, 3);
     for (int i = 0; i < 4; ++i) out |= std::min(ch(d, i) + mul255(ch(s, i), sa), 255u) << (8 * i);

@@ -66,7 +66,7 @@ TEST_F(Tabs, PicturesOpenAsNamedSavedTabs) {
   EXPECT_EQ(names(), (std::vector<std::string>{"ROSE", "ROSE (0)"}));
   EXPECT_TRUE(saved("Edit", "ROSE"));
   EXPECT_TRUE(saved("Edit", "ROSE (0)"));
-  EXPECT_FALSE(fs::exists(dir.path() / kSrgbTempFile));
+  EXPECT_FALSE(fs::exists(dir.path() / "Temp/sRGB/import_converted_srgb.png"));
   EXPECT_EQ(control.projectState.targetFileTypeIndex, kTabImage);
   EXPECT_EQ(control.projectState.tabIndex, 1);
   EXPECT_TRUE(open_dialogs().empty());

@@ -83,11 +83,19 @@ std::vector<Case> cases() {
        [](const std::string& p) { write_jpeg(p, kWidth, kHeight, 3, picture_rgb(), srgb_profile()); }, 0},
       {"png with the sRGB profile",
        [](const std::string& p) { write_rgba_png(p, kWidth, kHeight, picture_rgba(), srgb_profile()); }, 0},
-      {"profile naming sRGB in UTF-16 only",
+      {"a wide profile whose name holds sRGB",
        [](const std::string& p) {
          write_rgba_png(p, kWidth, kHeight, picture_rgba(), wide_rgb_profile(L"Display sRGB variant"));
        },
+       1},
+      {"sRGB's content under another name",
+       [](const std::string& p) {
+         write_jpeg(p, kWidth, kHeight, 3, picture_rgb(), rgb_profile(kSrgbPrimaries, srgb_curve(true), L"Camera"));
+       },
        0},
+      {"cmyk jpeg with its profile",
+       [](const std::string& p) { write_jpeg(p, kWidth, kHeight, 4, std::vector<uint8_t>(32, 90), cmyk_profile()); },
+       1},
       {"png with the wide profile",
        [](const std::string& p) { write_rgba_png(p, kWidth, kHeight, picture_rgba(), wide_rgb_profile()); }, 1},
       {"jpeg with a two-segment wide profile",
@@ -183,6 +191,20 @@ TEST(ColourSrgbConvert, WideGamutColoursBecomeTheirSrgbValues) {
       EXPECT_EQ(rgba[i * 4 + 3], s.jpeg ? 255 : kColours[i][3]);
     }
   }
+
+  // The copy is upright, as the picture is shown.
+  JpegSpec turned;
+  turned.width = kWidth;
+  turned.height = kHeight;
+  turned.pixels = picture_rgb();
+  turned.profile = wide_rgb_profile();
+  turned.exif = exif_block(6);
+  write_jpeg(dir.file("turned.jpg"), turned);
+  ASSERT_EQ(ConvertImageToSrgb(dir.file("turned.jpg").c_str(), dir.file("turned.png").c_str()), 1);
+  uint32_t tw = 0, th = 0;
+  EXPECT_FALSE(decode_png(dir.file("turned.png"), &tw, &th).empty());
+  EXPECT_EQ(tw, kHeight);
+  EXPECT_EQ(th, kWidth);
 
   // A grey picture stays grey.
   const std::string grey = dir.file("grey.png");

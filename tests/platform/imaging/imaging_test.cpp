@@ -33,20 +33,20 @@ TEST(ImagingRead, PngKindsBecomeRgbaOrGreyAlpha) {
     Layout layout;
     std::vector<uint8_t> pixels;
   } cases[] = {
-      {"rgba", {2, 1, PNG_COLOR_TYPE_RGBA, 8, false, {1, 2, 3, 4, 250, 251, 252, 253}, {}, {}, {}},
+      {"rgba", {2, 1, PNG_COLOR_TYPE_RGBA, 8, false, {1, 2, 3, 4, 250, 251, 252, 253}, {}, {}, {}, {}},
        Layout::Rgba8, {1, 2, 3, 4, 250, 251, 252, 253}},
-      {"rgb gets opaque alpha", {2, 1, PNG_COLOR_TYPE_RGB, 8, false, {1, 2, 3, 4, 5, 6}, {}, {}, {}},
+      {"rgb gets opaque alpha", {2, 1, PNG_COLOR_TYPE_RGB, 8, false, {1, 2, 3, 4, 5, 6}, {}, {}, {}, {}},
        Layout::Rgba8, {1, 2, 3, 255, 4, 5, 6, 255}},
-      {"16-bit rgb", {1, 1, PNG_COLOR_TYPE_RGB, 16, false, {0xFF, 0xFF, 0x80, 0x00, 0x00, 0x00}, {}, {}, {}},
+      {"16-bit rgb", {1, 1, PNG_COLOR_TYPE_RGB, 16, false, {0xFF, 0xFF, 0x80, 0x00, 0x00, 0x00}, {}, {}, {}, {}},
        Layout::Rgba8, {255, 128, 0, 255}},
-      {"palette with alpha", {3, 1, PNG_COLOR_TYPE_PALETTE, 8, false, {1, 0, 1}, {{9, 8, 7}, {200, 100, 50}}, {0}, {}},
+      {"palette with alpha", {3, 1, PNG_COLOR_TYPE_PALETTE, 8, false, {1, 0, 1}, {{9, 8, 7}, {200, 100, 50}}, {0}, {}, {}},
        Layout::Rgba8, {200, 100, 50, 255, 9, 8, 7, 0, 200, 100, 50, 255}},
-      {"grey", {2, 1, PNG_COLOR_TYPE_GRAY, 8, false, {7, 200}, {}, {}, {}}, Layout::GrayAlpha8, {7, 255, 200, 255}},
-      {"grey 1-bit", {3, 1, PNG_COLOR_TYPE_GRAY, 1, false, {0xA0}, {}, {}, {}}, Layout::GrayAlpha8,
+      {"grey", {2, 1, PNG_COLOR_TYPE_GRAY, 8, false, {7, 200}, {}, {}, {}, {}}, Layout::GrayAlpha8, {7, 255, 200, 255}},
+      {"grey 1-bit", {3, 1, PNG_COLOR_TYPE_GRAY, 1, false, {0xA0}, {}, {}, {}, {}}, Layout::GrayAlpha8,
        {255, 255, 0, 255, 255, 255}},
-      {"grey alpha", {1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, {7, 9}, {}, {}, {}}, Layout::GrayAlpha8, {7, 9}},
+      {"grey alpha", {1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, {7, 9}, {}, {}, {}, {}}, Layout::GrayAlpha8, {7, 9}},
       {"interlaced", {3, 3, PNG_COLOR_TYPE_RGB, 8, true,
-                      {0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0, 4, 0, 0, 5, 0, 0, 6, 0, 0, 7, 0, 0, 8, 0, 0, 9}, {}, {}, {}},
+                      {0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0, 4, 0, 0, 5, 0, 0, 6, 0, 0, 7, 0, 0, 8, 0, 0, 9}, {}, {}, {}, {}},
        Layout::Rgba8, {0, 0, 1, 255, 0, 0, 2, 255, 0, 0, 3, 255, 0, 0, 4, 255, 0, 0, 5, 255, 0, 0, 6, 255,
                        0, 0, 7, 255, 0, 0, 8, 255, 0, 0, 9, 255}},
   };
@@ -165,42 +165,122 @@ TEST(ImagingRead, DamagedFilesAreRefused) {
   EXPECT_EQ(PictureReader::open(dir.path().string()), nullptr);  // a folder
 }
 
-TEST(ImagingTransform, ConvertsWithMatchingProfilesOnly) {
-  imaging::Frame rgba{2, 1, Layout::Rgba8, {10, 128, 250, 0, 255, 255, 255, 77}};
-  imaging::Frame grey{1, 1, Layout::GrayAlpha8, {128, 40}};
-  std::vector<uint8_t> out;
-
-  // sRGB to sRGB keeps the colours and copies alpha.
-  ASSERT_TRUE(imaging::transform_to_srgb(srgb_profile(), rgba, out));
-  ASSERT_EQ(out.size(), 8u);
-  for (int i : {0, 1, 2, 4, 5, 6}) EXPECT_NEAR(out[i], rgba.pixels[i], 1) << i;
-  EXPECT_EQ(out[3], 0);
-  EXPECT_EQ(out[7], 77);
-
-  ASSERT_TRUE(imaging::transform_to_srgb(grey_profile(), grey, out));
-  ASSERT_EQ(out.size(), 4u);
-  EXPECT_EQ(out[0], out[1]);
-  EXPECT_EQ(out[1], out[2]);
-  EXPECT_NEAR(out[0], 128, 3);  // gamma 2.2 is close to the sRGB curve
-  EXPECT_EQ(out[3], 40);
-
-  std::vector<uint8_t> garbage(600, 0x41);
+// Which pictures are converted, decided by what their profiles hold.
+TEST(ImagingShown, ColourPathByProfileContent) {
+  TempDir dir;
+  TempDir noData;  // no standard CMYK profile to be found
+  ::setenv("XDG_DATA_DIRS", noData.path().c_str(), 1);
+  ::setenv("XDG_DATA_HOME", noData.path().c_str(), 1);
   std::vector<uint8_t> truncated = wide_rgb_profile();
   truncated.resize(truncated.size() / 2);
+  cmsToneCurve* grey = srgb_curve();
+  cmsHPROFILE srgbGrey = cmsCreateGrayProfile(cmsD50_xyY(), grey);
+  cmsFreeToneCurve(grey);
+  const auto srgbGreyBytes = profile_bytes(srgbGrey);
+  using imaging::ColourPath;
   struct Case {
     const char* name;
+    int components;  // 1 grey, 3 RGB, 4 CMYK (JPEG)
     std::vector<uint8_t> profile;
-    const imaging::Frame* frame;
-  } refused[] = {
-      {"garbage", garbage, &rgba},   {"truncated", truncated, &rgba},     {"empty", {}, &rgba},
-      {"grey for RGB", grey_profile(), &rgba}, {"RGB for grey", wide_rgb_profile(), &grey},
+    ColourPath path;
+  } cases[] = {
+      {"no profile", 3, {}, ColourPath::AsStored},
+      {"Little CMS's sRGB", 3, srgb_profile(), ColourPath::AsStored},
+      {"an sRGB of another name with a tabulated curve", 3,
+       rgb_profile(kSrgbPrimaries, srgb_curve(true), L"Camera RGB"), ColourPath::AsStored},
+      {"sRGB primaries with a 2.2 gamma, named sRGB", 3,
+       rgb_profile(kSrgbPrimaries, cmsBuildGamma(nullptr, 2.2), L"sRGB"), ColourPath::Converted},
+      {"a wide profile named e-sRGB", 3, rgb_profile(kWidePrimaries, srgb_curve(), L"e-sRGB"), ColourPath::Converted},
+      {"grey with the sRGB curve", 1, srgbGreyBytes, ColourPath::AsStored},
+      {"grey with a 2.2 gamma", 1, grey_profile(), ColourPath::Converted},
+      {"garbage", 3, std::vector<uint8_t>(600, 0x41), ColourPath::BadProfile},
+      {"truncated", 3, truncated, ColourPath::BadProfile},
+      {"grey profile for RGB", 3, grey_profile(), ColourPath::BadProfile},
+      {"RGB profile for grey", 1, wide_rgb_profile(), ColourPath::BadProfile},
+      {"cmyk with its profile", 4, cmyk_profile(), ColourPath::Converted},
+      {"cmyk with an RGB profile and no standard one", 4, wide_rgb_profile(), ColourPath::ApproximateCmyk},
   };
-  for (const auto& c : refused) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    out.assign(3, 1);
-    EXPECT_FALSE(imaging::transform_to_srgb(c.profile, *c.frame, out));
-    EXPECT_TRUE(out.empty());
+    const std::string path = dir.file("picture.jpg");
+    write_jpeg(path, 4, 4, c.components, std::vector<uint8_t>(16 * c.components, 100), c.profile);
+    auto shown = imaging::ShownPicture::open(path);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->colour_path(), c.path);
+    std::vector<uint8_t> rgba(4 * 4 * 4);
+    EXPECT_TRUE(shown->read(rgba.data()));
   }
+  ::unsetenv("XDG_DATA_DIRS");
+  ::unsetenv("XDG_DATA_HOME");
+}
+
+TEST(ImagingShown, ExifOrientationIsReadSafely) {
+  TempDir dir;
+  auto with = [](std::vector<uint8_t> b, std::size_t at, uint8_t v) {
+    b[at] = v;
+    return b;
+  };
+  auto cut = [](std::vector<uint8_t> b, std::size_t keep) {
+    b.resize(keep);
+    return b;
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> exif;
+    int orientation;
+  } cases[] = {
+      {"none", {}, 1},
+      {"big-endian 6", exif_block(6, true), 6},
+      {"little-endian 8", exif_block(8, false), 8},
+      {"value out of range", exif_block(9), 1},
+      {"value 0", exif_block(0), 1},
+      {"not a SHORT", with(exif_block(6), 19, 4), 1},
+      {"IFD beyond the block", with(exif_block(6), 13, 200), 1},
+      {"entries beyond the block", with(with(exif_block(6), 15, 9), 17, 0x13), 1},
+      {"cut in the entry", cut(exif_block(6), 22), 1},
+      {"not TIFF", with(exif_block(6), 9, 43), 1},
+      {"another tag only", with(exif_block(6), 17, 0x13), 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    JpegSpec spec;
+    spec.width = 3;
+    spec.height = 2;
+    spec.pixels.assign(18, 50);
+    spec.exif = c.exif;
+    const std::string path = dir.file("oriented.jpg");
+    write_jpeg(path, spec);
+    auto reader = PictureReader::open(path);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->orientation(), c.orientation);
+    auto shown = imaging::ShownPicture::open(path);
+    EXPECT_EQ(shown->width(), c.orientation >= 5 ? 2u : 3u);
+  }
+}
+
+TEST(ImagingShown, StandardCmykProfileIsTheFirstUsableOne) {
+  TempDir a, b, c;
+  const std::string name = "/color/icc/ghostscript/default_cmyk.icc";
+  std::filesystem::create_directories(std::filesystem::path(a.path().string() + name).parent_path());
+  std::filesystem::create_directories(std::filesystem::path(b.path().string() + name).parent_path());
+  write_bytes(a.path().string() + name, std::vector<uint8_t>(900, 7));  // not a profile
+  write_bytes(b.path().string() + name, cmyk_profile());
+  EXPECT_EQ(imaging::find_cmyk_profile({c.path().string(), a.path().string(), b.path().string()}),
+            b.path().string() + name);
+  write_bytes(b.path().string() + name, wide_rgb_profile());  // not CMYK
+  EXPECT_EQ(imaging::find_cmyk_profile({a.path().string(), b.path().string()}), "");
+
+  const char* home = std::getenv("HOME");
+  const std::string savedHome = home != nullptr ? home : "";
+  ::setenv("XDG_DATA_HOME", "relative/ignored", 1);
+  ::setenv("XDG_DATA_DIRS", "/one::relative:/two", 1);
+  ::setenv("HOME", "/home/someone", 1);
+  EXPECT_EQ(imaging::data_folders(), (std::vector<std::string>{"/home/someone/.local/share", "/one", "/two"}));
+  ::unsetenv("XDG_DATA_DIRS");
+  ::unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(imaging::data_folders(),
+            (std::vector<std::string>{"/home/someone/.local/share", "/usr/local/share", "/usr/share"}));
+  ::setenv("HOME", savedHome.c_str(), 1);
 }
 
 TEST(ImagingWrite, ReplacesTheTargetOnlyWhenComplete) {
