@@ -9,11 +9,13 @@
 #include "picker_fixture.hpp"
 #include "rt/gfx_surface.hpp"
 #include "rt/value.hpp"
+#include "ui/layout.hpp"
+#include "ui/o_slider_button.hpp"
 
 namespace tavrin {
 
 struct Calls {
-  int commits = 0, addText = 0, sliderResets = 0;
+  int commits = 0, addText = 0;
   std::vector<double> assigned;
 };
 Calls seen;
@@ -21,7 +23,6 @@ Calls seen;
 void my_stash_commit(Controller&, o_messageBox&) { ++seen.commits; }
 void image_capture_assign_dmc_thread(Controller&, double colour) { seen.assigned.push_back(colour); }
 void show_message_box_create_add_text(Controller&) { ++seen.addText; }
-void reset_slider_button(Controller&, double) { ++seen.sliderResets; }
 
 namespace {
 
@@ -206,9 +207,17 @@ TEST_F(ActionsTest, MyStashOkay) {
 }
 
 TEST_F(ActionsTest, StashRefreshOnlyWithUseDmc) {
+  // The colour list's two handles, at home, then the list scrolled down.
+  auto* vertical = rt::instance_create_depth<o_sliderButton>(0, 0, -20);
+  auto* horizontal = rt::instance_create_depth<o_sliderButton>(0, 0, -20);
+  horizontal->ID = kSliderHorizontal;
+  reset_slider_buttons(c());
+  const double homeY = vertical->y, horizontalX = horizontal->x;
   for (bool useDmc : {false, true}) {
     SCOPED_TRACE(useDmc);
-    seen.sliderResets = 0;
+    vertical->y = homeY + 120;
+    horizontal->x = horizontalX + 30;
+    c().ui[0].buildStitchInfoY = -300;
     tab().imageToggleEditColors = true;
     tab().imageToggleEditColorsUseDmc = useDmc;
     tab().surfImageIntermediateStitch[0] = rt::surface_create(2, 2);
@@ -216,7 +225,11 @@ TEST_F(ActionsTest, StashRefreshOnlyWithUseDmc) {
     frames(17);
     show_message_box_continue_okay(c());
     EXPECT_EQ(rt::surface_exists(tab().surfImageIntermediateStitch[0]), !useDmc);
-    EXPECT_EQ(seen.sliderResets, useDmc ? 1 : 0);
+    // With Use DMC the list goes back to its top: the vertical handle home
+    // and its offset 0; the horizontal handle stays where it was.
+    EXPECT_EQ(vertical->y, useDmc ? homeY : homeY + 120);
+    EXPECT_EQ(c().ui[0].buildStitchInfoY, useDmc ? 0 : -300);
+    EXPECT_EQ(horizontal->x, horizontalX + 30);
   }
 }
 
