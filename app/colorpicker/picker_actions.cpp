@@ -18,6 +18,7 @@
 #include "rt/math.hpp"
 #include "rt/value.hpp"
 #include "shell/controller.hpp"
+#include "ui/o_slider_button.hpp"
 #include "ui/toast.hpp"
 
 namespace tavrin {
@@ -109,7 +110,7 @@ void stash_refresh(Controller& c, bool refresh) {
   ImageTab* tab = active_image(c);
   if (!refresh || tab == nullptr) return;
   for (auto& s : tab->surfImageIntermediateStitch) s.reset();
-  reset_slider_button(c, 0);
+  reset_slider_button(c, kSliderVertical);
 }
 
 // Source 4: the number in the first box names the thread. An unknown number

@@ -19,7 +19,5 @@ void image_edit_colors_add_to_undo_redo_list(Controller& c);
 // capture: gives the thread colour to the chart-capture cell (and every cell
 // of its colour) or the back stitch the user clicked, with an undo step.
 void image_capture_assign_dmc_thread(Controller& c, double threadColour);
-// ui: puts every slider handle with the id back at its start.
-void reset_slider_button(Controller& c, double id);
 
 }  // namespace tavrin

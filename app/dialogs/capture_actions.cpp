@@ -138,8 +138,7 @@ void finish_capture(Controller& c, o_messageBox&) {
   a.image.imageCaptureState = 0;
   set_tool_type_to_prev_start_tool_type(c, true);
   a.image.imageSetInitialZoomVal = true;
-  a.image.toggleGrid = true;  // kept in the project file
-  a.ui.toggleGrid = true;     // shown
+  a.ui.toggleGrid = true;
   image_reset_view(c);
 }
 

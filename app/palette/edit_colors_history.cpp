@@ -166,4 +166,10 @@ void image_edit_colors_undo_redo_changes(Controller& c, bool forward) {
   tab.imageToggleEditColorsSubstituteWithStash = entry.allow_substitutes.value_or(false);
 }
 
+bool edit_colors_can_undo(const PaletteTab& tab) { return tab.imageEditColorsUndoRedoIndex > 0; }
+
+bool edit_colors_can_redo(const PaletteTab& tab) {
+  return tab.imageEditColorsUndoRedoIndex < static_cast<int>(tab.listImageEditColorsUndoRedo.size()) - 1;
+}
+
 }  // namespace tavrin

@@ -4,6 +4,7 @@
 namespace tavrin {
 
 struct Controller;
+struct PaletteTab;
 
 // Records the intermediate layers, the palette list and the panel settings
 // as a new current step, after the current one; the redo steps go once the
@@ -22,5 +23,8 @@ void image_edit_colors_clear_undo_redo(Controller& c);
 // decompressed changes nothing ("Edit Colors: decompress failed, undo / redo
 // skipped").
 void image_edit_colors_undo_redo_changes(Controller& c, bool forward);
+// The tab's Edit Colors history has a step to move back or forward to.
+bool edit_colors_can_undo(const PaletteTab& tab);
+bool edit_colors_can_redo(const PaletteTab& tab);
 
 }  // namespace tavrin

@@ -17,7 +17,7 @@ void toggle_export_file(Controller& c) {
   if (p.targetFileTypeIndex == kTabImage) {
     ImageTab& t = c.image[p.tabIndex];
     const LayerBuffers layers = image_get_current_buffers(t);
-    written = !layers[kLayerMain].is_none() && image_save_file(path, image_save_request(t, layers));
+    written = !layers[kLayerMain].is_none() && image_save_file(path, image_save_request(t, c.ui[p.tabIndex], layers));
   } else if (p.targetFileTypeIndex == kTabBuild) {
     written = build_save_file(path, build_save_request(c.build[p.tabIndex]), c.catalogue.mapAllColorsToInfo);
   }

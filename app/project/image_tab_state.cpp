@@ -31,7 +31,6 @@ void image_tab_reset(Controller& c, int slot, const ImageOpening& o) {
   t.surfImageBackStitch = std::move(old.surfImageBackStitch);
   t.spriteImageMain = old.spriteImageMain;
 
-  t.toggleGrid = o.toggleGrid;
   t.imageColorRectangleLeft = o.colorLeft;
   t.imageColorRectangleRight = o.colorRight;
   t.listDropperColors = rt::ds_list_create();
@@ -75,9 +74,10 @@ void image_tab_reset(Controller& c, int slot, const ImageOpening& o) {
   ui.leftWindowPaneX = 270;
   ui.collapseTopPanel = false;
   ui.tabVisited = false;
+  ui.toggleGrid = o.gridShown;
   ui.GMS2ButtonState[0][0] = 0;
   ui.GMS2ButtonState[0][1] = c.image[slot].imageToggleBackStitchDrawLinePencil ? 1 : 0;
-  ui.GMS2ButtonState[0][2] = c.image[slot].imageDisplayDmcLedgerStitchPage;
+  ui.GMS2ButtonState[0][2] = c.exports[slot].imageDisplayDmcLedgerStitchPage;
   // Both openers clear the capture's back-stitch mode toggle, so it matches
   // the flag the reset clears.
   ui.GMS2ButtonState[0][3] = 0;

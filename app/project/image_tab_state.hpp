@@ -10,7 +10,7 @@ struct Controller;
 // What differs between the openers: from a picture, no grid and white
 // everywhere; from a project file, the file's values.
 struct ImageOpening {
-  bool toggleGrid = false;
+  bool gridShown = false;  // the file's "toggle_grid"
   double colorLeft = 0xFFFFFF, colorRight = 0xFFFFFF;
   std::vector<double> dropperColors;  // the first 20 are used, the rest white
 };

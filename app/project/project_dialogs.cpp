@@ -4,16 +4,15 @@
 #include <cmath>
 #include <optional>
 
-#include "build/release.hpp"
 #include "dialogs/actions.hpp"
 #include "image/layer_buffers.hpp"
-#include "image/release.hpp"
 #include "image/tab/tools/tool_common.hpp"
 #include "image/view_fit.hpp"
 #include "project/open_file.hpp"
 #include "project/open_image_tab.hpp"
 #include "project/project_files.hpp"
 #include "project/save_export.hpp"
+#include "project/tab_slot.hpp"
 #include "rt/dialogs.hpp"
 #include "rt/error.hpp"
 #include "rt/files.hpp"
@@ -185,17 +184,11 @@ void delete_tab_confirmed(Controller& c) {
   const int s = static_cast<int>(t.tabIndex);
   rt::ds_list_add(p.listTabIndicesFree, s);
   const int prev = p.tabIndex;
-  p.tabIndex = s;
-  if (kind == kTabImage) {
-    image_clear_tab_resources(c);
-  } else if (kind == kTabBuild) {
-    build_release_tab(c, s);
-  }
+  release_tab_slot(c, s);
   if (kind == kTabImage || kind == kTabBuild) {
     delete_project_file(kind, t.targetFileName);
     delete_project_file(kind, t.targetPrevFileName);
   }
-  p.tabIndex = prev;
   if (prev == s) {
     const o_tab* next = neighbour(t, -1);
     if (!next) next = neighbour(t, 1);
@@ -227,7 +220,7 @@ void duplicate_project(Controller& c) {
   const LayerBuffers layers = image_get_current_buffers(source);
   const std::string name = unique_project_name(c, p.targetFileName, kTabImage);
   const std::string path = project_file_path(kTabImage, name);
-  const bool saved = !layers[kLayerMain].is_none() && image_save_file(path, image_save_request(source, layers));
+  const bool saved = !layers[kLayerMain].is_none() && image_save_file(path, image_save_request(source, c.ui[p.tabIndex], layers));
   std::optional<ImageFileContents> contents = saved ? image_load_file(path) : std::nullopt;
   if (!contents) {
     if (saved) rt::file_delete(path);

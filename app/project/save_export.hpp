@@ -6,6 +6,7 @@
 #include "image/image_state.hpp"
 #include "project/build_file.hpp"
 #include "project/image_file.hpp"
+#include "ui/ui_state.hpp"
 
 namespace tavrin {
 
@@ -17,7 +18,8 @@ inline constexpr const char* kAllFilesSavedText = "  All files saved  ###";
 inline constexpr const char* kExportFilter = "Tavr file|*.tavr";
 
 // The writers' records filled from a tab; the layers are the given buffers.
-ImageSaveRequest image_save_request(const ImageTab& t, const LayerBuffers& layers);
+// The grid switch saved is the tab's shown one (ui).
+ImageSaveRequest image_save_request(const ImageTab& t, const UiTab& ui, const LayerBuffers& layers);
 BuildSaveRequest build_save_request(const BuildTab& t);
 
 // save_file's work: writes the files and the settings and gives the names of

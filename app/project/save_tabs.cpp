@@ -24,18 +24,18 @@ std::vector<double> list_numbers(rt::DsList l) {
 
 // Writes one image tab's file from its current undo step (decompressed into
 // fresh buffers), else from its raw-buffer cache; false when it has neither.
-bool save_image_tab(ImageTab& t, const std::string& path, bool fromUndoStep) {
+bool save_image_tab(ImageTab& t, const UiTab& ui, const std::string& path, bool fromUndoStep) {
   if (fromUndoStep && t.undoRedoIndex >= 0 && t.undoRedoIndex < static_cast<int>(t.listCompressedUndoRedo.size())) {
     const ImageUndoEntry& e = t.listCompressedUndoRedo[t.undoRedoIndex];
     if (auto raw = image_decompress_compress_buffers({e.buffs[0], e.buffs[1], e.buffs[2]}, false)) {
       std::array<Owned<rt::Buffer>, 3> owned{(*raw)[0], (*raw)[1], (*raw)[2]};
-      if (!owned[0].is_none()) return image_save_file(path, image_save_request(t, {owned[0], owned[1], owned[2]}));
+      if (!owned[0].is_none()) return image_save_file(path, image_save_request(t, ui, {owned[0], owned[1], owned[2]}));
     }
   }
   if (!t.mapImageCurrentBuffs) return false;
   const LayerBuffers layers = image_get_current_buffers(t);
   if (layers[kLayerMain].is_none()) return false;
-  return image_save_file(path, image_save_request(t, layers));
+  return image_save_file(path, image_save_request(t, ui, layers));
 }
 
 bool save_tab(Controller& c, int slot, int kind, const std::string& name, bool fromUndoStep) {
@@ -43,9 +43,9 @@ bool save_tab(Controller& c, int slot, int kind, const std::string& name, bool f
     ImageTab& t = c.image[slot];
     if (!fromUndoStep) {
       const LayerBuffers layers = image_get_current_buffers(t);
-      return !layers[kLayerMain].is_none() && image_save_file(project_file_path(kind, name), image_save_request(t, layers));
+      return !layers[kLayerMain].is_none() && image_save_file(project_file_path(kind, name), image_save_request(t, c.ui[slot], layers));
     }
-    return save_image_tab(t, project_file_path(kind, name), true);
+    return save_image_tab(t, c.ui[slot], project_file_path(kind, name), true);
   }
   if (kind == kTabBuild)
     return build_save_file(project_file_path(kind, name), build_save_request(c.build[slot]), c.catalogue.mapAllColorsToInfo);
@@ -54,12 +54,12 @@ bool save_tab(Controller& c, int slot, int kind, const std::string& name, bool f
 
 }  // namespace
 
-ImageSaveRequest image_save_request(const ImageTab& t, const LayerBuffers& layers) {
+ImageSaveRequest image_save_request(const ImageTab& t, const UiTab& ui, const LayerBuffers& layers) {
   ImageSaveRequest r;
   r.buffMain = layers[kLayerMain];
   r.buffPart = layers[kLayerPartial];
   r.buffBack = layers[kLayerBack];
-  r.grid = t.toggleGrid;
+  r.grid = ui.toggleGrid;
   r.mainWidth = t.imageMainStitchWidth;
   r.mainHeight = t.imageMainStitchHeight;
   r.partWidth = t.imagePartialStitchWidth;

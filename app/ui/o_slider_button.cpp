@@ -88,7 +88,8 @@ void o_sliderButton::on_draw() {
   // 10: the list's overflow and the wheel step.
   const double Y2 = view_get(1, kViewLeftPane), H2 = view_get(3, kViewLeftPane);
   const double T = Y2 + kSliderTrackTop, L = g.windowHeight - T;
-  const double n = static_cast<double>(image ? list_size(c.image[tab].listCentroids) : list_size(c.imageState.listColors));
+  const double n = image ? static_cast<double>(list_size(c.image[tab].listCentroids))
+                         : static_cast<double>(c.buildState.listColors.size());
   const double R = image ? 50 : 75, S = image ? view_get(14, kViewTopPanel) - 1 : Y2, B = image ? 0 : -1;
   const double M = std::max(0.0, S + n * R - (Y2 + H2));
   const double D = M > 0 ? L * R / M : 0;
@@ -119,18 +120,24 @@ void o_sliderButton::on_draw() {
   u.sliderY[static_cast<size_t>(id)] = y;
 }
 
-void reset_slider_buttons(Controller& c) {
+void reset_slider_button(Controller& c, int id) {
   const double X2 = view_get(0, kViewLeftPane), Y2 = view_get(1, kViewLeftPane);
   const double W2 = view_get(2, kViewLeftPane), H2 = view_get(3, kViewLeftPane);
   rt::with<o_sliderButton>([&](o_sliderButton& h) {
-    if (h.handle() == kSliderVertical) {
+    if (h.handle() != id) return;
+    if (id == kSliderVertical) {
       h.x = X2 + W2 - kSliderInset, h.y = Y2 + kSliderTrackTop;
     } else {
       h.x = X2, h.y = Y2 + H2 - kSliderInset;
     }
   });
   const int tab = c.projectState.tabIndex;
-  if (tab >= 0) c.ui[tab].buildStitchInfoX = c.ui[tab].buildStitchInfoY = 0;
+  if (tab >= 0) (id == kSliderVertical ? c.ui[tab].buildStitchInfoY : c.ui[tab].buildStitchInfoX) = 0;
+}
+
+void reset_slider_buttons(Controller& c) {
+  reset_slider_button(c, kSliderVertical);
+  reset_slider_button(c, kSliderHorizontal);
 }
 
 void reset_slider_positions(Controller& c, int slot) {

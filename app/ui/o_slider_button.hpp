@@ -26,6 +26,10 @@ class o_sliderButton : public rt::Instance {
 
 inline constexpr int kSliderVertical = 0;
 inline constexpr int kSliderHorizontal = 1;
+
+// Re-places the handle of the id (kSliderVertical or kSliderHorizontal)
+// alone at its home, and zeroes the active tab's list offset it sets.
+void reset_slider_button(Controller& c, int id);
 inline constexpr const char* kSliderSprite = "spr_slider_handle";
 // The vertical handle's travel starts this far below the pane's camera top;
 // the horizontal handle's runs from 0 to kSliderHorizontalTravel.

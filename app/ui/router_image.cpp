@@ -62,8 +62,6 @@ void undo_redo(Controller& c, bool forward) {
     with_spinner(c, large_chart(t), [&] { image_undo_redo_changes(c, forward); });
 }
 
-int64_t list_size(rt::DsList l) { return rt::ds_exists(l) ? rt::ds_list_size(l) : 0; }
-
 bool placement(Controller& c, const o_button& b, int view, bool& in_band) {
   const int id = button_id(b);
   if (!id_in(kCollapsible, id)) return common_button_placement(b, view, in_band);
@@ -178,10 +176,8 @@ double image_button_alpha(Controller& c, int id) {
   }
   // 5. Edit Colors.
   if (t.imageToggleEditColors) {
-    if (id == 20) return button_alpha(t.imageEditColorsUndoRedoIndex > 0);
-    if (id == 21)
-      return button_alpha(t.imageEditColorsUndoRedoIndex <
-                      static_cast<double>(list_size(t.listImageEditColorsUndoRedo)) - 1);
+    if (id == 20) return button_alpha(edit_colors_can_undo(c.palette[tab]));
+    if (id == 21) return button_alpha(edit_colors_can_redo(c.palette[tab]));
     return button_alpha(view_only);
   }
   // 6. A panel mode.

@@ -88,6 +88,9 @@ void image_select_lift(Controller& c) {
     } else {
       clear_cells(p.layer, k * sx, k * sy, k * ex + k - 1, k * ey + k - 1, false);
     }
+    // The pieces now float above the layers: copy and cut take them, not the
+    // emptied cells beneath.
+    t.imageSelectLifted = true;
   }
 }
 

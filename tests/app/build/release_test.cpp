@@ -1,6 +1,8 @@
 // Closing a build tab frees all it holds.
 #include "build_fixture.hpp"
 
+#include "project/tab_slot.hpp"
+
 #include "rt/ds.hpp"
 #include "rt/gfx_surface.hpp"
 
@@ -22,10 +24,10 @@ TEST_F(BuildModel, ClosingATabFreesEverythingItHeld) {
   t.surfBuildCompletedStitch = rt::surface_create(8, 8);
   t.buffBuildBackStitchSegments = rt::buffer_create(20, rt::buffer_fixed, 1);
   t.buffBuildTemplateStitch = rt::buffer_create(20, rt::buffer_fixed, 1);
-  t.surfDmcLedgerStitch[0] = rt::surface_create(8, 8);
+  control.exports[0].surfDmcLedgerStitch[0] = rt::surface_create(8, 8);  // its legend page
   ASSERT_GT(rt::buffer_count(), buffers);
   ASSERT_GT(rt::ds_map_count(), maps);
-  tavrin::build_release_tab(control, 0);
+  tavrin::release_tab_slot(control, 0);
   EXPECT_EQ(rt::buffer_count(), buffers);
   EXPECT_EQ(rt::ds_map_count(), maps);
   EXPECT_EQ(rt::ds_list_count(), lists);

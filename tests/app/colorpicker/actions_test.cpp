@@ -1,27 +1,27 @@
-// Okay of the colour picker and of My Stash for each target. The program
-// keeps the entry points of the subsystems not built yet weak; this program
-// defines them to observe the seen.
+// Okay of the colour picker and of My Stash for each target, seen by what
+// each action leaves: the picked colour in its place, the stash committed,
+// the dialog reopened, the colour list scrolled back. The capture's thread
+// assignment is counted by this program's own definition.
 #include "addtext/image_tools_pending.hpp"
 #include "api/compress.h"
 #include "colorpicker/picker_actions.hpp"
+#include "dialogs/kinds.hpp"
 #include "ext/compress.hpp"
 #include "lib/spinner.hpp"
 #include "picker_fixture.hpp"
 #include "rt/gfx_surface.hpp"
 #include "rt/value.hpp"
+#include "ui/layout.hpp"
+#include "ui/o_slider_button.hpp"
 
 namespace tavrin {
 
 struct Calls {
-  int commits = 0, addText = 0, sliderResets = 0;
   std::vector<double> assigned;
 };
 Calls seen;
 
-void my_stash_commit(Controller&, o_messageBox&) { ++seen.commits; }
 void image_capture_assign_dmc_thread(Controller&, double colour) { seen.assigned.push_back(colour); }
-void show_message_box_create_add_text(Controller&) { ++seen.addText; }
-void reset_slider_button(Controller&, double) { ++seen.sliderResets; }
 
 namespace {
 
@@ -166,11 +166,14 @@ TEST_F(ActionsTest, CaptureTakesTheTypedThread) {
 }
 
 TEST_F(ActionsTest, AddTextColoursReopenAddText) {
+  auto add_text_open = [] { return message_box_current() != nullptr && message_box_current()->messageBoxIndex == messageBoxAddText; };
   confirm(kColourSourceAddText, 0, 0x010203);
   EXPECT_EQ(c().addText.addTextColor, 0x010203);
+  EXPECT_TRUE(add_text_open());
+  message_box_destroy(c());
   confirm(kColourSourceAddTextBackStitch, 0, 0x040506);
   EXPECT_EQ(c().addText.addTextBackStitchColor, 0x040506);
-  EXPECT_EQ(seen.addText, 2);
+  EXPECT_TRUE(add_text_open());
 }
 
 TEST_F(ActionsTest, MyStashOkay) {
@@ -188,7 +191,7 @@ TEST_F(ActionsTest, MyStashOkay) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    seen.commits = 0;
+    const double version = c().colorPicker.myStashVersion;
     c().colorPicker.imageColorPickerColorSource = kColourSourceDrawing;
     c().colorPicker.imageColorPickerIndex = 0;
     tab().imageColorRectangleLeft = -3;
@@ -199,16 +202,24 @@ TEST_F(ActionsTest, MyStashOkay) {
     d->myStashSelectedX = k.selectedX;
     d->myStashSelectedY = 0;
     show_message_box_continue_okay(c());
-    EXPECT_EQ(seen.commits, 1);
+    EXPECT_EQ(c().colorPicker.myStashVersion, version + 1);  // committed once
     EXPECT_EQ(message_box_current(), nullptr);
     EXPECT_EQ(tab().imageColorRectangleLeft, k.applies ? colour_at(0, 0) : -3);
   }
 }
 
 TEST_F(ActionsTest, StashRefreshOnlyWithUseDmc) {
+  // The colour list's two handles, at home, then the list scrolled down.
+  auto* vertical = rt::instance_create_depth<o_sliderButton>(0, 0, -20);
+  auto* horizontal = rt::instance_create_depth<o_sliderButton>(0, 0, -20);
+  horizontal->ID = kSliderHorizontal;
+  reset_slider_buttons(c());
+  const double homeY = vertical->y, horizontalX = horizontal->x;
   for (bool useDmc : {false, true}) {
     SCOPED_TRACE(useDmc);
-    seen.sliderResets = 0;
+    vertical->y = homeY + 120;
+    horizontal->x = horizontalX + 30;
+    c().ui[0].buildStitchInfoY = -300;
     tab().imageToggleEditColors = true;
     tab().imageToggleEditColorsUseDmc = useDmc;
     tab().surfImageIntermediateStitch[0] = rt::surface_create(2, 2);
@@ -216,7 +227,11 @@ TEST_F(ActionsTest, StashRefreshOnlyWithUseDmc) {
     frames(17);
     show_message_box_continue_okay(c());
     EXPECT_EQ(rt::surface_exists(tab().surfImageIntermediateStitch[0]), !useDmc);
-    EXPECT_EQ(seen.sliderResets, useDmc ? 1 : 0);
+    // With Use DMC the list goes back to its top: the vertical handle home
+    // and its offset 0; the horizontal handle stays where it was.
+    EXPECT_EQ(vertical->y, useDmc ? homeY : homeY + 120);
+    EXPECT_EQ(c().ui[0].buildStitchInfoY, useDmc ? 0 : -300);
+    EXPECT_EQ(horizontal->x, horizontalX + 30);
   }
 }
 

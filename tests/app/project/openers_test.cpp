@@ -49,7 +49,7 @@ TEST_F(Openers, APictureGetsSubLayersUpTo500Stitches) {
     ASSERT_EQ(t.listCompressedUndoRedo.size(), 1u);
     EXPECT_EQ(t.undoRedoIndex, 0);
     EXPECT_EQ(t.listCompressedUndoRedo[0].background_color.bgr, 0xFFFFFFu);
-    EXPECT_FALSE(t.toggleGrid);
+    EXPECT_FALSE(control.ui[0].toggleGrid);
     EXPECT_EQ(t.imageColorRectangleLeft, 0xFFFFFF);
     EXPECT_EQ(rt::ds_list_size(t.listDropperColors), 20);
     EXPECT_EQ(t.imageResampleRadioButton.size(), 10u);
@@ -77,7 +77,7 @@ TEST_F(Openers, AProjectFileRepairsUnfitLayersAndKeepsItsSettings) {
   ASSERT_TRUE(t.mapImageCurrentBuffs);
   EXPECT_EQ(rt::buffer_get_size(t.mapImageCurrentBuffs->buffs[kLayerPartial]), 19200);
   EXPECT_EQ(buffer_bytes(t.mapImageCurrentBuffs->buffs[kLayerBack]), Bytes(8 * 40 * 8 * 30 * 4, 0));
-  EXPECT_TRUE(t.toggleGrid);
+  EXPECT_TRUE(control.ui[0].toggleGrid);
   EXPECT_EQ(t.imageColorRectangleLeft, 0x111111);
   EXPECT_EQ(t.imageColorRectangleRight, 0x222222);
   ASSERT_EQ(rt::ds_list_size(t.listDropperColors), 20);

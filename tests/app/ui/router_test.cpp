@@ -74,7 +74,10 @@ TEST_F(RouterTest, ImageRulesByMode) {
     for (int id : out) s.erase(id);
     return s;
   };
-  auto reset = [&] { t = ImageTab{}, t.imageMainStitchWidth = t.imageMainStitchHeight = 500; };
+  auto reset = [&] {
+    t = ImageTab{}, t.imageMainStitchWidth = t.imageMainStitchHeight = 500;
+    c->palette[0] = PaletteTab{};
+  };
   struct Case {
     const char* what;
     std::function<void()> set;
@@ -93,11 +96,13 @@ TEST_F(RouterTest, ImageRulesByMode) {
          t.imageToggleCapture = true, t.imageCaptureState = 4, cap.imageCaptureUndoRedoIndex = 1;
          cap.listImageCaptureCompressedUndoRedo.resize(3);
        }, {56, 41, 18, 19, 20, 21}},
-      {"edit colors at 0", [&] { t.imageToggleEditColors = true, t.imageEditColorsUndoRedoIndex = 0; }, {41, 18, 19}},
+      {"edit colors at 0 of 1", [&] {
+         t.imageToggleEditColors = true;
+         c->palette[0].listImageEditColorsUndoRedo.resize(1), c->palette[0].imageEditColorsUndoRedoIndex = 0;
+       }, {41, 18, 19}},
       {"edit colors at 1 of 3", [&] {
-         t.imageToggleEditColors = true, t.imageEditColorsUndoRedoIndex = 1;
-         t.listImageEditColorsUndoRedo = rt::ds_list_create();
-         rt::ds_list_add(t.listImageEditColorsUndoRedo, 1, 2, 3);
+         t.imageToggleEditColors = true;
+         c->palette[0].listImageEditColorsUndoRedo.resize(3), c->palette[0].imageEditColorsUndoRedoIndex = 1;
        }, {41, 18, 19, 20, 21}},
       {"crop panel", [&] { t.imageToggleCrop = true; }, {41, 18, 19}},
       {"export chart panel", [&] { t.imageToggleExportChart = true; }, {41, 18, 19}},

@@ -24,8 +24,8 @@ class SliderTest : public WidgetTest {
     L = program().windowHeight - T;
   }
   void rows(int n) {
-    rt::ds_list_clear(c->imageState.listColors);
-    for (int i = 0; i < n; ++i) rt::ds_list_add(c->imageState.listColors, i);
+    c->buildState.listColors.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) c->buildState.listColors[static_cast<size_t>(i)] = i;
   }
   // The list's overflow below the pane.
   double overflow(int n) const {

@@ -6,6 +6,8 @@
 #include "image/tools.hpp"
 #include "palette/catalogue.hpp"
 #include "rt/ds.hpp"
+#include "rt/instance.hpp"
+#include "ui/o_slider_button.hpp"
 
 using namespace tavrin;
 
@@ -57,13 +59,17 @@ TEST_F(ChartModes, EditColorsSliderStartsAtTheCountCappedAt80) {
     t.imageToolTypeIndex = kToolEraser;
     t.imageToggleEditColorsUseDmc = false;
     t.imageToggleEditColorsSubstituteWithStash = true;
+    // The colour list scrolled down: opening goes back to its top.
+    auto* handle = rt::instance_create_depth<o_sliderButton>(0, 90, -20);
+    handle->y = handle->ystart + 40;
     image_toggle_edit_colors(control);
+    EXPECT_EQ(handle->y, handle->ystart);
+    rt::instance_destroy(handle);
     EXPECT_EQ(t.imageSliderVal, k.slider);
     EXPECT_EQ(t.imageSliderCircleRelativeX, 200);
     EXPECT_TRUE(t.imageToggleEditColorsUseDmc);
     EXPECT_FALSE(t.imageToggleEditColorsSubstituteWithStash);
     EXPECT_EQ(t.imageToolTypeIndex, kToolPalettePicker);
-    EXPECT_EQ(pending_calls().scrollTop, 1);
     // Inside the mode the previews change the count, the palette and the tool.
     t.imageTotalUniqueColors[0] = 5;
     t.listCentroids = rt::ds_list_create();
@@ -78,7 +84,6 @@ TEST_F(ChartModes, EditColorsSliderStartsAtTheCountCappedAt80) {
     EXPECT_EQ(t.imageToolTypeIndex, kToolEraser);
     EXPECT_TRUE(history.listImageEditColorsUndoRedo.empty());  // leaving clears the Edit Colors history
     EXPECT_EQ(history.imageEditColorsUndoRedoIndex, -1);
-    pending_calls() = {};
   }
 }
 

@@ -25,10 +25,6 @@
 #include "support/temp_dir.hpp"
 
 // Calls of the entry points of subsystems not built yet.
-struct PendingCalls {
-  int captureClear = 0, addText = 0, scrollTop = 0;
-};
-PendingCalls& pending_calls();
 
 // A stitch layer pixel from its bytes.
 constexpr uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255) {
@@ -46,7 +42,6 @@ class EditTest : public HeadlessGame {
   void SetUp() override {
     ::setenv("TAVRIN_SAVE_AREA", save.path().c_str(), 1);
     HeadlessGame::SetUp();
-    pending_calls() = {};
     tavrin::ext_compress_buffers.bind(&CompressBuffers);
     tavrin::ext_count_unique_colors.bind(&CountUniqueColors);
     tavrin::ext_flood_fill_color.bind(&FloodFillColor);

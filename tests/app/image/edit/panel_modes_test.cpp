@@ -168,16 +168,21 @@ TEST_F(PanelModes, CropAndCaptureResetTheirState) {
   EXPECT_EQ(t.imageCropStartX, -1);
   EXPECT_FALSE(rt::surface_exists(t.surfImageCropBlackOverlay));
 
+  // Switching Capture Chart on and off each frees the capture's resources.
+  CaptureTab& cap = control.capture[control.projectState.tabIndex];
+  cap.buffImageCaptureCellIndexXStitch = rt::buffer_create(16, rt::buffer_fixed, 1);
   t.imageCaptureState = 4;
   t.imageToggleCaptureDmcStitches = true;
   image_toggle_capture_chart(control);
+  EXPECT_TRUE(cap.buffImageCaptureCellIndexXStitch.is_none());
   EXPECT_EQ(t.imageCaptureState, 0);
   EXPECT_TRUE(t.imageToggleCaptureBlueOverlay);
   EXPECT_FALSE(t.imageToggleCaptureDmcStitches);
   EXPECT_EQ(t.imagePrevToolTypeIndex, kToolCapture);
   t.imageTotalUniqueColors = {9, 9, 9, 9};
+  cap.buffImageCaptureCellIndexXStitch = rt::buffer_create(16, rt::buffer_fixed, 1);
   image_toggle_capture_chart(control);
-  EXPECT_EQ(pending_calls().captureClear, 2);
+  EXPECT_TRUE(cap.buffImageCaptureCellIndexXStitch.is_none());
   EXPECT_EQ(t.imageTotalUniqueColors[0], 1) << "the layers are counted again";
 }
 

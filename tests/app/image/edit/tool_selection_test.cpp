@@ -3,6 +3,8 @@
 #include <functional>
 
 #include "edit_fixture.hpp"
+#include "dialogs/kinds.hpp"
+#include "dialogs/message_box.hpp"
 #include "image/tools.hpp"
 
 using namespace tavrin;
@@ -184,7 +186,8 @@ TEST_F(ToolSelection, AddTextCommitsAndOpensItsDialogWithoutChangingTheTool) {
   float_both();
   tab().imageToolTypeIndex = kToolDropper;
   set_image_tool_type_add_text(control);
-  EXPECT_EQ(pending_calls().addText, 1);
+  ASSERT_NE(message_box_current(), nullptr);
+  EXPECT_EQ(message_box_current()->messageBoxIndex, messageBoxAddText);
   EXPECT_EQ(tab().imageToolTypeIndex, kToolDropper);
   EXPECT_FALSE(selection_floats());
   EXPECT_FALSE(wand_floats());
