@@ -93,7 +93,8 @@ Start start_once(const bench::XServer& server, const std::string& area) {
   if (!p.error().empty()) return out;
   while (!p.drawn()) {
     if (Clock::now() - p.started() > kFirstFrameLimit || p.cpu() < 0) return out;
-    std::this_thread::sleep_for(std::chrono::microseconds(500));
+    // Seldom enough that the watching takes little from the program.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   out.first_frame = std::chrono::duration<double>(Clock::now() - p.started()).count();
   out.cpu_first = p.cpu();

@@ -198,14 +198,16 @@ class WindowProgram {
     return w && XTranslateCoordinates(dpy_, *w, DefaultRootWindow(dpy_), x, y, &sx, &sy, &child) != 0;
   }
 
-  // The window's picture now as one hash; nothing before it is mapped.
-  std::optional<uint64_t> picture_hash() {
+  // The window's picture now (its top `rows` rows, all by default) as one
+  // hash; nothing before it is mapped.
+  std::optional<uint64_t> picture_hash(int rows = -1) {
     const std::optional<Window> w = window();
     if (!w) return std::nullopt;
     XWindowAttributes a{};
     if (XGetWindowAttributes(dpy_, *w, &a) == 0) return std::nullopt;
     if (image_ != nullptr) XDestroyImage(image_);
-    image_ = XGetImage(dpy_, *w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes,
+    const int height = rows < 0 ? a.height : std::min(rows, a.height);
+    image_ = XGetImage(dpy_, *w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(height), AllPlanes,
                        ZPixmap);
     if (image_ == nullptr) return std::nullopt;
     uint64_t h = 1469598103934665603ull;
@@ -220,7 +222,7 @@ class WindowProgram {
   // first one. The busy overlay that start-up shows before the first frame
   // lies over the window's left end.
   bool drawn() {
-    if (!picture_hash() || image_ == nullptr) return false;
+    if (!picture_hash(kTopStrip) || image_ == nullptr) return false;
     const unsigned long first = XGetPixel(image_, image_->width / 2, 0);
     for (int y = 0; y < std::min(image_->height, kTopStrip); y += 3)
       for (int x = image_->width / 2; x < image_->width; x += 3)
