@@ -159,11 +159,16 @@ std::optional<std::vector<rt::Buffer>> image_compress_layer_pixels(
   bool guessed = false;
   for (size_t i = 0; i < layers.size(); ++i) {
     if (layers[i].data == nullptr) continue;
-    // Room for the raw frame always suffices, but a large output buffer costs
-    // the zero-fill of every page the chunks are written to; a frame near the
-    // likely size gets twice that and a little more.
+    // Room for the raw frame always suffices, but the library then writes
+    // each chunk's stream at the chunk's own place in it, so that every page
+    // of the output (every huge page, where the system gives those) is
+    // zero-filled; with less room the streams go through its scratch and
+    // the frame is written packed, touching only its own bytes. A frame near
+    // the likely size gets twice that and a little more; without a likely
+    // size, one byte less than the raw frame, which any frame that packs at
+    // all fits.
     const int64_t raw = layers[i].bytes + TAVRIN_COMPRESS_FRAME_SIZE;
-    const int64_t guess = likelyBytes[i] > 0 ? std::min(raw, 2 * likelyBytes[i] + kGuessSlack) : raw;
+    const int64_t guess = likelyBytes[i] > 0 ? std::min(raw, 2 * likelyBytes[i] + kGuessSlack) : raw - 1;
     guessed = guessed || guess != raw;
     records.push_back({i, layers[i].data, layers[i].bytes, rt::Buffer::none(), guess});
     full.push_back(raw);

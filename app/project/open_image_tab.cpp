@@ -1,5 +1,6 @@
 #include "project/open_image_tab.hpp"
 
+#include <array>
 #include <atomic>
 #include <cmath>
 
@@ -138,7 +139,10 @@ void image_import_file_from_tavr(Controller& c, ImageFileContents&& contents) {
   const LayerBuffers raw{r.buff_main_stitch.release(), r.buff_partial_stitch.release(), r.buff_back_stitch.release()};
   image_set_current_buffers(tab, raw);
   image_count_unique_colors(c, raw);
-  auto packed = image_decompress_compress_buffers({raw[0], raw[1], raw[2]}, true);
+  std::array<LayerPixels, 3> pixels;
+  for (size_t i = 0; i < pixels.size(); ++i)
+    if (!raw[i].is_none()) pixels[i] = {rt::buffer_get_address(raw[i]), rt::buffer_get_size(raw[i])};
+  auto packed = image_compress_layer_pixels(pixels, {0, 0, 0});
   if (packed && !(*packed)[0].is_none()) {
     ImageUndoEntry entry;
     entry.main_width = w;

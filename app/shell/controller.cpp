@@ -16,6 +16,7 @@
 #include "project/project_files.hpp"
 #include "rt/graphics.hpp"
 #include "rt/loop.hpp"
+#include "rt/window.hpp"
 #include "shell/crash_log.hpp"
 #include "shell/home_screen.hpp"
 #include "shell/safe_mode_screen.hpp"
@@ -32,6 +33,8 @@ namespace tavrin {
 namespace {
 
 bool g_claim = true;
+// Whether the library has been told the main window since start-up.
+bool g_window_told = false;
 
 }  // namespace
 
@@ -49,6 +52,7 @@ void Controller::create() {
   register_project_dialog_actions();
   register_capture_dialog_actions();
   program() = ProgramState{};
+  g_window_told = false;
   safeMode = SafeModeState{};
   lib.debugVal = -1;
   program().control = this;
@@ -197,6 +201,19 @@ void Controller::alarm(int index) {
 
 void Controller::async_http(double id, double status) { update_download_ended(*this, id, status); }
 
+namespace {
+
+// Asks the library about the window once: asking names the main window to
+// it (the window and its handle stay for the whole run), and a query every
+// frame would cost an X round trip each.
+void tell_library_main_window() {
+  if (g_window_told) return;
+  g_window_told = true;
+  (void)is_window_minimized();
+}
+
+}  // namespace
+
 void Controller::draw() {
   if (program().tavrin_updating) update_hand_off(*this);
   const double my = rt::window_mouse_get_y(), mx = rt::window_mouse_get_x();
@@ -206,9 +223,11 @@ void Controller::draw() {
     program().cursorInWindow = kViewWorkArea;
   else
     program().cursorInWindow = kViewLeftPane;
-  // Asking the library also tells it the main window, which a second copy
+  // The runtime follows the window's minimised state from its events; the
+  // library is asked once, which tells it the main window that a second copy
   // of the program brings forward.
-  program().windowMinimized = is_window_minimized();
+  tell_library_main_window();
+  program().windowMinimized = rt::window_is_minimized();
   if (program().windowMinimized) return;
 
   // A resampling job is followed once per frame whatever tab is shown; its

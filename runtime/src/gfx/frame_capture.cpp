@@ -5,6 +5,8 @@
 // A still screen is then neither rasterized nor presented. Anything that needs
 // the real pixels before the end (a pixel read, a change to a surface a held
 // call reads) draws the held calls at once, and the frame counts as changed.
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "gfx_internal.hpp"
@@ -13,9 +15,14 @@
 
 namespace rt::gfx::detail {
 
+bool DrawKey::matches(const char* n, const double* a, std::size_t count, const std::string& t, const DrawState& w,
+                      uint64_t s) const {
+  return std::strcmp(name, n) == 0 && args.size() == count && std::equal(args.begin(), args.end(), a) && text == t &&
+         with == w && source == s;
+}
+
 bool DrawKey::operator==(const DrawKey& o) const {
-  return std::strcmp(name, o.name) == 0 && args == o.args && text == o.text && with == o.with &&
-         source == o.source;
+  return matches(o.name, o.args.data(), o.args.size(), o.text, o.with, o.source);
 }
 
 namespace {
@@ -91,6 +98,21 @@ void draw_held() {
   if (SurfaceRec* app = surface_rec(application_surface)) bump_version(*app);
 }
 
+// Counts a call into the application surface, or keeps its key once the
+// frame differs from the previous one.
+void add_key(FrameCapture& fc, const char* name, const double* args, std::size_t count, const std::string& text,
+             const DrawState& with, uint64_t source) {
+  if (fc.repeating) {
+    if (fc.repeated < fc.previous.size() && fc.previous[fc.repeated].matches(name, args, count, text, with, source)) {
+      ++fc.repeated;
+      return;
+    }
+    fc.keys.assign(fc.previous.begin(), fc.previous.begin() + static_cast<std::ptrdiff_t>(fc.repeated));
+    fc.repeating = false;
+  }
+  fc.keys.push_back({name, std::vector<double>(args, args + count), text, with, source});
+}
+
 bool held_reads(Surface s) {
   const auto& r = state().capture.held_reads;
   return std::find(r.begin(), r.end(), s.id) != r.end();
@@ -135,20 +157,19 @@ void draw_call_args(const char* name, const double* args, std::size_t count, con
   }
   const Surface target = current_target().surface;
   if (fc.active && target == application_surface) {
-    DrawKey key{name, std::vector<double>(args, args + count), text, current_state(), source};
+    DrawState with = current_state();
     if (!uses_state) {
       DrawState only;
-      only.target = key.with.target;
-      only.blend.write_mask = key.with.blend.write_mask;
-      key.with = only;
+      only.target = with.target;
+      only.blend.write_mask = with.blend.write_mask;
+      with = only;
     }
+    add_key(fc, name, args, count, text, with, source);
     if (fc.deferring) {
-      fc.held.push_back({key.with, std::move(draw)});
+      fc.held.push_back({with, std::move(draw)});
       if (!reads.is_none()) fc.held_reads.push_back(reads.id);
-      fc.keys.push_back(std::move(key));
       return;
     }
-    fc.keys.push_back(std::move(key));
   } else if (fc.deferring && held_reads(target)) {
     draw_held();
   }
@@ -193,6 +214,8 @@ void frame_capture_begin() {
   fc.held.clear();
   fc.held_reads.clear();
   fc.keys.clear();
+  fc.repeated = 0;
+  fc.repeating = true;
   fc.unrepeatable = false;
   // The surface was drawn, resized or lost since the last frame ended.
   if (surface_version(application_surface) != fc.app_version_after) fc.previous_valid = false;
@@ -202,8 +225,9 @@ void frame_capture_begin() {
 bool frame_capture_end() {
   FrameCapture& fc = state().capture;
   if (!fc.active) return true;
-  const bool same = fc.deferring && fc.previous_valid && !fc.unrepeatable &&
-                    starts_with_full_clear(fc.keys) && fc.keys == fc.previous;
+  const bool all_repeated = fc.repeating && fc.repeated == fc.previous.size();
+  const bool same = fc.deferring && fc.previous_valid && !fc.unrepeatable && all_repeated &&
+                    starts_with_full_clear(fc.previous);
   if (same) {
     fc.held.clear();
     fc.held_reads.clear();
@@ -213,7 +237,11 @@ bool frame_capture_end() {
     ++fc.frames_drawn;
   }
   fc.active = false;
-  fc.previous.swap(fc.keys);
+  // This frame's keys become the previous ones.
+  if (fc.repeating)
+    fc.previous.resize(fc.repeated);
+  else
+    fc.previous.swap(fc.keys);
   fc.keys.clear();
   fc.previous_valid = !fc.unrepeatable && starts_with_full_clear(fc.previous);
   fc.app_version_after = surface_version(application_surface);

@@ -133,6 +133,9 @@ struct DrawKey {
   DrawState with;
   uint64_t source = 0;  // content version of the surface, sprite or font it reads
   bool operator==(const DrawKey& o) const;
+  // The same comparison with a call not made into a key.
+  bool matches(const char* name, const double* args, std::size_t count, const std::string& text,
+               const DrawState& with, uint64_t source) const;
 };
 
 // The picture of one frame: its calls into the application surface are held
@@ -145,7 +148,13 @@ struct FrameCapture {
   // Something wrote the application surface besides the frame's calls, or
   // the calls read it: the frame cannot be compared with the next.
   bool unrepeatable = false;
+  // This frame's calls: while they repeat the previous frame's, only how
+  // many did is counted (they are the first `repeated` of `previous`), so
+  // that a still frame makes no keys; from the first call that differs,
+  // `keys` holds them all.
   std::vector<DrawKey> keys, previous;
+  std::size_t repeated = 0;
+  bool repeating = true;
   bool previous_valid = false;
   struct Held {
     DrawState with;

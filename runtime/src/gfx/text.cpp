@@ -3,6 +3,7 @@
 #include <array>
 #include <fstream>
 #include <limits>
+#include <string>
 #include <unordered_map>
 
 #include "gfx_internal.hpp"
@@ -31,8 +32,13 @@ struct FontRec {
   std::array<const Glyph*, 128> ascii{};
   std::vector<int> kern_ascii;
   std::unordered_map<uint64_t, int> kern_other;
+  // The widths of unwrapped texts already measured: labels are measured
+  // every frame, and a font's metrics never change.
+  std::unordered_map<std::string, int> widths;
   bool alive = false;
 };
+
+constexpr std::size_t kMaxKeptWidths = 4096;
 
 constexpr int kNoKern = std::numeric_limits<int>::min();
 
@@ -367,8 +373,15 @@ double string_width_ext(const std::string& s, double sep, double width) {
   (void)sep;
   FontRec* f = active_font();
   if (!f) return 0;
+  const bool unwrapped = width < 0;
+  if (unwrapped)
+    if (auto it = f->widths.find(s); it != f->widths.end()) return it->second;
   int widest = 0;
   for (const auto& l : layout(*f, s, width)) widest = std::max(widest, rounded(l.width));
+  if (unwrapped) {
+    if (f->widths.size() >= kMaxKeptWidths) f->widths.clear();
+    f->widths.emplace(s, widest);
+  }
   return widest;
 }
 double string_height_ext(const std::string& s, double sep, double width) {

@@ -18,6 +18,7 @@
 #include "rt/gfx_frame.hpp"
 #include "rt/gfx_recorder.hpp"
 #include "rt/graphics.hpp"
+#include "rt/headless.hpp"
 #include "rt/loop.hpp"
 #include "rt/loop_graphics.hpp"
 #include "shell/controller.hpp"
@@ -460,15 +461,22 @@ TEST_F(ControllerTest, DrawTracksThePointerRegionAndDispatches) {
   }
   EXPECT_EQ(restored_at, std::vector<int>{2});
   EXPECT_EQ(program().cursorTimer, -1);
-  // Minimized: no controller and a frozen timer. Asking tells the library
-  // the main window.
-  overlay.minimized = true;
+  // The library has been told the main window, by asking it once.
+  EXPECT_EQ(overlay.window, rt::window_handle());
+  // Minimized, as the window's events tell it: no controller and a frozen
+  // timer. The library's answer is not what decides.
+  rt::headless::set_minimized(true);
   program().cursorTimer = 3;
   sub.calls.clear();
   draw(c);
   EXPECT_TRUE(sub.calls.empty());
   EXPECT_EQ(program().cursorTimer, 3);
-  EXPECT_EQ(overlay.window, rt::window_handle());
+  // Restored: drawing again.
+  rt::headless::set_minimized(false);
+  c.projectState.targetFileTypeIndex = 1;
+  draw(c);
+  EXPECT_EQ(sub.calls, std::vector<std::string>{"image"});
+  EXPECT_EQ(program().cursorTimer, 2);
 }
 
 // Number of times the version label was drawn on screen since the last clear.

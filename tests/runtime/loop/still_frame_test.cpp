@@ -20,6 +20,7 @@ namespace {
 struct Look {
   uint32_t colour = 0x0000FF;
   rt::Surface layer;  // drawn at (20, 0) when it exists
+  bool extra = false;  // a last square at (50, 2)
 };
 Look look;
 
@@ -44,6 +45,7 @@ struct Scene : rt::Instance {
     rt::draw_set_colour(rt::Colour(look.colour));
     rt::draw_rectangle(2, 2, 11, 11, false);
     if (rt::surface_exists(look.layer)) rt::draw_surface(look.layer, 20, 0);
+    if (look.extra) rt::draw_rectangle(50, 2, 55, 7, false);
   }
   void on_draw_gui() override {
     ++n.gui;
@@ -132,9 +134,12 @@ TEST_F(StillFrame, AnyChangeOfWhatReachesTheWindowShowsInTheNextFrame) {
     bool drawn;  // an expose presents the kept picture without drawing it
     int x, y;
     uint32_t expected;  // window pixel (x, y) after the change
+    bool extra_before = false;
   };
   const std::vector<Case> cases = {
       {"a changed call", [] { look.colour = 0xFF0000; }, true, 5, 5, 0xFF0000},
+      {"a call added after the same calls", [] { look.extra = true; }, true, 52, 4, 0x0000FF},
+      {"the last call left out", [] { look.extra = false; }, true, 52, 4, 0x202020, true},
       {"a changed drawing state", [] { rt::draw_set_alpha(0); }, true, 5, 5, 0x202020},
       {"a surface a call reads, drawn into between frames",
        [] {
@@ -167,6 +172,7 @@ TEST_F(StillFrame, AnyChangeOfWhatReachesTheWindowShowsInTheNextFrame) {
     TearDown();
     SetUp();
     look.layer = filled_surface(0x0000FF);
+    look.extra = c.extra_before;
     rt::instance_create_depth<Scene>(0, 0, 0);
     step();
     ASSERT_FALSE(step().drawn);
