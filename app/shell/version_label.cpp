@@ -48,7 +48,10 @@ void Controller::draw_gui() {
   rt::shader_set(version_label_shader());
   rt::draw_surface(surfVersion, x, y);
   rt::shader_reset();
-  rt::draw_surface(surfVersion, x, y);
+  // The white label tinted with the text role, so that it reads on the Cream
+  // scheme's light background too (the Teal scheme's text role is white).
+  const rt::Colour ink(static_cast<uint32_t>(palette_colour(schemes, settings, 3)));
+  rt::draw_surface_ext(surfVersion, x, y, 1, 1, 0, ink, 1);
 }
 
 }  // namespace tavrin

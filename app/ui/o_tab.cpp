@@ -119,8 +119,11 @@ void o_tab::on_draw() {
   // 4-5: kind and colours.
   const std::string kind = rt::eq(targetFileTypeIndex, kTabImage) ? "[Edit]" : "[Build]";
   const bool active = rt::eq(tabIndex, c.projectState.tabIndex);
-  rt::Colour label = role(c, active ? 13 : 9);
-  rt::Colour close = active ? rt::Colour(0) : rt::Colour(0xFFFFFF);
+  // An inactive tab's name and close mark take the text role: white (role 9)
+  // would vanish on the Cream scheme's cream body; the Teal scheme's text
+  // role is that same white.
+  rt::Colour label = role(c, active ? 13 : 3);
+  rt::Colour close = active ? rt::Colour(0) : role(c, 3);
   image_blend = role(c, active ? 12 : 8);
   image_index = active ? 1 : 0;
   // 6: the body, where the tab stood before it moves this frame.

@@ -21,6 +21,7 @@ namespace tavrin {
 namespace {
 
 constexpr double kTemplateAlpha = 0.6;
+constexpr double kSearchedOverSymbolsAlpha = 0.7;
 constexpr double kRebuildMissingLayers = 6;
 
 bool layers_present(const BuildTab& t) {
@@ -41,8 +42,21 @@ void draw_layers(Controller& c, const BuildTab& t, const BuildInput& in, ClipRec
   if (t.buildToggleShowSearchedStitches)
     rt::draw_surface_ext(t.surfBuildSearchedStitch, ox, oy, scale, scale, 0, rt::c_white, in.searchedAlpha);
   rt::draw_surface_ext(t.surfBuildCompletedStitch, ox, oy, scale, scale, 0, rt::c_white, 1);
-  if (t.buildDisplaySymbolsType == 1 || t.buildDisplaySymbolsType == 2)
+  const bool symbols = t.buildDisplaySymbolsType == 1 || t.buildDisplaySymbolsType == 2;
+  if (symbols) rt::draw_surface_ext(t.surfBuildSymbolsStitch, ox, oy, scale, scale, 0, rt::c_white, 1);
+  const bool anySearched =
+      std::find(t.buildSymbolsInfoFlash.begin(), t.buildSymbolsInfoFlash.end(), true) != t.buildSymbolsInfoFlash.end();
+  if (symbols && t.buildToggleShowSearchedStitches && anySearched) {
+    // A searched cell's glyph sits on a white halo that hides the mark below
+    // it: the marks go over the glyphs again, partly transparent, and then
+    // the glyphs' ink alone (source times destination, so the white halo and
+    // the transparent pixels leave the picture as it is).
+    rt::draw_surface_ext(t.surfBuildSearchedStitch, ox, oy, scale, scale, 0, rt::c_white,
+                         kSearchedOverSymbolsAlpha * in.searchedAlpha);
+    rt::gpu_set_blendmode_ext(rt::bm_dest_colour, rt::bm_inv_src_alpha);
     rt::draw_surface_ext(t.surfBuildSymbolsStitch, ox, oy, scale, scale, 0, rt::c_white, 1);
+    rt::gpu_set_blendmode(rt::bm_normal);
+  }
   if (t.buildToggleDisplayBackStitches)
     build_draw_back_stitch_segments(c, ox + t.buildPadLeft * cs, oy + t.buildPadTop * cs, cs, std::max(1.0, cs * 0.25),
                                     -1, 1, cull);

@@ -18,7 +18,6 @@ namespace tavrin {
 namespace {
 
 constexpr int kBarRole = 18, kMarkerRole = 19;
-constexpr double kCreamScheme = 0;  // the light scheme
 const rt::Colour kWhite(0xFFFFFF);
 
 // One ruler: blocks of 10 stitches along an axis. along(i) gives the line of
@@ -71,7 +70,9 @@ void build_draw_bars_coordinates_triangles(Controller& c, double centreColumn, d
   if (rt::gt(stitchCellSize, 2)) {
     rt::draw_rectangle_colour(cx, cy, cx + cw, cy + 35, bar, bar, bar, bar, false);
     rt::draw_rectangle_colour(cx, cy + 36, cx + 35, cy + ch, bar, bar, bar, bar, false);
-    if (c.settings.settingsToggleLightMode == kCreamScheme) {
+    // Separator lines along the bars' inner edges in the Teal scheme, whose
+    // bar colour is the work area's own background.
+    if (rt::truth(c.settings.settingsToggleLightMode)) {
       rt::draw_rectangle_colour(cx + 36, cy + 36, cx + cw, cy + 36, kWhite, kWhite, kWhite, kWhite, false);
       rt::draw_rectangle_colour(cx + 36, cy + 36, cx + 36, cy + ch, kWhite, kWhite, kWhite, kWhite, false);
     }

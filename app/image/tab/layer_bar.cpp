@@ -103,7 +103,7 @@ void collapsed_texts(Controller& c, const FrameInput& in, const Geometry& g) {
   }
   if (needed > z - a) return;
   double x = rt::floor((a + z - needed) / 2);
-  const rt::Colour col = in.paletteColor2;
+  const rt::Colour col = in.paletteColor3;
   const double alpha = rt::draw_get_alpha();
   rt::draw_text_colour(x, g.y0 + 7, sizeText, col, col, col, col, alpha);
   x += rt::string_width(sizeText) + kGap;
@@ -119,7 +119,9 @@ void image_layer_bar_draw(Controller& c, FrameInput& in, bool layersAvailable) {
   const Alphas al = alphas(t, layersAvailable);
   const double alpha = rt::draw_get_alpha();
   const int scheme = static_cast<int>(c.settings.settingsToggleLightMode);
-  const rt::Colour col = in.paletteColor2;
+  // Texts and separators in the text role: role 2 is the card's own colour in
+  // the Cream scheme.
+  const rt::Colour col = in.paletteColor3;
   fill_roundrect(g.x0 - 10, g.y0 - 10, g.r, g.b, 15, in.paletteColor1);
   for (double sx : kSeparatorX) rt::draw_line_colour(g.x0 + sx, g.y0, g.x0 + sx, g.y0 + 27, col, col);
   for (size_t k = 0; k < 4; ++k)

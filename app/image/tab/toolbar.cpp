@@ -214,7 +214,7 @@ void draw_size_slider(Controller& c, FrameInput& in, double px, double py, bool 
   }
   rt::draw_set_halign(1);
   rt::draw_set_valign(1);
-  const rt::Colour text = in.paletteColor2;
+  const rt::Colour text = in.paletteColor3;
   rt::draw_text_colour(sx + 27, sy + 30, rt::string(t.imageDrawSize) + "px", text, text, text, text,
                        alpha * enableAlpha);
   rt::draw_set_halign(0);

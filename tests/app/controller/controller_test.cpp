@@ -483,7 +483,8 @@ TEST_F(ControllerTest, DrawTracksThePointerRegionAndDispatches) {
 int label_draws(rt::Surface label) {
   int n = 0;
   for (const auto& call : rt::gfx::recorder_calls())
-    if (call.name == "draw_surface" && !call.args.empty() && call.args[0] == label.id) {
+    if ((call.name == "draw_surface" || call.name == "draw_surface_ext") && !call.args.empty() &&
+        call.args[0] == label.id) {
       EXPECT_EQ(call.args[1], 1280 - 70);
       EXPECT_EQ(call.args[2], 720 - 46);
       ++n;

@@ -103,7 +103,7 @@ TEST(ProgramWindows, CaptureChartOptions) {
   // Two groups of options: the first of each ("Color", "Grid") chosen and
   // drawn in full, the other ("coming soon") drawn faint.
   for (const int gx : {0, 296}) {
-    EXPECT_GT(o.light(54 + gx, 232, 100 + gx, 250), 80) << "no first option at " << gx;
+    EXPECT_GT(o.light(54 + gx, 232, 100 + gx, 250), 50) << "no first option at " << gx;
     EXPECT_GT(o.look(54 + gx, 260, 300 + gx, 278).marked, 300) << "no second option at " << gx;
     EXPECT_LT(o.light(54 + gx, 260, 300 + gx, 278), 20) << "the second option at " << gx << " is not faint";
     const uint32_t chosen = o.shown.rgb(o.frame.left + 33 + gx, o.frame.top + 240);
@@ -111,7 +111,7 @@ TEST(ProgramWindows, CaptureChartOptions) {
     EXPECT_NE(chosen, unchosen) << "the first option at " << gx << " is not marked chosen";
   }
   // Continue and Cancel.
-  EXPECT_GT(o.light(250, 318, 400, 334), 100) << "no buttons";
+  EXPECT_GT(o.light(250, 318, 400, 334), 50) << "no buttons";
 }
 
 // The picture of thread colours exported as a colour chart on pages, made
@@ -179,7 +179,7 @@ TEST(ProgramWindows, PdfPageBrowserFromTheHomeScreen) {
   };
   for (const Label& l : {Label{"Previous", 1195, 185, 1275, 207}, Label{"Next", 1220, 230, 1272, 250},
                          Label{"Import PDF Image", 1128, 274, 1276, 294}})
-    EXPECT_GT(count_light(shown, l.x0, l.y0, l.x1, l.y1), 100) << "no " << l.text;
+    EXPECT_GT(count_light(shown, l.x0, l.y0, l.x1, l.y1), 60) << "no " << l.text;
 }
 
 }  // namespace

@@ -107,7 +107,8 @@ inline void expect_frame(const WindowShot& s) {
 
 // A dialog: a white title bar at least 15 rows high whose rows end at the
 // same place on the right (its title text breaks them on the left), white
-// across at least 120 pixels where the text leaves it, over a body that is
+// across at least 100 pixels where the text leaves it (a notice sized to
+// "File saved" is about 120 wide), over a body that is
 // not white; and the screen behind it dimmed (darker than before).
 struct DialogFrame {
   int top = -1, left = 0, right = 0;
@@ -127,13 +128,13 @@ inline DialogFrame find_dialog(const WindowShot& s) {
       if (e - x > best_r - best_l) best_l = x, best_r = e;
       x = e + 1;
     }
-    const bool wide = best_r - best_l >= 60;
+    const bool wide = best_r - best_l >= 50;
     if (wide && rows > 0 && std::abs(best_r - r0) <= 2) {
       ++rows;
       l_min = std::min(l_min, best_l);
       continue;
     }
-    if (rows >= 15 && r0 - l_min >= 120 && !is_white(s.rgb(r0 - 20, y + 5))) return {y - rows, l_min, r0};
+    if (rows >= 15 && r0 - l_min >= 100 && !is_white(s.rgb(r0 - 20, y + 5))) return {y - rows, l_min, r0};
     rows = wide ? 1 : 0;
     r0 = best_r;
     l_min = best_l;

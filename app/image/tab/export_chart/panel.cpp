@@ -33,7 +33,7 @@ void label(double x, double y, const std::string& s, rt::Colour c, double alpha)
 bool radio(Controller& c, FrameInput& in, double R, double labelY, double y, const std::string& name, bool on,
            double alpha) {
   const int scheme = static_cast<int>(c.settings.settingsToggleLightMode);
-  label(R - 39, labelY, name, in.paletteColor2, alpha);
+  label(R - 39, labelY, name, in.paletteColor3, alpha);
   rt::draw_sprite_ext(rt::sprite_find(kRadioButtonSprite), 2 * scheme + (on ? 1 : 0), R - 20, y, 1, 1, 0, rt::c_white,
                       alpha);
   if (alpha != 1 || program().cursorInWindow != kViewWorkArea) return false;
@@ -70,7 +70,7 @@ void image_panel_export_chart(Controller& c, FrameInput& in) {
   }
 
   rt::draw_set_halign(rt::fa_right);
-  label(R - 12, T + 55, "Ledger Info", in.paletteColor2, 1);
+  label(R - 12, T + 55, "Ledger Info", in.paletteColor3, 1);
   {
     const rt::Sprite box = rt::sprite_find(kCheckboxSprite);
     const double x = R - 126, y = T + 54;

@@ -98,9 +98,11 @@ TEST_F(Rulers, MarkersGateAndLightLines) {
   const std::vector<std::vector<double>> markers = {{100, 300}, {260, 60}, {100 + 320, 300}, {260, 60 + 480}};
   EXPECT_EQ(d.markers, markers);
   EXPECT_EQ(d.bars, 2);
-  control.settings.settingsToggleLightMode = 0;  // the light scheme
-  EXPECT_EQ(draw(40, 60, 8).lightLines, 2);
+  // The separator lines belong to the Teal scheme (1), whose bars have the
+  // work area's colour; the Cream scheme's grey bars stand out without them.
   control.settings.settingsToggleLightMode = 1;
+  EXPECT_EQ(draw(40, 60, 8).lightLines, 2);
+  control.settings.settingsToggleLightMode = 0;
   EXPECT_EQ(draw(40, 60, 8).lightLines, 0);
   d = draw(40, 60, 8, 20, 30, 2);  // the gate: markers only
   EXPECT_EQ(d.markers.size(), 4u);
