@@ -200,9 +200,8 @@ void measure_pdf(const fs::path& corpus, const Truth& t, Tally& tally, bool verb
   const fs::path copy = folder / (t.name + ".pdf");
   std::error_code ec;
   fs::copy_file(corpus / (t.name + ".pdf"), copy, ec);
-  std::vector<char> request(copy.string().begin(), copy.string().end());
   const std::string text = copy.string();
-  request.assign(text.begin(), text.end());
+  std::vector<char> request(text.begin(), text.end());
   request.push_back('\0');
   request.insert(request.end(), 4, '\0');
   double progress = 0;
@@ -210,7 +209,7 @@ void measure_pdf(const fs::path& corpus, const Truth& t, Tally& tally, bool verb
     while ((progress = ExtractPdfImagesPoll()) != 1.0 && progress != -1.0)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
   std::vector<int> charts;
-  int standalone = -1;
+  int standalone = 0;
   {
     std::ifstream log(tavrin::ext::OperationDebugLog::path_for(TAVRIN_PDF_EXTRACT_LOG));
     std::string line;
@@ -218,8 +217,7 @@ void measure_pdf(const fs::path& corpus, const Truth& t, Tally& tally, bool verb
       const std::size_t at = line.find("page ");
       if (line.find("classified CHART") != std::string::npos && at != std::string::npos)
         charts.push_back(std::atoi(line.c_str() + at + 5));
-      const std::size_t s = line.find("standalone images     : ");
-      if (s != std::string::npos) standalone = std::atoi(line.c_str() + s + 24);
+      if (line.find("classified non-chart -- written as sequential image") != std::string::npos) ++standalone;
     }
   }
   tally.truePages += int(t.chartPages.size());
@@ -228,7 +226,7 @@ void measure_pdf(const fs::path& corpus, const Truth& t, Tally& tally, bool verb
     else ++tally.falsePages;
   }
   Image first;
-  const bool stitched = standalone >= 0 && load_page_image(tavrin::ext::pdf::PageImageName(folder.string(), standalone), first);
+  const bool stitched = load_page_image(tavrin::ext::pdf::PageImageName(folder.string(), standalone), first);
   bool arrangement = false;
   Capture cap;
   int right = 0;
