@@ -117,17 +117,13 @@ void ResolveWholeFactor(const AxisReading& across, const AxisReading& down, Stit
   if (factor < 2 || factor > 3 || std::fabs(ratio - factor) > 0.08 * factor) return;
   const bool acrossCoarse = cellW > cellH;
   const AxisReading& coarse = acrossCoarse ? across : down;
-  const double fine = std::min(cellW, cellH), wide = std::max(cellW, cellH);
-  int32_t width = 0, height = 0;
-  if (FinerCellShown(coarse.profile, coarse.lines, factor)) {
-    width = acrossCoarse ? round_half_away(across.length / fine) : est.width;
-    height = acrossCoarse ? est.height : round_half_away(down.length / fine);
-    if (!acrossCoarse) width = static_cast<int32_t>(across.lines.size()) - 1;
-    else height = static_cast<int32_t>(down.lines.size()) - 1;
-  } else {
-    width = acrossCoarse ? static_cast<int32_t>(across.lines.size()) - 1 : round_half_away(across.length / wide);
-    height = acrossCoarse ? round_half_away(down.length / wide) : static_cast<int32_t>(down.lines.size()) - 1;
-  }
+  const double fine = std::min(cellW, cellH);
+  // Only the finer cell replaces the result: a coarser one is never proven
+  // by peaks missing between the lines (a tilted or blurred picture loses
+  // them too).
+  if (!FinerCellShown(coarse.profile, coarse.lines, factor)) return;
+  const int32_t width = acrossCoarse ? round_half_away(across.length / fine) : static_cast<int32_t>(across.lines.size()) - 1;
+  const int32_t height = acrossCoarse ? static_cast<int32_t>(down.lines.size()) - 1 : round_half_away(down.length / fine);
   if (width < 1 || height < 1 || (width == est.width && height == est.height)) return;
   WriteStitchCountLog(strf("  whole-factor check: axes' own cells %f x %f differ %dx -- the consistent count is %d x %d "
                            "(cross-axis check gave %d x %d)",

@@ -69,10 +69,9 @@ struct AxisReading {
 bool FinerCellShown(const std::vector<double>& profile, const std::vector<int32_t>& lines, int32_t factor);
 
 // When the two axes' own lines imply cells differing by a whole factor (2 or
-// 3), the count both axes agree with at square cells: the finer cell when
-// the coarser axis's profile shows it between its lines, else the coarser.
-// Runs after the cross-axis check and replaces its counts only when they
-// differ from that.
+// 3) and the coarser axis's profile shows the finer cell between its lines,
+// the count of the finer cell on both axes (square cells). Runs after the
+// cross-axis check and replaces its counts only then.
 void ResolveWholeFactor(const AxisReading& across, const AxisReading& down, StitchEstimate& est);
 
 }  // namespace tavrin::ext::grid

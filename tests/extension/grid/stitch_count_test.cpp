@@ -235,8 +235,7 @@ TEST_F(GridTest, StitchWholeFactorBetweenTheAxes) {
       {"down doubled", 10, 10, 10, 20, 18, 18},
       {"across doubled", 10, 20, 10, 10, 18, 18},
       {"across tripled", 10, 30, 10, 10, 18, 18},
-      // Down really has the coarser cell: across's finer lines are not
-      // backed, the coarse cell holds on both axes.
+      // Down shows no finer cell: the cross-axis check's coarse count stays.
       {"down coarse", 10, 10, 20, 20, 9, 9},
   };
   for (const Case& c : cases) {
