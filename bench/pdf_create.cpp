@@ -22,17 +22,13 @@
 #include "api/pdf.h"
 #include "core/args.hpp"
 #include "msgbox/msgbox.hpp"
+#include "cpu_time.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-double cpu_seconds(int who) {
-  rusage u{};
-  getrusage(who, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
+using bench::cpu_seconds;
 
 struct SheetSet {
   fs::path folder, out;

@@ -15,18 +15,14 @@
 
 #include "pdf/import/extraction_run.hpp"
 #include "pdf/pdf_library.hpp"
+#include "cpu_time.hpp"
 
 namespace fs = std::filesystem;
 namespace lib = tavrin::platform::pdf;
 
 namespace {
 
-double cpu_seconds(int who) {
-  rusage u{};
-  getrusage(who, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
+using bench::cpu_seconds;
 
 struct Pages {
   fs::path folder, chart, image;

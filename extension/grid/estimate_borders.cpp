@@ -37,7 +37,8 @@ double estimate_borders(void* pixelData, double modeArg, double sizeArg, double 
   const BorderPicture pic(pixels, width, height, tolerance);
   const std::vector<int32_t> rowCounts = CountRowDifferences(pic);
   BorderRect rect;
-  if (!FindBorderFrame(pic, rowCounts, rect) && !FindContentBounds(pic, rowCounts, rect)) return TAVRIN_API_FAILED;
+  const bool found = FindBorderFrame(pic, rowCounts, rect) || FindContentBounds(pic, rowCounts, rect);
+  if (!SettleOnGridLines(pixels, width, height, found, rect)) return TAVRIN_API_FAILED;
 
   if (mode == TAVRIN_GRID_BLOCK_MODE) {
     block.set_i32(TAVRIN_GRID_BORDERS_LEFT, rect.left);

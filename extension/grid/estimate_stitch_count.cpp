@@ -72,6 +72,7 @@ double estimate(void* pixelData, int32_t width, int32_t pixelCount) {
 
   StitchEstimate est{stitchWidth, stitchHeight, widthConfidence, heightConfidence};
   CrossAxisCheck(region.width, region.height, est);
+  ResolveWholeFactor({colScores, colLines, region.width}, {rowScores, rowLines, region.height}, est);
 
   Block result(resultAt);
   result.set_i32(TAVRIN_GRID_STITCH_RESULT_WIDTH, est.width);

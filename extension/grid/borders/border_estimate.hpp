@@ -43,6 +43,33 @@ bool FindBorderFrame(const BorderPicture& pic, const std::vector<int32_t>& rowCo
 // The bounding box of every differing pixel; false when there is none.
 bool FindContentBounds(const BorderPicture& pic, const std::vector<int32_t>& rowCounts, BorderRect& out);
 
+// The rectangle spanned by the outermost lines of the picture's grid (RGBA,
+// row pitch = width): thin lines darker or lighter than the pixels 3 or 6
+// away on both sides, gathered on rows and columns sloped as the rules slope
+// (up to 1.5 degrees), the largest evenly ruled cluster kept, so margin
+// numbers, footers and a header's rule fall outside. pitch gets the median
+// line gap. False without 3 lines on each axis.
+bool FindGridLineRectangle(const uint8_t* rgba, int32_t width, int32_t height, BorderRect& out, int32_t* pitch);
+
+// The same with the line profiles along the slope (position p of a profile is
+// sheared row or column p - offset; rows y' = y - x slope, columns
+// x' = x + y slope).
+struct GridLineReading {
+  BorderRect rect;
+  int32_t pitch = 0, offset = 0;
+  double slope = 0;
+  std::vector<double> rows, columns;
+};
+bool ReadGridLines(const uint8_t* rgba, int32_t width, int32_t height, GridLineReading& reading);
+
+// The designed rectangle unless the grid lines leave more than max(4, half a
+// pitch) of it unfilled on a side (the whole picture taken for content on
+// noisy paper, margin numbers or a footer included) with no line in that
+// band (a quarter of the strongest line) -- at the picture's edge at least a
+// pitch and a half -- : then the grid lines' rectangle. found says whether
+// the designed step gave a rectangle.
+bool SettleOnGridLines(const uint8_t* rgba, int32_t width, int32_t height, bool found, BorderRect& rect);
+
 // True when a differing pixel lies within 2 pixels of (x, y), clipped.
 bool CornerHasDifference(const BorderPicture& pic, int32_t x, int32_t y);
 

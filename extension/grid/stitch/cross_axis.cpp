@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 
 #include "grid/numeric.hpp"
 #include "grid/stitch/stitch_count.hpp"
@@ -69,6 +70,66 @@ void CrossAxisCheck(int32_t width, int32_t height, StitchEstimate& est) {
       est.heightConfidence *= penalty;
     }
   }
+}
+
+}  // namespace tavrin::ext::grid
+
+namespace tavrin::ext::grid {
+
+namespace {
+
+// The profile's highest value within 2 positions of at (clipped).
+double peak_near(const std::vector<double>& profile, double at) {
+  const int32_t n = static_cast<int32_t>(profile.size()), c = static_cast<int32_t>(std::lround(at));
+  double best = -1e300;
+  for (int32_t i = std::max(0, c - 2); i <= std::min(n - 1, c + 2); ++i) best = std::max(best, profile[static_cast<std::size_t>(i)]);
+  return best;
+}
+
+}  // namespace
+
+bool FinerCellShown(const std::vector<double>& profile, const std::vector<int32_t>& lines, int32_t factor) {
+  if (lines.size() < 2 || factor < 2 || profile.empty()) return false;
+  std::vector<double> sorted(profile);
+  std::sort(sorted.begin(), sorted.end());
+  const double median = sorted[sorted.size() / 2];
+  double atLines = 0, between = 0;
+  int32_t nLines = 0, nBetween = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    atLines += peak_near(profile, lines[i]) - median, ++nLines;
+    if (i + 1 == lines.size()) break;
+    const double step = (lines[i + 1] - lines[i]) / static_cast<double>(factor);
+    for (int32_t j = 1; j < factor; ++j) between += peak_near(profile, lines[i] + j * step) - median, ++nBetween;
+  }
+  atLines /= nLines;
+  between /= std::max(1, nBetween);
+  WriteStitchCountLog(strf("  whole-factor check: profile above its median %f at the lines, %f between them (1/%d)",
+                           atLines, between, factor));
+  return atLines > 0 && between >= 0.35 * atLines;
+}
+
+void ResolveWholeFactor(const AxisReading& across, const AxisReading& down, StitchEstimate& est) {
+  if (across.lines.size() < 2 || down.lines.size() < 2) return;
+  const double cellW = static_cast<double>(across.length) / static_cast<double>(across.lines.size() - 1);
+  const double cellH = static_cast<double>(down.length) / static_cast<double>(down.lines.size() - 1);
+  const double ratio = std::max(cellW, cellH) / std::min(cellW, cellH);
+  const int32_t factor = static_cast<int32_t>(std::lround(ratio));
+  if (factor < 2 || factor > 3 || std::fabs(ratio - factor) > 0.08 * factor) return;
+  const bool acrossCoarse = cellW > cellH;
+  const AxisReading& coarse = acrossCoarse ? across : down;
+  const double fine = std::min(cellW, cellH);
+  // Only the finer cell replaces the result: a coarser one is never proven
+  // by peaks missing between the lines (a tilted or blurred picture loses
+  // them too).
+  if (!FinerCellShown(coarse.profile, coarse.lines, factor)) return;
+  const int32_t width = acrossCoarse ? round_half_away(across.length / fine) : static_cast<int32_t>(across.lines.size()) - 1;
+  const int32_t height = acrossCoarse ? static_cast<int32_t>(down.lines.size()) - 1 : round_half_away(down.length / fine);
+  if (width < 1 || height < 1 || (width == est.width && height == est.height)) return;
+  WriteStitchCountLog(strf("  whole-factor check: axes' own cells %f x %f differ %dx -- the consistent count is %d x %d "
+                           "(cross-axis check gave %d x %d)",
+                           cellW, cellH, factor, width, height, est.width, est.height));
+  est.width = width;
+  est.height = height;
 }
 
 }  // namespace tavrin::ext::grid

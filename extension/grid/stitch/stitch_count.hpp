@@ -56,4 +56,22 @@ struct StitchEstimate {
 // lowers both confidences. width and height are the region's pixels.
 void CrossAxisCheck(int32_t width, int32_t height, StitchEstimate& est);
 
+// One axis as its lines were found: the darkness profile, the lines and the
+// axis length in pixels.
+struct AxisReading {
+  const std::vector<double>& profile;
+  const std::vector<int32_t>& lines;
+  int32_t length;
+};
+
+// Whether the profile also peaks at the 1/factor points between the lines:
+// the finer cell is drawn there too.
+bool FinerCellShown(const std::vector<double>& profile, const std::vector<int32_t>& lines, int32_t factor);
+
+// When the two axes' own lines imply cells differing by a whole factor (2 or
+// 3) and the coarser axis's profile shows the finer cell between its lines,
+// the count of the finer cell on both axes (square cells). Runs after the
+// cross-axis check and replaces its counts only then.
+void ResolveWholeFactor(const AxisReading& across, const AxisReading& down, StitchEstimate& est);
+
 }  // namespace tavrin::ext::grid

@@ -152,6 +152,50 @@ std::vector<ChartArrangement> Arrangements(const std::vector<ChartTile>& tiles,
   return out;
 }
 
+double SeamContinuity(const ChartTile& first, const ChartTile& second, bool sideBySide) {
+  constexpr int32_t kInset = 8, kDepth = 8, kMaxDifference = 48;
+  const int32_t length = sideBySide ? std::min(first.height, second.height) : std::min(first.width, second.width);
+  const int32_t depth_a = sideBySide ? first.width : first.height, depth_b = sideBySide ? second.width : second.height;
+  if (length < 1 || depth_a < kInset + kDepth || depth_b < kInset + kDepth) return 0;
+  // The mean colour of the strip kInset .. kInset + kDepth - 1 pixels from the
+  // seam, at position i along it.
+  auto strip = [&](const ChartTile& t, bool last, int32_t i, int32_t* out) {
+    out[0] = out[1] = out[2] = 0;
+    const int32_t depth = sideBySide ? t.width : t.height;
+    for (int32_t k = 0; k < kDepth; ++k) {
+      const int32_t d = last ? depth - 1 - kInset - k : kInset + k;
+      const int32_t x = sideBySide ? d : i, y = sideBySide ? i : d;
+      const uint8_t* p = t.rgb.data() + (static_cast<size_t>(y) * t.width + x) * 3;
+      for (int c = 0; c < 3; ++c) out[c] += p[c];
+    }
+  };
+  int32_t carried = 0;
+  for (int32_t i = 0; i < length; ++i) {
+    int32_t a[3], b[3];
+    strip(first, true, i, a);
+    strip(second, false, i, b);
+    bool same = true;
+    for (int c = 0; c < 3; ++c) same = same && std::abs(a[c] - b[c]) <= kMaxDifference * kDepth;
+    carried += same;
+  }
+  return static_cast<double>(carried) / length;
+}
+
+double ArrangementContinuity(const std::vector<ChartTile>& tiles, const std::vector<int32_t>& order, int32_t rows,
+                             int32_t columns) {
+  double sum = 0;
+  int32_t seams = 0;
+  const int32_t n = static_cast<int32_t>(order.size());
+  for (int32_t j = 0; j < n; ++j) {
+    const ChartTile& t = tiles[static_cast<size_t>(order[static_cast<size_t>(j)])];
+    if (j % columns + 1 < columns && j + 1 < n)
+      sum += SeamContinuity(t, tiles[static_cast<size_t>(order[static_cast<size_t>(j + 1)])], true), ++seams;
+    if (j / columns + 1 < rows && j + columns < n)
+      sum += SeamContinuity(t, tiles[static_cast<size_t>(order[static_cast<size_t>(j + columns)])], false), ++seams;
+  }
+  return seams > 0 ? sum / seams : 0;
+}
+
 int32_t SearchChartArrangements(ExtractionRun& run, const std::vector<ChartTile>& tiles) {
   const int32_t n = static_cast<int32_t>(tiles.size());
   if (n < 1) return 0;
@@ -252,6 +296,30 @@ int32_t SearchChartArrangements(ExtractionRun& run, const std::vector<ChartTile>
     if (a.balance != b.balance) return a.balance > b.balance;
     return a.rows < b.rows;
   });
+  // The seams' colours: the grid that carries them across best goes first
+  // when it does so clearly better than the first one chosen above.
+  {
+    const std::vector<ChartArrangement> grids = Arrangements(tiles, profiles, used_order);
+    const double first = ArrangementContinuity(tiles, used_order, result.front().rows, result.front().columns);
+    const ChartArrangement* best = nullptr;
+    double best_score = first;
+    for (const ChartArrangement& a : grids) {
+      const double c = ArrangementContinuity(tiles, used_order, a.rows, a.columns);
+      if (c > best_score) best_score = c, best = &a;
+    }
+    if (best != nullptr && best_score >= first + kContinuityMargin &&
+        (best->rows != result.front().rows || best->columns != result.front().columns)) {
+      log.line("seams carry the cells' colours across best in %dx%d (%g against %g for %dx%d) -- written first",
+               best->rows, best->columns, best_score, first, result.front().rows, result.front().columns);
+      const ChartArrangement chosen = *best;
+      result.erase(std::remove_if(result.begin(), result.end(),
+                                  [&](const ChartArrangement& a) {
+                                    return a.rows == chosen.rows && a.columns == chosen.columns;
+                                  }),
+                   result.end());
+      result.insert(result.begin(), chosen);
+    }
+  }
   int32_t written = 0;
   for (const ChartArrangement& a : result) {
     if (run.stopped()) return written;

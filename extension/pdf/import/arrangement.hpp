@@ -35,6 +35,21 @@ std::vector<ChartArrangement> Arrangements(const std::vector<ChartTile>& tiles,
                                            const std::vector<TileLineProfile>& profiles,
                                            const std::vector<int32_t>& order);
 
+// Share of the lines along a seam whose colour carries across it: first's
+// last columns against second's first columns (sideBySide), or first's last
+// rows against second's first rows, a few pixels in from the cut.
+double SeamContinuity(const ChartTile& first, const ChartTile& second, bool sideBySide);
+
+// The mean continuity of every seam of a rows x columns grid of the tiles at
+// order.
+double ArrangementContinuity(const std::vector<ChartTile>& tiles, const std::vector<int32_t>& order, int32_t rows,
+                             int32_t columns);
+
+// An arrangement whose seams carry the cells' colours across by this much
+// more than the first one written goes first (filled charts, where the rules
+// are hidden among dark cells and every grid of pages lines up alike).
+inline constexpr double kContinuityMargin = 0.1;
+
 // Writes a stitched image for every passing grid (leaving out up to two
 // strays, written alone), or the best grid when none passes. Returns the
 // number of images written.

@@ -9,6 +9,7 @@
 
 #include "core/args.hpp"
 #include "pdf/import/page_analysis.hpp"
+#include "pdf/import/page_reading.hpp"
 #include "pdf/writer/c_format.hpp"
 
 namespace tavrin::ext::pdf {
@@ -66,6 +67,26 @@ RgbImage CopyArea(const RgbImage& src, int32_t x, int32_t y, int32_t w, int32_t 
   return out;
 }
 
+PageCrop CropChartPage(const RgbImage& image, const ChartPageReading& reading) {
+  PageCrop c;
+  c.width = image.width, c.height = image.height;
+  // A page that a second reading decided is cut by that reading, on the
+  // page turned straight when it was tilted.
+  const bool second = reading.classification.chart && !reading.pass.empty();
+  const PageLineAnalysis& a = second ? reading.analysis : reading.designed;
+  const RgbImage& source = second ? reading.picture(image) : image;
+  c.w = image.width, c.h = image.height;
+  if (a.has_box(image.width, image.height)) {
+    c.x = a.box_left, c.y = a.box_top, c.w = a.box_right - a.box_left + 1, c.h = a.box_bottom - a.box_top + 1;
+    c.frame_right = a.frame_right, c.frame_bottom = a.frame_bottom;
+  } else {
+    c.no_box = true;
+  }
+  c.ok = c.w > 0 && c.h > 0 && c.x + c.w <= image.width && c.y + c.h <= image.height;
+  if (c.ok) c.crop = CopyArea(source, c.x, c.y, c.w, c.h);
+  return c;
+}
+
 std::vector<ChartTile> PrepareChartTiles(ExtractionRun& run, const std::vector<int32_t>& pagesIn, double low,
                                          double high) {
   std::vector<int32_t> pages(pagesIn);
@@ -81,27 +102,27 @@ std::vector<ChartTile> PrepareChartTiles(ExtractionRun& run, const std::vector<i
       run.log->page_line(page, 0, 0, "OUT OF RANGE, skipped");
       continue;
     }
-    RgbImage image;
-    std::string message;
-    if (!RenderPageToRgb(*run.document, page, image, message)) {
-      run.log->page_line(page, image.width, image.height, message);
-      continue;
-    }
-    const PageLineAnalysis a = AnalyzePageLines(image.rgb.data(), image.width, image.height);
-    int32_t x = 0, y = 0, w = image.width, h = image.height, fr = 0, fb = 0;
-    if (a.has_box(image.width, image.height)) {
-      x = a.box_left, y = a.box_top, w = a.box_right - a.box_left + 1, h = a.box_bottom - a.box_top + 1;
-      fr = a.frame_right, fb = a.frame_bottom;
+    PageCrop cut;
+    if (auto kept_crop = run.crops.find(page); kept_crop != run.crops.end()) {
+      cut = std::move(kept_crop->second);
+      run.crops.erase(kept_crop);
     } else {
-      run.log->page_line(page, image.width, image.height, "no bbox detected -- using full page as the tile");
+      RgbImage image;
+      std::string message;
+      if (!RenderPageToRgb(*run.document, page, image, message)) {
+        run.log->page_line(page, image.width, image.height, message);
+        continue;
+      }
+      cut = CropChartPage(image, ReadChartPage(image));
     }
-    if (w <= 0 || h <= 0 || x + w > image.width || y + h > image.height) {
-      run.log->page_line(page, image.width, image.height, w, h, "degenerate crop rect, page skipped");
+    if (cut.no_box) run.log->page_line(page, cut.width, cut.height, "no bbox detected -- using full page as the tile");
+    if (!cut.ok) {
+      run.log->page_line(page, cut.width, cut.height, cut.w, cut.h, "degenerate crop rect, page skipped");
       continue;
     }
-    Prepared p{page, CopyArea(image, x, y, w, h), fr, fb};
-    run.log->page_line(page, image.width, image.height, w, h,
-                       c_format("measured at (%d,%d), frame r%d b%d", x, y, fr, fb));
+    run.log->page_line(page, cut.width, cut.height, cut.w, cut.h,
+                       c_format("measured at (%d,%d), frame r%d b%d", cut.x, cut.y, cut.frame_right, cut.frame_bottom));
+    Prepared p{page, std::move(cut.crop), cut.frame_right, cut.frame_bottom};
     kept.push_back(std::move(p));
   }
   if (kept.empty()) return {};
@@ -146,34 +167,75 @@ bool StitchChartTiles(ExtractionRun& run, const std::vector<ChartTile>& tiles, c
                                          static_cast<long long>(W), static_cast<long long>(H)));
     return false;
   }
+  // The canvas's inked region (rows and columns with at least 1 % of dark
+  // pixels, at least 3) from the dark counts of the tiles where they lie, so
+  // the canvas is only put together where it is needed.
+  std::vector<int32_t> row_dark(static_cast<size_t>(H), 0), column_dark(static_cast<size_t>(W), 0);
+  std::vector<int64_t> lefts(order.size()), tops(order.size());
+  {
+    int64_t top = 0;
+    for (int32_t r = 0; r < rows; ++r) {
+      int64_t left = 0;
+      for (int32_t c = 0; c < columns; ++c) {
+        const size_t k = static_cast<size_t>(r) * columns + c;
+        const ChartTile& t = tiles[static_cast<size_t>(order[k])];
+        lefts[k] = left, tops[k] = top;
+        for (int32_t y = 0; y < t.height; ++y) {
+          const uint8_t* p = t.rgb.data() + static_cast<size_t>(y) * t.width * 3;
+          int32_t n = 0;
+          for (int32_t x = 0; x < t.width; ++x, p += 3)
+            if (is_dark(p)) ++n, ++column_dark[static_cast<size_t>(left + x)];
+          row_dark[static_cast<size_t>(top + y)] += n;
+        }
+        left += col_w[static_cast<size_t>(c)];
+      }
+      top += row_h[static_cast<size_t>(r)];
+    }
+  }
+  const int32_t row_need = std::max(3, static_cast<int32_t>(0.01 * static_cast<double>(W)));
+  const int32_t column_need = std::max(3, static_cast<int32_t>(0.01 * static_cast<double>(H)));
+  auto first_last = [](const std::vector<int32_t>& counts, int32_t need, int64_t& first, int64_t& last) {
+    first = -1, last = -1;
+    for (size_t i = 0; i < counts.size(); ++i)
+      if (counts[i] >= need) {
+        if (first < 0) first = static_cast<int64_t>(i);
+        last = static_cast<int64_t>(i);
+      }
+  };
+  int64_t x0 = 0, y0 = 0, x1 = W - 1, y1 = H - 1;
+  {
+    int64_t it, ib, il, ir;
+    first_last(row_dark, row_need, it, ib);
+    first_last(column_dark, column_need, il, ir);
+    if (it >= 0 && il >= 0 && (ir - il + 1 < W || ib - it + 1 < H)) {
+      run.log->page_line(0, static_cast<int32_t>(W), static_cast<int32_t>(H), static_cast<int32_t>(ir - il + 1),
+                         static_cast<int32_t>(ib - it + 1),
+                         c_format("assembled %dx%d canvas trimmed to ink at (%d,%d)", rows, columns,
+                                  static_cast<int32_t>(il), static_cast<int32_t>(it)));
+      x0 = il, y0 = it, x1 = ir, y1 = ib;
+    }
+  }
+  // The tiles' pixels inside the region, onto a white picture at (dx, dy).
+  auto compose = [&](RgbImage& out, int64_t dx, int64_t dy) {
+    for (size_t k = 0; k < order.size(); ++k) {
+      const ChartTile& t = tiles[static_cast<size_t>(order[k])];
+      const int64_t ax = std::max(lefts[k], x0), bx = std::min(lefts[k] + t.width - 1, x1);
+      const int64_t ay = std::max(tops[k], y0), by = std::min(tops[k] + t.height - 1, y1);
+      for (int64_t y = ay; y <= by && ax <= bx; ++y)
+        std::memcpy(out.rgb.data() + (static_cast<size_t>(y - y0 + dy) * out.width + (ax - x0 + dx)) * 3,
+                    t.rgb.data() + (static_cast<size_t>(y - tops[k]) * t.width + (ax - lefts[k])) * 3,
+                    static_cast<size_t>(bx - ax + 1) * 3);
+    }
+  };
+  const int32_t cw = static_cast<int32_t>(x1 - x0 + 1), ch = static_cast<int32_t>(y1 - y0 + 1);
   RgbImage canvas;
-  canvas.width = static_cast<int32_t>(W);
-  canvas.height = static_cast<int32_t>(H);
-  canvas.rgb.assign(static_cast<size_t>(W) * static_cast<size_t>(H) * 3, 255);
-  int64_t top = 0;
-  for (int32_t r = 0; r < rows; ++r) {
-    int64_t left = 0;
-    for (int32_t c = 0; c < columns; ++c) {
-      const ChartTile& t = tiles[static_cast<size_t>(order[static_cast<size_t>(r) * columns + c])];
-      const int64_t w = std::min<int64_t>(t.width, W - left);
-      for (int64_t y = 0; y < t.height && top + y < H; ++y)
-        std::memcpy(canvas.rgb.data() + (static_cast<size_t>(top + y) * W + left) * 3,
-                    t.rgb.data() + static_cast<size_t>(y) * t.width * 3, static_cast<size_t>(w) * 3);
-      left += col_w[static_cast<size_t>(c)];
-    }
-    top += row_h[static_cast<size_t>(r)];
-  }
-  const PageLineAnalysis a = AnalyzePageLines(canvas.rgb.data(), canvas.width, canvas.height);
-  if (a.ink_left >= 0 && a.ink_top >= 0) {
-    const int32_t iw = a.ink_right - a.ink_left + 1, ih = a.ink_bottom - a.ink_top + 1;
-    if (iw < canvas.width || ih < canvas.height) {
-      run.log->page_line(0, canvas.width, canvas.height, iw, ih,
-                         c_format("assembled %dx%d canvas trimmed to ink at (%d,%d)", rows, columns, a.ink_left,
-                                  a.ink_top));
-      canvas = CopyArea(canvas, a.ink_left, a.ink_top, iw, ih);
-    }
-  }
-  if (canvas.width > run.max_side || canvas.height > run.max_side) {
+  const int64_t dx = kMargin, dy = kMargin;
+  RgbImage framed;
+  if (cw > run.max_side || ch > run.max_side) {
+    canvas.width = cw;
+    canvas.height = ch;
+    canvas.rgb.assign(static_cast<size_t>(cw) * static_cast<size_t>(ch) * 3, 255);
+    compose(canvas, 0, 0);
     const double scale = std::min(static_cast<double>(run.max_side) / canvas.width,
                                   static_cast<double>(run.max_side) / canvas.height);
     RgbImage small;
@@ -187,19 +249,23 @@ bool StitchChartTiles(ExtractionRun& run, const std::vector<ChartTile>& tiles, c
     }
     canvas = std::move(small);
   }
-  RgbImage framed;
-  framed.width = canvas.width + 2 * kMargin;
-  framed.height = canvas.height + 2 * kMargin;
+  const int32_t iw = canvas.rgb.empty() ? cw : canvas.width, ih = canvas.rgb.empty() ? ch : canvas.height;
+  framed.width = iw + 2 * kMargin;
+  framed.height = ih + 2 * kMargin;
   framed.rgb.assign(static_cast<size_t>(framed.width) * framed.height * 3, 255);
-  for (int32_t y = 0; y < canvas.height; ++y)
-    std::memcpy(framed.rgb.data() + (static_cast<size_t>(y + kMargin) * framed.width + kMargin) * 3,
-                canvas.rgb.data() + static_cast<size_t>(y) * canvas.width * 3, static_cast<size_t>(canvas.width) * 3);
+  if (canvas.rgb.empty()) {
+    compose(framed, dx, dy);
+  } else {
+    for (int32_t y = 0; y < ih; ++y)
+      std::memcpy(framed.rgb.data() + (static_cast<size_t>(y + kMargin) * framed.width + kMargin) * 3,
+                  canvas.rgb.data() + static_cast<size_t>(y) * iw * 3, static_cast<size_t>(iw) * 3);
+  }
   auto black = [&framed](int32_t x, int32_t y) {
     std::memset(framed.rgb.data() + (static_cast<size_t>(y) * framed.width + x) * 3, 0, 3);
   };
-  const int32_t x1 = kMargin - 1, x2 = canvas.width + kMargin, y1 = kMargin - 1, y2 = canvas.height + kMargin;
-  for (int32_t x = x1; x <= x2; ++x) black(x, y1), black(x, y2);
-  for (int32_t y = y1; y <= y2; ++y) black(x1, y), black(x2, y);
+  const int32_t fx1 = kMargin - 1, fx2 = iw + kMargin, fy1 = kMargin - 1, fy2 = ih + kMargin;
+  for (int32_t x = fx1; x <= fx2; ++x) black(x, fy1), black(x, fy2);
+  for (int32_t y = fy1; y <= fy2; ++y) black(fx1, y), black(fx2, y);
   return run.write_image(framed);
 }
 

@@ -17,8 +17,14 @@ std::vector<int32_t> SizeClassValues(const std::vector<int32_t>& values);
 // min(trunc(0.02 x smallest), middle of the sorted frames); 0 below 1.
 int32_t TrailingTrim(int32_t smallest, std::vector<int32_t> frames);
 
-// Renders, crops and normalises the pages (any order, repeats allowed);
-// empty when no page gave a tile. Sets the progress from low to high.
+// The tile of a rendered page as its reading cuts it (the whole page without
+// a box).
+struct ChartPageReading;
+PageCrop CropChartPage(const RgbImage& image, const ChartPageReading& reading);
+
+// Renders, crops and normalises the pages (any order, repeats allowed; pages
+// in run.crops are taken from there, not rendered again); empty when no page
+// gave a tile. Sets the progress from low to high.
 std::vector<ChartTile> PrepareChartTiles(ExtractionRun& run, const std::vector<int32_t>& pages, double low,
                                          double high);
 

@@ -14,9 +14,11 @@
 #include "core/export.hpp"
 #include "msgbox/msgbox.hpp"
 #include "pdf/import/arrangement.hpp"
+#include "pdf/import/chart_tiles.hpp"
 #include "pdf/import/extract_job.hpp"
 #include "pdf/import/extract_request.hpp"
 #include "pdf/import/page_analysis.hpp"
+#include "pdf/import/page_reading.hpp"
 #include "pdf/writer/c_format.hpp"
 
 using namespace tavrin::ext;
@@ -75,11 +77,12 @@ bool run_extract_all(ExtractionRun& run, ExtractLog& log) {
     if (!RenderPageToRgb(*run.document, p, image, message)) {
       log.page_line(p, image.width, image.height, message);
     } else {
-      const PageLineAnalysis a = AnalyzePageLines(image.rgb.data(), image.width, image.height);
-      const Classification c = ClassifyChartPage(a, image.width, image.height);
-      LogClassification(log, p, a, image.width, image.height, c);
-      if (c.chart) {
+      const ChartPageReading reading = ReadChartPage(image);
+      LogClassification(log, p, reading.designed, image.width, image.height, reading.designed_class);
+      LogReading(log, reading, image.width, image.height);
+      if (reading.classification.chart) {
         charts.push_back(p);
+        run.crops[p] = CropChartPage(image, reading);
         log.page_line(p, image.width, image.height, "classified CHART -- held back for stitching");
       } else {
         const int32_t index = run.image_index;

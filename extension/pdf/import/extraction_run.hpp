@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,15 @@ namespace tavrin::ext::pdf {
 // Stitched images are scaled down to at most this many pixels a side.
 inline constexpr int32_t kMaxStitchedSide = 16000;
 
+// A chart page cut to its tile, kept from the classifying pass so the
+// stitching pass need not render it again. Without ok the page is skipped.
+struct PageCrop {
+  bool ok = false, no_box = false;
+  int32_t width = 0, height = 0;  // the rendered page
+  int32_t x = 0, y = 0, w = 0, h = 0, frame_right = 0, frame_bottom = 0;
+  RgbImage crop;
+};
+
 struct ExtractionRun {
   const platform::pdf::Document* document = nullptr;
   int32_t page_count = 0;
@@ -24,6 +34,7 @@ struct ExtractionRun {
   const std::atomic<bool>* stop = nullptr;
   std::function<void(double)> progress;
   int32_t max_side = kMaxStitchedSide;
+  std::map<int32_t, PageCrop> crops;  // chart pages cut while classifying, by page
 
   bool stopped() const { return stop != nullptr && stop->load(); }
   void set_progress(double p) const {

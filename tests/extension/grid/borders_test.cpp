@@ -69,6 +69,48 @@ TEST_F(GridTest, BordersOpenCornersFallBackToTheBoundingBox) {
   EXPECT_EQ(wider.bottom, 55);
 }
 
+// A scanned chart page: tinted noisy paper, a 20 x 15 grid of 12-pixel cells
+// at (60, 50), margin numbers, a footer line of text; tilted when asked.
+Image scanned_page(unsigned seed, double degrees) {
+  const Rgb paper{236, 232, 220};
+  Image im(420, 320, paper);
+  auto box = [&im](int x, int y, int w, int h, Rgb c) { fill_rect(im, x, y, x + w - 1, y + h - 1, c); };
+  box(62, 52, 60, 40, kTint);
+  for (int c = 0; c <= 20; ++c) box(60 + c * 12, 50, 1, 181, kInk);
+  for (int r = 0; r <= 15; ++r) box(60, 50 + r * 12, 241, 1, kInk);
+  for (int n = 1; n <= 2; ++n) box(56 + n * 120, 38, 7, 8, kInk);  // column numbers
+  box(40, 166, 10, 8, kInk);                                        // a row number
+  for (int w = 0; w < 14; ++w) box(60 + w * 18, 290, 12, 6, kInk);  // footer
+  if (degrees != 0) {
+    gridcorpus::Warp warp{degrees};
+    im = gridcorpus::warp(im, warp, paper);
+  }
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> noise(0, 6);
+  for (std::size_t i = 0; i < im.rgba.size(); ++i)
+    if (i % 4 != 3) im.rgba[i] = static_cast<uint8_t>(std::clamp(im.rgba[i] + noise(rng), 0.0, 255.0));
+  return im;
+}
+
+TEST_F(GridTest, BordersOfAScanAreTheOutermostGridLines) {
+  for (const double degrees : {0.0, 0.8}) {
+    SCOPED_TRACE(degrees);
+    Image im = scanned_page(3, degrees);
+    const Result r = run_block(im, 5);
+    ASSERT_EQ(r.rc, 1.0);
+    // The grid spans 60..300 x 50..230; turned, its corners move by up to
+    // 240 x sin(0.8 degrees) = 3.4 pixels.
+    const int slack = degrees == 0 ? 2 : 5;
+    EXPECT_NEAR(r.left, 60, slack);
+    EXPECT_NEAR(r.top, 50, slack);
+    EXPECT_NEAR(r.right, 300, slack);
+    EXPECT_NEAR(r.bottom, 230, slack);
+  }
+  // A clean page keeps the designed rectangle exactly.
+  Image clean = framed_page();
+  expect_rect(run_block(clean, 5), 8, 10, 71, 49);
+}
+
 TEST_F(GridTest, BordersUniformAndToleranceEdges) {
   Image im(30, 20, kTint);
   Result r = run_block(im, 5);

@@ -206,6 +206,61 @@ TEST_F(GridTest, StitchCrossAxisCheck) {
   EXPECT_THAT(stitch_log(), HasSubstr("crossAxisPenalty=1.000000"));
 }
 
+// A darkness profile with a peak of `height` every `pitch` positions.
+std::vector<double> peaks_every(int length, int pitch, double height = 10) {
+  std::vector<double> p(static_cast<std::size_t>(length), 0.1);
+  for (int i = 0; i < length; i += pitch) p[static_cast<std::size_t>(i)] = height;
+  return p;
+}
+
+std::vector<int32_t> every(int length, int pitch) {
+  std::vector<int32_t> v;
+  for (int i = 0; i < length; i += pitch) v.push_back(i);
+  return v;
+}
+
+TEST_F(GridTest, StitchWholeFactorBetweenTheAxes) {
+  // The finer cell drawn between the coarse axis's lines, or not.
+  EXPECT_TRUE(g::FinerCellShown(peaks_every(201, 10), every(201, 20), 2));
+  EXPECT_FALSE(g::FinerCellShown(peaks_every(201, 20), every(201, 20), 2));
+  EXPECT_TRUE(g::FinerCellShown(peaks_every(301, 10), every(301, 30), 3));
+  struct Case {
+    const char* name;
+    int acrossPitch, acrossFound, downPitch, downFound;  // drawn and found line pitches
+    int width, height;                                   // the check's result
+  };
+  const Case cases[] = {
+      // Down found every other line, the cross-axis check trusted it: the
+      // across axis's finer cell is drawn down too.
+      {"down doubled", 10, 10, 10, 20, 18, 18},
+      {"across doubled", 10, 20, 10, 10, 18, 18},
+      {"across tripled", 10, 30, 10, 10, 18, 18},
+      // Down shows no finer cell: the cross-axis check's coarse count stays.
+      {"down coarse", 10, 10, 20, 20, 9, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<double> across = peaks_every(181, c.acrossPitch), down = peaks_every(181, c.downPitch);
+    const std::vector<int32_t> acrossLines = every(181, c.acrossFound), downLines = every(181, c.downFound);
+    // What the cross-axis check made of it: the finer axis re-derived from
+    // the coarser one.
+    const int coarse = std::max(c.acrossFound, c.downFound);
+    g::StitchEstimate est{180 / coarse, 180 / coarse, 0.95, 0.95};
+    g::ResolveWholeFactor({across, acrossLines, 180}, {down, downLines, 180}, est);
+    EXPECT_EQ(est.width, c.width);
+    EXPECT_EQ(est.height, c.height);
+  }
+  // Axes agreeing, or differing by no whole factor: nothing changes.
+  for (const int found : {10, 15}) {
+    const std::vector<double> p = peaks_every(201, 10);
+    const std::vector<int32_t> a = every(201, 10), d = every(201, found);
+    g::StitchEstimate est{7, 7, 0.5, 0.5};
+    g::ResolveWholeFactor({p, a, 200}, {p, d, 200}, est);
+    EXPECT_EQ(est.width, 7);
+    EXPECT_EQ(est.height, 7);
+  }
+}
+
 TEST_F(GridTest, StitchCountArgumentFailures) {
   Image im(40, 30, {255, 255, 255});
   unsigned char block[TAVRIN_GRID_STITCH_SIZE] = {};

@@ -177,6 +177,24 @@ TEST_F(ExtractJobTest, ChartOverFourPagesIsStitchedAfterTheOtherPages) {
   EXPECT_TRUE(BoxRecorder::boxes().empty());
 }
 
+// A chart from another writer on dark fabric (light rules on dark cells)
+// over 1 x 2 pages between a cover and a key: both chart pages are found
+// and the side-by-side grid is written first, after the cover and the key.
+TEST_F(ExtractJobTest, DarkFabricChartFromAnotherWriter) {
+  const auto r = run_command("/usr/bin/python3 " + quoted(std::string(TAVRIN_SOURCE_DIR) + "/tools/pdf-corpus/make_corpus.py") +
+                             " " + quoted(dir.path().string()) + " 1 3 dark_fabric");
+  ASSERT_EQ(r.status, 0) << r.output;
+  ASSERT_EQ(run(dir.file("dark_fabric-003.pdf")), 1.0);
+  const std::string log = read_text(ext::OperationDebugLog::path_for(TAVRIN_PDF_EXTRACT_LOG));
+  for (const char* page : {"page 2 | 2479x3508px | classified CHART", "page 3 | 2479x3508px | classified CHART"})
+    EXPECT_NE(log.find(page), std::string::npos) << page;
+  const auto imgs = images();
+  ASSERT_GE(imgs.size(), 3u);
+  EXPECT_EQ(imgs[0].width, 2479);
+  EXPECT_EQ(imgs[1].width, 2479);
+  EXPECT_GT(imgs[2].width, imgs[2].height);
+}
+
 TEST_F(ExtractJobTest, SingleChartPageGivesOneCroppedImage) {
   const std::string pdf = make("single", "single.pdf");
   ASSERT_EQ(run(pdf), 1.0);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "pdf/import/arrangement.hpp"
 #include "pdf/import/chart_tiles.hpp"
 #include "pdf/import/page_analysis.hpp"
+#include "pdf/import/page_reading.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tavrin::test {
@@ -205,6 +207,125 @@ TEST(PageAnalysis, MissingLastRuleExtendsTheBox) {
   EXPECT_EQ(analyse(two).box_bottom, 50);
 }
 
+// A light-on-dark copy of a ruled grid: dark fabric with light rules.
+RgbImage dark_fabric(int side, int x0, int cells, int pitch) {
+  RgbImage page = white(side, side);
+  fill(page, x0, x0, cells * pitch + 1, cells * pitch + 1, 30);
+  for (int c = 0; c <= cells; ++c) fill(page, x0 + c * pitch, x0, 1, cells * pitch + 1, 220);
+  for (int r = 0; r <= cells; ++r) fill(page, x0, x0 + r * pitch, cells * pitch + 1, 1, 220);
+  return page;
+}
+
+TEST(PageReading, SecondReadingsFindChartsTheRulingMisses) {
+  struct Case {
+    const char* name;
+    std::function<RgbImage()> draw;
+    bool chart;
+    const char* pass;
+  };
+  const Case cases[] = {
+      {"ruled grid: the ruling decides",
+       [] {
+         RgbImage p = white(400, 400);
+         grid(p, 40, 40, 30, 30, 10);
+         return p;
+       },
+       true, ""},
+      {"dark filled cells along the top",
+       [] {
+         RgbImage p = white(400, 400);
+         grid(p, 40, 40, 30, 30, 10);
+         fill(p, 40, 40, 302, 61, 20);
+         return p;
+       },
+       true, "rules told from solid blocks"},
+      {"dark fabric", [] { return dark_fabric(400, 40, 30, 10); }, true, "light rules on dark cells"},
+      {"tilted by a degree",
+       [] {
+         RgbImage p = white(800, 800);
+         grid(p, 80, 80, 32, 32, 20);
+         return StraightenPage(p, 1.0);
+       },
+       true, "page turned straight"},
+      {"colour key",
+       [] {
+         RgbImage p = white(400, 400);
+         fill(p, 40, 40, 25, 320);
+         fill(p, 340, 40, 1, 320);
+         for (int r = 0; r < 8; ++r) fill(p, 40, 40 + r * 40, 300, 30);
+         return p;
+       },
+       false, ""},
+      {"text",
+       [] {
+         RgbImage p = white(400, 400);
+         for (int line = 0; line < 20; ++line)
+           for (int word = 0; word < 12; ++word) fill(p, 30 + word * 28, 30 + line * 18, 6 + (line * 7 + word * 3) % 17, 2);
+         return p;
+       },
+       false, ""},
+      {"solid picture without rules",
+       [] {
+         RgbImage p = white(400, 400);
+         for (int b = 0; b < 6; ++b) fill(p, 40, 40 + b * 50, 300, 50, static_cast<uint8_t>(20 + b * 30));
+         return p;
+       },
+       false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RgbImage page = c.draw();
+    const ChartPageReading r = ReadChartPage(page);
+    EXPECT_EQ(r.classification.chart, c.chart) << r.classification.reason;
+    EXPECT_EQ(r.pass.substr(0, std::strlen(c.pass)), c.pass);  // a turned page is read again after turning
+    if (*c.pass == '\0') {
+      EXPECT_EQ(r.pass, "");
+    }
+    if (r.pass.empty()) {  // the ruling analysis, untouched
+      const PageLineAnalysis a = analyse(page);
+      EXPECT_EQ(r.analysis.box_left, a.box_left);
+      EXPECT_EQ(r.analysis.box_bottom, a.box_bottom);
+      EXPECT_EQ(r.classification.reason, ClassifyChartPage(a, page.width, page.height).reason);
+    }
+  }
+}
+
+TEST(PageReading, BoxesOfTheSecondReadings) {
+  RgbImage filled = white(400, 400);
+  grid(filled, 40, 40, 30, 30, 10);
+  fill(filled, 40, 40, 302, 61, 20);
+  const ChartPageReading f = ReadChartPage(filled);
+  EXPECT_EQ(f.analysis.box_left, 40);
+  EXPECT_EQ(f.analysis.box_top, 40);
+  EXPECT_EQ(f.analysis.box_right, 340);
+  EXPECT_EQ(f.analysis.box_bottom, 340);
+  // Light rules: the outer ones join the paper, the box still takes in the
+  // outer cells.
+  const ChartPageReading d = ReadChartPage(dark_fabric(400, 40, 30, 10));
+  EXPECT_NEAR(d.analysis.box_left, 40, 1);
+  EXPECT_NEAR(d.analysis.box_top, 40, 1);
+  EXPECT_NEAR(d.analysis.box_right, 340, 1);
+  EXPECT_NEAR(d.analysis.box_bottom, 340, 1);
+}
+
+TEST(PageReading, SkewOfTheLongestRules) {
+  RgbImage page = white(900, 900);
+  grid(page, 60, 60, 39, 39, 20);
+  for (int i = 0; i < 30; ++i) fill(page, 100 + i * 20, 30, 8, 3);  // a line of text above
+  EXPECT_EQ(EstimatePageSkew(page.rgb.data(), page.width, page.height), 0.0);
+  for (const double degrees : {-1.4, -0.6, 0.3, 1.0}) {
+    SCOPED_TRACE(degrees);
+    const RgbImage tilted = StraightenPage(page, -degrees);
+    const double found = EstimatePageSkew(tilted.rgb.data(), tilted.width, tilted.height);
+    EXPECT_NEAR(found, degrees, 0.05);
+    const ChartPageReading r = ReadChartPage(tilted);
+    EXPECT_TRUE(r.classification.chart);
+    if (std::fabs(degrees) >= 1) {  // smaller tilts keep runs long enough to be read as they are
+      EXPECT_EQ(r.skew, found);
+    }
+  }
+}
+
 TEST(ChartTiles, SizeClassesAndTrims) {
   EXPECT_EQ(SizeClassValues({1000, 1010, 1020, 1050}), (std::vector<int32_t>{1000, 1000, 1020, 1050}));
   EXPECT_EQ(SizeClassValues({2014, 2000, 2009}), (std::vector<int32_t>{2014, 2000, 2000}));
@@ -310,6 +431,37 @@ TEST(Arrangement, AColourKeyAtTheEndIsAStray) {
   ASSERT_EQ(sizes.size(), 4u);
   EXPECT_EQ(sizes[0], (std::pair<int, int>{200, 200}));
   EXPECT_EQ(sizes[3], (std::pair<int, int>{50, 40}));
+}
+
+// Tiles cut from a filled chart of colour bands: left half one colour, right
+// half another, so colours carry across a seam only where the tiles met.
+RgbImage banded_tile(int w, int h, bool leftHalf) {
+  RgbImage t = white(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = t.rgb.data() + (static_cast<size_t>(y) * w + x) * 3;
+      const bool red = leftHalf == (x < w / 2);
+      p[0] = red ? 200 : 40, p[1] = 40, p[2] = red ? 40 : 200;
+    }
+  for (int x = 0; x < w; x += 10) fill(t, x, 0, 1, h);
+  for (int y = 0; y < h; y += 10) fill(t, 0, y, w, 1);
+  return t;
+}
+
+TEST(Arrangement, SeamColoursPutTheStackedGridFirst) {
+  const ChartTile top = banded_tile(120, 160, true), bottom = banded_tile(120, 160, true);
+  EXPECT_GT(SeamContinuity(top, bottom, false), 0.9);
+  EXPECT_LT(SeamContinuity(top, bottom, true), 0.2);
+  EXPECT_DOUBLE_EQ(ArrangementContinuity({top, bottom}, {0, 1}, 2, 1), SeamContinuity(top, bottom, false));
+  // Portrait tiles: 1 x 2 is the more balanced grid, but only 2 x 1 carries
+  // the colours across.
+  TestRun r;
+  EXPECT_EQ(SearchChartArrangements(r.run, {top, bottom}), 2);
+  const auto sizes = written_sizes(r);
+  ASSERT_FALSE(sizes.empty());
+  EXPECT_EQ(sizes[0], (std::pair<int, int>{120, 320}));
+  // Ruled white tiles carry across alike in every grid: the order stays.
+  EXPECT_DOUBLE_EQ(SeamContinuity(chart_tile(120, 160), chart_tile(120, 160), true), 1.0);
 }
 
 TEST(Arrangement, NothingPassesSoTheBestGridIsWritten) {
