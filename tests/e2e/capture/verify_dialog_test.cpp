@@ -44,20 +44,9 @@ TEST(CaptureVerifyDialog, ExamplePicturesStayClearOfTheButtons) {
   p.frames(15);
   ASSERT_TRUE(open_into_tab(p, picture, (fs::path(area) / "Files/Edit/bands.tavr").string())) << p.stderr_text();
   p.frames(20);
-  p.click(kCaptureChartX, kCaptureChartY);
-  p.frames(30);
-  p.click(kTermsAgreeX, kTermsAgreeY);
-  p.click(kTermsContinueX, kTermsContinueY);
-  p.frames(10);
-  p.click(kCaptureChartX, kCaptureChartY);
-  p.frames(30);
-  p.click(kIntroContinueX, kIntroContinueY);
-  p.frames(20);
-  p.click(kEstimateBorderX, kEstimateBorderY);
-  p.frames(5);
-  p.click(kWizardNextX, kWizardNextY);
+  capture_chart_to_border_check(p);
   p.move(1270, 710);
-  p.frames(40);
+  p.frames(10);
   const WindowShot shown = p.shot();
   // The dialog's Continue and Cancel labels lie on the row of y 536.
   EXPECT_GT(example_pixels(shown, 380, 522), 1000) << "no example of the stitch count";

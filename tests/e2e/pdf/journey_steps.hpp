@@ -130,8 +130,9 @@ inline constexpr double kVerifyContinueX = 585, kVerifyContinueY = 536;
 inline constexpr double kCaptureCommitX = 1205, kCaptureCommitY = 692;
 inline constexpr double kNonDmcContinueX = 586, kNonDmcContinueY = 518;
 
-// `traces` runs on the second page, before the commit.
-inline void capture_chart(ProgramDriver& p, const std::function<void()>& traces = {}) {
+// From the image tab through the terms and the first page, with the border
+// estimated, to the wizard's border check.
+inline void capture_chart_to_border_check(ProgramDriver& p) {
   p.click(kCaptureChartX, kCaptureChartY);
   p.frames(30);
   // The terms, asked once per save area.
@@ -146,6 +147,11 @@ inline void capture_chart(ProgramDriver& p, const std::function<void()>& traces 
   p.frames(5);
   p.click(kWizardNextX, kWizardNextY);
   p.frames(30);
+}
+
+// `traces` runs on the second page, before the commit.
+inline void capture_chart(ProgramDriver& p, const std::function<void()>& traces = {}) {
+  capture_chart_to_border_check(p);
   p.click(kVerifyContinueX, kVerifyContinueY);  // the grid is read here
   p.frames(20);
   if (traces) traces();

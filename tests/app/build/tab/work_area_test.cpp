@@ -29,6 +29,16 @@ class BuildWorkArea : public BuildTabTest {
       if (static_cast<int32_t>(d.args[0]) == s.id) out.push_back(d);
     return out;
   }
+  // n threads of one stitch each, as the ledger lists them.
+  void give_threads(int n) {
+    rt::ds_map_clear(tab().mapColorsToIndices);
+    rt::ds_map_clear(tab().mapColorsToTotalCounts);
+    for (int i = 0; i < n; ++i) {
+      rt::ds_map_set(tab().mapColorsToIndices, 0x010101 * i, i);
+      rt::ds_map_set(tab().mapColorsToTotalCounts, 0x010101 * i, 1);
+    }
+    tab().buildTotalColors = n;
+  }
   // Draws of surface s in view 1.
   size_t surface_draws(rt::Surface s) {
     size_t n = 0;
@@ -167,9 +177,7 @@ TEST_F(BuildWorkArea, LedgerPagesToggleAndClose) {
     bool toggle;
   };
   for (const Case& k : {Case{40, false}, Case{41, true}}) {
-    rt::ds_map_clear(tab().mapColorsToIndices);
-    for (int i = 0; i < k.colours; ++i) rt::ds_map_set(tab().mapColorsToIndices, 0x010101 * i, i);
-    tab().buildTotalColors = k.colours;
+    give_threads(k.colours);
     control.exports[0].surfDmcLedgerStitch[0].reset();
     control.exports[0].surfDmcLedgerStitch[1].reset();
     control.exports[0].buffDmcLedgerStitch[0].reset();
@@ -208,9 +216,7 @@ TEST_F(BuildWorkArea, LedgerPagesToggleAndClose) {
 }
 
 TEST_F(BuildWorkArea, LedgerPillNamesEveryPageItStepsThrough) {
-  rt::ds_map_clear(tab().mapColorsToIndices);
-  for (int i = 0; i < 100; ++i) rt::ds_map_set(tab().mapColorsToIndices, 0x010101 * i, i);  // three pages
-  tab().buildTotalColors = 100;
+  give_threads(100);  // three pages
   tab().buildToggleShowLedger = true;
   frame({1});
   frame({1});
