@@ -1,5 +1,8 @@
 // Sprites, the game-data manifest, and drawing sprites and surfaces.
 #include <stb_image.h>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -8,6 +11,7 @@
 #include "rt/error.hpp"
 #include "rt/gfx_frame.hpp"
 #include "rt/gfx_sprite.hpp"
+#include "rt/picture_info.hpp"
 #include "rt/gfx_text.hpp"
 
 namespace rt::gfx::detail {
@@ -163,6 +167,29 @@ Sprite sprite_add(const std::string& path, int frames, bool remove_back, bool /*
   rec.yorig = yorig;
   if (remove_back) remove_background(rec);
   return add(std::move(rec));
+}
+
+bool image_file_size(const std::string& path, int& w, int& h) {
+  int n = 0;
+  if (stbi_info(path.c_str(), &w, &h, &n) != 0) return w >= 1 && h >= 1;
+  // The decoder's header check refuses pictures beyond its own size limit; a
+  // PNG's size is read from its header chunk for those.
+  unsigned char head[24] = {};
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  const size_t got = std::fread(head, 1, sizeof head, f);
+  std::fclose(f);
+  static constexpr unsigned char kPngHead[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n',
+                                                 0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+  if (got < sizeof head || std::memcmp(head, kPngHead, sizeof kPngHead) != 0) return false;
+  auto be32 = [&](int at) {
+    return (uint32_t{head[at]} << 24) | (uint32_t{head[at + 1]} << 16) | (uint32_t{head[at + 2]} << 8) | head[at + 3];
+  };
+  const uint32_t pw = be32(16), ph = be32(20);
+  if (pw < 1 || ph < 1 || pw > INT32_MAX || ph > INT32_MAX) return false;
+  w = static_cast<int>(pw);
+  h = static_cast<int>(ph);
+  return true;
 }
 
 void sprite_delete(Sprite s) {
