@@ -192,7 +192,7 @@ std::string build_contents(ChunkFile& file, BuildFileContents& out) {
       c.buff_back_stitch = take(kChunkBack, 256 * uw * uh);
     }
   } catch (const rt::Error&) {
-    return "out of memory";
+    return kReasonOutOfMemory;
   }
   c.version = file.version;
   out = std::move(c);
@@ -207,13 +207,17 @@ std::string build_read_file(std::span<const uint8_t> bytes, uint32_t newest, Bui
   return why.empty() ? build_contents(file, out) : why;
 }
 
-std::optional<BuildFileContents> build_load_file(const std::string& path) {
+std::optional<BuildFileContents> build_load_file(const std::string& path, std::string* whyOut) {
   ChunkFile file;
   const auto read = load_chunk_file(path, kBuildFileMagic, kBuildChunkTags, program_file_version(), file);
-  if (!read) return std::nullopt;
+  if (!read) {
+    if (whyOut != nullptr) *whyOut = kReasonUnreadable;
+    return std::nullopt;
+  }
   BuildFileContents c;
   const std::string why = read->empty() ? build_contents(file, c) : *read;
   if (why == kReasonNewerVersion) rt::show_message(kNewerVersionMessage);
+  if (whyOut != nullptr) *whyOut = why;
   if (!why.empty()) return std::nullopt;
   return c;
 }

@@ -69,6 +69,7 @@ struct BuildFileContents {
 };
 
 std::string build_read_file(std::span<const uint8_t> bytes, uint32_t newest, BuildFileContents& out);
-std::optional<BuildFileContents> build_load_file(const std::string& path);
+// As image_load_file, for a build project file.
+std::optional<BuildFileContents> build_load_file(const std::string& path, std::string* why = nullptr);
 
 }  // namespace tavrin

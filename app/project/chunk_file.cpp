@@ -84,9 +84,6 @@ struct Layout {
   std::array<uint64_t, kChunkTagCount> offset{}, length{};
 };
 
-// A read failure of the source, not a fault of the file.
-constexpr const char* kReasonUnreadable = "unreadable";
-
 // Reads the container's layout from the source: "" or the reason it is
 // refused, tested in the order kReason* lists them.
 template <class Source>
@@ -176,7 +173,7 @@ std::optional<std::string> load_chunk_file(const std::string& path, const std::s
         out.chunks[t] = {data, static_cast<std::size_t>(layout.length[t])};
       }
     } catch (const rt::Error&) {
-      why = "out of memory";
+      why = kReasonOutOfMemory;
     }
     if (why.empty()) {
       out.version = layout.version;

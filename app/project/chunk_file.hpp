@@ -40,6 +40,9 @@ inline constexpr const char* kReasonChunkPastEnd = "chunk runs past end of file"
 inline constexpr const char* kReasonDuplicateJson = "duplicate JSON";
 inline constexpr const char* kReasonBadJson = "bad JSON";
 inline constexpr const char* kReasonMissingJsonOrMain = "missing JSON or MAIN";
+// A file missing or that cannot be read.
+inline constexpr const char* kReasonUnreadable = "unreadable";
+inline constexpr const char* kReasonOutOfMemory = "out of memory";
 
 struct ChunkFile {
   uint32_t version = 0;

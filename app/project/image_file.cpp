@@ -77,7 +77,7 @@ std::string image_contents(ChunkFile& file, ImageFileContents& out) {
     if (!file.chunks[kChunkPart].empty()) c.buff_partial_stitch = take_chunk(file, kChunkPart);
     if (!file.chunks[kChunkBack].empty()) c.buff_back_stitch = take_chunk(file, kChunkBack);
   } catch (const rt::Error&) {
-    return "out of memory";
+    return kReasonOutOfMemory;
   }
   c.version = file.version;
   out = std::move(c);
@@ -92,13 +92,17 @@ std::string image_read_file(std::span<const uint8_t> bytes, uint32_t newest, Ima
   return why.empty() ? image_contents(file, out) : why;
 }
 
-std::optional<ImageFileContents> image_load_file(const std::string& path) {
+std::optional<ImageFileContents> image_load_file(const std::string& path, std::string* whyOut) {
   ChunkFile file;
   const auto read = load_chunk_file(path, kImageFileMagic, kImageChunkTags, program_file_version(), file);
-  if (!read) return std::nullopt;
+  if (!read) {
+    if (whyOut != nullptr) *whyOut = kReasonUnreadable;
+    return std::nullopt;
+  }
   ImageFileContents c;
   const std::string why = read->empty() ? image_contents(file, c) : *read;
   if (why == kReasonNewerVersion) rt::show_message(kNewerVersionMessage);
+  if (whyOut != nullptr) *whyOut = why;
   if (!why.empty()) return std::nullopt;
   return c;
 }

@@ -42,8 +42,9 @@ bool image_save_file(const std::string& path, const ImageSaveRequest& r);
 std::string image_read_file(std::span<const uint8_t> bytes, uint32_t newest, ImageFileContents& out);
 // Reads the file at path; nothing when it is missing, unreadable or not a
 // valid image project file. A file of a newer version first shows the
-// newer-version message.
-std::optional<ImageFileContents> image_load_file(const std::string& path);
+// newer-version message. With why, the reason it was refused goes there
+// (kReasonUnreadable when the file cannot be read).
+std::optional<ImageFileContents> image_load_file(const std::string& path, std::string* why = nullptr);
 
 // A new fixed buffer holding a copy of the bytes.
 rt::Buffer buffer_from_bytes(std::span<const uint8_t> bytes);

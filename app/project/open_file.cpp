@@ -1,6 +1,8 @@
 #include "project/open_file.hpp"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <fstream>
 
 #include "dialogs/message_box.hpp"
@@ -16,6 +18,8 @@
 #include "rt/ds.hpp"
 #include "rt/files.hpp"
 #include "rt/gfx_sprite.hpp"
+#include "rt/gfx_surface.hpp"
+#include "rt/picture_info.hpp"
 #include "rt/strings.hpp"
 #include "shell/controller.hpp"
 #include "ui/o_tab.hpp"
@@ -33,7 +37,26 @@ std::string file_magic(const std::string& path) {
   return std::string(head, strnlen(head, sizeof head));
 }
 
-void open_failed(Controller& c) { show_message_box(c, kOpenFailedText, messageBoxOpenFailed); }
+void open_failed(Controller& c, const std::string& reason = "") {
+  show_message_box(c, open_failed_text(reason), messageBoxOpenFailed);
+}
+
+// A file of an extension the program does not open.
+constexpr const char* kReasonWrongKind = "wrong kind";
+
+// The head of a file that is not a project file: a start of "EDIT" or "BUILD"
+// and its 0 byte cut short is a damaged project file, anything else a wrong one.
+std::string unknown_magic_reason(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return kReasonUnreadable;
+  char head[6] = {};
+  in.read(head, sizeof head);
+  const auto got = static_cast<std::size_t>(in.gcount());
+  const std::string_view h(head, got);
+  for (std::string_view magic : {std::string_view(kImageFileMagic, 5), std::string_view(kBuildFileMagic, 6)})
+    if (got <= magic.size() && magic.substr(0, got) == h) return kReasonTooShort;
+  return kReasonWrongMagic;
+}
 
 void open_pdf(Controller& c, const std::string& path, const std::string& name, const std::string& ext) {
   ProjectState& p = c.projectState;
@@ -68,6 +91,60 @@ void open_pdf(Controller& c, const std::string& path, const std::string& name, c
   c.home.toggleExtractPdfImages = true;
   c.imageState.toggleDLLProcessing = true;
   p.noneDrawInfoPanel = false;
+}
+
+}  // namespace
+
+std::string open_failed_reason(const std::string& why) {
+  if (why.empty()) return "";
+  if (why == kReasonWrongKind) return "Tavrin opens project files (.tavr), pictures (.png, .jpg) and PDFs.";
+  if (why == kReasonUnreadable) return "The file cannot be read.";
+  if (why == kReasonWrongMagic) return "This is not a Tavrin project file.";
+  if (why == kReasonTooShort || why == kReasonNoVersion || why == kReasonChunkSizeMissing)
+    return "The file is truncated.";
+  if (why == kReasonChunkPastEnd) return "The file is damaged: a chunk runs past the end of the file.";
+  if (why == kReasonNewerVersion) return "The file was made with a newer version of Tavrin.";
+  if (why == kReasonOutOfMemory) return "There is not enough memory to open it.";
+  if (why.find("does not match") != std::string::npos)
+    return "The file is damaged: its sizes do not match (" + why + ").";
+  return "The file is damaged (" + why + ").";
+}
+
+std::string open_failed_text(const std::string& why) {
+  const std::string reason = open_failed_reason(why);
+  if (reason.empty()) return kOpenFailedText;
+  // The reason goes on the second line, the dialog keeps its height.
+  std::string head = kOpenFailedText;
+  head.resize(head.find_last_not_of('#') + 1);
+  std::string line = reason;
+  std::replace(line.begin(), line.end(), '#', ' ');
+  return head + "#" + line + "##";
+}
+
+std::string picture_size_reason(int64_t w, int64_t h) {
+  const std::string size = std::to_string(w) + " x " + std::to_string(h) + " pixels";
+  if (w > rt::kSurfaceMaxSide || h > rt::kSurfaceMaxSide)
+    return "It is " + size + "; the largest side Tavrin can take is " + std::to_string(rt::kSurfaceMaxSide) +
+           " pixels.";
+  if (w >= 1 && h >= 1 && w * h * 4 > rt::kSurfaceMaxBytes)
+    return "It is " + size + ", more than Tavrin can hold in one picture.";
+  return "";
+}
+
+namespace {
+
+// The message for a picture file that did not open; loaded when it was read
+// and the tab could not be made from it.
+std::string picture_failed_text(const std::string& path, const std::string& shownName, bool loaded) {
+  int w = 0, h = 0;
+  std::string why;
+  if (loaded)
+    why = "";
+  else if (!rt::image_file_size(path, w, h))
+    why = "It is not a picture Tavrin can read.";
+  else if (why = picture_size_reason(w, h); why.empty())
+    why = "The picture is damaged or incomplete.";
+  return "Failed to open " + shownName + (why.empty() ? std::string() : "\n\n" + why);
 }
 
 }  // namespace
@@ -145,34 +222,37 @@ void open_file_path(Controller& c, const std::string& path) {
   const std::string base = project_name_from_path(path);
   if (lower == ".png" || lower == ".jpg" || lower == ".jpeg") {
     rt::Sprite picture = image_sprite_add_srgb(path);
-    const bool opened = !picture.is_none() &&
+    const bool loaded = !picture.is_none();
+    const bool opened = loaded &&
                         register_new_tab(c, kTabImage, unique_project_name(c, base, kTabImage),
                                          [&] { return image_import_file_from_sprite(c, picture); });
-    if (!opened) rt::show_message("Failed to open " + fileName + ext);
+    if (!opened) rt::show_message(picture_failed_text(path, fileName + ext, loaded));
   } else if (lower == ".tavr") {
     const std::string magic = file_magic(path);
     if (magic == kImageFileMagic) {
-      auto contents = image_load_file(path);
-      if (!contents) return open_failed(c);
+      std::string why;
+      auto contents = image_load_file(path, &why);
+      if (!contents) return open_failed(c, why);
       register_new_tab(c, kTabImage, unique_project_name(c, base, kTabImage), [&] {
         image_import_file_from_tavr(c, std::move(*contents));
         return true;
       });
     } else if (magic == kBuildFileMagic) {
-      auto contents = build_load_file(path);
-      if (!contents) return open_failed(c);
+      std::string why;
+      auto contents = build_load_file(path, &why);
+      if (!contents) return open_failed(c, why);
       register_new_tab(c, kTabBuild, unique_project_name(c, base, kTabBuild), [&] {
         build_import_file_from_tavr(c, std::move(*contents));
         return true;
       });
     } else {
-      open_failed(c);
+      open_failed(c, unknown_magic_reason(path));
     }
   } else if (lower == ".pdf") {
     open_pdf(c, path, fileName, ext);
   } else {
     // A name typed into the dialog can carry any extension.
-    open_failed(c);
+    open_failed(c, kReasonWrongKind);
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Opening files from outside into tabs, and the one registration of a new tab
 // that every opener shares.
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -17,6 +18,14 @@ inline constexpr const char* kOpenFailedText = "Unexpected error! Could not open
 inline constexpr const char* kPdfWorkFolder = "Temp/Extract Pdf Images/";
 inline constexpr const char* kEditFolder = "Files/Edit/";
 inline constexpr const char* kBuildFolder = "Files/Build/";
+// The user's words for a project file reader's refusal reason ("" for none).
+std::string open_failed_reason(const std::string& why);
+// The open-failed dialog's text: kOpenFailedText, with the reason for why on
+// its second line when there is one.
+std::string open_failed_text(const std::string& why);
+// Why a picture or page of w x h pixels cannot be made into a surface: its
+// size against the surfaces' limits; "" when its size is not the reason.
+std::string picture_size_reason(int64_t w, int64_t h);
 // The longest project name taken from a file's name.
 inline constexpr std::size_t kMaxProjectNameLength = 100;
 

@@ -1,4 +1,5 @@
 // Sprites, the game-data manifest, and drawing sprites and surfaces.
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -9,6 +10,7 @@
 #include "rt/error.hpp"
 #include "rt/gfx_frame.hpp"
 #include "rt/gfx_sprite.hpp"
+#include "rt/picture_info.hpp"
 #include "rt/gfx_text.hpp"
 
 namespace rt::gfx::detail {
@@ -167,6 +169,17 @@ Sprite sprite_add(const std::string& path, int frames, bool remove_back, bool /*
   rec.yorig = yorig;
   if (remove_back) remove_background(rec);
   return add(std::move(rec));
+}
+
+bool image_file_size(const std::string& path, int& w, int& h) {
+  // Opening reads the header only; the size is the upright one.
+  const auto picture = tavrin::platform::imaging::ShownPicture::open(path);
+  if (picture == nullptr || picture->width() < 1 || picture->height() < 1 || picture->width() > INT_MAX ||
+      picture->height() > INT_MAX)
+    return false;
+  w = static_cast<int>(picture->width());
+  h = static_cast<int>(picture->height());
+  return true;
 }
 
 void sprite_delete(Sprite s) {

@@ -33,9 +33,12 @@ class EditColorsHistory : public PaletteTest {
     set_intermediate(1, 4, 2, Pixels(8, v + 1));
     set_intermediate(2, 16, 8, Pixels(128, v + 2));
     palette_list_clear(palette_list(tab()));
-    add_row(v & 0xFFFFFF, "$" + std::to_string(v), "in stash");
+    add_row(v & 0xFFFFFF, code(v), "in stash");
     tab().imageSliderVal = v & 0xFF;
   }
+  // "$<v>", appended rather than prefixed: GCC 12 gives a false -Wrestrict
+  // alarm for a literal + std::to_string at -O3.
+  static std::string code(uint32_t v) { return std::string("$").append(std::to_string(v)); }
   void add() { image_edit_colors_add_to_undo_redo_list(control); }
   void undo() { image_edit_colors_undo_redo_changes(control, false); }
   void redo() { image_edit_colors_undo_redo_changes(control, true); }
@@ -96,7 +99,7 @@ TEST_F(EditColorsHistory, StepsRestoreLayersPaletteAndSettings) {
   EXPECT_EQ(pixels_of(tab().surfImageIntermediateStitch[0].get()), Pixels(2, rgba(1, 0, 0)));
   EXPECT_EQ(pixels_of(tab().buffImageIntermediateStitch[1].get()), Pixels(8, rgba(1, 0, 0) + 1));
   EXPECT_EQ(pixels_of(tab().surfImageIntermediateStitch[2].get()), Pixels(128, rgba(1, 0, 0) + 2));
-  EXPECT_EQ(rows(), (std::vector<Row>{{1, "$" + std::to_string(rgba(1, 0, 0)), "in stash"}}));
+  EXPECT_EQ(rows(), (std::vector<Row>{{1, code(rgba(1, 0, 0)), "in stash"}}));
   EXPECT_EQ(tab().imageStartingSliderVal, 2);
   EXPECT_EQ(tab().imageSliderVal, 1);
   EXPECT_EQ(tab().imageSliderCircleRelativeX, 11);

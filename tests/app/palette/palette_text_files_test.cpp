@@ -36,7 +36,10 @@ class PaletteTextFiles : public ::testing::Test {
   // n lines "N<i> colour c<i>".
   static std::string numbered(int n) {
     std::string text;
-    for (int i = 0; i < n; ++i) text += "N" + std::to_string(i) + " colour c" + std::to_string(i) + "\n";
+    for (int i = 0; i < n; ++i) {
+      const std::string k = std::to_string(i);
+      text.append("N").append(k).append(" colour c").append(k).append("\n");
+    }
     return text;
   }
 

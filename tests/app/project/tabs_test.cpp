@@ -1,5 +1,6 @@
 // Tabs coming and going: opening files, saving and exporting, the Build
 // conversion, the size entries, closing a tab and the new-project chooser.
+#include <algorithm>
 #include <filesystem>
 
 #include "ui/o_tab.hpp"
@@ -95,18 +96,39 @@ TEST_F(Tabs, TakesTheFirstFreeSlotAndEntersAtTheFront) {
   EXPECT_EQ(button("c").x, program().tabAnchor);
 }
 
-TEST_F(Tabs, RefusedFilesTakeNothing) {
+TEST_F(Tabs, RefusedFilesTakeNothingAndSayWhy) {
   Bytes newer = header("EDIT", program_file_version() + 1);
   newer.push_back(0);
-  const std::string files[] = {write_file("five.tavr", {'E', 'D', 'I', 'T', 0}),
-                               write_file("edit2.tavr", header("EDIT2", 1) + Bytes{0, 0}),
-                               write_file("corrupt.tavr", header("EDIT", 1) + Bytes{'J', 0, 9, 0, 0, 0}),
-                               write_file("newer.tavr", newer), write_file("picture.gif", {1, 2, 3}),
-                               dir.file("missing.tavr")};
-  for (const std::string& f : files) {
-    SCOPED_TRACE(f);
-    open_file_path(control, f);
-    EXPECT_EQ(open_dialogs(), std::vector<std::string>{std::string("25:") + kOpenFailedText});
+  const Bytes good = image_file(4, 4, {}, {});
+  // Cut in the last chunk's size, and in the main layer (the empty quarter and
+  // back chunks take 9 bytes each after it).
+  const Bytes cutSize(good.begin(), good.end() - 7), cutMain(good.begin(), good.end() - 23);
+  // The chart claims 5 x 4 stitches over a main layer of 4 x 4.
+  Bytes resized = good;
+  const std::string key = "\"main_dim\"";
+  auto at = std::search(resized.begin(), resized.end(), key.begin(), key.end());
+  ASSERT_NE(at, resized.end());
+  *std::find(at, resized.end(), uint8_t{'4'}) = '5';
+  const struct {
+    std::string path, text;
+  } cases[] = {
+      {write_file("five.tavr", {'E', 'D', 'I', 'T', 0}), "The file is truncated."},
+      {write_file("bui.tavr", {'B', 'U', 'I'}), "The file is truncated."},
+      {write_file("cut_size.tavr", cutSize), "The file is truncated."},
+      {write_file("cut_main.tavr", cutMain), "The file is damaged: a chunk runs past the end of the file."},
+      {write_file("corrupt.tavr", header("EDIT", 1) + Bytes{'J', 0, 9, 0, 0, 0}),
+       "The file is damaged: a chunk runs past the end of the file."},
+      {write_file("resized.tavr", resized), "The file is damaged: its sizes do not match (MAIN does not match \"main_dim\")."},
+      {write_file("edit2.tavr", header("EDIT2", 1) + Bytes{0, 0}), "This is not a Tavrin project file."},
+      {write_file("picture.tavr", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}), "This is not a Tavrin project file."},
+      {write_file("newer.tavr", newer), "The file was made with a newer version of Tavrin."},
+      {dir.file("missing.tavr"), "The file cannot be read."},
+      {write_file("picture.gif", {1, 2, 3}), "Tavrin opens project files (.tavr), pictures (.png, .jpg) and PDFs."},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.path);
+    open_file_path(control, k.path);
+    EXPECT_EQ(open_dialogs(), std::vector<std::string>{"25:Unexpected error! Could not open file!#" + k.text + "##"});
     close_dialogs();
     EXPECT_TRUE(names().empty());
     EXPECT_EQ(control.projectState.tabIndex, -1);
@@ -114,7 +136,14 @@ TEST_F(Tabs, RefusedFilesTakeNothing) {
   open_file_path(control, write_file("broken.png", {0x89, 'P', 'N', 'G'}));
   EXPECT_TRUE(names().empty());
   ASSERT_FALSE(rt::headless::messages().empty());
-  EXPECT_EQ(rt::headless::messages().back(), "Failed to open broken.png");
+  EXPECT_EQ(rt::headless::messages().back(), "Failed to open broken.png\n\nIt is not a picture Tavrin can read.");
+  // A PNG's signature and header, 1 x 20000 RGBA: the size is read from there.
+  Bytes tall{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 1, 0, 0, 0x4e, 0x20, 8, 6, 0, 0, 0};
+  tall.resize(tall.size() + 4);  // the header's check sum, not read
+  open_file_path(control, write_file("tall.png", tall));
+  EXPECT_TRUE(names().empty());
+  EXPECT_EQ(rt::headless::messages().back(),
+            "Failed to open tall.png\n\nIt is 1 x 20000 pixels; the largest side Tavrin can take is 16384 pixels.");
   EXPECT_NE(std::find(rt::headless::messages().begin(), rt::headless::messages().end(), kNewerVersionMessage),
             rt::headless::messages().end());
 }

@@ -127,8 +127,9 @@ TEST_F(BadInput, EachFileGivesItsMessageAndLeavesTabsAndFilesAsTheyWere) {
   }
 
   const std::vector<Case> cases = {
-      {"truncated.png", Expect::message, "Failed to open truncated.png"},
-      {"huge.png", Expect::message, "Failed to open huge.png"},
+      {"truncated.png", Expect::message, "Failed to open truncated.png\n\nThe picture is damaged or incomplete."},
+      {"huge.png", Expect::message,
+       "Failed to open huge.png\n\nIt is 20000 x 20000 pixels; the largest side Tavrin can take is 16384 pixels."},
       {"no pages.pdf", Expect::libraryBox, "PDF contains no pages."},
       {"locked.pdf", Expect::libraryBox, "Failed to open PDF (PDFium error code 4)."},
       {"not a project.tavr", Expect::openFailed, ""},
@@ -139,7 +140,9 @@ TEST_F(BadInput, EachFileGivesItsMessageAndLeavesTabsAndFilesAsTheyWere) {
   p.move(kRestingPointer.x, kRestingPointer.y);
   const WindowShot before = settled_shot(p);
   const auto files_before = files_below(project_files(area));
-  WindowShot failed_dialog;  // the first "could not open" dialog, for the others to match
+  // The first "could not open" dialog (a file that is no project): the
+  // damaged project files' dialogs give another reason, so they differ.
+  WindowShot failed_dialog;
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -164,7 +167,7 @@ TEST_F(BadInput, EachFileGivesItsMessageAndLeavesTabsAndFilesAsTheyWere) {
         if (failed_dialog.w == 0)
           failed_dialog = shown;
         else
-          EXPECT_EQ(differing_below_strip(failed_dialog, shown), 0) << "not the same dialog";
+          EXPECT_NE(differing_below_strip(failed_dialog, shown), 0) << "the same reason as for a wrong file";
         click_at(p, kOpenFailedOkay);
         break;
       }
