@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "imaging/imaging.hpp"
 #include "ui/o_tab.hpp"
 #include "dialogs/actions.hpp"
 #include "ext/pdf_extract.hpp"
@@ -137,10 +138,10 @@ TEST_F(Tabs, RefusedFilesTakeNothingAndSayWhy) {
   EXPECT_TRUE(names().empty());
   ASSERT_FALSE(rt::headless::messages().empty());
   EXPECT_EQ(rt::headless::messages().back(), "Failed to open broken.png\n\nIt is not a picture Tavrin can read.");
-  // A PNG's signature and header, 1 x 20000 RGBA: the size is read from there.
-  Bytes tall{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 1, 0, 0, 0x4e, 0x20, 8, 6, 0, 0, 0};
-  tall.resize(tall.size() + 4);  // the header's check sum, not read
-  open_file_path(control, write_file("tall.png", tall));
+  // A real 1 x 20000 picture: its size is read from its header.
+  const std::string tall = dir.file("tall.png");
+  ASSERT_TRUE(platform::imaging::write_png_atomically(tall, 1, 20000, std::vector<uint8_t>(20000 * 4, 255)));
+  open_file_path(control, tall);
   EXPECT_TRUE(names().empty());
   EXPECT_EQ(rt::headless::messages().back(),
             "Failed to open tall.png\n\nIt is 1 x 20000 pixels; the largest side Tavrin can take is 16384 pixels.");
