@@ -6,8 +6,7 @@
 
 namespace tavrin {
 
-::rt::ExtFunction<double(const char*, const char*, void*, void*)> ext_render_text_mask{"ext_render_text_mask",
-                                                                                      "RenderTextMask"};
+TAVRIN_EXT_BIND(ext_render_text_mask, RenderTextMask);
 
 namespace ext {
 

@@ -1,8 +1,7 @@
 #pragma once
 // Text masks through the extension library: the script-side name of
 // RenderTextMask, the writer of its settings block and the checked reading of
-// its result block. The binding passes the settings address as void*, the
-// export takes it as const void*: the same in the calling convention.
+// its result block.
 #include <cstdint>
 
 #include "api/text.h"
@@ -11,7 +10,7 @@
 
 namespace tavrin {
 
-extern ::rt::ExtFunction<double(const char*, const char*, void*, void*)> ext_render_text_mask;
+TAVRIN_EXT_DECLARE(ext_render_text_mask, RenderTextMask);
 
 namespace ext {
 

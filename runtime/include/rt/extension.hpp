@@ -32,7 +32,8 @@ class ExtFunctionBase {
 };
 
 template <class T>
-concept ExtArg = std::is_same_v<T, double> || std::is_same_v<T, const char*> || std::is_same_v<T, void*>;
+concept ExtArg = std::is_same_v<T, double> || std::is_same_v<T, const char*> || std::is_same_v<T, void*> ||
+                 std::is_same_v<T, const void*>;
 
 template <class Sig>
 class ExtFunction;

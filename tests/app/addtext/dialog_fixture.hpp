@@ -21,7 +21,7 @@ inline RenderCounter& renders() {
   static RenderCounter r;
   return r;
 }
-inline double counted_render(const char* path, const char* text, void* settings, void* result) {
+inline double counted_render(const char* path, const char* text, const void* settings, void* result) {
   ++renders().calls;
   renders().text = text;
   if (renders().answer != 0) return renders().answer;

@@ -28,7 +28,7 @@ FakeLibrary& fake() {
   return f;
 }
 
-double fake_render(const char* path, const char* text, void* settings, void* result) {
+double fake_render(const char* path, const char* text, const void* settings, void* result) {
   FakeLibrary& f = fake();
   ++f.calls;
   f.path = path;
@@ -56,7 +56,7 @@ double fake_render(const char* path, const char* text, void* settings, void* res
   return 1;
 }
 
-double real_render(const char* path, const char* text, void* settings, void* result) {
+double real_render(const char* path, const char* text, const void* settings, void* result) {
   return RenderTextMask(path, text, settings, result);
 }
 

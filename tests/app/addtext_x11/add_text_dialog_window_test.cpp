@@ -27,7 +27,7 @@ using test::rgb;
 
 int ignore_errors(Display*, XErrorEvent*) { return 0; }
 
-double render(const char* path, const char* text, void* settings, void* result) {
+double render(const char* path, const char* text, const void* settings, void* result) {
   return RenderTextMask(path, text, settings, result);
 }
 

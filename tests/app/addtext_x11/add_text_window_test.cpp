@@ -28,7 +28,7 @@ using test::ignore_x_errors;
 using test::as_rgb;
 using test::rgb;
 
-double real_render(const char* path, const char* text, void* settings, void* result) {
+double real_render(const char* path, const char* text, const void* settings, void* result) {
   return RenderTextMask(path, text, settings, result);
 }
 

@@ -91,7 +91,11 @@ TEST_F(LogFolderFixture, ExtractionMatchesTheRecordedChecksumsOnAnyNumberOfWorke
          random_stitches(p, 7, 160, kFive);
          std::mt19937 rng(8);
          std::uniform_int_distribution<int> nx(1, 79), ny(1, 63);
-         for (int i = 0; i < 200; ++i) p.set(nx(rng) * 4, ny(rng) * 4, {9, 9, 9, uint8_t(i % 2 ? 30 : 100)});
+         for (int i = 0; i < 200; ++i) {
+           // One draw after the other, in the order the recorded sums were made with.
+           const int y = ny(rng), x = nx(rng);
+           p.set(x * 4, y * 4, {9, 9, 9, uint8_t(i % 2 ? 30 : 100)});
+         }
        },
        10000, 0x12d518b0d8a42d8dull},
       {"one colour, crowded", 384, 384,

@@ -249,7 +249,11 @@ TEST_F(Gfx, TheApplicationSurfaceTakesACopy) {
 
 TEST_F(Gfx, AFrameDrawingASharedSurfaceSeesOnlyTheSurfacesOwnChanges) {
   gfx::application_surface_fit(kW, kH);
-  const auto [b, s, held] = shared_pair();
+  // Plain names, not a structured binding: the lambdas below capture them.
+  const Pair pair = shared_pair();
+  const Buffer b = pair.b;
+  const Surface s = pair.s;
+  const std::vector<uint32_t>& held = pair.held;
   const auto frame = [&](const std::function<void()>& during) {
     gfx::frame_capture_begin();
     draw_clear_alpha(c_black, 0);

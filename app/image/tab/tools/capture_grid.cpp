@@ -158,8 +158,9 @@ void cell_info(Controller& c, const FrameInput& in, double colour, const std::st
   std::string name = cellText;
   const rt::DsMap info = c.catalogue.mapAllColorsToInfo;
   const rt::DsMap numbers = c.catalogue.mapColorsToDmcNames;
-  // Grid cells hold the thread with an alpha byte; the maps key the colour.
-  const double key = colour == -1 ? -1 : static_cast<double>(static_cast<uint32_t>(colour) & 0xFFFFFF);
+  // Grid cells hold the thread with an alpha byte, read as a signed 32-bit
+  // value; the maps key the colour.
+  const double key = colour == -1 ? -1 : static_cast<double>(static_cast<int64_t>(colour) & 0xFFFFFF);
   if (colour != -1 && alive(info) && rt::ds_map_is_map(info, key)) {
     const rt::Value d = rt::ds_map_find_value(rt::as_map(rt::ds_map_find_value(info, key)), "descr");
     if (rt::is_string(d)) name = rt::as_string(d);
