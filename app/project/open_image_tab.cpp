@@ -29,11 +29,9 @@ std::atomic<uint64_t> next_seed_id{uint64_t{1} << 63};
 }  // namespace
 
 rt::Surface cleared_surface(int w, int h) {
-  rt::Surface s = rt::surface_create(w, h);
-  rt::surface_set_target(s);
-  rt::draw_clear_alpha(rt::Colour{0}, 0);
-  rt::surface_reset_target();
-  return s;
+  // A new surface is transparent black already; clearing it again would
+  // write every page of it for nothing.
+  return rt::surface_create(w, h);
 }
 
 namespace {
