@@ -2,6 +2,8 @@
 // 8-bit sRGB RGBA with Little CMS (from 16 bits where the file has them, so
 // that the result is rounded once), then turned upright by the EXIF
 // orientation, row by row as the decoder hands the rows out.
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -29,9 +31,13 @@ class MatrixShaperToSrgb {
   void run(const uint8_t* from, uint8_t* to, uint32_t n) const;
 
  private:
+  void run_scalar(const uint8_t* from, uint8_t* to, uint32_t n) const;
+  void run_avx2(const uint8_t* from, uint8_t* to, uint32_t n) const;
+
   int32_t in_[3][256];
   int32_t m_[3][3];
-  uint8_t out_[16385];
+  // Three spare bytes: the vector path reads each entry as a 32-bit word.
+  uint8_t out_[16385 + 3] = {};
 };
 
 }  // namespace
@@ -163,6 +169,47 @@ std::unique_ptr<MatrixShaperToSrgb> MatrixShaperToSrgb::make(cmsHPROFILE source)
 }
 
 void MatrixShaperToSrgb::run(const uint8_t* from, uint8_t* to, uint32_t n) const {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) {
+    run_avx2(from, to, n);
+  } else {
+    run_scalar(from, to, n);
+  }
+}
+
+// Eight pixels a step with the scalar path's integer arithmetic, so the
+// results are the same bytes: the table entries are gathered, the products
+// stay below 2^31 (see make), and the shift is arithmetic as in C++.
+[[gnu::target("avx2")]] void MatrixShaperToSrgb::run_avx2(const uint8_t* from, uint8_t* to, uint32_t n) const {
+  const __m256i low = _mm256_set1_epi32(0xFF);
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
+  const __m256i half = _mm256_set1_epi32(0x2000);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i top = _mm256_set1_epi32(16384);
+  __m256i m[3][3];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) m[i][j] = _mm256_set1_epi32(m_[i][j]);
+  const auto* outBytes = reinterpret_cast<const int*>(out_);
+  uint32_t x = 0;
+  for (; x + 8 <= n; x += 8) {
+    const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 4 * std::size_t{x}));
+    const __m256i r = _mm256_i32gather_epi32(in_[0], _mm256_and_si256(px, low), 4);
+    const __m256i g = _mm256_i32gather_epi32(in_[1], _mm256_and_si256(_mm256_srli_epi32(px, 8), low), 4);
+    const __m256i b = _mm256_i32gather_epi32(in_[2], _mm256_and_si256(_mm256_srli_epi32(px, 16), low), 4);
+    __m256i result = _mm256_and_si256(px, alpha);
+    for (int c = 0; c < 3; ++c) {
+      __m256i v = _mm256_add_epi32(_mm256_mullo_epi32(m[c][0], r), _mm256_mullo_epi32(m[c][1], g));
+      v = _mm256_add_epi32(_mm256_add_epi32(v, _mm256_mullo_epi32(m[c][2], b)), half);
+      v = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(v, 14), zero), top);
+      const __m256i e = _mm256_and_si256(_mm256_i32gather_epi32(outBytes, v, 1), low);
+      result = _mm256_or_si256(result, _mm256_slli_epi32(e, 8 * c));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 4 * std::size_t{x}), result);
+  }
+  run_scalar(from + 4 * std::size_t{x}, to + 4 * std::size_t{x}, n - x);
+}
+
+void MatrixShaperToSrgb::run_scalar(const uint8_t* from, uint8_t* to, uint32_t n) const {
   for (uint32_t x = 0; x < n; ++x, from += 4, to += 4) {
     const int32_t r = in_[0][from[0]], g = in_[1][from[1]], b = in_[2][from[2]];
     for (int c = 0; c < 3; ++c) {
@@ -189,7 +236,7 @@ class ShownSink final : public RowSink {
     if (!direct_) {
       stride_ = std::size_t{w_} * bytes_per_pixel(layout);
       scratch_.resize(stride_ * 4);
-      if (orientation_ != 1) turned_.resize(std::size_t{w_} * 4);
+      if (orientation_ != 1) turned_.resize(std::size_t{w_} * 4 * rows_held());
     }
     return true;
   }
@@ -201,9 +248,11 @@ class ShownSink final : public RowSink {
   void done(uint32_t y) override {
     if (direct_) return;
     const uint8_t* from = scratch_.data() + stride_ * (y % 4);
-    uint8_t* to = orientation_ == 1 ? out_ + std::size_t{y} * w_ * 4 : turned_.data();
+    uint8_t* to = orientation_ == 1 ? out_ + std::size_t{y} * w_ * 4
+                                    : turned_.data() + std::size_t{w_} * 4 * (y % rows_held());
     convert(from, to);
-    if (orientation_ != 1) place(y);
+    if (orientation_ == 1) return;
+    if ((y + 1) % rows_held() == 0 || y + 1 == h_) place(y - y % rows_held(), y % rows_held() + 1);
   }
 
  private:
@@ -240,24 +289,41 @@ class ShownSink final : public RowSink {
     }
   }
 
-  // Copies the converted row y to where the orientation puts it: stored
-  // pixel (x, y) of a w x h picture goes to the upright pixel below.
-  void place(uint32_t y) {
-    const int64_t w = w_, h = h_, yy = y;
-    int64_t base = 0, step = 1;
-    switch (orientation_) {
-      case 2: base = yy * w + w - 1, step = -1; break;                // mirrored left to right
-      case 3: base = (h - 1 - yy) * w + w - 1, step = -1; break;      // turned half round
-      case 4: base = (h - 1 - yy) * w, step = 1; break;               // mirrored top to bottom
-      case 5: base = yy, step = h; break;                              // mirrored along the diagonal
-      case 6: base = h - 1 - yy, step = h; break;                      // turned a quarter clockwise
-      case 7: base = (w - 1) * h + h - 1 - yy, step = -h; break;       // mirrored along the other diagonal
-      case 8: base = (w - 1) * h + yy, step = -h; break;               // turned a quarter anticlockwise
-      default: base = yy * w, step = 1; break;
-    }
+  // Orientations that turn rows into columns hold 16 rows before placing
+  // them, so that each column gets 16 neighbouring pixels (one cache line)
+  // at a time instead of one pixel per row of the picture. The decoders hand
+  // the rows out in order.
+  uint32_t rows_held() const { return orientation_ >= 5 ? 16 : 1; }
+
+  // Copies the converted rows first .. first + count - 1 to where the
+  // orientation puts them: stored pixel (x, y) of a w x h picture goes to
+  // upright pixel base(y) + x * step.
+  void place(uint32_t first, uint32_t count) {
+    const int64_t w = w_, h = h_;
+    auto base = [&](int64_t yy) -> int64_t {
+      switch (orientation_) {
+        case 2: return yy * w + w - 1;            // mirrored left to right
+        case 3: return (h - 1 - yy) * w + w - 1;  // turned half round
+        case 4: return (h - 1 - yy) * w;          // mirrored top to bottom
+        case 5: return yy;                        // mirrored along the diagonal
+        case 6: return h - 1 - yy;                // turned a quarter clockwise
+        case 7: return (w - 1) * h + h - 1 - yy;  // mirrored along the other diagonal
+        case 8: return (w - 1) * h + yy;          // turned a quarter anticlockwise
+        default: return yy * w;
+      }
+    };
+    const int64_t step = orientation_ == 2 || orientation_ == 3 ? -1
+                         : orientation_ == 5 || orientation_ == 6 ? h
+                         : orientation_ == 7 || orientation_ == 8 ? -h
+                                                                  : 1;
     auto* target = reinterpret_cast<uint32_t*>(out_);
     const auto* source = reinterpret_cast<const uint32_t*>(turned_.data());
-    for (uint32_t x = 0; x < w_; ++x, base += step) std::memcpy(target + base, source + x, 4);
+    int64_t bases[16];
+    for (uint32_t k = 0; k < count; ++k) bases[k] = base(int64_t{first} + k);
+    for (uint32_t x = 0; x < w_; ++x) {
+      const int64_t along = int64_t{x} * step;
+      for (uint32_t k = 0; k < count; ++k) std::memcpy(target + bases[k] + along, source + std::size_t{k} * w_ + x, 4);
+    }
   }
 
   uint8_t* out_;

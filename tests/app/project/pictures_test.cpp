@@ -184,7 +184,8 @@ std::vector<Case> cases() {
   }
   for (int o = 1; o <= 8; ++o) {
     all.push_back({"jpeg with exif orientation " + std::to_string(o), [o](const std::string& p) {
-                     const uint32_t w = 24, h = 16;
+                     // Taller than the 16 rows a turn holds, and not a multiple of them.
+                     const uint32_t w = 24, h = 37;
                      JpegSpec spec = jpeg(w, h, 3, gradient_rgb(w, h));
                      spec.exif = exif_block(o, o % 2 == 0);
                      write_jpeg(p, spec);
@@ -255,10 +256,11 @@ std::vector<Case> cases() {
                  },
                  true});
   all.push_back({"jpeg with a wide profile of tabulated curves", [](const std::string& p) {
+                   // 29 wide: the converter's eight-pixel steps leave a tail on each row.
                    const auto profile = wide_rgb_profile(L"Wide tabulated", true);
-                   write_jpeg(p, 24, 16, 3, gradient_rgb(24, 16), profile);
+                   write_jpeg(p, 29, 16, 3, gradient_rgb(29, 16), profile);
                    const auto samples = decode_jpeg(p).samples;
-                   return Picture{24, 16, lcms_to_srgb(profile, TYPE_RGB_8, samples.data(), 24 * 16)};
+                   return Picture{29, 16, lcms_to_srgb(profile, TYPE_RGB_8, samples.data(), 29 * 16)};
                  },
                  true});
   all.push_back({"jpeg with a camera's sRGB profile of another name", [](const std::string& p) {
