@@ -35,22 +35,93 @@ int advance_of(const TrueTypeFontEntry& e, int glyph) {
   return be16(e.bytes, static_cast<uint64_t>(e.info.hmtx) + 4 * static_cast<uint64_t>(metric));
 }
 
-// In-place running maximum over a window of radius r along n values spaced by
-// stride, clipped to the line (van Herk / Gil-Werman: the line padded with r
+// In-place running maximum over a window of radius r along each of the count
+// lines of n values (the values of one line spaced by step, the lines by
+// stride), clipped to the line (van Herk / Gil-Werman: a line padded with r
 // zeros each side makes every window one whole block, so the cost does not
-// grow with the radius).
-void dilate_line(uint8_t* line, int64_t n, int64_t stride, int64_t r, std::vector<uint8_t>& fwd,
-                 std::vector<uint8_t>& bwd) {
+// grow with the radius). Lines whose values are spaced (the columns of the
+// canvas) are taken a band of up to 256 at a time, with the band's values side
+// by side in fwd and bwd, so that every pass reads adjacent bytes rather than
+// one byte a row; lines of adjacent values (the rows) one at a time.
+void dilate_lines(uint8_t* canvas, int64_t count, int64_t stride, int64_t n, int64_t step, int64_t r,
+                  std::vector<uint8_t>& fwd, std::vector<uint8_t>& bwd) {
   if (r <= 0 || n <= 1) return;
-  const int64_t block = 2 * r + 1, padded = n + 2 * r;
-  fwd.assign(static_cast<std::size_t>(padded), 0);
-  bwd.assign(static_cast<std::size_t>(padded), 0);
-  auto value = [&](int64_t i) -> uint8_t { return i >= r && i < r + n ? line[(i - r) * stride] : 0; };
-  for (int64_t i = 0; i < padded; ++i) fwd[i] = (i % block == 0) ? value(i) : std::max(fwd[i - 1], value(i));
-  for (int64_t i = padded - 1; i >= 0; --i)
-    bwd[i] = (i == padded - 1 || (i + 1) % block == 0) ? value(i) : std::max(bwd[i + 1], value(i));
-  for (int64_t i = 0; i < n; ++i) line[i * stride] = std::max(bwd[i], fwd[i + 2 * r]);
+  const int64_t block = 2 * r + 1, padded = n + 2 * r, band = step == 1 ? 1 : 256;
+  for (int64_t first = 0; first < count; first += band) {
+    const int64_t lines = std::min(band, count - first);
+    fwd.assign(static_cast<std::size_t>(padded * lines), 0);
+    bwd.assign(static_cast<std::size_t>(padded * lines), 0);
+    // Value i of the padded lines of the band, for line k: fwd and bwd hold
+    // value i of line k at i * lines + k.
+    auto at = [&](int64_t i) -> const uint8_t* { return canvas + (i - r) * step + first * stride; };
+    for (int64_t i = 0; i < padded; ++i) {
+      uint8_t* f = fwd.data() + i * lines;
+      const bool inside = i >= r && i < r + n;
+      const uint8_t* src = inside ? at(i) : nullptr;
+      const bool start = i % block == 0;
+      for (int64_t k = 0; k < lines; ++k) {
+        const uint8_t v = inside ? src[k * stride] : 0;
+        f[k] = start ? v : std::max(f[k - lines], v);
+      }
+    }
+    for (int64_t i = padded - 1; i >= 0; --i) {
+      uint8_t* b = bwd.data() + i * lines;
+      const bool inside = i >= r && i < r + n;
+      const uint8_t* src = inside ? at(i) : nullptr;
+      const bool end = i == padded - 1 || (i + 1) % block == 0;
+      for (int64_t k = 0; k < lines; ++k) {
+        const uint8_t v = inside ? src[k * stride] : 0;
+        b[k] = end ? v : std::max(b[k + lines], v);
+      }
+    }
+    for (int64_t i = 0; i < n; ++i) {
+      uint8_t* dst = canvas + i * step + first * stride;
+      const uint8_t* b = bwd.data() + i * lines;
+      const uint8_t* f = fwd.data() + (i + 2 * r) * lines;
+      for (int64_t k = 0; k < lines; ++k) dst[k * stride] = std::max(b[k], f[k]);
+    }
+  }
 }
+
+// A glyph's outline in font units and the box of its points, on and off the
+// curve: the curves stay inside it, so it bounds the ink whatever the glyph's
+// header claims. Empty for a glyph without points.
+struct GlyphShape {
+  std::vector<stbtt_vertex> vertices;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  int onCurveTop = 0;  // the highest point on the curve itself
+};
+
+GlyphShape glyph_shape(const TrueTypeFontEntry& e, int glyph) {
+  GlyphShape s;
+  stbtt_vertex* v = nullptr;
+  const int count = stbtt_GetGlyphShape(&e.info, glyph, &v);
+  if (count > 0) s.vertices.assign(v, v + count);
+  stbtt_FreeShape(&e.info, v);
+  bool first = true;
+  auto take = [&](int x, int y) {
+    s.x0 = first ? x : std::min(s.x0, x), s.x1 = first ? x : std::max(s.x1, x);
+    s.y0 = first ? y : std::min(s.y0, y), s.y1 = first ? y : std::max(s.y1, y);
+    first = false;
+  };
+  for (const stbtt_vertex& p : s.vertices) {
+    s.onCurveTop = first ? p.y : std::max<int>(s.onCurveTop, p.y);
+    take(p.x, p.y);
+    if (p.type == STBTT_vcurve || p.type == STBTT_vcubic) take(p.cx, p.cy);
+    if (p.type == STBTT_vcubic) take(p.cx1, p.cy1);
+  }
+  return s;
+}
+
+// The line box, in cap heights around a glyph's pen position, outside which
+// no ink is drawn: it holds every glyph of the catalogue faces (at most 1.8
+// cap heights above the baseline, 0.9 below, 0.8 beside the advance, advances
+// of 2.3) with room to spare, and bounds the canvas, and so the work, by the
+// letter height and the number of characters, whatever a font's outlines and
+// metrics claim.
+constexpr float kLineAbove = 3, kLineBelow = 2, kLineBeside = 2;
+// The largest advance and kerning, in cap heights.
+constexpr float kMaxAdvance = 4, kMaxKerning = 2;
 
 // The largest value a supersampled coordinate may take before the canvas is
 // certainly beyond the cap; keeps every float-to-int conversion in range.
@@ -67,10 +138,16 @@ bool MakeTrueTypeFontEntry(std::string bytes, TrueTypeFontEntry& e) {
   e.numGlyphs = e.info.numGlyphs;
   e.longMetrics = be16(e.bytes, static_cast<uint64_t>(e.info.hhea) + 34);
 
+  // The cap height is the top of the H's box, unless that box does not hold
+  // the H's outline (a damaged header), then the top of the outline's points.
+  const int hGlyph = glyph_for(e, 'H');
+  const GlyphShape h = glyph_shape(e, hGlyph);
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  const int h = glyph_for(e, 'H');
-  if (stbtt_GetGlyphBox(&e.info, h, &x0, &y0, &x1, &y1) && y1 > 0) {
+  const bool boxed = stbtt_GetGlyphBox(&e.info, hGlyph, &x0, &y0, &x1, &y1) != 0;
+  if (boxed && y1 > 0 && (h.vertices.empty() || y1 >= h.onCurveTop)) {
     e.capHeight = static_cast<float>(y1);
+  } else if (!h.vertices.empty() && h.y1 > 0) {
+    e.capHeight = static_cast<float>(h.y1);
   } else {
     int ascent = 0, descent = 0, gap = 0;
     stbtt_GetFontVMetrics(&e.info, &ascent, &descent, &gap);
@@ -80,12 +157,9 @@ bool MakeTrueTypeFontEntry(std::string bytes, TrueTypeFontEntry& e) {
   if (!(e.capHeight > 0)) return false;
 
   int d = 0;
-  for (const char* c = "HMWEO04ab"; *c; ++c) {
-    stbtt_vertex* vertices = nullptr;
-    const int count = stbtt_GetGlyphShape(&e.info, glyph_for(e, static_cast<unsigned char>(*c)), &vertices);
-    for (int i = 0; i < count; ++i) d = std::gcd(std::gcd(d, std::abs(int{vertices[i].x})), std::abs(int{vertices[i].y}));
-    stbtt_FreeShape(&e.info, vertices);
-  }
+  for (const char* c = "HMWEO04ab"; *c; ++c)
+    for (const stbtt_vertex& v : glyph_shape(e, glyph_for(e, static_cast<unsigned char>(*c))).vertices)
+      d = std::gcd(std::gcd(d, std::abs(int{v.x})), std::abs(int{v.y}));
   if (d > 0) {
     const float rows = e.capHeight / static_cast<float>(d);
     const float g = static_cast<float>(round_half_away(rows));
@@ -151,10 +225,12 @@ CellBitmap RenderTrueTypeLine(const TrueTypeFontEntry& e, const std::vector<uint
   // canvas the cap allows.
   if (!(static_cast<double>(K) * 32768.0 < kMaxCoordinate)) return {};
 
+  // The cap height on the canvas: the unit of the line box.
+  const float cap = e.capHeight * K;
   struct Placed {
-    int glyph;
-    float x;
-    int x0, y0, x1, y1;
+    GlyphShape shape;
+    float x, advance;
+    int x0, y0, x1, y1;  // the pixel box drawn, from the pen position's pixel
   };
   std::vector<Placed> placed;
   placed.reserve(codePoints.size());
@@ -162,10 +238,13 @@ CellBitmap RenderTrueTypeLine(const TrueTypeFontEntry& e, const std::vector<uint
   int previous = 0;
   for (uint32_t cp : codePoints) {
     const int g = glyph_for(e, cp);
-    if (previous != 0) x += static_cast<float>(stbtt_GetGlyphKernAdvance(&e.info, previous, g)) * K;
+    if (previous != 0)
+      x += std::clamp(static_cast<float>(stbtt_GetGlyphKernAdvance(&e.info, previous, g)) * K,
+                      -kMaxKerning * cap, kMaxKerning * cap);
     if (grid) x = static_cast<float>(round_half_away(x));
-    placed.push_back({g, x, 0, 0, 0, 0});
-    x += static_cast<float>(advance_of(e, g)) * K + static_cast<float>(b) * static_cast<float>(style.letterSpacing);
+    const float advance = std::min(static_cast<float>(advance_of(e, g)) * K, kMaxAdvance * cap);
+    placed.push_back({glyph_shape(e, g), x, advance, 0, 0, 0, 0});
+    x += advance + static_cast<float>(b) * static_cast<float>(style.letterSpacing);
     if (!(std::fabs(x) < kMaxCoordinate)) return {};
     previous = g;
   }
@@ -174,7 +253,20 @@ CellBitmap RenderTrueTypeLine(const TrueTypeFontEntry& e, const std::vector<uint
   float left = 0, right = penEnd, ascent = 0, descent = 0;
   for (Placed& p : placed) {
     const float shift = grid ? 0.0f : p.x - std::floor(p.x);
-    stbtt_GetGlyphBitmapBoxSubpixel(&e.info, p.glyph, K, K, shift, 0, &p.x0, &p.y0, &p.x1, &p.y1);
+    const GlyphShape& s = p.shape;
+    if (!s.vertices.empty()) {
+      // The pixels the points cover (as stb_truetype boxes a glyph), within
+      // the line box. The scale guard keeps the unclipped sides in range.
+      const float fk = K;
+      p.x0 = static_cast<int>(
+          std::max(std::floor(static_cast<float>(s.x0) * fk + shift), std::floor(-kLineBeside * cap)));
+      p.x1 = static_cast<int>(std::min(std::ceil(static_cast<float>(s.x1) * fk + shift),
+                                       std::ceil(p.advance + kLineBeside * cap)));
+      p.y0 = static_cast<int>(
+          std::max(std::floor(-static_cast<float>(s.y1) * fk), std::floor(-kLineAbove * cap)));
+      p.y1 =
+          static_cast<int>(std::min(std::ceil(-static_cast<float>(s.y0) * fk), std::ceil(kLineBelow * cap)));
+    }
     const float fx = std::floor(p.x);
     left = std::min(left, fx + static_cast<float>(p.x0));
     right = std::max(right, fx + static_cast<float>(p.x1));
@@ -202,7 +294,12 @@ CellBitmap RenderTrueTypeLine(const TrueTypeFontEntry& e, const std::vector<uint
     if (gw < 1 || gh < 1) continue;
     const float shift = grid ? 0.0f : p.x - std::floor(p.x);
     glyphBitmap.assign(static_cast<std::size_t>(gw) * static_cast<std::size_t>(gh), 0);
-    stbtt_MakeGlyphBitmapSubpixel(&e.info, glyphBitmap.data(), gw, gh, gw, K, K, shift, 0, p.glyph);
+    // The outline drawn into its clipped box: the box's corner is the
+    // bitmap's origin, as stb_truetype's own glyph bitmaps place it.
+    stbtt__bitmap bitmap{gw, gh, gw, glyphBitmap.data()};
+    std::vector<stbtt_vertex> vertices = p.shape.vertices;
+    stbtt_Rasterize(&bitmap, 0.35f, vertices.data(), static_cast<int>(vertices.size()), K, K, shift, 0, p.x0,
+                    p.y0, 1, e.info.userdata);
     const int64_t col0 = margin + static_cast<int64_t>(std::floor(p.x)) + p.x0, row0 = baselineRow + p.y0;
     for (int64_t gy = 0; gy < gh; ++gy) {
       const int64_t row = row0 + gy;
@@ -221,9 +318,9 @@ CellBitmap RenderTrueTypeLine(const TrueTypeFontEntry& e, const std::vector<uint
 
   if (boldRadius > 0) {
     std::vector<uint8_t> fwd, bwd;
-    for (int64_t row = 0; row < H; ++row) dilate_line(canvas.data() + row * W, W, 1, boldRadius, fwd, bwd);
-    const int64_t vertical = std::max<int64_t>(1, boldRadius / 2);
-    for (int64_t col = 0; col < W; ++col) dilate_line(canvas.data() + col, H, W, vertical, fwd, bwd);
+    // Along the rows, then down the columns.
+    dilate_lines(canvas.data(), H, W, W, 1, boldRadius, fwd, bwd);
+    dilate_lines(canvas.data(), W, 1, H, W, std::max<int64_t>(1, boldRadius / 2), fwd, bwd);
   }
 
   const int64_t cw = W / b, ch = H / b;
