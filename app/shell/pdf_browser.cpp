@@ -127,14 +127,17 @@ rt::Buffer shown_page(Controller& c) {
   return rt::buffer_exists(page) ? page : rt::Buffer::none();
 }
 
-double page_side(rt::Buffer page, int64_t at) { return rt::as_number(rt::buffer_peek(page, at, rt::buffer_u32)); }
+double page_side(rt::Buffer page, int64_t at) {
+  return rt::as_number(rt::buffer_peek(page, at, rt::buffer_u32));
+}
 
 // Why the page shown cannot be made into a surface, from its size; "" when
 // its size fits.
 std::string shown_page_size_refusal(Controller& c) {
   const rt::Buffer page = shown_page(c);
   if (page.is_none()) return "";
-  return picture_size_reason(static_cast<int64_t>(page_side(page, 0)), static_cast<int64_t>(page_side(page, 4)));
+  return picture_size_reason(static_cast<int64_t>(page_side(page, 0)),
+                             static_cast<int64_t>(page_side(page, 4)));
 }
 
 // The surface of the page shown, made from its buffer, fitted and centred.
@@ -215,7 +218,8 @@ bool draw_control_panel(Controller& c, HomeInput& in, const WorkArea& v) {
   if (panel_button(c, in, "Next", v.r() - 52, v.y + 107, busy || single) && n > 0)
     show_page(c, index >= static_cast<double>(n - 1) ? 0 : index + 1);
   // A page too large for a surface cannot be imported: its pill is dimmed.
-  if (panel_button(c, in, "Import PDF Image", v.r() - 149, v.y + 151, busy || !shown_page_size_refusal(c).empty()) &&
+  if (panel_button(c, in, "Import PDF Image", v.r() - 149, v.y + 151,
+                   busy || !shown_page_size_refusal(c).empty()) &&
       rt::surface_exists(c.home.surfNoneExtractPdfImagesPage))
     return import_page(c);
   return true;

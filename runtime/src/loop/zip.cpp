@@ -239,8 +239,8 @@ double unzip(const std::string& zip_path, const std::string& directory, const Zi
   }
   const std::optional<uint64_t> allowed = allowed_total(za, entries, bound, cancel, why);
   if (allowed && claimed > *allowed)
-    why = "its entries claim " + std::to_string(claimed) + " bytes, more than the " + std::to_string(*allowed) +
-          " it may unpack to";
+    why = "its entries claim " + std::to_string(claimed) + " bytes, more than the " +
+          std::to_string(*allowed) + " it may unpack to";
   if (!allowed || claimed > *allowed) {
     zip_close(za);
     return -1;

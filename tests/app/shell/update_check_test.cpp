@@ -362,8 +362,8 @@ TEST_F(HandOff, RefusedArchivesAndFailedLaunchesStartNothingAndEmptyTheFolder) {
     fs::create_directories(zip_folder());
     Files files = k.files;
     if (k.manifest.empty())
-      files.emplace_back(sg::kManifestName,
-                         k.listedBigSize ? manifest_of(k.files, {{"big", k.listedBigSize}}) : manifest_of(k.files));
+      files.emplace_back(sg::kManifestName, k.listedBigSize ? manifest_of(k.files, {{"big", k.listedBigSize}})
+                                                            : manifest_of(k.files));
     else if (k.manifest != "none")
       files.emplace_back(sg::kManifestName, k.manifest);
     make_zip(package(), files);

@@ -209,7 +209,8 @@ TEST_F(BadInput, APageTooLargeForASurfaceSaysSoInThePageBrowser) {
   ProgramDriver p(area);
   p.frames(15);
   open_through_chooser(p, in + "/strip.pdf");
-  ASSERT_TRUE(p.run_until([&] { return fs::exists(area + kPageFolder) && !browser_pages(area).empty(); }, 40000, 50))
+  ASSERT_TRUE(
+      p.run_until([&] { return fs::exists(area + kPageFolder) && !browser_pages(area).empty(); }, 40000, 50))
       << p.stderr_text();
   ASSERT_EQ(browser_pages(area), (std::vector<std::pair<int, int>>{{60000, 300}}));
   p.messages();

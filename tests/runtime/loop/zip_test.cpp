@@ -162,7 +162,10 @@ TEST_F(Unzip, AnArchiveBoundByItsIndexWritesNothingUnlessEveryClaimFits) {
       {"index refused", {{"index", "many"}}, 0, -1, "not a number"},
       {"a folder named as the index", {{"index/", "", false, true}, {"index/x", "x"}}, 0, -1, "no \"index\""},
       // The archive lies: "big" claims 100 bytes and inflates to 1 MiB.
-      {"inflates past its claim", {{"index", "1000"}, {"a", "alpha"}, {"big", big}}, 100, -1,
+      {"inflates past its claim",
+       {{"index", "1000"}, {"a", "alpha"}, {"big", big}},
+       100,
+       -1,
        "\"big\" inflates past the 100 bytes"},
   };
   for (const Case& c : cases) {
@@ -176,9 +179,11 @@ TEST_F(Unzip, AnArchiveBoundByItsIndexWritesNothingUnlessEveryClaimFits) {
       std::ofstream(root / "a.zip", std::ios::binary | std::ios::trunc) << bytes;
     }
     std::string why;
-    EXPECT_EQ(rt::zip_unzip((root / "a.zip").string(), (root / "out").string(), number_bound(), &why), c.want);
+    EXPECT_EQ(rt::zip_unzip((root / "a.zip").string(), (root / "out").string(), number_bound(), &why),
+              c.want);
     EXPECT_NE(why.find(c.why), std::string::npos) << why;
-    if (c.want < 0 && c.claimBig == 0) EXPECT_EQ(entries_under(root / "out"), 0u) << "written before the check";
+    if (c.want < 0 && c.claimBig == 0)
+      EXPECT_EQ(entries_under(root / "out"), 0u) << "written before the check";
     // What a lying entry had written is gone; only whole entries stay.
     EXPECT_FALSE(fs::exists(root / "out/big"));
     for (const auto& e : fs::directory_iterator(root / "out"))
