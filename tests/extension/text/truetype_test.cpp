@@ -189,7 +189,8 @@ TEST_F(TrueTypeText, HeaderBoxesThatDoNotHoldTheirOutlinesChangeNothing) {
 TEST_F(TrueTypeText, OutlinesAndMetricsThatClaimTooMuchStayInTheLineBox) {
   // An outline face (its "O" off the grid) whose I is as it should be, or
   // claims far more than the letter height: 43 cap heights above and below
-  // the baseline, an advance of 70 cap heights, kerning of 30 cap heights.
+  // the baseline (such a glyph is not drawn), an advance of 70 cap heights,
+  // kerning of 30 cap heights (both cut to the line box's).
   TtfFont face = tavrin::test::pixel_grid_face();
   face.glyphs.push_back({.contours = {{{1, 1}, {1, 895}, {639, 895}, {639, 1}}}, .advance = 768});
   face.charMap['O'] = 3;
