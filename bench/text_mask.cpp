@@ -134,8 +134,9 @@ void fuzz_target_work(const std::string& bytes, int times) {
   }
 }
 
-// Each slow fuzz input with the seed (a file of the same size that is neither
-// a slow input nor a crash) it is compared with.
+// Each slow fuzz input with the seed it is compared with: a hand-made font of
+// the same size (a named .ttf that is neither a slow input nor a crash; the
+// fuzzer's finds are named by their hash).
 std::vector<std::pair<fs::path, fs::path>> fuzz_inputs_and_seeds() {
   const fs::path corpus = fs::path(TAVRIN_SOURCE_DIR) / "fuzz/corpus/text_truetype";
   std::vector<fs::path> files;
@@ -146,7 +147,7 @@ std::vector<std::pair<fs::path, fs::path>> fuzz_inputs_and_seeds() {
     if (slow.filename().string().rfind("slow-", 0) != 0) continue;
     for (const fs::path& seed : files) {
       const std::string name = seed.filename().string();
-      if (name.rfind("slow-", 0) == 0 || name.rfind("crash-", 0) == 0) continue;
+      if (name.rfind("slow-", 0) == 0 || name.rfind("crash-", 0) == 0 || seed.extension() != ".ttf") continue;
       if (fs::file_size(seed) == fs::file_size(slow)) {
         out.emplace_back(slow, seed);
         break;
