@@ -2,18 +2,25 @@
 // font caches, in DejaVu Sans, a pixel-grid face and a line font. The first
 // (cold) call of each face, which reads and checks the file, is printed apart.
 //
+// TrueTypeFuzzInput rows: each slow input of the text_truetype fuzz target
+// (fuzz/corpus/text_truetype/slow-*) against the seed font of its size, doing
+// the target's work (load, then its line at heights 6 and 24), alternated in
+// pairs (bench/paired.hpp); cpu_ratio is the median ratio input / seed.
+//
 // Faces come from the install folder's fonts/ (TAVRIN_BIN_DIR, else the
 // build's bin/ beside this program): Silkscreen.ttf and HersheySimplex.lines
 // when the catalogue fonts are set up, else a pixel-grid face and a line font
 // built here with comparable glyphs.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,6 +29,8 @@
 #include "../tests/support/ttf_writer.hpp"
 #include "api/text.h"
 #include "core/args.hpp"
+#include "paired.hpp"
+#include "text/truetype.hpp"
 
 namespace {
 
@@ -104,9 +113,67 @@ std::vector<unsigned char> settings(double height) {
   return block;
 }
 
+std::string file_bytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// What the text_truetype fuzz target does with a file, `times` over.
+void fuzz_target_work(const std::string& bytes, int times) {
+  using namespace tavrin::ext::text;
+  const std::vector<uint32_t> text = DecodeUtf8Lenient("HIXMWa0? \xC3\xA9");
+  for (int i = 0; i < times; ++i) {
+    TrueTypeFontEntry entry;
+    if (!MakeTrueTypeFontEntry(bytes, entry)) continue;
+    for (int32_t height : {6, 24}) {
+      TextStyle style;
+      style.letterHeight = height;
+      style.bold = style.italic = height > 10;
+      benchmark::DoNotOptimize(RenderTrueTypeLine(entry, text, style));
+    }
+  }
+}
+
+// Each slow fuzz input with the seed it is compared with: a hand-made font of
+// the same size (a named .ttf that is neither a slow input nor a crash; the
+// fuzzer's finds are named by their hash).
+std::vector<std::pair<fs::path, fs::path>> fuzz_inputs_and_seeds() {
+  const fs::path corpus = fs::path(TAVRIN_SOURCE_DIR) / "fuzz/corpus/text_truetype";
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(corpus)) files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  std::vector<std::pair<fs::path, fs::path>> out;
+  for (const fs::path& slow : files) {
+    if (slow.filename().string().rfind("slow-", 0) != 0) continue;
+    for (const fs::path& seed : files) {
+      const std::string name = seed.filename().string();
+      if (name.rfind("slow-", 0) == 0 || name.rfind("crash-", 0) == 0 || seed.extension() != ".ttf") continue;
+      if (fs::file_size(seed) == fs::file_size(slow)) {
+        out.emplace_back(slow, seed);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (const auto& [slow, seed] : fuzz_inputs_and_seeds()) {
+    const std::string name =
+        "TrueTypeFuzzInput/" + slow.filename().string() + "_vs_" + seed.filename().string();
+    benchmark::RegisterBenchmark(
+        name.c_str(),
+        [slow = file_bytes(slow), seed = file_bytes(seed)](benchmark::State& state) {
+          tavrin::bench::RunPaired(
+              state, [] {}, [&] { return tavrin::bench::Measure([&] { fuzz_target_work(slow, 20); }); },
+              [&] { return tavrin::bench::Measure([&] { fuzz_target_work(seed, 20); }); });
+        })
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+  }
   std::vector<unsigned char> out(1 << 24);
   std::vector<Face> list = faces();
   for (const Face& face : list) {

@@ -12,7 +12,6 @@ namespace {
 namespace sg = platform::signing;
 namespace fs = platform::fs;
 
-constexpr std::size_t kManifestSizeLimit = 64u << 20;
 constexpr std::size_t kSmallFileLimit = 4096;
 
 // Why a small file of the check could not be read.
@@ -121,11 +120,11 @@ bool VerifyUpdateSignatures(const std::string& folder, sg::Manifest* verified) {
   const std::string signature_path = folder + "/" + sg::kSignatureName;
   std::string manifest_text;
   std::string signature;
-  if (int read_err = sg::read_file(manifest_path, manifest_text, kManifestSizeLimit); read_err != 0) {
+  if (int read_err = sg::read_file(manifest_path, manifest_text, sg::kManifestFileLimit); read_err != 0) {
     LogLine("      NOT SIGNED: " + manifest_path + " (manifest missing or unreadable: " + read_problem(read_err) + ")");
     return false;
   }
-  if (int read_err = sg::read_file(signature_path, signature, kSmallFileLimit); read_err != 0) {
+  if (int read_err = sg::read_file(signature_path, signature, sg::kSignatureFileLimit); read_err != 0) {
     LogLine("      NOT SIGNED: " + manifest_path + " (signature missing or unreadable: " + read_problem(read_err) +
             ")");
     return false;

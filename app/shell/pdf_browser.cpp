@@ -117,16 +117,36 @@ void zoom_and_pan(Controller& c, const HomeInput& in, const WorkArea& v) {
   }
 }
 
-// The surface of the page shown, made from its buffer, fitted and centred.
-void build_page_surface(Controller& c, const WorkArea& v) {
+// The page shown's buffer (the index kept inside the pages), none without pages.
+rt::Buffer shown_page(Controller& c) {
   HomeState& h = c.home;
   const int64_t n = page_count(c);
-  if (n == 0) return;
+  if (n == 0) return rt::Buffer::none();
   h.noneExtractPdfsPageIndex = std::clamp<double>(h.noneExtractPdfsPageIndex, 0, static_cast<double>(n - 1));
   const rt::Buffer page = page_buffer(c, static_cast<int64_t>(h.noneExtractPdfsPageIndex));
-  if (!rt::buffer_exists(page)) return;
-  const double w = rt::as_number(rt::buffer_peek(page, 0, rt::buffer_u32));
-  const double ht = rt::as_number(rt::buffer_peek(page, 4, rt::buffer_u32));
+  return rt::buffer_exists(page) ? page : rt::Buffer::none();
+}
+
+double page_side(rt::Buffer page, int64_t at) {
+  return rt::as_number(rt::buffer_peek(page, at, rt::buffer_u32));
+}
+
+// Why the page shown cannot be made into a surface, from its size; "" when
+// its size fits.
+std::string shown_page_size_refusal(Controller& c) {
+  const rt::Buffer page = shown_page(c);
+  if (page.is_none()) return "";
+  return picture_size_reason(static_cast<int64_t>(page_side(page, 0)),
+                             static_cast<int64_t>(page_side(page, 4)));
+}
+
+// The surface of the page shown, made from its buffer, fitted and centred.
+// A page whose size no surface can take is not tried.
+void build_page_surface(Controller& c, const WorkArea& v) {
+  HomeState& h = c.home;
+  const rt::Buffer page = shown_page(c);
+  if (page.is_none() || !shown_page_size_refusal(c).empty()) return;
+  const double w = page_side(page, 0), ht = page_side(page, 4);
   try {
     h.surfNoneExtractPdfImagesPage = rt::surface_create(static_cast<int>(w), static_cast<int>(ht));
     rt::buffer_set_surface(page, h.surfNoneExtractPdfImagesPage, TAVRIN_PDF_PAGE_FILE_PIXELS);
@@ -197,7 +217,9 @@ bool draw_control_panel(Controller& c, HomeInput& in, const WorkArea& v) {
     show_page(c, index <= 0 ? static_cast<double>(n - 1) : index - 1);
   if (panel_button(c, in, "Next", v.r() - 52, v.y + 107, busy || single) && n > 0)
     show_page(c, index >= static_cast<double>(n - 1) ? 0 : index + 1);
-  if (panel_button(c, in, "Import PDF Image", v.r() - 149, v.y + 151, busy) &&
+  // A page too large for a surface cannot be imported: its pill is dimmed.
+  if (panel_button(c, in, "Import PDF Image", v.r() - 149, v.y + 151,
+                   busy || !shown_page_size_refusal(c).empty()) &&
       rt::surface_exists(c.home.surfNoneExtractPdfImagesPage))
     return import_page(c);
   return true;
@@ -341,6 +363,17 @@ bool pdf_browser_draw(Controller& c, HomeInput& in) {
       rt::draw_rectangle(x, y, x + page_width(c) * zoom, y + page_height(c) * zoom, true);
     } else {
       build_page_surface(c, v);
+      // A page too large for a surface says so in its place.
+      if (const std::string why = shown_page_size_refusal(c); !why.empty()) {
+        rt::draw_set_halign(rt::fa_center);
+        rt::draw_set_valign(rt::fa_middle);
+        rt::draw_set_colour(role(c, 3));
+        rt::draw_set_alpha(1);
+        rt::draw_text(v.x + v.w * 0.5, v.y + v.h * 0.5,
+                      rt::string_hash_to_newline(std::string(kPdfPageTooLarge) + "#" + why));
+        rt::draw_set_halign(rt::fa_left);
+        rt::draw_set_valign(rt::fa_top);
+      }
     }
   }
   if (!draw_control_panel(c, in, v)) return false;

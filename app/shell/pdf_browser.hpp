@@ -33,6 +33,9 @@ inline constexpr const char* kPdfExtractFailed = "Failed to extract PDF images!"
 inline constexpr const char* kPdfImportFailed = "Failed to import PDF image";
 inline constexpr const char* kPdfImported = "Imported PDF image";
 inline constexpr const char* kPdfNoImagesText = "            Failed to import PDF##No embedded images detected.####";
+// Shown in the page's place when its size cannot be made into a surface,
+// before the size's reason.
+inline constexpr const char* kPdfPageTooLarge = "This page cannot be shown or imported.";
 inline constexpr double kPdfMaxZoom = 1000;
 inline constexpr double kPdfZoomStep = 1.1;
 inline constexpr double kPdfFadeStep = 0.0625;

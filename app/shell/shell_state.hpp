@@ -18,9 +18,10 @@ struct SafeModeState {
   double safeModeCopiedTimer = 0;
 };
 
-// The update check's downloads.
+// The update check's downloads and the unpacking of the release package.
 struct UpdateState {
   double packageRequest = -1;  // request id of the release package download, -1 none
+  double unpackJob = -1;       // job id of the package's unpacking, -1 none
 };
 
 struct HomeState {

@@ -4,8 +4,10 @@
 #include "shell/update_check.hpp"
 
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "dialogs/actions.hpp"
 #include "dialogs/message_box.hpp"
@@ -29,6 +31,7 @@
 #include "shell/controller.hpp"
 #include "shell/crash_log.hpp"
 #include "shell/settings.hpp"
+#include "signing/signing.hpp"
 #include "ui/view_ids.hpp"
 
 #ifndef TAVRIN_UPDATE_MANIFEST_URL
@@ -86,6 +89,28 @@ bool install_updater(const std::string& install, const std::string& updateFolder
                                    std::filesystem::perms::others_exec,
                                ec);
   return !ec;
+}
+
+// The most bytes a release package may unpack to: the files its manifest
+// lists, the manifest itself and a signature file. The manifest is read as
+// the updater reads it; its signature is the updater's to check.
+std::optional<uint64_t> release_unpack_total(const std::string& manifest, std::string& why) {
+  namespace sg = platform::signing;
+  const std::optional<sg::Manifest> files = sg::parse_manifest(manifest, &why);
+  if (!files) return std::nullopt;
+  uint64_t total = manifest.size() + sg::kSignatureFileLimit;
+  for (const auto& [path, record] : *files) {
+    if (record.size > UINT64_MAX - total) {
+      why = "its sizes add up past 2^64";
+      return std::nullopt;
+    }
+    total += record.size;
+  }
+  return total;
+}
+
+rt::ZipBound release_bound() {
+  return {platform::signing::kManifestName, platform::signing::kManifestFileLimit, release_unpack_total};
 }
 
 std::string with_trailing_slash(std::string path) {
@@ -188,9 +213,17 @@ void update_download_ended(Controller& c, double id, double status) {
 void update_hand_off(Controller& c) {
   ProgramState& p = program();
   const std::string u = updater_folder(), z = zip_folder(), package = z + "Tavrin.zip";
-  if (!rt::file_exists(package)) return;
-  const double unpacked = rt::zip_unzip(package, z);
+  // The package is unpacked on a worker while the frames go on.
+  if (c.update.unpackJob < 0) {
+    if (rt::file_exists(package)) c.update.unpackJob = rt::zip_unzip_start(package, z, release_bound());
+    return;
+  }
+  std::string why;
+  const double unpacked = rt::zip_unzip_poll(c.update.unpackJob, &why);
+  if (unpacked == rt::kZipRunning) return;
+  c.update.unpackJob = -1;
   rt::file_delete(package);
+  if (unpacked < 0) debug(c.lib, {"UPDATE", "The release package was refused: " + why});
   if (unpacked < 0 || !install_updater(c.data_folder(), u)) {
     end_update_wait(c, kUpdaterLaunchFailed);
     return;

@@ -25,8 +25,9 @@ void update_check(Controller& c);
 void start_update_download(Controller& c);
 // A download ended; a failed package download ends the wait.
 void update_download_ended(Controller& c, double id, double status);
-// While an update is awaited: once the package is there, unpacks it, starts
-// the updater and ends the program.
+// While an update is awaited, once per Draw run: once the package is there,
+// unpacks it on a worker (refusing a package that would unpack to more than
+// its release manifest lists), then starts the updater and ends the program.
 void update_hand_off(Controller& c);
 
 inline constexpr const char* kUpdateDownloadFailed = "The update could not be downloaded.";

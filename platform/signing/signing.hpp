@@ -2,6 +2,7 @@
 // Signed release manifests: a release folder carries a manifest that lists
 // every file with its size and SHA-256, and an Ed25519 signature of the
 // manifest's bytes. Keys and signatures are stored as lower-case hex text.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -12,6 +13,9 @@ namespace tavrin::platform::signing {
 // File names of the manifest and its signature at the top of a release folder.
 inline constexpr const char* kManifestName = "tavrin-release.manifest";
 inline constexpr const char* kSignatureName = "tavrin-release.sig";
+// The largest manifest and signature files a release check reads.
+inline constexpr std::size_t kManifestFileLimit = std::size_t{64} << 20;
+inline constexpr std::size_t kSignatureFileLimit = 4096;
 
 struct FileRecord {
   std::uint64_t size = 0;

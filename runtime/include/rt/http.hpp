@@ -1,6 +1,8 @@
 #pragma once
 // Downloads, archives and opening links.
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,12 +19,32 @@ void http_set_size_limit(uint64_t bytes);
 // Waits until every download has ended and its event is queued (tests, exit).
 void http_wait_all();
 
+// What an archive may unpack to. With an index_name, that entry (a path in
+// the archive, read first and up to index_max bytes) must be there, and
+// total_of turns its text into the most bytes the whole archive may unpack to,
+// or refuses the archive (nullopt, with why). Without one the archive may
+// unpack to 4 GiB.
+struct ZipBound {
+  std::string index_name;
+  uint64_t index_max = 0;
+  std::function<std::optional<uint64_t>(const std::string& index, std::string& why)> total_of;
+};
+
 // Unpacks zip_path into directory and returns the number of files written,
-// or -1. An archive holding an absolute path, a ".." step or a link is
-// refused whole before anything is written.
-double zip_unzip(const std::string& zip_path, const std::string& directory);
+// or -1 (why says why). An archive holding an absolute path, a ".." step or a
+// link, or whose entries claim more bytes than the bound allows, is refused
+// whole before anything is written; an entry whose data inflate past the
+// size it claims is cut there and refuses the archive.
+double zip_unzip(const std::string& zip_path, const std::string& directory, const ZipBound& bound = {},
+                 std::string* why = nullptr);
 // The files written by the last zip_unzip, relative to its directory.
 const std::vector<std::string>& zip_unzip_last_files();
+// Starts zip_unzip on a worker thread and returns the job's id.
+double zip_unzip_start(const std::string& zip_path, const std::string& directory, ZipBound bound);
+// kZipRunning while the job runs; then, once, its result as zip_unzip gives
+// it (why says why it failed); -1 for an id that names no job.
+inline constexpr double kZipRunning = -2;
+double zip_unzip_poll(double id, std::string* why = nullptr);
 
 // Opens an http, https or mailto link with the desktop's handler; other
 // links are refused. Returns whether the handler was started.

@@ -456,6 +456,7 @@ int game_exit_status() { return game().exit_status; }
 void game_shutdown() {
   Game& g = game();
   detail::http_cancel_all();
+  detail::zip_cancel_all();
   detail::clear_instances();
   {
     std::lock_guard lock(async_queue().mutex);

@@ -124,6 +124,8 @@ void stop_children();
 // Ends every download early (a cancelled one leaves no file) and waits for
 // the workers.
 void http_cancel_all();
+// Ends every unpacking job early and waits for its worker.
+void zip_cancel_all();
 // Ids for dialog and download requests, unique in the process.
 double next_request_id();
 }  // namespace rt::detail

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "dialogs/actions.hpp"
 #include "dialogs/message_box.hpp"
@@ -20,12 +22,15 @@
 #include "shell/crash_log.hpp"
 #include "shell/settings.hpp"
 #include "shell/update_check.hpp"
+#include "signing/signing.hpp"
+#include "support/zip_claim.hpp"
 #include "ui/view_ids.hpp"
 
 namespace tavrin {
 namespace {
 
 namespace fs = std::filesystem;
+namespace sg = platform::signing;
 
 // What the fake LaunchUpdater was given, and what it answers.
 struct LaunchRecord {
@@ -46,7 +51,9 @@ double fake_launch_updater(void* block) {
   return launch.result;
 }
 
-void make_zip(const fs::path& path, const std::vector<std::pair<std::string, std::string>>& files) {
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+void make_zip(const fs::path& path, const Files& files) {
   int err = 0;
   zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
   ASSERT_NE(za, nullptr);
@@ -55,6 +62,30 @@ void make_zip(const fs::path& path, const std::vector<std::pair<std::string, std
     ASSERT_GE(zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_UTF_8), 0) << name;
   }
   ASSERT_EQ(zip_close(za), 0);
+}
+
+// The release manifest of the files, each listed with its size (and a hash
+// the program does not check: the updater does), or with the size given.
+std::string manifest_of(const Files& files, const std::map<std::string, uint64_t>& sizes = {}) {
+  sg::Manifest m;
+  for (const auto& [name, data] : files)
+    m[name] = {sizes.count(name) ? sizes.at(name) : data.size(), std::string(64, '0')};
+  return sg::manifest_text(m);
+}
+
+// A release package: the files, their manifest and a signature file.
+void make_release_zip(const fs::path& path, const Files& files) {
+  Files all = files;
+  all.emplace_back(sg::kManifestName, manifest_of(files));
+  all.emplace_back(sg::kSignatureName, std::string(128, '0') + "\n");
+  make_zip(path, all);
+}
+
+// The archive claims size for the entry name.
+void claim_size(const fs::path& path, const std::string& name, uint32_t size) {
+  std::string bytes = TempDir::read(path);
+  ASSERT_EQ(test::claim_zip_entry_size(bytes, name, size), 2) << name;
+  TempDir::write(path, bytes);
 }
 
 class UpdateCheck : public SaveAreaTest {
@@ -253,24 +284,41 @@ class HandOff : public UpdateCheck {
     c->ui.toggleFadeToBlack = true;
   }
   fs::path package() const { return zip_folder() / "Tavrin.zip"; }
+  // Runs the hand-off as the Draw runs do, until the package's unpacking
+  // has ended (or no package has come).
+  void run_hand_off() {
+    update_hand_off(*c);
+    for (int i = 0; i < 30000 && c->update.unpackJob >= 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      update_hand_off(*c);
+    }
+    ASSERT_LT(c->update.unpackJob, 0) << "the unpacking did not end";
+  }
 };
 
 TEST_F(HandOff, WaitsForThePackage) {
-  update_hand_off(*c);
+  run_hand_off();
   EXPECT_TRUE(program().tavrin_updating);
   EXPECT_EQ(launch.calls, 0);
 }
 
 TEST_F(HandOff, StartsTheInstalledUpdaterWithTheArgumentBlock) {
-  make_zip(package(), {{"Tavrin", "new program"}, {"MANIFEST", "m"}});
+  make_release_zip(package(), {{"Tavrin", "new program"}, {"lib/data.bin", "d"}});
   c->settings.settingsTosCaptureSignedUtc = "2026-01-01T00:00:00Z";
+  // The first run only starts the unpacking: the frames go on meanwhile.
   update_hand_off(*c);
+  EXPECT_GE(c->update.unpackJob, 0);
+  EXPECT_EQ(launch.calls, 0);
+  EXPECT_TRUE(program().tavrin_updating);
+  run_hand_off();
   ASSERT_EQ(launch.calls, 1);
   const std::string u = updater_folder();
   EXPECT_EQ(launch.args,
             (std::vector<std::string>{u + "TavrinUpdater", rt::window_handle(), u + "Zip/", install.string(), "Tavrin"}));
   EXPECT_FALSE(fs::exists(package()));
   EXPECT_TRUE(fs::exists(zip_folder() / "Tavrin"));
+  EXPECT_TRUE(fs::exists(zip_folder() / "lib/data.bin"));
+  EXPECT_TRUE(fs::exists(zip_folder() / sg::kManifestName));
   EXPECT_TRUE(fs::exists(u + kUpdateSigningKey));
   EXPECT_NE(fs::status(u + kUpdaterProgram).permissions() & fs::perms::owner_exec, fs::perms::none);
   EXPECT_FALSE(program().tavrin_updating);
@@ -283,16 +331,28 @@ TEST_F(HandOff, StartsTheInstalledUpdaterWithTheArgumentBlock) {
 TEST_F(HandOff, RefusedArchivesAndFailedLaunchesStartNothingAndEmptyTheFolder) {
   struct Case {
     const char* what;
-    std::vector<std::pair<std::string, std::string>> files;
+    Files files;  // with a manifest of them unless manifest is given
     bool installUpdater;
     double launchResult;
     int wantLaunches;
+    std::string manifest = "";
+    // The size the manifest lists for the file "big" (0: its true size) and
+    // the size the archive claims for it (0: its true size).
+    uint64_t listedBigSize = 0;
+    uint32_t claimedBigSize = 0;
   };
+  const std::string big(1 << 20, 'z');  // deflates to a few KiB
   const Case cases[] = {
       {"escaping path", {{"../outside", "x"}}, true, 1, 0},
       {"no updater to install", {{"Tavrin", "x"}}, false, 1, 0},
       {"launch refused", {{"Tavrin", "x"}}, true, 0, 1},
       {"launch result not exactly 1", {{"Tavrin", "x"}}, true, 2, 1},
+      {"no release manifest", {{"Tavrin", "x"}}, true, 1, 0, "none"},
+      {"unreadable release manifest", {{"Tavrin", "x"}}, true, 1, 0, "not a manifest\n"},
+      // The archive's entries claim more than the manifest lists.
+      {"more than the manifest lists", {{"big", big}}, true, 1, 0, "", 4096},
+      // The archive claims what the manifest lists, its data inflate past it.
+      {"data past the claimed size", {{"big", big}}, true, 1, 0, "", 4096, 4096},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -300,11 +360,18 @@ TEST_F(HandOff, RefusedArchivesAndFailedLaunchesStartNothingAndEmptyTheFolder) {
     launch.result = k.launchResult;
     if (!k.installUpdater) fs::remove(install / kUpdaterProgram);
     fs::create_directories(zip_folder());
-    make_zip(package(), k.files);
+    Files files = k.files;
+    if (k.manifest.empty())
+      files.emplace_back(sg::kManifestName, k.listedBigSize ? manifest_of(k.files, {{"big", k.listedBigSize}})
+                                                            : manifest_of(k.files));
+    else if (k.manifest != "none")
+      files.emplace_back(sg::kManifestName, k.manifest);
+    make_zip(package(), files);
+    if (k.claimedBigSize != 0) claim_size(package(), "big", k.claimedBigSize);
     program().tavrin_updating = true;
     c->ui.toggleFadeToBlack = true;
     messages0 = rt::headless::messages().size();
-    update_hand_off(*c);
+    run_hand_off();
     EXPECT_EQ(launch.calls, k.wantLaunches);
     EXPECT_FALSE(program().tavrin_updating);
     EXPECT_FALSE(c->ui.toggleFadeToBlack);
@@ -339,8 +406,8 @@ TEST_F(HandOff, SafeModePatchesTheSettingsAndClearsTheCrashLog) {
     program().tavrin_updating = true;
     launch = LaunchRecord{};
     fs::create_directories(zip_folder());
-    make_zip(package(), {{"Tavrin", "x"}});
-    update_hand_off(*c);
+    make_release_zip(package(), {{"Tavrin", "x"}});
+    run_hand_off();
     EXPECT_EQ(launch.calls, 1);
     EXPECT_FALSE(fs::exists(fs::path(dir.path()) / kCrashLogFile));
     if (k.settings == good) {

@@ -130,13 +130,14 @@ class UpdateHandOff : public ::testing::Test {
                    marker.string() + "'\n",
                fs::perms(0755));
   }
-  void sign() const {
+  // Writes the release's manifest and its signature with the key's secret.
+  void sign(const sg::KeyPair& with) const {
     sg::Manifest manifest;
     std::string why;
     ASSERT_TRUE(sg::build_manifest(release.string(), manifest, why)) << why;
     const std::string text = sg::manifest_text(manifest);
     write_file(release / sg::kManifestName, text);
-    write_file(release / sg::kSignatureName, sg::sign(text, key.secret_hex) + "\n");
+    write_file(release / sg::kSignatureName, sg::sign(text, with.secret_hex) + "\n");
   }
   // Zips the release where the package download puts it.
   void place_package() const {
@@ -176,7 +177,12 @@ class UpdateHandOff : public ::testing::Test {
       create_save_area_folders();
       ext_launch_updater.bind(&::LaunchUpdater);
       program().tavrin_updating = true;
+      // The Draw runs: the first starts the unpacking, later ones wait for it.
       update_hand_off(c);
+      for (int i = 0; i < 30000 && c.update.unpackJob >= 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        update_hand_off(c);
+      }
       // A launched updater clears the wait and leaves no failure notice.
       std::_Exit(!program().tavrin_updating && rt::headless::messages().empty() ? 0 : 3);
     }
@@ -208,7 +214,7 @@ class UpdateHandOff : public ::testing::Test {
 };
 
 TEST_F(UpdateHandOff, SignedReleaseIsInstalledAndStarted) {
-  sign();
+  sign(key);
   place_package();
   ASSERT_EQ(hand_off(), 0);
   EXPECT_EQ(relaunched(), "new");
@@ -221,6 +227,9 @@ TEST_F(UpdateHandOff, SignedReleaseIsInstalledAndStarted) {
 }
 
 TEST_F(UpdateHandOff, UnsignedReleaseLeavesTheInstallAndStartsTheOldProgram) {
+  // A manifest signed with another key than the build's: the program hands
+  // the release over, the updater refuses it.
+  sign(sg::make_key_pair());
   place_package();
   ASSERT_EQ(hand_off(), 0);
   EXPECT_EQ(relaunched(), "old");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/pdf/journey_steps.hpp"
 #include "e2e/restart/journey_steps.hpp"
 #include "platform/imaging/fixtures.hpp"
 #include "support/program_driver.hpp"
@@ -191,6 +192,49 @@ TEST_F(BadInput, EachFileGivesItsMessageAndLeavesTabsAndFilesAsTheyWere) {
   EXPECT_FALSE(fs::exists(fs::path(area) / "Temp/sRGB/import_converted_srgb.png"));
   EXPECT_EQ(read_text(saved), project);
 
+  EXPECT_EQ(p.quit(), 0) << p.stderr_text();
+}
+
+// A page no window surface can hold: the browser says so in the page's place,
+// at either window size, and importing it makes no tab.
+TEST_F(BadInput, APageTooLargeForASurfaceSaysSoInThePageBrowser) {
+  const std::string area = dir.file("area"), in = dir.file("in");
+  fs::create_directories(in);
+  // 200 x 1 inches with a black bar: 60000 x 300 pixels as the import renders it.
+  const std::string bar = "0 0 0 rg 36 18 14328 36 re f";
+  write_bytes(in + "/strip.pdf",
+              pdf_of({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 14400 72] /Contents 4 0 R >>",
+                      "<< /Length " + std::to_string(bar.size()) + " >>\nstream\n" + bar + "\nendstream"}));
+  ProgramDriver p(area);
+  p.frames(15);
+  open_through_chooser(p, in + "/strip.pdf");
+  ASSERT_TRUE(
+      p.run_until([&] { return fs::exists(area + kPageFolder) && !browser_pages(area).empty(); }, 40000, 50))
+      << p.stderr_text();
+  ASSERT_EQ(browser_pages(area), (std::vector<std::pair<int, int>>{{60000, 300}}));
+  p.messages();
+  for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{1920, 1080}}) {
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+    p.command("size " + std::to_string(w) + " " + std::to_string(h));
+    p.move(w / 2.0, h - 40.0);
+    const WindowShot shot = settled_shot(p);
+    keep_shot(shot, "page-too-large-" + std::to_string(w));
+    // Two lines of light text across the middle of the work area, on its
+    // dark background.
+    int text = 0;
+    for (int y = h / 2 - 60; y < h / 2 + 80; ++y)
+      for (int x = w / 2 - 400; x < w / 2 + 400; ++x) {
+        const uint32_t c = shot.rgb(x, y);
+        text += (c >> 16 & 0xFF) > 0xC0 && (c >> 8 & 0xFF) > 0xC0 && (c & 0xFF) > 0xC0;
+      }
+    EXPECT_GT(text, 400) << "no message in the page's place";
+    // Import makes no tab and says nothing.
+    p.click(kBrowserImportX + (w - 1280), kBrowserImportY);
+    p.frames(30);
+    EXPECT_TRUE(p.messages().empty());
+    EXPECT_TRUE(files_below(project_files(area)).empty());
+  }
   EXPECT_EQ(p.quit(), 0) << p.stderr_text();
 }
 

@@ -139,6 +139,96 @@ TEST_F(TrueTypeText, PixelGridFaceMapsSquaresToCells) {
   EXPECT_EQ(render_text(path.c_str(), "H", s).width, 6);  // widened by one cell per square
 }
 
+// The header box of glyph g in a file build_ttf made: its offset in the file.
+std::size_t glyph_header(const std::string& file, int g) {
+  const auto [loca, locaLength] = tavrin::test::ttf_table(file, "loca");
+  const auto [glyf, glyfLength] = tavrin::test::ttf_table(file, "glyf");
+  auto u32 = [&](std::size_t at) {
+    return uint32_t(uint8_t(file[at])) << 24 | uint32_t(uint8_t(file[at + 1])) << 16 |
+           uint32_t(uint8_t(file[at + 2])) << 8 | uint8_t(file[at + 3]);
+  };
+  return glyf + u32(loca + 4 * static_cast<std::size_t>(g));
+}
+
+TEST_F(TrueTypeText, HeaderBoxesThatDoNotHoldTheirOutlinesChangeNothing) {
+  const TtfFont face = tavrin::test::pixel_grid_face();
+  const std::string truthful = build_ttf(face);
+  struct Case {
+    const char* what;
+    int glyph;
+    int field;  // 0 xMin, 1 yMin, 2 xMax, 3 yMax
+    uint16_t value;
+  };
+  const Case cases[] = {
+      // An H that claims to be 16 units tall would scale every letter 56
+      // times over; the cap height comes from its outline instead.
+      {"H claims a low top", 1, 3, 16},
+      // The I's ink above its claimed top is drawn, not cut off.
+      {"I claims half its height", 2, 3, 3 * 128},
+      {"I claims no width", 2, 2, 1},
+  };
+  int n = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::string lying = truthful;
+    tavrin::test::ttf_detail::set16(
+        lying, glyph_header(lying, k.glyph) + 2 + 2 * static_cast<std::size_t>(k.field), k.value);
+    const std::string a = font_file(truthful, "truthful" + std::to_string(n) + ".ttf");
+    const std::string b = font_file(lying, "lying" + std::to_string(n++) + ".ttf");
+    for (const double h : {7.0, 24.0}) {
+      TextSettings s;
+      s.letterHeight = h;
+      s.bold = h > 10;
+      const TextMask want = render_text(a.c_str(), "HIH", s), got = render_text(b.c_str(), "HIH", s);
+      ASSERT_EQ(want.rc, TAVRIN_API_OK);
+      EXPECT_EQ(got.art(), want.art()) << h;
+    }
+  }
+}
+
+TEST_F(TrueTypeText, OutlinesAndMetricsThatClaimTooMuchStayInTheLineBox) {
+  // An outline face (its "O" off the grid) whose I is as it should be, or
+  // claims far more than the letter height: 43 cap heights above and below
+  // the baseline (such a glyph is not drawn), an advance of 70 cap heights,
+  // kerning of 30 cap heights (both cut to the line box's).
+  TtfFont face = tavrin::test::pixel_grid_face();
+  face.glyphs.push_back({.contours = {{{1, 1}, {1, 895}, {639, 895}, {639, 1}}}, .advance = 768});
+  face.charMap['O'] = 3;
+  struct Case {
+    const char* what;
+    std::function<void(TtfFont&)> claim;
+  };
+  const Case cases[] = {
+      {"as it should be", [](TtfFont&) {}},
+      {"tall", [](TtfFont& f) { f.glyphs[2].contours = {tavrin::test::ttf_rect(0, -30000, 128, 30000)}; }},
+      {"wide", [](TtfFont& f) { f.glyphs[2].advance = 60000; }},
+      {"kerned far",
+       [](TtfFont& f) {
+         f.kerning = {{{1, 2}, -21000}, {{2, 1}, 21000}};
+       }},
+  };
+  int n = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TtfFont f = face;
+    k.claim(f);
+    const std::string path = font_file(build_ttf(f), "claims" + std::to_string(n++) + ".ttf");
+    for (const double h : {10.0, 30.0}) {
+      TextSettings s;
+      s.letterHeight = h;
+      s.bold = 1;
+      s.italic = 1;
+      const TextMask m = render_text(path.c_str(), "HIH", s);
+      ASSERT_EQ(m.rc, TAVRIN_API_OK) << h;
+      // Three letters in line boxes of 3 cap heights above the baseline and
+      // 2 below, 4 wide at the most with 2 beside, bold and slant added.
+      EXPECT_LE(m.height, 5 * h + 4) << h;
+      EXPECT_LE(m.width, 3 * (4 + 2 + 2) * h + 0.21 * 5 * h + 4) << h;
+      EXPECT_GE(m.height, h) << h;
+    }
+  }
+}
+
 TEST_F(TrueTypeText, KerningMovesTheNextGlyph) {
   TtfFont face = tavrin::test::pixel_grid_face();
   face.kerning = {{{1, 2}, -128}};
@@ -298,9 +388,12 @@ TEST_F(TrueTypeText, CompositesMustStayInSixteenBitCoordinates) {
   TtfFont face = tavrin::test::pixel_grid_face();
   face.glyphs.push_back({.contours = {}, .advance = 768, .components = {1}, .componentDx = 32000});
   face.charMap['X'] = 3;
-  EXPECT_EQ(render_text(font_file(build_ttf(face), "near.ttf").c_str(), "X", TextSettings{}).rc, TAVRIN_API_OK);
+  // The face loads; the X's ink lies far beyond its line box and is not drawn.
+  EXPECT_EQ(render_text(font_file(build_ttf(face), "near.ttf").c_str(), "HX", TextSettings{}).rc,
+            TAVRIN_API_OK);
   face.glyphs[3].componentDx = 32700;  // the H's right edge passes 32767
-  EXPECT_EQ(render_text(font_file(build_ttf(face), "past.ttf").c_str(), "X", TextSettings{}).rc, TAVRIN_API_FAILED);
+  EXPECT_EQ(render_text(font_file(build_ttf(face), "past.ttf").c_str(), "HX", TextSettings{}).rc,
+            TAVRIN_API_FAILED);
 }
 
 TEST_F(TrueTypeText, AbsurdSizesRenderNothingQuickly) {

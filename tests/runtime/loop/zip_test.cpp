@@ -4,11 +4,14 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "loop_test_support.hpp"
 #include "rt/http.hpp"
+#include "support/zip_claim.hpp"
 
 namespace fs = std::filesystem;
 
@@ -127,6 +130,90 @@ TEST_F(Unzip, ANonArchiveIsAnError) {
   std::ofstream(root / "not.zip") << "plain text";
   EXPECT_EQ(rt::zip_unzip((root / "not.zip").string(), (root / "out").string()), -1);
   EXPECT_EQ(rt::zip_unzip((root / "missing.zip").string(), (root / "out").string()), -1);
+}
+
+// A bound read from an index entry "index" that holds the total as a number.
+rt::ZipBound number_bound(uint64_t index_max = 64) {
+  return {"index", index_max, [](const std::string& text, std::string& why) -> std::optional<uint64_t> {
+            if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
+              why = "not a number";
+              return std::nullopt;
+            }
+            return std::stoull(text);
+          }};
+}
+
+TEST_F(Unzip, AnArchiveBoundByItsIndexWritesNothingUnlessEveryClaimFits) {
+  const std::string big(1 << 20, 'z');  // deflates to a few KiB
+  struct Case {
+    const char* what;
+    std::vector<Item> items;
+    uint32_t claimBig;  // what the archive claims "big" inflates to (0: the truth)
+    double want;
+    std::string why;  // a part of the reason given
+  };
+  const Case cases[] = {
+      {"within the bound", {{"index", "20"}, {"a", "alpha"}, {"b", "beta"}}, 0, 3, ""},
+      {"exactly the bound", {{"index", "11"}, {"a", "alpha"}, {"b", "beta"}}, 0, 3, ""},
+      {"claims more", {{"a", "alpha"}, {"index", "10"}, {"b", "beta"}}, 0, -1, "its entries claim 11 bytes"},
+      {"no index", {{"a", "alpha"}}, 0, -1, "no \"index\""},
+      {"index twice", {{"index", "99"}, {"./index", "99"}}, 0, -1, "twice"},
+      {"index larger than read", {{"index", std::string(65, '9')}}, 0, -1, "more than 64"},
+      {"index refused", {{"index", "many"}}, 0, -1, "not a number"},
+      {"a folder named as the index", {{"index/", "", false, true}, {"index/x", "x"}}, 0, -1, "no \"index\""},
+      // The archive lies: "big" claims 100 bytes and inflates to 1 MiB.
+      {"inflates past its claim",
+       {{"index", "1000"}, {"a", "alpha"}, {"big", big}},
+       100,
+       -1,
+       "\"big\" inflates past the 100 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root / "out");
+    fs::create_directories(root / "out");
+    make_zip(root / "a.zip", c.items);
+    if (c.claimBig != 0) {
+      std::string bytes = loop_test::read_file(root / "a.zip");
+      ASSERT_EQ(tavrin::test::claim_zip_entry_size(bytes, "big", c.claimBig), 2);
+      std::ofstream(root / "a.zip", std::ios::binary | std::ios::trunc) << bytes;
+    }
+    std::string why;
+    EXPECT_EQ(rt::zip_unzip((root / "a.zip").string(), (root / "out").string(), number_bound(), &why),
+              c.want);
+    EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    if (c.want < 0 && c.claimBig == 0)
+      EXPECT_EQ(entries_under(root / "out"), 0u) << "written before the check";
+    // What a lying entry had written is gone; only whole entries stay.
+    EXPECT_FALSE(fs::exists(root / "out/big"));
+    for (const auto& e : fs::directory_iterator(root / "out"))
+      EXPECT_NE(e.path().filename().string().rfind(".unzip-", 0), 0u) << e.path();
+  }
+}
+
+TEST_F(Unzip, AJobUnpacksOnAWorkerAndReportsOnce) {
+  make_zip(root / "a.zip", {{"index", "6"}, {"a", "alpha"}});
+  make_zip(root / "b.zip", {{"index", "4"}, {"a", "alpha"}});
+  const double good = rt::zip_unzip_start((root / "a.zip").string(), (root / "out").string(), number_bound());
+  const double bad = rt::zip_unzip_start((root / "b.zip").string(), (root / "out2").string(), number_bound());
+  EXPECT_NE(good, bad);
+  auto wait = [](double id, std::string& why) {
+    double r = rt::kZipRunning;
+    for (int i = 0; i < 10000 && r == rt::kZipRunning; ++i) {
+      r = rt::zip_unzip_poll(id, &why);
+      if (r == rt::kZipRunning) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return r;
+  };
+  std::string why;
+  EXPECT_EQ(wait(good, why), 2);
+  EXPECT_EQ(loop_test::read_file(root / "out/a"), "alpha");
+  EXPECT_EQ(wait(bad, why), -1);
+  EXPECT_NE(why.find("claim 6 bytes, more than the 4"), std::string::npos) << why;
+  EXPECT_FALSE(fs::exists(root / "out2/a"));
+  // Reported once: the job is gone afterwards.
+  EXPECT_EQ(rt::zip_unzip_poll(good, &why), -1);
+  EXPECT_EQ(why, "no such job");
 }
 
 }  // namespace
