@@ -188,6 +188,8 @@ void update_download_ended(Controller& c, double id, double status) {
 void update_hand_off(Controller& c) {
   ProgramState& p = program();
   const std::string u = updater_folder(), z = zip_folder(), package = z + "Tavrin.zip";
+  // Waits for the downloaded package frame by frame.
+  rt::frame_keep_drawing();
   if (!rt::file_exists(package)) return;
   const double unpacked = rt::zip_unzip(package, z);
   rt::file_delete(package);

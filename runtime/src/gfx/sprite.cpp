@@ -42,6 +42,7 @@ SpriteRec* sprite_rec(Sprite s) {
 }
 
 Sprite add(SpriteRec rec) {
+  note_change();
   rec.alive = true;
   sprites().recs.push_back(std::move(rec));
   return Sprite(static_cast<int32_t>(sprites().recs.size() - 1));
