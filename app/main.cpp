@@ -80,6 +80,10 @@ int main() {
     std::fprintf(stderr, "Tavrin: %s\n", e.what());
     return 1;
   }
+  // A run without a window draws every frame and checks that a frame at rest
+  // would have kept its picture, so that a run driven like a user's finds an
+  // event that counts frames without keeping them drawn.
+  if (headless) rt::game_set_still_frames(rt::StillFrames::Check);
   // The colour picker's body and Okay actions in the dialog tables.
   tavrin::register_colour_picker_dialogs();
   int status = 0;

@@ -1,5 +1,6 @@
 // Opening a 4000 x 3000 camera JPEG as the program does (the picture read,
-// converted to sRGB and made into a sprite: image_sprite_add_srgb) beside
+// converted to sRGB and read into the buffer that becomes the layer:
+// rt::picture_load) beside
 // libjpeg-turbo decoding the same file alone into RGBA. Each iteration runs
 // both, in alternating order; "cpu_ratio" and "wall_ratio" are the medians of
 // the paired ratios ours / libjpeg-turbo, CPU being the time of every thread
@@ -22,7 +23,8 @@
 #include "platform/imaging/fixtures.hpp"
 #include "ext/colour.hpp"
 #include "project/open_file.hpp"
-#include "rt/gfx_sprite.hpp"
+#include "rt/buffer.hpp"
+#include "rt/picture_info.hpp"
 #include "temp_folder.hpp"
 
 namespace {
@@ -119,9 +121,10 @@ void open_vs_decode(benchmark::State& state, const std::vector<unsigned char>& p
     Usage ours, theirs;
     auto open = [&] {
       ours = measure([&] {
-        rt::Sprite s = tavrin::image_sprite_add_srgb(path);
-        if (rt::sprite_get_width(s) < 1) state.SkipWithError("the picture did not open");
-        rt::sprite_delete(s);
+        int w = 0, h = 0;
+        rt::Buffer b = rt::picture_load(path, w, h);
+        if (w < 1) state.SkipWithError("the picture did not open");
+        if (!b.is_none()) rt::buffer_delete(b);
       });
     };
     auto decode = [&] { theirs = measure([&] { decode_alone(path); }); };

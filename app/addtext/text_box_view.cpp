@@ -6,6 +6,7 @@
 #include "addtext/add_text_text_box_helpers.hpp"
 #include "addtext/word_bounds.hpp"
 #include "lib/program_state.hpp"
+#include "rt/game.hpp"
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_sprite.hpp"
 #include "rt/gfx_surface.hpp"
@@ -119,6 +120,7 @@ void add_text_box_draw(MessageBoxState& d, const AddTextBoxCall& k, double x, do
     for (size_t i = 0; i < lines.size(); ++i)
       rt::draw_text_colour(-sx, static_cast<double>(i) * H - sy, lines[i], kBlack, kBlack, kBlack, kBlack, 1);
   }
+  rt::frame_keep_drawing();  // the caret blinks
   if (m.carrotBlinkTimer > 0) {
     m.carrotBlinkTimer -= 1;
   } else {

@@ -6,6 +6,7 @@
 
 #include "colorpicker/picker_state.hpp"
 #include "dialogs/message_box.hpp"
+#include "rt/game.hpp"
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_text.hpp"
 #include "rt/input.hpp"
@@ -75,6 +76,7 @@ void picker_boxes_pointer(Controller& c, PickerFrame& f, o_messageBox& d) {
 
 void picker_caret(Controller&, PickerFrame&, o_messageBox& d) {
   TextBoxModel& m = d.boxes;
+  rt::frame_keep_drawing();  // the caret blinks
   if (m.carrotBlinkTimer > 0) {
     m.carrotBlinkTimer -= 1;
   } else {

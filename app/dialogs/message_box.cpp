@@ -6,6 +6,7 @@
 #include "dialogs/dialog_parts.hpp"
 #include "lib/program_state.hpp"
 #include "lib/views.hpp"
+#include "rt/game.hpp"
 #include "rt/gfx_text.hpp"
 #include "rt/gfx_view.hpp"
 #include "rt/input.hpp"
@@ -90,6 +91,7 @@ void o_messageBox::on_draw() {
   // body from the frame after.
   if (createChildButtonsTimer > 0) {
     createChildButtonsTimer -= 1;
+    rt::frame_keep_drawing();
     return;
   }
   if (createChildButtonsTimer == 0) {

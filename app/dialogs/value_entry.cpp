@@ -8,6 +8,7 @@
 #include "dialogs/dialog_parts.hpp"
 #include "lib/keys.hpp"
 #include "lib/program_state.hpp"
+#include "rt/game.hpp"
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_text.hpp"
 #include "rt/input.hpp"
@@ -262,6 +263,8 @@ void run_member(o_messageBox& d, Controller& c, const Member& mb, bool allowDeci
     }
   }
   if (m.carrotWindowIndex > -1 && m.carrotWindowIndex <= last) {
+    // The caret blinks: the frames are counted while a box has it.
+    rt::frame_keep_drawing();
     if (m.carrotBlinkTimer > 0) {
       m.carrotBlinkTimer -= 1;
     } else {

@@ -3,6 +3,7 @@
 #include "image/edit/image_tools.hpp"
 #include "image/tools.hpp"
 #include "lib/program_state.hpp"
+#include "rt/game.hpp"
 #include "rt/gfx_colour.hpp"
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_sprite.hpp"
@@ -89,6 +90,7 @@ PaintButtonResult image_draw_paint_button(Controller& c, int frame, double x, do
     rt::draw_sprite_ext(sheet, highlight, x, y, 1, 1, 0, rt::c_white, 0.25 * alpha);
     if (countdown > 0) {
       countdown -= 1;
+      rt::frame_keep_drawing();  // the tooltip shows when the count ends
       return {true, ""};
     }
     return {true, tooltip};

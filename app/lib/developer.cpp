@@ -77,6 +77,8 @@ void o_developer::on_create() {
 }
 
 void o_developer::on_draw() {
+  // Its readouts and messages count and change by the frame.
+  rt::frame_keep_drawing();
   if (startUpTimer > 0) {
     draw_centred(text);
     startUpTimer -= 1;

@@ -206,8 +206,6 @@ bool register_new_tab(Controller& c, int kind, const std::string& name, const st
   return true;
 }
 
-rt::Sprite image_sprite_add_srgb(const std::string& path) { return rt::sprite_add(path, 1, false, false, 0, 0); }
-
 void open_file(Controller& c) {
   c.projectState.targetFilePath = rt::get_open_filename(kOpenFileFilter, "");
   if (c.projectState.targetFilePath.empty()) return;
@@ -221,11 +219,13 @@ void open_file_path(Controller& c, const std::string& path) {
   const std::string fileName = get_file_name_from_file_path(path);
   const std::string base = project_name_from_path(path);
   if (lower == ".png" || lower == ".jpg" || lower == ".jpeg") {
-    rt::Sprite picture = image_sprite_add_srgb(path);
+    // Read as sprite_add reads it, into the buffer that becomes the layer.
+    int w = 0, h = 0;
+    Owned<rt::Buffer> picture = rt::picture_load(path, w, h);
     const bool loaded = !picture.is_none();
     const bool opened = loaded &&
                         register_new_tab(c, kTabImage, unique_project_name(c, base, kTabImage),
-                                         [&] { return image_import_file_from_sprite(c, picture); });
+                                         [&] { return image_import_file_from_pixels(c, picture.release(), w, h); });
     if (!opened) rt::show_message(picture_failed_text(path, fileName + ext, loaded));
   } else if (lower == ".tavr") {
     const std::string magic = file_magic(path);

@@ -51,9 +51,4 @@ bool register_new_tab(Controller& c, int kind, const std::string& name, const st
 void open_file(Controller& c);
 void open_file_path(Controller& c, const std::string& path);
 
-// The picture as a sprite, as an image viewer shows it: decoded once,
-// converted to sRGB and turned upright in memory by the runtime's picture
-// reader (no temporary sRGB copy is written); none when it cannot be loaded.
-rt::Sprite image_sprite_add_srgb(const std::string& path);
-
 }  // namespace tavrin

@@ -105,10 +105,17 @@ bool image_import_file_from_sprite(Controller& c, rt::Sprite picture) {
   return true;
 }
 
-void image_import_file_from_tavr(Controller& c, ImageFileContents&& contents) {
-  const int slot = c.projectState.tabIndex;
-  ImageFileContents r = std::move(contents);
-  const int w = r.meta.mainWidth, h = r.meta.mainHeight;
+namespace {
+
+// Gives the slot's tab the layers it opens with: main is w x h; a quarter or
+// back-stitch layer that is missing or of another size opens empty while the
+// chart has those layers. They become the cache and stand for the first
+// step, whose frames are made when first needed (most opened tabs are
+// restored ones that are never edited, and a picture's next step is often
+// the resampled chart). The surfaces are made from the cache when the tab is
+// drawn, and the colours counted when it is first shown.
+void open_layers(Controller& c, int slot, int w, int h, Owned<rt::Buffer> main, Owned<rt::Buffer> part,
+                 Owned<rt::Buffer> back, const ImageOpening& opening) {
   ImageTab& t = c.image[slot];
   t.imageMainStitchWidth = w;
   t.imageMainStitchHeight = h;
@@ -121,24 +128,18 @@ void image_import_file_from_tavr(Controller& c, ImageFileContents&& contents) {
     t.imagePartialStitchHeight = 2 * h;
     t.imageBackStitchWidth = 8 * w;
     t.imageBackStitchHeight = 8 * h;
-    // A layer that is missing or of another size opens empty.
     const int64_t p = layer_bytes(2 * w, 2 * h), k = layer_bytes(8 * w, 8 * h);
-    if (r.buff_partial_stitch.is_none() || rt::buffer_get_size(r.buff_partial_stitch) != p)
-      r.buff_partial_stitch = zero_buffer(p);
-    if (r.buff_back_stitch.is_none() || rt::buffer_get_size(r.buff_back_stitch) != k) r.buff_back_stitch = zero_buffer(k);
+    if (part.is_none() || rt::buffer_get_size(part) != p) part = zero_buffer(p);
+    if (back.is_none() || rt::buffer_get_size(back) != k) back = zero_buffer(k);
   } else {
-    r.buff_partial_stitch.reset();
-    r.buff_back_stitch.reset();
+    part.reset();
+    back.reset();
     t.imagePartialStitchWidth = t.imagePartialStitchHeight = t.imageBackStitchWidth = t.imageBackStitchHeight = -1;
   }
-  image_tab_reset(c, slot, ImageOpening{r.meta.toggleGrid, r.meta.colorLeft, r.meta.colorRight, r.meta.dropperColors});
+  image_tab_reset(c, slot, opening);
 
   ImageTab& tab = c.image[slot];
-  const LayerBuffers raw{r.buff_main_stitch.release(), r.buff_partial_stitch.release(), r.buff_back_stitch.release()};
-  image_set_current_buffers(tab, raw);
-  image_count_unique_colors(c, raw);
-  // The first step is the file's layers as the cache holds them; its frames
-  // are made when first needed (most restored tabs are never edited).
+  image_set_current_buffers(tab, {main.release(), part.release(), back.release()});
   ImageUndoEntry entry;
   entry.main_width = w;
   entry.main_height = h;
@@ -155,6 +156,30 @@ void image_import_file_from_tavr(Controller& c, ImageFileContents&& contents) {
   c.capture[slot].imageCaptureUndoRedoIndex = -1;
   tab.imageEditColorsUndoRedoIndex = -1;
   image_place_new_view(c, slot);
+}
+
+}  // namespace
+
+bool image_import_file_from_pixels(Controller& c, rt::Buffer pixels, int w, int h) {
+  Owned<rt::Buffer> main = pixels;
+  if (!rt::buffer_exists(main) || !chart_size_ok(w, h) || rt::buffer_get_size(main) != layer_bytes(w, h)) {
+    rt::show_debug_message("image_import_file_from_pixels: the picture is too large or not " + std::to_string(w) +
+                           " x " + std::to_string(h));
+    return false;
+  }
+  // A fully transparent pixel is an empty cell.
+  auto* cells = static_cast<uint32_t*>(rt::buffer_get_address(main));
+  for (int64_t i = 0, n = int64_t{w} * h; i < n; ++i)
+    if ((cells[i] >> 24) == 0) cells[i] = 0;
+  open_layers(c, c.projectState.tabIndex, w, h, std::move(main), {}, {}, ImageOpening{});
+  return true;
+}
+
+void image_import_file_from_tavr(Controller& c, ImageFileContents&& contents) {
+  ImageFileContents r = std::move(contents);
+  open_layers(c, c.projectState.tabIndex, r.meta.mainWidth, r.meta.mainHeight, std::move(r.buff_main_stitch),
+              std::move(r.buff_partial_stitch), std::move(r.buff_back_stitch),
+              ImageOpening{r.meta.toggleGrid, r.meta.colorLeft, r.meta.colorRight, r.meta.dropperColors});
 }
 
 }  // namespace tavrin

@@ -14,6 +14,7 @@
 #include "project/open_file.hpp"
 #include "project/project_dialogs.hpp"
 #include "project/project_files.hpp"
+#include "rt/game.hpp"
 #include "rt/graphics.hpp"
 #include "rt/loop.hpp"
 #include "rt/window.hpp"
@@ -244,6 +245,9 @@ void Controller::draw() {
   else if (rt::eq(kind, kTabBuild))
     main_control_build(*this);
 
+  // The hold is re-armed every pass the pointer stays where it was, and runs
+  // out within two frames of its last arming: before a still screen stops
+  // drawing, which takes three frames that drew the same picture.
   if (program().cursorTimer > 0) {
     program().cursorTimer -= 1;
   } else if (program().cursorTimer == 0) {

@@ -18,6 +18,7 @@
 #include "rt/ds.hpp"
 #include "rt/error.hpp"
 #include "rt/files.hpp"
+#include "rt/game.hpp"
 #include "rt/graphics.hpp"
 #include "rt/input.hpp"
 #include "rt/math.hpp"
@@ -323,6 +324,8 @@ void pdf_browser_poll(Controller& c) {
   // Only the browser's own job: a flag left by another job is not an
   // extraction.
   if (!h.toggleExtractPdfImages || !c.imageState.toggleDLLProcessing) return;
+  // The extraction runs on the library's thread: the frames go on until it ends.
+  rt::frame_keep_drawing();
   // An unbound poll counts as a failed extraction.
   const double progress = ext_extract_pdf_images_poll.bound() ? ext_extract_pdf_images_poll() : -1;
   if (progress == 1) {

@@ -1,6 +1,7 @@
 // The safe-mode screen, drawn whole in one pass with its own fixed colours.
 #include "shell/safe_mode_screen.hpp"
 
+#include "rt/game.hpp"
 #include "rt/graphics.hpp"
 #include "rt/loop.hpp"
 #include "ui/cursor.hpp"
@@ -57,7 +58,10 @@ std::vector<std::string> wrap_error_log(const std::string& text, double width,
 
 void main_control_safe_mode(Controller& c) {
   const bool pressed = rt::mouse_check_button_pressed(rt::mb_left);
-  if (c.safeMode.safeModeCopiedTimer > 0) c.safeMode.safeModeCopiedTimer -= 1;
+  if (c.safeMode.safeModeCopiedTimer > 0) {
+    c.safeMode.safeModeCopiedTimer -= 1;
+    rt::frame_keep_drawing();
+  }
   double vx = 0, vy = 0, vw = rt::window_get_width(), vh = rt::window_get_height();
   if (rt::view_get_visible(0)) {
     rt::Camera cam = rt::view_get_camera(0);

@@ -213,7 +213,9 @@ void update_download_ended(Controller& c, double id, double status) {
 void update_hand_off(Controller& c) {
   ProgramState& p = program();
   const std::string u = updater_folder(), z = zip_folder(), package = z + "Tavrin.zip";
-  // The package is unpacked on a worker while the frames go on.
+  // The package is unpacked on a worker while the frames go on; the hand-off
+  // is checked frame by frame, so the screen keeps drawing.
+  rt::frame_keep_drawing();
   if (c.update.unpackJob < 0) {
     if (rt::file_exists(package)) c.update.unpackJob = rt::zip_unzip_start(package, z, release_bound());
     return;

@@ -9,6 +9,7 @@
 #include "lib/views.hpp"
 #include "project/tab_kinds.hpp"
 #include "rt/gfx_draw.hpp"
+#include "rt/game.hpp"
 #include "rt/gfx_sprite.hpp"
 #include "rt/gfx_text.hpp"
 #include "rt/gfx_view.hpp"
@@ -143,9 +144,10 @@ void o_tab::on_draw() {
     if (hovered) {
       change_cursor(c, kCursorHand);
       if (!active) rt::draw_sprite_ext(sprite_index, 3, x, y, 1, 1, 0, role(c, 10), image_alpha);
-      if (infoTimer > 0)
+      if (infoTimer > 0) {
         infoTimer -= 1;
-      else
+        rt::frame_keep_drawing();  // the info box shows when the count ends
+      } else
         draw_info_box(c, mx + 20, my + 25, targetFileName, "");
       if (rt::point_in_rectangle(mx, my, x + 173, y + 5, x + 188, y + 21)) {
         rt::draw_sprite_ext(sprite_index, 4, x, y - 1, 1, 1, 0, rt::Colour(0), image_alpha / 2);
@@ -161,6 +163,7 @@ void o_tab::on_draw() {
       } else if (held && clicked) {
         if (latchTimer > 0) {
           latchTimer -= 1;
+          rt::frame_keep_drawing();
         } else {
           c.ui.tabsLatched = true;
           rt::with<o_tab>([&](o_tab& t) {

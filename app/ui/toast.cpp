@@ -2,6 +2,7 @@
 #include "ui/toast.hpp"
 
 #include "lib/views.hpp"
+#include "rt/game.hpp"
 #include "rt/gfx_text.hpp"
 #include "rt/gfx_view.hpp"
 #include "rt/math.hpp"
@@ -30,6 +31,7 @@ void draw_toast_message(Controller& c) {
     u.toastMessageY = u.toastMessageY < kToastInY ? u.toastMessageY + kToastSlide : kToastInY;
     draw_info_box(c, x, y, u.toastMessage, "");
     u.toastTimer -= 1;
+    rt::frame_keep_drawing();
   } else if (rt::eq(u.toastTimer, 0)) {
     u.toastMessageY = kToastRestY;
     u.toastTimer = -1;

@@ -3,6 +3,8 @@
 #include <X11/extensions/shape.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -86,6 +88,8 @@ bool OverlayWindow::create() {
       }
     }
     maskBits_.assign(static_cast<size_t>((kFrameSize + 7) / 8) * kFrameSize, 0);
+    greys_.resize(256);
+    for (uint32_t g = 0; g < 256; ++g) greys_[g] = grey_pixel(g);
   }
   if (conn_.sync() != 0 || image_ == nullptr) {
     destroy();
@@ -121,12 +125,20 @@ void OverlayWindow::put_shaped(const SpinnerFrame& frame) {
   // half covered, in their own colour.
   std::fill(maskBits_.begin(), maskBits_.end(), 0);
   const int rowBytes = (kFrameSize + 7) / 8;
+  // 32-bit pixels in this machine's order are written straight into the
+  // rows; any other layout goes through Xlib's pixel writer.
+  const bool words = image_->bits_per_pixel == 32 &&
+                     image_->byte_order == (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? LSBFirst : MSBFirst);
   for (int y = 0; y < kFrameSize; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(image_->data + static_cast<ptrdiff_t>(y) * image_->bytes_per_line);
     for (int x = 0; x < kFrameSize; ++x) {
       const uint32_t p = frame.pixel(x, y);
       const uint32_t a = p >> 24;
       const uint32_t grey = a == 0 ? 0 : std::min<uint32_t>(255, ((p & 0xff) * 255 + a / 2) / a);
-      XPutPixel(image_, x, y, grey_pixel(grey));
+      if (words)
+        row[x] = static_cast<uint32_t>(greys_[grey]);
+      else
+        XPutPixel(image_, x, y, greys_[grey]);
       if (a >= 128) maskBits_[static_cast<size_t>(y) * rowBytes + x / 8] |= static_cast<unsigned char>(1u << (x % 8));
     }
   }

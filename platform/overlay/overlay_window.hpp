@@ -62,6 +62,8 @@ class OverlayWindow {
   int lastX_ = 0, lastY_ = 0;
   std::vector<uint32_t> argbPixels_;
   std::vector<unsigned char> maskBits_;
+  // The shaped window's pixel value for each grey level.
+  std::vector<unsigned long> greys_;
 };
 
 }  // namespace tavrin::platform::overlay

@@ -15,6 +15,7 @@
 #include "rt/dialogs.hpp"
 #include "rt/ds.hpp"
 #include "rt/files.hpp"
+#include "rt/game.hpp"
 #include "rt/gfx_surface.hpp"
 #include "shell/controller.hpp"
 
@@ -114,6 +115,8 @@ void image_poll_resample(Controller& c) {
   ImageState& st = c.imageState;
   // Only a resampling job is followed here; the PDF import polls its own.
   if (!st.toggleDLLProcessing || st.resampleJobSlot < 0) return;
+  // The job runs on the library's thread: the frames go on until it ends.
+  rt::frame_keep_drawing();
   const int method = static_cast<int>(st.pollTypeIndex);
   const Poll* poll = method >= 0 && method < kResampleMethods ? polls[static_cast<size_t>(method)] : nullptr;
   const double p = poll != nullptr && poll->bound() ? (*poll)() : TAVRIN_RESAMPLE_FAILED;

@@ -8,6 +8,7 @@
 #include "image/undo_history.hpp"
 #include "palette/edit_colors_history.hpp"
 #include "project/project_files.hpp"
+#include "rt/game.hpp"
 #include "rt/instance.hpp"
 #include "rt/math.hpp"
 #include "shell/controller.hpp"
@@ -92,6 +93,7 @@ Pass image_keyboard_shortcuts(Controller& c, FrameInput& in) {
   if (in.keyR) {
     if (!in.panelOpen) {
       t.imageToggleToolTimer -= 1;
+      rt::frame_keep_drawing();
       if (rt::eq(t.imageToggleToolTimer, 0)) set_image_tool_type_magnifying_glass(c);
     }
     return Pass::Continue;

@@ -3,6 +3,7 @@
 // overlay and the toast that every view shares.
 #include "image/tab/main_control_image.hpp"
 
+#include "image/edit/image_tools.hpp"
 #include "image/layer_buffers.hpp"
 #include "image/layer_mapping.hpp"
 #include "image/tab/blocks.hpp"
@@ -82,8 +83,11 @@ void image_tool_gate(Controller& c, FrameInput& in) {
 
 void main_control_image(Controller& c) {
   const int view = rt::view_current();
-  FrameInput in = image_take_snapshot(c, view);
   ImageTab& tab = c.image[c.projectState.tabIndex];
+  // A tab opened from a project file counts its colours once it is shown; a
+  // count that fails stays unknown and is tried again.
+  if (tab.imageTotalUniqueColorsUnknown) image_ensure_colour_count(c);
+  FrameInput in = image_take_snapshot(c, view);
   release_temporary_grab(tab, in);
   in.currentBuffers = image_get_current_buffers(tab);
 

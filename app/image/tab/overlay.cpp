@@ -49,6 +49,7 @@ void image_toast(Controller& c) {
     draw_info_box(c, x, y, u.toastMessage, "");
     if (counts) {
       u.toastTimer -= 1;
+      rt::frame_keep_drawing();
       s.toastFrame = frame;
     }
   } else if (rt::eq(u.toastTimer, 0)) {

@@ -14,6 +14,7 @@
 #include "lib/program_state.hpp"
 #include "lib/views.hpp"
 #include "rt/ds.hpp"
+#include "rt/game.hpp"
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_text.hpp"
 #include "rt/input.hpp"
@@ -85,7 +86,10 @@ void recent_colours(Controller& c, FrameInput& in, Hint& hint, double vx, double
                     bool layersAvailable, double alpha, double enableAlpha) {
   ImageTab& t = c.image[c.projectState.tabIndex];
   ImageState& s = c.imageState;
-  if (s.imageDropperDoubleClickTimer > 0) s.imageDropperDoubleClickTimer -= 1;
+  if (s.imageDropperDoubleClickTimer > 0) {
+    s.imageDropperDoubleClickTimer -= 1;
+    rt::frame_keep_drawing();
+  }
   if (in.keyQPressed && layersAvailable) {
     s.dropperColorsMouseX = rt::mouse_x();
     s.dropperColorsMouseY = rt::mouse_y();
@@ -127,10 +131,12 @@ void recent_colours(Controller& c, FrameInput& in, Hint& hint, double vx, double
       continue;
     }
     in.widgetHovered = true;
-    if (timer > 0)
+    if (timer > 0) {
       timer -= 1;
-    else
+      rt::frame_keep_drawing();  // the hint shows when the count ends
+    } else {
       colour_hint(c, hint, entry(k), rt::mouse_x() + 20 - (docked ? 100 : 0), rt::mouse_y() + 20);
+    }
     const bool left = released_on(in, kViewWorkArea, x1, y1, x1 + 21, y1 + 21);
     if (left || in.mouseRightReleased) {
       if (s.imageDropperDoubleClickTimer > 0) {
@@ -177,10 +183,12 @@ void mouse_colours(Controller& c, FrameInput& in, Hint& hint, double px, double 
       continue;
     }
     in.widgetHovered = true;
-    if (timer > 0)
+    if (timer > 0) {
       timer -= 1;
-    else
+      rt::frame_keep_drawing();
+    } else {
       colour_hint(c, hint, colour, rt::mouse_x() + 20 - 100, rt::mouse_y() + 20);
+    }
     if (released_on(in, kViewWorkArea, x1, y1, x1 + 21, y1 + 21) || in.mouseRightReleased)
       show_message_box_create_color_picker(c, k, 0);
   }

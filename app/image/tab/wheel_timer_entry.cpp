@@ -9,6 +9,7 @@
 #include "lib/developer.hpp"
 #include "lib/program_state.hpp"
 #include "lib/views.hpp"
+#include "rt/game.hpp"
 #include "rt/input.hpp"
 #include "rt/instance.hpp"
 #include "shell/controller.hpp"
@@ -60,6 +61,7 @@ void image_magic_wand_timer(Controller& c) {
   const ImageTab& t = c.image[c.projectState.tabIndex];
   if (s.imageSelectMagicWandTimer > 0) {
     s.imageSelectMagicWandTimer -= 1;
+    rt::frame_keep_drawing();
   } else if (s.imageSelectMagicWandTimer == 0) {
     const bool wand = t.imageToolTypeIndex == kToolMagicWand ||
                       (t.imageToolTypeIndex == kToolGrab && t.imagePrevToolTypeIndex == kToolMagicWand);

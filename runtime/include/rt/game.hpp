@@ -66,6 +66,28 @@ double fps_real();
 // Number of frames run so far.
 uint64_t game_frame_count();
 
+// Still screens. A frame at rest runs every event but Draw and Draw GUI and
+// keeps the window's picture: it has no input (no event from the window at
+// all, no key or button held), no key press, alarm or async event, no alarm
+// counting, no instance made or destroyed, the window size, views, cameras,
+// surfaces, sprites and fonts as after the last frame that drew, and that
+// frame and the ones before it drew the same picture with none of these.
+// Drawing at rest would then give the same picture again, as long as the Draw
+// events change nothing that shows later: an event that counts frames, polls
+// work done elsewhere or waits for time to pass calls frame_keep_drawing()
+// every frame it does so, and the next frame draws.
+enum class StillFrames {
+  Draw,   // every frame draws (the headless default)
+  Check,  // every frame draws; a frame at rest that changes the picture ends
+          // the game with an error naming the missing frame_keep_drawing()
+  Skip,   // a frame at rest does not draw (the window's default)
+};
+void game_set_still_frames(StillFrames mode);
+StillFrames game_get_still_frames();
+void frame_keep_drawing();
+// Number of frames that ran their Draw events.
+uint64_t game_draw_count();
+
 void room_set_background_colour(uint32_t colour);
 uint32_t room_get_background_colour();
 int room_width();
@@ -136,6 +158,9 @@ struct GraphicsHooks {
   std::function<PixelView()> window_picture;
   // The version window_picture would give now, with no other effect.
   std::function<uint64_t()> window_picture_version;
+  // A number that changes with anything the Draw events may read on the
+  // graphics side (optional): still screens compare it.
+  std::function<uint64_t()> inputs_version;
   // Calls the function once just before the pixels window_picture gave next
   // change or are freed (except by a refit of the window size, which the
   // loop sees coming); a later watch replaces it, an empty function ends it.

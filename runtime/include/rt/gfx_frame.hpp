@@ -44,6 +44,10 @@ void frame_capture_begin();
 bool frame_capture_end();
 // Number of frames whose picture frame_capture_end drew.
 uint64_t frames_drawn();
+// A number that changes with anything drawing can read on this side: the
+// pixels of any surface, a sprite, font or shader made or removed, a view or
+// camera set. The frame loop compares it to tell a still screen.
+uint64_t inputs_version();
 // The application surface's pixels to present (read only).
 SurfacePixels window_pixels();
 // The content version of the application surface: it changes with every

@@ -106,8 +106,26 @@ constexpr uint32_t alarm_events_of() {
   }
 }
 
+// The per-frame events an object type has, one bit each: the frame loop
+// visits only the instances of objects with the event. An object type has
+// the events it overrides (events_of<T>()).
+inline constexpr uint32_t event_begin_step = 1u << 0, event_step = 1u << 1, event_end_step = 1u << 2,
+                          event_key_press = 1u << 3, event_async_dialog = 1u << 4, event_async_http = 1u << 5;
+inline constexpr uint32_t all_frame_events = (1u << 6) - 1;
+template <class T>
+constexpr uint32_t events_of() {
+  uint32_t e = 0;
+  if constexpr (!std::is_same_v<decltype(&T::on_begin_step), void (Instance::*)()>) e |= event_begin_step;
+  if constexpr (!std::is_same_v<decltype(&T::on_step), void (Instance::*)()>) e |= event_step;
+  if constexpr (!std::is_same_v<decltype(&T::on_end_step), void (Instance::*)()>) e |= event_end_step;
+  if constexpr (!std::is_same_v<decltype(&T::on_key_press), void (Instance::*)(int)>) e |= event_key_press;
+  if constexpr (!std::is_same_v<decltype(&T::on_async_dialog), void (Instance::*)()>) e |= event_async_dialog;
+  if constexpr (!std::is_same_v<decltype(&T::on_async_http), void (Instance::*)()>) e |= event_async_http;
+  return e;
+}
+
 ObjectIndex object_register(const char* name, std::function<std::unique_ptr<Instance>()> factory,
-                            uint32_t alarm_events = 0);
+                            uint32_t alarm_events = 0, uint32_t events = all_frame_events);
 const std::string& object_get_name(ObjectIndex object);
 // Whether the object has an event for the alarm.
 bool object_has_alarm_event(ObjectIndex object, int index);
@@ -117,7 +135,7 @@ int object_count();
 template <ObjectType T>
 ObjectIndex object_index() {
   static const ObjectIndex index =
-      object_register(T::object_name, [] { return std::make_unique<T>(); }, alarm_events_of<T>());
+      object_register(T::object_name, [] { return std::make_unique<T>(); }, alarm_events_of<T>(), events_of<T>());
   return index;
 }
 

@@ -61,6 +61,7 @@ inline GraphicsHooks loop_graphics_hooks() {
     return PixelView{p.data, p.width, p.height, int64_t{p.width} * 4, gfx::window_pixels_version()};
   };
   h.window_picture_version = [] { return gfx::window_pixels_version(); };
+  h.inputs_version = [] { return gfx::inputs_version(); };
   h.watch_window_picture = [](std::function<void()> before_change) {
     gfx::watch_window_pixels(std::move(before_change));
   };

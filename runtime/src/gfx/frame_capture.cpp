@@ -222,6 +222,7 @@ void touch_write(Surface s) {
 }
 
 void touch_resources() {
+  note_change();
   FrameCapture& fc = state().capture;
   if (fc.deferring) draw_held();
   if (fc.active) {
@@ -288,6 +289,16 @@ bool frame_capture_end() {
 }
 
 uint64_t frames_drawn() { return state().capture.frames_drawn; }
+
+uint64_t inputs_version() {
+  // A drawing state set between frames counts as a change once seen.
+  State& st = state();
+  if (const DrawState now = current_state(); !(now == st.seen_state)) {
+    st.seen_state = now;
+    note_change();
+  }
+  return st.next_version + st.other_changes;
+}
 
 SurfacePixels window_pixels() {
   touch_read(application_surface);

@@ -254,10 +254,17 @@ struct State {
   std::vector<DrawCall> calls;
 
   uint64_t next_version = 0;
+  // Sprites, fonts and shaders made or removed, views and cameras set, and
+  // the drawing state as inputs_version last saw it.
+  uint64_t other_changes = 0;
+  DrawState seen_state;
   FrameCapture capture;
 };
 
 State& state();
+// Counts a change that drawing may see besides surface pixels (see
+// gfx::inputs_version).
+inline void note_change() { ++state().other_changes; }
 
 SurfaceRec* surface_rec(Surface s);  // null unless alive
 // Makes r's pixels its own before they change (SurfaceStore::own), raising

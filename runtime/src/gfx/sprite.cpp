@@ -2,10 +2,12 @@
 #include <climits>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "gfx_internal.hpp"
 #include "imaging/imaging.hpp"
+#include "rt/buffer.hpp"
 #include "rt/debug.hpp"
 #include "rt/error.hpp"
 #include "rt/gfx_frame.hpp"
@@ -40,6 +42,7 @@ SpriteRec* sprite_rec(Sprite s) {
 }
 
 Sprite add(SpriteRec rec) {
+  note_change();
   rec.alive = true;
   sprites().recs.push_back(std::move(rec));
   return Sprite(static_cast<int32_t>(sprites().recs.size() - 1));
@@ -47,17 +50,24 @@ Sprite add(SpriteRec rec) {
 
 // Loads a PNG or JPEG file as sprite pixels, as an image viewer shows it
 // (sRGB, upright, straight alpha); false when it cannot be read.
-bool load_image(const std::string& path, SpriteRec& rec) {
+// The picture file opened for reading, checked against the surface limits
+// before anything is decoded; null when it cannot be.
+std::unique_ptr<tavrin::platform::imaging::ShownPicture> open_picture(const std::string& path) {
   namespace imaging = tavrin::platform::imaging;
   auto picture = imaging::ShownPicture::open(path);
-  // Refuse pictures beyond the surface limits before decoding them.
   if (picture == nullptr || picture->width() > static_cast<uint32_t>(kSurfaceMaxSide) ||
       picture->height() > static_cast<uint32_t>(kSurfaceMaxSide))
-    return false;
-  const int w = static_cast<int>(picture->width()), h = static_cast<int>(picture->height());
+    return nullptr;
   if (picture->colour_path() == imaging::ColourPath::ApproximateCmyk)
     show_debug_message("No CMYK colour profile found (Debian package libgs-common); " + path +
                        " is converted to RGB without one");
+  return picture;
+}
+
+bool load_image(const std::string& path, SpriteRec& rec) {
+  auto picture = open_picture(path);
+  if (picture == nullptr) return false;
+  const int w = static_cast<int>(picture->width()), h = static_cast<int>(picture->height());
   rec.px.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
   if (!picture->read(reinterpret_cast<uint8_t*>(rec.px.data()))) {
     std::vector<uint32_t>().swap(rec.px);
@@ -169,6 +179,27 @@ Sprite sprite_add(const std::string& path, int frames, bool remove_back, bool /*
   rec.yorig = yorig;
   if (remove_back) remove_background(rec);
   return add(std::move(rec));
+}
+
+Buffer picture_load(const std::string& path, int& w, int& h) {
+  w = h = 0;
+  auto picture = open_picture(path);
+  if (picture == nullptr || picture->width() < 1 || picture->height() < 1) return Buffer();
+  const int pw = static_cast<int>(picture->width()), ph = static_cast<int>(picture->height());
+  const int64_t bytes = int64_t{pw} * ph * 4;
+  Buffer b;
+  try {
+    b = buffer_create(bytes, buffer_fixed, 1);
+  } catch (const Error&) {
+    return Buffer();  // no memory for it
+  }
+  if (!picture->read(static_cast<uint8_t*>(buffer_get_address(b)))) {
+    buffer_delete(b);
+    return Buffer();
+  }
+  buffer_mark_written(b, 0, bytes);
+  w = pw, h = ph;
+  return b;
 }
 
 bool image_file_size(const std::string& path, int& w, int& h) {

@@ -310,6 +310,7 @@ Font font_add(const std::string& path, double size, bool /*bold*/, bool /*italic
   if (!rec) return Font();
   for (int cp = std::max(first, 0); cp <= std::min(last, 0xFFFF) && cp - first < 256; ++cp) glyph(*rec, cp);
   fonts().recs.push_back(std::move(rec));
+  note_change();
   return Font(static_cast<int32_t>(fonts().recs.size() - 1));
 }
 

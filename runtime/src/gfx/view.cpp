@@ -43,6 +43,19 @@ namespace rt {
 
 using namespace gfx::detail;
 
+namespace {
+
+// Sets a view or camera field, counting the change only when the value is
+// another (a layout pass sets every view each time).
+template <class T>
+void set_noting(T& field, const T& value) {
+  if (field == value) return;
+  field = value;
+  note_change();
+}
+
+}  // namespace
+
 Camera camera_create() {
   auto& st = state();
   CameraRec c;
@@ -77,22 +90,22 @@ int64_t camera_get_view_target(Camera c) {
   return r ? r->target : -1;
 }
 void camera_set_view_pos(Camera c, double x, double y) {
-  if (auto* r = cam(c)) r->x = x, r->y = y;
+  if (auto* r = cam(c)) set_noting(r->x, x), set_noting(r->y, y);
 }
 void camera_set_view_size(Camera c, double w, double h) {
-  if (auto* r = cam(c)) r->w = w, r->h = h;
+  if (auto* r = cam(c)) set_noting(r->w, w), set_noting(r->h, h);
 }
 void camera_set_view_angle(Camera c, double angle) {
-  if (auto* r = cam(c)) r->angle = angle;
+  if (auto* r = cam(c)) set_noting(r->angle, angle);
 }
 void camera_set_view_border(Camera c, double xborder, double yborder) {
-  if (auto* r = cam(c)) r->border_x = xborder, r->border_y = yborder;
+  if (auto* r = cam(c)) set_noting(r->border_x, xborder), set_noting(r->border_y, yborder);
 }
 void camera_set_view_speed(Camera c, double xspeed, double yspeed) {
-  if (auto* r = cam(c)) r->speed_x = xspeed, r->speed_y = yspeed;
+  if (auto* r = cam(c)) set_noting(r->speed_x, xspeed), set_noting(r->speed_y, yspeed);
 }
 void camera_set_view_target(Camera c, int64_t target) {
-  if (auto* r = cam(c)) r->target = target;
+  if (auto* r = cam(c)) set_noting(r->target, target);
 }
 
 Camera view_get_camera(int view) {
@@ -100,14 +113,14 @@ Camera view_get_camera(int view) {
   return v ? v->camera : Camera();
 }
 void view_set_camera(int view, Camera c) {
-  if (auto* v = view_at(view)) v->camera = c;
+  if (auto* v = view_at(view)) set_noting(v->camera, c);
 }
 bool view_get_visible(int view) {
   auto* v = view_at(view);
   return v && v->visible;
 }
 void view_set_visible(int view, bool visible) {
-  if (auto* v = view_at(view)) v->visible = visible;
+  if (auto* v = view_at(view)) set_noting(v->visible, visible);
 }
 
 #define TAVRIN_VIEW_PORT(getter, setter, field)    \
@@ -116,7 +129,7 @@ void view_set_visible(int view, bool visible) {
     return v ? v->field : 0;                       \
   }                                                \
   void setter(int view, int value) {               \
-    if (auto* v = view_at(view)) v->field = value; \
+    if (auto* v = view_at(view)) set_noting(v->field, value); \
   }
 TAVRIN_VIEW_PORT(view_get_xport, view_set_xport, xport)
 TAVRIN_VIEW_PORT(view_get_yport, view_set_yport, yport)
@@ -129,7 +142,7 @@ Surface view_get_surface_id(int view) {
   return v ? v->surface : Surface();
 }
 void view_set_surface_id(int view, Surface s) {
-  if (auto* v = view_at(view)) v->surface = s;
+  if (auto* v = view_at(view)) set_noting(v->surface, s);
 }
 
 }  // namespace rt

@@ -14,9 +14,11 @@ class HeadlessBackend final : public Backend {
  public:
   HeadlessBackend(int w, int h, std::string caption) : w_(w), h_(h), caption_(std::move(caption)) {}
 
-  void poll(std::vector<InputEvent>& out) override {
+  bool poll(std::vector<InputEvent>& out) override {
+    const bool any = !pending.empty();
     out.insert(out.end(), pending.begin(), pending.end());
     pending.clear();
+    return any;
   }
   // The loop keeps the picture for the readers (presented_picture).
   void present(const PixelView&) override { ++presented; }

@@ -2,6 +2,8 @@
 // image is blitted into the window surface.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <poll.h>
 
 #include <array>
 #include <climits>
@@ -66,6 +68,10 @@ class SdlBackend final : public Backend {
     // final before the first frame.
     SDL_GetWindowSurface(window_);
     SDL_StartTextInput();
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11)
+      display_ = info.info.x11.display;
   }
 
   ~SdlBackend() override {
@@ -77,9 +83,13 @@ class SdlBackend final : public Backend {
     SDL_Quit();
   }
 
-  void poll(std::vector<InputEvent>& out) override {
+  bool poll(std::vector<InputEvent>& out) override {
+    if (quiet()) return false;
+    SDL_PumpEvents();
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    bool any = false;
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+      any = true;
       switch (e.type) {
         case SDL_QUIT: out.push_back({InputEvent::Type::Quit}); break;
         case SDL_KEYDOWN:
@@ -128,6 +138,7 @@ class SdlBackend final : public Backend {
         default: break;
       }
     }
+    return any;
   }
 
   void present(const PixelView& p) override {
@@ -212,7 +223,31 @@ class SdlBackend final : public Backend {
   bool take_redraw_request() override { return std::exchange(redraw_, false); }
 
  private:
+  // Pumps at least this often: SDL does some of its own work there (a
+  // delayed focus change, keeping the screen saver off, a quit signal).
+  static constexpr int kQuietPumps = 10;
+
+  // Whether nothing can have arrived since the last pump: SDL's queue is
+  // empty, and so are Xlib's (events read off the connection while waiting
+  // for a reply wait there) and the connection itself. Pumping costs more
+  // than the frame has left to do on a still screen. (SDL sends what it asks
+  // of the server itself: a presented frame waits for the server, a cursor
+  // change is flushed.)
+  bool quiet() {
+    if (display_ == nullptr || ++quiet_frames_ >= kQuietPumps) {
+      quiet_frames_ = 0;
+      return false;
+    }
+    pollfd p{ConnectionNumber(display_), POLLIN, 0};
+    const bool idle = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0 &&
+                      XEventsQueued(display_, QueuedAlready) == 0 && ::poll(&p, 1, 0) == 0;
+    if (!idle) quiet_frames_ = 0;
+    return idle;
+  }
+
   SDL_Window* window_ = nullptr;
+  Display* display_ = nullptr;
+  int quiet_frames_ = 0;
   int min_w_ = 0, min_h_ = 0;
   bool redraw_ = false;
   std::array<SDL_Cursor*, SDL_NUM_SYSTEM_CURSORS> cursors_{};

@@ -3,12 +3,14 @@
 #include "rt/game.hpp"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "rt/crash.hpp"
 #include "rt/ds.hpp"
@@ -20,6 +22,38 @@ namespace rt {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Frames in a row that must draw the same picture with nothing happening
+// before a frame counts as at rest: a change that takes a frame or two to
+// show (a state one frame reads that the last one wrote) shows first.
+constexpr int kRestFrames = 3;
+
+bool same_view(const View& a, const View& b) {
+  return a.visible == b.visible && a.port_x == b.port_x && a.port_y == b.port_y && a.port_w == b.port_w &&
+         a.port_h == b.port_h && a.cam_x == b.cam_x && a.cam_y == b.cam_y && a.cam_w == b.cam_w &&
+         a.cam_h == b.cam_h;
+}
+
+// What a frame's drawing depends on beyond the program's own state, as the
+// last frame that drew saw it.
+struct DrawInputs {
+  int w = -1, h = -1;
+  bool minimized = false, focus = false;
+  uint32_t fill = 0;
+  bool show_fill = false;
+  uint64_t instances = 0, graphics = 0;
+  bool views_on = false;
+  std::array<View, 8> views{};
+
+  bool operator==(const DrawInputs& o) const {
+    if (w != o.w || h != o.h || minimized != o.minimized || focus != o.focus || fill != o.fill ||
+        show_fill != o.show_fill || instances != o.instances || graphics != o.graphics || views_on != o.views_on)
+      return false;
+    for (size_t i = 0; i < views.size(); ++i)
+      if (!same_view(views[i], o.views[i])) return false;
+    return true;
+  }
+};
 
 struct Game {
   std::unique_ptr<detail::Backend> backend;
@@ -49,6 +83,12 @@ struct Game {
   bool shown_kept = false;
   bool keep_shown = false;  // readers may ask for the picture later (headless)
   bool replacing = false;
+  // Still screens (see game.hpp).
+  StillFrames still = StillFrames::Draw;
+  int quiet_frames = 0;       // frames in a row that drew the picture before them again, nothing happening
+  bool keep_drawing = false;  // asked for since the last frame that drew
+  uint64_t draws = 0;
+  DrawInputs drawn_with;      // what the last frame that drew saw
 
   Game() = default;
   Game(Game&&) = default;
@@ -116,8 +156,8 @@ void fail_with_current_exception() {
   game().exit_status = 1;
 }
 
-void each_instance(const char* event, void (Instance::*method)()) {
-  detail::walk_instances(all, [&](Instance& i) { detail::run_event(i, event, [&] { (i.*method)(); }); });
+void each_instance(uint32_t bit, const char* event, void (Instance::*method)()) {
+  detail::walk_event(bit, [&](Instance& i) { detail::run_event(i, event, [&] { (i.*method)(); }); });
   detail::purge_dead();
 }
 
@@ -125,15 +165,18 @@ void each_instance(const char* event, void (Instance::*method)()) {
 // runs in the frame the count reaches 0; the alarm reads 0 for the rest of
 // that frame and -1 from the next one. A 0 set directly rests at -1 without
 // firing.
-void run_alarms() {
-  detail::walk_instances(all, [](Instance& i) {
+// Returns whether an alarm counted, fired or came to rest this frame.
+bool run_alarms() {
+  bool busy = false;
+  detail::walk_alarms([&busy](Instance& i) {
     for (int a = 0; a < 12; ++a) {
       if (!object_has_alarm_event(i.object_index(), a)) continue;
       double& v = i.alarm[static_cast<size_t>(a)];
       if (v <= 0) {
-        if (v > -1) v = -1;
+        if (v > -1) v = -1, busy = true;
         continue;
       }
+      busy = true;
       v -= 1;
       if (v <= 0) {
         v = 0;
@@ -142,21 +185,24 @@ void run_alarms() {
     }
   });
   detail::purge_dead();
+  return busy;
 }
 
 void run_key_presses() {
   for (int vk : detail::input_keys_pressed_this_frame()) {
-    detail::walk_instances(all, [&](Instance& i) {
+    detail::walk_event(event_key_press, [&](Instance& i) {
       detail::run_event(i, "KeyPress_" + std::to_string(vk), [&] { i.on_key_press(vk); });
     });
   }
   detail::purge_dead();
 }
 
-void run_async_events() {
+// Returns whether any event was run.
+bool run_async_events() {
   std::deque<std::pair<AsyncKind, AsyncLoad>> events;
   {
     std::lock_guard lock(async_queue().mutex);
+    if (async_queue().events.empty()) return false;
     events.swap(async_queue().events);
   }
   for (auto& [kind, load] : events) {
@@ -168,7 +214,7 @@ void run_async_events() {
         current_async_map() = DsMap::none();
       }
     } reset;
-    detail::walk_instances(all, [&, kind = kind](Instance& i) {
+    detail::walk_event(kind == AsyncKind::Dialog ? event_async_dialog : event_async_http, [&, kind = kind](Instance& i) {
       if (kind == AsyncKind::Dialog) {
         detail::run_event(i, "Other_63", [&] { i.on_async_dialog(); });
       } else {
@@ -177,6 +223,7 @@ void run_async_events() {
     });
     detail::purge_dead();
   }
+  return true;
 }
 
 void draw_instances(const char* event, void (Instance::*method)()) {
@@ -225,10 +272,38 @@ void present(Game& g, PixelView picture, bool kept) {
 
 void present_window_picture(Game& g) { present(g, g.hooks.window_picture(), false); }
 
-void draw_frame() {
+DrawInputs draw_inputs(const Game& g, int w, int h) {
+  DrawInputs d;
+  d.w = w, d.h = h;
+  d.minimized = g.backend->minimized();
+  d.focus = g.backend->focus();
+  d.fill = g.room.background_colour;
+  d.show_fill = g.room.show_background_colour;
+  d.instances = detail::instance_changes();
+  d.graphics = g.hooks.inputs_version ? g.hooks.inputs_version() : 0;
+  d.views_on = views_enabled();
+  for (int v = 0; v < 8; ++v) d.views[static_cast<size_t>(v)] = view_of(v);
+  return d;
+}
+
+// Whether this frame is at rest (see game.hpp); `happened` says whether it
+// had input or ran an event that the Draw events do not.
+bool at_rest(const Game& g, bool happened, const DrawInputs& now) {
+  return !happened && g.presented && g.quiet_frames >= kRestFrames && !g.keep_drawing && !detail::input_any_held() &&
+         now == g.drawn_with;
+}
+
+void draw_frame(bool happened) {
   Game& g = game();
   int w = 0, h = 0;
   g.backend->size(w, h);
+  const DrawInputs inputs = draw_inputs(g, w, h);
+  const bool rest = at_rest(g, happened, inputs);
+  if (rest && g.still == StillFrames::Skip) {
+    // The picture stands; a window that lost it gets it again.
+    if (g.backend->take_redraw_request() && g.hooks.window_picture) present_window_picture(g);
+    return;
+  }
   // The frame refits the application surface to a new window size without
   // a watch call.
   if (g.presented && (w != g.image_w || h != g.image_h)) keep_presented_picture();
@@ -285,6 +360,13 @@ void draw_frame() {
   } else if (!g.hooks.window_picture) {
     changed = w != g.image_w || h != g.image_h || fill != g.image_fill;
   }
+  ++g.draws;
+  const bool asked = std::exchange(g.keep_drawing, false);
+  g.quiet_frames = !happened && !changed && !asked ? g.quiet_frames + 1 : 0;
+  g.drawn_with = draw_inputs(g, w, h);
+  if (rest && changed && g.still == StillFrames::Check)
+    raise("a frame at rest drew another picture: an event that counts frames, polls or waits did not call "
+          "frame_keep_drawing()");
   const bool redraw = g.backend->take_redraw_request();
   if (!changed && !redraw && g.presented) return;
   if (g.hooks.window_picture) {
@@ -297,7 +379,8 @@ void draw_frame() {
 }
 
 void run_game_end() {
-  each_instance("Other_3", &Instance::on_game_end);
+  detail::walk_instances(all, [](Instance& i) { detail::run_event(i, "Other_3", [&] { i.on_game_end(); }); });
+  detail::purge_dead();
   game().running = false;
 }
 
@@ -324,18 +407,19 @@ void one_frame() {
   Game& g = game();
   Clock::time_point start = Clock::now();
   std::vector<detail::InputEvent> events;
-  g.backend->poll(events);
+  bool happened = g.backend->poll(events) || !events.empty();
   detail::input_begin_frame(events);
   for (const auto& e : events) {
     if (e.type == detail::InputEvent::Type::Quit) g.end_requested = true;
   }
-  each_instance("BeginStep", &Instance::on_begin_step);
-  run_alarms();
+  each_instance(event_begin_step, "BeginStep", &Instance::on_begin_step);
+  happened = run_alarms() || happened;
+  happened = happened || !detail::input_keys_pressed_this_frame().empty();
   run_key_presses();
-  each_instance("Step", &Instance::on_step);
-  each_instance("EndStep", &Instance::on_end_step);
-  run_async_events();
-  draw_frame();
+  each_instance(event_step, "Step", &Instance::on_step);
+  each_instance(event_end_step, "EndStep", &Instance::on_end_step);
+  happened = run_async_events() || happened;
+  draw_frame(happened);
   count_frame(start);
   if (g.end_requested) run_game_end();
 }
@@ -406,6 +490,7 @@ void game_start(const GameOptions& options, const RoomSetup& room) {
                   : detail::make_headless_backend(options.window_width, options.window_height, options.caption);
   g.room = room;
   g.keep_shown = g.backend->headless();
+  g.still = g.backend->headless() ? StillFrames::Draw : StillFrames::Skip;
   g.running = true;
   g.second_start = Clock::now();
   try {
@@ -483,6 +568,11 @@ double game_get_speed(int type) { return type == gamespeed_microseconds ? 1e6 / 
 double fps() { return game().fps; }
 double fps_real() { return game().fps_real; }
 uint64_t game_frame_count() { return game().frames; }
+
+void game_set_still_frames(StillFrames mode) { game().still = mode; }
+StillFrames game_get_still_frames() { return game().still; }
+void frame_keep_drawing() { game().keep_drawing = true; }
+uint64_t game_draw_count() { return game().draws; }
 
 void room_set_background_colour(uint32_t colour) { game().room.background_colour = colour & 0xFFFFFFu; }
 uint32_t room_get_background_colour() { return game().room.background_colour; }

@@ -164,6 +164,11 @@ void input_begin_frame(const std::vector<InputEvent>& events) {
 
 const std::vector<int>& input_keys_pressed_this_frame() { return state().pressed_list; }
 
+bool input_any_held() {
+  const InputState& s = state();
+  return !s.held_order.empty() || any_of(s.held) || s.mheld[1] || s.mheld[2] || s.mheld[3];
+}
+
 }  // namespace detail
 
 bool keyboard_check(int key) { return key_in(state().held, key); }

@@ -28,6 +28,7 @@ struct ObjectType {
   std::string name;
   std::function<std::unique_ptr<Instance>()> factory;
   uint32_t alarm_events = 0;
+  uint32_t events = all_frame_events;
 };
 
 std::vector<ObjectType>& objects() {
@@ -93,8 +94,8 @@ double Instance::bbox_right() const { return mask_of(*this).right; }
 double Instance::bbox_bottom() const { return mask_of(*this).bottom; }
 
 ObjectIndex object_register(const char* name, std::function<std::unique_ptr<Instance>()> factory,
-                            uint32_t alarm_events) {
-  objects().push_back({name, std::move(factory), alarm_events});
+                            uint32_t alarm_events, uint32_t events) {
+  objects().push_back({name, std::move(factory), alarm_events, events});
   return static_cast<ObjectIndex>(objects().size() - 1);
 }
 
@@ -199,13 +200,9 @@ void event_user(Instance& self, int index) {
 
 namespace detail {
 
-void walk_instances(ObjectIndex object, const std::function<void(Instance&)>& fn) {
-  World& w = world();
-  std::vector<Instance*> snapshot;
-  snapshot.reserve(w.instances.size());
-  for (auto& i : w.instances) {
-    if (matches(*i, object)) snapshot.push_back(i.get());
-  }
+namespace {
+
+void walk_snapshot(World& w, const std::vector<Instance*>& snapshot, const std::function<void(Instance&)>& fn) {
   ++w.walks;
   struct Done {
     World& w;
@@ -214,6 +211,42 @@ void walk_instances(ObjectIndex object, const std::function<void(Instance&)>& fn
   for (Instance* i : snapshot) {
     if (InstanceAccess::alive(*i)) fn(*i);
   }
+}
+
+}  // namespace
+
+void walk_instances(ObjectIndex object, const std::function<void(Instance&)>& fn) {
+  World& w = world();
+  std::vector<Instance*> snapshot;
+  snapshot.reserve(w.instances.size());
+  for (auto& i : w.instances) {
+    if (matches(*i, object)) snapshot.push_back(i.get());
+  }
+  walk_snapshot(w, snapshot, fn);
+}
+
+void walk_event(uint32_t event, const std::function<void(Instance&)>& fn) {
+  World& w = world();
+  const auto& types = objects();
+  const auto has = [&](const Instance& i) {
+    return InstanceAccess::alive(i) && (types[static_cast<size_t>(i.object_index())].events & event) != 0;
+  };
+  std::vector<Instance*> snapshot;
+  for (auto& i : w.instances) {
+    if (has(*i)) snapshot.push_back(i.get());
+  }
+  if (!snapshot.empty()) walk_snapshot(w, snapshot, fn);
+}
+
+void walk_alarms(const std::function<void(Instance&)>& fn) {
+  World& w = world();
+  const auto& types = objects();
+  std::vector<Instance*> snapshot;
+  for (auto& i : w.instances) {
+    if (InstanceAccess::alive(*i) && types[static_cast<size_t>(i->object_index())].alarm_events != 0)
+      snapshot.push_back(i.get());
+  }
+  if (!snapshot.empty()) walk_snapshot(w, snapshot, fn);
 }
 
 std::vector<Instance*> draw_order() {
@@ -244,6 +277,8 @@ void purge_dead() {
   std::erase_if(w.instances, [](const std::unique_ptr<Instance>& i) { return !InstanceAccess::alive(*i); });
   w.dirty = false;
 }
+
+uint64_t instance_changes() { return world().changes; }
 
 void clear_instances() {
   World& w = world();

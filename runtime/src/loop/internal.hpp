@@ -26,7 +26,9 @@ struct InputEvent {
 class Backend {
  public:
   virtual ~Backend() = default;
-  virtual void poll(std::vector<InputEvent>& out) = 0;
+  // Adds the input events since the last call; true when anything at all
+  // arrived, also what the input snapshot does not see (a window event).
+  virtual bool poll(std::vector<InputEvent>& out) = 0;
   // Shows the frame's picture. The pixels stay the caller's: a backend reads
   // them only during the call (the headless readers get the picture last
   // presented through presented_picture).
@@ -73,6 +75,8 @@ HeadlessBackend& headless_backend();
 void input_reset();
 void input_begin_frame(const std::vector<InputEvent>& events);
 const std::vector<int>& input_keys_pressed_this_frame();
+// Whether a key or a mouse button is held down.
+bool input_any_held();
 
 // Room coordinates of a window point for mouse_x/mouse_y.
 void room_point(double wx, double wy, double& rx, double& ry);

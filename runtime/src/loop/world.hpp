@@ -14,6 +14,10 @@ void run_event(Instance& i, std::string_view event, const std::function<void()>&
 // Calls fn for each instance of the object alive when the walk starts (all
 // for rt::all) and still alive when its turn comes, in creation order.
 void walk_instances(ObjectIndex object, const std::function<void(Instance&)>& fn);
+// The same for the instances whose object has the event (an event_* bit),
+// and for those whose object has an event for any alarm.
+void walk_event(uint32_t event, const std::function<void(Instance&)>& fn);
+void walk_alarms(const std::function<void(Instance&)>& fn);
 // Live instances in drawing order: higher depth first.
 std::vector<Instance*> draw_order();
 // Whether an instance of draw_order is still alive (not destroyed since).
@@ -22,5 +26,7 @@ bool instance_alive(const Instance& i);
 void purge_dead();
 // Drops every instance without running events.
 void clear_instances();
+// A number that changes whenever an instance is made or destroyed.
+uint64_t instance_changes();
 
 }  // namespace rt::detail

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "image/layer_buffers.hpp"
 #include "platform/imaging/fixtures.hpp"
 #include "project/open_file.hpp"
 #include "project_fixture.hpp"
@@ -294,11 +295,14 @@ class Pictures : public ProjectTest {
     const int64_t before = rt::ds_list_size(control.projectState.listTabs);
     open_file_path(control, path);
     if (rt::ds_list_size(control.projectState.listTabs) != before + 1) return {};
-    const ImageTab& t = control.image[control.projectState.tabIndex];
+    ImageTab& t = control.image[control.projectState.tabIndex];
     Picture p{static_cast<uint32_t>(t.imageMainStitchWidth), static_cast<uint32_t>(t.imageMainStitchHeight), {}};
+    // The full-stitch layer the tab opened with (its surface is made when
+    // the tab is drawn).
+    const auto* cells = static_cast<const uint32_t*>(rt::buffer_get_address(image_get_current_buffers(t)[kLayerMain]));
     for (uint32_t y = 0; y < p.h; ++y)
       for (uint32_t x = 0; x < p.w; ++x) {
-        const uint32_t v = rt::surface_getpixel_ext(t.surfImageMainStitch, x, y);
+        const uint32_t v = cells[size_t{y} * p.w + x];
         p.rgba.insert(p.rgba.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
                                      static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)});
       }

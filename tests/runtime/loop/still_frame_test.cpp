@@ -13,6 +13,7 @@
 #include "rt/gfx_recorder.hpp"
 #include "rt/loop.hpp"
 #include "rt/loop_graphics.hpp"
+#include "loop_test_support.hpp"
 
 namespace {
 
@@ -62,33 +63,15 @@ class StillFrame : public ::testing::Test {
  protected:
   void SetUp() override {
     look = Look{};
-    rt::gfx::reset();
-    rt::loop_use_graphics();
-    rt::GameOptions options;
-    options.window_width = 64;
-    options.window_height = 48;
-    rt::RoomSetup room;
-    room.background_colour = 0x202020;
-    rt::game_start(options, room);
+    loop_test::start_drawn_game();
   }
-  void TearDown() override {
-    rt::game_shutdown();
-    rt::set_graphics_hooks({});
-    rt::gfx::reset();
-  }
+  void TearDown() override { loop_test::end_drawn_game(); }
   static FrameResult step() {
     const uint64_t drawn = rt::gfx::frames_drawn(), presented = rt::headless::frames_presented();
     rt::game_step();
     return {rt::gfx::frames_drawn() != drawn, rt::headless::frames_presented() != presented};
   }
-  // The window pixel as 0xBBGGRR.
-  static uint32_t window_pixel(int x, int y) {
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgba = rt::headless::window_rgba(w, h);
-    if (x >= w || y >= h) return 0xFFFFFFFFu;
-    const uint8_t* p = &rgba[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
-    return p[0] | (p[1] << 8) | (p[2] << 16);
-  }
+  static uint32_t window_pixel(int x, int y) { return loop_test::window_pixel(x, y); }
   static rt::Surface filled_surface(uint32_t colour) {
     rt::Surface s = rt::surface_create(8, 8);
     rt::surface_set_target(s);

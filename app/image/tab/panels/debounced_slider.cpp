@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "rt/game.hpp"
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_sprite.hpp"
 #include "rt/gfx_text.hpp"
@@ -34,6 +35,7 @@ SliderCommit debounced_slider_run(DebouncedSlider& s, FrameInput& in) {
       s.timer = kSliderRestFrames;
     } else if (s.timer > 0) {
       s.timer -= 1;
+      rt::frame_keep_drawing();
     } else if (s.timer == 0) {
       s.timer = -1;
       if (!s.pending && s.starting != nullptr) *s.starting = s.value;

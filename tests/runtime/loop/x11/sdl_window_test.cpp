@@ -130,6 +130,59 @@ TEST(SdlWindow, AStillPictureIsPresentedAgainWhenTheWindowIsUncovered) {
   rt::game_shutdown();
 }
 
+// Counts its Draw and Step events and notes where its Draw events saw the
+// pointer last.
+struct Watcher : rt::Instance {
+  static constexpr const char* object_name = "o_window_watcher";
+  int draws = 0, steps = 0;
+  double seen_x = -1;
+  void on_step() override { ++steps; }
+  void on_draw() override {
+    ++draws;
+    seen_x = rt::window_mouse_get_x();
+  }
+};
+
+TEST(SdlWindow, AStillWindowRunsNoDrawEventsYetSeesThePointerInTheNextFrame) {
+  Xvfb server;
+  if (server.display().empty()) GTEST_SKIP() << "Xvfb is not installed or did not start; the SDL window is not tested";
+  setenv("DISPLAY", server.display().c_str(), 1);
+  start_window();
+  ASSERT_TRUE(rt::game_running());
+  EXPECT_EQ(rt::game_get_still_frames(), rt::StillFrames::Skip);
+  auto* w = rt::instance_create_depth<Watcher>(0, 0, 0);
+  const unsigned long id = std::stoul(rt::window_handle(), nullptr, 16);
+  Display* x = XOpenDisplay(server.display().c_str());
+  ASSERT_NE(x, nullptr);
+  XSetErrorHandler(ignore_x_errors);
+  ASSERT_TRUE(step_until_pixel(x, id, 0xE04020));
+  // The window's own events (mapped, exposed, focus) pass, then it rests.
+  int draws = -1;
+  for (int attempt = 0; attempt < 50 && draws != w->draws; ++attempt) {
+    draws = w->draws;
+    rt::game_step(10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(draws, w->draws) << "the window never came to rest";
+  const int steps = w->steps;
+  rt::game_step(30);
+  EXPECT_EQ(w->draws, draws);
+  EXPECT_EQ(w->steps, steps + 30);
+
+  for (int px : {40, 90}) {
+    SCOPED_TRACE(px);
+    XWarpPointer(x, 0, static_cast<Window>(id), 0, 0, 0, 0, px, 50);
+    XSync(x, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the event reaches the program's connection
+    rt::game_step();
+    EXPECT_GT(w->draws, draws);
+    EXPECT_EQ(w->seen_x, px);
+    draws = w->draws;
+  }
+  XCloseDisplay(x);
+  rt::game_shutdown();
+}
+
 TEST(SdlWindow, ProgramEndsWhenTheXServerGoesAway) {
   // Xlib ends a program whose server is gone through exit(); the window must
   // not be torn down on the dead connection then, or the process never ends.
