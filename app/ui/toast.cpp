@@ -21,6 +21,9 @@ void display_toast_message(Controller& c, const std::string& message, double tim
   c.ui.toastTimer = time;
 }
 
+// The toast slides and counts down once per frame, also in a frame that
+// draws both the work area and the information page, so a toast lasts its
+// frames on every screen.
 void draw_toast_message(Controller& c) {
   UiState& u = c.ui;
   const int view = rt::view_current();
@@ -28,10 +31,15 @@ void draw_toast_message(Controller& c) {
     const double w = rt::string_width(u.toastMessage);
     const double x = rt::floor(view_get(0, view) + view_get(2, view) / 2 - w / 2);
     const double y = view_get(1, view) + u.toastMessageY;
-    u.toastMessageY = u.toastMessageY < kToastInY ? u.toastMessageY + kToastSlide : kToastInY;
+    const uint64_t frame = rt::game_frame_count();
+    const bool counts = u.toastFrame != frame;
+    if (counts) u.toastMessageY = u.toastMessageY < kToastInY ? u.toastMessageY + kToastSlide : kToastInY;
     draw_info_box(c, x, y, u.toastMessage, "");
-    u.toastTimer -= 1;
-    rt::frame_keep_drawing();
+    if (counts) {
+      u.toastTimer -= 1;
+      rt::frame_keep_drawing();
+      u.toastFrame = frame;
+    }
   } else if (rt::eq(u.toastTimer, 0)) {
     u.toastMessageY = kToastRestY;
     u.toastTimer = -1;

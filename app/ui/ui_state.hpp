@@ -42,6 +42,7 @@ struct UiState {
   std::string toastMessage;
   double toastTimer = -1;
   double toastMessageY = -20;
+  uint64_t toastFrame = UINT64_MAX;  // the frame whose toast pass counted down
   Owned<rt::DsList> listImageButtonsCreate, listBuildButtonsCreate;  // toolbar tables
   bool windowMinSizeSet = false;  // the window's minimum size was given to it
   TabTable<UiTab> tabs;

@@ -10,6 +10,7 @@
 #include "rt/gfx_view.hpp"
 #include "shell/controller.hpp"
 #include "shell/settings_page.hpp"
+#include "ui/toast.hpp"
 #include "ui/view_ids.hpp"
 
 namespace tavrin {
@@ -37,7 +38,7 @@ void main_control_build(Controller& c) {
   // The fade steps every call; the overlay covers views 0 to 2; the toast
   // counts once a frame in views 1 and 3.
   image_dim_overlay(c);
-  image_toast(c);
+  draw_toast_message(c);
 }
 
 }  // namespace tavrin

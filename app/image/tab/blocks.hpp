@@ -52,7 +52,6 @@ void image_developer_entry(Controller& c);
 
 // Every view.
 void image_dim_overlay(Controller& c);
-void image_toast(Controller& c);
 
 // Tools.
 // A brush of n stitches at stitch x covers x - before .. x + after - 1: an

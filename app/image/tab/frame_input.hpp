@@ -54,7 +54,6 @@ struct ImageTabControlState {
   // Where the left button went down, per view, in that view's room
   // coordinates: a click acts only on the widget it was pressed on.
   std::array<double, 5> pressX{-1e9, -1e9, -1e9, -1e9, -1e9}, pressY{-1e9, -1e9, -1e9, -1e9, -1e9};
-  uint64_t toastFrame = UINT64_MAX;    // the frame whose toast step counted down
   bool releaseNotesRead = false;       // the notes file was read this run
   std::array<PaintButtonResult, kPaletteButtons> imagePaintButtonInfo{};
 };

@@ -16,6 +16,7 @@
 #include "shell/controller.hpp"
 #include "shell/settings_page.hpp"
 #include "ui/cursor.hpp"
+#include "ui/toast.hpp"
 #include "ui/view_ids.hpp"
 
 namespace tavrin {
@@ -104,7 +105,7 @@ void main_control_image(Controller& c) {
     draw_settings(c);
   }
   image_dim_overlay(c);
-  image_toast(c);
+  draw_toast_message(c);
 }
 
 }  // namespace tavrin

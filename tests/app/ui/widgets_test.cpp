@@ -38,6 +38,12 @@ class WidgetsTest : public UiTest {
     draw_toast_message(*c);
     rt::gfx::end_pass();
   }
+  // Ends the frame: the toast passes that follow belong to the next one.
+  void next_frame() {
+    rt::game_step(1);
+    rt::gfx::recorder_set_enabled(true);
+    rt::gfx::recorder_clear();
+  }
 };
 
 TEST_F(WidgetsTest, InfoBoxFitsItsWiderLineAndDoublesForASecondLine) {
@@ -73,7 +79,7 @@ TEST_F(WidgetsTest, ToastSlidesInStaysAndLapses) {
   display_toast_message(*c, "Image copied", 15);
   std::vector<double> ys;
   for (int i = 0; i < 15; ++i) {
-    rt::gfx::recorder_clear();
+    next_frame();
     toast_pass(kViewWorkArea);
     const auto text = drawn("draw_text_colour");
     ASSERT_EQ(text.size(), 1u);
@@ -85,31 +91,39 @@ TEST_F(WidgetsTest, ToastSlidesInStaysAndLapses) {
   EXPECT_EQ(c->ui.toastTimer, 0);
   // A second toast keeps the position.
   display_toast_message(*c, "All colors converted to DMC colors", 2);
-  rt::gfx::recorder_clear();
+  next_frame();
   toast_pass(kViewWorkArea);
   EXPECT_EQ(drawn("draw_text_colour").at(0).args[1] - 50, 5);
+  next_frame();
   toast_pass(kViewWorkArea);
   EXPECT_EQ(c->ui.toastTimer, 0);
-  rt::gfx::recorder_clear();
+  next_frame();
   toast_pass(kViewTopPanel);  // any view resets an expired toast
   EXPECT_TRUE(drawn("draw_text_colour").empty());
   EXPECT_EQ(c->ui.toastTimer, -1);
   EXPECT_EQ(c->ui.toastMessageY, -20);
 }
 
-TEST_F(WidgetsTest, ToastCountsPassesOfTheWorkAreaAndInformationPageOnly) {
+TEST_F(WidgetsTest, ToastCountsFramesThatDrawTheWorkAreaOrInformationPage) {
   display_toast_message(*c, "x", 10);
+  next_frame();
   toast_pass(kViewTopPanel);
   toast_pass(kViewLeftPane);
   toast_pass(kViewSettingsPage);
   EXPECT_EQ(c->ui.toastTimer, 10);
+  // Both views in one frame: drawn in each, counted once.
   toast_pass(kViewWorkArea);
+  toast_pass(kViewInfoPage);
+  EXPECT_EQ(drawn("draw_text_colour").size(), 2u);
+  EXPECT_EQ(c->ui.toastTimer, 9);
+  EXPECT_EQ(c->ui.toastMessageY, -18);
+  next_frame();
   toast_pass(kViewInfoPage);
   EXPECT_EQ(c->ui.toastTimer, 8);
   EXPECT_EQ(c->ui.toastMessageY, -16);
 
   display_toast_message(*c, "gone", 0);
-  rt::gfx::recorder_clear();
+  next_frame();
   toast_pass(kViewWorkArea);
   EXPECT_TRUE(drawn("draw_text_colour").empty());
   EXPECT_EQ(c->ui.toastTimer, -1);
@@ -118,7 +132,7 @@ TEST_F(WidgetsTest, ToastCountsPassesOfTheWorkAreaAndInformationPageOnly) {
   // Wider than the view: past both sides equally.
   const std::string wide(200, 'W');
   display_toast_message(*c, wide, 5);
-  rt::gfx::recorder_clear();
+  next_frame();
   toast_pass(kViewWorkArea);
   const double x = drawn("draw_text_colour").at(0).args[0];
   EXPECT_LT(x, 100);
