@@ -68,6 +68,12 @@ class PlainCompressor {
 // default); for tests, which run both ways. Returns whether it has it.
 bool plain_allow_avx2(bool allow) noexcept;
 
+// Which match copies the decoder may use (they decode the same), for tests:
+// the best the processor has up to `highest`, 2 for AVX-512 byte permutes, 1
+// for SSSE3 shuffles, 0 for the portable copies (2 by default). Returns the
+// level in use.
+int plain_decoder_ceiling(int highest) noexcept;
+
 // Decodes a Plain LZ77 stream into at most capacity bytes; *produced is the
 // number of bytes written. InsufficientBuffer when the data needs more room.
 Result plain_decompress(const void* src, std::size_t n, void* dst, std::size_t capacity, std::size_t* produced);
