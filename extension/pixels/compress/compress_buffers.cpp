@@ -545,7 +545,7 @@ double compress_buffers(void* request) {
   std::lock_guard<std::mutex> lock(g_compressLock);
   const Clock::time_point callStart = Clock::now();
   OperationDebugLog log;
-  log.open_append("CompressBuffers.log", "CompressBuffers");
+  log.open_append("CompressBuffers.log", "CompressBuffers", OperationDebugLog::Flush::AtClose);
   log.line("Build: %s %s; mode 0=decompress, 1=compress", __DATE__, __TIME__);
   log.line("Header pointer=%p", request);
   if (request == nullptr) {
