@@ -93,7 +93,7 @@ void for_each_tight(const Picture& picture, const InkBits& ink, Point a, Point b
       x1 = std::min(x1, ceil_int(std::max(xa, xb) + kTight + kSlack));
     }
     for_each_inked(ink, y, x0, x1, [&](int64_t x) {
-      if (colour_key(picture.at(x, y)) != colour) return;
+      if (ink.colour(picture, x, y) != colour) return;
       if (reach.contains({static_cast<double>(x), static_cast<double>(y)})) fn(x, y);
     });
   }

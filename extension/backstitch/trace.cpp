@@ -151,7 +151,31 @@ struct StepTable {
   // Samples 1 .. windowCount of the step as window tests (k = 1 first).
   WindowTests window[kReach + 1][2 * kReach + 1];
   uint8_t windowCount[kReach + 1][2 * kReach + 1];
+  // Sample k's fraction of the step, k / n (index k = 0 .. samples - 1).
+  const double* fraction[kReach + 1][2 * kReach + 1];
+  std::vector<double> fractions;
+  // The samples that vote (at least 2 pixels from both node points) and
+  // those the colour pass tests (between the end margins): first .. last,
+  // empty when first > last.
+  struct Run {
+    int first, last;
+  };
+  Run voting[kReach + 1][2 * kReach + 1];
+  Run coloured[kReach + 1][2 * kReach + 1];
 };
+
+// The samples k = 1 .. n - 1 for which keep(t, L) holds, t = k / n: a run,
+// as keep holds from some k up to some k.
+template <class Keep>
+StepTable::Run sample_run(int n, double L, Keep&& keep) {
+  StepTable::Run r{n, 0};
+  for (int k = 1; k < n; ++k) {
+    if (!keep(static_cast<double>(k) / n, L)) continue;
+    r.first = std::min(r.first, k);
+    r.last = k;
+  }
+  return r;
+}
 
 // The leading samples of a step that the node window decides: exact reach
 // inside the window's columns 0 .. 7 and rows, up to kWindowSamples.
@@ -263,11 +287,18 @@ const StepTable& step_table() {
         first[static_cast<std::size_t>(dx * (2 * kReach + 1) + dy + kReach)] = t.entries.size();
         t.entries.push_back({0, 0, 0, false});  // k = 0, unused
         t.choices.push_back({0, false});
+        t.fractions.push_back(0);
         for (int k = 1; k < n; ++k) {
           const double s = static_cast<double>(k) / n;
           t.entries.push_back(sample_reach(s * (4.0 * dx), s * (4.0 * dy)));
           t.choices.push_back(sample_choice(s * (4.0 * dx), s * (4.0 * dy)));
+          t.fractions.push_back(s);
         }
+        // The very tests of the passes, on the same values.
+        t.voting[dx][dy + kReach] = sample_run(n, L, [](double f, double len) { return f * len >= 2 && (1 - f) * len >= 2; });
+        const double margin = std::min(L / 4, 2.0);
+        t.coloured[dx][dy + kReach] =
+            sample_run(n, L, [&](double f, double len) { return !(margin > f * len || margin > (1 - f) * len); });
       }
     }
     for (int dx = 0; dx <= kReach; ++dx) {
@@ -276,6 +307,7 @@ const StepTable& step_table() {
         const SampleReach* reach = t.entries.data() + at;
         t.reach[dx][dy + kReach] = reach;
         t.choice[dx][dy + kReach] = t.choices.data() + at;
+        t.fraction[dx][dy + kReach] = t.fractions.data() + at;
         t.windowCount[dx][dy + kReach] = static_cast<uint8_t>(
             window_samples(reach, t.samples[dx][dy + kReach], t.window[dx][dy + kReach]));
       }
@@ -334,7 +366,7 @@ class EndColours {
       for_each_inked(ink, j, i0, i1, [&](int64_t i) {
         const double ddx = static_cast<double>(i) - p.x;
         if (ddx * ddx + ddy * ddy > limit || slot.count > kMostColours) return;
-        const uint32_t key = colour_key(picture.at(i, j));
+        const uint32_t key = ink.colour(picture, i, j);
         for (uint32_t k = 0; k < slot.count; ++k) {
           if (slot.colours[k] == key) return;
         }
@@ -428,7 +460,7 @@ struct Tester {
                                                       (ink.bits(x, y + 1, 2) & (r.mask >> 2)) != 0);
         if (inked) continue;
       }
-      const Point p = lerp(ps, pe, static_cast<double>(k) / n);
+      const Point p = lerp(ps, pe, steps.fraction[dx][dy + kReach][k]);
       if (reach == nullptr || !reach[k].exact) inked = sample_has_ink(ink, picture.height, p.x, p.y);
       if (!inked) {
         brokenAt = k;
@@ -436,9 +468,14 @@ struct Tester {
       }
     }
     const SampleChoice* choice = reach != nullptr ? steps.choice[dx][dy + kReach] : nullptr;
+    const double* fraction = steps.fraction[dx][dy + kReach];
+    const StepTable::Run voting = steps.voting[dx][dy + kReach];
+    // Neighbouring samples mostly find the same pixel: its colour is read
+    // once.
+    int64_t lastX = -1, lastY = -1;
+    uint32_t lastKey = 0;
     for (int k = 1; k < n; ++k) {
-      const double t = static_cast<double>(k) / n;
-      const Point p = lerp(ps, pe, t);
+      const Point p = lerp(ps, pe, fraction[k]);
       SampleHit hit;
       if (choice != nullptr && choice[k].exact) {
         // nearest_sample_any's pixel, from the block's bits.
@@ -455,26 +492,27 @@ struct Tester {
         hit = nearest_sample_any(ink, picture.height, p.x, p.y);
       }
       maxDeviation2 = std::max(maxDeviation2, hit.d2);
-      const uint32_t key = colour_key(picture.at(hit.x, hit.y));
-      foundColour[static_cast<std::size_t>(k)] = key;
-      if (t * L >= 2 && (1 - t) * L >= 2) votes.add(key);
+      if (hit.x != lastX || hit.y != lastY) {
+        lastX = hit.x, lastY = hit.y;
+        lastKey = ink.colour(picture, hit.x, hit.y);
+      }
+      foundColour[static_cast<std::size_t>(k)] = lastKey;
+      if (k >= voting.first && k <= voting.last) votes.add(lastKey);
     }
     uint32_t colour = 0;
     int32_t best = 0;
     for (const auto& v : votes.votes) {
       if (v.second > best) best = v.second, colour = v.first;
     }
-    const double margin = std::min(L / 4, 2.0);
+    const StepTable::Run coloured = steps.coloured[dx][dy + kReach];
     double gap = 0;
-    for (int k = 1; k < n; ++k) {
-      const double t = static_cast<double>(k) / n;
-      if (margin > t * L || margin > (1 - t) * L) continue;
+    for (int k = coloured.first; k <= coloured.last; ++k) {
       ++samples;
       // When the nearest inked pixel of any colour has the line's colour, it
       // is also the nearest of that colour: no second search.
       bool found = foundColour[static_cast<std::size_t>(k)] == colour;
       if (!found) {
-        const Point p = lerp(ps, pe, t);
+        const Point p = lerp(ps, pe, fraction[k]);
         found = ink_of_colour_within(picture, ink, p.x, p.y, kSampleRadius, colour);
       }
       // The deviation is the path pass's alone: where another colour
