@@ -147,7 +147,16 @@ struct InkBits {
     uint64_t w;
     std::memcpy(&w, row(y) + ((b >> 6) << 3), sizeof w);
     const std::size_t first = firstOfWord[static_cast<std::size_t>(y) * wordsPerRow + static_cast<std::size_t>(b >> 6)];
-    return colours[first + static_cast<std::size_t>(__builtin_popcountll(w & ((uint64_t{1} << (b & 63)) - 1)))];
+    return colours[first + bit_count(w & ((uint64_t{1} << (b & 63)) - 1))];
+  }
+
+  // The set bits of w, without a library call on processors that the build
+  // does not assume have a population count instruction.
+  static std::size_t bit_count(uint64_t w) noexcept {
+    w = w - ((w >> 1) & 0x5555555555555555u);
+    w = (w & 0x3333333333333333u) + ((w >> 2) & 0x3333333333333333u);
+    w = (w + (w >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<std::size_t>((w * 0x0101010101010101u) >> 56);
   }
 };
 
