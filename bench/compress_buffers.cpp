@@ -1,7 +1,7 @@
 // CompressBuffers on stitch layers beside zstd level 1 and zlib level 1 on the
 // same bytes, the peers cut into the same 256 KiB chunks and run over the same
 // number of worker threads (zstd also with its own workers), and the XPRESS
-// codec alone on one core (one chunk at a time, and two side by side).
+// codec alone on one core, one chunk at a time.
 // Throughput is in uncompressed bytes per second; "ratio" is compressed /
 // uncompressed size; "cpu_ms" is the CPU time of every thread of the process
 // per iteration and "faults" its minor page faults. The paired rows at the
@@ -352,38 +352,6 @@ void BM_XpressPlain_Compress_OneCore(benchmark::State& state) {
   report(state, w, total);
 }
 
-// The codec alone on one core, the chunks two at a time side by side, as
-// CompressBuffers gives them to it while every worker has two left.
-void BM_XpressPlain_CompressPairs_OneCore(benchmark::State& state) {
-  const Workload& w = workload(static_cast<int>(state.range(0)));
-  const std::vector<Piece> pieces = chunks_of(w);
-  tavrin::platform::xpress::PlainCompressor c;
-  Bytes out[2] = {Bytes(kChunk), Bytes(kChunk)};
-  uint64_t total = 0;
-  const auto stored = [](const tavrin::platform::xpress::PlainJob& j) {
-    return j.result == tavrin::platform::xpress::Result::Ok ? j.written : j.n;
-  };
-  const tavrin::bench::ProcessUsage usage;
-  for (auto _ : state) {
-    total = 0;
-    std::size_t i = 0;
-    for (; i + 1 < pieces.size(); i += 2) {
-      tavrin::platform::xpress::PlainJob a{pieces[i].data, pieces[i].size, out[0].data(), pieces[i].size - 1};
-      tavrin::platform::xpress::PlainJob b{pieces[i + 1].data, pieces[i + 1].size, out[1].data(),
-                                           pieces[i + 1].size - 1};
-      c.compress_pair(a, b);
-      total += stored(a) + stored(b);
-    }
-    if (i < pieces.size()) {
-      std::size_t n = 0;
-      const auto r = c.compress(pieces[i].data, pieces[i].size, out[0].data(), pieces[i].size - 1, &n);
-      total += r == tavrin::platform::xpress::Result::Ok ? n : pieces[i].size;
-    }
-  }
-  usage.stop(state);
-  report(state, w, total);
-}
-
 void BM_XpressPlain_Decompress_OneCore(benchmark::State& state) {
   const Workload& w = workload(static_cast<int>(state.range(0)));
   const std::vector<Piece> pieces = chunks_of(w);
@@ -430,7 +398,6 @@ BENCHMARK(BM_Zstd1_NbWorkers_Compress)->DenseRange(0, 2)->Unit(benchmark::kMilli
 #endif
 BENCHMARK(BM_Zlib1_Chunks_Compress)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_XpressPlain_Compress_OneCore)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_XpressPlain_CompressPairs_OneCore)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_XpressPlain_Decompress_OneCore)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 namespace {
@@ -449,8 +416,6 @@ void print_rows(const tavrin::bench::RatioReporter& r) {
     std::printf("-- %s\n", kNames[k]);
     r.print_ratio(compress, run_name("BM_Zstd1_NbWorkers_Compress", k), "time", "target <= 1");
     r.print_ratio(compress, run_name("BM_XpressPlain_Compress_OneCore", k), "cpu_ms", "target <= 1.3");
-    r.print_ratio(run_name("BM_XpressPlain_CompressPairs_OneCore", k), run_name("BM_XpressPlain_Compress_OneCore", k),
-                  "cpu_ms", "the codec on pairs of chunks");
     r.print_ratio(decompress, run_name("BM_XpressPlain_Decompress_OneCore", k), "cpu_ms", "CPU over the codec's");
     r.print_figure(compress, "faults", 1, "per call", "page faults");
     r.print_figure(decompress, "bytes_per_second", 1e-9, "GB/s", k == 1 ? "target >= 6" : "target >= 2");

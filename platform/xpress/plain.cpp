@@ -249,7 +249,7 @@ class Writer {
 };
 
 // One input being compressed: the greedy parse, one position (a miss or a
-// match) per step(), so that two inputs can take their steps in turn.
+// match) per step().
 template <class Compare>
 class Stream {
  public:
@@ -352,19 +352,19 @@ uint32_t error_code(Result result) noexcept {
 std::size_t plain_compress_bound(std::size_t n) noexcept { return n + 4 * (n / 32) + 8; }
 
 PlainCompressor::PlainCompressor()
-    : tables_{std::make_unique<uint32_t[]>(kHashSize), std::make_unique<uint32_t[]>(kHashSize)} {}
+    : table_{std::make_unique<uint32_t[]>(kHashSize)} {}
 PlainCompressor::~PlainCompressor() = default;
 
 // Entries hold epoch + position. Those below the call's epoch were left by
 // earlier calls and read as position 0, as a cleared table would, so a table
 // is cleared only when its epoch would wrap.
-uint32_t PlainCompressor::claim(int which, std::size_t n) {
-  if (n > 0xFFFFFFFFu - epochs_[which]) {
-    std::memset(tables_[which].get(), 0, kHashSize * sizeof(uint32_t));
-    epochs_[which] = 0;
+uint32_t PlainCompressor::claim(std::size_t n) {
+  if (n > 0xFFFFFFFFu - epoch_) {
+    std::memset(table_.get(), 0, kHashSize * sizeof(uint32_t));
+    epoch_ = 0;
   }
-  const uint32_t epoch = epochs_[which];
-  epochs_[which] += static_cast<uint32_t>(n);
+  const uint32_t epoch = epoch_;
+  epoch_ += static_cast<uint32_t>(n);
   return epoch;
 }
 
@@ -387,35 +387,14 @@ template <class Compare>
   return s.finish(written);
 }
 
-// The two parses share nothing, so while one waits on its loads the core
-// runs the other's step.
-template <class Compare>
-[[gnu::always_inline]] inline void encode_two(PlainJob& a, Table ta, PlainJob& b, Table tb) {
-  Stream<Compare> sa(a.src, a.n, a.dst, a.capacity), sb(b.src, b.n, b.dst, b.capacity);
-  sa.use_table(ta.entries, ta.epoch);
-  sb.use_table(tb.entries, tb.epoch);
-  while (sa.running() && sb.running()) {
-    sa.step();
-    sb.step();
-  }
-  while (sa.running()) sa.step();
-  while (sb.running()) sb.step();
-  a.result = sa.finish(&a.written);
-  b.result = sb.finish(&b.written);
-}
-
 Result encode_one_base(const PlainJob& job, Table table, std::size_t* written) {
   return encode_one<BaseCompare>(job, table, written);
 }
-void encode_two_base(PlainJob& a, Table ta, PlainJob& b, Table tb) { encode_two<BaseCompare>(a, ta, b, tb); }
 
 #ifdef TAVRIN_XPRESS_AVX2
 // Everything is inlined into these, the 64-byte comparison included.
 [[gnu::target("avx2"), gnu::flatten]] Result encode_one_avx2(const PlainJob& job, Table table, std::size_t* written) {
   return encode_one<Avx2Compare>(job, table, written);
-}
-[[gnu::target("avx2"), gnu::flatten]] void encode_two_avx2(PlainJob& a, Table ta, PlainJob& b, Table tb) {
-  encode_two<Avx2Compare>(a, ta, b, tb);
 }
 
 std::atomic<bool> g_allowAvx2{true};
@@ -451,35 +430,13 @@ Result PlainCompressor::compress(const void* src, std::size_t n, void* dst, std:
   const PlainJob job{src, n, dst, capacity};
   Table table{nullptr, 0};
   if (parses(n, capacity)) {
-    table.epoch = claim(0, n);
-    table.entries = tables_[0].get();
+    table.epoch = claim(n);
+    table.entries = table_.get();
   }
 #ifdef TAVRIN_XPRESS_AVX2
   if (has_avx2()) return encode_one_avx2(job, table, written);
 #endif
   return encode_one_base(job, table, written);
-}
-
-void PlainCompressor::compress_pair(PlainJob& a, PlainJob& b) {
-  if (a.n > 0xFFFFFFFFu || b.n > 0xFFFFFFFFu) {
-    a.result = compress(a.src, a.n, a.dst, a.capacity, &a.written);
-    b.result = compress(b.src, b.n, b.dst, b.capacity, &b.written);
-    return;
-  }
-  a.written = b.written = 0;
-  Table ta{nullptr, 0}, tb{nullptr, 0};
-  if (parses(a.n, a.capacity)) {
-    ta.epoch = claim(0, a.n);
-    ta.entries = tables_[0].get();
-  }
-  if (parses(b.n, b.capacity)) {
-    tb.epoch = claim(1, b.n);
-    tb.entries = tables_[1].get();
-  }
-#ifdef TAVRIN_XPRESS_AVX2
-  if (has_avx2()) return encode_two_avx2(a, ta, b, tb);
-#endif
-  encode_two_base(a, ta, b, tb);
 }
 
 namespace {

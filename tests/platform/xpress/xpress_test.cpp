@@ -208,40 +208,6 @@ Outcome single(PlainCompressor& c, const Bytes& input, std::size_t capacity) {
   return {r, out};
 }
 
-TEST(PlainLz77, PairsWriteWhatSingleCallsWrite) {
-  const auto inputs = encoder_inputs();
-  PlainCompressor paired, alone;
-  for (std::size_t i = 0; i < inputs.size(); ++i) {
-    // Each input beside the next, with room to spare, exactly enough room,
-    // and one byte too little for either of the two.
-    const Bytes& a = inputs[i].second;
-    const Bytes& b = inputs[(i + 1) % inputs.size()].second;
-    const std::size_t needA = compress(a).size(), needB = compress(b).size();
-    const std::pair<std::size_t, std::size_t> rooms[] = {
-        {plain_compress_bound(a.size()), plain_compress_bound(b.size())},
-        {needA, needB},
-        {needA - 1, needB},
-        {needA, needB - 1},
-        {3, 0},
-    };
-    for (const auto& [roomA, roomB] : rooms) {
-      SCOPED_TRACE(inputs[i].first + " beside " + inputs[(i + 1) % inputs.size()].first + ", room " +
-                   std::to_string(roomA) + " and " + std::to_string(roomB));
-      Bytes outA(roomA + 1), outB(roomB + 1);
-      PlainJob ja{a.data(), a.size(), outA.data(), roomA};
-      PlainJob jb{b.data(), b.size(), outB.data(), roomB};
-      paired.compress_pair(ja, jb);
-      outA.resize(ja.result == Result::Ok ? ja.written : 0);
-      outB.resize(jb.result == Result::Ok ? jb.written : 0);
-      EXPECT_EQ((Outcome{ja.result, outA}), single(alone, a, roomA));
-      EXPECT_EQ((Outcome{jb.result, outB}), single(alone, b, roomB));
-    }
-  }
-  // A compressor used for pairs goes on writing the same single streams.
-  for (const auto& [name, input] : inputs)
-    EXPECT_EQ(single(paired, input, plain_compress_bound(input.size())).stream, compress(input)) << name;
-}
-
 TEST(PlainLz77, Avx2AndPortableMatchFindingWriteTheSameStreams) {
   std::vector<Outcome> withAvx2, portable;
   PlainCompressor c;
