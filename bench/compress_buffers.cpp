@@ -1,12 +1,16 @@
 // CompressBuffers on stitch layers beside zstd level 1 and zlib level 1 on the
 // same bytes, the peers cut into the same 256 KiB chunks and run over the same
-// worker threads (zstd also with its own workers), and the XPRESS codec alone
-// on one core (one chunk at a time, and two side by side). Throughput is in
-// uncompressed bytes per second; "ratio" is compressed / uncompressed size;
-// "cpu_ms" is the CPU time of every thread of the process per iteration and
-// "faults" its minor page faults. The paired rows at the end alternate
-// CompressBuffers with zstd on the same chunks and threads and report the
-// medians of the per-pair ratios.
+// number of worker threads (zstd also with its own workers), and the XPRESS
+// codec alone on one core, one chunk at a time.
+// Throughput is in uncompressed bytes per second; "ratio" is compressed /
+// uncompressed size; "cpu_ms" is the CPU time of every thread of the process
+// per iteration and "faults" its minor page faults. The paired rows at the
+// end alternate CompressBuffers with zstd on the same chunks and threads, and
+// the codec with zstd on one thread, and report the medians of the per-pair
+// ratios.
+//
+// Threads: TAVRIN_BENCH_THREADS, else the processors this process may run on
+// (so `taskset -c 7-14` gives 8), for CompressBuffers and the peers alike.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <sched.h>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -29,6 +34,7 @@
 #endif
 
 #include "api/compress.h"
+#include "core/parallel.hpp"
 #include "core/worker_pool.hpp"
 #include "paired.hpp"
 #include "ratio_reporter.hpp"
@@ -174,10 +180,24 @@ std::vector<Piece> chunks_of(const Workload& w) {
   return out;
 }
 
-// As many workers as CompressBuffers starts for the same tasks.
+// The threads of every row: TAVRIN_BENCH_THREADS, else the processors of
+// this process's affinity mask.
+unsigned bench_threads() {
+  static const unsigned n = [] {
+    const char* v = std::getenv("TAVRIN_BENCH_THREADS");
+    if (v != nullptr && std::atoi(v) > 0) return static_cast<unsigned>(std::atoi(v));
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+  }();
+  return n;
+}
+
+// As many workers as CompressBuffers starts for the same tasks on
+// bench_threads() processors.
 unsigned workers_for(std::size_t tasks) {
-  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-  return static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>(hardware, tasks)));
+  return static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>(bench_threads(), tasks)));
 }
 
 // Runs task(worker, i) for every i < n over kept threads, tasks taken in
@@ -332,38 +352,6 @@ void BM_XpressPlain_Compress_OneCore(benchmark::State& state) {
   report(state, w, total);
 }
 
-// The codec alone on one core, the chunks two at a time side by side, as
-// CompressBuffers gives them to it while every worker has two left.
-void BM_XpressPlain_CompressPairs_OneCore(benchmark::State& state) {
-  const Workload& w = workload(static_cast<int>(state.range(0)));
-  const std::vector<Piece> pieces = chunks_of(w);
-  tavrin::platform::xpress::PlainCompressor c;
-  Bytes out[2] = {Bytes(kChunk), Bytes(kChunk)};
-  uint64_t total = 0;
-  const auto stored = [](const tavrin::platform::xpress::PlainJob& j) {
-    return j.result == tavrin::platform::xpress::Result::Ok ? j.written : j.n;
-  };
-  const tavrin::bench::ProcessUsage usage;
-  for (auto _ : state) {
-    total = 0;
-    std::size_t i = 0;
-    for (; i + 1 < pieces.size(); i += 2) {
-      tavrin::platform::xpress::PlainJob a{pieces[i].data, pieces[i].size, out[0].data(), pieces[i].size - 1};
-      tavrin::platform::xpress::PlainJob b{pieces[i + 1].data, pieces[i + 1].size, out[1].data(),
-                                           pieces[i + 1].size - 1};
-      c.compress_pair(a, b);
-      total += stored(a) + stored(b);
-    }
-    if (i < pieces.size()) {
-      std::size_t n = 0;
-      const auto r = c.compress(pieces[i].data, pieces[i].size, out[0].data(), pieces[i].size - 1, &n);
-      total += r == tavrin::platform::xpress::Result::Ok ? n : pieces[i].size;
-    }
-  }
-  usage.stop(state);
-  report(state, w, total);
-}
-
 void BM_XpressPlain_Decompress_OneCore(benchmark::State& state) {
   const Workload& w = workload(static_cast<int>(state.range(0)));
   const std::vector<Piece> pieces = chunks_of(w);
@@ -410,7 +398,6 @@ BENCHMARK(BM_Zstd1_NbWorkers_Compress)->DenseRange(0, 2)->Unit(benchmark::kMilli
 #endif
 BENCHMARK(BM_Zlib1_Chunks_Compress)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_XpressPlain_Compress_OneCore)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_XpressPlain_CompressPairs_OneCore)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_XpressPlain_Decompress_OneCore)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 namespace {
@@ -429,8 +416,6 @@ void print_rows(const tavrin::bench::RatioReporter& r) {
     std::printf("-- %s\n", kNames[k]);
     r.print_ratio(compress, run_name("BM_Zstd1_NbWorkers_Compress", k), "time", "target <= 1");
     r.print_ratio(compress, run_name("BM_XpressPlain_Compress_OneCore", k), "cpu_ms", "target <= 1.3");
-    r.print_ratio(run_name("BM_XpressPlain_CompressPairs_OneCore", k), run_name("BM_XpressPlain_Compress_OneCore", k),
-                  "cpu_ms", "the codec on pairs of chunks");
     r.print_ratio(decompress, run_name("BM_XpressPlain_Decompress_OneCore", k), "cpu_ms", "CPU over the codec's");
     r.print_figure(compress, "faults", 1, "per call", "page faults");
     r.print_figure(decompress, "bytes_per_second", 1e-9, "GB/s", k == 1 ? "target >= 6" : "target >= 2");
@@ -445,7 +430,8 @@ void paired_rows() {
   using tavrin::bench::ComparePaired;
   using tavrin::bench::Measure;
   const int pairs = tavrin::bench::PairsFromEnvironment(25);
-  std::printf("\npaired rows: %d pairs; ratio = CompressBuffers / zstd-1, medians of the pairs\n", pairs);
+  std::printf("\npaired rows: %d pairs, %u threads; ratio = ours / zstd-1, medians of the pairs\n", pairs,
+              bench_threads());
   tavrin::bench::PrintPairedHeader();
   const auto none = [] {};
   for (int k = 0; k <= 2; ++k) {
@@ -495,6 +481,46 @@ void paired_rows() {
     for (std::size_t i = 0; i < pieces.size(); ++i)
       if (std::memcmp(zback[i].data(), pieces[i].data, pieces[i].size) != 0) std::abort();
     if (back != w.layers) std::abort();
+
+    // The codecs alone on this thread, chunk after chunk, over the same
+    // chunks: the XPRESS streams CompressBuffers keeps beside zstd's.
+    tavrin::platform::xpress::PlainCompressor codec;
+    std::vector<Bytes> streams(pieces.size());
+    std::vector<std::size_t> kept(pieces.size(), 0);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      streams[i].resize(tavrin::platform::xpress::plain_compress_bound(pieces[i].size));
+      codec.compress(pieces[i].data, pieces[i].size, streams[i].data(), streams[i].size(), &kept[i]);
+    }
+    Bytes scratch(kChunk);
+    const auto xpressDecode = [&] {
+      for (std::size_t i = 0; i < pieces.size(); ++i) {
+        std::size_t produced = 0;
+        tavrin::platform::xpress::plain_decompress(streams[i].data(), kept[i], zback[i].data(), pieces[i].size,
+                                                   &produced);
+      }
+    };
+    const auto zstdDecodeOne = [&] {
+      for (std::size_t i = 0; i < pieces.size(); ++i)
+        ZSTD_decompressDCtx(ctx.d[0], zback[i].data(), zback[i].size(), p.streams[i].data(), p.sizes[i]);
+    };
+    const auto xpressEncode = [&] {
+      for (std::size_t i = 0; i < pieces.size(); ++i) {
+        std::size_t n = 0;
+        codec.compress(pieces[i].data, pieces[i].size, scratch.data(), pieces[i].size - 1, &n);
+      }
+    };
+    const auto zstdEncodeOne = [&] {
+      for (std::size_t i = 0; i < pieces.size(); ++i)
+        ZSTD_compressCCtx(ctx.c[0], p.streams[i].data(), p.streams[i].size(), pieces[i].data, pieces[i].size, 1);
+    };
+    tavrin::bench::PrintPaired("codec compress, 1 thread " + name,
+                               ComparePaired(pairs, none, [&] { return Measure(xpressEncode); },
+                                             [&] { return Measure(zstdEncodeOne); }));
+    tavrin::bench::PrintPaired("codec decompress, 1 thread " + name,
+                               ComparePaired(pairs, none, [&] { return Measure(xpressDecode); },
+                                             [&] { return Measure(zstdDecodeOne); }));
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+      if (std::memcmp(zback[i].data(), pieces[i].data, pieces[i].size) != 0) std::abort();
   }
 }
 #endif
@@ -503,6 +529,8 @@ void paired_rows() {
 
 // --benchmark_filter=none runs the paired rows alone.
 int main(int argc, char** argv) {
+  // CompressBuffers sees the same processor count as the peers' teams.
+  tavrin::ext::SetProcessorCountForTesting(bench_threads(), true);
   // The calls' log goes to a folder of its own, not the user's.
   char dir[] = "/tmp/tavrin-bench-XXXXXX";
   const bool own = ::mkdtemp(dir) != nullptr;

@@ -12,7 +12,8 @@
 //   BENCHMARK(BM_Fill_vs_OpenCV)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 //
 // `prepare` (untimed) runs before every timed run, e.g. to restore an input
-// that the run changes. TAVRIN_BENCH_PAIRS sets the number of pairs.
+// that the run changes. TAVRIN_BENCH_PAIRS sets the number of pairs;
+// TAVRIN_BENCH_PAIRS_SHOW prints the figures of every pair.
 #include <benchmark/benchmark.h>
 
 #include <sched.h>
@@ -124,6 +125,9 @@ PairedRow ComparePaired(int pairs, Prepare&& prepare, Ours&& ours, Peer&& peer) 
       prepare(), a = ours();
     }
     if (i < 0) continue;
+    if (std::getenv("TAVRIN_BENCH_PAIRS_SHOW") != nullptr)
+      std::printf("  pair %2d: ours %9.3f ms (cpu %9.3f)  peer %9.3f ms (cpu %9.3f)\n", i, a.wallMs, a.cpuMs, b.wallMs,
+                  b.cpuMs);
     ow.push_back(a.wallMs), oc.push_back(a.cpuMs), pw.push_back(b.wallMs), pc.push_back(b.cpuMs);
     rw.push_back(b.wallMs > 0 ? a.wallMs / b.wallMs : 0);
     rc.push_back(b.cpuMs > 0 ? a.cpuMs / b.cpuMs : 0);

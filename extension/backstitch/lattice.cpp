@@ -123,6 +123,38 @@ void scan_band(const Picture& picture, int32_t y0, int32_t y1, InkBits& ink, Ban
   }
 }
 
+// The colour store of the ink bits (see InkBits): room for it, and where
+// each band of rows of the scan puts its inked pixels' colours (the bands'
+// pixels come one after the other); empty when the picture has none or too
+// many to store.
+std::vector<uint64_t> prepare_colours(const Picture& picture, const std::vector<BandCensus>& bands, uint64_t inked,
+                                      InkBits& ink) {
+  if (inked == 0 || inked > InkBits::kMostStoredColours) return {};
+  ink.wordsPerRow = (static_cast<std::size_t>(picture.width) + 2 * InkBits::kPad + 63) / 64;
+  ink.firstOfWord.reset(new uint32_t[ink.wordsPerRow * static_cast<std::size_t>(picture.height)]);
+  ink.colours.resize(inked);
+  std::vector<uint64_t> firstOfBand(bands.size(), 0);
+  for (std::size_t k = 1; k < bands.size(); ++k) firstOfBand[k] = firstOfBand[k - 1] + bands[k - 1].inked;
+  return firstOfBand;
+}
+
+// The store's part of rows y0 .. y1 - 1, from index `next` on.
+void store_colours(const Picture& picture, int64_t y0, int64_t y1, uint64_t next, InkBits& ink) {
+  for (int64_t y = y0; y < y1; ++y) {
+    const uint8_t* bits = ink.row(y);
+    uint32_t* first = ink.firstOfWord.get() + static_cast<std::size_t>(y) * ink.wordsPerRow;
+    for (std::size_t i = 0; i < ink.wordsPerRow; ++i) {
+      uint64_t w;
+      std::memcpy(&w, bits + 8 * i, sizeof w);
+      first[i] = static_cast<uint32_t>(next);
+      for (; w != 0; w &= w - 1) {
+        const int64_t x = static_cast<int64_t>(64 * i) + __builtin_ctzll(w) - InkBits::kPad;
+        ink.colours[next++] = colour_key(picture.at(x, y));
+      }
+    }
+  }
+}
+
 // Node counts of a band of node rows.
 struct NodeCounts {
   uint64_t nodeInk[3][5] = {};
@@ -238,11 +270,18 @@ Lattice scan_picture(const Picture& picture, InkCensus& census, WorkerPool* pool
   });
   if (census.inked == 0) census.minX = census.maxX = census.minY = census.maxY = 0;
 
+  // With the ink bits complete: the colour store and the hit grid, in the
+  // scan's bands of rows; node row ny reads pixel rows 4 ny - 1 and 4 ny, and
+  // goes with the band of row 4 ny (the last band takes the rows below).
+  const std::vector<uint64_t> firstColour = prepare_colours(picture, perBand, census.inked, lattice.ink);
   lattice.hit.resize(nodes);
-  std::vector<NodeCounts> perRows(static_cast<std::size_t>(ParallelWorkerCount(int64_t{lattice.rows})));
-  fan_out(pool, int64_t{lattice.rows}, [&](uint32_t k, int64_t begin, int64_t end) {
+  std::vector<NodeCounts> perRows(bands);
+  fan_out(pool, int64_t{picture.height}, [&](uint32_t k, int64_t begin, int64_t end) {
+    if (begin >= end) return;
+    if (!firstColour.empty()) store_colours(picture, begin, end, firstColour[k], lattice.ink);
+    const int64_t ny0 = (begin + 3) / 4, ny1 = end == picture.height ? int64_t{lattice.rows} : (end + 3) / 4;
     NodeCounts counts;
-    hit_rows(lattice.ink, lattice.columns, begin, end, lattice.hit.data(), counts);
+    hit_rows(lattice.ink, lattice.columns, ny0, ny1, lattice.hit.data(), counts);
     perRows[k] = counts;
   });
   for (const NodeCounts& c : perRows) {

@@ -129,6 +129,35 @@ struct InkBits {
   static void set(uint8_t* row, int64_t x) noexcept {
     row[(x + kPad) >> 3] |= static_cast<uint8_t>(1u << ((x + kPad) & 7));
   }
+
+  // The colour keys of the inked pixels, row by row, and for each 64-bit
+  // word of each row's bits the index among them of its first inked pixel:
+  // a few megabytes that the stages read instead of the picture, whose
+  // inked pixels lie spread over all its pages. Empty for pictures with more
+  // than kMostStoredColours inked pixels, which are read in the picture.
+  static constexpr uint64_t kMostStoredColours = uint64_t{1} << 22;
+  std::vector<uint32_t> colours;
+  std::unique_ptr<uint32_t[]> firstOfWord;
+  std::size_t wordsPerRow = 0;
+
+  // The colour key of inked pixel (x, y) of `picture`.
+  uint32_t colour(const Picture& picture, int64_t x, int64_t y) const noexcept {
+    if (colours.empty()) return colour_key(picture.at(x, y));
+    const int64_t b = x + kPad;
+    uint64_t w;
+    std::memcpy(&w, row(y) + ((b >> 6) << 3), sizeof w);
+    const std::size_t first = firstOfWord[static_cast<std::size_t>(y) * wordsPerRow + static_cast<std::size_t>(b >> 6)];
+    return colours[first + bit_count(w & ((uint64_t{1} << (b & 63)) - 1))];
+  }
+
+  // The set bits of w, without a library call on processors that the build
+  // does not assume have a population count instruction.
+  static std::size_t bit_count(uint64_t w) noexcept {
+    w = w - ((w >> 1) & 0x5555555555555555u);
+    w = (w & 0x3333333333333333u) + ((w >> 2) & 0x3333333333333333u);
+    w = (w + (w >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<std::size_t>((w * 0x0101010101010101u) >> 56);
+  }
 };
 
 // Calls fn(x) for every inked pixel x0 <= x <= x1 of row y (x0 >= -64,
@@ -157,7 +186,7 @@ inline bool ink_of_colour_within(const Picture& picture, const InkBits& ink, dou
     const double ddy = static_cast<double>(j) - y;
     bool found = false;
     for_each_inked(ink, j, i0, i1, [&](int64_t i) {
-      if (found || colour_key(picture.at(i, j)) != colour) return;
+      if (found || ink.colour(picture, i, j) != colour) return;
       const double ddx = static_cast<double>(i) - x;
       if (ddx * ddx + ddy * ddy <= limit) found = true;
     });

@@ -31,6 +31,38 @@ inline NodeSegment points_of(const Line& c) {
   return {node_point(c.x1, c.y1), node_point(c.x2, c.y2)};
 }
 
+// within(p, a, b, r) for one segment a-b and many points p. Away from the
+// ends it first works out the squared distance with the reciprocal of the
+// squared length instead of a division; where that lies clearly (by 1e-6)
+// on one side of r squared, the answer is within()'s, whose own rounding
+// differs from it by far less on pictures of sides up to 2^22 pixels. Elsewhere,
+// and on larger pictures, within() decides.
+class SegmentReach {
+ public:
+  static constexpr int32_t kFastSide = int32_t{1} << 22;
+
+  SegmentReach(const Picture& picture, Point a, Point b, double r)
+      : a_(a), b_(b), bx_(b.x - a.x), by_(b.y - a.y), len2_(bx_ * bx_ + by_ * by_),
+        inverse_(len2_ != 0 ? 1 / len2_ : 0), r_(r), r2_(r * r),
+        fast_(len2_ != 0 && picture.width <= kFastSide && picture.height <= kFastSide) {}
+
+  bool contains(Point p) const {
+    const double dot = (p.x - a_.x) * bx_ + (p.y - a_.y) * by_;
+    if (!fast_ || dot <= 0 || dot >= len2_) return within(p, a_, b_, r_);
+    const double t = dot * inverse_;
+    const double dx = p.x - (a_.x + t * bx_), dy = p.y - (a_.y + t * by_);
+    const double d2 = dx * dx + dy * dy;
+    if (d2 <= r2_ - 1e-6) return true;
+    if (d2 > r2_ + 1e-6) return false;
+    return within(p, a_, b_, r_);
+  }
+
+ private:
+  Point a_, b_;
+  double bx_, by_, len2_, inverse_, r_, r2_;
+  bool fast_;
+};
+
 // Calls fn(x, y) for every inked pixel of `colour` within 0.75 pixel of the
 // segment a-b. Each row visits only the columns near the part of the segment
 // that lies within 0.75 of that row (the nearest point of the segment to a
@@ -39,29 +71,30 @@ inline NodeSegment points_of(const Line& c) {
 template <class Fn>
 void for_each_tight(const Picture& picture, const InkBits& ink, Point a, Point b, uint32_t colour, Fn&& fn) {
   constexpr double kSlack = 1e-6;
-  const int64_t bx0 = std::max<int64_t>(0, static_cast<int64_t>(std::floor(std::min(a.x, b.x) - kTight)));
-  const int64_t bx1 =
-      std::min<int64_t>(picture.width - 1, static_cast<int64_t>(std::ceil(std::max(a.x, b.x) + kTight)));
-  const int64_t y0 = std::max<int64_t>(0, static_cast<int64_t>(std::floor(std::min(a.y, b.y) - kTight)));
-  const int64_t y1 =
-      std::min<int64_t>(picture.height - 1, static_cast<int64_t>(std::ceil(std::max(a.y, b.y) + kTight)));
+  const int64_t bx0 = std::max<int64_t>(0, floor_int(std::min(a.x, b.x) - kTight));
+  const int64_t bx1 = std::min<int64_t>(picture.width - 1, ceil_int(std::max(a.x, b.x) + kTight));
+  const int64_t y0 = std::max<int64_t>(0, floor_int(std::min(a.y, b.y) - kTight));
+  const int64_t y1 = std::min<int64_t>(picture.height - 1, ceil_int(std::max(a.y, b.y) + kTight));
   const double dy = b.y - a.y;
+  // The rows' column ranges only bound the pixels tested, with kSlack to
+  // spare: a product with the reciprocal serves for the division.
+  const double perRow = std::fabs(dy) > 1e-12 ? 1 / dy : 0;
+  const SegmentReach reach(picture, a, b, kTight);
   for (int64_t y = y0; y <= y1; ++y) {
     int64_t x0 = bx0, x1 = bx1;
     if (std::fabs(dy) > 1e-12) {
-      double t0 = (static_cast<double>(y) - kTight - a.y) / dy, t1 = (static_cast<double>(y) + kTight - a.y) / dy;
+      double t0 = (static_cast<double>(y) - kTight - a.y) * perRow, t1 = (static_cast<double>(y) + kTight - a.y) * perRow;
       if (t0 > t1) std::swap(t0, t1);
       t0 = std::max(t0 - kSlack, 0.0);
       t1 = std::min(t1 + kSlack, 1.0);
       if (t0 > t1) continue;
       const double xa = a.x + t0 * (b.x - a.x), xb = a.x + t1 * (b.x - a.x);
-      x0 = std::max(x0, static_cast<int64_t>(std::floor(std::min(xa, xb) - kTight - kSlack)));
-      x1 = std::min(x1, static_cast<int64_t>(std::ceil(std::max(xa, xb) + kTight + kSlack)));
+      x0 = std::max(x0, floor_int(std::min(xa, xb) - kTight - kSlack));
+      x1 = std::min(x1, ceil_int(std::max(xa, xb) + kTight + kSlack));
     }
     for_each_inked(ink, y, x0, x1, [&](int64_t x) {
-      if (colour_key(picture.at(x, y)) != colour) return;
-      const Point q{static_cast<double>(x), static_cast<double>(y)};
-      if (within(q, a, b, kTight)) fn(x, y);
+      if (ink.colour(picture, x, y) != colour) return;
+      if (reach.contains({static_cast<double>(x), static_cast<double>(y)})) fn(x, y);
     });
   }
 }
@@ -353,6 +386,7 @@ class KeepState {
  public:
   KeepState(const Picture& picture, const RankedCandidates& ranked, int64_t rowBegin, int64_t rowEnd)
       : ranked_(ranked),
+        coverable_(picture.width <= kCoverSide && picture.height <= kCoverSide),
         base_(static_cast<std::size_t>(rowBegin) * static_cast<std::size_t>(picture.width)),
         explained_((static_cast<std::size_t>(rowEnd - rowBegin) * static_cast<std::size_t>(picture.width) + 63) / 64,
                    0),
@@ -370,6 +404,7 @@ class KeepState {
     if (c.tightPixels == 0) return false;
     if (2 * int64_t{unexplained} >= c.tightPixels) return true;
     const NodeSegment s = points_of(c);
+    if (coverable_ && one_kept_covers(s, c.colour)) return false;
     const int m = std::max(static_cast<int>(std::ceil(c.length)), 2);
     std::size_t hint = SIZE_MAX;
     for (int k = 0; k <= m; ++k) {
@@ -391,7 +426,26 @@ class KeepState {
   }
 
  private:
+  // Pictures whose sides are at most this: their coordinates are rounded by
+  // far less than one_kept_covers' margin.
+  static constexpr int32_t kCoverSide = int32_t{1} << 22;
+
+  // Whether one kept segment of `colour` lies clearly (by 1e-6 on the
+  // squares) within 1.5 pixels of both ends of s. The squared distance to a
+  // segment is convex along a line, so every point of s then lies within
+  // 1.5 of it, and so does each point the keep test takes along s, whose
+  // rounding moves squared distances by under 1e-6: the test would find
+  // that segment for every point.
+  bool one_kept_covers(const NodeSegment& s, uint32_t colour) const {
+    constexpr double kCover = kAlong * kAlong - 1e-6;
+    return near_.any(s.a, colour, [&](std::size_t i) {
+      const NodeSegment k = points_of(ranked_.lines[i]);
+      return point_segment_distance2(s.a, k.a, k.b) <= kCover && point_segment_distance2(s.b, k.a, k.b) <= kCover;
+    });
+  }
+
   const RankedCandidates& ranked_;
+  bool coverable_;
   std::size_t base_;  // index of the first pixel of the rows
   std::vector<uint64_t> explained_;
   NearIndex near_;  // by rank

@@ -4,12 +4,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "backstitch/fan_out.hpp"
+
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
 
 namespace tavrin::ext::backstitch {
 namespace {
@@ -120,10 +125,16 @@ struct NodeWindow {
   uint8_t rows[kWindowRows];
 };
 
-// A sample of a step's leading run whose reach is exact and lies in the
-// node window: inked exactly when row r or r + 1 has a bit of its mask.
-struct WindowSample {
-  uint8_t r, top, bottom;
+// The samples of a step's leading run whose reach is exact and lie in the
+// node window, one in each of the first lanes: sample k + 1 is inked exactly
+// when row upper[k] has a bit of top[k] or row lower[k] (upper[k] + 1) one
+// of bottom[k]. Sixteen lanes, so that one shuffle of the window's rows
+// tests them all at once.
+struct WindowTests {
+  alignas(16) uint8_t upper[16];
+  alignas(16) uint8_t lower[16];
+  alignas(16) uint8_t top[16];
+  alignas(16) uint8_t bottom[16];
 };
 // The leading samples tried in the window: most tries break within them.
 inline constexpr int kWindowSamples = 12;
@@ -138,13 +149,37 @@ struct StepTable {
   const SampleChoice* choice[kReach + 1][2 * kReach + 1];  // as reach
   std::vector<SampleChoice> choices;
   // Samples 1 .. windowCount of the step as window tests (k = 1 first).
-  WindowSample window[kReach + 1][2 * kReach + 1][kWindowSamples];
+  WindowTests window[kReach + 1][2 * kReach + 1];
   uint8_t windowCount[kReach + 1][2 * kReach + 1];
+  // Sample k's fraction of the step, k / n (index k = 0 .. samples - 1).
+  const double* fraction[kReach + 1][2 * kReach + 1];
+  std::vector<double> fractions;
+  // The samples that vote (at least 2 pixels from both node points) and
+  // those the colour pass tests (between the end margins): first .. last,
+  // empty when first > last.
+  struct Run {
+    int first, last;
+  };
+  Run voting[kReach + 1][2 * kReach + 1];
+  Run coloured[kReach + 1][2 * kReach + 1];
 };
+
+// The samples k = 1 .. n - 1 for which keep(t, L) holds, t = k / n: a run,
+// as keep holds from some k up to some k.
+template <class Keep>
+StepTable::Run sample_run(int n, double L, Keep&& keep) {
+  StepTable::Run r{n, 0};
+  for (int k = 1; k < n; ++k) {
+    if (!keep(static_cast<double>(k) / n, L)) continue;
+    r.first = std::min(r.first, k);
+    r.last = k;
+  }
+  return r;
+}
 
 // The leading samples of a step that the node window decides: exact reach
 // inside the window's columns 0 .. 7 and rows, up to kWindowSamples.
-int window_samples(const SampleReach* reach, int n, WindowSample* out) {
+int window_samples(const SampleReach* reach, int n, WindowTests& out) {
   int count = 0;
   for (int k = 1; k < n && count < kWindowSamples; ++k) {
     const SampleReach& r = reach[k];
@@ -153,10 +188,42 @@ int window_samples(const SampleReach* reach, int n, WindowSample* out) {
     const auto bits = [&](unsigned pair) {
       return static_cast<uint8_t>((pair & 1u) << r.bx | (pair >> 1) << (r.bx + 1));
     };
-    out[count++] = {static_cast<uint8_t>(row), bits(r.mask & 3u), bits(r.mask >> 2)};
+    out.upper[count] = static_cast<uint8_t>(row);
+    out.lower[count] = static_cast<uint8_t>(row + 1);
+    out.top[count] = bits(r.mask & 3u);
+    out.bottom[count] = bits(r.mask >> 2);
+    ++count;
   }
   return count;
 }
+
+// The first of the first `count` window tests whose sample has no ink (1 for
+// the first), or 0 when all have.
+int first_window_break(const NodeWindow& window, const WindowTests& w, int count) noexcept {
+  for (int k = 0; k < count; ++k) {
+    if (((window.rows[w.upper[k]] & w.top[k]) | (window.rows[w.lower[k]] & w.bottom[k])) == 0) return k + 1;
+  }
+  return 0;
+}
+#if defined(__x86_64__)
+#define TAVRIN_BS_SHUFFLE 1
+// The same, all lanes at once: the window's rows picked by shuffles.
+[[gnu::target("ssse3")]] int first_window_break_shuffled(const NodeWindow& window, const WindowTests& w,
+                                                          int count) noexcept {
+  const auto load = [](const uint8_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); };
+  const __m128i rows = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window.rows));
+  const __m128i inked =
+      _mm_or_si128(_mm_and_si128(_mm_shuffle_epi8(rows, load(w.upper)), load(w.top)),
+                   _mm_and_si128(_mm_shuffle_epi8(rows, load(w.lower)), load(w.bottom)));
+  const auto none = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(inked, _mm_setzero_si128()))) &
+                    ((1u << count) - 1);
+  return none != 0 ? std::countr_zero(none) + 1 : 0;
+}
+bool cpu_has_ssse3() noexcept {
+  static const bool yes = __builtin_cpu_supports("ssse3");
+  return yes;
+}
+#endif
 
 // For a start node other than node 0 on both axes and a far node other than
 // node 0 vertically, the sample k is the start pixel plus t (4 dx, 4 dy) with
@@ -220,11 +287,18 @@ const StepTable& step_table() {
         first[static_cast<std::size_t>(dx * (2 * kReach + 1) + dy + kReach)] = t.entries.size();
         t.entries.push_back({0, 0, 0, false});  // k = 0, unused
         t.choices.push_back({0, false});
+        t.fractions.push_back(0);
         for (int k = 1; k < n; ++k) {
           const double s = static_cast<double>(k) / n;
           t.entries.push_back(sample_reach(s * (4.0 * dx), s * (4.0 * dy)));
           t.choices.push_back(sample_choice(s * (4.0 * dx), s * (4.0 * dy)));
+          t.fractions.push_back(s);
         }
+        // The very tests of the passes, on the same values.
+        t.voting[dx][dy + kReach] = sample_run(n, L, [](double f, double len) { return f * len >= 2 && (1 - f) * len >= 2; });
+        const double margin = std::min(L / 4, 2.0);
+        t.coloured[dx][dy + kReach] =
+            sample_run(n, L, [&](double f, double len) { return !(margin > f * len || margin > (1 - f) * len); });
       }
     }
     for (int dx = 0; dx <= kReach; ++dx) {
@@ -233,6 +307,7 @@ const StepTable& step_table() {
         const SampleReach* reach = t.entries.data() + at;
         t.reach[dx][dy + kReach] = reach;
         t.choice[dx][dy + kReach] = t.choices.data() + at;
+        t.fraction[dx][dy + kReach] = t.fractions.data() + at;
         t.windowCount[dx][dy + kReach] = static_cast<uint8_t>(
             window_samples(reach, t.samples[dx][dy + kReach], t.window[dx][dy + kReach]));
       }
@@ -241,6 +316,69 @@ const StepTable& step_table() {
   }();
   return table;
 }
+
+// Whether an inked pixel of a colour lies within 2 pixels of a node's point
+// (the end test), from the colours of the inked pixels there, gathered once
+// for each node a worker's slots hold: the candidates along a line end on
+// few nodes, most of them many times over.
+class EndColours {
+ public:
+  explicit EndColours(int64_t columns) : columns_(columns), slots_(kSlots) {}
+
+  bool has(const Picture& picture, const InkBits& ink, int64_t nx, int64_t ny, uint32_t colour) {
+    const int64_t node = ny * columns_ + nx;
+    Slot& slot = slots_[static_cast<std::size_t>(node) & (kSlots - 1)];
+    if (slot.node != node) gather(picture, ink, nx, ny, slot);
+    if (slot.count > kMostColours) {
+      const Point p = node_point(nx, ny);
+      return ink_of_colour_within(picture, ink, p.x, p.y, kReach, colour);
+    }
+    for (uint32_t i = 0; i < slot.count; ++i) {
+      if (slot.colours[i] == colour) return true;
+    }
+    return false;
+  }
+
+ private:
+  static constexpr double kReach = 2;
+  static constexpr std::size_t kSlots = 2048;
+  // Node points lie on pixel centres, and 13 pixel centres lie within 2 of
+  // one; a count above this says the list does not hold them all.
+  static constexpr uint32_t kMostColours = 13;
+  struct Slot {
+    int64_t node = -1;
+    uint32_t count = 0;
+    uint32_t colours[kMostColours];
+  };
+
+  // The pixels ink_of_colour_within visits and takes, whatever the colour.
+  void gather(const Picture& picture, const InkBits& ink, int64_t nx, int64_t ny, Slot& slot) const {
+    const Point p = node_point(nx, ny);
+    const double limit = kReach * kReach + 1e-9;
+    const int64_t i0 = std::max<int64_t>(0, floor_int(p.x - kReach));
+    const int64_t i1 = std::min<int64_t>(picture.width - 1, ceil_int(p.x + kReach));
+    const int64_t j0 = std::max<int64_t>(0, floor_int(p.y - kReach));
+    const int64_t j1 = std::min<int64_t>(picture.height - 1, ceil_int(p.y + kReach));
+    slot.node = ny * columns_ + nx;
+    slot.count = 0;
+    for (int64_t j = j0; j <= j1; ++j) {
+      const double ddy = static_cast<double>(j) - p.y;
+      for_each_inked(ink, j, i0, i1, [&](int64_t i) {
+        const double ddx = static_cast<double>(i) - p.x;
+        if (ddx * ddx + ddy * ddy > limit || slot.count > kMostColours) return;
+        const uint32_t key = ink.colour(picture, i, j);
+        for (uint32_t k = 0; k < slot.count; ++k) {
+          if (slot.colours[k] == key) return;
+        }
+        if (slot.count < kMostColours) slot.colours[slot.count] = key;
+        ++slot.count;
+      });
+    }
+  }
+
+  int64_t columns_;
+  std::vector<Slot> slots_;
+};
 
 // The step tables hold where a sample lies relative to its start pixel. A
 // sample taken at pixel coordinates up to 2^22 is rounded by at most 2^-30,
@@ -253,6 +391,8 @@ struct Tester {
   const InkBits& ink;
   const StepTable& steps;
   bool tables;  // the picture's sides are at most kTableSide
+  bool shuffles;  // the processor has SSSE3
+  EndColours ends;
   VoteList votes;
   uint64_t samples = 0;
   // What the path pass found at each sample: the colour key of the nearest
@@ -285,12 +425,12 @@ struct Tester {
   // sample reach test of test() on bits already loaded): the first sample
   // without ink, or 0 when all `count` of them have ink.
   int window_break(const NodeWindow& window, int32_t dx, int32_t dy, int& count) const noexcept {
-    const WindowSample* w = steps.window[dx][dy + kReach];
+    const WindowTests& w = steps.window[dx][dy + kReach];
     count = steps.windowCount[dx][dy + kReach];
-    for (int k = 1; k <= count; ++k, ++w) {
-      if (((window.rows[w->r] & w->top) | (window.rows[w->r + 1] & w->bottom)) == 0) return k;
-    }
-    return 0;
+#ifdef TAVRIN_BS_SHUFFLE
+    if (shuffles) return first_window_break_shuffled(window, w, count);
+#endif
+    return first_window_break(window, w, count);
   }
 
   // Samples before `first` are known to have ink.
@@ -320,7 +460,7 @@ struct Tester {
                                                       (ink.bits(x, y + 1, 2) & (r.mask >> 2)) != 0);
         if (inked) continue;
       }
-      const Point p = lerp(ps, pe, static_cast<double>(k) / n);
+      const Point p = lerp(ps, pe, steps.fraction[dx][dy + kReach][k]);
       if (reach == nullptr || !reach[k].exact) inked = sample_has_ink(ink, picture.height, p.x, p.y);
       if (!inked) {
         brokenAt = k;
@@ -328,9 +468,14 @@ struct Tester {
       }
     }
     const SampleChoice* choice = reach != nullptr ? steps.choice[dx][dy + kReach] : nullptr;
+    const double* fraction = steps.fraction[dx][dy + kReach];
+    const StepTable::Run voting = steps.voting[dx][dy + kReach];
+    // Neighbouring samples mostly find the same pixel: its colour is read
+    // once.
+    int64_t lastX = -1, lastY = -1;
+    uint32_t lastKey = 0;
     for (int k = 1; k < n; ++k) {
-      const double t = static_cast<double>(k) / n;
-      const Point p = lerp(ps, pe, t);
+      const Point p = lerp(ps, pe, fraction[k]);
       SampleHit hit;
       if (choice != nullptr && choice[k].exact) {
         // nearest_sample_any's pixel, from the block's bits.
@@ -347,26 +492,27 @@ struct Tester {
         hit = nearest_sample_any(ink, picture.height, p.x, p.y);
       }
       maxDeviation2 = std::max(maxDeviation2, hit.d2);
-      const uint32_t key = colour_key(picture.at(hit.x, hit.y));
-      foundColour[static_cast<std::size_t>(k)] = key;
-      if (t * L >= 2 && (1 - t) * L >= 2) votes.add(key);
+      if (hit.x != lastX || hit.y != lastY) {
+        lastX = hit.x, lastY = hit.y;
+        lastKey = ink.colour(picture, hit.x, hit.y);
+      }
+      foundColour[static_cast<std::size_t>(k)] = lastKey;
+      if (k >= voting.first && k <= voting.last) votes.add(lastKey);
     }
     uint32_t colour = 0;
     int32_t best = 0;
     for (const auto& v : votes.votes) {
       if (v.second > best) best = v.second, colour = v.first;
     }
-    const double margin = std::min(L / 4, 2.0);
+    const StepTable::Run coloured = steps.coloured[dx][dy + kReach];
     double gap = 0;
-    for (int k = 1; k < n; ++k) {
-      const double t = static_cast<double>(k) / n;
-      if (margin > t * L || margin > (1 - t) * L) continue;
+    for (int k = coloured.first; k <= coloured.last; ++k) {
       ++samples;
       // When the nearest inked pixel of any colour has the line's colour, it
       // is also the nearest of that colour: no second search.
       bool found = foundColour[static_cast<std::size_t>(k)] == colour;
       if (!found) {
-        const Point p = lerp(ps, pe, t);
+        const Point p = lerp(ps, pe, fraction[k]);
         found = ink_of_colour_within(picture, ink, p.x, p.y, kSampleRadius, colour);
       }
       // The deviation is the path pass's alone: where another colour
@@ -379,8 +525,7 @@ struct Tester {
         if (gap > 2.5) return Outcome::ColourChange;
       }
     }
-    if (!ink_of_colour_within(picture, ink, ps.x, ps.y, 2, colour) ||
-        !ink_of_colour_within(picture, ink, pe.x, pe.y, 2, colour)) {
+    if (!ends.has(picture, ink, nx, ny, colour) || !ends.has(picture, ink, nx + dx, ny + dy, colour)) {
       return Outcome::ColourChange;
     }
     out = {nx, ny, nx + dx, ny + dy, colour, L, best, static_cast<int32_t>(votes.votes.size()), 0,
@@ -561,6 +706,12 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
                         lattice.ink,
                         step_table(),
                         picture.width <= kTableSide && picture.height <= kTableSide,
+#ifdef TAVRIN_BS_SHUFFLE
+                        cpu_has_ssse3(),
+#else
+                        false,
+#endif
+                        EndColours(columns),
                         {},
                         0,
                         {}};

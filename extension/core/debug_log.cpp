@@ -25,8 +25,9 @@ void OperationDebugLog::rotate_when_full(const std::string& path) {
   }
 }
 
-void OperationDebugLog::open_append(const char* fileName, const char* operation) {
+void OperationDebugLog::open_append(const char* fileName, const char* operation, Flush flush) {
   close();
+  flushEachLine_ = flush == Flush::EachLine;
   std::string path = path_for(fileName);
   if (!path.empty()) {
     rotate_when_full(path);
@@ -51,6 +52,7 @@ void OperationDebugLog::open_append(const char* fileName, const char* operation)
 
 void OperationDebugLog::open_truncate(const char* fileName, const char* banner) {
   close();
+  flushEachLine_ = true;
   std::string path = path_for(fileName);
   if (path.empty()) return;
   file_ = platform::open_private_file(path, /*append=*/false);
@@ -69,7 +71,7 @@ void OperationDebugLog::vline(const char* format, va_list args) {
   if (file_ == nullptr) return;
   std::vfprintf(file_, format, args);
   std::fputc('\n', file_);
-  std::fflush(file_);
+  if (flushEachLine_) std::fflush(file_);
 }
 
 void OperationDebugLog::close() {

@@ -25,7 +25,11 @@ class OperationDebugLog {
   // "=== <operation> DLL hit YYYY-MM-DD hh:mm:ss.mmm pid=N ===". When the file
   // cannot be opened, sends "<operation>: unable to open temp log" to the
   // debugger output (standard error here) and carries on without a log.
-  void open_append(const char* fileName, const char* operation);
+  // With `Flush::AtClose` the lines reach the file when the log is closed (a
+  // few writes for the whole call instead of one per line), for calls too
+  // short to be followed line by line.
+  enum class Flush { EachLine, AtClose };
+  void open_append(const char* fileName, const char* operation, Flush flush = Flush::EachLine);
 
   // Truncate mode: empties the log and writes `banner` as its first line.
   void open_truncate(const char* fileName, const char* banner);
@@ -33,7 +37,7 @@ class OperationDebugLog {
   bool is_open() const { return file_ != nullptr; }
 
   // Writes one whole line (a newline is added) under the log's lock and
-  // flushes it at once.
+  // flushes it at once (or at close, see open_append).
   void line(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void vline(const char* format, va_list args);
 
@@ -49,6 +53,7 @@ class OperationDebugLog {
 
  private:
   std::FILE* file_ = nullptr;
+  bool flushEachLine_ = true;
   std::mutex mutex_;
 };
 

@@ -17,7 +17,10 @@ std::atomic<unsigned> g_processors{0};
 
 unsigned processor_count() noexcept {
   if (g_override.load(std::memory_order_relaxed)) return g_processors.load(std::memory_order_relaxed);
-  return std::thread::hardware_concurrency();
+  // Asked once: the answer takes system calls, and calls that last well under
+  // a millisecond ask it every time.
+  static const unsigned hardware = std::thread::hardware_concurrency();
+  return hardware;
 }
 
 bool run_blocks(uint64_t itemCount, uint64_t shift, uint64_t limit, const BlockBody& body) {

@@ -249,7 +249,7 @@ class Writer {
 };
 
 // One input being compressed: the greedy parse, one position (a miss or a
-// match) per step(), so that two inputs can take their steps in turn.
+// match) per step().
 template <class Compare>
 class Stream {
  public:
@@ -352,19 +352,19 @@ uint32_t error_code(Result result) noexcept {
 std::size_t plain_compress_bound(std::size_t n) noexcept { return n + 4 * (n / 32) + 8; }
 
 PlainCompressor::PlainCompressor()
-    : tables_{std::make_unique<uint32_t[]>(kHashSize), std::make_unique<uint32_t[]>(kHashSize)} {}
+    : table_{std::make_unique<uint32_t[]>(kHashSize)} {}
 PlainCompressor::~PlainCompressor() = default;
 
 // Entries hold epoch + position. Those below the call's epoch were left by
 // earlier calls and read as position 0, as a cleared table would, so a table
 // is cleared only when its epoch would wrap.
-uint32_t PlainCompressor::claim(int which, std::size_t n) {
-  if (n > 0xFFFFFFFFu - epochs_[which]) {
-    std::memset(tables_[which].get(), 0, kHashSize * sizeof(uint32_t));
-    epochs_[which] = 0;
+uint32_t PlainCompressor::claim(std::size_t n) {
+  if (n > 0xFFFFFFFFu - epoch_) {
+    std::memset(table_.get(), 0, kHashSize * sizeof(uint32_t));
+    epoch_ = 0;
   }
-  const uint32_t epoch = epochs_[which];
-  epochs_[which] += static_cast<uint32_t>(n);
+  const uint32_t epoch = epoch_;
+  epoch_ += static_cast<uint32_t>(n);
   return epoch;
 }
 
@@ -387,35 +387,14 @@ template <class Compare>
   return s.finish(written);
 }
 
-// The two parses share nothing, so while one waits on its loads the core
-// runs the other's step.
-template <class Compare>
-[[gnu::always_inline]] inline void encode_two(PlainJob& a, Table ta, PlainJob& b, Table tb) {
-  Stream<Compare> sa(a.src, a.n, a.dst, a.capacity), sb(b.src, b.n, b.dst, b.capacity);
-  sa.use_table(ta.entries, ta.epoch);
-  sb.use_table(tb.entries, tb.epoch);
-  while (sa.running() && sb.running()) {
-    sa.step();
-    sb.step();
-  }
-  while (sa.running()) sa.step();
-  while (sb.running()) sb.step();
-  a.result = sa.finish(&a.written);
-  b.result = sb.finish(&b.written);
-}
-
 Result encode_one_base(const PlainJob& job, Table table, std::size_t* written) {
   return encode_one<BaseCompare>(job, table, written);
 }
-void encode_two_base(PlainJob& a, Table ta, PlainJob& b, Table tb) { encode_two<BaseCompare>(a, ta, b, tb); }
 
 #ifdef TAVRIN_XPRESS_AVX2
 // Everything is inlined into these, the 64-byte comparison included.
 [[gnu::target("avx2"), gnu::flatten]] Result encode_one_avx2(const PlainJob& job, Table table, std::size_t* written) {
   return encode_one<Avx2Compare>(job, table, written);
-}
-[[gnu::target("avx2"), gnu::flatten]] void encode_two_avx2(PlainJob& a, Table ta, PlainJob& b, Table tb) {
-  encode_two<Avx2Compare>(a, ta, b, tb);
 }
 
 std::atomic<bool> g_allowAvx2{true};
@@ -451,35 +430,13 @@ Result PlainCompressor::compress(const void* src, std::size_t n, void* dst, std:
   const PlainJob job{src, n, dst, capacity};
   Table table{nullptr, 0};
   if (parses(n, capacity)) {
-    table.epoch = claim(0, n);
-    table.entries = tables_[0].get();
+    table.epoch = claim(n);
+    table.entries = table_.get();
   }
 #ifdef TAVRIN_XPRESS_AVX2
   if (has_avx2()) return encode_one_avx2(job, table, written);
 #endif
   return encode_one_base(job, table, written);
-}
-
-void PlainCompressor::compress_pair(PlainJob& a, PlainJob& b) {
-  if (a.n > 0xFFFFFFFFu || b.n > 0xFFFFFFFFu) {
-    a.result = compress(a.src, a.n, a.dst, a.capacity, &a.written);
-    b.result = compress(b.src, b.n, b.dst, b.capacity, &b.written);
-    return;
-  }
-  a.written = b.written = 0;
-  Table ta{nullptr, 0}, tb{nullptr, 0};
-  if (parses(a.n, a.capacity)) {
-    ta.epoch = claim(0, a.n);
-    ta.entries = tables_[0].get();
-  }
-  if (parses(b.n, b.capacity)) {
-    tb.epoch = claim(1, b.n);
-    tb.entries = tables_[1].get();
-  }
-#ifdef TAVRIN_XPRESS_AVX2
-  if (has_avx2()) return encode_two_avx2(a, ta, b, tb);
-#endif
-  encode_two_base(a, ta, b, tb);
 }
 
 namespace {
@@ -545,32 +502,332 @@ inline void copy_match(unsigned char* op, std::size_t offset, std::size_t length
   for (std::size_t i = 0; i < length; ++i) op[i] = ref[i];
 }
 
+// Where a decode stands between items: the next input byte, the next output
+// byte, whether a half byte waits for the next longer match and its value,
+// and the flags not yet used (flagCount of them, from the top bit of flags).
+struct DecodeState {
+  const unsigned char* ip;
+  unsigned char* op;
+  bool waiting;
+  uint32_t halfValue;
+  uint32_t flags;
+  unsigned flagCount;
+};
+
+// The fast loop runs a flag word's items when the input holds every byte
+// they can read: the word, and per item at most 10 bytes (token, half byte,
+// byte, 16 and 32 bits), a literal run taking 32 bytes at once. Its matches
+// then need no input checks, only their room, which they need beyond their
+// length for whole-block stores.
+constexpr std::size_t kFastInput = 4 + 32 * 10 + 32;
+constexpr std::size_t kFastRoom = 128;
+
+// Match copies for the fast loop, which leaves them kFastRoom bytes beyond
+// the match. Bytes stored past the match are overwritten by later output.
+struct PortableCopy {
+  static void match(unsigned char* op, std::size_t offset, std::size_t length) noexcept {
+    copy_match(op, offset, length, length + kFastRoom);
+  }
+};
+
+#if defined(__x86_64__)
+#define TAVRIN_XPRESS_PERMUTE 1
+// The copies below make the first bytes of any match from the bytes at
+// ref = op - offset by byte permutes, without a test on the offset: the
+// offsets of matches change from one to the next beyond what a branch
+// predictor follows. Byte j of a match is ref[j mod offset] (a repeated
+// period where the offset is shorter than the block).
+
+// With SSSE3, 32 bytes from the 32 at ref: the first block takes ref[j mod
+// offset] below 16 and ref[j] from 16; the second takes ref[16 + j] where
+// that lies before op (offset > 16 + j), else ref[(16 + j) mod offset],
+// which the first 16 bytes at ref hold. Entries 0x80 give 0; offsets from
+// 32 share entry 32.
+// Where a match of period `offset` repeats from for blocks of `block` bytes
+// after the first ones: the smallest multiple of the offset that is at least
+// a block, so that what is read was written by an earlier block.
+constexpr uint8_t repeat_distance(unsigned offset, unsigned block) {
+  return static_cast<uint8_t>((block + offset - 1) / offset * offset);
+}
+
+struct ShuffleTables {
+  alignas(16) unsigned char first[33][16];
+  alignas(16) unsigned char secondFromLow[33][16];   // picks from ref[0 .. 16)
+  alignas(16) unsigned char secondFromHigh[33][16];  // picks from ref[16 .. 32)
+  // The distance back from which the blocks after the first two repeat: a
+  // multiple of the offset from 16 to 32 below 32, the offset itself beyond.
+  uint8_t stride[32];
+};
+
+constexpr ShuffleTables make_shuffle_tables() {
+  ShuffleTables t{};
+  for (unsigned o = 1; o <= 32; ++o) {
+    for (unsigned j = 0; j < 16; ++j) {
+      t.first[o][j] = static_cast<unsigned char>(o < 16 ? j % o : j);
+      const unsigned at = 16 + j;
+      const bool before = o > at;  // ref[at] lies before op
+      t.secondFromHigh[o][j] = static_cast<unsigned char>(before ? j : 0x80);
+      t.secondFromLow[o][j] = static_cast<unsigned char>(before ? 0x80 : at % o);
+    }
+    if (o < 32) t.stride[o] = repeat_distance(o, 16);
+  }
+  return t;
+}
+
+constexpr ShuffleTables kShuffle = make_shuffle_tables();
+
+struct ShuffleCopy {
+  [[gnu::target("ssse3")]] static inline void match(unsigned char* op, std::size_t offset, std::size_t length) noexcept {
+    const unsigned char* ref = op - offset;
+    const std::size_t o = offset < 32 ? offset : 32;
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ref));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ref + 16));
+    const __m128i first = _mm_shuffle_epi8(low, _mm_load_si128(reinterpret_cast<const __m128i*>(kShuffle.first[o])));
+    const __m128i second = _mm_or_si128(
+        _mm_shuffle_epi8(low, _mm_load_si128(reinterpret_cast<const __m128i*>(kShuffle.secondFromLow[o]))),
+        _mm_shuffle_epi8(high, _mm_load_si128(reinterpret_cast<const __m128i*>(kShuffle.secondFromHigh[o]))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(op), first);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(op + 16), second);
+    if (length > 32) {
+      // The blocks after these repeat what lies `back` bytes before them.
+      const std::size_t back = offset < 32 ? kShuffle.stride[offset] : offset;
+      for (std::size_t i = 32; i < length; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(op + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(op + i - back)));
+    }
+  }
+};
+
+// With AVX-512 byte permutes, 64 bytes from the 64 at ref in one step: most
+// matches end within them. Offsets from 64 share entry 64, the identity.
+struct PermuteTables {
+  alignas(64) unsigned char index[65][64];
+  // The distance back from which the blocks after the first repeat: a
+  // multiple of the offset from 64 below 64, the offset itself beyond.
+  uint8_t stride[64];
+};
+
+constexpr PermuteTables make_permute_tables() {
+  PermuteTables t{};
+  for (unsigned o = 1; o <= 64; ++o) {
+    for (unsigned j = 0; j < 64; ++j) t.index[o][j] = static_cast<unsigned char>(o < 64 ? j % o : j);
+    if (o < 64) t.stride[o] = repeat_distance(o, 64);
+  }
+  return t;
+}
+
+constexpr PermuteTables kPermute = make_permute_tables();
+
+#define TAVRIN_XPRESS_PERMUTE_TARGET "avx512f,avx512bw,avx512vbmi,bmi,bmi2"
+struct PermuteCopy {
+  [[gnu::target(TAVRIN_XPRESS_PERMUTE_TARGET)]] static inline void match(unsigned char* op, std::size_t offset,
+                                                                        std::size_t length) noexcept {
+    const unsigned char* ref = op - offset;
+    const std::size_t o = offset < 64 ? offset : 64;
+    const __m512i bytes = _mm512_loadu_si512(ref);
+    // (The zero-masking form: the plain one leaves GCC 12 warning of an
+    // uninitialised operand in its own header.)
+    _mm512_storeu_si512(op, _mm512_maskz_permutexvar_epi8(~__mmask64{0}, _mm512_load_si512(kPermute.index[o]), bytes));
+    if (length > 64) {
+      const std::size_t back = offset < 64 ? kPermute.stride[offset] : offset;
+      for (std::size_t i = 64; i < length; i += 64) _mm512_storeu_si512(op + i, _mm512_loadu_si512(op + i - back));
+    }
+  }
+};
+
+bool cpu_has_ssse3() noexcept {
+  static const bool yes = __builtin_cpu_supports("ssse3");
+  return yes;
+}
+bool cpu_has_permute() noexcept {
+  static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                          __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi") &&
+                          __builtin_cpu_supports("bmi2");
+  return yes;
+}
+#endif
+
+// Decodes items while the input holds kFastInput bytes at each flag word
+// (the caller makes sure of it for the one it starts in), and returns at the
+// first item that needs the checked loop: an offset before the start of the
+// output, a length below its bias or without room, or a flag word too close
+// to the end of the input. The state is then that before the item. With
+// kNearStart it returns too at the first flag word past the farthest offset,
+// beyond which no match can reach before the output.
+template <class Copy, bool kNearStart>
+inline void decode_fast(DecodeState& s, const unsigned char* iend, unsigned char* obase, unsigned char* oend) noexcept {
+  const unsigned char* ip = s.ip;
+  unsigned char* op = s.op;
+  // A match may end at olimit, a flag word start at ilimit.
+  unsigned char* const olimit = oend - kFastRoom;
+  const unsigned char* const ilimit = iend - kFastInput;
+  // Whether no half byte waits (the next longer match opens one), and the
+  // value of the one that waits.
+  uint32_t canOpen = s.waiting ? 0 : 1;
+  uint32_t halfValue = s.halfValue;
+  // The flags not yet used at the top, then a 1 bit: the word is used up
+  // when that bit reaches the top.
+  constexpr uint64_t kUsedUp = uint64_t{1} << 63;
+  uint64_t flags = (uint64_t{s.flags} << 32) | (uint64_t{1} << (63 - s.flagCount));
+  for (;;) {
+    if (flags == kUsedUp) {
+      if (ip > ilimit) break;
+      if (kNearStart && static_cast<std::size_t>(op - obase) >= kMaxOffset) break;
+      flags = (uint64_t{load32(ip)} << 32) | (uint64_t{1} << 31);
+      ip += 4;
+    }
+    if (static_cast<int64_t>(flags) >= 0) {
+      // Literals: the 0 bits at the top, up to the next match or the end of
+      // the word.
+      const auto run = static_cast<unsigned>(std::countl_zero(flags));
+      if (op > olimit) break;
+      std::memcpy(op, ip, 32);
+      op += run;
+      ip += run;
+      flags <<= run;
+      continue;
+    }
+    // The token and the two bytes after it, which hold the rest of the
+    // length but for a length in 16 or 32 bits. The length is worked out
+    // without branches: its form changes from match to match beyond what a
+    // branch predictor follows, and the next item's place depends on it.
+    // long7: a half byte follows, the waiting one or else the low half of a
+    // new byte (opens); long15: a byte follows too.
+    const uint32_t item = load32(ip);
+    const std::size_t offset = ((item & 0xFFFF) >> 3) + 1;
+    const uint32_t low = item & 7;
+    const uint32_t long7 = (low + 1) >> 3;
+    const uint32_t opens = long7 & canOpen;
+    const uint32_t nib = (canOpen != 0 ? (item >> 16) & 15 : halfValue) & (0u - long7);
+    const uint32_t long15 = (nib + 1) >> 4;
+    const uint32_t byte = (item >> (16 + 8 * opens)) & 255;
+    std::size_t length = 3 + low + nib + (byte & (0u - long15));
+    std::size_t size = 2 + opens + long15;
+    // nib + byte is 270 only when the length follows in 16 or 32 bits.
+    if (nib + byte == 15 + 255) [[unlikely]] {
+      length = load16(ip + size);
+      size += 2;
+      if (length == 0) {
+        length = load32(ip + size);
+        size += 4;
+      }
+      if (length < 22) break;
+      length += 3;
+    }
+    if ((kNearStart && offset > static_cast<std::size_t>(op - obase)) || length > static_cast<std::size_t>(olimit - op))
+      break;
+    // A longer match opens a half byte (the top half of its new byte waits)
+    // or takes the waiting one.
+    halfValue = opens != 0 ? item >> 20 & 15 : halfValue;
+    canOpen ^= long7;
+    ip += size;
+    flags <<= 1;
+    Copy::match(op, offset, length);
+    op += length;
+  }
+  s.ip = ip;
+  s.op = op;
+  s.waiting = canOpen == 0;
+  s.halfValue = halfValue;
+  s.flags = static_cast<uint32_t>((flags & (flags - 1)) >> 32);  // without the end bit
+  s.flagCount = 63 - static_cast<unsigned>(std::countr_zero(flags));
+}
+
+// The fast loop, first while matches may reach before the output.
+template <class Copy>
+inline void decode_fast(DecodeState& s, const unsigned char* iend, unsigned char* obase, unsigned char* oend) noexcept {
+  if (static_cast<std::size_t>(s.op - obase) < kMaxOffset) {
+    decode_fast<Copy, true>(s, iend, obase, oend);
+    const bool stoppedPastStart = s.flagCount == 0 && static_cast<std::size_t>(iend - s.ip) >= kFastInput &&
+                                  static_cast<std::size_t>(s.op - obase) >= kMaxOffset;
+    if (!stoppedPastStart) return;
+  }
+  decode_fast<Copy, false>(s, iend, obase, oend);
+}
+
+[[gnu::flatten]] void decode_fast_portable(DecodeState& s, const unsigned char* iend, unsigned char* obase,
+                                           unsigned char* oend) {
+  decode_fast<PortableCopy>(s, iend, obase, oend);
+}
+
+#ifdef TAVRIN_XPRESS_PERMUTE
+// Everything is inlined into these, the copies included.
+[[gnu::target("ssse3"), gnu::flatten]] void decode_fast_shuffle(DecodeState& s, const unsigned char* iend,
+                                                                 unsigned char* obase, unsigned char* oend) {
+  decode_fast<ShuffleCopy>(s, iend, obase, oend);
+}
+[[gnu::target(TAVRIN_XPRESS_PERMUTE_TARGET), gnu::flatten]] void decode_fast_permute(DecodeState& s,
+                                                                                     const unsigned char* iend,
+                                                                                     unsigned char* obase,
+                                                                                     unsigned char* oend) {
+  decode_fast<PermuteCopy>(s, iend, obase, oend);
+}
+#endif
+
+std::atomic<int> g_decoderCeiling{2};
+
+using FastDecoder = void (*)(DecodeState&, const unsigned char*, unsigned char*, unsigned char*);
+
+// The best copy the processor has, up to the ceiling: 2 AVX-512, 1 SSSE3,
+// 0 portable.
+int decoder_level() noexcept {
+  int level = 0;
+#ifdef TAVRIN_XPRESS_PERMUTE
+  if (cpu_has_permute()) {
+    level = 2;
+  } else if (cpu_has_ssse3()) {
+    level = 1;
+  }
+#endif
+  return std::min(level, g_decoderCeiling.load(std::memory_order_relaxed));
+}
+
+FastDecoder fast_decoder() noexcept {
+#ifdef TAVRIN_XPRESS_PERMUTE
+  switch (decoder_level()) {
+    case 2: return decode_fast_permute;
+    case 1: return decode_fast_shuffle;
+    default: break;
+  }
+#endif
+  return decode_fast_portable;
+}
+
 }  // namespace
 
+int plain_decoder_ceiling(int highest) noexcept {
+  g_decoderCeiling.store(highest, std::memory_order_relaxed);
+  return decoder_level();
+}
+
 Result plain_decompress(const void* src, std::size_t n, void* dst, std::size_t capacity, std::size_t* produced) {
-  const auto* ip = static_cast<const unsigned char*>(src);
-  const unsigned char* const iend = ip + n;
+  const auto* const ibase = static_cast<const unsigned char*>(src);
+  const unsigned char* const iend = ibase + n;
   auto* const obase = static_cast<unsigned char*>(dst);
-  unsigned char* op = obase;
   unsigned char* const oend = obase + capacity;
-  const unsigned char* nibble = nullptr;
-  uint32_t flags = 0;
-  unsigned flagCount = 0;
+  const FastDecoder fast = fast_decoder();
+  // The fast loop takes the bulk; this loop, which checks every read and
+  // write, takes one item wherever the fast loop stops: at the end of the
+  // stream, near the end of the output and on corrupt data.
+  DecodeState s{ibase, obase, false, 0, 0, 0};
+  const unsigned char*& ip = s.ip;
+  unsigned char*& op = s.op;
   Result result = Result::Ok;
   for (;;) {
-    if (flagCount == 0) {
+    if (static_cast<std::size_t>(iend - ip) >= kFastInput && static_cast<std::size_t>(oend - op) > kFastRoom)
+      fast(s, iend, obase, oend);
+    if (s.flagCount == 0) {
       if (ip == iend) break;  // the stream may end at a flag word boundary
       if (iend - ip < 4) {
         result = Result::BadData;
         break;
       }
-      flags = load32(ip);
+      s.flags = load32(ip);
       ip += 4;
-      flagCount = 32;
+      s.flagCount = 32;
     }
-    // A run of literals: the 0 bits below the current position.
-    const uint32_t ahead = flagCount == 32 ? flags : (flags << (32 - flagCount));
-    unsigned run = ahead == 0 ? flagCount : static_cast<unsigned>(std::countl_zero(ahead));
+    // A run of literals: the 0 bits at the top.
+    const unsigned run = s.flags == 0 ? s.flagCount : static_cast<unsigned>(std::countl_zero(s.flags));
     if (run > 0) {
       if (static_cast<std::size_t>(iend - ip) < run) {
         result = Result::BadData;
@@ -587,10 +844,12 @@ Result plain_decompress(const void* src, std::size_t n, void* dst, std::size_t c
       }
       op += run;
       ip += run;
-      flagCount -= run;
+      s.flagCount -= run;
+      s.flags = run < 32 ? s.flags << run : 0;
       continue;
     }
-    --flagCount;
+    --s.flagCount;
+    s.flags <<= 1;
     if (ip == iend) break;  // a match flag with no data left ends the stream
     if (iend - ip < 2) {
       result = Result::BadData;
@@ -601,16 +860,17 @@ Result plain_decompress(const void* src, std::size_t n, void* dst, std::size_t c
     std::size_t length = token & 7u;
     const std::size_t offset = (token >> 3) + 1u;
     if (length == 7) {
-      if (nibble == nullptr) {
+      if (!s.waiting) {
         if (ip == iend) {
           result = Result::BadData;
           break;
         }
-        nibble = ip;
+        s.waiting = true;
+        s.halfValue = *ip >> 4;
         length = *ip++ & 15u;
       } else {
-        length = *nibble >> 4;
-        nibble = nullptr;
+        length = s.halfValue;
+        s.waiting = false;
       }
       if (length == 15) {
         if (ip == iend) {

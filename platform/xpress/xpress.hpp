@@ -28,7 +28,7 @@ uint32_t error_code(Result result) noexcept;
 // Largest Plain LZ77 stream the compressor writes for n input bytes.
 std::size_t plain_compress_bound(std::size_t n) noexcept;
 
-// One input for PlainCompressor::compress_pair, and its outcome.
+// One input for a compressor, and its outcome.
 struct PlainJob {
   const void* src = nullptr;
   std::size_t n = 0;
@@ -52,21 +52,22 @@ class PlainCompressor {
   // past the stream, within capacity, may be overwritten.
   Result compress(const void* src, std::size_t n, void* dst, std::size_t capacity, std::size_t* written);
 
-  // Compresses two inputs at once, each into its own output, with the streams
-  // and results two calls of compress() give, in less time than those calls:
-  // the work of one fills the other's waits.
-  void compress_pair(PlainJob& a, PlainJob& b);
-
  private:
-  uint32_t claim(int which, std::size_t n);
+  uint32_t claim(std::size_t n);
 
-  std::unique_ptr<uint32_t[]> tables_[2];  // the second for the second input of a pair
-  uint32_t epochs_[2] = {0, 0};            // where the next call's positions start in each table
+  std::unique_ptr<uint32_t[]> table_;
+  uint32_t epoch_ = 0;  // where the next call's positions start in the table
 };
 
 // Whether compressors may use AVX2 where the processor has it (they do by
 // default); for tests, which run both ways. Returns whether it has it.
 bool plain_allow_avx2(bool allow) noexcept;
+
+// Which match copies the decoder may use (they decode the same), for tests:
+// the best the processor has up to `highest`, 2 for AVX-512 byte permutes, 1
+// for SSSE3 shuffles, 0 for the portable copies (2 by default). Returns the
+// level in use.
+int plain_decoder_ceiling(int highest) noexcept;
 
 // Decodes a Plain LZ77 stream into at most capacity bytes; *produced is the
 // number of bytes written. InsufficientBuffer when the data needs more room.

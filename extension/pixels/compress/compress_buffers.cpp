@@ -113,7 +113,7 @@ struct Task {
 // ever written before it is read, so it is never cleared.
 struct WorkerContext {
   std::unique_ptr<xp::PlainCompressor> compressor;
-  std::unique_ptr<unsigned char[]> scratch[2];  // frame::kChunkSize bytes each, one per chunk of a pair
+  std::unique_ptr<unsigned char[]> scratch;  // frame::kChunkSize bytes
 };
 
 // The library's workers and their contexts (worker k uses contexts[k]); used
@@ -153,8 +153,8 @@ void fill_pattern(unsigned char* out, uint64_t n, uint32_t pattern) {
 }
 
 // Readies chunk i of a job for the codec, its stream going in place or into
-// scratch buffer `slot`; false for a chunk stored as a fill, which needs none.
-bool begin_chunk(Job& job, std::size_t i, WorkerContext& ctx, int slot, xp::PlainJob& codec) {
+// the worker's scratch; false for a chunk stored as a fill, which needs none.
+bool begin_chunk(Job& job, std::size_t i, WorkerContext& ctx, xp::PlainJob& codec) {
   Chunk& entry = job.chunks[i];
   const unsigned char* p = job.source + static_cast<uint64_t>(i) * job.chunkSize;
   const uint64_t n = job.chunk_length(i);
@@ -171,8 +171,8 @@ bool begin_chunk(Job& job, std::size_t i, WorkerContext& ctx, int slot, xp::Plai
   if (job.inPlace) {
     out = job.dest + job.slot(i);
   } else {
-    if (!ctx.scratch[slot]) ctx.scratch[slot] = std::make_unique_for_overwrite<unsigned char[]>(frame::kChunkSize);
-    out = ctx.scratch[slot].get();
+    if (!ctx.scratch) ctx.scratch = std::make_unique_for_overwrite<unsigned char[]>(frame::kChunkSize);
+    out = ctx.scratch.get();
   }
   // A stream is kept only when it is shorter than the chunk.
   codec = {p, n, out, n - 1};
@@ -200,44 +200,17 @@ void end_chunk(Job& job, std::size_t i, const xp::PlainJob& codec) {
   entry.crc = platform::crc32c(codec.src, codec.n);
 }
 
-// A chunk of a buffer being compressed.
-struct ChunkRef {
-  Job* job;
-  std::size_t index;
-};
-
-// Compresses one chunk, or two side by side (the codec runs a pair of
-// streams faster than the two one after the other). A failure counts against
-// its own buffer only.
-void compress_chunks(const ChunkRef* chunks, std::size_t count, WorkerContext& ctx) {
-  xp::PlainJob codec[2];
-  bool needed[2] = {false, false};
-  for (std::size_t k = 0; k < count; ++k) {
-    try {
-      needed[k] = begin_chunk(*chunks[k].job, chunks[k].index, ctx, static_cast<int>(k), codec[k]);
-    } catch (const std::bad_alloc&) {
-      chunks[k].job->fail(kNoMemory);
-    } catch (...) {
-      chunks[k].job->fail(kFailed);
-    }
-  }
-  if (needed[0] && needed[1]) {
-    ctx.compressor->compress_pair(codec[0], codec[1]);
-  } else {
-    for (std::size_t k = 0; k < count; ++k)
-      if (needed[k])
-        codec[k].result = ctx.compressor->compress(codec[k].src, codec[k].n, codec[k].dst, codec[k].capacity,
-                                                   &codec[k].written);
-  }
-  for (std::size_t k = 0; k < count; ++k) {
-    if (!needed[k]) continue;
-    try {
-      end_chunk(*chunks[k].job, chunks[k].index, codec[k]);
-    } catch (const std::bad_alloc&) {
-      chunks[k].job->fail(kNoMemory);
-    } catch (...) {
-      chunks[k].job->fail(kFailed);
-    }
+// Compresses chunk i of a job. A failure counts against its own buffer only.
+void compress_chunk(Job& job, std::size_t i, WorkerContext& ctx) {
+  try {
+    xp::PlainJob codec;
+    if (!begin_chunk(job, i, ctx, codec)) return;
+    codec.result = ctx.compressor->compress(codec.src, codec.n, codec.dst, codec.capacity, &codec.written);
+    end_chunk(job, i, codec);
+  } catch (const std::bad_alloc&) {
+    job.fail(kNoMemory);
+  } catch (...) {
+    job.fail(kFailed);
   }
 }
 
@@ -297,23 +270,14 @@ void decode_whole_frame(Job& job, OperationDebugLog& log) {
 }
 
 void run_worker(std::vector<Job>& jobs, const std::vector<Task>& tasks, std::atomic<uint64_t>& next, bool compress,
-                OperationDebugLog& log, WorkerContext& ctx, unsigned workers) {
+                OperationDebugLog& log, WorkerContext& ctx) {
   for (;;) {
     const uint64_t t = next.fetch_add(1);
     if (t >= tasks.size()) break;
     Job& job = jobs[tasks[t].job];
     if (job.status.load() < 0) continue;
     if (compress) {
-      ChunkRef chunks[2] = {{&job, static_cast<std::size_t>(tasks[t].chunk)}, {nullptr, 0}};
-      std::size_t count = 1;
-      // A second chunk beside this one while enough are left for every
-      // worker to take two, so that pairs do not leave workers idle at the end.
-      if (tasks.size() - t > 2 * uint64_t{workers}) {
-        const uint64_t u = next.fetch_add(1);
-        if (u < tasks.size() && jobs[tasks[u].job].status.load() >= 0)
-          chunks[count++] = {&jobs[tasks[u].job], static_cast<std::size_t>(tasks[u].chunk)};
-      }
-      compress_chunks(chunks, count, ctx);
+      compress_chunk(job, static_cast<std::size_t>(tasks[t].chunk), ctx);
       continue;
     }
     try {
@@ -545,7 +509,7 @@ double compress_buffers(void* request) {
   std::lock_guard<std::mutex> lock(g_compressLock);
   const Clock::time_point callStart = Clock::now();
   OperationDebugLog log;
-  log.open_append("CompressBuffers.log", "CompressBuffers");
+  log.open_append("CompressBuffers.log", "CompressBuffers", OperationDebugLog::Flush::AtClose);
   log.line("Build: %s %s; mode 0=decompress, 1=compress", __DATE__, __TIME__);
   log.line("Header pointer=%p", request);
   if (request == nullptr) {
@@ -622,7 +586,7 @@ double compress_buffers(void* request) {
 
   std::atomic<uint64_t> next{0};
   const unsigned running = shared.pool.run(wanted, [&](unsigned k) {
-    run_worker(jobs, tasks, next, compress, log, shared.contexts[k], wanted);
+    run_worker(jobs, tasks, next, compress, log, shared.contexts[k]);
   });
   if (running < wanted) log.line("Could not start all worker threads -- continuing with %u", running);
   const double workMs = ms_since(workStart);

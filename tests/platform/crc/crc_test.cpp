@@ -27,13 +27,20 @@ TEST(Crc, ProcessorAndTableFormsAgree) {
   std::vector<unsigned char> data(300000);
   for (auto& b : data) b = static_cast<unsigned char>(rng());
   // Long inputs run as three streams over 4096-byte blocks: lengths around
-  // one and several rounds of 12288 bytes, and a whole 256 KiB chunk.
-  for (std::size_t offset : {0, 1, 3, 7}) {
-    for (std::size_t n : {0, 1, 7, 8, 9, 15, 16, 17, 1000, 12287, 12288, 12289, 12295, 24576, 65536, 262144}) {
-      SCOPED_TRACE(testing::Message() << "offset " << offset << " length " << n);
-      EXPECT_EQ(crc32c(data.data() + offset, n), crc32c_portable(data.data() + offset, n));
+  // one and several rounds of 12288 bytes, and a whole 256 KiB chunk. With
+  // carry-less multiplication they fold 256, 64 and 16 bytes at a time from
+  // 256 bytes on, the rest by the instruction: lengths around each of those.
+  for (bool folding : {true, false}) {
+    crc32c_allow_folding(folding);
+    for (std::size_t offset : {0, 1, 3, 7}) {
+      for (std::size_t n : {0, 1, 7, 8, 9, 15, 16, 17, 255, 256, 257, 271, 272, 319, 320, 335, 511, 512, 513, 575,
+                            1000, 12287, 12288, 12289, 12295, 24576, 65536, 262144}) {
+        SCOPED_TRACE(testing::Message() << "folding " << folding << " offset " << offset << " length " << n);
+        EXPECT_EQ(crc32c(data.data() + offset, n), crc32c_portable(data.data() + offset, n));
+      }
     }
   }
+  crc32c_allow_folding(true);
 }
 
 }  // namespace

@@ -208,40 +208,6 @@ Outcome single(PlainCompressor& c, const Bytes& input, std::size_t capacity) {
   return {r, out};
 }
 
-TEST(PlainLz77, PairsWriteWhatSingleCallsWrite) {
-  const auto inputs = encoder_inputs();
-  PlainCompressor paired, alone;
-  for (std::size_t i = 0; i < inputs.size(); ++i) {
-    // Each input beside the next, with room to spare, exactly enough room,
-    // and one byte too little for either of the two.
-    const Bytes& a = inputs[i].second;
-    const Bytes& b = inputs[(i + 1) % inputs.size()].second;
-    const std::size_t needA = compress(a).size(), needB = compress(b).size();
-    const std::pair<std::size_t, std::size_t> rooms[] = {
-        {plain_compress_bound(a.size()), plain_compress_bound(b.size())},
-        {needA, needB},
-        {needA - 1, needB},
-        {needA, needB - 1},
-        {3, 0},
-    };
-    for (const auto& [roomA, roomB] : rooms) {
-      SCOPED_TRACE(inputs[i].first + " beside " + inputs[(i + 1) % inputs.size()].first + ", room " +
-                   std::to_string(roomA) + " and " + std::to_string(roomB));
-      Bytes outA(roomA + 1), outB(roomB + 1);
-      PlainJob ja{a.data(), a.size(), outA.data(), roomA};
-      PlainJob jb{b.data(), b.size(), outB.data(), roomB};
-      paired.compress_pair(ja, jb);
-      outA.resize(ja.result == Result::Ok ? ja.written : 0);
-      outB.resize(jb.result == Result::Ok ? jb.written : 0);
-      EXPECT_EQ((Outcome{ja.result, outA}), single(alone, a, roomA));
-      EXPECT_EQ((Outcome{jb.result, outB}), single(alone, b, roomB));
-    }
-  }
-  // A compressor used for pairs goes on writing the same single streams.
-  for (const auto& [name, input] : inputs)
-    EXPECT_EQ(single(paired, input, plain_compress_bound(input.size())).stream, compress(input)) << name;
-}
-
 TEST(PlainLz77, Avx2AndPortableMatchFindingWriteTheSameStreams) {
   std::vector<Outcome> withAvx2, portable;
   PlainCompressor c;
@@ -320,6 +286,200 @@ TEST(PlainLz77, SurvivesEveryTruncationAndByteFlip) {
     bad[rng() % bad.size()] ^= static_cast<unsigned char>(1 + rng() % 255);
     Bytes out;
     decompress(bad, input.size(), &out);  // must not read or write outside
+  }
+}
+
+// ---- decoding paths -----------------------------------------------------
+
+// Plain LZ77 items of any offset and length, written as the format has them,
+// and the bytes they stand for.
+class PlainItems {
+ public:
+  void literal(unsigned char c) {
+    flag(0);
+    stream_.push_back(c);
+    out_.push_back(c);
+  }
+  // A match; returns where its length in 16 bits lies in the stream, or
+  // SIZE_MAX when it has none.
+  std::size_t match(std::size_t offset, std::size_t length) {
+    flag(1);
+    std::size_t wideAt = SIZE_MAX;
+    const std::size_t m = length - 3;
+    const auto high = static_cast<uint16_t>((offset - 1) << 3);
+    put16(static_cast<uint16_t>(high | (m < 7 ? m : 7)));
+    if (m >= 7) {
+      const auto half = static_cast<unsigned char>(std::min<std::size_t>(m - 7, 15));
+      if (nibble_ == SIZE_MAX) {
+        nibble_ = stream_.size();
+        stream_.push_back(half);
+      } else {
+        stream_[nibble_] |= static_cast<unsigned char>(half << 4);
+        nibble_ = SIZE_MAX;
+      }
+      if (m >= 22) {
+        if (m - 22 < 255) {
+          stream_.push_back(static_cast<unsigned char>(m - 22));
+        } else {
+          stream_.push_back(255);
+          wideAt = stream_.size();
+          if (m <= 0xFFFF) {
+            put16(static_cast<uint16_t>(m));
+          } else {
+            put16(0);
+            for (int b = 0; b < 4; ++b) stream_.push_back(static_cast<unsigned char>(m >> (8 * b)));
+          }
+        }
+      }
+    }
+    // A match reaching before the start (corrupt) stands for zeros here.
+    for (std::size_t i = 0; i < length; ++i) out_.push_back(offset <= out_.size() ? out_[out_.size() - offset] : 0);
+    return wideAt;
+  }
+  // Bytes the stream decodes to.
+  std::size_t output_size() const { return out_.size(); }
+  const Bytes& output() const { return out_; }
+  // The stream: the last flag word's unused bits set, as the compressor
+  // ends its streams.
+  Bytes stream() const {
+    Bytes s = stream_;
+    if (count_ > 0) {
+      const uint32_t word = (flags_ << (32 - count_)) | ((uint32_t{1} << (32 - count_)) - 1);
+      for (int b = 0; b < 4; ++b) s[flagAt_ + b] = static_cast<unsigned char>(word >> (8 * b));
+    }
+    return s;
+  }
+  // Changes the stream byte at `at` (not the bytes decoded).
+  void poke(std::size_t at, unsigned char v) { stream_[at] = v; }
+
+ private:
+  void flag(uint32_t bit) {
+    if (count_ == 32) {
+      for (int b = 0; b < 4; ++b) stream_[flagAt_ + b] = static_cast<unsigned char>(flags_ >> (8 * b));
+      count_ = 0;
+    }
+    if (count_ == 0) {
+      flagAt_ = stream_.size();
+      stream_.insert(stream_.end(), 4, 0);
+      flags_ = 0;
+    }
+    flags_ = (flags_ << 1) | bit;
+    ++count_;
+  }
+  void put16(uint16_t v) {
+    stream_.push_back(static_cast<unsigned char>(v));
+    stream_.push_back(static_cast<unsigned char>(v >> 8));
+  }
+  Bytes stream_, out_;
+  std::size_t flagAt_ = 0, nibble_ = SIZE_MAX;
+  uint32_t flags_ = 0;
+  unsigned count_ = 0;
+};
+
+// Random items over `bytes` of output: literal runs, matches of every offset
+// below 80 and some far ones, lengths of every form up to 300 and a few of
+// 16 and 32 bits, most of them short, as in stitch layers.
+PlainItems random_items(std::size_t bytes, std::mt19937& rng) {
+  PlainItems items;
+  for (int i = 0; i < 100; ++i) items.literal(static_cast<unsigned char>(rng()));
+  while (items.output_size() < bytes) {
+    const unsigned kind = rng() % 100;
+    if (kind < 8) {
+      for (unsigned n = 1 + rng() % 40; n > 0; --n) items.literal(static_cast<unsigned char>(rng()));
+      continue;
+    }
+    const std::size_t room = std::min<std::size_t>(items.output_size(), 8192);
+    std::size_t offset = kind < 60 ? 1 + rng() % 80 : 1 + rng() % 8192;
+    offset = std::min(offset, room);
+    std::size_t length = 3 + rng() % 30;
+    if (kind % 5 == 0) length = 3 + rng() % 300;
+    if (kind == 99) length = 280 + rng() % 70000;
+    items.match(offset, length);
+  }
+  return items;
+}
+
+struct Decoded {
+  Result result;
+  std::size_t produced;
+  Bytes out;
+  bool operator==(const Decoded&) const = default;
+};
+
+Decoded decode_at(int ceiling, const Bytes& stream, std::size_t capacity) {
+  plain_decoder_ceiling(ceiling);
+  Bytes out(capacity, 0);
+  std::size_t produced = 0;
+  const Result r = plain_decompress(stream.data(), stream.size(), out.data(), capacity, &produced);
+  plain_decoder_ceiling(2);
+  out.resize(std::min(produced, capacity));
+  return {r, produced, out};
+}
+
+// The decoder's match copies (AVX-512 permutes, SSSE3 shuffles, portable
+// copies, as far as the processor has them) give the bytes the items stand
+// for, and the same results on streams that break off or do not fit.
+TEST(PlainLz77, EveryDecodingPathDecodesEveryItemForm) {
+  std::mt19937 rng(31);
+  for (int trial = 0; trial < 4; ++trial) {
+    const PlainItems items = random_items(200000 + 50000 * trial, rng);
+    const Bytes stream = items.stream();
+    const std::size_t size = items.output_size();
+    for (int ceiling : {2, 1, 0}) {
+      SCOPED_TRACE("trial " + std::to_string(trial) + ", level " + std::to_string(ceiling));
+      const Decoded whole = decode_at(ceiling, stream, size + 1000);
+      EXPECT_EQ(whole.result, Result::Ok);
+      EXPECT_TRUE(whole.out == items.output());
+      // Exactly the room, too little by one and by much, and a cut stream.
+      EXPECT_EQ(decode_at(ceiling, stream, size).result, Result::Ok);
+      for (std::size_t capacity : {size - 1, size / 2 + 13}) {
+        const Decoded part = decode_at(ceiling, stream, capacity);
+        EXPECT_EQ(part.result, Result::InsufficientBuffer);
+        EXPECT_EQ(part, decode_at(0, stream, capacity));
+        EXPECT_TRUE(std::equal(part.out.begin(), part.out.end(), items.output().begin()));
+      }
+      const Bytes cut(stream.begin(), stream.begin() + static_cast<long>(stream.size() * 2 / 3));
+      EXPECT_EQ(decode_at(ceiling, cut, size), decode_at(0, cut, size));
+    }
+  }
+}
+
+TEST(PlainLz77, EveryDecodingPathRefusesTheSameCorruptItems) {
+  std::mt19937 rng(37);
+  // Corrupt items after a long good run, where the fast loop decodes: an
+  // offset before the start (near the start, where one can be), a 16-bit
+  // length below its bias, and flipped bytes anywhere.
+  PlainItems early;
+  for (int i = 0; i < 50; ++i) early.literal(static_cast<unsigned char>(rng()));
+  for (int i = 0; i < 300; ++i) early.match(1 + rng() % 50, 3 + rng() % 20);
+  early.match(early.output_size() + 1, 10);
+  for (int i = 0; i < 300; ++i) early.match(1 + rng() % 50, 3 + rng() % 20);
+
+  PlainItems lowLength = random_items(20000, rng);
+  const std::size_t at = lowLength.match(4, 300);  // a 16-bit length, made 21 below
+  for (int i = 0; i < 400; ++i) lowLength.match(1 + rng() % 50, 3 + rng() % 20);
+  ASSERT_NE(at, SIZE_MAX);
+  lowLength.poke(at, 21);
+  lowLength.poke(at + 1, 0);
+
+  for (const auto& [name, items] : {std::pair{"offset before the start", &early}, {"low 16-bit length", &lowLength}}) {
+    SCOPED_TRACE(name);
+    const Bytes stream = items->stream();
+    for (int ceiling : {2, 1, 0}) {
+      const Decoded d = decode_at(ceiling, stream, items->output_size());
+      EXPECT_EQ(d.result, Result::BadData) << "level " << ceiling;
+      EXPECT_EQ(d, decode_at(0, stream, items->output_size())) << "level " << ceiling;
+    }
+  }
+
+  const PlainItems items = random_items(30000, rng);
+  const Bytes good = items.stream();
+  for (int trial = 0; trial < 300; ++trial) {
+    Bytes bad = good;
+    bad[rng() % bad.size()] ^= static_cast<unsigned char>(1 + rng() % 255);
+    const Decoded portable = decode_at(0, bad, items.output_size());  // none reads or writes outside
+    EXPECT_EQ(decode_at(1, bad, items.output_size()), portable);
+    EXPECT_EQ(decode_at(2, bad, items.output_size()), portable);
   }
 }
 
