@@ -3,10 +3,12 @@
 //   tavrin-import-accuracy [-v] <corpus folder> [category ...]
 // Each PDF goes through the import job; the first stitched image is then read
 // by the capture flow with its own steps (EstimateBorders at tolerance 5, the
-// stitch count of that rectangle, EstimateGridImage with that count). Scan
-// page pictures go straight to the capture flow. Printed per category: chart
-// pages found of the true ones (and pages taken for charts wrongly), the
-// right arrangement written first, stitch counts exact, cells right.
+// stitch count of that rectangle, EstimateGridImage with that count). The
+// true chart pages go straight to the capture flow as well: scan page
+// pictures as they are, vector chart pages rendered as the import renders
+// them (300 dpi). Printed per category: chart pages found of the true ones
+// (and pages taken for charts wrongly), the right arrangement written first,
+// stitch counts exact, cells right; then the same flow on the true pages.
 #include <stb_image.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -27,6 +30,8 @@
 #include "api/pdf.h"
 #include "core/debug_log.hpp"
 #include "pdf/common/page_image_file.hpp"
+#include "pdf/import/extraction_run.hpp"
+#include "pdf/pdf_library.hpp"
 
 namespace fs = std::filesystem;
 using tavrin::gridaccuracy::nearest;
@@ -36,8 +41,10 @@ using tavrin::gridcorpus::Rgb;
 
 namespace {
 
+// A true chart page: a scan's page picture, or page `page` of a vector PDF.
 struct Picture {
   std::string file;
+  int page = 0;
   int col0 = 0, row0 = 0, cols = 0, rows = 0;
   double rect[4] = {};
   double cell = 0;
@@ -87,9 +94,11 @@ bool read_truth(const fs::path& path, Truth& t) {
     } else if (key == "cells") {
       int v;
       while (s >> v) t.cells.push_back(v);
-    } else if (key == "picture") {
+    } else if (key == "picture" || key == "page") {
       Picture p;
-      s >> p.file >> p.col0 >> p.row0 >> p.cols >> p.rows >> p.rect[0] >> p.rect[1] >> p.rect[2] >> p.rect[3] >> p.cell;
+      if (key == "picture") s >> p.file;
+      else s >> p.page, p.file = "page " + std::to_string(p.page);
+      s >> p.col0 >> p.row0 >> p.cols >> p.rows >> p.rect[0] >> p.rect[1] >> p.rect[2] >> p.rect[3] >> p.cell;
       t.pictures.push_back(p);
     }
   }
@@ -247,32 +256,52 @@ void measure_pdf(const fs::path& corpus, const Truth& t, Tally& tally, bool verb
   fs::remove_all(folder, ec);
 }
 
+void measure_picture(const Image& im, const Picture& p, const Truth& t, Tally& tally, bool verbose) {
+  ++tally.pictures;
+  const Capture cap = capture(im);
+  const double tol = std::max(2.0, p.cell / 3);
+  const bool rect = std::fabs(cap.left - p.rect[0]) <= tol && std::fabs(cap.top - p.rect[1]) <= tol &&
+                    std::fabs(cap.right - p.rect[2]) <= tol && std::fabs(cap.bottom - p.rect[3]) <= tol;
+  tally.rectRight += rect;
+  const bool exact = cap.columns == p.cols && cap.rows == p.rows;
+  tally.pictureCounts += exact;
+  int right = 0;
+  if (t.fills) {
+    right = cells_right(im, cap, t, p.col0, p.row0, p.cols, p.rows);
+    tally.pictureCells += int64_t(p.cols) * p.rows, tally.pictureCellsRight += right;
+  }
+  if (verbose)
+    std::printf("  %-22s %-8s rect %s (%d,%d-%d,%d, true %.0f,%.0f-%.0f,%.0f) count %dx%d (true %dx%d) cells %d\n",
+                t.name.c_str(), p.file.c_str(), rect ? "right" : "WRONG", cap.left, cap.top, cap.right, cap.bottom,
+                p.rect[0], p.rect[1], p.rect[2], p.rect[3], cap.columns, cap.rows, p.cols, p.rows, right);
+}
+
 void measure_pictures(const fs::path& corpus, const Truth& t, Tally& tally, bool verbose) {
+  std::unique_ptr<tavrin::platform::pdf::Document> document;
   for (const Picture& p : t.pictures) {
-    int w = 0, h = 0, n = 0;
-    stbi_uc* data = stbi_load((corpus / p.file).string().c_str(), &w, &h, &n, 4);
-    if (data == nullptr) continue;
     Image im;
-    im.width = w, im.height = h;
-    im.rgba.assign(data, data + std::size_t(w) * h * 4);
-    stbi_image_free(data);
-    ++tally.pictures;
-    const Capture cap = capture(im);
-    const double tol = std::max(2.0, p.cell / 3);
-    const bool rect = std::fabs(cap.left - p.rect[0]) <= tol && std::fabs(cap.top - p.rect[1]) <= tol &&
-                      std::fabs(cap.right - p.rect[2]) <= tol && std::fabs(cap.bottom - p.rect[3]) <= tol;
-    tally.rectRight += rect;
-    const bool exact = cap.columns == p.cols && cap.rows == p.rows;
-    tally.pictureCounts += exact;
-    int right = 0;
-    if (t.fills) {
-      right = cells_right(im, cap, t, p.col0, p.row0, p.cols, p.rows);
-      tally.pictureCells += int64_t(p.cols) * p.rows, tally.pictureCellsRight += right;
+    if (p.page > 0) {
+      if (document == nullptr) {
+        int error = 0;
+        tavrin::platform::pdf::initialise_library();
+        document = tavrin::platform::pdf::Document::open((corpus / (t.name + ".pdf")).string(), error);
+        if (document == nullptr) return;
+      }
+      tavrin::ext::pdf::RgbImage rgb;
+      std::string message;
+      if (!tavrin::ext::pdf::RenderPageToRgb(*document, p.page, rgb, message)) continue;
+      im = Image(rgb.width, rgb.height, {0, 0, 0});
+      for (std::size_t i = 0; i < std::size_t(rgb.width) * rgb.height; ++i)
+        std::memcpy(&im.rgba[i * 4], &rgb.rgb[i * 3], 3), im.rgba[i * 4 + 3] = 255;
+    } else {
+      int w = 0, h = 0, n = 0;
+      stbi_uc* data = stbi_load((corpus / p.file).string().c_str(), &w, &h, &n, 4);
+      if (data == nullptr) continue;
+      im.width = w, im.height = h;
+      im.rgba.assign(data, data + std::size_t(w) * h * 4);
+      stbi_image_free(data);
     }
-    if (verbose)
-      std::printf("  %-22s rect %s (%d,%d-%d,%d, true %.0f,%.0f-%.0f,%.0f) count %dx%d (true %dx%d) cells %d\n",
-                  p.file.c_str(), rect ? "right" : "WRONG", cap.left, cap.top, cap.right, cap.bottom, p.rect[0],
-                  p.rect[1], p.rect[2], p.rect[3], cap.columns, cap.rows, p.cols, p.rows, right);
+    measure_picture(im, p, t, tally, verbose);
   }
 }
 
@@ -322,8 +351,8 @@ int main(int argc, char** argv) {
   bool pictures = false;
   for (const auto& [name, t] : tallies) pictures = pictures || t.pictures > 0;
   if (pictures) {
-    std::printf("\nScanned chart pages as pictures, the capture flow alone\n");
-    std::printf("| category | pictures | rectangle right | count exact | cells right |\n|---|---|---|---|---|\n");
+    std::printf("\nThe true chart pages as pictures (scanned, or rendered at 300 dpi), the capture flow alone\n");
+    std::printf("| category | pages | rectangle right | count exact | cells right |\n|---|---|---|---|---|\n");
     for (const auto& [name, t] : tallies)
       if (t.pictures > 0)
         std::printf("| %-14s | %3d | %s | %s | %s |\n", name.c_str(), t.pictures, share(t.rectRight, t.pictures).c_str(),
