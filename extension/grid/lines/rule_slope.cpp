@@ -48,7 +48,7 @@ std::vector<RulePoint> ThinRunCentres(const std::vector<uint8_t>& mask, int32_t 
       const bool on = y < height && mask[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
       if (on && start < 0) start = y;
       if (!on && start >= 0) {
-        if (y - start <= maxThickness) points.push_back({x, (start + y - 1) / 2});
+        if (y - start <= maxThickness) points.push_back({x, (start + y - 1) / 2, y - start});
         start = -1;
       }
     }
