@@ -1,0 +1,51 @@
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "grid/borders/border_estimate.hpp"
+#include "grid/stitch/stitch_count.hpp"
+#include "grid/text.hpp"
+
+namespace tavrin::ext::grid {
+
+namespace {
+
+constexpr int32_t kPad = 8;
+constexpr double kSquare = 0.05, kAgree = 0.04;
+
+}  // namespace
+
+void SettleOnGridLattice(const CropOfPicture& crop, StitchEstimate& est) {
+  if (crop.width < 16 || crop.height < 16 || est.width < 1 || est.height < 1) return;
+  // The crop with a margin of the picture round it where there is one (and
+  // of the crop's top-left colour past the picture's edge), so that the
+  // outer lines at the crop's edge can be read.
+  const int32_t w = crop.width + 2 * kPad, h = crop.height + 2 * kPad;
+  std::vector<uint8_t> rgba(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  const uint8_t* corner = crop.image + (static_cast<size_t>(crop.y) * static_cast<size_t>(crop.imageWidth) + static_cast<size_t>(crop.x)) * 4;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const int64_t sx = int64_t{crop.x} + x - kPad, sy = int64_t{crop.y} + y - kPad;
+      const bool inside = sx >= 0 && sy >= 0 && sx < crop.imageWidth && sy < crop.imageHeight;
+      const uint8_t* from = inside ? crop.image + (static_cast<size_t>(sy) * static_cast<size_t>(crop.imageWidth) + static_cast<size_t>(sx)) * 4 : corner;
+      std::memcpy(&rgba[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4], from, 4);
+    }
+  GridLineReading g;
+  if (!ReadGridLines(rgba.data(), w, h, g) || g.cellsAcross < 1 || g.cellsDown < 1) return;
+  const double across = g.columnLattice.pitch, down = g.rowLattice.pitch, pitch = (across + down) / 2;
+  // Square cells, and a grid whose outer lines are the crop's edges.
+  const double edge = std::max(4.0, pitch / 2);
+  const bool spans = std::abs(g.rect.left - kPad) <= edge && std::abs(g.rect.top - kPad) <= edge &&
+                     std::abs(g.rect.right - (kPad + crop.width - 1)) <= edge &&
+                     std::abs(g.rect.bottom - (kPad + crop.height - 1)) <= edge;
+  if (std::fabs(across - down) > kSquare * pitch || !spans) return;
+  const double cellW = static_cast<double>(crop.width) / est.width, cellH = static_cast<double>(crop.height) / est.height;
+  if (std::fabs(cellW - pitch) <= kAgree * pitch && std::fabs(cellH - pitch) <= kAgree * pitch) return;
+  if (g.cellsAcross == est.width && g.cellsDown == est.height) return;
+  WriteStitchCountLog(strf("  grid-line check: cells %f x %f do not fit the rules' pitch %f x %f -- the rules give %d x %d",
+                           cellW, cellH, across, down, g.cellsAcross, g.cellsDown));
+  est.width = g.cellsAcross;
+  est.height = g.cellsDown;
+}
+
+}  // namespace tavrin::ext::grid
