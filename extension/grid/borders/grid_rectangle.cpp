@@ -42,7 +42,7 @@ struct AxisGrid {
   double position(int32_t slot) const { return phase + slot * pitch; }
 };
 
-constexpr double kSlotShare = 0.2, kPeakShare = 0.2, kSymbolRun = 0.5;
+constexpr double kSlotShare = 0.2, kPeakShare = 0.2, kSymbolRun = 0.5, kRuleRun = 1.2, kMostSlots = 0.8;
 constexpr int32_t kMinLag = 4, kMaxLag = 600;
 
 double evidence_near(const std::vector<double>& p, double at, int32_t reach, int32_t* where = nullptr) {
@@ -137,16 +137,23 @@ bool axis_grid(const std::vector<double>& p, const std::vector<double>& along, A
   g.last = grow(best, 1);
   // Every other slot a symbol row (a symbol drawn alike in every cell sits
   // half a pitch off the rules): the rules run the whole cell between two
-  // crossings, symbol strokes far less. Then the grid is every other slot.
-  double runs[2] = {0, 0}, slots[2] = {0, 0};
-  for (int32_t k = g.first; k <= g.last; ++k) {
-    const int parity = (k - g.first) & 1;
-    runs[parity] += evidence_near(along, g.position(k), reach), slots[parity] += 1;
-  }
-  if (slots[1] > 0 && g.last - g.first >= 2 * (kMinLines - 1)) {
-    const double even = runs[0] / slots[0], odd = runs[1] / slots[1];
-    if (std::min(even, odd) < kSymbolRun * std::max(even, odd)) {
-      const int32_t keep = even >= odd ? 0 : 1;
+  // crossings, longer than the pitch found, on nearly every slot of theirs,
+  // symbol strokes far less on nearly every slot of theirs. Then the grid is
+  // every other slot.
+  std::vector<double> runs[2];
+  for (int32_t k = g.first; k <= g.last; ++k) runs[(k - g.first) & 1].push_back(evidence_near(along, g.position(k), reach));
+  const auto share = [](const std::vector<double>& v, auto&& test) {
+    return static_cast<double>(std::count_if(v.begin(), v.end(), test)) / static_cast<double>(v.size());
+  };
+  if (g.last - g.first >= 2 * (kMinLines - 1)) {
+    for (int32_t keep = 0; keep < 2; ++keep) {
+      std::vector<double> rules = runs[keep];
+      const std::vector<double>& symbols = runs[1 - keep];
+      std::nth_element(rules.begin(), rules.begin() + static_cast<std::ptrdiff_t>(rules.size() / 2), rules.end());
+      const double rule = rules[rules.size() / 2];
+      if (share(rules, [&](double v) { return v > kRuleRun * g.pitch; }) < kMostSlots ||
+          share(symbols, [&](double v) { return v < kSymbolRun * rule; }) < kMostSlots)
+        continue;
       g.phase = g.position(g.first + keep);
       const int32_t span = g.last - g.first - keep;
       g.pitch *= 2;

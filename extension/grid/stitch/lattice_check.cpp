@@ -10,7 +10,7 @@ namespace tavrin::ext::grid {
 
 namespace {
 
-constexpr int32_t kPad = 8;
+constexpr int32_t kPad = 64;
 constexpr double kSquare = 0.05, kAgree = 0.04;
 
 }  // namespace
@@ -18,11 +18,12 @@ constexpr double kSquare = 0.05, kAgree = 0.04;
 void SettleOnGridLattice(const CropOfPicture& crop, StitchEstimate& est) {
   if (crop.width < 16 || crop.height < 16 || est.width < 1 || est.height < 1) return;
   // The crop with a margin of the picture round it where there is one (and
-  // of the crop's top-left colour past the picture's edge), so that the
-  // outer lines at the crop's edge can be read.
+  // of the picture's top-left colour, taken for the paper, past its edge),
+  // so that the outer lines at the crop's edge and the paper beyond them can
+  // be read.
   const int32_t w = crop.width + 2 * kPad, h = crop.height + 2 * kPad;
   std::vector<uint8_t> rgba(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-  const uint8_t* corner = crop.image + (static_cast<size_t>(crop.y) * static_cast<size_t>(crop.imageWidth) + static_cast<size_t>(crop.x)) * 4;
+  const uint8_t* corner = crop.image;
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) {
       const int64_t sx = int64_t{crop.x} + x - kPad, sy = int64_t{crop.y} + y - kPad;
