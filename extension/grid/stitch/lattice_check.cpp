@@ -11,7 +11,7 @@ namespace tavrin::ext::grid {
 namespace {
 
 constexpr int32_t kPad = 64;
-constexpr double kSquare = 0.05, kAgree = 0.04;
+constexpr double kSquare = 0.05;
 
 }  // namespace
 
@@ -34,16 +34,17 @@ void SettleOnGridLattice(const CropOfPicture& crop, StitchEstimate& est) {
   GridLineReading g;
   if (!ReadGridLines(rgba.data(), w, h, g) || g.cellsAcross < 1 || g.cellsDown < 1) return;
   const double across = g.columnLattice.pitch, down = g.rowLattice.pitch, pitch = (across + down) / 2;
-  // Square cells, and a grid whose outer lines are the crop's edges.
-  const double edge = std::max(4.0, pitch / 2);
-  const bool spans = std::abs(g.rect.left - kPad) <= edge && std::abs(g.rect.top - kPad) <= edge &&
-                     std::abs(g.rect.right - (kPad + crop.width - 1)) <= edge &&
-                     std::abs(g.rect.bottom - (kPad + crop.height - 1)) <= edge;
+  // Square cells, and a grid whose outer lines are the crop's edges (a
+  // tilted grid's corners reach past them by what its lines climb).
+  const double climbX = std::fabs(g.slope) * crop.height, climbY = std::fabs(g.slope) * crop.width;
+  const double edgeX = std::max(4.0, pitch / 2) + climbX, edgeY = std::max(4.0, pitch / 2) + climbY;
+  const bool spans = std::abs(g.rect.left - kPad) <= edgeX && std::abs(g.rect.top - kPad) <= edgeY &&
+                     std::abs(g.rect.right - (kPad + crop.width - 1)) <= edgeX &&
+                     std::abs(g.rect.bottom - (kPad + crop.height - 1)) <= edgeY;
   if (std::fabs(across - down) > kSquare * pitch || !spans) return;
-  const double cellW = static_cast<double>(crop.width) / est.width, cellH = static_cast<double>(crop.height) / est.height;
-  if (std::fabs(cellW - pitch) <= kAgree * pitch && std::fabs(cellH - pitch) <= kAgree * pitch) return;
   if (g.cellsAcross == est.width && g.cellsDown == est.height) return;
-  WriteStitchCountLog(strf("  grid-line check: cells %f x %f do not fit the rules' pitch %f x %f -- the rules give %d x %d",
+  const double cellW = static_cast<double>(crop.width) / est.width, cellH = static_cast<double>(crop.height) / est.height;
+  WriteStitchCountLog(strf("  grid-line check: cells %f x %f against the rules' pitch %f x %f -- the rules give %d x %d",
                            cellW, cellH, across, down, g.cellsAcross, g.cellsDown));
   est.width = g.cellsAcross;
   est.height = g.cellsDown;

@@ -81,10 +81,10 @@ struct CropOfPicture {
   int32_t x, y, width, height;
 };
 
-// When the counts' cells do not fit the pitch of the crop's rules (read as
-// the border estimate reads them: thin dark or light lines, an even lattice
-// on each axis), and the rules make square cells spanning the crop, the
-// cells between the rules' outer lines. Runs last; leaves the confidences.
+// Where the crop's rules (read as the border estimate reads them: thin dark
+// or light lines, an even lattice on each axis) make square cells spanning
+// the crop, the cells between their outer lines replace counts that differ.
+// Runs last; leaves the confidences.
 void SettleOnGridLattice(const CropOfPicture& crop, StitchEstimate& est);
 
 }  // namespace tavrin::ext::grid

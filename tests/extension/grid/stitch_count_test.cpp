@@ -357,9 +357,8 @@ TEST_F(GridTest, StitchCountOfRenderedCharts) {
   EXPECT_THAT(stitch_log(), Not(HasSubstr("ERROR")));
 }
 
-// Where the counts' cells do not fit the pitch of the crop's rules, the
-// cells between the rules' outer lines; where they fit, the designed count
-// and no word of the rules in the log.
+// Where the counts differ from the cells between the crop's rules, those;
+// where they agree, the designed count and no word of the rules in the log.
 TEST_F(GridTest, StitchCountSettlesOnTheRulesWhereItsCellsDoNotFit) {
   struct Case {
     const char* name;
