@@ -32,8 +32,9 @@ uint8_t ridge(const std::vector<int16_t>& l, size_t i, size_t step, size_t befor
 // run of ruled slots around the strongest line. A slot is ruled when its
 // evidence reaches kSlotShare of the strongest line; one unruled slot is
 // crossed when the slot after it is ruled twice over (a line between dark
-// cells). Margin numbers, headers and footers are off the lattice or
-// separated from the grid by unruled slots.
+// cells), and a band of weak slots up to a heavy rule. Margin numbers,
+// headers and footers are off the lattice or separated from the grid by
+// empty slots.
 struct AxisGrid {
   double pitch = 0, phase = 0;
   int32_t first = 0, last = 0;  // outermost ruled slots
@@ -43,7 +44,8 @@ struct AxisGrid {
 };
 
 constexpr double kSlotShare = 0.2, kPeakShare = 0.2, kSymbolRun = 0.5, kRuleRun = 1.2, kMostSlots = 0.8;
-constexpr int32_t kMinLag = 4, kMaxLag = 600;
+constexpr int32_t kMinLag = 4, kMaxLag = 600, kHeavyEvery = 10;
+constexpr double kHeavyShare = 0.8, kLostShare = 0.03;
 
 double evidence_near(const std::vector<double>& p, double at, int32_t reach, int32_t* where = nullptr) {
   const int64_t c = std::llround(at), n = static_cast<int64_t>(p.size());
@@ -126,10 +128,25 @@ bool axis_grid(const std::vector<double>& p, const std::vector<double>& along, A
   }
   const double ruled = kSlotShare * e[static_cast<size_t>(best - lo)];
   auto at = [&](int32_t k) { return k < lo || k > hi ? 0.0 : e[static_cast<size_t>(k - lo)]; };
+  // A band of cells whose rules are lost (dark cells right across) is
+  // crossed up to the next heavy rule, at most kHeavyEvery slots on, when its
+  // slots hold some rule evidence, unlike a margin.
+  const double bestLine = ruled / kSlotShare;
+  auto heavy_after = [&](int32_t k, int32_t step) {
+    for (int32_t gap = 2; gap <= kHeavyEvery; ++gap) {
+      if (at(k + gap * step) < kHeavyShare * bestLine) continue;
+      std::vector<double> band;
+      for (int32_t j = 1; j < gap; ++j) band.push_back(at(k + j * step));
+      std::nth_element(band.begin(), band.begin() + static_cast<std::ptrdiff_t>(band.size() / 2), band.end());
+      return band[band.size() / 2] >= kLostShare * bestLine ? gap : 0;
+    }
+    return 0;
+  };
   auto grow = [&](int32_t k, int32_t step) {
     for (;;) {
       if (at(k + step) >= ruled) k += step;
       else if (at(k + 2 * step) >= 2 * ruled) k += 2 * step;
+      else if (const int32_t gap = heavy_after(k, step)) k += gap * step;
       else return k;
     }
   };
