@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/parallel.hpp"
 #include "grid/borders/border_estimate.hpp"
 #include "grid/lines/rule_slope.hpp"
 
@@ -209,19 +210,48 @@ bool ReadGridLines(const uint8_t* rgba, int32_t width, int32_t height, GridLineR
   // Horizontal lines are thin down the columns; vertical ones along the rows
   // (kept transposed so both are read down columns).
   std::vector<uint8_t> across(w * h, 0), down(w * h, 0);
-  for (size_t y = 0; y < h; ++y)
-    for (size_t x = 0; x < w; ++x) {
-      const size_t i = y * w + x;
-      across[i] = ridge(l, i, w, y, h - 1 - y);
-      down[x * h + y] = ridge(l, i, 1, x, w - 1 - x);
+  ParallelFor(static_cast<int64_t>(h), FanOut::AllThreads, [&](uint32_t, int64_t begin, int64_t end) {
+    for (size_t y = static_cast<size_t>(begin); y < static_cast<size_t>(end); ++y)
+      for (size_t x = 0; x < w; ++x) {
+        const size_t i = y * w + x;
+        across[i] = ridge(l, i, w, y, h - 1 - y);
+        down[i] = ridge(l, i, 1, x, w - 1 - x);
+      }
+  });
+  // Thin runs of each rule colour: down the columns of `across` (points x,
+  // centre row), along the rows of `down` (points row, centre x), read row
+  // by row.
+  std::vector<RulePoint> rowRules[2], columnRules[2];
+  {
+    std::vector<int32_t> start(w, -1);
+    std::vector<uint8_t> colour(w, 0);
+    for (size_t y = 0; y <= h; ++y)
+      for (size_t x = 0; x < w; ++x) {
+        const uint8_t v = y < h ? across[y * w + x] : 0;
+        if (start[x] >= 0 && v != colour[x]) {
+          const int32_t length = static_cast<int32_t>(y) - start[x];
+          if (length <= kMaxThickness)
+            rowRules[colour[x] - 1].push_back({static_cast<int32_t>(x), (start[x] + static_cast<int32_t>(y) - 1) / 2, length});
+          start[x] = -1;
+        }
+        if (v != 0 && start[x] < 0) start[x] = static_cast<int32_t>(y), colour[x] = v;
+      }
+    for (size_t y = 0; y < h; ++y) {
+      const uint8_t* m = down.data() + y * w;
+      for (size_t x = 0; x < w;) {
+        if (m[x] == 0) {
+          ++x;
+          continue;
+        }
+        size_t e = x;
+        while (e < w && m[e] == m[x]) ++e;
+        const int32_t length = static_cast<int32_t>(e - x);
+        if (length <= kMaxThickness)
+          columnRules[m[x] - 1].push_back({static_cast<int32_t>(y), static_cast<int32_t>(x + e - 1) / 2, length});
+        x = e;
+      }
     }
-  const auto runs = [](const std::vector<uint8_t>& mask, uint8_t rule, int32_t width, int32_t height) {
-    std::vector<uint8_t> m(mask.size());
-    for (size_t i = 0; i < mask.size(); ++i) m[i] = mask[i] == rule;
-    return ThinRunCentres(m, width, height, kMaxThickness, 1);
-  };
-  const std::vector<RulePoint> rowRules[2] = {runs(across, kDarkRule, width, height), runs(across, kLightRule, width, height)};
-  const std::vector<RulePoint> columnRules[2] = {runs(down, kDarkRule, height, width), runs(down, kLightRule, height, width)};
+  }
   std::vector<RulePoint> allRows(rowRules[0]);
   allRows.insert(allRows.end(), rowRules[1].begin(), rowRules[1].end());
   const double degrees = SlopeOfRules(allRows, width, height, kMaxSlope);
@@ -259,33 +289,50 @@ bool ReadGridLines(const uint8_t* rgba, int32_t width, int32_t height, GridLineR
     smooth(g.rows), smooth(g.columns), smooth(g.rowLengths), smooth(g.columnLengths);
     // The mean length, along its rule, of the runs of rule pixels on each
     // sheared row and column.
-    const auto along = [&](const std::vector<uint8_t>& mask, size_t lines, size_t length, bool rows) {
-      std::vector<double> sum(rows ? g.rows.size() : g.columns.size(), 0), count(sum.size(), 0);
-      const uint8_t rule = r == 0 ? kDarkRule : kLightRule;
-      for (size_t a = 0; a < lines; ++a) {
-        const uint8_t* m = mask.data() + a * length;
-        for (size_t b = 0; b < length;) {
-          if (m[b] != rule) {
-            ++b;
-            continue;
-          }
-          size_t e = b;
-          while (e < length && m[e] == rule) ++e;
-          const double n = static_cast<double>(e - b);
-          for (size_t i = b; i < e; ++i) {
-            // rows: a is y, i is x; columns (transposed): a is x, i is y.
-            const double at = rows ? static_cast<double>(a) - static_cast<double>(i) * t : static_cast<double>(a) + static_cast<double>(i) * t;
-            const int64_t bin = std::lround(at) + offset;
-            if (bin >= 0 && bin < static_cast<int64_t>(sum.size())) sum[static_cast<size_t>(bin)] += n, count[static_cast<size_t>(bin)] += 1;
-          }
-          b = e;
+    // Each run adds its length for each of its pixels, at the pixel's
+    // sheared row (runs along the rows of `across`) or column (runs down the
+    // columns of `down`).
+    const uint8_t rule = r == 0 ? kDarkRule : kLightRule;
+    const auto add = [&](std::vector<double>& sum, std::vector<double>& count, double at, double n) {
+      const int64_t bin = std::lround(at) + offset;
+      if (bin >= 0 && bin < static_cast<int64_t>(sum.size())) sum[static_cast<size_t>(bin)] += n, count[static_cast<size_t>(bin)] += 1;
+    };
+    std::vector<double> rowSum(g.rows.size(), 0), rowCount(g.rows.size(), 0);
+    for (size_t y = 0; y < h; ++y) {
+      const uint8_t* m = across.data() + y * w;
+      for (size_t x = 0; x < w;) {
+        if (m[x] != rule) {
+          ++x;
+          continue;
         }
+        size_t e = x;
+        while (e < w && m[e] == rule) ++e;
+        for (size_t i = x; i < e; ++i)
+          add(rowSum, rowCount, static_cast<double>(y) - static_cast<double>(i) * t, static_cast<double>(e - x));
+        x = e;
       }
+    }
+    std::vector<double> columnSum(g.columns.size(), 0), columnCount(g.columns.size(), 0);
+    {
+      std::vector<int32_t> start(w, -1);
+      for (size_t y = 0; y <= h; ++y)
+        for (size_t x = 0; x < w; ++x) {
+          const bool on = y < h && down[y * w + x] == rule;
+          if (on && start[x] < 0) start[x] = static_cast<int32_t>(y);
+          if (!on && start[x] >= 0) {
+            const double n = static_cast<double>(y) - start[x];
+            for (size_t i = static_cast<size_t>(start[x]); i < y; ++i)
+              add(columnSum, columnCount, static_cast<double>(x) + static_cast<double>(i) * t, n);
+            start[x] = -1;
+          }
+        }
+    }
+    const auto mean = [](std::vector<double>& sum, const std::vector<double>& count) {
       for (size_t i = 0; i < sum.size(); ++i) sum[i] = count[i] > 0 ? sum[i] / count[i] : 0;
       return sum;
     };
-    g.rowAlong = along(across, h, w, true);
-    g.columnAlong = along(down, w, h, false);
+    g.rowAlong = mean(rowSum, rowCount);
+    g.columnAlong = mean(columnSum, columnCount);
     g.ok = axis_grid(g.rows, g.rowAlong, g.ys) && axis_grid(g.columns, g.columnAlong, g.xs);
   }
   // The rules are the narrow ones of the two: when both colours make a grid
