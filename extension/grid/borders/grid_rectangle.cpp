@@ -1,31 +1,24 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <new>
 
 #include "core/parallel.hpp"
+#include "core/worker_pool.hpp"
 #include "grid/borders/border_estimate.hpp"
+#include "grid/borders/rule_pixels.hpp"
 #include "grid/lines/rule_slope.hpp"
+#include "grid/numeric.hpp"
 
 namespace tavrin::ext::grid {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr int32_t kContrast = 30, kMaxThickness = 12, kMinLines = 3;
+constexpr int32_t kMaxThickness = 12, kMinLines = 3;
 constexpr int32_t kPaperContrast = 40, kCutSlack = 6;
 constexpr double kMaxSlope = 1.5, kBandLineShare = 0.15, kLightShare = 1.5;
-
-// Thin lines across one direction: a pixel darker (kDarkRule) or lighter
-// (kLightRule) by kContrast than both pixels 3 or 6 away along the direction.
-constexpr uint8_t kDarkRule = 1, kLightRule = 2;
-uint8_t ridge(const std::vector<int16_t>& l, size_t i, size_t step, size_t before, size_t after) {
-  const int32_t v = l[i];
-  for (const size_t d : {size_t{3}, size_t{6}}) {
-    if (d > before || d > after) continue;
-    const int32_t a = l[i - d * step], b = l[i + d * step];
-    if (v + kContrast < std::min(a, b)) return kDarkRule;
-    if (v - kContrast > std::max(a, b)) return kLightRule;
-  }
-  return 0;
-}
 
 // The grid of one axis on a profile of line evidence (thin-line points per
 // sheared row or column): its pitch from the profile's autocorrelation, the
@@ -83,6 +76,36 @@ int32_t comb_spacing(const std::vector<double>& p) {
     if (v >= 0.5 * best && v >= a[static_cast<size_t>(lag - 1)] && v >= a[static_cast<size_t>(lag + 1)]) return lag;
   }
   return 0;
+}
+
+// The bins of the luma folded over a lattice period: for every other pixel
+// of row y from column `first`, the bin of (y - x t + origin - phase0) /
+// period among kFoldBins parts of the period, (phase - floor(phase)) x
+// kFoldBins clamped. The floor is the whole part toward zero with a negative
+// rest lifted by one (a phase below 0 is never -0.0 here, origin being 1 or
+// more): the same numbers by operations the compiler runs two pixels an
+// instruction, and on a level row (t = 0) one phase for the row.
+constexpr int32_t kFoldBins = 24;
+void fold_bins(int32_t y, int32_t first, int32_t count, double t, int32_t origin, double phase0, double period,
+               int32_t* bin) {
+  const auto bin_of = [&](double phase) {
+    const double rest = phase - static_cast<double>(static_cast<int32_t>(phase));
+    int64_t bits;
+    std::memcpy(&bits, &rest, sizeof bits);
+    const int64_t oneIfNegative = (bits >> 63) & 0x3FF0000000000000;  // 1.0 where rest < 0
+    double lift;
+    std::memcpy(&lift, &oneIfNegative, sizeof lift);
+    const auto b = static_cast<int32_t>((rest + lift) * kFoldBins);
+    return b < 0 ? 0 : b > kFoldBins - 1 ? kFoldBins - 1 : b;
+  };
+  if (t == 0) {
+    std::fill(bin, bin + count, bin_of((y - first * t + origin - phase0) / period));
+    return;
+  }
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t x = first + 2 * k;
+    bin[k] = bin_of((y - x * t + origin - phase0) / period);
+  }
 }
 
 bool axis_grid(const std::vector<double>& p, const std::vector<double>& along, AxisGrid& g) {
@@ -195,66 +218,37 @@ bool axis_grid(const std::vector<double>& p, const std::vector<double>& along, A
   return g.last - g.first >= kMinLines - 1;
 }
 
-}  // namespace
+// Sums into `arrays` bins (each `size` long) over the items 0 .. count - 1 on
+// the pool's threads: body(begin, end, sums) adds a block's items into a
+// worker's own zeroed arrays, which are then added up in worker order. The
+// sums are of whole numbers, so they come out as a single pass gives them.
+template <class Body>
+void binned_sums(WorkerPool& pool, int64_t count, std::vector<std::vector<double>*> arrays, Body&& body) {
+  const size_t workers = static_cast<size_t>(ParallelWorkerCount(count)), n = arrays.size();
+  std::vector<std::vector<double>> parts(workers * n);
+  for (size_t k = 0; k < parts.size(); ++k) parts[k].assign(arrays[k % n]->size(), 0);
+  ParallelFor(pool, count, [&](uint32_t worker, int64_t begin, int64_t end) {
+    std::vector<double>* sums = &parts[worker * n];
+    body(begin, end, sums);
+  });
+  for (size_t k = 0; k < parts.size(); ++k) {
+    std::vector<double>& to = *arrays[k % n];
+    for (size_t i = 0; i < to.size(); ++i) to[i] += parts[k][i];
+  }
+}
 
-bool ReadGridLines(const uint8_t* rgba, int32_t width, int32_t height, GridLineReading& reading) {
+bool read_grid_lines(const uint8_t* rgba, int32_t width, int32_t height, GridLineReading& reading) {
   BorderRect& out = reading.rect;
   int32_t* pitch = &reading.pitch;
   if (rgba == nullptr || width < 16 || height < 16) return false;
   const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
-  std::vector<int16_t> l(w * h);
-  for (size_t i = 0; i < w * h; ++i) {
-    const uint8_t* p = rgba + i * 4;
-    l[i] = static_cast<int16_t>((299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000);
-  }
-  // Horizontal lines are thin down the columns; vertical ones along the rows
-  // (kept transposed so both are read down columns).
-  std::vector<uint8_t> across(w * h, 0), down(w * h, 0);
-  ParallelFor(static_cast<int64_t>(h), FanOut::AllThreads, [&](uint32_t, int64_t begin, int64_t end) {
-    for (size_t y = static_cast<size_t>(begin); y < static_cast<size_t>(end); ++y)
-      for (size_t x = 0; x < w; ++x) {
-        const size_t i = y * w + x;
-        across[i] = ridge(l, i, w, y, h - 1 - y);
-        down[i] = ridge(l, i, 1, x, w - 1 - x);
-      }
-  });
-  // Thin runs of each rule colour: down the columns of `across` (points x,
-  // centre row), along the rows of `down` (points row, centre x), read row
-  // by row.
-  std::vector<RulePoint> rowRules[2], columnRules[2];
-  {
-    std::vector<int32_t> start(w, -1);
-    std::vector<uint8_t> colour(w, 0);
-    for (size_t y = 0; y <= h; ++y)
-      for (size_t x = 0; x < w; ++x) {
-        const uint8_t v = y < h ? across[y * w + x] : 0;
-        if (start[x] >= 0 && v != colour[x]) {
-          const int32_t length = static_cast<int32_t>(y) - start[x];
-          if (length <= kMaxThickness)
-            rowRules[colour[x] - 1].push_back({static_cast<int32_t>(x), (start[x] + static_cast<int32_t>(y) - 1) / 2, length});
-          start[x] = -1;
-        }
-        if (v != 0 && start[x] < 0) start[x] = static_cast<int32_t>(y), colour[x] = v;
-      }
-    for (size_t y = 0; y < h; ++y) {
-      const uint8_t* m = down.data() + y * w;
-      for (size_t x = 0; x < w;) {
-        if (m[x] == 0) {
-          ++x;
-          continue;
-        }
-        size_t e = x;
-        while (e < w && m[e] == m[x]) ++e;
-        const int32_t length = static_cast<int32_t>(e - x);
-        if (length <= kMaxThickness)
-          columnRules[m[x] - 1].push_back({static_cast<int32_t>(y), static_cast<int32_t>(x + e - 1) / 2, length});
-        x = e;
-      }
-    }
-  }
-  std::vector<RulePoint> allRows(rowRules[0]);
-  allRows.insert(allRows.end(), rowRules[1].begin(), rowRules[1].end());
-  const double degrees = SlopeOfRules(allRows, width, height, kMaxSlope);
+  WorkerPool pool;
+  RulePixels pixels;
+  if (!ReadRulePixels(rgba, width, height, kMaxThickness, pool, pixels)) return false;
+  const uint8_t* l = pixels.luma.get();
+  std::vector<const std::vector<RulePoint>*> slopePoints;
+  for (const RulePixels::Band& band : pixels.bands) slopePoints.push_back(&band.rowRules[0]), slopePoints.push_back(&band.rowRules[1]);
+  const double degrees = SlopeOfRules(slopePoints, width, height, kMaxSlope, &pool);
   const double t = std::tan(degrees * kPi / 180.0);
   // Along the slope: row y' = y - x t, column x' = x + y t.
   const int32_t offset = static_cast<int32_t>(std::ceil(std::fabs(t) * std::max(width, height))) + 1;
@@ -272,67 +266,71 @@ bool ReadGridLines(const uint8_t* rgba, int32_t width, int32_t height, GridLineR
     bool ok = false;
   };
   Ruling rulings[2];
+  // The mean length, along its rule, of the runs of rule pixels on each
+  // sheared row and column: each run adds its length for each of its
+  // pixels, at the pixel's sheared row (runs along the rows of the
+  // horizontal-rule map) or column (runs down the columns of the
+  // vertical-rule map).
+  // Per colour r: the sums at 2 r, the pixel counts at 2 r + 1.
+  std::vector<double> rowSums[4], columnSums[4];
   for (int r = 0; r < 2; ++r) {
     Ruling& g = rulings[r];
     g.rows.assign(h + 2 * static_cast<size_t>(offset), 0), g.columns.assign(w + 2 * static_cast<size_t>(offset), 0);
     g.rowLengths.assign(g.rows.size(), 0), g.columnLengths.assign(g.columns.size(), 0);
-    for (const RulePoint& p : rowRules[r]) {
-      const int64_t i = std::lround(p.y - p.x * t) + offset;
-      if (i >= 0 && i < static_cast<int64_t>(g.rows.size()))
-        g.rows[static_cast<size_t>(i)] += 1, g.rowLengths[static_cast<size_t>(i)] += p.length;
-    }
-    for (const RulePoint& p : columnRules[r]) {  // transposed: p.x is the row, p.y the column
-      const int64_t i = std::lround(p.y + p.x * t) + offset;
-      if (i >= 0 && i < static_cast<int64_t>(g.columns.size()))
-        g.columns[static_cast<size_t>(i)] += 1, g.columnLengths[static_cast<size_t>(i)] += p.length;
-    }
-    smooth(g.rows), smooth(g.columns), smooth(g.rowLengths), smooth(g.columnLengths);
-    // The mean length, along its rule, of the runs of rule pixels on each
-    // sheared row and column.
-    // Each run adds its length for each of its pixels, at the pixel's
-    // sheared row (runs along the rows of `across`) or column (runs down the
-    // columns of `down`).
-    const uint8_t rule = r == 0 ? kDarkRule : kLightRule;
-    const auto add = [&](std::vector<double>& sum, std::vector<double>& count, double at, double n) {
-      const int64_t bin = std::lround(at) + offset;
-      if (bin >= 0 && bin < static_cast<int64_t>(sum.size())) sum[static_cast<size_t>(bin)] += n, count[static_cast<size_t>(bin)] += 1;
-    };
-    std::vector<double> rowSum(g.rows.size(), 0), rowCount(g.rows.size(), 0);
-    for (size_t y = 0; y < h; ++y) {
-      const uint8_t* m = across.data() + y * w;
-      for (size_t x = 0; x < w;) {
-        if (m[x] != rule) {
-          ++x;
-          continue;
-        }
-        size_t e = x;
-        while (e < w && m[e] == rule) ++e;
-        for (size_t i = x; i < e; ++i)
-          add(rowSum, rowCount, static_cast<double>(y) - static_cast<double>(i) * t, static_cast<double>(e - x));
-        x = e;
-      }
-    }
-    std::vector<double> columnSum(g.columns.size(), 0), columnCount(g.columns.size(), 0);
-    {
-      std::vector<int32_t> start(w, -1);
-      for (size_t y = 0; y <= h; ++y)
-        for (size_t x = 0; x < w; ++x) {
-          const bool on = y < h && down[y * w + x] == rule;
-          if (on && start[x] < 0) start[x] = static_cast<int32_t>(y);
-          if (!on && start[x] >= 0) {
-            const double n = static_cast<double>(y) - start[x];
-            for (size_t i = static_cast<size_t>(start[x]); i < y; ++i)
-              add(columnSum, columnCount, static_cast<double>(x) + static_cast<double>(i) * t, n);
-            start[x] = -1;
-          }
-        }
-    }
-    const auto mean = [](std::vector<double>& sum, const std::vector<double>& count) {
-      for (size_t i = 0; i < sum.size(); ++i) sum[i] = count[i] > 0 ? sum[i] / count[i] : 0;
-      return sum;
-    };
-    g.rowAlong = mean(rowSum, rowCount);
-    g.columnAlong = mean(columnSum, columnCount);
+    rowSums[2 * r].assign(g.rows.size(), 0), rowSums[2 * r + 1].assign(g.rows.size(), 0);
+    columnSums[2 * r].assign(g.columns.size(), 0), columnSums[2 * r + 1].assign(g.columns.size(), 0);
+  }
+  const SlopeShifts shifts(t, std::max(width, height));
+  const auto bin_of = [offset](int64_t at, size_t size) {
+    const int64_t bin = at + offset;
+    return bin >= 0 && bin < static_cast<int64_t>(size) ? static_cast<size_t>(bin) : SIZE_MAX;
+  };
+  // Points and runs, a band's a worker.
+  const auto bands = static_cast<int64_t>(pixels.bands.size());
+  binned_sums(pool, bands,
+              {&rulings[0].rows, &rulings[0].rowLengths, &rulings[0].columns, &rulings[0].columnLengths,
+               &rulings[1].rows, &rulings[1].rowLengths, &rulings[1].columns, &rulings[1].columnLengths},
+              [&](int64_t begin, int64_t end, std::vector<double>* part) {
+                for (int64_t k = begin; k < end; ++k)
+                  for (int r = 0; r < 2; ++r) {
+                    const RulePixels::Band& band = pixels.bands[static_cast<size_t>(k)];
+                    std::vector<double>* sums = part + 4 * r;
+                    for (const RulePoint& p : band.rowRules[r])
+                      if (const size_t i = bin_of(shifts.minus(p.y, p.x), sums[0].size()); i != SIZE_MAX)
+                        sums[0][i] += 1, sums[1][i] += p.length;
+                    for (const RulePoint& p : band.columnRules[r])  // transposed: p.x is the row, p.y the column
+                      if (const size_t i = bin_of(shifts.plus(p.y, p.x), sums[2].size()); i != SIZE_MAX)
+                        sums[2][i] += 1, sums[3][i] += p.length;
+                  }
+              });
+  for (Ruling& g : rulings) smooth(g.rows), smooth(g.columns), smooth(g.rowLengths), smooth(g.columnLengths);
+  const auto along = [&](bool rows, std::vector<double>* sums) {
+    binned_sums(pool, bands, {&sums[0], &sums[1], &sums[2], &sums[3]},
+                [&](int64_t begin, int64_t end, std::vector<double>* part) {
+                  for (int64_t k = begin; k < end; ++k) {
+                    const RulePixels::Band& band = pixels.bands[static_cast<size_t>(k)];
+                    for (const RuleRun& run : rows ? band.rowRuns : band.columnRuns) {
+                      std::vector<double>& sum = part[2 * (run.colour - 1)];
+                      std::vector<double>& n = part[2 * (run.colour - 1) + 1];
+                      const double length = run.length;
+                      for (int32_t i = run.from; i < run.to; ++i) {
+                        const int64_t at = rows ? shifts.minus(run.line, i) : shifts.plus(run.line, i);
+                        if (const size_t bin = bin_of(at, sum.size()); bin != SIZE_MAX) sum[bin] += length, n[bin] += 1;
+                      }
+                    }
+                  }
+                });
+  };
+  along(true, rowSums);  // y - x t
+  along(false, columnSums);  // x + y t
+  const auto mean = [](std::vector<double>& sum, const std::vector<double>& count) {
+    for (size_t i = 0; i < sum.size(); ++i) sum[i] = count[i] > 0 ? sum[i] / count[i] : 0;
+    return sum;
+  };
+  for (int r = 0; r < 2; ++r) {
+    Ruling& g = rulings[r];
+    g.rowAlong = mean(rowSums[2 * r], rowSums[2 * r + 1]);
+    g.columnAlong = mean(columnSums[2 * r], columnSums[2 * r + 1]);
     g.ok = axis_grid(g.rows, g.rowAlong, g.ys) && axis_grid(g.columns, g.columnAlong, g.xs);
   }
   // The rules are the narrow ones of the two: when both colours make a grid
@@ -348,16 +346,37 @@ bool ReadGridLines(const uint8_t* rgba, int32_t width, int32_t height, GridLineR
       std::fabs(rulings[0].ys.pitch - rulings[1].ys.pitch) <= 0.05 * rulings[0].ys.pitch) {
     const AxisGrid& a = rulings[0].ys;
     const AxisGrid& b = rulings[0].xs;
-    constexpr int kBins = 24;
+    constexpr int kBins = kFoldBins;
     double sum[kBins] = {}, count[kBins] = {};
     const double x0 = std::max(0.0, b.position(b.first) - offset), x1 = std::min(width - 1.0, b.position(b.last) - offset);
     const double y0 = a.position(a.first) - offset, y1 = a.position(a.last) - offset;
-    for (int32_t y = std::max(0, static_cast<int32_t>(y0)); y <= std::min(height - 1, static_cast<int32_t>(y1)); ++y)
-      for (int32_t x = static_cast<int32_t>(x0); x <= static_cast<int32_t>(x1); x += 2) {
-        const double phase = (y - x * t + offset - a.phase) / a.pitch;
-        const int bin = std::clamp(static_cast<int>((phase - std::floor(phase)) * kBins), 0, kBins - 1);
-        sum[bin] += l[static_cast<size_t>(y) * w + static_cast<size_t>(x)], count[bin] += 1;
+    // Rows in blocks on the pool, each with sums of its own (whole numbers,
+    // so the blocks add up exactly).
+    const int32_t firstRow = std::max(0, static_cast<int32_t>(y0)), lastRow = std::min(height - 1, static_cast<int32_t>(y1));
+    const int32_t firstColumn = static_cast<int32_t>(x0), lastColumn = static_cast<int32_t>(x1);
+    const int64_t foldRows = std::max(0, lastRow - firstRow + 1);
+    std::vector<std::array<double, 2 * kBins>> parts(static_cast<size_t>(ParallelWorkerCount(foldRows)));
+    ParallelFor(pool, foldRows, [&](uint32_t worker, int64_t begin, int64_t end) {
+      std::array<double, 2 * kBins>& part = parts[worker];
+      part.fill(0);
+      std::vector<int32_t> bins(lastColumn >= firstColumn ? static_cast<size_t>((lastColumn - firstColumn) / 2 + 1) : 0);
+      for (int32_t y = firstRow + static_cast<int32_t>(begin); y < firstRow + end; ++y) {
+        // Each pixel's bin first, then the luma of each stretch of one bin.
+        int32_t* bin = bins.data();
+        fold_bins(y, firstColumn, static_cast<int32_t>(bins.size()), t, offset, a.phase, a.pitch, bin);
+        const uint8_t* row = l + static_cast<size_t>(y) * w;
+        const size_t n = bins.size();
+        for (size_t k = 0; k < n;) {
+          const int32_t b = bin[k];
+          uint32_t sum = 0;
+          const size_t from = k;
+          for (; k < n && bin[k] == b; ++k) sum += row[static_cast<size_t>(firstColumn) + 2 * k];
+          part[static_cast<size_t>(b)] += sum, part[static_cast<size_t>(kBins + b)] += static_cast<double>(k - from);
+        }
       }
+    });
+    for (const auto& part : parts)
+      for (int i = 0; i < kBins; ++i) sum[i] += part[static_cast<size_t>(i)], count[i] += part[static_cast<size_t>(kBins + i)];
     double lo = 1e300, hi = -1e300, mean[kBins];
     for (int i = 0; i < kBins; ++i) {
       mean[i] = count[i] > 0 ? sum[i] / count[i] : 0;
@@ -446,6 +465,16 @@ bool ReadGridLines(const uint8_t* rgba, int32_t width, int32_t height, GridLineR
   reading.rows = std::move(rowProfile);
   reading.columns = std::move(columnProfile);
   return out.right > out.left && out.bottom > out.top;
+}
+
+}  // namespace
+
+bool ReadGridLines(const uint8_t* rgba, int32_t width, int32_t height, GridLineReading& reading) {
+  try {
+    return read_grid_lines(rgba, width, height, reading);
+  } catch (const std::bad_alloc&) {
+    return false;  // no working memory: no reading, the designed results stand
+  }
 }
 
 bool SettleOnGridLines(const uint8_t* rgba, int32_t width, int32_t height, bool found, BorderRect& rect) {
