@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
+#include "core/parallel.hpp"
 #include "grid/borders/border_estimate.hpp"
 #include "grid/stitch/stitch_count.hpp"
 #include "grid/text.hpp"
@@ -22,17 +24,33 @@ void SettleOnGridLattice(const CropOfPicture& crop, StitchEstimate& est) {
   // so that the outer lines at the crop's edge and the paper beyond them can
   // be read.
   const int32_t w = crop.width + 2 * kPad, h = crop.height + 2 * kPad;
-  std::vector<uint8_t> rgba(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  // Every byte is written below, so the buffer is left uninitialised.
+  const std::unique_ptr<uint8_t[]> rgba(new uint8_t[static_cast<size_t>(w) * static_cast<size_t>(h) * 4]);
+  // Row by row on all threads: the picture's part of the row copied at once,
+  // the corner's colour either side of it.
   const uint8_t* corner = crop.image;
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) {
-      const int64_t sx = int64_t{crop.x} + x - kPad, sy = int64_t{crop.y} + y - kPad;
-      const bool inside = sx >= 0 && sy >= 0 && sx < crop.imageWidth && sy < crop.imageHeight;
-      const uint8_t* from = inside ? crop.image + (static_cast<size_t>(sy) * static_cast<size_t>(crop.imageWidth) + static_cast<size_t>(sx)) * 4 : corner;
-      std::memcpy(&rgba[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4], from, 4);
+  ParallelFor(h, FanOut::CallingThread, [&](uint32_t, int64_t begin, int64_t end) {
+    for (auto y = static_cast<int32_t>(begin); y < end; ++y) {
+      uint8_t* row = &rgba[static_cast<size_t>(y) * static_cast<size_t>(w) * 4];
+      const int64_t sy = int64_t{crop.y} + y - kPad;
+      // Columns x0 .. x1 - 1 of the row lie inside the picture.
+      const int64_t x0 = std::clamp<int64_t>(int64_t{kPad} - crop.x, 0, w);
+      const int64_t x1 = std::clamp<int64_t>(int64_t{crop.imageWidth} - crop.x + kPad, x0, w);
+      const bool inside = sy >= 0 && sy < crop.imageHeight && x1 > x0;
+      for (int64_t x = 0; x < w; ++x) {
+        if (inside && x == x0) {
+          const size_t from = (static_cast<size_t>(sy) * static_cast<size_t>(crop.imageWidth) +
+                               static_cast<size_t>(int64_t{crop.x} + x0 - kPad)) * 4;
+          std::memcpy(row + x0 * 4, crop.image + from, static_cast<size_t>(x1 - x0) * 4);
+          x = x1 - 1;
+          continue;
+        }
+        std::memcpy(row + x * 4, corner, 4);
+      }
     }
+  });
   GridLineReading g;
-  if (!ReadGridLines(rgba.data(), w, h, g) || g.cellsAcross < 1 || g.cellsDown < 1) return;
+  if (!ReadGridLines(rgba.get(), w, h, g) || g.cellsAcross < 1 || g.cellsDown < 1) return;
   const double across = g.columnLattice.pitch, down = g.rowLattice.pitch, pitch = (across + down) / 2;
   // Square cells, and a grid whose outer lines are the crop's edges (a
   // tilted grid's corners reach past them by what its lines climb).
