@@ -377,14 +377,19 @@ bool read_grid_lines(const uint8_t* rgba, int32_t width, int32_t height, GridLin
     });
     for (const auto& part : parts)
       for (int i = 0; i < kBins; ++i) sum[i] += part[static_cast<size_t>(i)], count[i] += part[static_cast<size_t>(kBins + i)];
-    double lo = 1e300, hi = -1e300, mean[kBins];
+    // Only the bins some pixel fell in: on a level page with a whole-pixel
+    // pitch the rows fill just `pitch` of them.
+    double lo = 1e300, hi = -1e300, mean[kBins] = {};
+    int filled = 0;
     for (int i = 0; i < kBins; ++i) {
-      mean[i] = count[i] > 0 ? sum[i] / count[i] : 0;
+      if (count[i] == 0) continue;
+      mean[i] = sum[i] / count[i];
       lo = std::min(lo, mean[i]), hi = std::max(hi, mean[i]);
+      ++filled;
     }
     int dark = 0;
-    for (int i = 0; i < kBins; ++i) dark += mean[i] < (lo + hi) / 2;
-    chosen = 2 * dark > kBins ? 1 : 0;
+    for (int i = 0; i < kBins; ++i) dark += count[i] > 0 && mean[i] < (lo + hi) / 2;
+    chosen = 2 * dark > filled ? 1 : 0;
   }
   Ruling& ruling = rulings[chosen];
   std::vector<double>& rowProfile = ruling.rows;
@@ -457,10 +462,10 @@ bool read_grid_lines(const uint8_t* rgba, int32_t width, int32_t height, GridLin
       const double x = (xp - yp * t) / (1 + t * t), y = yp + x * t;
       x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
     }
-  out.left = std::clamp(static_cast<int32_t>(std::floor(x0)) - 1, 0, width - 1);
-  out.top = std::clamp(static_cast<int32_t>(std::floor(y0)) - 1, 0, height - 1);
-  out.right = std::clamp(static_cast<int32_t>(std::ceil(x1)) + 1, 0, width - 1);
-  out.bottom = std::clamp(static_cast<int32_t>(std::ceil(y1)) + 1, 0, height - 1);
+  out.left = std::clamp(static_cast<int32_t>(std::floor(x0)), 0, width - 1);
+  out.top = std::clamp(static_cast<int32_t>(std::floor(y0)), 0, height - 1);
+  out.right = std::clamp(static_cast<int32_t>(std::ceil(x1)), 0, width - 1);
+  out.bottom = std::clamp(static_cast<int32_t>(std::ceil(y1)), 0, height - 1);
   *pitch = static_cast<int32_t>(std::lround((ys.pitch + xs.pitch) / 2));
   reading.rows = std::move(rowProfile);
   reading.columns = std::move(columnProfile);
