@@ -17,7 +17,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int32_t kMaxThickness = 12, kMinLines = 3;
-constexpr int32_t kPaperContrast = 40, kCutSlack = 6;
+constexpr int32_t kPaperContrast = 40, kCutSlack = 6, kHugSlack = 2;
 constexpr double kMaxSlope = 1.5, kBandLineShare = 0.15, kLightShare = 1.5;
 
 // The grid of one axis on a profile of line evidence (thin-line points per
@@ -489,7 +489,15 @@ bool SettleOnGridLines(const uint8_t* rgba, int32_t width, int32_t height, bool 
     rect = g.rect;
     return true;
   }
-  const int32_t tol = std::max(4, g.pitch / 2);
+  // A rectangle round the whole grid and within the usual tolerance of its
+  // outer lines on every side (a frame a few pixels out) is held to
+  // kHugSlack of them where the gap is paper: the lines' rectangle is read to
+  // their outer edge.
+  const int32_t near = std::max(4, g.pitch / 2);
+  const bool hugs = rect.left <= g.rect.left && rect.top <= g.rect.top && rect.right >= g.rect.right &&
+                    rect.bottom >= g.rect.bottom && g.rect.left - rect.left <= near && g.rect.top - rect.top <= near &&
+                    rect.right - g.rect.right <= near && rect.bottom - g.rect.bottom <= near;
+  const int32_t tol = hugs ? kHugSlack : near;
   // The grid continues between two positions of a profile (sheared
   // positions) when at least half of its lattice slots there carry a line of
   // kBandLineShare of the grid's typical line: weak rules of a blurred chart
@@ -516,10 +524,10 @@ bool SettleOnGridLines(const uint8_t* rgba, int32_t width, int32_t height, bool 
     return (299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000;
   };
   const int32_t paper = luma(0, 0);
-  const auto cells_inside = [&](int32_t side, int32_t grid, bool rows) {
+  const auto cells_inside = [&](int32_t side, int32_t grid, bool rows, int32_t depth) {
     const int32_t inward = side < grid ? 1 : -1;
     int64_t samples = 0, off = 0;
-    for (int32_t d = 0; d < g.pitch; ++d) {
+    for (int32_t d = 0; d < depth; ++d) {
       const int32_t at = side + inward * d;
       if (at < 0 || at >= (rows ? height : width)) break;
       const int32_t from = rows ? rect.left : rect.top, to = rows ? rect.right : rect.bottom;
@@ -533,7 +541,9 @@ bool SettleOnGridLines(const uint8_t* rgba, int32_t width, int32_t height, bool 
   auto unfilled = [&](int32_t side, int32_t grid, bool rows, int32_t edge) {
     const int32_t gap = std::abs(side - grid);
     if (gap <= tol || (side == edge && gap < g.pitch * 3 / 2)) return false;
-    if (cells_inside(side, grid, rows)) return false;
+    // A hugging frame's gap is paper in its outer half (the inner half may
+    // hold a blurred outer line's edge).
+    if (cells_inside(side, grid, rows, hugs ? gap / 2 : g.pitch)) return false;
     const int32_t inward = side < grid ? 2 : -2;
     const double a = side, b = grid - inward;
     return rows ? !lines_between(g.rows, g.rowLattice, a - midX * g.slope, b - midX * g.slope)
