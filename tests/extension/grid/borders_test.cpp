@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "../../../tools/grid-corpus/corpus.hpp"
 #include "extension/grid/fixtures.hpp"
 #include "grid/borders/border_estimate.hpp"
 
@@ -222,6 +223,40 @@ TEST_F(GridTest, BordersPlainModeOverwritesTheFirstPixels) {
   EXPECT_EQ(r[1], 10);
   EXPECT_EQ(r[2], 71);
   EXPECT_EQ(r[3], 49);
+}
+
+// Corpus pictures whose chart rectangle the grid lines settle: within 2
+// pixels of the truth on every side.
+TEST_F(GridTest, BordersSettleOnCorpusPictures) {
+  struct Case {
+    const char* category;
+    unsigned seed;
+    const char* why;
+  };
+  const Case cases[] = {
+      // Dark rules 3 pixels wide on a whole-pixel pitch of 10: a level
+      // page's rows fill only 10 of the folded period's bins, and the empty
+      // ones must not count as dark (which took the light cell middles for
+      // the rules, half a pitch off).
+      {"noise", 24, "dark rules on a whole-pixel pitch"},
+      // The designed frame lies 4 to 6 pixels round the whole grid, within
+      // half a pitch of its outer lines, with paper between.
+      {"jpeg", 12, "a frame a few pixels round the grid"},
+      // The lines' rectangle reaches the outer lines' outer edge, not a
+      // pixel beyond it.
+      {"light", 2, "light lines' outer edge"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    gridcorpus::CorpusCase picture = gridcorpus::make_case(c.category, c.seed, 1200);
+    ASSERT_TRUE(picture.hasMargin);
+    const Result r = run_block(picture.picture, 5);
+    ASSERT_EQ(r.rc, 1.0);
+    EXPECT_NEAR(r.left, picture.left, 2);
+    EXPECT_NEAR(r.top, picture.top, 2);
+    EXPECT_NEAR(r.right, picture.right, 2);
+    EXPECT_NEAR(r.bottom, picture.bottom, 2);
+  }
 }
 
 TEST_F(GridTest, BordersFramedChartFromTheRenderer) {
