@@ -27,6 +27,7 @@ double estimate(void* pixelData, int32_t width, int32_t pixelCount) {
                            pixelCount));
   if (pixelData == nullptr) return fail(kBadArguments);
   Region region{};
+  CropOfPicture crop{};
   unsigned char* resultAt = nullptr;
   if (width == TAVRIN_GRID_BLOCK_MODE) {
     if (pixelCount < TAVRIN_GRID_STITCH_SIZE) return fail("ERROR: crop header smaller than 56 bytes. Returning -1.");
@@ -42,6 +43,7 @@ double estimate(void* pixelData, int32_t width, int32_t pixelCount) {
     }
     region = {image + (static_cast<uint64_t>(cy) * static_cast<uint64_t>(iw) + static_cast<uint64_t>(cx)) * 4, iw, cw,
               ch};
+    crop = {image, iw, ih, cx, cy, cw, ch};
     resultAt = static_cast<unsigned char*>(pixelData) + TAVRIN_GRID_STITCH_RESULT;
   } else {
     if (width <= 0 || pixelCount <= 0 || pixelCount % width != 0) return fail(kBadArguments);
@@ -50,6 +52,7 @@ double estimate(void* pixelData, int32_t width, int32_t pixelCount) {
                   "Returning -1.");
     }
     region = {static_cast<const uint8_t*>(pixelData), width, width, pixelCount / width};
+    crop = {region.topLeft, width, region.height, 0, 0, width, region.height};
     resultAt = static_cast<unsigned char*>(pixelData);
   }
   WriteStitchCountLog(strf("  height=%d", region.height));
@@ -73,6 +76,7 @@ double estimate(void* pixelData, int32_t width, int32_t pixelCount) {
   StitchEstimate est{stitchWidth, stitchHeight, widthConfidence, heightConfidence};
   CrossAxisCheck(region.width, region.height, est);
   ResolveWholeFactor({colScores, colLines, region.width}, {rowScores, rowLines, region.height}, est);
+  SettleOnGridLattice(crop, est);
 
   Block result(resultAt);
   result.set_i32(TAVRIN_GRID_STITCH_RESULT_WIDTH, est.width);

@@ -20,6 +20,14 @@ inline int32_t round_half_away(double v) noexcept {
   return static_cast<int32_t>(r);
 }
 
+// std::lround (halves away from zero) for |v| < 2^52, inline: the whole part
+// toward zero and the exact remainder.
+inline int64_t lround_inline(double v) noexcept {
+  const auto whole = static_cast<int64_t>(v);
+  const double rest = v - static_cast<double>(whole);
+  return whole + (rest >= 0.5 ? 1 : 0) - (rest <= -0.5 ? 1 : 0);
+}
+
 // Toward zero, saturating like round_half_away.
 inline int32_t truncate_int(double v) noexcept {
   if (std::isnan(v)) return 0;

@@ -3,14 +3,18 @@
 //   tavrin-import-accuracy [-v] <corpus folder> [category ...]
 // Each PDF goes through the import job; the first stitched image is then read
 // by the capture flow with its own steps (EstimateBorders at tolerance 5, the
-// stitch count of that rectangle, EstimateGridImage with that count). Scan
-// page pictures go straight to the capture flow. Printed per category: chart
-// pages found of the true ones (and pages taken for charts wrongly), the
-// right arrangement written first, stitch counts exact, cells right.
+// stitch count of that rectangle, EstimateGridImage with that count). The
+// true chart pages go straight to the capture flow as well: scan page
+// pictures as they are, vector chart pages rendered as the import renders
+// them (300 dpi). Printed per category: chart pages found of the true ones
+// (and pages taken for charts wrongly), the right arrangement written first,
+// stitch counts exact, cells right (as voted, and with the paper's tint divided
+// out: a scan tints every colour by it); then the same flow on the true pages.
 #include <stb_image.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -27,6 +32,8 @@
 #include "api/pdf.h"
 #include "core/debug_log.hpp"
 #include "pdf/common/page_image_file.hpp"
+#include "pdf/import/extraction_run.hpp"
+#include "pdf/pdf_library.hpp"
 
 namespace fs = std::filesystem;
 using tavrin::gridaccuracy::nearest;
@@ -36,8 +43,10 @@ using tavrin::gridcorpus::Rgb;
 
 namespace {
 
+// A true chart page: a scan's page picture, or page `page` of a vector PDF.
 struct Picture {
   std::string file;
+  int page = 0;
   int col0 = 0, row0 = 0, cols = 0, rows = 0;
   double rect[4] = {};
   double cell = 0;
@@ -87,9 +96,11 @@ bool read_truth(const fs::path& path, Truth& t) {
     } else if (key == "cells") {
       int v;
       while (s >> v) t.cells.push_back(v);
-    } else if (key == "picture") {
+    } else if (key == "picture" || key == "page") {
       Picture p;
-      s >> p.file >> p.col0 >> p.row0 >> p.cols >> p.rows >> p.rect[0] >> p.rect[1] >> p.rect[2] >> p.rect[3] >> p.cell;
+      if (key == "picture") s >> p.file;
+      else s >> p.page, p.file = "page " + std::to_string(p.page);
+      s >> p.col0 >> p.row0 >> p.cols >> p.rows >> p.rect[0] >> p.rect[1] >> p.rect[2] >> p.rect[3] >> p.cell;
       t.pictures.push_back(p);
     }
   }
@@ -135,29 +146,57 @@ Capture capture(const Image& im) {
   return c;
 }
 
+// The paper's colour: the median of each channel over the picture's outer
+// ring of 16 pixels (a scan tints every colour by it).
+std::array<double, 3> paper_of(const Image& im) {
+  std::vector<int> channel[3];
+  for (int y = 0; y < im.height; y += 2)
+    for (int x = 0; x < im.width; x += 2)
+      if (x < 16 || y < 16 || x >= im.width - 16 || y >= im.height - 16)
+        for (int q = 0; q < 3; ++q) channel[q].push_back(im.px(x, y)[q]);
+  std::array<double, 3> paper{255, 255, 255};
+  for (int q = 0; q < 3; ++q)
+    if (!channel[q].empty()) {
+      std::nth_element(channel[q].begin(), channel[q].begin() + channel[q].size() / 2, channel[q].end());
+      paper[q] = std::max(1, channel[q][channel[q].size() / 2]);
+    }
+  return paper;
+}
+
 // Cells voted nearest their true palette colour, with the capture's own
-// rectangle and count; none when the count is wrong.
-int cells_right(const Image& im, const Capture& c, const Truth& t, int col0, int row0, int cols, int rows) {
-  if (c.columns != cols || c.rows != rows) return 0;
+// rectangle and count (none when the count is wrong): as voted, and with
+// the paper's tint divided out.
+struct CellsRight {
+  int voted = 0, balanced = 0;
+};
+
+CellsRight cells_right(const Image& im, const Capture& c, const Truth& t, int col0, int row0, int cols, int rows) {
+  CellsRight right;
+  if (c.columns != cols || c.rows != rows) return right;
   const int cw = c.right - c.left + 1, ch = c.bottom - c.top + 1;
   Image crop(cw, ch, {0, 0, 0});
   for (int y = 0; y < ch; ++y) std::memcpy(crop.px(0, y), im.px(c.left, c.top + y), std::size_t(cw) * 4);
   const auto run = run_grid(crop, cols, rows);
-  if (!run.ok) return 0;
-  int right = 0;
+  if (!run.ok) return right;
+  const std::array<double, 3> paper = paper_of(im);
   for (int r = 0; r < rows; ++r)
     for (int k = 0; k < cols; ++k) {
       const uint8_t* p = run.dst.data() + (std::size_t(r) * cols + k) * 4;
-      if (p[3] != 0 && nearest(t.palette, p) == t.cells[std::size_t(row0 + r) * t.columns + col0 + k]) ++right;
+      if (p[3] == 0) continue;
+      const int want = t.cells[std::size_t(row0 + r) * t.columns + col0 + k];
+      uint8_t white[4] = {0, 0, 0, p[3]};
+      for (int q = 0; q < 3; ++q) white[q] = uint8_t(std::min(255.0, std::round(p[q] * 255.0 / paper[std::size_t(q)])));
+      right.voted += nearest(t.palette, p) == want;
+      right.balanced += nearest(t.palette, white) == want;
     }
   return right;
 }
 
 struct Tally {
   int cases = 0, truePages = 0, foundPages = 0, falsePages = 0, arrangementRight = 0, countExact = 0;
-  long long cells = 0, cellsRight = 0;
+  long long cells = 0, cellsRight = 0, cellsBalanced = 0;
   int pictures = 0, rectRight = 0, pictureCounts = 0;
-  long long pictureCells = 0, pictureCellsRight = 0;
+  long long pictureCells = 0, pictureCellsRight = 0, pictureCellsBalanced = 0;
 };
 
 // The arrangement the first stitched image has: of the grids the chart pages
@@ -229,7 +268,7 @@ void measure_pdf(const fs::path& corpus, const Truth& t, Tally& tally, bool verb
   const bool stitched = load_page_image(tavrin::ext::pdf::PageImageName(folder.string(), standalone), first);
   bool arrangement = false;
   Capture cap;
-  int right = 0;
+  CellsRight right;
   if (stitched) {
     const auto a = arrangement_of(t, first.width - 50, first.height - 50);
     arrangement = charts == t.chartPages && a.first == t.pageRows && a.second == t.pageColumns;
@@ -239,40 +278,64 @@ void measure_pdf(const fs::path& corpus, const Truth& t, Tally& tally, bool verb
   const bool exact = cap.columns == t.columns && cap.rows == t.rows;
   tally.arrangementRight += arrangement;
   tally.countExact += exact;
-  if (t.fills) tally.cells += int64_t(t.columns) * t.rows, tally.cellsRight += right;
+  if (t.fills)
+    tally.cells += int64_t(t.columns) * t.rows, tally.cellsRight += right.voted, tally.cellsBalanced += right.balanced;
   if (verbose)
-    std::printf("  %-22s charts %zu/%zu arrangement %s count %dx%d (true %dx%d) rect %d,%d-%d,%d of %dx%d cells %d\n",
+    std::printf("  %-22s charts %zu/%zu arrangement %s count %dx%d (true %dx%d) rect %d,%d-%d,%d of %dx%d cells %d (%d)\n",
                 t.name.c_str(), charts.size(), t.chartPages.size(), arrangement ? "right" : "WRONG", cap.columns,
-                cap.rows, t.columns, t.rows, cap.left, cap.top, cap.right, cap.bottom, first.width, first.height, right);
+                cap.rows, t.columns, t.rows, cap.left, cap.top, cap.right, cap.bottom, first.width, first.height,
+                right.voted, right.balanced);
   fs::remove_all(folder, ec);
 }
 
+void measure_picture(const Image& im, const Picture& p, const Truth& t, Tally& tally, bool verbose) {
+  ++tally.pictures;
+  const Capture cap = capture(im);
+  const double tol = std::max(2.0, p.cell / 3);
+  const bool rect = std::fabs(cap.left - p.rect[0]) <= tol && std::fabs(cap.top - p.rect[1]) <= tol &&
+                    std::fabs(cap.right - p.rect[2]) <= tol && std::fabs(cap.bottom - p.rect[3]) <= tol;
+  tally.rectRight += rect;
+  const bool exact = cap.columns == p.cols && cap.rows == p.rows;
+  tally.pictureCounts += exact;
+  CellsRight right;
+  if (t.fills) {
+    right = cells_right(im, cap, t, p.col0, p.row0, p.cols, p.rows);
+    tally.pictureCells += int64_t(p.cols) * p.rows, tally.pictureCellsRight += right.voted;
+    tally.pictureCellsBalanced += right.balanced;
+  }
+  if (verbose)
+    std::printf("  %-22s %-8s rect %s (%d,%d-%d,%d, true %.0f,%.0f-%.0f,%.0f) count %dx%d (true %dx%d) cells %d (%d)\n",
+                t.name.c_str(), p.file.c_str(), rect ? "right" : "WRONG", cap.left, cap.top, cap.right, cap.bottom,
+                p.rect[0], p.rect[1], p.rect[2], p.rect[3], cap.columns, cap.rows, p.cols, p.rows, right.voted,
+                right.balanced);
+}
+
 void measure_pictures(const fs::path& corpus, const Truth& t, Tally& tally, bool verbose) {
+  std::unique_ptr<tavrin::platform::pdf::Document> document;
   for (const Picture& p : t.pictures) {
-    int w = 0, h = 0, n = 0;
-    stbi_uc* data = stbi_load((corpus / p.file).string().c_str(), &w, &h, &n, 4);
-    if (data == nullptr) continue;
     Image im;
-    im.width = w, im.height = h;
-    im.rgba.assign(data, data + std::size_t(w) * h * 4);
-    stbi_image_free(data);
-    ++tally.pictures;
-    const Capture cap = capture(im);
-    const double tol = std::max(2.0, p.cell / 3);
-    const bool rect = std::fabs(cap.left - p.rect[0]) <= tol && std::fabs(cap.top - p.rect[1]) <= tol &&
-                      std::fabs(cap.right - p.rect[2]) <= tol && std::fabs(cap.bottom - p.rect[3]) <= tol;
-    tally.rectRight += rect;
-    const bool exact = cap.columns == p.cols && cap.rows == p.rows;
-    tally.pictureCounts += exact;
-    int right = 0;
-    if (t.fills) {
-      right = cells_right(im, cap, t, p.col0, p.row0, p.cols, p.rows);
-      tally.pictureCells += int64_t(p.cols) * p.rows, tally.pictureCellsRight += right;
+    if (p.page > 0) {
+      if (document == nullptr) {
+        int error = 0;
+        tavrin::platform::pdf::initialise_library();
+        document = tavrin::platform::pdf::Document::open((corpus / (t.name + ".pdf")).string(), error);
+        if (document == nullptr) return;
+      }
+      tavrin::ext::pdf::RgbImage rgb;
+      std::string message;
+      if (!tavrin::ext::pdf::RenderPageToRgb(*document, p.page, rgb, message)) continue;
+      im = Image(rgb.width, rgb.height, {0, 0, 0});
+      for (std::size_t i = 0; i < std::size_t(rgb.width) * rgb.height; ++i)
+        std::memcpy(&im.rgba[i * 4], &rgb.rgb[i * 3], 3), im.rgba[i * 4 + 3] = 255;
+    } else {
+      int w = 0, h = 0, n = 0;
+      stbi_uc* data = stbi_load((corpus / p.file).string().c_str(), &w, &h, &n, 4);
+      if (data == nullptr) continue;
+      im.width = w, im.height = h;
+      im.rgba.assign(data, data + std::size_t(w) * h * 4);
+      stbi_image_free(data);
     }
-    if (verbose)
-      std::printf("  %-22s rect %s (%d,%d-%d,%d, true %.0f,%.0f-%.0f,%.0f) count %dx%d (true %dx%d) cells %d\n",
-                  p.file.c_str(), rect ? "right" : "WRONG", cap.left, cap.top, cap.right, cap.bottom, p.rect[0],
-                  p.rect[1], p.rect[2], p.rect[3], cap.columns, cap.rows, p.cols, p.rows, right);
+    measure_picture(im, p, t, tally, verbose);
   }
 }
 
@@ -313,21 +376,24 @@ int main(int argc, char** argv) {
     measure_pictures(corpus, t, tally, verbose);
   }
   std::printf("PDF import, then the capture flow on the first stitched image\n");
-  std::printf("| category | cases | chart pages found / true | not charts taken | arrangement first | count exact | cells right |\n");
-  std::printf("|---|---|---|---|---|---|---|\n");
+  std::printf("| category | cases | chart pages found / true | not charts taken | arrangement first | count exact | cells right | paper balanced |\n");
+  std::printf("|---|---|---|---|---|---|---|---|\n");
   for (const auto& [name, t] : tallies)
-    std::printf("| %-14s | %3d | %4d / %-4d | %3d | %s | %s | %s |\n", name.c_str(), t.cases, t.foundPages, t.truePages,
-                t.falsePages, share(t.arrangementRight, t.cases).c_str(), share(t.countExact, t.cases).c_str(),
-                share(t.cellsRight, t.cells).c_str());
+    std::printf("| %-14s | %3d | %4d / %-4d | %3d | %s | %s | %s | %s |\n", name.c_str(), t.cases, t.foundPages,
+                t.truePages, t.falsePages, share(t.arrangementRight, t.cases).c_str(), share(t.countExact, t.cases).c_str(),
+                share(t.cellsRight, t.cells).c_str(), share(t.cellsBalanced, t.cells).c_str());
   bool pictures = false;
   for (const auto& [name, t] : tallies) pictures = pictures || t.pictures > 0;
   if (pictures) {
-    std::printf("\nScanned chart pages as pictures, the capture flow alone\n");
-    std::printf("| category | pictures | rectangle right | count exact | cells right |\n|---|---|---|---|---|\n");
+    std::printf("\nThe true chart pages as pictures (scanned, or rendered at 300 dpi), the capture flow alone\n");
+    std::printf("| category | pages | rectangle right | count exact | cells right | paper balanced |\n"
+                "|---|---|---|---|---|---|\n");
     for (const auto& [name, t] : tallies)
       if (t.pictures > 0)
-        std::printf("| %-14s | %3d | %s | %s | %s |\n", name.c_str(), t.pictures, share(t.rectRight, t.pictures).c_str(),
-                    share(t.pictureCounts, t.pictures).c_str(), share(t.pictureCellsRight, t.pictureCells).c_str());
+        std::printf("| %-14s | %3d | %s | %s | %s | %s |\n", name.c_str(), t.pictures,
+                    share(t.rectRight, t.pictures).c_str(), share(t.pictureCounts, t.pictures).c_str(),
+                    share(t.pictureCellsRight, t.pictureCells).c_str(),
+                    share(t.pictureCellsBalanced, t.pictureCells).c_str());
   }
   return 0;
 }

@@ -8,7 +8,9 @@ and a footer, a colour key page at the end) and a JSON file of the truth
 beside it. Scan cases are the same pages rendered to pictures, tilted,
 blurred, noised and JPEG-compressed, put back into a PDF as one picture a
 page; their page pictures are kept too (scan-<n>-p<k>.jpg) with the chart
-rectangle of each in the truth, for the capture flow on a picture.
+rectangle of each in the truth, for the capture flow on a picture. Vector
+cases list the chart rectangle of each chart page as the import renders it
+(300 dpi), so the capture flow can be measured on the true chart pages too.
 
   make_corpus.py OUT_DIR [PER_CATEGORY] [FIRST_SEED] [CATEGORY ...]
 
@@ -313,6 +315,13 @@ def make_case(out_dir, category, seed):
         pages = write_vector(spec, pdf)
         pictures = []
         dpi = 300
+        s = dpi / 72.0
+        cell = spec["cell_pt"] * s
+        x0, y0 = spec["origin_pt"][0] * s, spec["origin_pt"][1] * s
+        for i, p in enumerate(pages):
+            if p["kind"] == "chart":
+                pictures.append(dict(p, file="-", page=i + 1, cell_px=cell,
+                                     rect=[x0, y0, x0 + p["cols"] * cell, y0 + p["rows"] * cell]))
     else:
         rng = random.Random(seed * 4241 + SCANS.index(category) * 13 + 5)
         spec = chart_spec(rng.choice(VECTOR), seed + 1000 * (SCANS.index(category) + 1))
@@ -340,8 +349,10 @@ def truth_text(spec):
         "cells %s" % " ".join(map(str, spec["cells"])),
     ]
     for q in spec["pictures"]:
-        lines.append("picture %s %d %d %d %d %s %g" % (q["file"], q["col0"], q["row0"], q["cols"], q["rows"],
-                                                     " ".join("%g" % v for v in q["rect"]), q["cell_px"]))
+        # Scans name their page picture; vector chart pages are rendered from the PDF.
+        kind = "picture %s" % q["file"] if q["file"] != "-" else "page %d" % q["page"]
+        lines.append("%s %d %d %d %d %s %g" % (kind, q["col0"], q["row0"], q["cols"], q["rows"],
+                                             " ".join("%g" % v for v in q["rect"]), q["cell_px"]))
     return "\n".join(lines) + "\n"
 
 

@@ -43,31 +43,42 @@ bool FindBorderFrame(const BorderPicture& pic, const std::vector<int32_t>& rowCo
 // The bounding box of every differing pixel; false when there is none.
 bool FindContentBounds(const BorderPicture& pic, const std::vector<int32_t>& rowCounts, BorderRect& out);
 
+// The lattice of one axis on its profile: line k at phase + k pitch, and the
+// median evidence of the grid's lines.
+struct LatticeAxis {
+  double pitch = 0, phase = 0, typical = 0;
+};
+
 // The rectangle spanned by the outermost lines of the picture's grid (RGBA,
 // row pitch = width): thin lines darker or lighter than the pixels 3 or 6
-// away on both sides, gathered on rows and columns sloped as the rules slope
-// (up to 1.5 degrees), the largest evenly ruled cluster kept, so margin
-// numbers, footers and a header's rule fall outside. pitch gets the median
-// line gap. False without 3 lines on each axis.
-bool FindGridLineRectangle(const uint8_t* rgba, int32_t width, int32_t height, BorderRect& out, int32_t* pitch);
-
-// The same with the line profiles along the slope (position p of a profile is
-// sheared row or column p - offset; rows y' = y - x slope, columns
-// x' = x + y slope).
+// away on both sides (dark ones unless light ones make a far stronger grid),
+// gathered on rows and columns sloped as the rules slope (up to 1.5
+// degrees), an even lattice fitted on each axis and the longest ruled run of
+// it kept, so margin numbers, headers and footers fall outside; widened by a
+// pitch where cells lie beyond the outermost line (a rule as light as the
+// paper). The rectangle reaches the outer edge of the outer lines. Also the
+// line profiles along the slope (position p of a profile is sheared row or
+// column p - offset; rows y' = y - x slope, columns x' = x + y slope), their
+// lattices, the mean pitch and the cells between the outer lines. False
+// without 3 lines on each axis.
 struct GridLineReading {
   BorderRect rect;
   int32_t pitch = 0, offset = 0;
   double slope = 0;
   std::vector<double> rows, columns;
+  LatticeAxis rowLattice, columnLattice;
+  int32_t cellsAcross = 0, cellsDown = 0;  // cells between the outer lines
 };
 bool ReadGridLines(const uint8_t* rgba, int32_t width, int32_t height, GridLineReading& reading);
 
 // The designed rectangle unless the grid lines leave more than max(4, half a
 // pitch) of it unfilled on a side (the whole picture taken for content on
-// noisy paper, margin numbers or a footer included) with no line in that
-// band (a quarter of the strongest line) -- at the picture's edge at least a
-// pitch and a half -- : then the grid lines' rectangle. found says whether
-// the designed step gave a rectangle.
+// noisy paper, margin numbers or a footer included) -- no lattice line there
+// for at least half of the slots, at the picture's edge at least a pitch and
+// a half -- or the grid's outer lines lie more than 6 pixels outside a side
+// (a frame found inside filled cells or inside a tilted page's corners):
+// then the grid lines' rectangle. found says whether the designed step gave
+// a rectangle.
 bool SettleOnGridLines(const uint8_t* rgba, int32_t width, int32_t height, bool found, BorderRect& rect);
 
 // True when a differing pixel lies within 2 pixels of (x, y), clipped.

@@ -74,4 +74,17 @@ bool FinerCellShown(const std::vector<double>& profile, const std::vector<int32_
 // cross-axis check and replaces its counts only then.
 void ResolveWholeFactor(const AxisReading& across, const AxisReading& down, StitchEstimate& est);
 
+// The analysed crop inside its picture (RGBA, row pitch = imageWidth).
+struct CropOfPicture {
+  const uint8_t* image;
+  int32_t imageWidth, imageHeight;
+  int32_t x, y, width, height;
+};
+
+// Where the crop's rules (read as the border estimate reads them: thin dark
+// or light lines, an even lattice on each axis) make square cells spanning
+// the crop, the cells between their outer lines replace counts that differ.
+// Runs last; leaves the confidences.
+void SettleOnGridLattice(const CropOfPicture& crop, StitchEstimate& est);
+
 }  // namespace tavrin::ext::grid

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "../../../tools/grid-corpus/corpus.hpp"
 #include "extension/grid/fixtures.hpp"
 #include "grid/borders/border_estimate.hpp"
 
@@ -111,6 +112,46 @@ TEST_F(GridTest, BordersOfAScanAreTheOutermostGridLines) {
   expect_rect(run_block(clean, 5), 8, 10, 71, 49);
 }
 
+// A chart 240 pixels wide on a 284-pixel page (just under the 85 % of a
+// frame row), 20 x 16 cells of 12 pixels at (22, 40), white cells but for a
+// band of filled rows 5 to 10, and a row number beside the band's first and
+// last row: those rows reach 85 %, so the frame search takes the band for
+// the frame.
+Image filled_band_page() {
+  Image im(284, 280, kWhite);
+  fill_rect(im, 22, 100, 262, 172, kTint);
+  for (int c = 0; c <= 20; ++c) fill_rect(im, 22 + c * 12, 40, 22 + c * 12, 232, kInk);
+  for (int r = 0; r <= 16; ++r) fill_rect(im, 22, 40 + r * 12, 262, 40 + r * 12, kInk);
+  fill_rect(im, 4, 100, 12, 106, kInk);
+  fill_rect(im, 4, 166, 12, 172, kInk);
+  return im;
+}
+
+TEST_F(GridTest, BordersSettleOnTheGridsOuterLines) {
+  struct Case {
+    const char* name;
+    Image picture;
+    int left, top, right, bottom;
+  };
+  const Case cases[] = {
+      // The designed step's frame cuts the grid through its filled band.
+      {"frame inside filled cells", filled_band_page(), 22, 40, 262, 232},
+      // The outer rule is as light as the paper: the outer cells are the
+      // chart's edge; title and footer stay out.
+      {"light rules on dark fabric", dark_fabric_page(), 40, 40, 256, 232},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Image im = c.picture;
+    const Result r = run_block(im, 5);
+    ASSERT_EQ(r.rc, 1.0);
+    EXPECT_NEAR(r.left, c.left, 2);
+    EXPECT_NEAR(r.top, c.top, 2);
+    EXPECT_NEAR(r.right, c.right, 2);
+    EXPECT_NEAR(r.bottom, c.bottom, 2);
+  }
+}
+
 TEST_F(GridTest, BordersUniformAndToleranceEdges) {
   Image im(30, 20, kTint);
   Result r = run_block(im, 5);
@@ -182,6 +223,40 @@ TEST_F(GridTest, BordersPlainModeOverwritesTheFirstPixels) {
   EXPECT_EQ(r[1], 10);
   EXPECT_EQ(r[2], 71);
   EXPECT_EQ(r[3], 49);
+}
+
+// Corpus pictures whose chart rectangle the grid lines settle: within 2
+// pixels of the truth on every side.
+TEST_F(GridTest, BordersSettleOnCorpusPictures) {
+  struct Case {
+    const char* category;
+    unsigned seed;
+    const char* why;
+  };
+  const Case cases[] = {
+      // Dark rules 3 pixels wide on a whole-pixel pitch of 10: a level
+      // page's rows fill only 10 of the folded period's bins, and the empty
+      // ones must not count as dark (which took the light cell middles for
+      // the rules, half a pitch off).
+      {"noise", 24, "dark rules on a whole-pixel pitch"},
+      // The designed frame lies 4 to 6 pixels round the whole grid, within
+      // half a pitch of its outer lines, with paper between.
+      {"jpeg", 12, "a frame a few pixels round the grid"},
+      // The lines' rectangle reaches the outer lines' outer edge, not a
+      // pixel beyond it.
+      {"light", 2, "light lines' outer edge"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    gridcorpus::CorpusCase picture = gridcorpus::make_case(c.category, c.seed, 1200);
+    ASSERT_TRUE(picture.hasMargin);
+    const Result r = run_block(picture.picture, 5);
+    ASSERT_EQ(r.rc, 1.0);
+    EXPECT_NEAR(r.left, picture.left, 2);
+    EXPECT_NEAR(r.top, picture.top, 2);
+    EXPECT_NEAR(r.right, picture.right, 2);
+    EXPECT_NEAR(r.bottom, picture.bottom, 2);
+  }
 }
 
 TEST_F(GridTest, BordersFramedChartFromTheRenderer) {

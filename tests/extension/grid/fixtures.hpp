@@ -54,4 +54,19 @@ inline void fill_rect(Image& im, int x0, int y0, int x1, int y1, Rgb c) {
     for (int x = x0; x <= x1; ++x) im.set(x, y, c);
 }
 
+// Dark fabric: 18 x 16 dark cells of 12 pixels at (40, 40) ruled in light
+// grey inside a white outer rule on a white page, a block of lighter cells,
+// a title above and a footer below.
+inline Image dark_fabric_page() {
+  const Rgb white{255, 255, 255}, ink{20, 20, 20}, fabric{28, 30, 36}, rule{200, 200, 205}, cells{200, 120, 90};
+  Image im(320, 300, white);
+  fill_rect(im, 40, 40, 256, 232, fabric);
+  fill_rect(im, 100, 88, 160, 136, cells);
+  for (int c = 1; c < 18; ++c) fill_rect(im, 40 + c * 12, 40, 40 + c * 12, 232, rule);
+  for (int r = 1; r < 16; ++r) fill_rect(im, 40, 40 + r * 12, 256, 40 + r * 12, rule);
+  for (int w = 0; w < 8; ++w) fill_rect(im, 40 + w * 22, 10, 54 + w * 22, 20, ink);   // title
+  for (int w = 0; w < 10; ++w) fill_rect(im, 40 + w * 18, 280, 50 + w * 18, 286, ink);  // footer
+  return im;
+}
+
 }  // namespace tavrin::test

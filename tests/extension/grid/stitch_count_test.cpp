@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include "extension/grid/fixtures.hpp"
 #include "grid/stitch/stitch_count.hpp"
 
@@ -352,6 +355,62 @@ TEST_F(GridTest, StitchCountOfRenderedCharts) {
   EXPECT_THAT(stitch_log(), HasSubstr("=== EstimateStitchCount_Impl called ==="));
   EXPECT_THAT(stitch_log(), HasSubstr("SUCCESS: final stitchWidth=40 stitchHeight=12"));
   EXPECT_THAT(stitch_log(), Not(HasSubstr("ERROR")));
+}
+
+// Where the counts differ from the cells between the crop's rules, those;
+// where they agree, the designed count and no word of the rules in the log.
+TEST_F(GridTest, StitchCountSettlesOnTheRulesWhereItsCellsDoNotFit) {
+  struct Case {
+    const char* name;
+    int columns, rows;
+    double pitch;
+    bool symbols;
+    bool settled;  // the rules replace the designed count
+  } cases[] = {
+      // Every cell's symbol half a pitch off the rules: both axes count two
+      // cells a cell.
+      {"symbol in every cell", 20, 24, 37.5, true, true},
+      // The spacing search finds two cells on both axes.
+      {"small cells counted as two", 50, 60, 12.5, false, true},
+      {"counts that fit", 30, 36, 12.5, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(log_path(TAVRIN_GRID_STITCH_COUNT_LOG_NAME));
+    ChartSpec spec;
+    spec.columns = c.columns;
+    spec.rows = c.rows;
+    spec.pitch = c.pitch;
+    spec.symbols = c.symbols;
+    spec.tenthLines = true;
+    spec.colours = 1;
+    Chart chart = gridcorpus::render_chart(spec);
+    Image& im = chart.image;
+    ASSERT_EQ(EstimateStitchCount(im.rgba.data(), im.width, double(im.width) * im.height), 1.0);
+    const ext::Block r(im.rgba.data());
+    EXPECT_EQ(r.i32(TAVRIN_GRID_STITCH_RESULT_WIDTH), c.columns);
+    EXPECT_EQ(r.i32(TAVRIN_GRID_STITCH_RESULT_HEIGHT), c.rows);
+    const std::string settled = "the rules give " + std::to_string(c.columns) + " x " + std::to_string(c.rows);
+    if (c.settled) EXPECT_THAT(stitch_log(), HasSubstr(settled));
+    else EXPECT_THAT(stitch_log(), Not(HasSubstr("grid-line check")));
+  }
+  // Light rules on dark fabric, cropped to the chart as the capture does.
+  std::filesystem::remove(log_path(TAVRIN_GRID_STITCH_COUNT_LOG_NAME));
+  Image page = dark_fabric_page();
+  unsigned char block[TAVRIN_GRID_STITCH_SIZE] = {};
+  ext::Block b(block);
+  b.set_u64(TAVRIN_GRID_STITCH_IMAGE_PIXELS, reinterpret_cast<uintptr_t>(page.rgba.data()));
+  b.set_i32(TAVRIN_GRID_STITCH_IMAGE_WIDTH, page.width);
+  b.set_i32(TAVRIN_GRID_STITCH_IMAGE_HEIGHT, page.height);
+  b.set_i32(TAVRIN_GRID_STITCH_CROP_X, 40);
+  b.set_i32(TAVRIN_GRID_STITCH_CROP_Y, 40);
+  b.set_i32(TAVRIN_GRID_STITCH_CROP_WIDTH, 217);
+  b.set_i32(TAVRIN_GRID_STITCH_CROP_HEIGHT, 193);
+  ASSERT_EQ(EstimateStitchCount(block, TAVRIN_GRID_BLOCK_MODE, TAVRIN_GRID_STITCH_SIZE), 1.0);
+  const ext::Block r(block + TAVRIN_GRID_STITCH_RESULT);
+  EXPECT_EQ(r.i32(TAVRIN_GRID_STITCH_RESULT_WIDTH), 18);
+  EXPECT_EQ(r.i32(TAVRIN_GRID_STITCH_RESULT_HEIGHT), 16);
+  EXPECT_THAT(stitch_log(), HasSubstr("the rules give 18 x 16"));
 }
 
 }  // namespace

@@ -1,0 +1,71 @@
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "core/parallel.hpp"
+#include "grid/borders/border_estimate.hpp"
+#include "grid/stitch/stitch_count.hpp"
+#include "grid/text.hpp"
+
+namespace tavrin::ext::grid {
+
+namespace {
+
+constexpr int32_t kPad = 64;
+constexpr double kSquare = 0.05;
+
+}  // namespace
+
+void SettleOnGridLattice(const CropOfPicture& crop, StitchEstimate& est) {
+  if (crop.width < 16 || crop.height < 16 || est.width < 1 || est.height < 1) return;
+  // The crop with a margin of the picture round it where there is one (and
+  // of the picture's top-left colour, taken for the paper, past its edge),
+  // so that the outer lines at the crop's edge and the paper beyond them can
+  // be read.
+  const int32_t w = crop.width + 2 * kPad, h = crop.height + 2 * kPad;
+  // Every byte is written below, so the buffer is left uninitialised.
+  const std::unique_ptr<uint8_t[]> rgba(new uint8_t[static_cast<size_t>(w) * static_cast<size_t>(h) * 4]);
+  // Row by row on all threads: the picture's part of the row copied at once,
+  // the corner's colour either side of it.
+  const uint8_t* corner = crop.image;
+  ParallelFor(h, FanOut::CallingThread, [&](uint32_t, int64_t begin, int64_t end) {
+    for (auto y = static_cast<int32_t>(begin); y < end; ++y) {
+      uint8_t* row = &rgba[static_cast<size_t>(y) * static_cast<size_t>(w) * 4];
+      const int64_t sy = int64_t{crop.y} + y - kPad;
+      // Columns x0 .. x1 - 1 of the row lie inside the picture.
+      const int64_t x0 = std::clamp<int64_t>(int64_t{kPad} - crop.x, 0, w);
+      const int64_t x1 = std::clamp<int64_t>(int64_t{crop.imageWidth} - crop.x + kPad, x0, w);
+      const bool inside = sy >= 0 && sy < crop.imageHeight && x1 > x0;
+      for (int64_t x = 0; x < w; ++x) {
+        if (inside && x == x0) {
+          const size_t from = (static_cast<size_t>(sy) * static_cast<size_t>(crop.imageWidth) +
+                               static_cast<size_t>(int64_t{crop.x} + x0 - kPad)) * 4;
+          std::memcpy(row + x0 * 4, crop.image + from, static_cast<size_t>(x1 - x0) * 4);
+          x = x1 - 1;
+          continue;
+        }
+        std::memcpy(row + x * 4, corner, 4);
+      }
+    }
+  });
+  GridLineReading g;
+  if (!ReadGridLines(rgba.get(), w, h, g) || g.cellsAcross < 1 || g.cellsDown < 1) return;
+  const double across = g.columnLattice.pitch, down = g.rowLattice.pitch, pitch = (across + down) / 2;
+  // Square cells, and a grid whose outer lines are the crop's edges (a
+  // tilted grid's corners reach past them by what its lines climb).
+  const double climbX = std::fabs(g.slope) * crop.height, climbY = std::fabs(g.slope) * crop.width;
+  const double edgeX = std::max(4.0, pitch / 2) + climbX, edgeY = std::max(4.0, pitch / 2) + climbY;
+  const bool spans = std::abs(g.rect.left - kPad) <= edgeX && std::abs(g.rect.top - kPad) <= edgeY &&
+                     std::abs(g.rect.right - (kPad + crop.width - 1)) <= edgeX &&
+                     std::abs(g.rect.bottom - (kPad + crop.height - 1)) <= edgeY;
+  if (std::fabs(across - down) > kSquare * pitch || !spans) return;
+  if (g.cellsAcross == est.width && g.cellsDown == est.height) return;
+  const double cellW = static_cast<double>(crop.width) / est.width, cellH = static_cast<double>(crop.height) / est.height;
+  WriteStitchCountLog(strf("  grid-line check: cells %f x %f against the rules' pitch %f x %f -- the rules give %d x %d",
+                           cellW, cellH, across, down, g.cellsAcross, g.cellsDown));
+  est.width = g.cellsAcross;
+  est.height = g.cellsDown;
+}
+
+}  // namespace tavrin::ext::grid
