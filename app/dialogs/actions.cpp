@@ -69,7 +69,7 @@ void rename_project(Controller& c, o_messageBox& d) {
     return;
   }
   rt::with<o_tab>([&](o_tab& b) {
-    if (b.targetFileName == p.targetFileName) b.targetFileName = n;
+    if (b.tabFileName == p.targetFileName) b.tabFileName = n;
   });
   for (int64_t i = 0; i < rt::ds_list_size(p.listTabs); ++i) {
     rt::DsMap rec = rt::as_map(rt::ds_list_find_value(p.listTabs, i));

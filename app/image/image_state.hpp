@@ -78,8 +78,8 @@ struct ImageTab {
   rt::Colour imageBlendBackgroundColor{0xFFFFFF};
 
   // Undo history and the raw-buffer cache of its current step (null: empty).
-  std::vector<ImageUndoEntry> listCompressedUndoRedo;
-  int undoRedoIndex = -1;
+  std::vector<ImageUndoEntry> listImageCompressedUndoRedo;
+  int imageUndoRedoIndex = -1;
   std::unique_ptr<CurrentBuffers> mapImageCurrentBuffs;
 
   // Working surfaces and buffers of tools and panels.
@@ -103,9 +103,9 @@ struct ImageTab {
   double imagePrevBackStitchX = -1, imagePrevBackStitchY = -1;
 
   // Lists and maps of the tools and panels.
-  Owned<rt::DsList> listImageEditColorsUndoRedo, listCentroids, listLinePoints, listDropperColors;
-  double imageEditColorsUndoRedoIndex = -1;
-  Owned<rt::DsMap> mapColorsToTotalCounts, mapColorsToIndices;
+  // The Edit Colors history is the palette's (PaletteTab).
+  Owned<rt::DsList> listCentroids, listLinePoints, listDropperColors;
+  Owned<rt::DsMap> mapImageColorsToTotalCounts, mapImageColorsToIndices;
 
   // View.
   double imageStretch = 4, imageZoomVal = 1, imageInitialZoomVal = -1;
@@ -141,7 +141,7 @@ struct ImageTab {
   // What the cursor pictures show: the colour a pick would take, the pencil
   // or eraser picture and its alpha, the corner arrows' mirroring (1 or -1).
   double imageAddedCentroidColor = 0xFFFFFF;
-  double pencilEraserImageIndex = 0, pencilEraserModeAlpha = 1;
+  double imagePencilEraserImageIndex = 0, imagePencilEraserModeAlpha = 1;
   double imageFlipXCornerArrows = 1;
   double imageCaptureState = 0, imageCaptureStitchWidth = 0, imageCaptureStitchHeight = 0;
   bool imageToggleResizeCanvas = false, imageToggleResizeImage = false;
@@ -214,14 +214,12 @@ struct ImageTab {
   // The resampling job this tab started last (0 none).
   uint64_t imageResampleJobId = 0;
 
-  // Opening state: what the image tab reset sets besides the fields above,
-  // and what the image project file keeps (toggleGrid).
-  bool toggleGrid = false;
+  // Opening state: what the image tab reset sets besides the fields above
+  // (the grid switch the image project file keeps is the layout's, UiTab).
   std::array<double, 2> imageColorRectangleTimer{-1, -1};
   bool imageZoomSliderLatched = false;
   double imageZoomSliderCircleRelativeY = 112, imageZoomSliderVal = -1;
   double imageMainXOffset = 0, imageMainYOffset = 0;
-  double imageDisplayDmcLedgerStitchPage = 0;
   double imageSliderTimer = -1;
   bool imageSliderLatched = false;
   double imageGridCellSliderCircleRelativeX = 0;
@@ -291,7 +289,6 @@ struct ImageState {
   double resampleJobSlot = -1;
   uint64_t resampleJobId = 0, resampleJobCounter = 0;
   double loadTypeIndex = -1;
-  Owned<rt::DsList> listColors;  // the colour list of the active tab
   std::vector<std::string> imageResampleRadioButtonName{"Top Left", "Center", "Mean",    "Median RGB", "Median",
                                                         "Mode",     "Cluster", "Palette", "Weighted",  "Edge Detection"};
   // Set by every image tab reset: the dropper slots' countdowns (shared by

@@ -203,10 +203,10 @@ bool image_decompress_into(const std::vector<rt::Buffer>& frames, const std::vec
 
 LayerBuffers image_get_current_buffers(ImageTab& tab) {
   if (!tab.mapImageCurrentBuffs) {
-    const int k = tab.undoRedoIndex;
-    if (k < 0 || k >= static_cast<int>(tab.listCompressedUndoRedo.size()))
+    const int k = tab.imageUndoRedoIndex;
+    if (k < 0 || k >= static_cast<int>(tab.listImageCompressedUndoRedo.size()))
       return {rt::Buffer::none(), rt::Buffer::none(), rt::Buffer::none()};
-    const ImageUndoEntry& entry = tab.listCompressedUndoRedo[static_cast<size_t>(k)];
+    const ImageUndoEntry& entry = tab.listImageCompressedUndoRedo[static_cast<size_t>(k)];
     auto raw = image_decompress_compress_buffers({entry.buffs[0], entry.buffs[1], entry.buffs[2]}, false);
     if (!raw) return {rt::Buffer::none(), rt::Buffer::none(), rt::Buffer::none()};
     const int64_t expected[3] = {layer_bytes(entry.main_width, entry.main_height),

@@ -154,16 +154,15 @@ void image_import_file_from_tavr(Controller& c, ImageFileContents&& contents) {
     for (int i = 0; i < 3; ++i) entry.buffs[i] = (*packed)[i];
     entry.background_color = tab.imageBlendBackgroundColor;
     entry.id = next_seed_id++;
-    tab.listCompressedUndoRedo.push_back(std::move(entry));
-    tab.undoRedoIndex = 0;
+    tab.listImageCompressedUndoRedo.push_back(std::move(entry));
+    tab.imageUndoRedoIndex = 0;
   } else {
     if (packed)
       for (rt::Buffer b : *packed) free_handle(b);
     rt::show_debug_message("Compression failed, undo history empty");
-    tab.undoRedoIndex = -1;
+    tab.imageUndoRedoIndex = -1;
   }
   c.capture[slot].imageCaptureUndoRedoIndex = -1;
-  tab.imageEditColorsUndoRedoIndex = -1;
   image_place_new_view(c, slot);
 }
 

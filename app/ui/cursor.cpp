@@ -74,9 +74,9 @@ void change_cursor(Controller& c, int type) {
       double frame = 0, xscale = 1, alpha = 1;
       if (look.frame == Frame::Hand) frame = c.imageState.openClosedHandImageIndex;
       if (tab >= 0) {
-        if (look.frame == Frame::PencilEraser) frame = c.image[tab].pencilEraserImageIndex;
+        if (look.frame == Frame::PencilEraser) frame = c.image[tab].imagePencilEraserImageIndex;
         if (look.scale == Scale::CornerArrows) xscale = c.image[tab].imageFlipXCornerArrows;
-        if (look.alpha == Alpha::PencilEraser) alpha = c.image[tab].pencilEraserModeAlpha;
+        if (look.alpha == Alpha::PencilEraser) alpha = c.image[tab].imagePencilEraserModeAlpha;
         if (look.alpha == Alpha::Search) alpha = c.build[tab].buildSearchStitchesAlpha;
       }
       rt::draw_sprite_ext(s, frame, mx, my, xscale, 1, look.rotation, white, alpha);

@@ -190,9 +190,9 @@ double image_button_alpha(Controller& c, int id) {
       (!rt::eq(t.imagePrevBackStitchX, -1) || !rt::eq(t.imagePrevBackStitchY, -1)))
     return kButtonDisabled;
   // 8. Otherwise.
-  const int64_t n = static_cast<int64_t>(t.listCompressedUndoRedo.size());
-  if (id == 20) return button_alpha(t.undoRedoIndex != 0);
-  if (id == 21) return button_alpha(n > 0 && t.undoRedoIndex != n - 1);
+  const int64_t n = static_cast<int64_t>(t.listImageCompressedUndoRedo.size());
+  if (id == 20) return button_alpha(t.imageUndoRedoIndex != 0);
+  if (id == 21) return button_alpha(n > 0 && t.imageUndoRedoIndex != n - 1);
   if (id_in(kSizeLimited, id)) return button_alpha(!large_chart(t));
   return kButtonEnabled;
 }

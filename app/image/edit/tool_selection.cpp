@@ -86,7 +86,7 @@ void set_image_tool_type_pencil(Controller& c) {
     return;
   }
   commit_floating(c, true, true);
-  t.pencilEraserImageIndex = 0;
+  t.imagePencilEraserImageIndex = 0;
   leave_all_layers(t);
   t.imageDrawSize = 1;
   set_line_pencil(c, false);
@@ -191,7 +191,7 @@ void set_image_tool_type_eraser(Controller& c) {
     return;
   }
   commit_floating(c, true, true);
-  t.pencilEraserImageIndex = 1;
+  t.imagePencilEraserImageIndex = 1;
   t.imageDrawSize = 1;
   leave_all_layers(t);
   t.imageToolTypeIndex = kToolEraser;

@@ -186,12 +186,12 @@ TEST_F(EndToEnd, AScannedChartIsCapturedWithItsThreadsAndUndoneInOneStep) {
   EXPECT_EQ(cap().imageCaptureUndoRedoIndex, steps);
 
   // The closing dialog.
-  const size_t imageSteps = t.listCompressedUndoRedo.size();
+  const size_t imageSteps = t.listImageCompressedUndoRedo.size();
   show_message_box(control, "done", messageBoxNonDmcColors);
   show_message_box_continue_okay(control);
   ASSERT_EQ(t.imageMainStitchWidth, C);
   ASSERT_EQ(t.imageMainStitchHeight, R);
-  EXPECT_EQ(t.listCompressedUndoRedo.size(), imageSteps + 1);
+  EXPECT_EQ(t.listImageCompressedUndoRedo.size(), imageSteps + 1);
 
   // Full stitches holding their true thread.
   const LayerBuffers layers = image_get_current_buffers(t);

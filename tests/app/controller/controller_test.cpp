@@ -418,8 +418,8 @@ TEST_F(ControllerTest, RenamingTwiceKeepsTheNameOnDisk) {
   c.async_dialog(true, "three");
   const std::vector<o_tab*> strip = tab_strip();
   ASSERT_FALSE(strip.empty());
-  EXPECT_EQ(strip[0]->targetFileName, "three");
-  EXPECT_EQ(strip[0]->targetPrevFileName, "one");
+  EXPECT_EQ(strip[0]->tabFileName, "three");
+  EXPECT_EQ(strip[0]->tabPrevFileName, "one");
   EXPECT_EQ(c.projectState.targetFileName, "three");
 }
 

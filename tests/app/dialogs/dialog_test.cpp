@@ -335,8 +335,8 @@ TEST_F(DialogTest, RenameProjectMovesTheFileAndEveryLabel) {
     const std::string wantName = k.wantName.empty() && p.targetFileName.rfind("other (", 0) == 0 ? p.targetFileName
                                                                                                 : k.wantName;
     EXPECT_EQ(p.targetFileName, wantName);
-    EXPECT_EQ(first->targetFileName, wantName);
-    EXPECT_EQ(second->targetFileName, "other");
+    EXPECT_EQ(first->tabFileName, wantName);
+    EXPECT_EQ(second->tabFileName, "other");
     EXPECT_EQ(rt::as_string(rt::ds_map_find_value(rt::as_map(rt::ds_list_find_value(p.listTabs, 0)), "name")), wantName);
     EXPECT_TRUE(rt::file_exists(edit + wantName + ".tavr"));
     if (k.clashOnDisk) {

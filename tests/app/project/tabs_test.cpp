@@ -53,7 +53,7 @@ class Tabs : public ProjectTest {
   o_tab& button(const std::string& name) {
     o_tab* found = nullptr;
     rt::with<o_tab>([&](o_tab& b) {
-      if (b.targetFileName == name) found = &b;
+      if (b.tabFileName == name) found = &b;
     });
     if (found == nullptr) throw std::runtime_error("no tab " + name);
     return *found;
@@ -189,10 +189,10 @@ TEST_F(Tabs, APdfIsCopiedAndHandedToTheLibrary) {
 TEST_F(Tabs, SavingMovesRenamedFilesAndReportsFailures) {
   open_image("Rose");
   open_image("Lily");
-  button("Rose").targetPrevFileName = "Rose";
-  button("Rose").targetFileName = "Tulip";
-  button("Lily").targetPrevFileName = "Lily";
-  button("Lily").targetFileName = "LILY";
+  button("Rose").tabPrevFileName = "Rose";
+  button("Rose").tabFileName = "Tulip";
+  button("Lily").tabPrevFileName = "Lily";
+  button("Lily").tabFileName = "LILY";
   // Saving the shown tab alone leaves the other's former file.
   EXPECT_TRUE(save_file(control, true, false));
   EXPECT_TRUE(saved("Edit", "LILY"));
@@ -208,12 +208,12 @@ TEST_F(Tabs, SavingMovesRenamedFilesAndReportsFailures) {
 
   // A target that cannot be written: false, a notice naming it, the old file
   // and the former name kept.
-  button("Tulip").targetPrevFileName = "Tulip";
-  button("Tulip").targetFileName = "Iris";
+  button("Tulip").tabPrevFileName = "Tulip";
+  button("Tulip").tabFileName = "Iris";
   fs::create_directory(dir.path() / "Files/Edit/Iris.tavr");
   EXPECT_FALSE(save_file(control, true, true));
   EXPECT_TRUE(saved("Edit", "Tulip"));
-  EXPECT_EQ(button("Iris").targetPrevFileName, "Tulip");
+  EXPECT_EQ(button("Iris").tabPrevFileName, "Tulip");
   const auto boxes = open_dialogs();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], "8:" + save_failed_text({"Iris"}));
@@ -371,11 +371,11 @@ TEST_F(Tabs, ClosingATabShowsItsNeighbourAndFreesItsSlot) {
   open_image("b");
   open_image("c");  // strip: c, b, a; b is the middle
   auto close = [&](const std::string& name) {
-    control.dialogs.targetTabToDelete = button(name).tabIndex;
+    control.dialogs.targetTabToDelete = button(name).tabSlot;
     show_message_box(control, "close###", messageBoxDeleteTab);
     show_message_box_continue_okay(control);
   };
-  control.projectState.tabIndex = static_cast<int>(button("b").tabIndex);
+  control.projectState.tabIndex = static_cast<int>(button("b").tabSlot);
   control.projectState.targetFileName = "b";
   close("b");
   EXPECT_EQ(control.projectState.targetFileName, "c");
@@ -446,7 +446,7 @@ TEST_F(Tabs, APictureOpenedFromTheDialogComesBackFromItsFile) {
   control.projectState.tabIndex = 5;
   image_import_file_from_tavr(control, std::move(*contents));
   EXPECT_EQ(control.image[5].imageMainStitchWidth, 3);
-  EXPECT_EQ(control.image[5].listCompressedUndoRedo.size(), 1u);
+  EXPECT_EQ(control.image[5].listImageCompressedUndoRedo.size(), 1u);
   rt::headless::answer_file("");
   open_file(control);  // cancelled: nothing changes
   EXPECT_EQ(names(), std::vector<std::string>{"Rose"});

@@ -38,8 +38,8 @@ TEST_F(ActivationTest, SwapWrapsAroundTheStrip) {
   } steps[] = {{true, a}, {false, cc}, {false, b}, {true, cc}};
   for (const Step& s : steps) {
     swap_to_tab(*c, s.forward);
-    EXPECT_EQ(c->projectState.tabIndex, s.want->tabIndex);
-    EXPECT_EQ(c->projectState.targetFileName, s.want->targetFileName);
+    EXPECT_EQ(c->projectState.tabIndex, s.want->tabSlot);
+    EXPECT_EQ(c->projectState.targetFileName, s.want->tabFileName);
   }
   rt::instance_destroy(cc);
   activate(1, kTabBuild, "B");

@@ -60,7 +60,7 @@ TEST_F(CursorTest, CountdownRestoresTheArrowFivePassesAfterTheLastRequest) {
 TEST_F(CursorTest, PicturesAtThePointer) {
   ImageTab& t = c->image[0];
   t.imageAddedCentroidColor = 0x3366CC;
-  t.pencilEraserImageIndex = 1, t.pencilEraserModeAlpha = 0.4;
+  t.imagePencilEraserImageIndex = 1, t.imagePencilEraserModeAlpha = 0.4;
   t.imageFlipXCornerArrows = -1;
   c->build[0].buildSearchStitchesAlpha = 0.3;
   c->imageState.openClosedHandImageIndex = 1;

@@ -85,8 +85,8 @@ TEST_F(RouterTest, ImageRulesByMode) {
   } cases[] = {
       // Outside any mode the dialog ids count as "every other id".
       {"empty undo list", [] {}, without(ids, {21})},
-      {"undo at 0 of 3", [&] { t.listCompressedUndoRedo.resize(3), t.undoRedoIndex = 0; }, without(ids, {20})},
-      {"undo at last", [&] { t.listCompressedUndoRedo.resize(3), t.undoRedoIndex = 2; }, without(ids, {21})},
+      {"undo at 0 of 3", [&] { t.listImageCompressedUndoRedo.resize(3), t.imageUndoRedoIndex = 0; }, without(ids, {20})},
+      {"undo at last", [&] { t.listImageCompressedUndoRedo.resize(3), t.imageUndoRedoIndex = 2; }, without(ids, {21})},
       {"501 wide", [&] { t.imageMainStitchWidth = 501; }, without(ids, {21, 5, 6, 22, 23, 27, 33, 50, 54})},
       {"resampling", [&] { c->imageState.toggleDLLProcessing = true; }, {}},
       {"strip dragged", [&] { c->ui.tabsLatched = true; }, {}},

@@ -31,7 +31,6 @@ class WidgetTest : public UiTest {
     set_build_buttons_config(*c);
     c->projectState.listTabs = rt::ds_list_create();
     c->projectState.listTabIndicesFree = rt::ds_list_create();
-    c->imageState.listColors = rt::ds_list_create();
     rt::view_set_visible(kViewTopPanel, true);
     rt::view_set_visible(kViewWorkArea, true);
     adjust_screen_size_for_clarity(*c);

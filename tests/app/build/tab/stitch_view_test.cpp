@@ -223,7 +223,7 @@ TEST_F(BuildStitchView, AStrokeThatChangesNothingKeepsTheRedoSteps) {
   press_at(5, 5);
   release();
   EXPECT_EQ(undo_steps(), 2u);
-  EXPECT_EQ(tab().undoRedoIndex, 0);
+  EXPECT_EQ(tab().buildUndoRedoIndex, 0);
 }
 
 TEST_F(BuildStitchView, SearchClickMarksTheBlockButNotOnFabricOrAQuarterBreakdown) {

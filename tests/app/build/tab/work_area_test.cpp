@@ -31,11 +31,11 @@ class BuildWorkArea : public BuildTabTest {
   }
   // n threads of one stitch each, as the ledger lists them.
   void give_threads(int n) {
-    rt::ds_map_clear(tab().mapColorsToIndices);
-    rt::ds_map_clear(tab().mapColorsToTotalCounts);
+    rt::ds_map_clear(tab().mapBuildColorsToIndices);
+    rt::ds_map_clear(tab().mapBuildColorsToTotalCounts);
     for (int i = 0; i < n; ++i) {
-      rt::ds_map_set(tab().mapColorsToIndices, 0x010101 * i, i);
-      rt::ds_map_set(tab().mapColorsToTotalCounts, 0x010101 * i, 1);
+      rt::ds_map_set(tab().mapBuildColorsToIndices, 0x010101 * i, i);
+      rt::ds_map_set(tab().mapBuildColorsToTotalCounts, 0x010101 * i, 1);
     }
     tab().buildTotalColors = n;
   }

@@ -109,10 +109,10 @@ TEST(ChartWindow, PagePreviewShowsFramedPagesWithNumberedBadges) {
   ASSERT_TRUE(game.start(W, H, 130, 170, a, b));
   Controller& c = *game.ctl;
   ImageTab& t = c.image[0];
-  rt::ds_map_set(t.mapColorsToIndices, static_cast<double>(a), 0);
-  rt::ds_map_set(t.mapColorsToIndices, static_cast<double>(b), 1);
-  rt::ds_map_set(t.mapColorsToTotalCounts, static_cast<double>(a), 1);
-  rt::ds_map_set(t.mapColorsToTotalCounts, static_cast<double>(b), 1);
+  rt::ds_map_set(t.mapImageColorsToIndices, static_cast<double>(a), 0);
+  rt::ds_map_set(t.mapImageColorsToIndices, static_cast<double>(b), 1);
+  rt::ds_map_set(t.mapImageColorsToTotalCounts, static_cast<double>(a), 1);
+  rt::ds_map_set(t.mapImageColorsToTotalCounts, static_cast<double>(b), 1);
   t.imageTotalUniqueColors = {2, 2, 0, 0};
   t.imageToggleExportChart = true;
   c.exports[0].imageExportChartPageRadioButton = {false, true};

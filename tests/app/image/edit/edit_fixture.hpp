@@ -100,7 +100,7 @@ class EditTest : public HeadlessGame {
     record();
   }
   void record() { tavrin::image_add_buffer_to_undo_redo_list(control); }
-  size_t steps() { return tab().listCompressedUndoRedo.size(); }
+  size_t steps() { return tab().listImageCompressedUndoRedo.size(); }
 
   bool logged(const std::string& text) const {
     for (const auto& m : debug)

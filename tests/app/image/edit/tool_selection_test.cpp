@@ -174,11 +174,11 @@ TEST_F(ToolSelection, PencilAgainOnTheBackLayerInFreehandGoesToFullStitchesAndLi
   // Switching to the pencil resets size, cursor picture and line mode.
   t.imageToolTypeIndex = kToolEraser;
   t.imageDrawSize = 5;
-  t.pencilEraserImageIndex = 1;
+  t.imagePencilEraserImageIndex = 1;
   t.imageToggleBackStitchDrawLinePencil = true;
   set_image_tool_type_pencil(control);
   EXPECT_EQ(t.imageDrawSize, 1);
-  EXPECT_EQ(t.pencilEraserImageIndex, 0);
+  EXPECT_EQ(t.imagePencilEraserImageIndex, 0);
   EXPECT_FALSE(t.imageToggleBackStitchDrawLinePencil);
 }
 
@@ -201,7 +201,7 @@ TEST_F(ToolSelection, RestoreAssignsTheSavedToolOnly) {
   t.imageDrawSize = 7;
   set_tool_type_to_prev_start_tool_type(control, true);
   EXPECT_EQ(t.imageToolTypeIndex, kToolEraser);
-  EXPECT_EQ(t.pencilEraserImageIndex, 0) << "no setter ran";
+  EXPECT_EQ(t.imagePencilEraserImageIndex, 0) << "no setter ran";
   set_tool_type_to_prev_start_tool_type(control, false);
   EXPECT_EQ(t.imageToolTypeIndex, kToolSelect);
   EXPECT_EQ(t.imageDrawSize, 7);
