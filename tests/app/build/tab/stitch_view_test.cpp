@@ -4,6 +4,7 @@
 #include "build/tab/sections.hpp"
 #include "build/view/layers.hpp"
 #include "dialogs/message_box.hpp"
+#include "rt/gfx_sprite.hpp"
 #include "rt/gfx_surface.hpp"
 #include "tab_fixture.hpp"
 
@@ -212,6 +213,24 @@ TEST_F(BuildStitchView, PencilStrokeMarksFromThePressAndRecordsOneStep) {
   EXPECT_EQ(completed(10, 10), 0u);
   EXPECT_EQ(completed(12, 10), 0u);
   EXPECT_EQ(undo_steps(), 3u);
+}
+
+TEST_F(BuildStitchView, PencilCursorShowsWhatAPressWouldDo) {
+  // The eraser over a completed stitch, the pencil over one still to do, the
+  // pencil faded over bare fabric.
+  struct Case {
+    int x, y;
+    double frame, alpha;
+  } cases[] = {{3, 3, 1, 1}, {10, 10, 0, 1}, {5, 5, 0, 0.5}};
+  const double pencil = rt::sprite_find("spr_cursor_pencil_eraser").id;
+  for (const Case& k : cases) {
+    move_to_cell(k.x, k.y);
+    frame();
+    std::vector<std::pair<double, double>> shown;  // frame, alpha
+    for (const auto& d : drawn("draw_sprite_ext"))
+      if (d.args[0] == pencil) shown.emplace_back(d.args[1], d.args[8]);
+    EXPECT_EQ(shown, (std::vector<std::pair<double, double>>{{k.frame, k.alpha}})) << k.x << ", " << k.y;
+  }
 }
 
 TEST_F(BuildStitchView, AStrokeThatChangesNothingKeepsTheRedoSteps) {
