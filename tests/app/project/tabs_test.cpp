@@ -6,6 +6,8 @@
 #include "imaging/imaging.hpp"
 #include "ui/o_tab.hpp"
 #include "dialogs/actions.hpp"
+#include "api/colour.h"
+#include "ext/colour.hpp"
 #include "ext/pdf_extract.hpp"
 #include "image/layer_buffers.hpp"
 #include "project/convert_to_build.hpp"
@@ -242,7 +244,13 @@ TEST_F(Tabs, ExportWritesOnlyTheChosenFile) {
 }
 
 TEST_F(Tabs, BuildRefusesWhatFailsTheCriteria) {
-  open_image("Rose");
+  const int slot = open_image("Rose", 20, 10);
+  // The catalogue's threads for the library's search: black and red.
+  control.catalogue.buffDmcColors = rt::buffer_create(6, rt::buffer_fixed, 1);
+  rt::buffer_fill(control.catalogue.buffDmcColors, 0, rt::buffer_u8, 0, 6);
+  rt::buffer_poke(control.catalogue.buffDmcColors, 3, rt::buffer_u8, 255);
+  ext_find_non_dmc_pixels.bind(&FindNonDmcPixels);
+  const rt::Buffer main = image_get_current_buffers(control.image[slot])[kLayerMain];
   struct Case {
     std::optional<int> colours;
     bool found;
@@ -253,9 +261,9 @@ TEST_F(Tabs, BuildRefusesWhatFailsTheCriteria) {
                {std::nullopt, false, -1, -1, "unknown number of colors", ""}};
   for (const Case& k : cases) {
     set_colours(k.colours);
-    project_calls().foundForeign = k.found;
-    project_calls().foreignX = k.x;
-    project_calls().foreignY = k.y;
+    // A stitch of a colour no thread has at (x, y), or red there as everywhere.
+    const uint32_t at = k.found ? 0xFF000000u | kOdd : 0xFF000000u | kRed;
+    rt::buffer_poke(main, (7 * 20 + 12) * 4, rt::buffer_u32, at);
     image_toggle_build(control);
     const auto boxes = open_dialogs();
     ASSERT_EQ(boxes.size(), 1u);
@@ -266,6 +274,7 @@ TEST_F(Tabs, BuildRefusesWhatFailsTheCriteria) {
   }
   EXPECT_EQ(names(), std::vector<std::string>{"Rose"});
   EXPECT_TRUE(fs::is_empty(dir.path() / "Files/Build"));
+  ext_find_non_dmc_pixels.bind(nullptr);
 }
 
 TEST_F(Tabs, BuildMakesANewBuildTabPerConversion) {

@@ -79,12 +79,6 @@ class WidgetTest : public UiTest {
     });
     return found;
   }
-  // The recorded call names that start with the prefix.
-  static int count_calls(const std::string& name) {
-    int n = 0;
-    for (const std::string& s : calls().names) n += s == name ? 1 : 0;
-    return n;
-  }
 };
 
 }  // namespace tavrin::test
