@@ -25,7 +25,9 @@ std::vector<double> list_numbers(rt::DsList l) {
 // Writes one image tab's file from its current undo step (decompressed into
 // fresh buffers), else from its raw-buffer cache; false when it has neither.
 bool save_image_tab(ImageTab& t, const UiTab& ui, const std::string& path, bool fromUndoStep) {
-  if (fromUndoStep && t.imageUndoRedoIndex >= 0 && t.imageUndoRedoIndex < static_cast<int>(t.listImageCompressedUndoRedo.size())) {
+  // A step whose frames are pending has its layers in the cache.
+  if (fromUndoStep && t.imageUndoRedoIndex >= 0 && t.imageUndoRedoIndex < static_cast<int>(t.listImageCompressedUndoRedo.size()) &&
+      !t.listImageCompressedUndoRedo[static_cast<size_t>(t.imageUndoRedoIndex)].framesPending) {
     const ImageUndoEntry& e = t.listImageCompressedUndoRedo[t.imageUndoRedoIndex];
     if (auto raw = image_decompress_compress_buffers({e.buffs[0], e.buffs[1], e.buffs[2]}, false)) {
       std::array<Owned<rt::Buffer>, 3> owned{(*raw)[0], (*raw)[1], (*raw)[2]};
