@@ -71,11 +71,11 @@ void crop_size(Controller& c, o_messageBox& d) {
   if (!n) return;
   const double w = (*n)[0], h = (*n)[1];
   t.imageCropStartX = t.imageCropStartY = 0;
-  t.imageCropEndX = w - 1;
-  t.imageCropEndY = h - 1;
+  t.imageCropEndX = static_cast<int>(w - 1);
+  t.imageCropEndY = static_cast<int>(h - 1);
   t.imageCropDim = "w: " + rt::string(w) + ", h: " + rt::string(h);
   t.imageCropFixedX = t.imageCropFixedY = -1;
-  t.imageCropState = 1;
+  t.imageCropState = CropState::Sizing;
   image_crop_redraw_veil(t);
 }
 
@@ -92,8 +92,8 @@ void resize_image_size(Controller& c, o_messageBox& d) {
                               "Resized image cannot exceed original image width or height.###", messageBoxResizeTooLarge);
   if (!n) return;
   const double w = (*n)[0], h = (*n)[1];
-  t.imageResizeImageStitchWidth = w;
-  t.imageResizeImageStitchHeight = h;
+  t.imageResizeImageStitchWidth = static_cast<int>(w);
+  t.imageResizeImageStitchHeight = static_cast<int>(h);
   const double r = w / t.imageMainStitchWidth;
   t.imageSliderCircleRelativeX = std::floor(200 * r);
   // A width under half a per cent would put the knob's value at 0.
@@ -107,8 +107,8 @@ void resize_canvas_size(Controller& c, o_messageBox& d) {
   if (!n) return;
   const double w = (*n)[0], h = (*n)[1];
   ImageTab& t = active_image(c);
-  t.imageResizeCanvasStitchWidth = w;
-  t.imageResizeCanvasStitchHeight = h;
+  t.imageResizeCanvasStitchWidth = static_cast<int>(w);
+  t.imageResizeCanvasStitchHeight = static_cast<int>(h);
   const double r = std::max(w, h) / kMaxSubLayerStitches;
   t.imageSliderCircleRelativeX = rt::round(r * 200);
   t.imageSliderVal = std::clamp(rt::round(r * 100), 1.0, 100.0);

@@ -19,7 +19,7 @@ namespace tavrin {
 namespace {
 
 constexpr int kUndoButton = 20, kRedoButton = 21;
-constexpr double kRHoldFrames = 30;
+constexpr int kRHoldFrames = 30;
 
 // Undo and redo act only while their toolbar button shows enabled.
 void undo_redo(Controller& c, const FrameInput& in) {
@@ -92,7 +92,7 @@ Pass image_keyboard_shortcuts(Controller& c, FrameInput& in) {
   if (in.keyR) {
     if (!in.panelOpen) {
       t.imageToggleToolTimer -= 1;
-      if (rt::eq(t.imageToggleToolTimer, 0)) set_image_tool_type_magnifying_glass(c);
+      if (t.imageToggleToolTimer == 0) set_image_tool_type_magnifying_glass(c);
     }
     return Pass::Continue;
   }

@@ -43,7 +43,7 @@ class Actions : public CaptureTest {
     rt::buffer_set_surface(main, t.surfImageMainStitch, 0);
     image_set_current_buffers(t, {main.release(), rt::Buffer::none(), rt::Buffer::none()});
     t.imageToggleCapture = true;
-    t.imageCaptureState = 2;
+    t.imageCaptureState = CaptureStep::Settled;
     t.imageCaptureStartX = t.imageCaptureStartY = 5;
     t.imageCaptureEndX = 44;
     t.imageCaptureEndY = 34;
@@ -71,7 +71,7 @@ TEST_F(Actions, VerifiedBordersCutThePictureAndEstimateOnce) {
     confirm(messageBoxVerifyBorders);
     ImageTab& t = tab();
     EXPECT_EQ(grid.calls, 1);
-    EXPECT_EQ(t.imageCaptureState, 4);
+    EXPECT_EQ(t.imageCaptureState, CaptureStep::Grid);
     EXPECT_EQ(t.imageCaptureGridCellValue[2], 0.25);
     EXPECT_EQ(t.imageCaptureGridCellValue[3], 0.13);
     EXPECT_EQ(t.imageCaptureGridCellSliderCircleRelativeX[2], 35);
@@ -137,7 +137,7 @@ TEST_F(Actions, FinishingRebuildsALostPictureCommitsAndReleases) {
     for (int x = 0; x < 4; ++x) layer.push_back(rt::surface_getpixel_ext(tab().surfImageMainStitch, x, y));
   EXPECT_EQ(layer, chart);
   EXPECT_FALSE(tab().imageToggleCapture);
-  EXPECT_EQ(tab().imageCaptureState, 0);
+  EXPECT_EQ(tab().imageCaptureState, CaptureStep::Start);
   EXPECT_TRUE(cap().buffImageCaptureStitch.is_none());
   EXPECT_TRUE(cap().listImageCaptureCompressedUndoRedo.empty());
   EXPECT_TRUE(control.ui[0].toggleGrid);
@@ -150,7 +150,7 @@ TEST_F(Actions, EnteringAndLeavingWriteNothingToTheImage) {
   confirm(messageBoxCaptureIntro);
   EXPECT_TRUE(tab().imageToggleCapture);
   EXPECT_EQ(tab().imageToolTypeIndex, kToolCapture);
-  tab().imageCaptureState = 2;
+  tab().imageCaptureState = CaptureStep::Settled;
   confirm(messageBoxVerifyBorders);
   const uint32_t before = rt::surface_getpixel_ext(tab().surfImageMainStitch, 7, 7);
   confirm(messageBoxExitCapture);

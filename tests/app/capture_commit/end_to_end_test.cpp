@@ -84,7 +84,7 @@ class EndToEnd : public CaptureTest {
     rt::buffer_set_surface(main, t.surfImageMainStitch, 0);
     image_add_buffer_to_undo_redo_list(control);  // the picture as the tab's first step
     t.imageToggleCapture = true;
-    t.imageCaptureState = 2;
+    t.imageCaptureState = CaptureStep::Settled;
   }
   void TearDown() override {
     ::unsetenv("XDG_RUNTIME_DIR");
@@ -107,8 +107,8 @@ TEST_F(EndToEnd, AScannedChartIsCapturedWithItsThreadsAndUndoneInOneStep) {
   // "Estimate Border", then the stitch count of the new rectangle.
   const std::array<double, 4> border = image_capture_estimate_borders(control, 20);
   ASSERT_GE(border[0], 0) << "no border found";
-  t.imageCaptureStartX = border[0], t.imageCaptureStartY = border[1];
-  t.imageCaptureEndX = border[2], t.imageCaptureEndY = border[3];
+  t.imageCaptureStartX = static_cast<int>(border[0]), t.imageCaptureStartY = static_cast<int>(border[1]);
+  t.imageCaptureEndX = static_cast<int>(border[2]), t.imageCaptureEndY = static_cast<int>(border[3]);
   image_capture_redraw_black_overlay(control);
   image_capture_get_stitch_dimension_count(control);
   const bool counted = t.imageCaptureGridCellValue[0] == C && t.imageCaptureGridCellValue[1] == R;

@@ -51,7 +51,7 @@ class ToolPalette : public ImageTabTest {
 
 TEST_F(ToolPalette, FramesFollowTheSchemeAndTheShapeModes) {
   point_at(0, 0);
-  tab().imageToolTypeRectangleMode = 1;
+  tab().imageToolTypeRectangleMode = ShapeFill::Filled;
   palette(false, 1);
   const auto drawn = sprites();
   // The pencil first at (816, 31) with frame 7; the rectangle third, frame 31.

@@ -226,15 +226,15 @@ TEST_F(LayoutTest, MagicWandRegionIsDroppedAndAFloatingOneCancelled) {
     c->projectState.targetFileTypeIndex = kTabImage;
     c->ui[0].tabVisited = true;
     ImageTab& t = c->image[0];
-    t.imageToolTypeIndex = k.tool;
+    t.imageToolTypeIndex = static_cast<int>(k.tool);
     t.imageMagicWandLifted = k.lifted;
-    t.imageMagicWandState = 1;
+    t.imageMagicWandState = MagicWandState::Selected;
     t.imageMagicWandTopLeftX = 4, t.imageMagicWandTopLeftY = 5;
     t.surfImageMagicWandBase = rt::surface_create(4, 4);
     t.buffImageMagicWandOutline = rt::buffer_create(16, rt::buffer_fixed, 1);
     const rt::Surface base = t.surfImageMagicWandBase;
     adjust_screen_size_for_clarity(*c);
-    EXPECT_EQ(t.imageMagicWandState, k.want_dropped ? 0 : 1);
+    EXPECT_EQ(t.imageMagicWandState, k.want_dropped ? MagicWandState::Empty : MagicWandState::Selected);
     EXPECT_EQ(t.imageMagicWandTopLeftX, k.want_dropped ? -1 : 4);
     EXPECT_EQ(rt::surface_exists(base), !k.want_dropped);
     EXPECT_EQ(t.buffImageMagicWandOutline.is_none(), k.want_dropped);

@@ -96,7 +96,7 @@ TEST_F(RouterTest, ImageRulesByMode) {
       {"prompt", [&] { c->dialogs.toggleAsyncDialogue = true; }, {42, 43, 44}},
       {"capture step 3", [&] { t.imageToggleCapture = true; }, {56, 41, 18, 19}},
       {"capture step 4", [&] {
-         t.imageToggleCapture = true, t.imageCaptureState = 4, cap.imageCaptureUndoRedoIndex = 1;
+         t.imageToggleCapture = true, t.imageCaptureState = CaptureStep::Grid, cap.imageCaptureUndoRedoIndex = 1;
          cap.listImageCaptureCompressedUndoRedo.resize(3);
        }, {56, 41, 18, 19, 20, 21}},
       {"edit colors at 0 of 1", [&] {

@@ -163,7 +163,7 @@ TEST(ChartWindow, CapturePageOneShowsThePictureInsideTheRedRectangle) {
   Controller& c = *game.ctl;
   ImageTab& t = c.image[0];
   t.imageToggleCapture = true;
-  t.imageCaptureState = 2;
+  t.imageCaptureState = CaptureStep::Settled;
   t.imageCaptureStartX = 10, t.imageCaptureStartY = 5, t.imageCaptureEndX = 29, t.imageCaptureEndY = 24;
   instance_create<o_frame_driver>(0, 0);
   rt::game_step(30);

@@ -173,7 +173,7 @@ TEST_F(Crop, SetSizeOffersTheWholeChartUnlessARectangleIsShown) {
   EXPECT_EQ(message_box_current()->boxes.windowTextBox[0], "30");
   EXPECT_EQ(message_box_current()->boxes.windowTextBox[1], "20");
   close_dialogs();
-  tab().imageCropState = 2;
+  tab().imageCropState = CropState::Settled;
   tab().imageCropStartX = 9;
   tab().imageCropEndX = 5;
   tab().imageCropStartY = 2;
@@ -198,11 +198,11 @@ TEST_F(Crop, ApplyCutsEveryLayerAndEmptiesThePalette) {
     make_tab(k.w, k.h, 0.2, rgba(1, 2, 3), rgba(4, 5, 6), rgba(7, 8, 9));
     rt::ds_list_add_map(palette_list(tab()), rt::ds_map_create());
     image_toggle_crop(control, false);
-    tab().imageCropState = 2;
-    tab().imageCropStartX = k.x0;
-    tab().imageCropStartY = k.y0;
-    tab().imageCropEndX = k.x1;
-    tab().imageCropEndY = k.y1;
+    tab().imageCropState = CropState::Settled;
+    tab().imageCropStartX = static_cast<int>(k.x0);
+    tab().imageCropStartY = static_cast<int>(k.y0);
+    tab().imageCropEndX = static_cast<int>(k.x1);
+    tab().imageCropEndY = static_cast<int>(k.y1);
     const size_t undo = tab().listImageCompressedUndoRedo.size();
     frame();
     click_at(kImageApplyX, kImageApplyY);
