@@ -304,7 +304,6 @@ struct ImageTab {
 };
 
 struct ImageState {
-  double openClosedHandImageIndex = 0;
   double imageBackStitchHelpTimer = -1;
   double imageSelectMagicWandTimer = -1, imageMagicWandSelectAnimate = 0;
   double imageEraseLayer = -1;

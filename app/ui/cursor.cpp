@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "lib/program_state.hpp"
 #include "rt/gfx_sprite.hpp"
 #include "rt/input.hpp"
 #include "rt/math.hpp"
@@ -73,7 +74,7 @@ void change_cursor(Controller& c, int type) {
       rt::draw_sprite_ext(s, 0, mx, my, 1, 1, 0, white, 1);
     } else if (rt::sprite_exists(s)) {
       double frame = 0, xscale = 1, alpha = 1;
-      if (look.frame == Frame::Hand) frame = c.imageState.openClosedHandImageIndex;
+      if (look.frame == Frame::Hand) frame = program().cursorHandFrame;
       if (tab >= 0) {
         // The pencil and eraser picture is the image tools' choice on an
         // image tab and the hovered stitch's state on a build tab.

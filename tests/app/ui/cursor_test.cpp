@@ -1,5 +1,6 @@
 // The custom cursor: system cursors, pictures at the pointer, the countdown,
 // and the toolbar-button query.
+#include "lib/program_state.hpp"
 #include "rt/gfx_sprite.hpp"
 #include "rt/window.hpp"
 #include "ui/button.hpp"
@@ -63,7 +64,7 @@ TEST_F(CursorTest, PicturesAtThePointer) {
   t.imagePencilEraserImageIndex = 1, t.imagePencilEraserModeAlpha = 0.4;
   t.imageFlipXCornerArrows = -1;
   c->build[0].buildSearchStitchesAlpha = 0.3;
-  c->imageState.openClosedHandImageIndex = 1;
+  program().cursorHandFrame = 1;
   struct Case {
     int type;
     std::vector<std::pair<std::string, std::vector<double>>> want;  // sprite, {frame, xscale, rot, colour, alpha}

@@ -46,7 +46,7 @@ void image_tool_grab(Controller& c, FrameInput& in) {
     t.imageToolTypeIndex = t.imagePrevToolTypeIndex;
     t.imageTemporaryGrab = false;
   }
-  s.openClosedHandImageIndex =
+  program().cursorHandFrame =
       hand_cursor_frame(t.imageToggleResizeCanvas, in.mouseLeft, in.mouseMiddle, in.mouseRight, s.imageAllowGrab);
   change_cursor(c, kHandCursor);
 }

@@ -4,6 +4,7 @@
 #include "build/tab/sections.hpp"
 #include "build/view/layers.hpp"
 #include "dialogs/message_box.hpp"
+#include "lib/program_state.hpp"
 #include "rt/gfx_sprite.hpp"
 #include "rt/gfx_surface.hpp"
 #include "tab_fixture.hpp"
@@ -50,6 +51,13 @@ class BuildStitchView : public BuildTabTest {
     std::vector<std::pair<std::string, std::pair<double, double>>> out;
     for (const auto& d : drawn("draw_text_colour"))
       out.push_back({d.text.substr(0, d.text.find('\n')), {d.args[0], d.args[1]}});
+    return out;
+  }
+  // The frames of the grab hand drawn at the pointer in the last frame.
+  std::vector<double> hand_frames() {
+    std::vector<double> out;
+    for (const auto& d : drawn("draw_sprite_ext"))
+      if (d.args[0] == rt::sprite_find("spr_cursor_hand").id) out.push_back(d.args[1]);
     return out;
   }
   bool box(const std::string& text, double x, double y) {
@@ -118,7 +126,7 @@ TEST_F(BuildStitchView, SpaceAndMiddlePanAndSpaceAloneDoesNothing) {
   move_to_cell(10, 10);
   rt::headless::key_down(32);
   frame();
-  EXPECT_EQ(build_tab_control().openClosedHandImageIndex, 0);
+  EXPECT_EQ(program().cursorHandFrame, 0);
   EXPECT_EQ(tab().buildMainStitchTopLeftX, kChartX);
   rt::headless::mouse_down(1);
   frame();
@@ -138,7 +146,10 @@ TEST_F(BuildStitchView, SpaceAndMiddlePanAndSpaceAloneDoesNothing) {
   move_to_cell(9, 10);
   frame();
   EXPECT_EQ(tab().buildMainStitchTopLeftX, x0 - 16);
-  EXPECT_EQ(build_tab_control().openClosedHandImageIndex, 1);
+  EXPECT_EQ(program().cursorHandFrame, 1);
+  // The closed hand is what the pointer shows while the chart is dragged.
+  ASSERT_FALSE(hand_frames().empty());
+  EXPECT_EQ(hand_frames().back(), 1);
   rt::headless::mouse_up(3);
   frame();
 }

@@ -3,6 +3,7 @@
 // developer entry.
 #include <cstdlib>
 
+#include "lib/program_state.hpp"
 #include "support/temp_dir.hpp"
 #include "dialogs/actions.hpp"
 #include "export/chart_export.hpp"
@@ -164,7 +165,7 @@ TEST_F(BuildWorkArea, ZoomableDragPansFromThePress) {
   frame({1});
   EXPECT_EQ(tab().buildZoomableStitchTopLeftX, ox + 50);
   EXPECT_EQ(tab().buildZoomableStitchTopLeftY, oy + 20);
-  EXPECT_EQ(build_tab_control().openClosedHandImageIndex, 1);
+  EXPECT_EQ(program().cursorHandFrame, 1);
   rt::headless::mouse_up(1);
   frame({1});
   frame({1});
