@@ -131,7 +131,7 @@ TEST_F(ToolSelection, RectangleAndCircleAlternateOutlineAndFilled) {
   };
   for (auto [setter, mode] : {Shape{set_image_tool_type_rectangle, &ImageTab::imageToolTypeRectangleMode},
                               Shape{set_image_tool_type_circle, &ImageTab::imageToolTypeCircleMode}}) {
-    tab().imageToolTypeIndex = kToolPencil;
+    set_image_tool_type_pencil(control);
     setter(control);
     EXPECT_EQ(tab().*mode, ShapeFill::Outline);
     setter(control);
