@@ -167,10 +167,10 @@ double image_button_alpha(Controller& c, int id) {
   if (t.imageToggleCapture) {
     const CaptureTab& cap = c.capture[tab];
     const bool step4 = t.imageCaptureState == CaptureStep::Grid;
-    if (id == 20) return button_alpha(step4 && !rt::eq(cap.imageCaptureUndoRedoIndex, 0));
+    if (id == 20) return button_alpha(step4 && cap.imageCaptureUndoRedoIndex != 0);
     if (id == 21) {
       const auto n = static_cast<int64_t>(cap.listImageCaptureCompressedUndoRedo.size());
-      return button_alpha(step4 && n > 0 && !rt::eq(cap.imageCaptureUndoRedoIndex, static_cast<double>(n - 1)));
+      return button_alpha(step4 && n > 0 && cap.imageCaptureUndoRedoIndex != n - 1);
     }
     return button_alpha(id == 56 || view_only);
   }

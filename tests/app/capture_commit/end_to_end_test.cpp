@@ -179,7 +179,7 @@ TEST_F(EndToEnd, AScannedChartIsCapturedWithItsThreadsAndUndoneInOneStep) {
   }
 
   // An undo and a redo inside the capture.
-  const double steps = cap().imageCaptureUndoRedoIndex;
+  const int steps = cap().imageCaptureUndoRedoIndex;
   image_capture_undo_redo_changes(control, false);
   EXPECT_EQ(cap().imageCaptureUndoRedoIndex, steps - 1);
   image_capture_undo_redo_changes(control, true);
