@@ -133,7 +133,7 @@ void show_message_box_cancel(Controller& c) {
   bool reopen = false;
   if (d != nullptr) {
     if (d->messageBoxIndex == messageBoxCaptureTerms) c.settings.settingsTosCaptureSignedX = false;
-    const double source = c.colorPicker.imageColorPickerColorSource;
+    const int source = c.colorPicker.imageColorPickerColorSource;
     reopen = (source == 5 || source == 6) &&
              (d->messageBoxIndex == messageBoxColorPicker ||
               (d->messageBoxIndex == messageBoxMyStash && d->myStashFromColorPicker));
