@@ -87,11 +87,11 @@ struct Scene {
     for (int i = 0; i < kColours; ++i)
       colours.push_back(static_cast<uint32_t>(
           rt::as_number(rt::ds_list_find_value(ctl->catalogue.listDmcColors, i * 7))));
-    t.mapColorsToIndices = rt::ds_map_create();
-    t.mapColorsToTotalCounts = rt::ds_map_create();
+    t.mapImageColorsToIndices = rt::ds_map_create();
+    t.mapImageColorsToTotalCounts = rt::ds_map_create();
     for (int i = 0; i < kColours; ++i) {
-      rt::ds_map_set(t.mapColorsToIndices, static_cast<double>(colours[i]), i);
-      rt::ds_map_set(t.mapColorsToTotalCounts, static_cast<double>(colours[i]), 4000);
+      rt::ds_map_set(t.mapImageColorsToIndices, static_cast<double>(colours[i]), i);
+      rt::ds_map_set(t.mapImageColorsToTotalCounts, static_cast<double>(colours[i]), 4000);
     }
     for (int y = 0; y < kSide; ++y)
       for (int x = 0; x < kSide; ++x) {
@@ -114,9 +114,9 @@ struct Scene {
     t.imageTotalUniqueColors = {kColours, kColours, 0, 0};
     t.imageTotalUniqueColorsUnknown = false;
     t.mapImageCurrentBuffs = std::move(cache);
-    t.listCompressedUndoRedo.emplace_back();
-    t.listCompressedUndoRedo.back().id = 1;
-    t.undoRedoIndex = 0;
+    t.listImageCompressedUndoRedo.emplace_back();
+    t.listImageCompressedUndoRedo.back().id = 1;
+    t.imageUndoRedoIndex = 0;
     t.surfImageBackStitch = rt::surface_create(8 * kSide, 8 * kSide);
     rt::buffer_set_surface(t.mapImageCurrentBuffs->buffs[2], t.surfImageBackStitch, 0);
     ExportTab& e = ctl->exports[0];

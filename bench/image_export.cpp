@@ -76,13 +76,13 @@ struct Scene {
     auto* back = static_cast<uint32_t*>(rt::buffer_get_address(cache->buffs[2]));
     std::mt19937 rng(7);
     std::vector<uint32_t> colours;
-    t.mapColorsToIndices = rt::ds_map_create();
-    t.mapColorsToTotalCounts = rt::ds_map_create();
+    t.mapImageColorsToIndices = rt::ds_map_create();
+    t.mapImageColorsToTotalCounts = rt::ds_map_create();
     for (int i = 0; i < kColours; ++i) {
       colours.push_back(static_cast<uint32_t>(
           rt::as_number(rt::ds_list_find_value(ctl->catalogue.listDmcColors, i * 7))));
-      rt::ds_map_set(t.mapColorsToIndices, static_cast<double>(colours[i]), i);
-      rt::ds_map_set(t.mapColorsToTotalCounts, static_cast<double>(colours[i]), 4000);
+      rt::ds_map_set(t.mapImageColorsToIndices, static_cast<double>(colours[i]), i);
+      rt::ds_map_set(t.mapImageColorsToTotalCounts, static_cast<double>(colours[i]), 4000);
     }
     for (int y = 0; y < kSide; ++y)
       for (int x = 0; x < kSide; ++x) full[y * kSide + x] = 0xFF000000u | colours[(x / 7 + y / 5 + rng() % 3) % kColours];
@@ -91,9 +91,9 @@ struct Scene {
       for (int d = 0; d <= 8; ++d) back[(8 * y) * 8 * kSide + 8 * x + d] = 0xFF000000u | colours[rng() % kColours];
     }
     t.mapImageCurrentBuffs = std::move(cache);
-    t.listCompressedUndoRedo.emplace_back();
-    t.listCompressedUndoRedo.back().id = 1;
-    t.undoRedoIndex = 0;
+    t.listImageCompressedUndoRedo.emplace_back();
+    t.listImageCompressedUndoRedo.back().id = 1;
+    t.imageUndoRedoIndex = 0;
     t.surfImageBackStitch = rt::surface_create(8 * kSide, 8 * kSide);
     rt::buffer_set_surface(t.mapImageCurrentBuffs->buffs[2], t.surfImageBackStitch, 0);
     t.imageTotalUniqueColors = {kColours, kColours, 0, 0};

@@ -216,7 +216,7 @@ void BM_FrameWithSelections(benchmark::State& state) {
   t.imageDrawMainPartialBack = {true, false, false, false};
   t.imageSelectStartX = t.imageSelectStartY = 10;
   t.imageSelectEndX = t.imageSelectEndY = 209;
-  t.imageSelectState = 2;
+  t.imageSelectState = tavrin::SelectState::Selected;
   tavrin::image_select_lift(c);
   tavrin::image_magic_wand_select_at(c, tavrin::kLayerMain, 310, 310);
   tavrin::image_magic_wand_lift(c);

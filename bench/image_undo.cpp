@@ -187,7 +187,7 @@ BENCHMARK(BM_CountColours)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime
 // The frame sizes of the current step, in kB, beside the raw layers.
 void BM_FrameSizes(benchmark::State& state) {
   Chart& c = chart();
-  const tavrin::ImageUndoEntry& e = c.control.image[0].listCompressedUndoRedo.back();
+  const tavrin::ImageUndoEntry& e = c.control.image[0].listImageCompressedUndoRedo.back();
   for (auto _ : state) benchmark::DoNotOptimize(e.id);
   const char* names[3] = {"main_kB", "part_kB", "back_kB"};
   for (size_t i = 0; i < 3; ++i)

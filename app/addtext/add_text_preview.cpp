@@ -1,6 +1,7 @@
 #include "addtext/add_text_preview.hpp"
 
 #include "addtext/add_text_render.hpp"
+#include "lib/program_state.hpp"
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_sprite.hpp"
 #include "rt/gfx_surface.hpp"
@@ -127,7 +128,7 @@ void show_message_box_add_text_preview(Controller& c, MessageBoxState& d, double
   draw_rectangle_color_outline(x, y, x + w, y + h, 1, frame);
 
   if (hover || d.addTextPanning) {
-    c.imageState.openClosedHandImageIndex = d.addTextPanning ? 1 : 0;
+    program().cursorHandFrame = d.addTextPanning ? 1 : 0;
     change_cursor(c, kCursorHandKind);
   }
 }

@@ -66,16 +66,14 @@ struct BuildTab {
   struct BuildUndoEntry {
     Owned<rt::Buffer> buff_completed, buff_searched;
   };
-  std::vector<BuildUndoEntry> listCompressedUndoRedo;
-  int undoRedoIndex = -1;
+  std::vector<BuildUndoEntry> listBuildCompressedUndoRedo;
+  int buildUndoRedoIndex = -1;
   // View and interaction state the import resets.
   Owned<rt::Surface> surfBuildWhiteBackgroundStitch, surfBuildTemplateStitch, surfBuildSearchedStitch,
       surfBuildSymbolsStitch, surfBuildProgressStitch, surfBuildPreviewStitch,
       surfBuildBackStitchDisplayBlock;
-  std::array<Owned<rt::Surface>, 2> surfDmcLedgerStitch;
-  std::array<Owned<rt::Buffer>, 2> buffDmcLedgerStitch;
-  double lastViewXView = -1, lastViewYView = -1;
-  double transitionAlpha = 0;
+  // The legend pages are the chart export's (ExportTab), the last camera
+  // place the project's (ProjectTab) and the fade the layout's (UiTab).
   double buildCellSizeVal = 3, buildZoomableVal = 1;
   bool buildSetInitialZoomableStitch = true;
   double buildDisplaySymbolsType = 2, buildDisplayDmcLedgerStitchPage = 0;
@@ -90,7 +88,7 @@ struct BuildTab {
   bool buildToggleDisplayBlockShowSearched = true, buildToggleDisplayBlockMainStitches = true,
        buildToggleDisplayBlockBackStitches = true, buildToggleDisplayBlockRedBackStitches = false;
   bool buildPreviewColors = false;
-  double pencilEraserImageIndex = 0, pencilEraserModeAlpha = 0;
+  double buildPencilEraserImageIndex = 0, buildPencilEraserModeAlpha = 0;
   double buildPencilEraserInitial = 0, buildPencilEraserModeIndex = 0;
   bool showStitchInitialStitchCompleted = false;
 
@@ -108,7 +106,7 @@ struct BuildTab {
   // Progress model: the colour list's and legend's colour maps (colour ->
   // row index, colour -> stitch count), and the countable-cell mask with the
   // grid and layers it was made for.
-  Owned<rt::DsMap> mapColorsToIndices, mapColorsToTotalCounts;
+  Owned<rt::DsMap> mapBuildColorsToIndices, mapBuildColorsToTotalCounts;
   std::vector<uint8_t> buildCellKinds;
   std::array<int64_t, 8> buildCellKindsKey{};
 

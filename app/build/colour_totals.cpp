@@ -80,11 +80,11 @@ class Totals {
     for (const auto& [colour, e] : tallies_)
       if (e.index >= 0) order.emplace_back(e.index, colour);
     std::sort(order.begin(), order.end());
-    t.mapColorsToIndices = rt::ds_map_create();
-    t.mapColorsToTotalCounts = rt::ds_map_create();
+    t.mapBuildColorsToIndices = rt::ds_map_create();
+    t.mapBuildColorsToTotalCounts = rt::ds_map_create();
     for (const auto& [index, colour] : order) {
-      rt::ds_map_set(t.mapColorsToIndices, static_cast<double>(colour), static_cast<double>(index));
-      rt::ds_map_set(t.mapColorsToTotalCounts, static_cast<double>(colour),
+      rt::ds_map_set(t.mapBuildColorsToIndices, static_cast<double>(colour), static_cast<double>(index));
+      rt::ds_map_set(t.mapBuildColorsToTotalCounts, static_cast<double>(colour),
                      static_cast<double>(tallies_.at(colour).sixteenths / 16));
     }
   }

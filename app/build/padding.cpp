@@ -91,7 +91,7 @@ void build_toggle_padding(Controller& c) {
 
   // The history keeps its first step, brought to the new size as the loader
   // seeds it: a copy of the buffers as they are now.
-  auto& list = t.listCompressedUndoRedo;
+  auto& list = t.listBuildCompressedUndoRedo;
   if (list.size() > 1) list.erase(list.begin() + 1, list.end());
   if (list.empty()) list.emplace_back();
   try {
@@ -101,7 +101,7 @@ void build_toggle_padding(Controller& c) {
     // A step of the old size is never restored (the undo step checks sizes).
     rt::show_debug_message(std::string(kWhat) + ": first undo step kept at the old size: " + err.what());
   }
-  t.undoRedoIndex = 0;
+  t.buildUndoRedoIndex = 0;
 
   // Caches sized by the chart: the template, the legend pages, every layer.
   t.buffBuildTemplateStitch.reset();

@@ -38,9 +38,9 @@ bool build_push_undo_step(BuildTab& t) {
     rt::show_debug_message("build undo: step not recorded: the marks are not W x H x 4 bytes");
     return false;
   }
-  auto& list = t.listCompressedUndoRedo;
+  auto& list = t.listBuildCompressedUndoRedo;
   const std::size_t keep = static_cast<std::size_t>(
-      std::clamp<int64_t>(t.undoRedoIndex + 1, 0, static_cast<int64_t>(list.size())));
+      std::clamp<int64_t>(t.buildUndoRedoIndex + 1, 0, static_cast<int64_t>(list.size())));
   // A step about to go (the first redo step, or the oldest of a full history)
   // lends its buffers, so a push in the steady state allocates nothing.
   BuildTab::BuildUndoEntry* spare = nullptr;
@@ -66,10 +66,10 @@ bool build_push_undo_step(BuildTab& t) {
   }
   list.erase(list.begin() + static_cast<std::ptrdiff_t>(keep), list.end());
   list.push_back(std::move(e));
-  t.undoRedoIndex = static_cast<int>(list.size()) - 1;
-  if (t.undoRedoIndex > kBuildUndoSteps - 1) {
+  t.buildUndoRedoIndex = static_cast<int>(list.size()) - 1;
+  if (t.buildUndoRedoIndex > kBuildUndoSteps - 1) {
     list.erase(list.begin());
-    --t.undoRedoIndex;
+    --t.buildUndoRedoIndex;
   }
   return true;
 }
@@ -83,13 +83,13 @@ void build_undo_redo_changes(Controller& c, bool redo) {
   BuildTab* tab = build_active_tab(c, "build undo step");
   if (!tab) return;
   BuildTab& t = *tab;
-  auto& list = t.listCompressedUndoRedo;
+  auto& list = t.listBuildCompressedUndoRedo;
   if (list.empty()) {
     rt::show_debug_message("build undo step: the history is empty");
     return;
   }
   const int last = static_cast<int>(list.size()) - 1;
-  int index = std::clamp(t.undoRedoIndex, 0, last);
+  int index = std::clamp(t.buildUndoRedoIndex, 0, last);
   if (redo && index < last) ++index;
   if (!redo && index > 0) --index;
   const BuildTab::BuildUndoEntry& e = list[static_cast<std::size_t>(index)];
@@ -123,7 +123,7 @@ void build_undo_redo_changes(Controller& c, bool redo) {
     t.buffBuildCompletedStitch = completed.release();
     t.buffBuildSearchedStitch = searched.release();
   }
-  t.undoRedoIndex = index;
+  t.buildUndoRedoIndex = index;
   // The three mark layers are rebuilt from the restored marks; their
   // surfaces go to the spares so the rebuild paints over them.
   retire_layer_surface(t, t.surfBuildCompletedStitch);

@@ -101,7 +101,7 @@ struct CaptureTab {
   // The capture undo history, oldest first, its current step (-1 while
   // empty), the raw buffers of that step (null: none cached) and the pool.
   std::vector<CaptureUndoEntry> listImageCaptureCompressedUndoRedo;
-  double imageCaptureUndoRedoIndex = -1;
+  int imageCaptureUndoRedoIndex = -1;
   std::unique_ptr<CaptureCurrentBuffers> mapImageCaptureCurrentBuffs;
   SparePool imageCaptureSpareBuffs;
   // The live buffers the current step's frames were made from or restored

@@ -23,8 +23,8 @@ std::array<rt::Buffer, kCaptureSlots> image_capture_get_current_buffers(Controll
   out.fill(rt::Buffer::none());
   if (!cap.mapImageCaptureCurrentBuffs) {
     const auto& list = cap.listImageCaptureCompressedUndoRedo;
-    const double i = cap.imageCaptureUndoRedoIndex;
-    if (!(i >= 0 && i < static_cast<double>(list.size()))) return out;
+    const int i = cap.imageCaptureUndoRedoIndex;
+    if (!(i >= 0 && i < static_cast<int>(list.size()))) return out;
     const CaptureUndoEntry& e = list[static_cast<size_t>(i)];
     std::vector<rt::Buffer> frames;
     for (const auto& f : e.buffs) frames.push_back(usable(f) ? f.get() : rt::Buffer::none());

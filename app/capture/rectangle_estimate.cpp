@@ -74,8 +74,8 @@ void image_capture_get_stitch_dimension_count(Controller& c) {
       auto at = [&](int offset, rt::BufferDataType type) {
         return rt::as_number(rt::buffer_peek(block, TAVRIN_GRID_STITCH_RESULT + offset, type));
       };
-      t.imageCaptureEstWidth = at(TAVRIN_GRID_STITCH_RESULT_WIDTH, rt::buffer_s32);
-      t.imageCaptureEstHeight = at(TAVRIN_GRID_STITCH_RESULT_HEIGHT, rt::buffer_s32);
+      t.imageCaptureEstWidth = static_cast<int>(at(TAVRIN_GRID_STITCH_RESULT_WIDTH, rt::buffer_s32));
+      t.imageCaptureEstHeight = static_cast<int>(at(TAVRIN_GRID_STITCH_RESULT_HEIGHT, rt::buffer_s32));
       t.imageCaptureEstWidthConfidence = at(TAVRIN_GRID_STITCH_RESULT_WIDTH_CONFIDENCE, rt::buffer_f64);
       t.imageCaptureEstHeightConfidence = at(TAVRIN_GRID_STITCH_RESULT_HEIGHT_CONFIDENCE, rt::buffer_f64);
     }

@@ -118,7 +118,7 @@ void image_capture_add_buffer_to_undo_redo_list(Controller& c, bool previewsFrom
   // there is one, else from the raw size; never above what a raw frame needs.
   const CaptureUndoEntry* prev =
       cap.imageCaptureUndoRedoIndex >= 0 &&
-              cap.imageCaptureUndoRedoIndex < static_cast<double>(cap.listImageCaptureCompressedUndoRedo.size())
+              cap.imageCaptureUndoRedoIndex < static_cast<int>(cap.listImageCaptureCompressedUndoRedo.size())
           ? &cap.listImageCaptureCompressedUndoRedo[static_cast<size_t>(cap.imageCaptureUndoRedoIndex)]
           : nullptr;
   // A slot that still holds the buffer the current step was made from or
@@ -196,10 +196,10 @@ void image_capture_add_buffer_to_undo_redo_list(Controller& c, bool previewsFrom
 
   // The step is complete: only now the redo steps go.
   auto& list = cap.listImageCaptureCompressedUndoRedo;
-  const size_t keep = static_cast<size_t>(std::max(0.0, cap.imageCaptureUndoRedoIndex + 1));
+  const size_t keep = static_cast<size_t>(std::max(0, cap.imageCaptureUndoRedoIndex + 1));
   if (list.size() > keep) list.erase(list.begin() + static_cast<std::ptrdiff_t>(keep), list.end());
   list.push_back(std::move(entry));
-  cap.imageCaptureUndoRedoIndex = static_cast<double>(list.size() - 1);
+  cap.imageCaptureUndoRedoIndex = static_cast<int>(list.size()) - 1;
   cap.imageCaptureStepBuffers = sources;
   cap.imageCaptureUnrecordedSlots = 0;
   if (list.size() > static_cast<size_t>(kMaxCaptureUndoSteps)) {

@@ -117,10 +117,10 @@ void image_capture_undo_redo_changes(Controller& c, bool forward) {
   const ImageTab& t = c.image[slot];
   auto& list = cap.listImageCaptureCompressedUndoRedo;
   if (list.empty()) return;
-  const double last = static_cast<double>(list.size() - 1);
+  const int last = static_cast<int>(list.size()) - 1;
   if (!(cap.imageCaptureUndoRedoIndex >= 0 && cap.imageCaptureUndoRedoIndex <= last)) return;
-  const double oldIndex = cap.imageCaptureUndoRedoIndex;
-  const double newIndex = forward ? (oldIndex < last ? oldIndex + 1 : oldIndex) : (oldIndex > 0 ? oldIndex - 1 : oldIndex);
+  const int oldIndex = cap.imageCaptureUndoRedoIndex;
+  const int newIndex = forward ? (oldIndex < last ? oldIndex + 1 : oldIndex) : (oldIndex > 0 ? oldIndex - 1 : oldIndex);
   if (newIndex == oldIndex) return;
   const CaptureUndoEntry& from = list[static_cast<size_t>(oldIndex)];
   const CaptureUndoEntry& to = list[static_cast<size_t>(newIndex)];

@@ -7,7 +7,9 @@ namespace tavrin {
 struct ColourPickerState {
   double colorPickerWidth = 256, colorPickerHeight = 256;
   Owned<rt::Buffer> buffColorPicker;  // 256 x 256 RGBA: hue along x, saturation along y
-  double imageColorPickerIndex = -1, imageColorPickerColorSource = -1;
+  // What the picked colour is for (a ColourSource, -1 none) and the index
+  // of its target within that source.
+  int imageColorPickerIndex = -1, imageColorPickerColorSource = -1;
   Owned<rt::DsMap> mapMyStash;  // the thread stash, stored in the settings
   double myStashVersion = 0;
   bool colorPickerUseMyStash = false;

@@ -83,7 +83,7 @@ bool picker_mode_tabs(Controller& c, PickerFrame& f, o_messageBox& d) {
   const rt::Sprite sw = rt::sprite_find(kSpriteToggleSwitch);
   double tx = X - 1, ty = Y + H + 47;
   // A capture cell takes a thread: the mode tab is shown dimmed and inert.
-  const double alpha = rt::eq(c.colorPicker.imageColorPickerColorSource, kColourSourceCapture) ? 0.5 : 1;
+  const double alpha = c.colorPicker.imageColorPickerColorSource == kColourSourceCapture ? 0.5 : 1;
   toggle(sw, 2 * scheme + (picker_dmc(c, f) ? 1 : 0), tx, ty, alpha);
   text(tx + 27, ty + 2, "DMC colors", f.textColour, alpha);
   if (alpha == 1 && over_sprite(sw, tx, ty)) {

@@ -7,13 +7,13 @@
 
 namespace tavrin {
 
-void show_message_box_create_color_picker(Controller& c, double index, double source) {
+void show_message_box_create_color_picker(Controller& c, int index, int source) {
   ColourPickerState& p = c.colorPicker;
   p.imageColorPickerIndex = index;
   p.imageColorPickerColorSource = source;
   const int slot = c.projectState.tabIndex;
   const bool dmc = slot >= 0 && c.image[slot].imageToggleColorPickerDMC;
-  if (p.colorPickerUseMyStash && (dmc || rt::eq(source, kColourSourceCapture)))
+  if (p.colorPickerUseMyStash && (dmc || source == kColourSourceCapture))
     show_message_box_create_my_stash(c, false, true);
   else
     show_message_box(c, "", messageBoxColorPicker);

@@ -20,7 +20,7 @@ enum ColourSource : int {
 // Records the target on the controller and opens the picker, or My Stash in
 // its place while the user picks from the stash (the tab in DMC mode or a
 // capture target).
-void show_message_box_create_color_picker(Controller& c, double index, double source);
+void show_message_box_create_color_picker(Controller& c, int index, int source);
 // show_message_box_create_my_stash (stash_entry.hpp): My Stash in its grid
 // (drawGrid) or list layout, fromColourPicker when it stands in for the
 // picker.

@@ -133,38 +133,38 @@ void capture_thread(Controller& c, o_messageBox& d, bool refresh) {
 
 void apply_colour(Controller& c, o_messageBox& d, bool refresh) {
   ColourPickerState& p = c.colorPicker;
-  const double source = p.imageColorPickerColorSource;
-  if (rt::eq(source, kColourSourceCapture)) {
+  const int source = p.imageColorPickerColorSource;
+  if (source == kColourSourceCapture) {
     capture_thread(c, d, refresh);
     return;
   }
   const double colour = d.adjustedCol;
   message_box_destroy(c);
   ImageTab* tab = active_image(c);
-  if (rt::eq(source, kColourSourceDrawing) && tab != nullptr) {
-    (rt::eq(p.imageColorPickerIndex, 0) ? tab->imageColorRectangleLeft : tab->imageColorRectangleRight) = colour;
+  if (source == kColourSourceDrawing && tab != nullptr) {
+    (p.imageColorPickerIndex == 0 ? tab->imageColorRectangleLeft : tab->imageColorRectangleRight) = colour;
     // The dropper history keeps its length: the newest colour first.
     const rt::DsList drops = tab->listDropperColors;
     if (rt::ds_exists(drops) && rt::ds_list_size(drops) > 0) {
       rt::ds_list_delete(drops, rt::ds_list_size(drops) - 1);
       rt::ds_list_insert(drops, 0, colour);
     }
-  } else if (rt::eq(source, kColourSourceEditColors) && tab != nullptr) {
+  } else if (source == kColourSourceEditColors && tab != nullptr) {
     // A row that no longer exists takes nothing.
     if (in_list(tab->listCentroids, p.imageColorPickerIndex) &&
         rt::is_map(rt::ds_list_find_value(tab->listCentroids, static_cast<int64_t>(p.imageColorPickerIndex))))
       edit_colors_row(c, *tab, colour);
-  } else if (rt::eq(source, kColourSourceDropper) && tab != nullptr) {
+  } else if (source == kColourSourceDropper && tab != nullptr) {
     if (in_list(tab->listDropperColors, p.imageColorPickerIndex))
       rt::ds_list_replace(tab->listDropperColors, static_cast<int64_t>(p.imageColorPickerIndex), colour);
-  } else if (rt::eq(source, kColourSourceBackground) && tab != nullptr) {
+  } else if (source == kColourSourceBackground && tab != nullptr) {
     background(c, *tab, colour);
-  } else if (rt::eq(source, kColourSourceAddText)) {
+  } else if (source == kColourSourceAddText) {
     c.addText.addTextColor = colour;
-  } else if (rt::eq(source, kColourSourceAddTextBackStitch)) {
+  } else if (source == kColourSourceAddTextBackStitch) {
     c.addText.addTextBackStitchColor = colour;
   }
-  if (rt::eq(source, kColourSourceAddText) || rt::eq(source, kColourSourceAddTextBackStitch))
+  if (source == kColourSourceAddText || source == kColourSourceAddTextBackStitch)
     show_message_box_create_add_text(c);
   stash_refresh(c, refresh);
 }

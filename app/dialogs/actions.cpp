@@ -69,7 +69,7 @@ void rename_project(Controller& c, o_messageBox& d) {
     return;
   }
   rt::with<o_tab>([&](o_tab& b) {
-    if (b.targetFileName == p.targetFileName) b.targetFileName = n;
+    if (b.tabFileName == p.targetFileName) b.tabFileName = n;
   });
   for (int64_t i = 0; i < rt::ds_list_size(p.listTabs); ++i) {
     rt::DsMap rec = rt::as_map(rt::ds_list_find_value(p.listTabs, i));
@@ -133,7 +133,7 @@ void show_message_box_cancel(Controller& c) {
   bool reopen = false;
   if (d != nullptr) {
     if (d->messageBoxIndex == messageBoxCaptureTerms) c.settings.settingsTosCaptureSignedX = false;
-    const double source = c.colorPicker.imageColorPickerColorSource;
+    const int source = c.colorPicker.imageColorPickerColorSource;
     reopen = (source == 5 || source == 6) &&
              (d->messageBoxIndex == messageBoxColorPicker ||
               (d->messageBoxIndex == messageBoxMyStash && d->myStashFromColorPicker));

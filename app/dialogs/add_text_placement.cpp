@@ -69,23 +69,23 @@ void add_text_place(Controller& c, o_messageBox& d) {
 
   image_draw_select_surfaces_to_main_surface(c, false);
   image_draw_magic_wand_surface_to_main_surface(c);
-  t.imageSelectStartX = std::floor((t.imageMainStitchWidth - mw) / 2);
-  t.imageSelectStartY = std::floor((t.imageMainStitchHeight - mh) / 2);
-  t.imageSelectEndX = t.imageSelectStartX + mw - 1;
-  t.imageSelectEndY = t.imageSelectStartY + mh - 1;
+  t.imageSelectStartX = static_cast<int>(std::floor((t.imageMainStitchWidth - mw) / 2));
+  t.imageSelectStartY = static_cast<int>(std::floor((t.imageMainStitchHeight - mh) / 2));
+  t.imageSelectEndX = static_cast<int>(t.imageSelectStartX + mw - 1);
+  t.imageSelectEndY = static_cast<int>(t.imageSelectStartY + mh - 1);
   t.imageSelectPrevStartX = t.imageSelectStartX;
   t.imageSelectPrevStartY = t.imageSelectStartY;
   t.imageSelectPrevEndX = t.imageSelectEndX;
   t.imageSelectPrevEndY = t.imageSelectEndY;
   t.imageSelectLifted = false;
-  t.imageSelectXDist = mw - 1;
-  t.imageSelectYDist = mh - 1;
-  t.imageSelectMainStitchWidth = mw;
-  t.imageSelectMainStitchHeight = mh;
-  t.imageSelectPartialStitchWidth = kPartialScale * mw;
-  t.imageSelectPartialStitchHeight = kPartialScale * mh;
-  t.imageSelectBackStitchWidth = kBackScale * mw;
-  t.imageSelectBackStitchHeight = kBackScale * mh;
+  t.imageSelectXDist = static_cast<int>(mw - 1);
+  t.imageSelectYDist = static_cast<int>(mh - 1);
+  t.imageSelectMainStitchWidth = static_cast<int>(mw);
+  t.imageSelectMainStitchHeight = static_cast<int>(mh);
+  t.imageSelectPartialStitchWidth = static_cast<int>(kPartialScale * mw);
+  t.imageSelectPartialStitchHeight = static_cast<int>(kPartialScale * mh);
+  t.imageSelectBackStitchWidth = static_cast<int>(kBackScale * mw);
+  t.imageSelectBackStitchHeight = static_cast<int>(kBackScale * mh);
   for (auto* s : {&t.surfImageSelectMainStitch, &t.surfImageSelectPartialStitch, &t.surfImageSelectBackStitch})
     s->reset();
   for (auto* b : {&t.buffImageSelectMainStitch, &t.buffImageSelectPartialStitch, &t.buffImageSelectBackStitch})
@@ -118,7 +118,7 @@ void add_text_place(Controller& c, o_messageBox& d) {
     rt::buffer_get_surface(t.buffImageSelectBackStitch, t.surfImageSelectBackStitch, 0);
   }
   t.imageToolTypeIndex = kToolSelect;
-  t.imageSelectState = 2;
+  t.imageSelectState = SelectState::Selected;
   message_box_destroy(c);
 }
 

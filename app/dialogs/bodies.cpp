@@ -31,10 +31,10 @@ void text(double x, double y, const std::string& s, rt::Colour c) { rt::draw_tex
 void delete_tab_body(o_messageBox& d, Controller& c) {
   const o_tab* tab = tab_for_slot(c.dialogs.targetTabToDelete);
   if (tab == nullptr) return;
-  const std::string tag = tab->targetFileTypeIndex == kTabImage   ? "[Edit]"
-                          : tab->targetFileTypeIndex == kTabBuild ? "[Build]"
+  const std::string tag = tab->tabFileTypeIndex == kTabImage   ? "[Edit]"
+                          : tab->tabFileTypeIndex == kTabBuild ? "[Build]"
                                                                   : "";
-  std::string name = tab->targetFileName;
+  std::string name = tab->tabFileName;
   const rt::Colour col = dialog_role(c, d, 3);
   const double X = d.topLeftX, Y = d.topLeftY;
   select_font(kFontTabTag);

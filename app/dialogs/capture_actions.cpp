@@ -71,15 +71,15 @@ void borders_verified(Controller& c, o_messageBox&) {
   const rt::Surface main = main_layer_surface(a.image);
   if (p.valid && rt::surface_exists(main)) {
     a.capture.surfImageCaptureStitch = rt::surface_create(static_cast<int>(p.width), static_cast<int>(p.height));
-    rt::surface_copy_part(a.capture.surfImageCaptureStitch, 0, 0, main, static_cast<int>(a.image.imageCaptureStartX),
-                          static_cast<int>(a.image.imageCaptureStartY), static_cast<int>(p.width),
+    rt::surface_copy_part(a.capture.surfImageCaptureStitch, 0, 0, main, a.image.imageCaptureStartX,
+                          a.image.imageCaptureStartY, static_cast<int>(p.width),
                           static_cast<int>(p.height));
   }
   a.capture.imageToggleCaptureYellowOverlay = true;
   a.image.imageToggleCaptureBlueOverlay = true;
   set_back_stitch_mode(a);
   a.image.imageToggleCaptureDmcStitches = false;
-  a.image.imageCaptureState = 4;
+  a.image.imageCaptureState = CaptureStep::Grid;
   a.image.imageCaptureGridCellValue[2] = 0.25;
   a.image.imageCaptureGridCellSliderCircleRelativeX[2] = 35;
   a.image.imageCaptureGridCellValue[3] = 0.13;
@@ -135,7 +135,7 @@ void finish_capture(Controller& c, o_messageBox&) {
   image_capture_rebuild_surfaces_using_preview_surfaces(c);
   image_capture_clear_resources(c, false);
   a.image.imageToggleCapture = false;
-  a.image.imageCaptureState = 0;
+  a.image.imageCaptureState = CaptureStep::Start;
   set_tool_type_to_prev_start_tool_type(c, true);
   a.image.imageSetInitialZoomVal = true;
   a.ui.toggleGrid = true;

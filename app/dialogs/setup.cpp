@@ -67,7 +67,7 @@ ImageTab* active_image(Controller& c) {
 // the near-white of the background colour.
 double picker_incoming(Controller& c, double current) {
   constexpr double kNearWhite = 0xFCFCFC;
-  const double source = c.colorPicker.imageColorPickerColorSource;
+  const int source = c.colorPicker.imageColorPickerColorSource;
   const auto index = static_cast<int64_t>(c.colorPicker.imageColorPickerIndex);
   ImageTab* tab = active_image(c);
   auto from_list = [&](rt::DsList list, bool map) {

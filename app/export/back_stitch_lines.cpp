@@ -23,9 +23,9 @@ constexpr double kTolerance = 0.00001;
 // The key of the tab's image state: its current undo entry (ids are never
 // reused), -1 with an empty history.
 double image_state_key(const ImageTab& tab) {
-  const auto& list = tab.listCompressedUndoRedo;
-  if (!list.empty() && tab.undoRedoIndex >= 0 && tab.undoRedoIndex < static_cast<int>(list.size()))
-    return static_cast<double>(list[static_cast<size_t>(tab.undoRedoIndex)].id);
+  const auto& list = tab.listImageCompressedUndoRedo;
+  if (!list.empty() && tab.imageUndoRedoIndex >= 0 && tab.imageUndoRedoIndex < static_cast<int>(list.size()))
+    return static_cast<double>(list[static_cast<size_t>(tab.imageUndoRedoIndex)].id);
   return -1;
 }
 

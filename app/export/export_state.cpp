@@ -107,7 +107,7 @@ void export_drop_all_legends(Controller& c) {
 
 int image_export_chart_shown_legend_page(Controller& c) {
   const int slot = c.projectState.tabIndex;
-  const int pages = legend_page_count(c.image[slot].mapColorsToIndices, c.image[slot].mapColorsToTotalCounts);
+  const int pages = legend_page_count(c.image[slot].mapImageColorsToIndices, c.image[slot].mapImageColorsToTotalCounts);
   const int p = static_cast<int>(c.exports[slot].imageDisplayDmcLedgerStitchPage);
   return p >= 0 && p < pages ? p : 0;
 }

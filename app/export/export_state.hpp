@@ -36,7 +36,6 @@ struct ExportTab {
   // only for a build chart of more than 80 threads).
   std::vector<Owned<rt::Surface>> surfDmcLedgerStitch = std::vector<Owned<rt::Surface>>(2);
   std::vector<Owned<rt::Buffer>> buffDmcLedgerStitch = std::vector<Owned<rt::Buffer>>(2);
-  double buildDisplayDmcLedgerStitchPage = 0;  // a build tab's shown legend page
 
   // The full chart image, its pixel copy and size.
   Owned<rt::Surface> surfImageExportChartStitch;
@@ -51,7 +50,6 @@ struct ExportTab {
 };
 
 struct ExportState {
-  Owned<rt::DsPriority> priSortSymbols;  // chart symbols in their order of use
   std::vector<std::string> imageExportChartColorRadioButtonName{"B & W", "Color"};
   std::vector<std::string> imageExportChartPageRadioButtonName{"Full", "Page"};
   std::vector<std::string> imageExportPNGRadioButtonName{"Large", "Default", "Approximate"};

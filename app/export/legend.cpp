@@ -152,8 +152,8 @@ LegendChart image_legend_chart(Controller& c) {
   chart.backWidth = tab.imageBackStitchWidth;
   chart.backHeight = tab.imageBackStitchHeight;
   chart.back = image_get_current_buffers(tab)[kLayerBack];
-  chart.indices = tab.mapColorsToIndices;
-  chart.counts = tab.mapColorsToTotalCounts;
+  chart.indices = tab.mapImageColorsToIndices;
+  chart.counts = tab.mapImageColorsToTotalCounts;
   return chart;
 }
 

@@ -61,7 +61,7 @@ bool chart_cells_of_active_tab(Controller& c, ChartCells& cells) {
   if (!part.is_none() && rt::buffer_exists(part) && tab.imagePartialStitchWidth == 2 * w &&
       tab.imagePartialStitchHeight == 2 * h && rt::buffer_get_size(part) >= layer_bytes(2 * w, 2 * h))
     cells.quarters = static_cast<const uint32_t*>(rt::buffer_get_address(part));
-  cells.symbols = symbol_indices(tab.mapColorsToIndices);
+  cells.symbols = symbol_indices(tab.mapImageColorsToIndices);
   cells.greyscale = e.imageExportChartColorRadioButton.empty() || e.imageExportChartColorRadioButton[0];
   cells.background = tab.imageBlendBackgroundColor;
   cells.fullSymbols = chart_symbol_sprite(kFullCellSymbols);

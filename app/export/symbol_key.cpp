@@ -42,7 +42,7 @@ std::string card_label(const Controller& c, int64_t colour) {
 bool image_export_chart_save_symbol_key(Controller& c, const std::string& folder, const SheetSaver& save) {
   const ImageTab& tab = c.image[c.projectState.tabIndex];
   // Colours by symbol index, whatever order the map gives its keys in.
-  const std::vector<int64_t> colours = colours_by_symbol(tab.mapColorsToIndices);
+  const std::vector<int64_t> colours = colours_by_symbol(tab.mapImageColorsToIndices);
   const int count = static_cast<int>(colours.size());
   const int sheets = (count + kCardsPerSheet - 1) / kCardsPerSheet;
   const rt::Font title = rt::font_find(kSheetKeyTitleFont), heading = rt::font_find(kSheetTextFont),

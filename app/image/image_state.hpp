@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "image/tools.hpp"
 #include "lib/owned.hpp"
 #include "rt/gfx_colour.hpp"
 
@@ -67,13 +68,32 @@ struct WandGrid {
   uint8_t at(int x, int y) const { return cells[static_cast<size_t>(y) * width + x]; }
 };
 
+// The rectangular selection: none, the rectangle being drawn, a rectangle
+// selected, the selection being dragged.
+enum class SelectState { Empty = 0, Drawing = 1, Selected = 2, Dragging = 3 };
+// The magic wand's region: none, a region selected, the region being dragged.
+enum class MagicWandState { Empty = 0, Selected = 1, Dragging = 2 };
+// The line, rectangle and circle tools: waiting for a press, dragging.
+enum class ShapeState { Waiting = 0, Dragging = 1 };
+// The rectangle and circle tools draw outlines or filled shapes.
+enum class ShapeFill { Outline = 0, Filled = 1 };
+// The crop rectangle: none; a new rectangle, an edge or a corner being
+// dragged (or a size just typed); settled; being moved whole.
+enum class CropState { Empty = 0, Sizing = 1, Settled = 2, Moving = 3 };
+// The steps of Capture Chart: the start, the rectangle being drawn or sized,
+// settled, being moved whole, and the borders verified with the grid read.
+enum class CaptureStep { Start = 0, Sizing = 1, Settled = 2, Moving = 3, Grid = 4 };
+// The capture mask's last fill: every pixel of the colour, or the connected
+// ones.
+enum class MaskFill { All = 0, Connected = 1 };
+
 struct ImageTab {
   // Layers: sizes (partial and back -1 while absent) and surfaces.
   int imageMainStitchWidth = 0, imageMainStitchHeight = 0;
   int imagePartialStitchWidth = -1, imagePartialStitchHeight = -1;
   int imageBackStitchWidth = -1, imageBackStitchHeight = -1;
   Owned<rt::Surface> surfImageMainStitch, surfImagePartialStitch, surfImageBackStitch;
-  double spriteImageMain = -1;
+  int spriteImageMain = -1;
 
   // Canvas background and preview.
   Owned<rt::Surface> surfImageBackgroundStitch;
@@ -82,8 +102,8 @@ struct ImageTab {
   rt::Colour imageBlendBackgroundColor{0xFFFFFF};
 
   // Undo history and the raw-buffer cache of its current step (null: empty).
-  std::vector<ImageUndoEntry> listCompressedUndoRedo;
-  int undoRedoIndex = -1;
+  std::vector<ImageUndoEntry> listImageCompressedUndoRedo;
+  int imageUndoRedoIndex = -1;
   std::unique_ptr<CurrentBuffers> mapImageCurrentBuffs;
 
   // Working surfaces and buffers of tools and panels.
@@ -102,14 +122,14 @@ struct ImageTab {
 
   // Back-stitch segments of the image and the back-stitch run.
   Owned<rt::Buffer> buffImageCapturePreviewSegments;
-  double imageCapturePreviewSegmentCount = -1;
-  double imageBackStitchSegmentsSource = -2;
-  double imagePrevBackStitchX = -1, imagePrevBackStitchY = -1;
+  int imageCapturePreviewSegmentCount = -1;
+  double imageBackStitchSegmentsSource = -2;  // an undo entry id, as image_state_key gives it
+  double imagePrevBackStitchX = -1, imagePrevBackStitchY = -1;  // a room point
 
   // Lists and maps of the tools and panels.
-  Owned<rt::DsList> listImageEditColorsUndoRedo, listCentroids, listLinePoints, listDropperColors;
-  double imageEditColorsUndoRedoIndex = -1;
-  Owned<rt::DsMap> mapColorsToTotalCounts, mapColorsToIndices;
+  // The Edit Colors history is the palette's (PaletteTab).
+  Owned<rt::DsList> listCentroids, listLinePoints, listDropperColors;
+  Owned<rt::DsMap> mapImageColorsToTotalCounts, mapImageColorsToIndices;
 
   // View.
   double imageStretch = 4, imageZoomVal = 1, imageInitialZoomVal = -1;
@@ -123,7 +143,7 @@ struct ImageTab {
   // 2 quarter, 3 back).
   bool imageToggleMainStitch = true, imageTogglePartialStitch = true, imageToggleBackStitch = true;
   std::array<bool, 4> imageDrawMainPartialBack{false, true, false, false};
-  double imagePrevMainPartialBack = 1;
+  int imagePrevMainPartialBack = 1;
 
   // Panels and modes.
   bool imageToggleFlip = false, imageToggleRotate = false;
@@ -138,58 +158,61 @@ struct ImageTab {
   // Top-left corners of the option toggles beside Rotate and Flip.
   double imageButtonToggleRotateX = 0, imageButtonToggleRotateY = 0;
   double imageButtonToggleFlipX = 0, imageButtonToggleFlipY = 0;
-  // The magic wand's region: 0 none, 1 selected, 2 dragged; lifted while it
-  // floats out of its layer.
-  double imageMagicWandState = 0;
+  // The magic wand's region, lifted while it floats out of its layer.
+  MagicWandState imageMagicWandState = MagicWandState::Empty;
   bool imageMagicWandLifted = false;
   // What the cursor pictures show: the colour a pick would take, the pencil
   // or eraser picture and its alpha, the corner arrows' mirroring (1 or -1).
   double imageAddedCentroidColor = 0xFFFFFF;
-  double pencilEraserImageIndex = 0, pencilEraserModeAlpha = 1;
+  int imagePencilEraserImageIndex = 0;
+  double imagePencilEraserModeAlpha = 1;
   double imageFlipXCornerArrows = 1;
-  double imageCaptureState = 0, imageCaptureStitchWidth = 0, imageCaptureStitchHeight = 0;
+  CaptureStep imageCaptureState = CaptureStep::Start;
+  int imageCaptureStitchWidth = 0, imageCaptureStitchHeight = 0;
   bool imageToggleResizeCanvas = false, imageToggleResizeImage = false;
-  double imageResizeCanvasStitchWidth = 0, imageResizeCanvasStitchHeight = 0;
+  int imageResizeCanvasStitchWidth = 0, imageResizeCanvasStitchHeight = 0;
 
   // Tools.
-  double imageToolTypeIndex = 2, imagePrevToolTypeIndex = 2;
-  double imageToolTypeRectangleMode = 0, imageToolTypeCircleMode = 0;
-  double imageSelectStartX = -1, imageSelectStartY = -1, imageSelectEndX = -1, imageSelectEndY = -1;
-  double imageSelectPrevStartX = -1, imageSelectPrevStartY = -1, imageSelectPrevEndX = -1, imageSelectPrevEndY = -1;
-  double imageMagicWandTopLeftX = -1, imageMagicWandTopLeftY = -1;
-  double imageMagicWandGridWidth = -1, imageMagicWandGridHeight = -1;
+  int imageToolTypeIndex = kToolPencil, imagePrevToolTypeIndex = kToolPencil;
+  ShapeFill imageToolTypeRectangleMode = ShapeFill::Outline, imageToolTypeCircleMode = ShapeFill::Outline;
+  int imageSelectStartX = -1, imageSelectStartY = -1, imageSelectEndX = -1, imageSelectEndY = -1;
+  int imageSelectPrevStartX = -1, imageSelectPrevStartY = -1, imageSelectPrevEndX = -1, imageSelectPrevEndY = -1;
+  int imageMagicWandTopLeftX = -1, imageMagicWandTopLeftY = -1;
+  int imageMagicWandGridWidth = -1, imageMagicWandGridHeight = -1;
   std::vector<double> imagePaintButtonInfoTimer = std::vector<double>(40, 20);
 
   // Image editing tools: tool memory, panel modes, colour count, selection,
   // magic wand.
-  double imageStartToolTypeIndex = 2;
+  int imageStartToolTypeIndex = kToolPencil;
   bool imageTemporaryGrab = false;
-  double imageToggleToolTimer = 30;
-  double imageDrawSize = 1;
+  int imageToggleToolTimer = 30;
+  int imageDrawSize = 1;
   bool imageToggleBackStitchDrawLinePencil = false;  // back stitches drawn freehand
-  double imageLineState = 0, imageRectangleState = 0, imageCircleState = 0;
+  ShapeState imageLineState = ShapeState::Waiting, imageRectangleState = ShapeState::Waiting,
+             imageCircleState = ShapeState::Waiting;
   // The capture tool's switches, reset by its setter.
   bool imageToggleCapturePreview = false;
   std::array<double, 4> imageCaptureGridCellSliderCircleRelativeX{}, imageCaptureGridCellValue{};
   std::array<bool, 5> imageCaptureGridCellSliderLatched{};
   // Capture Chart mode's start state.
-  double imageCaptureStartX = -1, imageCaptureStartY = -1, imageCaptureEndX = -1, imageCaptureEndY = -1;
-  double imageCaptureEstWidth = -1, imageCaptureEstHeight = -1;
+  int imageCaptureStartX = -1, imageCaptureStartY = -1, imageCaptureEndX = -1, imageCaptureEndY = -1;
+  int imageCaptureEstWidth = -1, imageCaptureEstHeight = -1;
   double imageCaptureEstWidthConfidence = 0, imageCaptureEstHeightConfidence = 0;
   bool imageToggleCaptureBlueOverlay = true, imageToggleCaptureDmcStitches = false;
   // The panel modes besides those above, and their state.
   bool imageToggleCrop = false, imageToggleResample = false, imageToggleSharpen = false;
   bool imageToggleSaturation = false, imageToggleBrightness = false, imageToggleExportPng = false;
   double imageSliderVal = 1, imageSliderCircleRelativeX = 0, imageStartingSliderVal = 1;
-  double imageResizeImageStitchWidth = 0, imageResizeImageStitchHeight = 0;
+  int imageResizeImageStitchWidth = 0, imageResizeImageStitchHeight = 0;
   double imageResizeCanvasPanX = 0, imageResizeCanvasPanY = 0;
   bool imageResizeCanvasPanLatched = false;
   double imageResizeCanvasPanMouseX = 0, imageResizeCanvasPanMouseY = 0;
   std::array<bool, 10> imageResampleRadioButton{true};
   double imageGridCellSize = 10, imagePrevGridCellSize = 10;
-  double imageResampledStitchWidth = 0, imageResampledStitchHeight = 0;
+  int imageResampledStitchWidth = 0, imageResampledStitchHeight = 0;
   std::array<bool, 3> imageExportPNGRadioButton{false, true, false};  // "Large", "Default", "Approximate"
-  double imageCropState = 0, imageCropStartX = -1, imageCropStartY = -1, imageCropEndX = -1, imageCropEndY = -1;
+  CropState imageCropState = CropState::Empty;
+  int imageCropStartX = -1, imageCropStartY = -1, imageCropEndX = -1, imageCropEndY = -1;
   double imageZoomableStitchTopLeftXOffset = 0, imageZoomableStitchTopLeftYOffset = 0;
   // Distinct colours [all layers, main, partial, back]; unknown until a count
   // succeeds (then the numbers are not to be trusted).
@@ -198,44 +221,43 @@ struct ImageTab {
   double imagePrevTotalUniqueColors = 0;
   bool imagePrevTotalUniqueColorsUnknown = false;  // the count was unknown when Edit Colors opened
   bool imageToggleEditColorsUseDmc = true, imageToggleEditColorsSubstituteWithStash = false;
-  // Rectangular selection: state (0 none, 1 drawn, 2 selected, 3 dragged),
-  // size minus one, and the stored sizes of the floating pieces.
-  double imageSelectState = 0, imageSelectXDist = 0, imageSelectYDist = 0;
-  double imageSelectMainStitchWidth = 0, imageSelectMainStitchHeight = 0;
-  double imageSelectPartialStitchWidth = 0, imageSelectPartialStitchHeight = 0;
-  double imageSelectBackStitchWidth = 0, imageSelectBackStitchHeight = 0;
+  // Rectangular selection: its state, size minus one, and the stored sizes of
+  // the floating pieces.
+  SelectState imageSelectState = SelectState::Empty;
+  int imageSelectXDist = 0, imageSelectYDist = 0;
+  int imageSelectMainStitchWidth = 0, imageSelectMainStitchHeight = 0;
+  int imageSelectPartialStitchWidth = 0, imageSelectPartialStitchHeight = 0;
+  int imageSelectBackStitchWidth = 0, imageSelectBackStitchHeight = 0;
   // Magic-wand region: layer (0 main, 1 partial, 2 back), grid, seed, grid
   // offset from the seed, colour 0xBBGGRR, picture size, lift place and drag
   // offset.
-  double imageMagicWandSurfaceIndex = -1;
+  int imageMagicWandSurfaceIndex = -1;
   std::shared_ptr<const WandGrid> imageMagicWandGrid;
-  double imageMagicWandInputX = -1, imageMagicWandInputY = -1;
-  double imageMagicWandTopLeftXOffset = 0, imageMagicWandTopLeftYOffset = 0;
+  int imageMagicWandInputX = -1, imageMagicWandInputY = -1;
+  int imageMagicWandTopLeftXOffset = 0, imageMagicWandTopLeftYOffset = 0;
   double imageMagicWandColor = 0;
-  double imageMagicWandWidth = 0, imageMagicWandHeight = 0;
-  double imageMagicWandPrevTopLeftX = -1, imageMagicWandPrevTopLeftY = -1;
+  int imageMagicWandWidth = 0, imageMagicWandHeight = 0;
+  int imageMagicWandPrevTopLeftX = -1, imageMagicWandPrevTopLeftY = -1;
   double imageMagicWandXOffset = 0, imageMagicWandYOffset = 0;
   // The resampling job this tab started last (0 none).
   uint64_t imageResampleJobId = 0;
 
-  // Opening state: what the image tab reset sets besides the fields above,
-  // and what the image project file keeps (toggleGrid).
-  bool toggleGrid = false;
+  // Opening state: what the image tab reset sets besides the fields above
+  // (the grid switch the image project file keeps is the layout's, UiTab).
   std::array<double, 2> imageColorRectangleTimer{-1, -1};
   bool imageZoomSliderLatched = false;
   double imageZoomSliderCircleRelativeY = 112, imageZoomSliderVal = -1;
   double imageMainXOffset = 0, imageMainYOffset = 0;
-  double imageDisplayDmcLedgerStitchPage = 0;
   double imageSliderTimer = -1;
   bool imageSliderLatched = false;
   double imageGridCellSliderCircleRelativeX = 0;
   bool imageGridCellSliderLatched = false;
   double imageResampleSliderTimer = -1;
-  double imageCropFixedX = -1, imageCropFixedY = -1;
+  int imageCropFixedX = -1, imageCropFixedY = -1;
   double imageDrawSizeSliderCircleRelativeX = 0;
   bool imageDrawSizeSliderLatched = false;
   bool imageSelectLifted = false;
-  std::array<double, 3> imageCopiedWidth{-1, -1, -1}, imageCopiedHeight{-1, -1, -1};
+  std::array<int, 3> imageCopiedWidth{-1, -1, -1}, imageCopiedHeight{-1, -1, -1};
   std::string imageCropDim;  // the crop size as shown
 
   // Image tab controller: a tool stroke painted since its button went down
@@ -251,7 +273,8 @@ struct ImageTab {
   double imageCaptureOriginX = -1, imageCaptureOriginY = -1;
   double imageCaptureXOffset = 0, imageCaptureYOffset = 0, imageCaptureXDist = 0, imageCaptureYDist = 0;
   std::string imageCaptureDim;
-  double imageCaptureFloodFillX = -1, imageCaptureFloodFillY = -1, imageCaptureFloodFillType = 1;
+  int imageCaptureFloodFillX = -1, imageCaptureFloodFillY = -1;
+  MaskFill imageCaptureFloodFillType = MaskFill::Connected;
   double imageLastMouseX = 0, imageLastMouseY = 0;
   double imageCaptureStartMouseX = 0, imageCaptureStartMouseY = 0;
   double imageCaptureStartMouseXNormal = 0, imageCaptureStartMouseYNormal = 0;
@@ -268,19 +291,19 @@ struct ImageTab {
   double imageSelectOriginX = 0, imageSelectOriginY = 0, imageSelectXOffset = 0, imageSelectYOffset = 0;
   double imageBackStitchColor = 0;
   // The selection clipboard besides its surfaces, buffers and sizes above:
-  // what it holds (5 a rectangle, 6 a wand region, -1 nothing), the copied
-  // rectangle and the copied region's description.
-  double imageCopiedToolTypeIndex = -1;
-  double imageCopiedStartX = -1, imageCopiedStartY = -1, imageCopiedEndX = -1, imageCopiedEndY = -1;
-  double imageCopiedXDist = 0, imageCopiedYDist = 0;
+  // what it holds (kToolSelect a rectangle, kToolMagicWand a wand region, -1
+  // nothing), the copied rectangle and the copied region's description.
+  int imageCopiedToolTypeIndex = -1;
+  int imageCopiedStartX = -1, imageCopiedStartY = -1, imageCopiedEndX = -1, imageCopiedEndY = -1;
+  int imageCopiedXDist = 0, imageCopiedYDist = 0;
   std::shared_ptr<const WandGrid> imageCopiedGrid;
-  double imageCopiedGridWidth = 0, imageCopiedGridHeight = 0;
-  double imageCopiedMagicWandColor = 0, imageCopiedSurfaceIndex = 0;
-  double imageCopiedMagicWandTopLeftXOffset = 0, imageCopiedMagicWandTopLeftYOffset = 0;
+  int imageCopiedGridWidth = 0, imageCopiedGridHeight = 0;
+  double imageCopiedMagicWandColor = 0;
+  int imageCopiedSurfaceIndex = 0;
+  int imageCopiedMagicWandTopLeftXOffset = 0, imageCopiedMagicWandTopLeftYOffset = 0;
 };
 
 struct ImageState {
-  double openClosedHandImageIndex = 0;
   double imageBackStitchHelpTimer = -1;
   double imageSelectMagicWandTimer = -1, imageMagicWandSelectAnimate = 0;
   double imageEraseLayer = -1;
@@ -295,7 +318,6 @@ struct ImageState {
   double resampleJobSlot = -1;
   uint64_t resampleJobId = 0, resampleJobCounter = 0;
   double loadTypeIndex = -1;
-  Owned<rt::DsList> listColors;  // the colour list of the active tab
   std::vector<std::string> imageResampleRadioButtonName{"Top Left", "Center", "Mean",    "Median RGB", "Median",
                                                         "Mode",     "Cluster", "Palette", "Weighted",  "Edge Detection"};
   // Set by every image tab reset: the dropper slots' countdowns (shared by

@@ -203,10 +203,10 @@ bool image_decompress_into(const std::vector<rt::Buffer>& frames, const std::vec
 
 LayerBuffers image_get_current_buffers(ImageTab& tab) {
   if (!tab.mapImageCurrentBuffs) {
-    const int k = tab.undoRedoIndex;
-    if (k < 0 || k >= static_cast<int>(tab.listCompressedUndoRedo.size()))
+    const int k = tab.imageUndoRedoIndex;
+    if (k < 0 || k >= static_cast<int>(tab.listImageCompressedUndoRedo.size()))
       return {rt::Buffer::none(), rt::Buffer::none(), rt::Buffer::none()};
-    const ImageUndoEntry& entry = tab.listCompressedUndoRedo[static_cast<size_t>(k)];
+    const ImageUndoEntry& entry = tab.listImageCompressedUndoRedo[static_cast<size_t>(k)];
     auto raw = image_decompress_compress_buffers({entry.buffs[0], entry.buffs[1], entry.buffs[2]}, false);
     if (!raw) return {rt::Buffer::none(), rt::Buffer::none(), rt::Buffer::none()};
     const int64_t expected[3] = {layer_bytes(entry.main_width, entry.main_height),
@@ -246,12 +246,12 @@ void image_leave_current_buffers(ImageTab& tab) {
 }
 
 bool image_step_frames_pending(const ImageTab& tab) {
-  const auto& list = tab.listCompressedUndoRedo;
+  const auto& list = tab.listImageCompressedUndoRedo;
   return std::any_of(list.begin(), list.end(), [](const ImageUndoEntry& e) { return e.framesPending; });
 }
 
 bool image_make_pending_frames(ImageTab& tab) {
-  auto& list = tab.listCompressedUndoRedo;
+  auto& list = tab.listImageCompressedUndoRedo;
   const auto step = std::find_if(list.begin(), list.end(), [](const ImageUndoEntry& e) { return e.framesPending; });
   if (step == list.end()) return true;
   step->framesPending = false;
@@ -277,8 +277,8 @@ bool image_make_pending_frames(ImageTab& tab) {
   rt::show_debug_message("Compression failed, undo history empty");
   const int at = static_cast<int>(step - list.begin());
   list.erase(step);
-  if (tab.undoRedoIndex > at || tab.undoRedoIndex >= static_cast<int>(list.size())) --tab.undoRedoIndex;
-  if (list.empty()) tab.undoRedoIndex = -1;
+  if (tab.imageUndoRedoIndex > at || tab.imageUndoRedoIndex >= static_cast<int>(list.size())) --tab.imageUndoRedoIndex;
+  if (list.empty()) tab.imageUndoRedoIndex = -1;
   return false;
 }
 

@@ -66,14 +66,11 @@ void image_clear_tab_resources(Controller& c) {
   }
   export_release_tab(c.exports[slot]);
 
-  t.listCompressedUndoRedo.clear();
-  destroy_map_entries(t.listImageEditColorsUndoRedo, {"main_buff", "part_buff", "back_buff"});
-  t.listImageEditColorsUndoRedo.reset();
-  t.imageEditColorsUndoRedoIndex = -1;
+  t.listImageCompressedUndoRedo.clear();
   destroy_map_entries(t.listCentroids, {});
   for (auto* l : {&t.listCentroids, &t.listLinePoints, &t.listDropperColors}) l->reset();
-  t.mapColorsToTotalCounts.reset();
-  t.mapColorsToIndices.reset();
+  t.mapImageColorsToTotalCounts.reset();
+  t.mapImageColorsToIndices.reset();
   t.spriteImageMain = -1;
 
   capture_release_tab(c.capture[slot]);

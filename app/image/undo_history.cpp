@@ -98,13 +98,13 @@ void restore_sub_layer(Owned<rt::Surface>& s, int& w, int& h, int stepW, int ste
 }
 
 bool list_has_current(const ImageTab& tab) {
-  return tab.undoRedoIndex >= 0 && tab.undoRedoIndex < static_cast<int>(tab.listCompressedUndoRedo.size());
+  return tab.imageUndoRedoIndex >= 0 && tab.imageUndoRedoIndex < static_cast<int>(tab.listImageCompressedUndoRedo.size());
 }
 
 // The step whose layers the cache holds, while it is still in the list.
 const ImageUndoEntry* cached_entry(const ImageTab& tab) {
   if (!tab.mapImageCurrentBuffs || tab.mapImageCurrentBuffs->entry == 0) return nullptr;
-  for (const ImageUndoEntry& e : tab.listCompressedUndoRedo)
+  for (const ImageUndoEntry& e : tab.listImageCompressedUndoRedo)
     if (e.id == tab.mapImageCurrentBuffs->entry) return &e;
   return nullptr;
 }
@@ -238,7 +238,7 @@ void image_add_buffer_to_undo_redo_list(Controller& c) {
   std::array<int64_t, 3> likely{};
   const ImageUndoEntry* last =
       held ? held
-           : (list_has_current(tab) ? &tab.listCompressedUndoRedo[static_cast<size_t>(tab.undoRedoIndex)]
+           : (list_has_current(tab) ? &tab.listImageCompressedUndoRedo[static_cast<size_t>(tab.imageUndoRedoIndex)]
                                     : nullptr);
   for (size_t i = 0; i < 3; ++i)
     if (last && !last->buffs[i].get().is_none() &&
@@ -255,7 +255,7 @@ void image_add_buffer_to_undo_redo_list(Controller& c) {
       for (rt::Buffer b : *packed) delete_buffer(b);
     // Without any step the layers become the cache, so the tab can still be
     // drawn and saved.
-    if (tab.listCompressedUndoRedo.empty() && !tab.mapImageCurrentBuffs) store_in_cache(tab, surfaces, bytes, zero);
+    if (tab.listImageCompressedUndoRedo.empty() && !tab.mapImageCurrentBuffs) store_in_cache(tab, surfaces, bytes, zero);
     rt::show_debug_message("Compression failed, entry not added");
     return;
   }
@@ -265,8 +265,8 @@ void image_add_buffer_to_undo_redo_list(Controller& c) {
   tab.imagePartialStitchHeight = ph;
   tab.imageBackStitchWidth = bw;
   tab.imageBackStitchHeight = bh;
-  auto& list = tab.listCompressedUndoRedo;
-  while (!list.empty() && tab.undoRedoIndex != static_cast<int>(list.size()) - 1) list.pop_back();
+  auto& list = tab.listImageCompressedUndoRedo;
+  while (!list.empty() && tab.imageUndoRedoIndex != static_cast<int>(list.size()) - 1) list.pop_back();
 
   ImageUndoEntry entry;
   entry.main_width = mw;
@@ -279,10 +279,10 @@ void image_add_buffer_to_undo_redo_list(Controller& c) {
   entry.background_color = tab.imageBlendBackgroundColor;
   entry.id = next_entry_id++;
   list.push_back(std::move(entry));
-  tab.undoRedoIndex = static_cast<int>(list.size()) - 1;
-  if (tab.undoRedoIndex > kMaxUndoSteps - 1) {
+  tab.imageUndoRedoIndex = static_cast<int>(list.size()) - 1;
+  if (tab.imageUndoRedoIndex > kMaxUndoSteps - 1) {
     list.erase(list.begin());
-    --tab.undoRedoIndex;
+    --tab.imageUndoRedoIndex;
   }
 
   // The colours stay as counted when every layer is as the cache held it (an
@@ -293,7 +293,7 @@ void image_add_buffer_to_undo_redo_list(Controller& c) {
                                               : !tab.mapImageCurrentBuffs ||
                                                     tab.mapImageCurrentBuffs->buffs[i].get().is_none());
   store_in_cache(tab, surfaces, bytes, zero, unchanged, differ);
-  ImageUndoEntry& made = list[static_cast<size_t>(tab.undoRedoIndex)];
+  ImageUndoEntry& made = list[static_cast<size_t>(tab.imageUndoRedoIndex)];
   tab.mapImageCurrentBuffs->entry = made.id;
   recount_cache_colours(c, tab, sameLayers, made);
 }
@@ -301,13 +301,13 @@ void image_add_buffer_to_undo_redo_list(Controller& c) {
 void image_undo_redo_changes(Controller& c, bool redo) {
   ImageTab& tab = c.image[c.projectState.tabIndex];
   image_make_pending_frames(tab);
-  auto& list = tab.listCompressedUndoRedo;
+  auto& list = tab.listImageCompressedUndoRedo;
   // An empty history (the first step could not be recorded) has nothing to
   // move to.
-  if (list.empty() || tab.undoRedoIndex < 0 || tab.undoRedoIndex >= static_cast<int>(list.size())) return;
+  if (list.empty() || tab.imageUndoRedoIndex < 0 || tab.imageUndoRedoIndex >= static_cast<int>(list.size())) return;
 
   if (redo) {
-    if (tab.undoRedoIndex < static_cast<int>(list.size()) - 1) ++tab.undoRedoIndex;
+    if (tab.imageUndoRedoIndex < static_cast<int>(list.size()) - 1) ++tab.imageUndoRedoIndex;
   } else {
     if (rt::buffer_exists(tab.buffImageSelectMainStitch)) {
       tab.surfImageSelectMainStitch.reset();
@@ -327,12 +327,12 @@ void image_undo_redo_changes(Controller& c, bool redo) {
       }
       image_draw_magic_wand_surface_to_main_surface(c);
     }
-    if (tab.undoRedoIndex > 0) --tab.undoRedoIndex;
+    if (tab.imageUndoRedoIndex > 0) --tab.imageUndoRedoIndex;
   }
   image_end_back_stitch(c);
 
   // The commit of a floating selection may have added a step.
-  const int k = std::min(tab.undoRedoIndex, static_cast<int>(list.size()) - 1);
+  const int k = std::min(tab.imageUndoRedoIndex, static_cast<int>(list.size()) - 1);
   ImageUndoEntry& entry = list[static_cast<size_t>(k)];
   const int64_t expected[3] = {layer_bytes(entry.main_width, entry.main_height),
                                layer_bytes(entry.part_width, entry.part_height),

@@ -40,7 +40,7 @@ void image_reset_view(Controller& c) {
       image_export_chart_view_set_manual_values(c, false);
       return;
     }
-  } else if (tab.imageToggleCapture && tab.imageCaptureState == 4) {
+  } else if (tab.imageToggleCapture && tab.imageCaptureState == CaptureStep::Grid) {
     w = tab.imageCaptureStitchWidth;
     h = tab.imageCaptureStitchHeight;
     s = 102;

@@ -28,6 +28,9 @@ struct ProgramState {
   bool windowMinimized = false;
   double cursorInWindow = 0;  // 0 top panel, 1 work area, 2 left pane
   double cursorTimer = 0;
+  // The grab cursor's picture (0 the open hand, 1 the closed hand while
+  // dragging), set by whichever view is being grabbed.
+  double cursorHandFrame = 0;
   double debugX = 0;
   double debugY = 0;
   double debugZ = 1;

@@ -67,8 +67,10 @@ void build_dmc_catalogue(CatalogueState& cat, const std::string& sheet_path) {
   cat.colorPickerDMCWidth = kPickerCellWidth * kDmcColumns;
   cat.colorPickerDMCHeight = kPickerCellHeight * kDmcRows;
   const int pw = kPickerCellWidth * kDmcColumns, ph = kPickerCellHeight * kDmcRows;
-  cat.surfColorPickerDMC = rt::surface_create(pw, ph);
-  rt::surface_set_target(cat.surfColorPickerDMC);
+  // Drawn once into a working surface; each picker makes its own surface from
+  // the buffer.
+  const rt::Surface picture = rt::surface_create(pw, ph);
+  rt::surface_set_target(picture);
   rt::draw_clear_alpha(rt::Colour(0), 0);
   for (int r = 0; r < kDmcRows; ++r)
     for (int c = 0; c < kDmcColumns; ++c) {
@@ -78,10 +80,10 @@ void build_dmc_catalogue(CatalogueState& cat, const std::string& sheet_path) {
       rt::draw_rectangle_colour(x, y, x + kPickerCellWidth - 1, y + kPickerCellHeight - 1, p, p, p, p, false);
     }
   rt::surface_reset_target();
-  // A copy of the picture, from which a lost surface is restored.
   cat.buffColorPickerDMC = rt::buffer_create(int64_t{pw} * ph * 4, rt::buffer_fixed, 1);
   rt::buffer_seek(cat.buffColorPickerDMC, rt::buffer_seek_start, 0);
-  rt::buffer_get_surface(cat.buffColorPickerDMC, cat.surfColorPickerDMC, 0);
+  rt::buffer_get_surface(cat.buffColorPickerDMC, picture, 0);
+  rt::surface_free(picture);
 
   cat.listDmcColors = rt::ds_list_create();
   cat.listDmcColorsNames = rt::ds_list_create();

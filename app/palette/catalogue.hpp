@@ -30,8 +30,9 @@ struct CatalogueState {
   DmcGrid<std::string> colorPickerDMCDescr{};
   double colorPickerDMCWidth = 0;
   double colorPickerDMCHeight = 0;
-  Owned<rt::Surface> surfColorPickerDMC;
-  Owned<rt::Buffer> buffColorPickerDMC;  // the picker picture, RGBA rows top to bottom
+  // The picker picture, RGBA rows top to bottom; each picker shows it in a
+  // surface of its own (MessageBoxState::surfColorPickerDMC).
+  Owned<rt::Buffer> buffColorPickerDMC;
   Owned<rt::DsList> listDmcColors;
   Owned<rt::DsList> listDmcColorsNames;
   Owned<rt::DsMap> mapAllColorsToInfo;

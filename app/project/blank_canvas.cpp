@@ -1,5 +1,5 @@
 // The blank canvas of a new project: a transparent picture opened as an image
-// tab. In a file of its own, so that a test program may define it instead.
+// tab.
 #include "project/open_image_tab.hpp"
 #include "project/project_files.hpp"
 #include "rt/error.hpp"

@@ -1,5 +1,4 @@
 // Export File: writes the active tab's project file where the user chooses.
-// Apart from save_file, so that a test program may define save_file instead.
 #include "dialogs/message_box.hpp"
 #include "image/layer_buffers.hpp"
 #include "project/project_files.hpp"

@@ -38,11 +38,10 @@ void image_tab_reset(Controller& c, int slot, const ImageOpening& o) {
     rt::ds_list_add(t.listDropperColors, i < static_cast<int>(o.dropperColors.size()) ? o.dropperColors[i] : 0xFFFFFF);
     c.imageState.imageDropperColInfoTimer[i] = 60;
   }
-  t.listImageEditColorsUndoRedo = rt::ds_list_create();
   t.listCentroids = rt::ds_list_create();
   t.listLinePoints = rt::ds_list_create();
-  t.mapColorsToTotalCounts = rt::ds_map_create();
-  t.mapColorsToIndices = rt::ds_map_create();
+  t.mapImageColorsToTotalCounts = rt::ds_map_create();
+  t.mapImageColorsToIndices = rt::ds_map_create();
   t.imageToggleColorPickerDMC = true;
   t.imagePaintButtonInfoTimer.assign(38, 20);
   t.imageBuildOrExportChartCriteria = {0, 0};

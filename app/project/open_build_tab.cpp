@@ -69,11 +69,11 @@ void build_import_file_from_tavr(Controller& c, BuildFileContents&& contents) {
   ui.tabVisited = false;
 
   BuildTab::BuildUndoEntry first{copy_of(t.buffBuildCompletedStitch), copy_of(t.buffBuildSearchedStitch)};
-  t.listCompressedUndoRedo.push_back(std::move(first));
+  t.listBuildCompressedUndoRedo.push_back(std::move(first));
   for (std::size_t i = 0; i < m.colorInfoKey.size(); ++i)
     t.mapBuildColorInfo[static_cast<uint32_t>(m.colorInfoKey[i])] = {m.colorInfoVal[3 * i], m.colorInfoVal[3 * i + 1],
                                                                      m.colorInfoVal[3 * i + 2]};
-  t.undoRedoIndex = 0;
+  t.buildUndoRedoIndex = 0;
   t.buildMainStitchTopLeftX = t.buildMainStitchTopLeftY = -1;
   t.buildViewTypeIndex = 0;
   t.buildCellSize = 8;

@@ -151,10 +151,9 @@ void open_layers(Controller& c, int slot, int w, int h, Owned<rt::Buffer> main, 
   entry.id = next_seed_id++;
   entry.framesPending = true;
   tab.mapImageCurrentBuffs->entry = entry.id;
-  tab.listCompressedUndoRedo.push_back(std::move(entry));
-  tab.undoRedoIndex = 0;
+  tab.listImageCompressedUndoRedo.push_back(std::move(entry));
+  tab.imageUndoRedoIndex = 0;
   c.capture[slot].imageCaptureUndoRedoIndex = -1;
-  tab.imageEditColorsUndoRedoIndex = -1;
   image_place_new_view(c, slot);
 }
 

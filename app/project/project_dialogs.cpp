@@ -71,11 +71,11 @@ void crop_size(Controller& c, o_messageBox& d) {
   if (!n) return;
   const double w = (*n)[0], h = (*n)[1];
   t.imageCropStartX = t.imageCropStartY = 0;
-  t.imageCropEndX = w - 1;
-  t.imageCropEndY = h - 1;
+  t.imageCropEndX = static_cast<int>(w - 1);
+  t.imageCropEndY = static_cast<int>(h - 1);
   t.imageCropDim = "w: " + rt::string(w) + ", h: " + rt::string(h);
   t.imageCropFixedX = t.imageCropFixedY = -1;
-  t.imageCropState = 1;
+  t.imageCropState = CropState::Sizing;
   image_crop_redraw_veil(t);
 }
 
@@ -92,8 +92,8 @@ void resize_image_size(Controller& c, o_messageBox& d) {
                               "Resized image cannot exceed original image width or height.###", messageBoxResizeTooLarge);
   if (!n) return;
   const double w = (*n)[0], h = (*n)[1];
-  t.imageResizeImageStitchWidth = w;
-  t.imageResizeImageStitchHeight = h;
+  t.imageResizeImageStitchWidth = static_cast<int>(w);
+  t.imageResizeImageStitchHeight = static_cast<int>(h);
   const double r = w / t.imageMainStitchWidth;
   t.imageSliderCircleRelativeX = std::floor(200 * r);
   // A width under half a per cent would put the knob's value at 0.
@@ -107,8 +107,8 @@ void resize_canvas_size(Controller& c, o_messageBox& d) {
   if (!n) return;
   const double w = (*n)[0], h = (*n)[1];
   ImageTab& t = active_image(c);
-  t.imageResizeCanvasStitchWidth = w;
-  t.imageResizeCanvasStitchHeight = h;
+  t.imageResizeCanvasStitchWidth = static_cast<int>(w);
+  t.imageResizeCanvasStitchHeight = static_cast<int>(h);
   const double r = std::max(w, h) / kMaxSubLayerStitches;
   t.imageSliderCircleRelativeX = rt::round(r * 200);
   t.imageSliderVal = std::clamp(rt::round(r * 100), 1.0, 100.0);
@@ -171,31 +171,31 @@ void delete_tab_confirmed(Controller& c) {
   c.dialogs.targetTabToDelete = -4;
   if (tab == nullptr) return;
   const o_tab& t = *tab;
-  const int kind = static_cast<int>(t.targetFileTypeIndex);
+  const int kind = static_cast<int>(t.tabFileTypeIndex);
   // Only the record of this tab goes, not another tab of the same name.
   for (int64_t i = 0; i < rt::ds_list_size(p.listTabs); ++i) {
     rt::DsMap rec = rt::as_map(rt::ds_list_find_value(p.listTabs, i));
-    if (rt::as_string(rt::ds_map_find_value(rec, "name")) == t.targetFileName &&
+    if (rt::as_string(rt::ds_map_find_value(rec, "name")) == t.tabFileName &&
         rt::as_number(rt::ds_map_find_value(rec, "type")) == kind) {
       rt::ds_list_delete(p.listTabs, i);
       break;
     }
   }
-  const int s = static_cast<int>(t.tabIndex);
+  const int s = static_cast<int>(t.tabSlot);
   rt::ds_list_add(p.listTabIndicesFree, s);
   const int prev = p.tabIndex;
   release_tab_slot(c, s);
   if (kind == kTabImage || kind == kTabBuild) {
-    delete_project_file(kind, t.targetFileName);
-    delete_project_file(kind, t.targetPrevFileName);
+    delete_project_file(kind, t.tabFileName);
+    delete_project_file(kind, t.tabPrevFileName);
   }
   if (prev == s) {
     const o_tab* next = neighbour(t, -1);
     if (!next) next = neighbour(t, 1);
     if (next) {
-      p.targetFileName = next->targetFileName;
-      p.targetFileTypeIndex = next->targetFileTypeIndex;
-      p.tabIndex = static_cast<int>(next->tabIndex);
+      p.targetFileName = next->tabFileName;
+      p.targetFileTypeIndex = next->tabFileTypeIndex;
+      p.tabIndex = static_cast<int>(next->tabSlot);
     } else {
       p.targetFileName = "";
       p.targetFileTypeIndex = kTabNone;

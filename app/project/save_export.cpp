@@ -1,5 +1,4 @@
-// Saving and exporting with what the user is told. In a file apart from the
-// save itself, so that a test program may define save_file instead.
+// Saving with what the user is told.
 #include "dialogs/message_box.hpp"
 #include "image/layer_buffers.hpp"
 #include "project/project_files.hpp"

@@ -26,9 +26,9 @@ std::vector<double> list_numbers(rt::DsList l) {
 // fresh buffers), else from its raw-buffer cache; false when it has neither.
 bool save_image_tab(ImageTab& t, const UiTab& ui, const std::string& path, bool fromUndoStep) {
   // A step whose frames are pending has its layers in the cache.
-  if (fromUndoStep && t.undoRedoIndex >= 0 && t.undoRedoIndex < static_cast<int>(t.listCompressedUndoRedo.size()) &&
-      !t.listCompressedUndoRedo[static_cast<size_t>(t.undoRedoIndex)].framesPending) {
-    const ImageUndoEntry& e = t.listCompressedUndoRedo[t.undoRedoIndex];
+  if (fromUndoStep && t.imageUndoRedoIndex >= 0 && t.imageUndoRedoIndex < static_cast<int>(t.listImageCompressedUndoRedo.size()) &&
+      !t.listImageCompressedUndoRedo[static_cast<size_t>(t.imageUndoRedoIndex)].framesPending) {
+    const ImageUndoEntry& e = t.listImageCompressedUndoRedo[t.imageUndoRedoIndex];
     if (auto raw = image_decompress_compress_buffers({e.buffs[0], e.buffs[1], e.buffs[2]}, false)) {
       std::array<Owned<rt::Buffer>, 3> owned{(*raw)[0], (*raw)[1], (*raw)[2]};
       if (!owned[0].is_none()) return image_save_file(path, image_save_request(t, ui, {owned[0], owned[1], owned[2]}));
@@ -106,18 +106,18 @@ std::vector<std::string> save_tabs(Controller& c, bool allTabs) {
   std::vector<std::string> failed;
   ProjectState& p = c.projectState;
   rt::with<o_tab>([&](o_tab& b) {
-    const bool active = b.tabIndex == p.tabIndex;
+    const bool active = b.tabSlot == p.tabIndex;
     if (!allTabs && !active) return;
-    const int kind = static_cast<int>(b.targetFileTypeIndex);
-    const bool written = save_tab(c, static_cast<int>(b.tabIndex), kind, b.targetFileName, allTabs);
+    const int kind = static_cast<int>(b.tabFileTypeIndex);
+    const bool written = save_tab(c, static_cast<int>(b.tabSlot), kind, b.tabFileName, allTabs);
     if (!written) {
       // The file under the former name stays until a save succeeds.
-      failed.push_back(b.targetFileName);
+      failed.push_back(b.tabFileName);
       return;
     }
-    if (!b.targetPrevFileName.empty() && b.targetPrevFileName != b.targetFileName)
-      rt::file_delete(project_file_path(kind, b.targetPrevFileName));
-    b.targetPrevFileName.clear();
+    if (!b.tabPrevFileName.empty() && b.tabPrevFileName != b.tabFileName)
+      rt::file_delete(project_file_path(kind, b.tabPrevFileName));
+    b.tabPrevFileName.clear();
   });
   // The developer overlay, when open, gets a plain-text copy of the settings.
 #if TAVRIN_IS_PRODUCTION

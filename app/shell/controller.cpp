@@ -92,11 +92,9 @@ void Controller::create() {
   projectState = ProjectState{};
   lib.devString.clear();
   // Containers that live for the whole run.
-  exportState.priSortSymbols = rt::ds_priority_create();
   ui.listImageButtonsCreate = rt::ds_list_create();
   ui.listBuildButtonsCreate = rt::ds_list_create();
   home.listExtractPdfImages = rt::ds_list_create();
-  imageState.listColors = rt::ds_list_create();
   projectState.listTabIndicesFree = rt::ds_list_create();
   colorPicker.mapMyStash = rt::ds_map_create();
   projectState.listTabs = rt::ds_list_create();
@@ -259,7 +257,7 @@ void Controller::draw() {
     loading_wheel_start(lib);
     if (!program().tavrin_safe_mode)
       rt::with<o_tab>([&](o_tab& b) {
-        if (b.tabIndex >= 0) ui[static_cast<int64_t>(b.tabIndex)].tabVisited = false;
+        if (b.tabSlot >= 0) ui[static_cast<int64_t>(b.tabSlot)].tabVisited = false;
       });
     adjust_screen_size_for_clarity(*this);
     program().windowWidth = rt::window_get_width();
@@ -294,9 +292,9 @@ void Controller::rename_current_tab(const std::string& answer) {
   }
   ProjectState& p = projectState;
   rt::with<o_tab>([&](o_tab& b) {
-    if (!rt::eq(b.tabIndex, p.tabIndex)) return;
-    if (b.targetPrevFileName.empty()) b.targetPrevFileName = b.targetFileName;
-    b.targetFileName = answer;
+    if (!rt::eq(b.tabSlot, p.tabIndex)) return;
+    if (b.tabPrevFileName.empty()) b.tabPrevFileName = b.tabFileName;
+    b.tabFileName = answer;
   });
   for (int64_t i = 0; i < rt::ds_list_size(p.listTabs); ++i) {
     rt::DsMap rec = rt::as_map(rt::ds_list_find_value(p.listTabs, i));

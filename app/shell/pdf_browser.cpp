@@ -8,6 +8,7 @@
 #include "ext/pdf_extract.hpp"
 #include "image/release.hpp"
 #include "lib/debug_log.hpp"
+#include "lib/program_state.hpp"
 #include "lib/spinner.hpp"
 #include "lib/views.hpp"
 #include "page_image/page_image_reader.hpp"
@@ -391,7 +392,7 @@ void pdf_browser_cursor(Controller& c, const HomeInput& in) {
   if (in.hover) {
     change_cursor(c, kCursorHand);
   } else if (!in.overPanel && !c.projectState.noneDrawInfoPanel) {
-    c.imageState.openClosedHandImageIndex = in.held ? 1 : 0;
+    program().cursorHandFrame = in.held ? 1 : 0;
     change_cursor(c, kGrabCursor);
   }
 }

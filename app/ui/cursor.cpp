@@ -3,10 +3,12 @@
 
 #include <array>
 
+#include "lib/program_state.hpp"
 #include "rt/gfx_sprite.hpp"
 #include "rt/input.hpp"
 #include "rt/math.hpp"
 #include "rt/window.hpp"
+#include "project/tab_kinds.hpp"
 #include "shell/controller.hpp"
 #include "ui/button.hpp"
 
@@ -72,11 +74,16 @@ void change_cursor(Controller& c, int type) {
       rt::draw_sprite_ext(s, 0, mx, my, 1, 1, 0, white, 1);
     } else if (rt::sprite_exists(s)) {
       double frame = 0, xscale = 1, alpha = 1;
-      if (look.frame == Frame::Hand) frame = c.imageState.openClosedHandImageIndex;
+      if (look.frame == Frame::Hand) frame = program().cursorHandFrame;
       if (tab >= 0) {
-        if (look.frame == Frame::PencilEraser) frame = c.image[tab].pencilEraserImageIndex;
+        // The pencil and eraser picture is the image tools' choice on an
+        // image tab and the hovered stitch's state on a build tab.
+        const bool build = c.projectState.targetFileTypeIndex == kTabBuild;
+        if (look.frame == Frame::PencilEraser)
+          frame = build ? c.build[tab].buildPencilEraserImageIndex : c.image[tab].imagePencilEraserImageIndex;
         if (look.scale == Scale::CornerArrows) xscale = c.image[tab].imageFlipXCornerArrows;
-        if (look.alpha == Alpha::PencilEraser) alpha = c.image[tab].pencilEraserModeAlpha;
+        if (look.alpha == Alpha::PencilEraser)
+          alpha = build ? c.build[tab].buildPencilEraserModeAlpha : c.image[tab].imagePencilEraserModeAlpha;
         if (look.alpha == Alpha::Search) alpha = c.build[tab].buildSearchStitchesAlpha;
       }
       rt::draw_sprite_ext(s, frame, mx, my, xscale, 1, look.rotation, white, alpha);

@@ -100,7 +100,7 @@ void drop_magic_wand(Controller& c, ImageTab& t) {
   t.buffImageMagicWandBase = rt::Buffer{};
   t.buffImageMagicWandOutline = rt::Buffer{};
   t.surfImageMagicWandOutline.reset();
-  t.imageMagicWandState = 0;
+  t.imageMagicWandState = MagicWandState::Empty;
 }
 
 void layout_image_tab(Controller& c, int tab) {
@@ -110,7 +110,7 @@ void layout_image_tab(Controller& c, int tab) {
     if (button_id(b) == 26) t.imageButtonToggleFlipX = b.x + 44, t.imageButtonToggleFlipY = b.y + 2;
   });
   image_place_collapsible_buttons(c, true);
-  if (rt::eq(t.imageToolTypeIndex, kToolMagicWand)) drop_magic_wand(c, t);
+  if (t.imageToolTypeIndex == kToolMagicWand) drop_magic_wand(c, t);
   image_end_back_stitch(c);
   toggle_left_window_pane(c, t.imageToggleEditColors);
   if (!c.ui[tab].tabVisited) {

@@ -78,16 +78,16 @@ std::string tab_shown_name(const std::string& name) {
 o_tab* tab_for_slot(double slot) {
   o_tab* found = nullptr;
   rt::with<o_tab>([&](o_tab& t) {
-    if (found == nullptr && rt::eq(t.tabIndex, slot)) found = &t;
+    if (found == nullptr && rt::eq(t.tabSlot, slot)) found = &t;
   });
   return found;
 }
 
 o_tab* tab_create(double x, double slot, const std::string& name, double kind) {
   auto* t = instance_create<o_tab>(x, 1);
-  t->targetFileName = name;
-  t->targetFileTypeIndex = kind;
-  t->tabIndex = slot;
+  t->tabFileName = name;
+  t->tabFileTypeIndex = kind;
+  t->tabSlot = slot;
   return t;
 }
 
@@ -118,8 +118,8 @@ void o_tab::on_draw() {
   const double target = shown ? 1 : 0;
   image_alpha += rt::sign(target - image_alpha) * kTabFadeStep;
   // 4-5: kind and colours.
-  const std::string kind = rt::eq(targetFileTypeIndex, kTabImage) ? "[Edit]" : "[Build]";
-  const bool active = rt::eq(tabIndex, c.projectState.tabIndex);
+  const std::string kind = rt::eq(tabFileTypeIndex, kTabImage) ? "[Edit]" : "[Build]";
+  const bool active = rt::eq(tabSlot, c.projectState.tabIndex);
   // An inactive tab's name and close mark take the text role: white (role 9)
   // would vanish on the Cream scheme's cream body; the Teal scheme's text
   // role is that same white.
@@ -132,7 +132,7 @@ void o_tab::on_draw() {
   // 7: the name as shown.
   const rt::Font font_before = rt::draw_get_font();
   rt::draw_set_font(rt::font_find(kTabNameFont));
-  const std::string name = tab_shown_name(targetFileName);
+  const std::string name = tab_shown_name(tabFileName);
   // 8: the pointer.
   bool hovered = false;
   if (latched) {
@@ -148,14 +148,14 @@ void o_tab::on_draw() {
         infoTimer -= 1;
         rt::frame_keep_drawing();  // the info box shows when the count ends
       } else
-        draw_info_box(c, mx + 20, my + 25, targetFileName, "");
+        draw_info_box(c, mx + 20, my + 25, tabFileName, "");
       if (rt::point_in_rectangle(mx, my, x + 173, y + 5, x + 188, y + 21)) {
         rt::draw_sprite_ext(sprite_index, 4, x, y - 1, 1, 1, 0, rt::Colour(0), image_alpha / 2);
         if (pressed) {
           clicked = true;
         } else if (released && clicked) {
           clicked = false;
-          c.dialogs.targetTabToDelete = tabIndex;
+          c.dialogs.targetTabToDelete = tabSlot;
           show_message_box(c, kTabCloseQuestion, messageBoxDeleteTab);
         }
       } else if (pressed) {
@@ -172,8 +172,8 @@ void o_tab::on_draw() {
           });
         }
       } else if (released && clicked &&
-                 (targetFileName != c.projectState.targetFileName ||
-                  !rt::eq(targetFileTypeIndex, c.projectState.targetFileTypeIndex))) {
+                 (tabFileName != c.projectState.targetFileName ||
+                  !rt::eq(tabFileTypeIndex, c.projectState.targetFileTypeIndex))) {
         clicked = false;
         rt::draw_set_font(font_before);
         activate_tab(c, *this);

@@ -14,12 +14,12 @@ struct Controller;
 class o_tab : public rt::Instance {
  public:
   static constexpr const char* object_name = "o_tab";
-  std::string targetFileName;
+  std::string tabFileName;
   // The project's earlier name while its old file is still on disk; saving
   // deletes that file and empties it.
-  std::string targetPrevFileName;
-  double targetFileTypeIndex = 0;
-  double tabIndex = -1;
+  std::string tabPrevFileName;
+  double tabFileTypeIndex = 0;
+  double tabSlot = -1;
   double xOffset = -1;
   double infoTimer = -1;
   double infoTimerInitial = 60;

@@ -39,9 +39,9 @@ bool placement(Controller& c, const o_button& b, int view, bool& in_band) {
 
 // Undo and Redo by the build undo list.
 double undo_alpha(const BuildTab& t, int id) {
-  const int64_t n = static_cast<int64_t>(t.listCompressedUndoRedo.size());
-  if (id == 20) return button_alpha(!rt::eq(t.undoRedoIndex, 0));
-  return button_alpha(n > 0 && !rt::eq(t.undoRedoIndex, static_cast<double>(n - 1)));
+  const int64_t n = static_cast<int64_t>(t.listBuildCompressedUndoRedo.size());
+  if (id == 20) return button_alpha(!rt::eq(t.buildUndoRedoIndex, 0));
+  return button_alpha(n > 0 && !rt::eq(t.buildUndoRedoIndex, static_cast<double>(n - 1)));
 }
 
 void relabel(Controller& c, o_button& b) {

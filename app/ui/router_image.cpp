@@ -78,8 +78,8 @@ bool placement(Controller& c, const o_button& b, int view, bool& in_band) {
 
 void stamp_floating(Controller& c, int id) {
   const ImageTab& t = c.image[c.projectState.tabIndex];
-  const bool floating = (rt::eq(t.imageToolTypeIndex, kToolSelect) && rt::buffer_exists(t.buffImageSelectMainStitch)) ||
-                        (rt::eq(t.imageToolTypeIndex, kToolMagicWand) && rt::buffer_exists(t.buffImageMagicWandBase));
+  const bool floating = (t.imageToolTypeIndex == kToolSelect && rt::buffer_exists(t.buffImageSelectMainStitch)) ||
+                        (t.imageToolTypeIndex == kToolMagicWand && rt::buffer_exists(t.buffImageMagicWandBase));
   if (!floating || id_in(kKeepsFloating, id)) return;
   image_draw_select_surfaces_to_main_surface(c, true);
   image_draw_magic_wand_surface_to_main_surface(c);
@@ -166,11 +166,11 @@ double image_button_alpha(Controller& c, int id) {
   // 4. Capture Chart.
   if (t.imageToggleCapture) {
     const CaptureTab& cap = c.capture[tab];
-    const bool step4 = rt::eq(t.imageCaptureState, 4);
-    if (id == 20) return button_alpha(step4 && !rt::eq(cap.imageCaptureUndoRedoIndex, 0));
+    const bool step4 = t.imageCaptureState == CaptureStep::Grid;
+    if (id == 20) return button_alpha(step4 && cap.imageCaptureUndoRedoIndex != 0);
     if (id == 21) {
       const auto n = static_cast<int64_t>(cap.listImageCaptureCompressedUndoRedo.size());
-      return button_alpha(step4 && n > 0 && !rt::eq(cap.imageCaptureUndoRedoIndex, static_cast<double>(n - 1)));
+      return button_alpha(step4 && n > 0 && cap.imageCaptureUndoRedoIndex != n - 1);
     }
     return button_alpha(id == 56 || view_only);
   }
@@ -186,13 +186,13 @@ double image_button_alpha(Controller& c, int id) {
       t.imageToggleSaturation || t.imageToggleExportPng)
     return button_alpha(view_only);
   // 7. A back stitch being drawn.
-  if (rt::eq(t.imageToolTypeIndex, kToolPencil) && t.imageDrawMainPartialBack[3] &&
+  if (t.imageToolTypeIndex == kToolPencil && t.imageDrawMainPartialBack[3] &&
       (!rt::eq(t.imagePrevBackStitchX, -1) || !rt::eq(t.imagePrevBackStitchY, -1)))
     return kButtonDisabled;
   // 8. Otherwise.
-  const int64_t n = static_cast<int64_t>(t.listCompressedUndoRedo.size());
-  if (id == 20) return button_alpha(t.undoRedoIndex != 0);
-  if (id == 21) return button_alpha(n > 0 && t.undoRedoIndex != n - 1);
+  const int64_t n = static_cast<int64_t>(t.listImageCompressedUndoRedo.size());
+  if (id == 20) return button_alpha(t.imageUndoRedoIndex != 0);
+  if (id == 21) return button_alpha(n > 0 && t.imageUndoRedoIndex != n - 1);
   if (id_in(kSizeLimited, id)) return button_alpha(!large_chart(t));
   return kButtonEnabled;
 }

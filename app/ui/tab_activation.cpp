@@ -38,9 +38,9 @@ void set_control_alarm(int index, double frames) {
 
 void activate_tab(Controller& c, const o_tab& tab) {
   leave_image_tab(c);
-  c.projectState.targetFileName = tab.targetFileName;
-  c.projectState.targetFileTypeIndex = tab.targetFileTypeIndex;
-  c.projectState.tabIndex = static_cast<int>(tab.tabIndex);
+  c.projectState.targetFileName = tab.tabFileName;
+  c.projectState.targetFileTypeIndex = tab.tabFileTypeIndex;
+  c.projectState.tabIndex = static_cast<int>(tab.tabSlot);
   set_view_to_tab(c);
 }
 

@@ -23,7 +23,6 @@ CappedCell capped_cell(double cellSize, double cellSizeVal);
 // The controller's program-wide state.
 struct BuildTabControlState {
   bool buildCanMoveZoomableStitch = false;  // a zoomable view is being dragged
-  double openClosedHandImageIndex = 0;      // 1 closed hand while dragging
   // Draw the stitch-view layers also where the inspect window hides them
   // (to compare the frames; off in the program).
   bool drawHiddenLayers = false;

@@ -34,15 +34,15 @@ LegendChart build_legend_chart(const BuildTab& t) {
   chart.backWidth = t.buildBackStitchWidth;
   chart.backHeight = t.buildBackStitchHeight;
   chart.back = t.buffBuildBackStitch;
-  chart.indices = t.mapColorsToIndices;
-  chart.counts = t.mapColorsToTotalCounts;
+  chart.indices = t.mapBuildColorsToIndices;
+  chart.counts = t.mapBuildColorsToTotalCounts;
   return chart;
 }
 
 }  // namespace
 
 int build_ledger_pages(const BuildTab& t) {
-  return rt::ds_exists(t.mapColorsToIndices) ? legend_page_count(t.mapColorsToIndices, t.mapColorsToTotalCounts) : 1;
+  return rt::ds_exists(t.mapBuildColorsToIndices) ? legend_page_count(t.mapBuildColorsToIndices, t.mapBuildColorsToTotalCounts) : 1;
 }
 
 void build_ledger_view(Controller& c, BuildInput& in) {

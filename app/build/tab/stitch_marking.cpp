@@ -39,21 +39,21 @@ void build_stitch_marking(Controller& c, BuildInput& in, const StitchPointer& p)
     return;
   }
   if (hoverSymbol == -1 || noStitch) {
-    t.pencilEraserImageIndex = 0;
-    t.pencilEraserModeAlpha = 0.5;
+    t.buildPencilEraserImageIndex = 0;
+    t.buildPencilEraserModeAlpha = 0.5;
     return;
   }
   if (in.mouseLeftPressed) {
     // The press fixes the stroke's choice and marks its own cell, so a quick
     // click or a tap marks too.
-    t.buildPencilEraserInitial = t.pencilEraserImageIndex == 0 ? 1 : 0;
+    t.buildPencilEraserInitial = t.buildPencilEraserImageIndex == 0 ? 1 : 0;
     stroke_cell(c, t, x, y);
   } else if (in.mouseLeftHeld) {
     stroke_cell(c, t, x, y);
   } else if (!in.mouseLeftReleased) {
-    t.pencilEraserImageIndex = cell_completed(t, x, y) != 0 ? 1 : 0;
+    t.buildPencilEraserImageIndex = cell_completed(t, x, y) != 0 ? 1 : 0;
   }
-  t.pencilEraserModeAlpha = 1;
+  t.buildPencilEraserModeAlpha = 1;
 }
 
 void build_close_stroke(Controller& c, const BuildInput& in) {

@@ -123,7 +123,6 @@ bool build_stitch_pointer(Controller& c, BuildInput& in, StitchPointer& p) {
       program().cursorInWindow != kViewWorkArea)
     return false;
 
-  BuildTabControlState& s = build_tab_control();
   if (in.keySpace) {
     if (in.mouseLeftPressed) {
       t.buildTopLeftXOffset = p.mouseX - ox;
@@ -132,7 +131,7 @@ bool build_stitch_pointer(Controller& c, BuildInput& in, StitchPointer& p) {
       t.buildMainStitchTopLeftX = p.mouseX - t.buildTopLeftXOffset;
       t.buildMainStitchTopLeftY = p.mouseY - t.buildTopLeftYOffset;
     }
-    s.openClosedHandImageIndex = in.mouseLeftHeld ? 1 : 0;
+    program().cursorHandFrame = in.mouseLeftHeld ? 1 : 0;
     change_cursor(c, kCursorGrab);
     return false;
   }
@@ -144,7 +143,7 @@ bool build_stitch_pointer(Controller& c, BuildInput& in, StitchPointer& p) {
       t.buildMainStitchTopLeftX = p.mouseX - t.buildTopLeftXOffset;
       t.buildMainStitchTopLeftY = p.mouseY - t.buildTopLeftYOffset;
     }
-    s.openClosedHandImageIndex = 1;
+    program().cursorHandFrame = 1;
     change_cursor(c, kCursorGrab);
     return false;
   }

@@ -90,7 +90,7 @@ void build_zoomable_navigation(Controller& c, BuildInput& in) {
   } else {
     s.buildCanMoveZoomableStitch = false;
   }
-  s.openClosedHandImageIndex = s.buildCanMoveZoomableStitch && (in.mouseLeftHeld || in.mouseMiddleHeld) ? 1 : 0;
+  program().cursorHandFrame = s.buildCanMoveZoomableStitch && (in.mouseLeftHeld || in.mouseMiddleHeld) ? 1 : 0;
   t.buildZoomableVal = std::min(std::max(t.buildZoomableVal, t.buildDMCLedgerMinZoom), kZoomMax);
   if (zoomChanged && t.buildZoomableVal == t.buildDMCLedgerMinZoom) refit(c, t);
   const double zoomAfter = t.buildZoomableVal;

@@ -86,9 +86,9 @@ bool same_run(const uint8_t* p, uint32_t v) {
 
 bool image_export_chart_count_colors(Controller& c, int& badX, int& badY) {
   ImageTab& t = c.image[c.projectState.tabIndex];
-  rt::DsMap indices = t.mapColorsToIndices, totals = t.mapColorsToTotalCounts;
-  if (indices.is_none() || !rt::ds_exists(indices)) t.mapColorsToIndices = indices = rt::ds_map_create();
-  if (totals.is_none() || !rt::ds_exists(totals)) t.mapColorsToTotalCounts = totals = rt::ds_map_create();
+  rt::DsMap indices = t.mapImageColorsToIndices, totals = t.mapImageColorsToTotalCounts;
+  if (indices.is_none() || !rt::ds_exists(indices)) t.mapImageColorsToIndices = indices = rt::ds_map_create();
+  if (totals.is_none() || !rt::ds_exists(totals)) t.mapImageColorsToTotalCounts = totals = rt::ds_map_create();
   rt::ds_map_clear(indices);
   rt::ds_map_clear(totals);
 

@@ -66,8 +66,8 @@ void image_toggle_rename(Controller& c);
 // Whether any of the twelve panel modes is open on the tab.
 bool image_panel_mode_open(const ImageTab& tab);
 
-// Counts the Export Chart legend: mapColorsToIndices and
-// mapColorsToTotalCounts from the current layers. False, with (x, y) of the
+// Counts the Export Chart legend: mapImageColorsToIndices and
+// mapImageColorsToTotalCounts from the current layers. False, with (x, y) of the
 // first counted stitch whose colour is no catalogue thread, when there is one.
 bool image_export_chart_count_colors(Controller& c, int& badX, int& badY);
 

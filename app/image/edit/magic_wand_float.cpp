@@ -16,7 +16,7 @@ namespace tavrin {
 namespace {
 
 rt::Surface region_layer(ImageTab& t) {
-  const int layer = static_cast<int>(t.imageMagicWandSurfaceIndex);
+  const int layer = t.imageMagicWandSurfaceIndex;
   return layer == kLayerPartial ? t.surfImagePartialStitch.get()
          : layer == kLayerBack  ? t.surfImageBackStitch.get()
                                 : t.surfImageMainStitch.get();
@@ -103,8 +103,8 @@ void image_magic_wand_transform(Controller& c, bool rotate) {
   t.imageMagicWandGridWidth = t.imageMagicWandGrid->width;
   t.imageMagicWandGridHeight = t.imageMagicWandGrid->height;
   if (rotate) {
-    t.imageMagicWandTopLeftX += std::trunc((gw - gh) / 2.0);
-    t.imageMagicWandTopLeftY += std::trunc((gh - gw) / 2.0);
+    t.imageMagicWandTopLeftX += static_cast<int>(std::trunc((gw - gh) / 2.0));
+    t.imageMagicWandTopLeftY += static_cast<int>(std::trunc((gh - gw) / 2.0));
   }
   const bool floated = rt::buffer_exists(t.buffImageMagicWandBase);
   release_picture_buffers(c, t);
@@ -130,7 +130,7 @@ void image_draw_magic_wand_surface_to_main_surface(Controller& c) {
     release_picture_buffers(c, t);
     image_add_buffer_to_undo_redo_list(c);
   }
-  t.imageMagicWandState = 0;
+  t.imageMagicWandState = MagicWandState::Empty;
   t.imageMagicWandTopLeftX = t.imageMagicWandTopLeftY = -1;
 }
 
@@ -139,7 +139,7 @@ void image_magic_wand_cancel(Controller& c) {
   t.surfImageMagicWandBase.reset();
   t.surfImageMagicWandOutline.reset();
   release_picture_buffers(c, t);
-  t.imageMagicWandState = 0;
+  t.imageMagicWandState = MagicWandState::Empty;
   t.imageMagicWandTopLeftX = t.imageMagicWandTopLeftY = -1;
   image_select_magic_wand_cancel_and_rebuild_surfaces(c);
 }

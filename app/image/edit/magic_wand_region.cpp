@@ -30,7 +30,7 @@ rt::Surface layer_surface(ImageTab& t, int layer) {
 
 // Screen pixels per layer pixel of the region's layer at the tab's zoom.
 double wand_cell_size(const ImageTab& t) {
-  const int layer = static_cast<int>(t.imageMagicWandSurfaceIndex);
+  const int layer = t.imageMagicWandSurfaceIndex;
   const double perPixel = layer == kLayerPartial ? 2 : layer == kLayerBack ? 0.5 : 4;
   return t.imageZoomVal * perPixel;
 }
@@ -98,11 +98,11 @@ void image_construct_magic_wand_surfaces(Controller& c) {
   t.surfImageMagicWandOutlineModified.reset();
   const WandGrid* grid = t.imageMagicWandGrid.get();
   if (grid == nullptr || grid->width < 1 || grid->height < 1) return;
-  t.imageMagicWandWidth = std::floor(grid->width * s) + 4;
-  t.imageMagicWandHeight = std::floor(grid->height * s) + 4;
+  t.imageMagicWandWidth = static_cast<int>(std::floor(grid->width * s) + 4);
+  t.imageMagicWandHeight = static_cast<int>(std::floor(grid->height * s) + 4);
   if (t.imageMagicWandWidth > kWandPictureMax || t.imageMagicWandHeight > kWandPictureMax) return too_large(c);
 
-  const int pw = static_cast<int>(t.imageMagicWandWidth), ph = static_cast<int>(t.imageMagicWandHeight);
+  const int pw = t.imageMagicWandWidth, ph = t.imageMagicWandHeight;
   const auto colour = static_cast<uint32_t>(t.imageMagicWandColor);
   rt::Buffer block = rt::buffer_create(TAVRIN_FILL_SURFACES_SIZE, rt::buffer_fixed, 1);
   ext::put_s32(block, TAVRIN_FILL_SURFACES_GRID_WIDTH, grid->width);
@@ -165,7 +165,7 @@ bool image_magic_wand_select_at(Controller& c, int layer, int x, int y) {
   t.imageMagicWandTopLeftX = x + fill.offsetX;
   t.imageMagicWandTopLeftY = y + fill.offsetY;
   image_construct_magic_wand_surfaces(c);
-  t.imageMagicWandState = 1;
+  t.imageMagicWandState = MagicWandState::Selected;
   return true;
 }
 

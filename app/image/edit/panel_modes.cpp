@@ -114,8 +114,8 @@ void image_toggle_resize_canvas(Controller& c) {
   if (t.imageToggleResizeCanvas) {
     commit_floating(c);
     free_intermediate(t, 0);
-    t.imageResizeCanvasStitchWidth = std::min<double>(t.imageMainStitchWidth, kCanvasMaxStitches);
-    t.imageResizeCanvasStitchHeight = std::min<double>(t.imageMainStitchHeight, kCanvasMaxStitches);
+    t.imageResizeCanvasStitchWidth = static_cast<int>(std::min<double>(t.imageMainStitchWidth, kCanvasMaxStitches));
+    t.imageResizeCanvasStitchHeight = static_cast<int>(std::min<double>(t.imageMainStitchHeight, kCanvasMaxStitches));
     const double r = std::max(t.imageResizeCanvasStitchWidth, t.imageResizeCanvasStitchHeight) / kCanvasMaxStitches;
     t.imageSliderVal = std::clamp(std::floor(r * 100), 1.0, 100.0);
     t.imageSliderCircleRelativeX = std::floor(r * 200);
@@ -205,7 +205,7 @@ void image_toggle_crop(Controller& c, bool /*setRectangle: every caller passes f
     t.imagePrevToolTypeIndex = kToolCrop;
   } else {
     t.surfImageCropBlackOverlay.reset();
-    t.imageCropState = 0;
+    t.imageCropState = CropState::Empty;
     t.imageCropStartX = t.imageCropStartY = t.imageCropEndX = t.imageCropEndY = -1;
     set_tool_type_to_prev_start_tool_type(c, true);
   }
@@ -220,7 +220,7 @@ void image_toggle_capture_chart(Controller& c) {
     t.imageStartToolTypeIndex = t.imageToolTypeIndex;
     t.imageToggleCaptureBlueOverlay = true;
     t.imageToggleCaptureDmcStitches = false;
-    t.imageCaptureState = 0;
+    t.imageCaptureState = CaptureStep::Start;
     t.imageCaptureStartX = t.imageCaptureStartY = t.imageCaptureEndX = t.imageCaptureEndY = -1;
     t.imageCaptureEstWidth = t.imageCaptureEstHeight = -1;
     t.imageCaptureEstWidthConfidence = t.imageCaptureEstHeightConfidence = 0;
@@ -229,7 +229,7 @@ void image_toggle_capture_chart(Controller& c) {
   } else {
     image_capture_clear_resources(c);
     image_count_unique_colors(c, image_get_current_buffers(t));
-    t.imageCaptureState = 0;
+    t.imageCaptureState = CaptureStep::Start;
     t.imageCaptureStartX = t.imageCaptureStartY = t.imageCaptureEndX = t.imageCaptureEndY = -1;
     set_tool_type_to_prev_start_tool_type(c, true);
     view_tail(c);

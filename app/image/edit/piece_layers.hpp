@@ -12,8 +12,8 @@ struct SelectPiece {
   int scale;          // layer pixels per stitch: 1, 2 or 8
   Owned<rt::Surface>* surface;
   Owned<rt::Buffer>* buffer;
-  double* width;  // stored size of the piece
-  double* height;
+  int* width;  // stored size of the piece
+  int* height;
 };
 
 inline std::array<SelectPiece, 3> select_pieces(ImageTab& t) {

@@ -59,7 +59,7 @@ void image_select_lift(Controller& c) {
   for (const SelectPiece& p : pieces)
     if (rt::buffer_exists(*p.buffer)) return;
   for (SelectPiece& p : pieces) p.surface->reset();
-  const int w = static_cast<int>(t.imageSelectXDist) + 1, h = static_cast<int>(t.imageSelectYDist) + 1;
+  const int w = t.imageSelectXDist + 1, h = t.imageSelectYDist + 1;
   const auto sx = static_cast<int64_t>(t.imageSelectStartX), sy = static_cast<int64_t>(t.imageSelectStartY);
   const auto ex = static_cast<int64_t>(t.imageSelectEndX), ey = static_cast<int64_t>(t.imageSelectEndY);
   const auto& on = t.imageDrawMainPartialBack;
@@ -132,12 +132,12 @@ void image_select_transform(Controller& c, bool rotate) {
   }
   if (rotate) {
     const double W = t.imageSelectEndX - t.imageSelectStartX + 1, H = t.imageSelectEndY - t.imageSelectStartY + 1;
-    t.imageSelectStartX += std::trunc((W - H) / 2);
-    t.imageSelectStartY += std::trunc((H - W) / 2);
-    t.imageSelectEndX = t.imageSelectStartX + H - 1;
-    t.imageSelectEndY = t.imageSelectStartY + W - 1;
-    t.imageSelectXDist = H - 1;
-    t.imageSelectYDist = W - 1;
+    t.imageSelectStartX += static_cast<int>(std::trunc((W - H) / 2));
+    t.imageSelectStartY += static_cast<int>(std::trunc((H - W) / 2));
+    t.imageSelectEndX = static_cast<int>(t.imageSelectStartX + H - 1);
+    t.imageSelectEndY = static_cast<int>(t.imageSelectStartY + W - 1);
+    t.imageSelectXDist = static_cast<int>(H - 1);
+    t.imageSelectYDist = static_cast<int>(W - 1);
   }
 }
 
@@ -148,7 +148,7 @@ void image_select_cancel(Controller& c) {
     p.buffer->reset();
   }
   t.imageSelectStartX = t.imageSelectStartY = -1;
-  t.imageSelectState = 0;
+  t.imageSelectState = SelectState::Empty;
   image_select_magic_wand_cancel_and_rebuild_surfaces(c);
 }
 

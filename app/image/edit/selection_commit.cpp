@@ -51,7 +51,7 @@ void image_draw_select_surfaces_to_main_surface(Controller& c, bool reset) {
     committed = true;
   }
   if (reset) {
-    t.imageSelectState = 0;
+    t.imageSelectState = SelectState::Empty;
     t.imageSelectStartX = t.imageSelectStartY = -1;
   }
   if (committed) image_add_buffer_to_undo_redo_list(c);

@@ -22,7 +22,7 @@ void main_layer(ImageTab& t) { t.imageDrawMainPartialBack = {false, true, false,
 void leave_all_layers(ImageTab& t) {
   if (!t.imageDrawMainPartialBack[0]) return;
   t.imageDrawMainPartialBack[0] = false;
-  for (int i = 1; i <= 3; ++i) t.imageDrawMainPartialBack[i] = (i == static_cast<int>(t.imagePrevMainPartialBack));
+  for (int i = 1; i <= 3; ++i) t.imageDrawMainPartialBack[i] = (i == t.imagePrevMainPartialBack);
 }
 
 void set_line_pencil(Controller& c, bool freehand) {
@@ -44,15 +44,15 @@ bool reselected(Controller& c, int tool) { return static_cast<int>(active(c).ima
 // The rectangle and circle tools: chosen again, outline and filled
 // alternate; chosen from another tool, they start a new shape on the
 // full-stitch layer and keep their mode.
-void set_shape_tool(Controller& c, int tool, double ImageTab::*mode, double ImageTab::*state) {
+void set_shape_tool(Controller& c, int tool, ShapeFill ImageTab::*mode, ShapeState ImageTab::*state) {
   ImageTab& t = active(c);
   if (reselected(c, tool)) {
-    t.*mode = t.*mode != 0 ? 0 : 1;
+    t.*mode = t.*mode == ShapeFill::Outline ? ShapeFill::Filled : ShapeFill::Outline;
     return;
   }
   commit_floating(c, true, true);
   main_layer(t);
-  t.*state = 0;
+  t.*state = ShapeState::Waiting;
   t.imageToolTypeIndex = tool;
 }
 
@@ -70,7 +70,7 @@ void set_image_tool_type_line(Controller& c) {
   commit_floating(c, true, true);
   ImageTab& t = active(c);
   main_layer(t);
-  t.imageLineState = 0;
+  t.imageLineState = ShapeState::Waiting;
   t.imageToolTypeIndex = kToolLine;
 }
 
@@ -86,7 +86,7 @@ void set_image_tool_type_pencil(Controller& c) {
     return;
   }
   commit_floating(c, true, true);
-  t.pencilEraserImageIndex = 0;
+  t.imagePencilEraserImageIndex = 0;
   leave_all_layers(t);
   t.imageDrawSize = 1;
   set_line_pencil(c, false);
@@ -116,7 +116,7 @@ void set_image_tool_type_select(Controller& c) {
   commit_floating(c, false, true);
   t.surfImageSelectMainStitch.reset();
   t.buffImageSelectMainStitch.reset();
-  t.imageSelectState = 0;
+  t.imageSelectState = SelectState::Empty;
   t.imageSelectStartX = t.imageSelectStartY = -1;
   leave_all_layers(t);
   t.imageToolTypeIndex = kToolSelect;
@@ -128,7 +128,7 @@ void set_image_tool_type_magic_wand(Controller& c) {
   ImageTab& t = active(c);
   // A region left from before is dropped without committing; a picture
   // buffer the clipboard holds stays the clipboard's.
-  t.imageMagicWandState = 0;
+  t.imageMagicWandState = MagicWandState::Empty;
   t.imageMagicWandTopLeftX = t.imageMagicWandTopLeftY = -1;
   for (rt::Buffer* b : {&t.buffImageMagicWandBase, &t.buffImageMagicWandOutline}) {
     if (!image_magic_wand_buffer_is_copied(c, *b)) delete_buffer(*b);
@@ -191,7 +191,7 @@ void set_image_tool_type_eraser(Controller& c) {
     return;
   }
   commit_floating(c, true, true);
-  t.pencilEraserImageIndex = 1;
+  t.imagePencilEraserImageIndex = 1;
   t.imageDrawSize = 1;
   leave_all_layers(t);
   t.imageToolTypeIndex = kToolEraser;

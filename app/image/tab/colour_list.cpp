@@ -39,7 +39,7 @@ constexpr double kRowHeight = 50;
 constexpr const char* kCrossButtonSprite = "spr_remove_thread";  // 2 x scheme; hover frames last
 constexpr double kHoverOutline = 220;
 // The colour picker's source for an Edit Colors row.
-constexpr double kPickerSourcePalette = 1;
+constexpr int kPickerSourcePalette = 1;
 
 rt::Colour role(const Controller& c, int r) {
   return rt::Colour(static_cast<uint32_t>(palette_colour(c.schemes, c.settings, r)));
@@ -132,7 +132,7 @@ void image_colour_list(Controller& c, FrameInput& in) {
       change_cursor(c, kCursorHand);
       if (in.mouseLeftPressed) st.imageEditColorsPressedRow = static_cast<double>(i);
       if (in.mouseLeftReleased && st.imageEditColorsPressedRow == static_cast<double>(i))
-        show_message_box_create_color_picker(c, static_cast<double>(i), kPickerSourcePalette);
+        show_message_box_create_color_picker(c, static_cast<int>(i), kPickerSourcePalette);
     }
   }
   if (hovered) draw_rectangle_color_outline(0, hoveredY, paneWidth - 1, hoveredY + 51, 4, rt::Colour(kHoverOutline));

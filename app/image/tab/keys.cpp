@@ -20,7 +20,7 @@ namespace tavrin {
 namespace {
 
 constexpr int kUndoButton = 20, kRedoButton = 21;
-constexpr double kRHoldFrames = 30;
+constexpr int kRHoldFrames = 30;
 
 // Undo and redo act only while their toolbar button shows enabled.
 void undo_redo(Controller& c, const FrameInput& in) {
@@ -94,7 +94,7 @@ Pass image_keyboard_shortcuts(Controller& c, FrameInput& in) {
     if (!in.panelOpen) {
       t.imageToggleToolTimer -= 1;
       rt::frame_keep_drawing();
-      if (rt::eq(t.imageToggleToolTimer, 0)) set_image_tool_type_magnifying_glass(c);
+      if (t.imageToggleToolTimer == 0) set_image_tool_type_magnifying_glass(c);
     }
     return Pass::Continue;
   }

@@ -58,7 +58,7 @@ struct Alphas {
 };
 
 Alphas alphas(const ImageTab& t, bool layersAvailable) {
-  const int tool = static_cast<int>(t.imageToolTypeIndex);
+  const int tool = t.imageToolTypeIndex;
   bool dim = false;
   switch (tool) {
     case kToolReplaceColour: case kToolDropper: case kToolMagnifier: case kToolFill: case kToolLine:
@@ -182,7 +182,7 @@ void image_layer_bar_input(Controller& c, FrameInput& in, bool layersAvailable) 
     const double x = g.x0 + kBoxX[k], y = g.y0 + 7;
     if ((k == 0 ? al.all : al.layer) != 1 || !pointer_in(x, y, x + bw, y + bh)) continue;
     in.widgetHovered = true;
-    const int tool = static_cast<int>(t.imageToolTypeIndex);
+    const int tool = t.imageToolTypeIndex;
     if (released_on(in, kViewWorkArea, x, y, x + bw, y + bh) &&
         (tool == kToolPencil || tool == kToolFill || tool == kToolEraser || tool == kToolSelect))
       choose(t, static_cast<int>(k));

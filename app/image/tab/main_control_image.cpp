@@ -68,7 +68,7 @@ void canvas_view(Controller& c, FrameInput& in) {
 
 void image_tool_gate(Controller& c, FrameInput& in) {
   const ImageTab& tab = c.image[c.projectState.tabIndex];
-  const int tool = static_cast<int>(tab.imageToolTypeIndex);
+  const int tool = tab.imageToolTypeIndex;
   const bool overChart = in.mouseStitch[0] >= 0 && in.mouseStitch[0] < tab.imageMainStitchWidth &&
                          in.mouseStitch[1] >= 0 && in.mouseStitch[1] < tab.imageMainStitchHeight;
   if (in.widgetHovered)

@@ -74,10 +74,10 @@ void colour_hint(Controller& c, Hint& h, double colour, double x, double y) {
 }
 
 bool selection_active(const ImageTab& t) {
-  switch (static_cast<int>(t.imageToolTypeIndex)) {
-    case kToolSelect: return t.imageSelectState >= 2;
-    case kToolMagicWand: return t.imageMagicWandState >= 1;
-    case kToolGrab: return t.imageSelectState > 0 || t.imageMagicWandState > 0;
+  switch (t.imageToolTypeIndex) {
+    case kToolSelect: return t.imageSelectState >= SelectState::Selected;
+    case kToolMagicWand: return t.imageMagicWandState != MagicWandState::Empty;
+    case kToolGrab: return t.imageSelectState != SelectState::Empty || t.imageMagicWandState != MagicWandState::Empty;
     default: return false;
   }
 }
@@ -212,10 +212,10 @@ void draw_size_slider(Controller& c, FrameInput& in, double px, double py, bool 
   if (t.imageDrawSizeSliderLatched) {
     if (in.mouseLeft) {
       in.widgetHovered = true;
-      const int tool = static_cast<int>(t.imageToolTypeIndex);
+      const int tool = t.imageToolTypeIndex;
       if (tool != kToolLine && tool != kToolEraser && tool != kToolDeconfetti) t.imageToolTypeIndex = kToolPencil;
       t.imageDrawSizeSliderCircleRelativeX = rt::clamp(mx - sx, 0, kDrawSizeTrack);
-      t.imageDrawSize = rt::clamp(std::floor(map_range(mx, sx, sx + kDrawSizeTrack, 1, 54)), 1, 54);
+      t.imageDrawSize = static_cast<int>(rt::clamp(std::floor(map_range(mx, sx, sx + kDrawSizeTrack, 1, 54)), 1, 54));
     } else if (in.mouseLeftReleased) {
       t.imageDrawSizeSliderLatched = false;
     }

@@ -26,7 +26,7 @@ constexpr int kKeyEnter = 13;
 // drawing tools that take a size keep their tool, any other becomes the
 // pencil.
 void step_draw_size(ImageTab& t, int step) {
-  const int tool = static_cast<int>(t.imageToolTypeIndex);
+  const int tool = t.imageToolTypeIndex;
   if (tool != kToolGrab && tool != kToolEraser && tool != kToolDeconfetti && tool != kToolCrop && tool != kToolLine &&
       tool != kToolCapture)
     t.imageToolTypeIndex = kToolPencil;
@@ -65,7 +65,7 @@ void image_magic_wand_timer(Controller& c) {
   } else if (s.imageSelectMagicWandTimer == 0) {
     const bool wand = t.imageToolTypeIndex == kToolMagicWand ||
                       (t.imageToolTypeIndex == kToolGrab && t.imagePrevToolTypeIndex == kToolMagicWand);
-    if (wand && t.imageMagicWandState > 0) image_construct_magic_wand_surfaces(c);
+    if (wand && t.imageMagicWandState != MagicWandState::Empty) image_construct_magic_wand_surfaces(c);
     s.imageSelectMagicWandTimer = -1;
   }
 }

@@ -98,7 +98,7 @@ TEST_F(PlacementTest, TextFloatsInTheMiddleOnTheSelectTool) {
   EXPECT_EQ(t.imageSelectPrevEndX, 59);
   EXPECT_EQ(t.imageSelectXDist, 20);
   EXPECT_EQ(t.imageToolTypeIndex, kToolSelect);
-  EXPECT_EQ(t.imageSelectState, 2);
+  EXPECT_EQ(t.imageSelectState, SelectState::Selected);
   EXPECT_EQ(at(t.surfImageSelectMainStitch, 20, 6), kInk);
   EXPECT_EQ(rt::buffer_get_size(t.buffImageSelectMainStitch), 21 * 7 * 4);
   EXPECT_EQ(rt::buffer_get_size(t.buffImageSelectPartialStitch), 21 * 7 * 16);

@@ -2,6 +2,7 @@
 // drag, the grid, the back-stitch lines and lost surfaces.
 #include "add_text_fixture.hpp"
 #include "addtext/add_text_preview.hpp"
+#include "lib/program_state.hpp"
 #include "rt/buffer.hpp"
 #include "rt/gfx_surface.hpp"
 
@@ -127,7 +128,7 @@ TEST_F(PreviewTest, DragPansAndEndsWithoutMovingInTheReleaseFrame) {
   const double x0 = dlg().addTextViewX, y0 = dlg().addTextViewY;
   move(kX + 10, kY + 10);
   frames();
-  EXPECT_EQ(c().imageState.openClosedHandImageIndex, 0);  // the open hand over the area
+  EXPECT_EQ(program().cursorHandFrame, 0);  // the open hand over the area
   down();
   frames();
   EXPECT_TRUE(dlg().addTextPanning);
@@ -136,7 +137,7 @@ TEST_F(PreviewTest, DragPansAndEndsWithoutMovingInTheReleaseFrame) {
   EXPECT_DOUBLE_EQ(dlg().addTextViewX, x0 - 60);
   EXPECT_DOUBLE_EQ(dlg().addTextViewY, y0 + 20);
   EXPECT_FALSE(dlg().addTextViewFit);
-  EXPECT_EQ(c().imageState.openClosedHandImageIndex, 1);
+  EXPECT_EQ(program().cursorHandFrame, 1);
   EXPECT_EQ(program().cursorTimer, 5);
   move(kX - 80, kY + 30);
   up();

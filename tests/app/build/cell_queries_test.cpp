@@ -108,7 +108,7 @@ TEST_F(BuildModel, StateOutOfLineIsRefusedWithADebugLine) {
     tavrin::build_add_block(control);
     tavrin::build_calculate_progress(control);
     EXPECT_EQ(t.buildProgress, progress) << k.name;
-    EXPECT_EQ(t.listCompressedUndoRedo.size(), 1u) << k.name;
+    EXPECT_EQ(t.listBuildCompressedUndoRedo.size(), 1u) << k.name;
     EXPECT_FALSE(debug.empty()) << k.name;
   }
 }

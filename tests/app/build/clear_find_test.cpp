@@ -21,7 +21,7 @@ TEST_F(BuildModel, ClearRemovesEveryMarkAndRecordsNoStep) {
   EXPECT_TRUE(t.buildToggleShowSearchedStitches);
   EXPECT_EQ(repainted(BuildLayer::Searched), (Cells{{2, 2}, {4, 5}}));
   EXPECT_EQ(repainted(BuildLayer::Symbols), (Cells{{2, 2}, {4, 5}}));
-  EXPECT_EQ(t.listCompressedUndoRedo.size(), 1u);
+  EXPECT_EQ(t.listBuildCompressedUndoRedo.size(), 1u);
   // Undo at the first step brings the cleared marks back.
   tavrin::build_undo_redo_changes(control, false);
   EXPECT_EQ(searched(4, 5), 5u);

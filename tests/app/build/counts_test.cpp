@@ -59,10 +59,10 @@ TEST_F(BuildModel, SearchedMarkOnPaddingIsSkipped) {
 }
 
 double count_of(const tavrin::BuildTab& t, uint32_t colour) {
-  return rt::as_number(rt::ds_map_find_value(t.mapColorsToTotalCounts, static_cast<double>(colour)));
+  return rt::as_number(rt::ds_map_find_value(t.mapBuildColorsToTotalCounts, static_cast<double>(colour)));
 }
 double index_of(const tavrin::BuildTab& t, uint32_t colour) {
-  return rt::as_number(rt::ds_map_find_value(t.mapColorsToIndices, static_cast<double>(colour)));
+  return rt::as_number(rt::ds_map_find_value(t.mapBuildColorsToIndices, static_cast<double>(colour)));
 }
 
 TEST_F(BuildModel, ColourTotalsOverTheThreeLayers) {
@@ -88,12 +88,12 @@ TEST_F(BuildModel, ColourTotalsOverTheThreeLayers) {
       {kD, 3, 0},  {kE, 4, 2},  // 1 + 5 quarters
       {kF, 5, 3},               // 1 + 39 sixteenths
   };
-  EXPECT_EQ(rt::ds_map_size(t.mapColorsToIndices), 6);
+  EXPECT_EQ(rt::ds_map_size(t.mapBuildColorsToIndices), 6);
   for (const Case& k : cases) {
     EXPECT_EQ(index_of(t, k.colour), k.index) << std::hex << k.colour;
     EXPECT_EQ(count_of(t, k.colour), k.count) << std::hex << k.colour;
   }
-  EXPECT_FALSE(rt::ds_map_exists(t.mapColorsToIndices, static_cast<double>(0xFFFFFF)));  // fabric
+  EXPECT_FALSE(rt::ds_map_exists(t.mapBuildColorsToIndices, static_cast<double>(0xFFFFFF)));  // fabric
 }
 
 TEST_F(BuildModel, ColourTotalsTakeAMissingOrShortLayerAsEmpty) {

@@ -44,7 +44,7 @@ TEST_F(BuildModel, PencilCompletesAndUncompletesOneCountableStitch) {
     EXPECT_EQ(t.buildProgress, progress + k.progressStep) << k.name;
     const Cells expect = k.progressStep != 0 ? Cells{{k.x, k.y}} : Cells{};
     EXPECT_EQ(repainted(BuildLayer::Completed), expect) << k.name;
-    EXPECT_EQ(t.listCompressedUndoRedo.size(), 1u) << k.name;  // the stroke records its own step
+    EXPECT_EQ(t.listBuildCompressedUndoRedo.size(), 1u) << k.name;  // the stroke records its own step
   }
 }
 
@@ -95,14 +95,14 @@ TEST_F(BuildModel, AddBlockCompletesTheBlocksCountableStitchesInOneStep) {
     for (int x = 10; x < 20; ++x) block.insert({x, y});
   EXPECT_EQ(differing(std::vector<uint32_t>(35 * 41, 0), completed_copy(), 35), block);
   EXPECT_EQ(repainted(BuildLayer::Completed), block);
-  ASSERT_EQ(t.listCompressedUndoRedo.size(), 2u);
-  EXPECT_EQ(t.undoRedoIndex, 1);
+  ASSERT_EQ(t.listBuildCompressedUndoRedo.size(), 2u);
+  EXPECT_EQ(t.buildUndoRedoIndex, 1);
   // Twice: nothing more changes, yet a step is recorded.
   repaints.clear();
   tavrin::build_add_block(control);
   EXPECT_EQ(t.buildProgress, 100);
   EXPECT_TRUE(repaints.empty());
-  EXPECT_EQ(t.listCompressedUndoRedo.size(), 3u);
+  EXPECT_EQ(t.listBuildCompressedUndoRedo.size(), 3u);
 }
 
 TEST_F(BuildModel, BlocksAreClippedOnEverySide) {
@@ -147,7 +147,7 @@ TEST_F(BuildModel, NoBlockChosenOrABlockOutOfRangeDoesNothing) {
     tavrin::build_add_block(control);
     tavrin::build_remove_block(control);
     EXPECT_EQ(t.buildProgress, 0) << k.x << "," << k.y;
-    EXPECT_EQ(t.listCompressedUndoRedo.size(), 1u) << k.x << "," << k.y;
+    EXPECT_EQ(t.listBuildCompressedUndoRedo.size(), 1u) << k.x << "," << k.y;
     EXPECT_EQ(debug.size(), 2u) << k.x << "," << k.y;
   }
 }
@@ -200,11 +200,11 @@ TEST_F(BuildModel, RemoveBlockUncompletesAndKeepsSearchedFlags) {
   EXPECT_EQ(completed(5, 2), 1u);
   EXPECT_EQ(searched(3, 2), 16u);
   EXPECT_TRUE(repainted(BuildLayer::Searched).empty());
-  EXPECT_EQ(t.listCompressedUndoRedo.size(), 2u);
+  EXPECT_EQ(t.listBuildCompressedUndoRedo.size(), 2u);
   // Nothing left to remove: still a step.
   tavrin::build_remove_block(control);
   EXPECT_EQ(t.buildProgress, before - 3);
-  EXPECT_EQ(t.listCompressedUndoRedo.size(), 3u);
+  EXPECT_EQ(t.listBuildCompressedUndoRedo.size(), 3u);
 }
 
 }  // namespace

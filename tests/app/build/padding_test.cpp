@@ -89,19 +89,19 @@ TEST_F(BuildModel, PaddingKeepsOneUndoStepAtTheNewSize) {
     tavrin::build_remove_add_completed_stitch(control, true, i, 0);
     tavrin::build_add_buffer_to_undo_redo_list(control);
   }
-  ASSERT_EQ(t.listCompressedUndoRedo.size(), 5u);
+  ASSERT_EQ(t.listBuildCompressedUndoRedo.size(), 5u);
   const int64_t buffers = rt::buffer_count();
   tavrin::build_toggle_padding(control);
-  EXPECT_EQ(t.listCompressedUndoRedo.size(), 1u);
-  EXPECT_EQ(t.undoRedoIndex, 0);
+  EXPECT_EQ(t.listBuildCompressedUndoRedo.size(), 1u);
+  EXPECT_EQ(t.buildUndoRedoIndex, 0);
   EXPECT_EQ(rt::buffer_count(), buffers - 8);
   // An undo right after padding restores the marks where they now are.
   tavrin::build_undo_redo_changes(control, false);
   EXPECT_EQ(t.buildProgress, 4);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(completed(i + 5, 5), 1u) << i;
   tavrin::build_add_block(control);
-  EXPECT_EQ(t.listCompressedUndoRedo.size(), 2u);
-  EXPECT_EQ(t.undoRedoIndex, 1);
+  EXPECT_EQ(t.listBuildCompressedUndoRedo.size(), 2u);
+  EXPECT_EQ(t.buildUndoRedoIndex, 1);
 }
 
 TEST_F(BuildModel, PaddingDropsTheCachesSizedByTheChart) {

@@ -13,7 +13,7 @@ TEST_F(BuildModel, ClicksThatStartNoSearch) {
     tavrin::BuildTab& t = install(ch);
     tavrin::build_remove_add_searched_stitch(control, x, y);
     EXPECT_EQ(searched_copy(), std::vector<uint32_t>(8 * 8, 0)) << x << "," << y;
-    EXPECT_EQ(t.listCompressedUndoRedo.size(), 1u) << x << "," << y;
+    EXPECT_EQ(t.listBuildCompressedUndoRedo.size(), 1u) << x << "," << y;
     EXPECT_TRUE(repaints.empty()) << x << "," << y;
   }
 }
@@ -33,13 +33,13 @@ TEST_F(BuildModel, AClickMarksTheSymbolsStitchesThatAreNotCompleted) {
   EXPECT_EQ(searched(0, 0), 0u);  // another symbol
   EXPECT_EQ(repainted(BuildLayer::Searched), (Cells{{1, 0}, {3, 2}}));
   EXPECT_TRUE(t.buildSymbolsInfoFlash[1]);
-  EXPECT_EQ(t.listCompressedUndoRedo.size(), 2u);
+  EXPECT_EQ(t.listBuildCompressedUndoRedo.size(), 2u);
   // The same click again unmarks, completed cells included.
   set_searched(2, 2, 16);
   tavrin::build_remove_add_searched_stitch(control, 1, 0);
   EXPECT_EQ(searched_copy(), std::vector<uint32_t>(12, 0));
   EXPECT_FALSE(t.buildSymbolsInfoFlash[1]);
-  EXPECT_EQ(t.listCompressedUndoRedo.size(), 3u);
+  EXPECT_EQ(t.listBuildCompressedUndoRedo.size(), 3u);
 }
 
 TEST_F(BuildModel, QuarterBitsFollowTheirOwnSymbols) {
@@ -103,21 +103,21 @@ TEST_F(BuildModel, AClickOnAHiddenLayerShowsItFirst) {
   EXPECT_TRUE(t.buildToggleShowSearchedStitches);
   EXPECT_EQ(searched(0, 0), 0u);
   EXPECT_EQ(repainted(BuildLayer::Symbols), (Cells{{3, 3}}));
-  EXPECT_EQ(t.listCompressedUndoRedo.size(), 1u);
+  EXPECT_EQ(t.listBuildCompressedUndoRedo.size(), 1u);
   // Without marks: shown, then marked, one step.
   tavrin::BuildTab& u = install(Chart(4, 4));
   u.buildToggleShowSearchedStitches = false;
   tavrin::build_remove_add_searched_stitch(control, 0, 0);
   EXPECT_TRUE(u.buildToggleShowSearchedStitches);
   EXPECT_EQ(searched(3, 3), 16u);
-  EXPECT_EQ(u.listCompressedUndoRedo.size(), 2u);
+  EXPECT_EQ(u.listBuildCompressedUndoRedo.size(), 2u);
 }
 
 TEST_F(BuildModel, TheColourListMarksASymbolWithoutAStep) {
   tavrin::BuildTab& t = install(Chart(3, 3));
   tavrin::build_mark_searched_stitches(control, 0, true, std::nullopt);
   EXPECT_EQ(searched_copy(), std::vector<uint32_t>(9, 16));
-  EXPECT_EQ(t.listCompressedUndoRedo.size(), 1u);
+  EXPECT_EQ(t.listBuildCompressedUndoRedo.size(), 1u);
   tavrin::build_mark_searched_stitches(control, 7, true, std::nullopt);
   EXPECT_EQ(debug.size(), 1u);
 }

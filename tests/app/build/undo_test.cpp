@@ -13,7 +13,7 @@ void mark_and_push(BuildModel&, tavrin::Controller& c, int k) {
 
 // The number of completed cells in a step.
 int entry_marks(const tavrin::BuildTab& t, std::size_t entry) {
-  const rt::Buffer b = t.listCompressedUndoRedo[entry].buff_completed;
+  const rt::Buffer b = t.listBuildCompressedUndoRedo[entry].buff_completed;
   const auto* p = static_cast<const uint32_t*>(rt::buffer_get_address(b));
   int n = 0;
   for (int64_t i = 0; i < rt::buffer_get_size(b) / 4; ++i) n += p[i] != 0;
@@ -25,8 +25,8 @@ TEST_F(BuildModel, HistoryKeepsTwentyStepsWithTheNewestCurrent) {
   for (int pushes : {19, 20, 21, 25}) {
     tavrin::BuildTab& t = install(Chart(30, 2));
     for (int i = 0; i < pushes; ++i) mark_and_push(*this, control, i);
-    EXPECT_EQ(t.listCompressedUndoRedo.size(), 20u) << pushes;
-    EXPECT_EQ(t.undoRedoIndex, 19) << pushes;
+    EXPECT_EQ(t.listBuildCompressedUndoRedo.size(), 20u) << pushes;
+    EXPECT_EQ(t.buildUndoRedoIndex, 19) << pushes;
     EXPECT_EQ(entry_marks(t, 0), std::max(0, pushes - 19)) << pushes;
     EXPECT_EQ(entry_marks(t, 19), pushes) << pushes;
   }
@@ -35,17 +35,17 @@ TEST_F(BuildModel, HistoryKeepsTwentyStepsWithTheNewestCurrent) {
 TEST_F(BuildModel, APushAfterUndoDropsTheRedoSteps) {
   tavrin::BuildTab& t = install(Chart(30, 2));
   for (int i = 0; i < 11; ++i) mark_and_push(*this, control, i);
-  ASSERT_EQ(t.listCompressedUndoRedo.size(), 12u);
+  ASSERT_EQ(t.listBuildCompressedUndoRedo.size(), 12u);
   for (int i = 0; i < 6; ++i) tavrin::build_undo_redo_changes(control, false);
-  ASSERT_EQ(t.undoRedoIndex, 5);
+  ASSERT_EQ(t.buildUndoRedoIndex, 5);
   EXPECT_EQ(t.buildProgress, 5);
   tavrin::build_remove_add_completed_stitch(control, true, 29, 1);
   tavrin::build_add_buffer_to_undo_redo_list(control);
-  EXPECT_EQ(t.listCompressedUndoRedo.size(), 7u);
-  EXPECT_EQ(t.undoRedoIndex, 6);
+  EXPECT_EQ(t.listBuildCompressedUndoRedo.size(), 7u);
+  EXPECT_EQ(t.buildUndoRedoIndex, 6);
   // A redo at the end restores the new step unchanged.
   tavrin::build_undo_redo_changes(control, true);
-  EXPECT_EQ(t.undoRedoIndex, 6);
+  EXPECT_EQ(t.buildUndoRedoIndex, 6);
   EXPECT_EQ(t.buildProgress, 6);
   EXPECT_EQ(completed(29, 1), 1u);
 }
@@ -56,15 +56,15 @@ TEST_F(BuildModel, UndoAndRedoStopAtBothEndsAndRestoreAnyway) {
   // Marks changed since the step (none recorded) go back to the step's.
   tavrin::build_remove_add_completed_stitch(control, true, 5, 0);
   tavrin::build_undo_redo_changes(control, true);
-  EXPECT_EQ(t.undoRedoIndex, 1);
+  EXPECT_EQ(t.buildUndoRedoIndex, 1);
   EXPECT_EQ(completed(5, 0), 0u);
   EXPECT_EQ(t.buildProgress, 1);
   tavrin::build_undo_redo_changes(control, false);
   tavrin::build_undo_redo_changes(control, false);
-  EXPECT_EQ(t.undoRedoIndex, 0);
+  EXPECT_EQ(t.buildUndoRedoIndex, 0);
   EXPECT_EQ(t.buildProgress, 0);
   EXPECT_EQ(t.buildTotalStitches, 60);
-  EXPECT_EQ(t.listCompressedUndoRedo.size(), 2u);
+  EXPECT_EQ(t.listBuildCompressedUndoRedo.size(), 2u);
 }
 
 TEST_F(BuildModel, UndoBringsBackARemovedBlockAndItsSearchedState) {
@@ -99,10 +99,10 @@ TEST_F(BuildModel, UndoBringsBackARemovedBlockAndItsSearchedState) {
 TEST_F(BuildModel, AStepOfAnotherSizeIsRefused) {
   tavrin::BuildTab& t = install(Chart(4, 4));
   mark_and_push(*this, control, 0);
-  t.listCompressedUndoRedo[0].buff_completed = rt::buffer_create(4 * 9, rt::buffer_fixed, 1);
+  t.listBuildCompressedUndoRedo[0].buff_completed = rt::buffer_create(4 * 9, rt::buffer_fixed, 1);
   const rt::Buffer before = t.buffBuildCompletedStitch;
   tavrin::build_undo_redo_changes(control, false);
-  EXPECT_EQ(t.undoRedoIndex, 1);
+  EXPECT_EQ(t.buildUndoRedoIndex, 1);
   EXPECT_EQ(t.buffBuildCompletedStitch.get(), before);
   EXPECT_EQ(debug.size(), 1u);
 }
@@ -113,8 +113,8 @@ TEST_F(BuildModel, APushThatCannotCopyLeavesTheHistory) {
   tavrin::build_undo_redo_changes(control, false);
   t.buffBuildSearchedStitch.reset();
   EXPECT_FALSE(tavrin::build_push_undo_step(t));
-  EXPECT_EQ(t.listCompressedUndoRedo.size(), 2u);
-  EXPECT_EQ(t.undoRedoIndex, 0);
+  EXPECT_EQ(t.listBuildCompressedUndoRedo.size(), 2u);
+  EXPECT_EQ(t.buildUndoRedoIndex, 0);
 }
 
 }  // namespace

@@ -128,7 +128,7 @@ TEST(BuildWindow, StitchViewAndAPencilDrag) {
     EXPECT_EQ(rgb(image, mx, my), screen_rgb(buildtest::kA)) << sx;
     EXPECT_NE(rgb(image, mx, my), open) << sx;
   }
-  EXPECT_EQ(t.listCompressedUndoRedo.size(), 2u);
+  EXPECT_EQ(t.listBuildCompressedUndoRedo.size(), 2u);
   XDestroyImage(image);
 #endif
 

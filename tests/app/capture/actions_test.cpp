@@ -19,17 +19,7 @@ int spinnerStarts = 0, spinnerStops = 0;
 double count_start(const char*, double, double) { return ++spinnerStarts, 1; }
 double count_stop() { return ++spinnerStops, 1; }
 
-// What the commit found when it ran.
-int commits = 0;
-bool pictureAtCommit = false;
-
 }  // namespace
-
-// The commit of a capture, observed here.
-void tavrin::image_capture_rebuild_surfaces_using_preview_surfaces(Controller& c) {
-  ++commits;
-  pictureAtCommit = rt::surface_exists(c.capture[c.projectState.tabIndex].surfImageCaptureStitch);
-}
 
 class Actions : public CaptureTest {
  protected:
@@ -40,8 +30,7 @@ class Actions : public CaptureTest {
     ext_estimate_grid_image.bind(&scripted_grid);
     ext_overlay_spinner_start.bind(&count_start);
     ext_overlay_spinner_stop.bind(&count_stop);
-    spinnerStarts = spinnerStops = commits = 0;
-    pictureAtCommit = false;
+    spinnerStarts = spinnerStops = 0;
     // A 60 x 40 picture whose pixel (x, y) holds x + 256 y, in Capture Chart
     // with a 40 x 30 rectangle from (5, 5) and a 4 x 3 grid.
     ImageTab& t = tab();
@@ -54,7 +43,7 @@ class Actions : public CaptureTest {
     rt::buffer_set_surface(main, t.surfImageMainStitch, 0);
     image_set_current_buffers(t, {main.release(), rt::Buffer::none(), rt::Buffer::none()});
     t.imageToggleCapture = true;
-    t.imageCaptureState = 2;
+    t.imageCaptureState = CaptureStep::Settled;
     t.imageCaptureStartX = t.imageCaptureStartY = 5;
     t.imageCaptureEndX = 44;
     t.imageCaptureEndY = 34;
@@ -82,7 +71,7 @@ TEST_F(Actions, VerifiedBordersCutThePictureAndEstimateOnce) {
     confirm(messageBoxVerifyBorders);
     ImageTab& t = tab();
     EXPECT_EQ(grid.calls, 1);
-    EXPECT_EQ(t.imageCaptureState, 4);
+    EXPECT_EQ(t.imageCaptureState, CaptureStep::Grid);
     EXPECT_EQ(t.imageCaptureGridCellValue[2], 0.25);
     EXPECT_EQ(t.imageCaptureGridCellValue[3], 0.13);
     EXPECT_EQ(t.imageCaptureGridCellSliderCircleRelativeX[2], 35);
@@ -135,12 +124,20 @@ TEST_F(Actions, RecomputingActionsDropWhatTheyReplaceFirst) {
 TEST_F(Actions, FinishingRebuildsALostPictureCommitsAndReleases) {
   confirm(messageBoxVerifyBorders);
   tab().imageStartToolTypeIndex = kToolCapture;
+  // The 4 x 3 chart the capture read, which the commit writes into the main
+  // layer from its kept pixels once the surfaces are lost.
+  std::vector<uint32_t> chart;
+  for (int64_t i = 0; i < 4 * 3; ++i) chart.push_back(word(cap().buffImageCapturePreviewMainStitch, i));
   rt::gfx::lose_all_surfaces();
   confirm(messageBoxNonDmcColors);
-  EXPECT_EQ(commits, 1);
-  EXPECT_TRUE(pictureAtCommit);
+  ASSERT_EQ(tab().imageMainStitchWidth, 4);
+  ASSERT_EQ(tab().imageMainStitchHeight, 3);
+  std::vector<uint32_t> layer;
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 4; ++x) layer.push_back(rt::surface_getpixel_ext(tab().surfImageMainStitch, x, y));
+  EXPECT_EQ(layer, chart);
   EXPECT_FALSE(tab().imageToggleCapture);
-  EXPECT_EQ(tab().imageCaptureState, 0);
+  EXPECT_EQ(tab().imageCaptureState, CaptureStep::Start);
   EXPECT_TRUE(cap().buffImageCaptureStitch.is_none());
   EXPECT_TRUE(cap().listImageCaptureCompressedUndoRedo.empty());
   EXPECT_TRUE(control.ui[0].toggleGrid);
@@ -153,12 +150,12 @@ TEST_F(Actions, EnteringAndLeavingWriteNothingToTheImage) {
   confirm(messageBoxCaptureIntro);
   EXPECT_TRUE(tab().imageToggleCapture);
   EXPECT_EQ(tab().imageToolTypeIndex, kToolCapture);
-  tab().imageCaptureState = 2;
+  tab().imageCaptureState = CaptureStep::Settled;
   confirm(messageBoxVerifyBorders);
   const uint32_t before = rt::surface_getpixel_ext(tab().surfImageMainStitch, 7, 7);
   confirm(messageBoxExitCapture);
   EXPECT_FALSE(tab().imageToggleCapture);
-  EXPECT_EQ(commits, 0);
+  EXPECT_EQ(tab().imageMainStitchWidth, 60);  // no commit
   EXPECT_EQ(rt::surface_getpixel_ext(tab().surfImageMainStitch, 7, 7), before);
   EXPECT_TRUE(cap().buffImageCaptureStitch.is_none());
 }

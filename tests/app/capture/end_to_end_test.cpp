@@ -40,7 +40,7 @@ class EndToEnd : public CaptureTest {
     rt::buffer_set_surface(main, t.surfImageMainStitch, 0);
     image_set_current_buffers(t, {main.release(), rt::Buffer::none(), rt::Buffer::none()});
     t.imageToggleCapture = true;
-    t.imageCaptureState = 2;
+    t.imageCaptureState = CaptureStep::Settled;
     t.imageCaptureStartX = chart_.left;
     t.imageCaptureStartY = chart_.top;
     t.imageCaptureEndX = chart_.right;

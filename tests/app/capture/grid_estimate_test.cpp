@@ -194,8 +194,8 @@ TEST_F(GridEstimate, SizesTheCaptureDoesNotAllowFailAtOnce) {
                {"no picture", 0, 30, 4, 3},         {"2^31 pixels", 65536, 32768, 4, 3}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    tab().imageCaptureStitchWidth = k.w;
-    tab().imageCaptureStitchHeight = k.h;
+    tab().imageCaptureStitchWidth = static_cast<int>(k.w);
+    tab().imageCaptureStitchHeight = static_cast<int>(k.h);
     tab().imageCaptureGridCellValue = {k.columns, k.rows, 0, 0};
     const Live before;
     debug.clear();

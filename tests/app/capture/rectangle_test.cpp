@@ -62,7 +62,7 @@ class Rectangle : public CaptureTest {
     rt::buffer_set_surface(b, tab().surfImageMainStitch, 0);
     rt::buffer_delete(b);
   }
-  void corners(double x0, double y0, double x1, double y1) {
+  void corners(int x0, int y0, int x1, int y1) {
     tab().imageCaptureStartX = x0, tab().imageCaptureStartY = y0;
     tab().imageCaptureEndX = x1, tab().imageCaptureEndY = y1;
   }
@@ -145,7 +145,7 @@ TEST_F(Rectangle, TheWholePictureAndRefusedRectangles) {
   // Corners outside the picture never reach the library.
   corners(-3, 0, 2, 2);
   image_capture_get_stitch_dimension_count(control);
-  corners(0, 0, 1e12, 2);
+  corners(0, 0, 1000000, 2);
   image_capture_get_stitch_dimension_count(control);
   EXPECT_EQ(count.calls, 1);
   EXPECT_EQ(tab().imageCaptureGridCellValue[0], -1);

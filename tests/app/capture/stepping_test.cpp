@@ -66,7 +66,7 @@ class Stepping : public CaptureTest {
     image_capture_add_buffer_to_undo_redo_list(control, true);
   }
   uint32_t first(rt::Buffer b) { return rt::buffer_exists(b) ? word(b, 0) : 0; }
-  double index() { return cap().imageCaptureUndoRedoIndex; }
+  int index() { return cap().imageCaptureUndoRedoIndex; }
 };
 
 TEST_F(Stepping, AtEitherEndOrWithoutStepsNothingHappens) {

@@ -39,7 +39,7 @@ class Commit : public CaptureTest {
     rt::buffer_delete(b);
     return out;
   }
-  size_t steps() { return tab().listCompressedUndoRedo.size(); }
+  size_t steps() { return tab().listImageCompressedUndoRedo.size(); }
 };
 
 TEST_F(Commit, ThePreviewBecomesTheChartWithEmptyCellsLeftEmpty) {
@@ -83,7 +83,7 @@ TEST_F(Commit, AGridOver500KeepsOnlyTheFullStitchLayer) {
   EXPECT_FALSE(rt::surface_exists(tab().surfImageBackStitch));
   EXPECT_EQ(tab().imagePartialStitchWidth, -1);
   EXPECT_EQ(tab().imageBackStitchHeight, -1);
-  const ImageUndoEntry& step = tab().listCompressedUndoRedo.back();
+  const ImageUndoEntry& step = tab().listImageCompressedUndoRedo.back();
   EXPECT_EQ(step.part_width, -1);
   EXPECT_EQ(step.back_width, -1);
 }
@@ -95,6 +95,6 @@ TEST_F(Commit, AGridOfExactly500GetsItsSubLayers) {
     EXPECT_EQ(rt::surface_get_width(tab().surfImagePartialStitch), 2 * columns);
     EXPECT_EQ(rt::surface_get_height(tab().surfImagePartialStitch), 2 * rows);
     EXPECT_EQ(rt::surface_get_width(tab().surfImageBackStitch), 8 * columns);
-    EXPECT_EQ(tab().listCompressedUndoRedo.back().back_height, 8 * rows);
+    EXPECT_EQ(tab().listImageCompressedUndoRedo.back().back_height, 8 * rows);
   }
 }

@@ -84,7 +84,7 @@ class EndToEnd : public CaptureTest {
     rt::buffer_set_surface(main, t.surfImageMainStitch, 0);
     image_add_buffer_to_undo_redo_list(control);  // the picture as the tab's first step
     t.imageToggleCapture = true;
-    t.imageCaptureState = 2;
+    t.imageCaptureState = CaptureStep::Settled;
   }
   void TearDown() override {
     ::unsetenv("XDG_RUNTIME_DIR");
@@ -107,8 +107,8 @@ TEST_F(EndToEnd, AScannedChartIsCapturedWithItsThreadsAndUndoneInOneStep) {
   // "Estimate Border", then the stitch count of the new rectangle.
   const std::array<double, 4> border = image_capture_estimate_borders(control, 20);
   ASSERT_GE(border[0], 0) << "no border found";
-  t.imageCaptureStartX = border[0], t.imageCaptureStartY = border[1];
-  t.imageCaptureEndX = border[2], t.imageCaptureEndY = border[3];
+  t.imageCaptureStartX = static_cast<int>(border[0]), t.imageCaptureStartY = static_cast<int>(border[1]);
+  t.imageCaptureEndX = static_cast<int>(border[2]), t.imageCaptureEndY = static_cast<int>(border[3]);
   image_capture_redraw_black_overlay(control);
   image_capture_get_stitch_dimension_count(control);
   const bool counted = t.imageCaptureGridCellValue[0] == C && t.imageCaptureGridCellValue[1] == R;
@@ -179,19 +179,19 @@ TEST_F(EndToEnd, AScannedChartIsCapturedWithItsThreadsAndUndoneInOneStep) {
   }
 
   // An undo and a redo inside the capture.
-  const double steps = cap().imageCaptureUndoRedoIndex;
+  const int steps = cap().imageCaptureUndoRedoIndex;
   image_capture_undo_redo_changes(control, false);
   EXPECT_EQ(cap().imageCaptureUndoRedoIndex, steps - 1);
   image_capture_undo_redo_changes(control, true);
   EXPECT_EQ(cap().imageCaptureUndoRedoIndex, steps);
 
   // The closing dialog.
-  const size_t imageSteps = t.listCompressedUndoRedo.size();
+  const size_t imageSteps = t.listImageCompressedUndoRedo.size();
   show_message_box(control, "done", messageBoxNonDmcColors);
   show_message_box_continue_okay(control);
   ASSERT_EQ(t.imageMainStitchWidth, C);
   ASSERT_EQ(t.imageMainStitchHeight, R);
-  EXPECT_EQ(t.listCompressedUndoRedo.size(), imageSteps + 1);
+  EXPECT_EQ(t.listImageCompressedUndoRedo.size(), imageSteps + 1);
 
   // Full stitches holding their true thread.
   const LayerBuffers layers = image_get_current_buffers(t);

@@ -1,7 +1,9 @@
 // Okay of the colour picker and of My Stash for each target, seen by what
 // each action leaves: the picked colour in its place, the stash committed,
-// the dialog reopened, the colour list scrolled back. The capture's thread
-// assignment is counted by this program's own definition.
+// the dialog reopened, the colour list scrolled back, the capture's thread
+// assignment reached (what it writes is the capture's, tested with it).
+#include <algorithm>
+
 #include "addtext/image_tools_pending.hpp"
 #include "api/compress.h"
 #include "colorpicker/picker_actions.hpp"
@@ -9,28 +11,31 @@
 #include "ext/compress.hpp"
 #include "lib/spinner.hpp"
 #include "picker_fixture.hpp"
+#include "rt/debug.hpp"
 #include "rt/gfx_surface.hpp"
 #include "rt/value.hpp"
 #include "ui/layout.hpp"
 #include "ui/o_slider_button.hpp"
 
 namespace tavrin {
-
-struct Calls {
-  std::vector<double> assigned;
-};
-Calls seen;
-
-void image_capture_assign_dmc_thread(Controller&, double colour) { seen.assigned.push_back(colour); }
-
 namespace {
 
 class ActionsTest : public PickerTest {
  protected:
   void SetUp() override {
     PickerTest::SetUp();
-    seen = {};
+    rt::set_debug_message_hook([this](const std::string& m) { debug.push_back(m); });
   }
+  void TearDown() override {
+    rt::set_debug_message_hook({});
+    PickerTest::TearDown();
+  }
+  // Times the capture's thread assignment ran: on this tab, which has no
+  // capture grid, it says so and writes nothing.
+  int assignments() const {
+    return static_cast<int>(std::count(debug.begin(), debug.end(), "capture thread: the capture has no grid"));
+  }
+  std::vector<std::string> debug;
   // Opens the picker for the target, sets the picked colour and confirms.
   void confirm(double source, double index, double colour) {
     o_messageBox* d = open(source, false, index);
@@ -152,7 +157,7 @@ TEST_F(ActionsTest, CaptureTakesTheTypedThread) {
   EXPECT_EQ(message_box_current(), d);
   EXPECT_EQ(c().ui.toastMessage, "DMC 99999 value not found");
   EXPECT_EQ(loading_wheel_running(), 0);
-  EXPECT_TRUE(seen.assigned.empty());
+  EXPECT_EQ(assignments(), 0);
   // The frame goes on after the refusal.
   d->boxes.tabSelectedIndex = 0;
   d->boxes.carrotWindowIndex = -1;
@@ -161,8 +166,7 @@ TEST_F(ActionsTest, CaptureTakesTheTypedThread) {
   d->boxes.windowTextBox[0] = "310";
   show_message_box_continue_okay(c());
   EXPECT_EQ(message_box_current(), nullptr);
-  const auto [col, row] = cell_of("310");
-  EXPECT_EQ(seen.assigned, std::vector<double>{colour_at(col, row)});
+  EXPECT_EQ(assignments(), 1);
 }
 
 TEST_F(ActionsTest, AddTextColoursReopenAddText) {

@@ -61,7 +61,7 @@ class PickerTest : public DialogTest {
   ImageTab& tab() { return c().image[0]; }
   // Opens the picker for the source in the mode and steps to its first body
   // frame; the pointer waits outside the dialog.
-  o_messageBox* open(double source, bool dmc, double index = 0) {
+  o_messageBox* open(int source, bool dmc, int index = 0) {
     rt::headless::mouse_move(5, 5);
     tab().imageToggleColorPickerDMC = dmc;
     show_message_box_create_color_picker(c(), index, source);

@@ -1,17 +1,17 @@
 // The controller's events in a headless game, with the extension library's
-// overlay bound to a fake and the subsystems not built yet recording calls.
+// overlay bound to a fake; the screens each frame drew are told by their
+// texts.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "api/palette.h"
 #include "app/shell/save_area.hpp"
-#include "build/tab/main_control_build.hpp"
 #include "dialogs/message_box.hpp"
 #include "ext/os.hpp"
-#include "image/tab/main_control_image.hpp"
 #include "lib/program_state.hpp"
 #include "palette/lookup_tables.hpp"
+#include "project/image_file.hpp"
 #include "project/project_files.hpp"
 #include "rt/http.hpp"
 #include "rt/debug.hpp"
@@ -26,6 +26,7 @@
 #include "ui/button.hpp"
 #include "ui/layout.hpp"
 #include "ui/o_tab.hpp"
+#include "ui/tab_activation.hpp"
 #include "ui/view_ids.hpp"
 
 namespace tavrin {
@@ -44,14 +45,8 @@ std::vector<o_tab*> tab_strip() {
   return out;
 }
 
-// What the controller asked of the subsystems that are not built yet. The
-// test program defines their entry points, which the program keeps weak.
-struct Subsystems {
-  std::vector<std::string> calls;
-  int saves_all = 0, saves_one = 0;
-  bool canvas_ok = true;
-};
-Subsystems sub;
+// The screens the Draw events drew, in order.
+std::vector<std::string> screens;
 
 // A valid project file of a 2 x 2 chart, of the kind the folder holds.
 std::string project_file(const std::filesystem::path& path) {
@@ -101,18 +96,6 @@ double fake_is_window_minimized(const char* window) {
   return overlay.minimized ? 1 : 0;
 }
 
-}  // namespace
-
-bool image_import_blank_canvas(Controller&, int, int w, int h) { return sub.canvas_ok && w == 200 && h == 200; }
-bool save_file(Controller&, bool, bool all) {
-  (all ? sub.saves_all : sub.saves_one) += 1;
-  return true;
-}
-void main_control_image(Controller&) { sub.calls.push_back("image"); }
-void main_control_build(Controller&) { sub.calls.push_back("build"); }
-
-namespace {
-
 // The open dialogs as "kind:text".
 std::vector<std::string> open_dialogs() {
   std::vector<std::string> out;
@@ -128,7 +111,7 @@ class ControllerTest : public SaveAreaTest {
     std::filesystem::create_directory(dir / "xdg");
     ::setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
     std::filesystem::copy_file(std::string(TAVRIN_BIN_DIR) + "/" + kSwatchSheetFile, data() + kSwatchSheetFile);
-    sub = Subsystems{};
+    screens.clear();
     overlay = Overlay{};
     ext_overlay_spinner_configure.bind(fake_overlay_configure);
     ext_overlay_spinner_start.bind(fake_overlay_start);
@@ -170,23 +153,30 @@ class ControllerTest : public SaveAreaTest {
     return *ctl;
   }
   static const std::vector<std::string>& messages() { return rt::headless::messages(); }
-  // Runs the Draw event and notes the built screens it drew: "none" for the
-  // home screen's top panel, "safe" for the safe-mode screen's buttons.
+  // Runs the Draw event and notes the screen it drew: "none" for the home
+  // screen's top panel, "image" and "build" for the top panels of the tab
+  // kinds (their chart sizes and progress), "safe" for the safe-mode
+  // screen's buttons.
   static void draw(Controller& c) {
     rt::gfx::recorder_set_enabled(true);
     rt::gfx::recorder_clear();
     c.draw();
+    auto starts = [](const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; };
     for (const auto& call : rt::gfx::recorder_calls()) {
-      const char* screen = call.text == "Size: N/A"            ? "none"
-                           : call.name == "draw_roundrect_ext" ? "safe"
-                                                               : nullptr;
+      const char* screen = call.text == "Size: N/A"              ? "none"
+                           : starts(call.text, "Size: ")         ? "image"
+                           : starts(call.text, "Completed: ")    ? "build"
+                           : call.name == "draw_roundrect_ext"   ? "safe"
+                                                                 : nullptr;
       if (screen != nullptr) {
-        sub.calls.push_back(screen);
+        screens.push_back(screen);
         break;
       }
     }
     rt::gfx::recorder_set_enabled(false);
   }
+  // Puts a project of a 2 x 2 chart into the save area.
+  void put_project(const char* file) { TempDir::write(dir / file, project_file(dir / file)); }
   std::unique_ptr<Controller> ctl;
 };
 
@@ -241,9 +231,12 @@ TEST_F(ControllerTest, CrashLogSelectsSafeMode) {
   EXPECT_TRUE(c.projectState.listTabs.is_none());
   EXPECT_FALSE(std::filesystem::exists(data() + TAVRIN_PALETTE_THREAD_COLOURS_FILE));
   draw(c);
-  EXPECT_EQ(sub.calls, std::vector<std::string>{"safe"});
+  EXPECT_EQ(screens, std::vector<std::string>{"safe"});
+  // Game End saves nothing in safe mode: the settings file keeps what it had.
+  const std::string stored = TempDir::read(dir / kSettingsFile);
+  c.settings.settingsToggleSaveOnClose = true;
   c.game_end();
-  EXPECT_EQ(sub.saves_all, 0);
+  EXPECT_EQ(TempDir::read(dir / kSettingsFile), stored);
 }
 
 TEST_F(ControllerTest, ClearErrorEmptiesTheErrorFolderAndTheNextStartIsNormal) {
@@ -357,28 +350,24 @@ TEST_F(ControllerTest, PromptAnswers) {
     double prompt;
     bool status;
     std::string answer;
-    bool canvas_ok;
     std::vector<std::string> want_names;
     std::string want_box;  // kind:text prefix, "" for none
   };
   const std::string clash = std::string("24:") + kNameInUseText;
   const Case cases[] = {
-      {"rename", 1, true, "three", true, {"three", "two"}, ""},
-      {"rename to own name", 1, true, "one", true, {"one", "two"}, ""},
-      {"rename clash", 1, true, "two", true, {"one", "two"}, clash},
-      {"rename cancelled", 1, false, "three", true, {"one", "two"}, ""},
-      {"rename with a slash", 1, true, "a/b", true, {"one", "two"}, "24:A project name cannot"},
-      {"rename to dots", 1, true, "..", true, {"one", "two"}, "24:A project name cannot"},
-      {"new project", 2, true, "three", true, {"one", "two", "three"}, ""},
-      {"new project clash with the active tab", 2, true, "one", true, {"one", "two"}, clash},
-      {"new project empty", 2, true, "", true, {"one", "two"}, ""},
-      {"new project too long", 2, true, std::string(101, 'x'), true, {"one", "two"}, "24:A project name cannot"},
-      {"new project canvas fails", 2, true, "three", false, {"one", "two"}, "6:Invalid Entry###"},
+      {"rename", 1, true, "three", {"three", "two"}, ""},
+      {"rename to own name", 1, true, "one", {"one", "two"}, ""},
+      {"rename clash", 1, true, "two", {"one", "two"}, clash},
+      {"rename cancelled", 1, false, "three", {"one", "two"}, ""},
+      {"rename with a slash", 1, true, "a/b", {"one", "two"}, "24:A project name cannot"},
+      {"rename to dots", 1, true, "..", {"one", "two"}, "24:A project name cannot"},
+      {"new project", 2, true, "three", {"one", "two", "three"}, ""},
+      {"new project clash with the active tab", 2, true, "one", {"one", "two"}, clash},
+      {"new project empty", 2, true, "", {"one", "two"}, ""},
+      {"new project too long", 2, true, std::string(101, 'x'), {"one", "two"}, "24:A project name cannot"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    sub = Subsystems{};
-    sub.canvas_ok = k.canvas_ok;
     Controller& c = start();
     rt::ds_list_add(c.projectState.listTabIndicesFree, 7);
     c.dialogs.asyncDialogueTypeIndex = k.prompt;
@@ -397,8 +386,15 @@ TEST_F(ControllerTest, PromptAnswers) {
     EXPECT_FALSE(c.dialogs.toggleAsyncDialogue);
     const bool created = k.prompt == 2 && k.want_names.size() == 3;
     EXPECT_EQ(rt::ds_list_size(c.projectState.listTabIndicesFree), created ? 0 : 1);  // no slot taken unless created
-    EXPECT_EQ(sub.saves_one, created ? 1 : 0);
+    // A new project is saved at once, as a blank canvas of 200 x 200.
+    const std::filesystem::path made = dir / "Files/Edit/three.tavr";
+    EXPECT_EQ(std::filesystem::exists(made), created);
     if (created) {
+      const auto contents = image_load_file(made.string());
+      ASSERT_TRUE(contents.has_value());
+      EXPECT_EQ(contents->meta.mainWidth, 200);
+      EXPECT_EQ(contents->meta.mainHeight, 200);
+      std::filesystem::remove(made);
       EXPECT_EQ(c.projectState.tabIndex, 7);
       EXPECT_EQ(c.projectState.targetFileTypeIndex, 1);
       const std::vector<o_tab*> strip = tab_strip();
@@ -418,23 +414,26 @@ TEST_F(ControllerTest, RenamingTwiceKeepsTheNameOnDisk) {
   c.async_dialog(true, "three");
   const std::vector<o_tab*> strip = tab_strip();
   ASSERT_FALSE(strip.empty());
-  EXPECT_EQ(strip[0]->targetFileName, "three");
-  EXPECT_EQ(strip[0]->targetPrevFileName, "one");
+  EXPECT_EQ(strip[0]->tabFileName, "three");
+  EXPECT_EQ(strip[0]->tabPrevFileName, "one");
   EXPECT_EQ(c.projectState.targetFileName, "three");
 }
 
 TEST_F(ControllerTest, GameEndSavesOnlyWithSaveOnClose) {
   provide_tables();
+  put_project("Files/Edit/one.tavr");
   Controller& c = start();
+  // The open tab's file, gone from the save area, comes back only from a save.
+  std::filesystem::remove(dir / "Files/Edit/one.tavr");
   c.settings.settingsToggleSaveOnClose = false;
   c.game_end();
-  EXPECT_EQ(sub.saves_all, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir / "Files/Edit/one.tavr"));
   c.settings.settingsToggleSaveOnClose = true;
   c.game_end();
-  EXPECT_EQ(sub.saves_all, 1);
+  EXPECT_TRUE(std::filesystem::exists(dir / "Files/Edit/one.tavr"));
 }
 
-TEST_F(ControllerTest, DrawTracksThePointerRegionAndDispatches) {
+TEST_F(ControllerTest, DrawTracksThePointerRegionAndTheCursor) {
   provide_tables();
   Controller& c = start();
   struct Case { double x, y; bool pane; double want; };
@@ -445,12 +444,6 @@ TEST_F(ControllerTest, DrawTracksThePointerRegionAndDispatches) {
     c.draw();
     EXPECT_EQ(program().cursorInWindow, k.want) << k.x << "," << k.y;
   }
-  sub.calls.clear();
-  for (double type : {0.0, 1.0, 2.0, 3.0}) {
-    c.projectState.targetFileTypeIndex = type;
-    draw(c);
-  }
-  EXPECT_EQ(sub.calls, (std::vector<std::string>{"none", "image", "build"}));
   // The cursor timer counts draw runs, restoring the cursor once.
   program().cursorTimer = 2;
   std::vector<int> restored_at;
@@ -467,16 +460,35 @@ TEST_F(ControllerTest, DrawTracksThePointerRegionAndDispatches) {
   // timer. The library's answer is not what decides.
   rt::headless::set_minimized(true);
   program().cursorTimer = 3;
-  sub.calls.clear();
+  screens.clear();
   draw(c);
-  EXPECT_TRUE(sub.calls.empty());
+  EXPECT_TRUE(screens.empty());
   EXPECT_EQ(program().cursorTimer, 3);
   // Restored: drawing again.
   rt::headless::set_minimized(false);
-  c.projectState.targetFileTypeIndex = 1;
   draw(c);
-  EXPECT_EQ(sub.calls, std::vector<std::string>{"image"});
+  EXPECT_EQ(screens, std::vector<std::string>{"none"});
   EXPECT_EQ(program().cursorTimer, 2);
+}
+
+TEST_F(ControllerTest, DrawRunsTheControllerOfTheActiveTabsKind) {
+  provide_tables();
+  // An image tab in slot 0 and a build tab in slot 1.
+  put_project("Files/Edit/picture.tavr");
+  put_project("Files/Build/pattern.tavr");
+  Controller& c = start();
+  ASSERT_NE(tab_for_slot(0), nullptr);
+  ASSERT_NE(tab_for_slot(1), nullptr);
+  // Each tab kind by its tab, the home screen, and a kind no controller has.
+  activate_tab(c, *tab_for_slot(0));
+  draw(c);
+  activate_tab(c, *tab_for_slot(1));
+  draw(c);
+  c.projectState.targetFileTypeIndex = kTabNone;
+  draw(c);
+  c.projectState.targetFileTypeIndex = 3;
+  draw(c);
+  EXPECT_EQ(screens, (std::vector<std::string>{"image", "build", "none"}));
 }
 
 // Number of times the version label was drawn on screen since the last clear.

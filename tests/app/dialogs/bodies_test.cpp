@@ -2,7 +2,7 @@
 // program's game data loaded.
 #include "dialogs/catalogue.hpp"
 #include "dialogs/dialog_parts.hpp"
-#include "dialogs_fakes.hpp"
+#include "kind_text.hpp"
 #include "project/tab_kinds.hpp"
 #include "rt/gfx_sprite.hpp"
 #include "rt/gfx_text.hpp"

@@ -6,10 +6,12 @@
 
 #include "dialogs/catalogue.hpp"
 #include "dialogs/dialog_parts.hpp"
-#include "dialogs_fakes.hpp"
+#include "kind_text.hpp"
 #include "lib/views.hpp"
 #include "rt/http.hpp"
 #include "rt/gfx_text.hpp"
+#include "project/open_file.hpp"
+#include "project/project_files.hpp"
 #include "project/tab_kinds.hpp"
 #include "rt/ds.hpp"
 #include "rt/files.hpp"
@@ -251,7 +253,6 @@ TEST_F(DialogTest, ConfirmRunsTheRegisteredActionOfTheKind) {
 }
 
 TEST_F(DialogTest, AcceptingTheTermsTwiceKeepsTheFirstTime) {
-  fakes = Fakes{};
   for (double type : {kTabImage, kTabBuild}) {
     c().projectState.targetFileTypeIndex = type;
     show_message_box(c(), kCaptureTermsText, messageBoxCaptureTerms);
@@ -268,10 +269,20 @@ TEST_F(DialogTest, AcceptingTheTermsTwiceKeepsTheFirstTime) {
 
 TEST_F(DialogTest, UpdateOfferSavesTabsThenDownloads) {
   ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+  // One open tab: a blank canvas, opened as New Project opens one.
+  ProjectState& p = c().projectState;
+  p.listTabs = rt::ds_list_create();
+  p.listTabIndicesFree = rt::ds_list_create();
+  p.tabIndex = -1;
+  ASSERT_TRUE(register_new_tab(c(), kTabImage, "chart",
+                               [&] { return image_import_blank_canvas(c(), p.tabIndex, 20, 20); }));
+  const std::string file = rt::game_save_id() + "Files/Edit/chart.tavr";
   for (bool saved : {false, true}) {
     SCOPED_TRACE(saved);
-    fakes = Fakes{};
-    fakes.saveOk = saved;
+    // The tab's file is gone; where the save is to fail a folder takes its
+    // name.
+    std::filesystem::remove_all(file);
+    if (!saved) std::filesystem::create_directory(file);
     program().tavrin_updating = false;
     program().tavrin_download_release_notes = "Notes#one";
     // Nothing listens there: the download fails in the background.
@@ -279,7 +290,7 @@ TEST_F(DialogTest, UpdateOfferSavesTabsThenDownloads) {
     c().update.packageRequest = -1;
     show_message_box(c(), update_available_text("2.3.0"), messageBoxUpdateAvailable);
     show_message_box_continue_okay(c());
-    EXPECT_EQ(fakes.savesAll, 1);
+    EXPECT_EQ(std::filesystem::is_regular_file(file), saved);  // the tabs were saved first
     EXPECT_EQ(c().update.packageRequest >= 0, saved);  // the package download started
     EXPECT_EQ(program().tavrin_updating, saved);
     EXPECT_EQ(c().ui.toggleFadeToBlack, true);  // dimmed: behind the download, or behind the failure notice
@@ -335,8 +346,8 @@ TEST_F(DialogTest, RenameProjectMovesTheFileAndEveryLabel) {
     const std::string wantName = k.wantName.empty() && p.targetFileName.rfind("other (", 0) == 0 ? p.targetFileName
                                                                                                 : k.wantName;
     EXPECT_EQ(p.targetFileName, wantName);
-    EXPECT_EQ(first->targetFileName, wantName);
-    EXPECT_EQ(second->targetFileName, "other");
+    EXPECT_EQ(first->tabFileName, wantName);
+    EXPECT_EQ(second->tabFileName, "other");
     EXPECT_EQ(rt::as_string(rt::ds_map_find_value(rt::as_map(rt::ds_list_find_value(p.listTabs, 0)), "name")), wantName);
     EXPECT_TRUE(rt::file_exists(edit + wantName + ".tavr"));
     if (k.clashOnDisk) {

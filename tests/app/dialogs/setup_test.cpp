@@ -1,7 +1,7 @@
 // The text-box set-up by kind, and what a repeat after a re-layout keeps.
 #include <cmath>
 
-#include "dialogs_fakes.hpp"
+#include "kind_text.hpp"
 #include "rt/buffer.hpp"
 #include "rt/ds.hpp"
 #include "rt/input.hpp"

@@ -1,7 +1,7 @@
 // The text-box model: inserting, leading zeros, caret placement by the
 // pointer, double clicks and drags, and the live updates of kinds 1 and 38.
 #include "dialogs/dialog_parts.hpp"
-#include "dialogs_fakes.hpp"
+#include "kind_text.hpp"
 #include "rt/ds.hpp"
 #include "rt/time.hpp"
 #include "ui/text_box.hpp"

@@ -3,7 +3,7 @@
 #include "dialogs/catalogue.hpp"
 #include "dialogs/value_entry.hpp"
 #include "rt/gfx_text.hpp"
-#include "dialogs_fakes.hpp"
+#include "kind_text.hpp"
 #include "ui/button_ids.hpp"
 
 namespace tavrin {

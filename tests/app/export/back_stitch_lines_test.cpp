@@ -100,13 +100,13 @@ TEST_F(BackStitchLines, ExtractsAgainOnlyWhenTheImageChanges) {
   edit();
   draw_page(0);
   EXPECT_EQ(FakeExtraction::calls, 2);
-  tab().undoRedoIndex = 0;  // undo
+  tab().imageUndoRedoIndex = 0;  // undo
   draw_page(0);
   EXPECT_EQ(FakeExtraction::calls, 3);
 
   // An empty history keys as -1: extracted once, then reused.
-  tab().listCompressedUndoRedo.clear();
-  tab().undoRedoIndex = -1;
+  tab().listImageCompressedUndoRedo.clear();
+  tab().imageUndoRedoIndex = -1;
   draw_page(0);
   draw_page(0);
   EXPECT_EQ(FakeExtraction::calls, 4);

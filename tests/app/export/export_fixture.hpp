@@ -61,12 +61,12 @@ class ExportTest : public HeadlessGame {
       t.surfImageBackStitch = rt::surface_create(8 * w, 8 * h);
     }
     t.mapImageCurrentBuffs = std::move(cache);
-    t.listCompressedUndoRedo.clear();
-    t.listCompressedUndoRedo.emplace_back();
-    t.listCompressedUndoRedo.back().id = next_id++;
-    t.undoRedoIndex = 0;
-    t.mapColorsToIndices = rt::ds_map_create();
-    t.mapColorsToTotalCounts = rt::ds_map_create();
+    t.listImageCompressedUndoRedo.clear();
+    t.listImageCompressedUndoRedo.emplace_back();
+    t.listImageCompressedUndoRedo.back().id = next_id++;
+    t.imageUndoRedoIndex = 0;
+    t.mapImageColorsToIndices = rt::ds_map_create();
+    t.mapImageColorsToTotalCounts = rt::ds_map_create();
   }
   static rt::Buffer layer(int w, int h) {
     const rt::Buffer b = rt::buffer_create(int64_t{w} * h * 4, rt::buffer_fixed, 1);
@@ -84,8 +84,8 @@ class ExportTest : public HeadlessGame {
   }
   // Gives colour its symbol index and stitch count.
   void add_colour(uint32_t colour, int index, double count = 0) {
-    rt::ds_map_set(tab().mapColorsToIndices, static_cast<double>(colour), index);
-    rt::ds_map_set(tab().mapColorsToTotalCounts, static_cast<double>(colour), count);
+    rt::ds_map_set(tab().mapImageColorsToIndices, static_cast<double>(colour), index);
+    rt::ds_map_set(tab().mapImageColorsToTotalCounts, static_cast<double>(colour), count);
   }
   // The i-th thread colour of the catalogue.
   uint32_t thread(int i) {
@@ -93,9 +93,9 @@ class ExportTest : public HeadlessGame {
   }
   // A new undo entry becomes current (an edit).
   void edit() {
-    tab().listCompressedUndoRedo.emplace_back();
-    tab().listCompressedUndoRedo.back().id = next_id++;
-    tab().undoRedoIndex = static_cast<int>(tab().listCompressedUndoRedo.size()) - 1;
+    tab().listImageCompressedUndoRedo.emplace_back();
+    tab().listImageCompressedUndoRedo.back().id = next_id++;
+    tab().imageUndoRedoIndex = static_cast<int>(tab().listImageCompressedUndoRedo.size()) - 1;
   }
 
   uint64_t next_id = 100;

@@ -54,7 +54,7 @@ TEST_F(Legend, OnePagePerFortyThreads) {
     chart_of(k.colours);
     exp() = ExportTab();
     make();
-    EXPECT_EQ(legend_page_count(tab().mapColorsToIndices, tab().mapColorsToTotalCounts), k.pages) << k.colours;
+    EXPECT_EQ(legend_page_count(tab().mapImageColorsToIndices, tab().mapImageColorsToTotalCounts), k.pages) << k.colours;
     for (int p = 0; p < 2; ++p)
       EXPECT_EQ(rt::surface_exists(exp().surfDmcLedgerStitch[p]), p < k.pages) << k.colours << " page " << p;
     for (int p = 0; p < k.pages; ++p) {
@@ -142,7 +142,7 @@ TEST_F(Legend, AThreadWithoutStitchesIsNotListedNorCountedForPages) {
   chart_of(41);
   add_colour(thread(1), 1, 0);
   make();
-  EXPECT_EQ(legend_page_count(tab().mapColorsToIndices, tab().mapColorsToTotalCounts), 1);
+  EXPECT_EQ(legend_page_count(tab().mapImageColorsToIndices, tab().mapImageColorsToTotalCounts), 1);
   const auto t = texts(exp().surfDmcLedgerStitch[0]);
   EXPECT_EQ(find(t, "2"), nullptr);
   ASSERT_NE(find(t, "3"), nullptr);

@@ -65,8 +65,8 @@ TEST_F(FlipRotate, RotateSwapsEveryLayerAndOneUndoRestores) {
   // Old bottom-left comes to the new top-left.
   EXPECT_EQ(pixel(tab().surfImageMainStitch, 0, 0), pattern(0, 24, 0));
   EXPECT_EQ(pixel(tab().surfImageBackStitch, 0, 0), pattern(0, 199, 2));
-  EXPECT_EQ(tab().listCompressedUndoRedo.size(), 2u);
-  EXPECT_EQ(tab().listCompressedUndoRedo[1].main_width, 25);
+  EXPECT_EQ(tab().listImageCompressedUndoRedo.size(), 2u);
+  EXPECT_EQ(tab().listImageCompressedUndoRedo[1].main_width, 25);
   EXPECT_FALSE(tab().imageSetInitialZoomVal);  // refitted
 
   image_undo_redo_changes(control, false);
@@ -93,7 +93,7 @@ TEST_F(FlipRotate, FlipRebuildsALostSurfaceFromTheCurrentStep) {
   image_flip(control, true);
   EXPECT_EQ(pixel(tab().surfImagePartialStitch, 2, 0), pattern(2, 5, 1));
   EXPECT_EQ(pixel(tab().surfImageMainStitch, 4, 0), pattern(4, 2, 0));
-  EXPECT_EQ(tab().undoRedoIndex, 1);
+  EXPECT_EQ(tab().imageUndoRedoIndex, 1);
 }
 
 TEST_F(FlipRotate, UnreadableLayersAreLeftAlone) {
@@ -101,5 +101,5 @@ TEST_F(FlipRotate, UnreadableLayersAreLeftAlone) {
   tab().surfImageMainStitch.reset();  // lost, and no step to make it from
   image_flip(control, false);
   EXPECT_EQ(debug.size(), 1u);
-  EXPECT_TRUE(tab().listCompressedUndoRedo.empty());
+  EXPECT_TRUE(tab().listImageCompressedUndoRedo.empty());
 }

@@ -147,8 +147,8 @@ TEST_F(LayerBuffers_, CacheFillsOnceFromTheCurrentStep) {
   entry.main_width = 3;
   entry.main_height = 2;
   entry.buffs[0] = (*packed)[0];
-  tab().listCompressedUndoRedo.push_back(std::move(entry));
-  tab().undoRedoIndex = 0;
+  tab().listImageCompressedUndoRedo.push_back(std::move(entry));
+  tab().imageUndoRedoIndex = 0;
 
   ext_compress_buffers.bind(&counting_compress);
   const LayerBuffers first = image_get_current_buffers(tab());
@@ -177,8 +177,8 @@ TEST_F(LayerBuffers_, NoStepOrAFailedOrDamagedStepGivesNothingToRead) {
   entry.main_width = 3;
   entry.main_height = 3;  // recorded size disagrees with the frame
   entry.buffs[0] = (*packed)[0];
-  tab().listCompressedUndoRedo.push_back(std::move(entry));
-  tab().undoRedoIndex = 0;
+  tab().listImageCompressedUndoRedo.push_back(std::move(entry));
+  tab().imageUndoRedoIndex = 0;
   const LiveCounts before;
   debug.clear();
   EXPECT_EQ(image_get_current_buffers(tab()), none);

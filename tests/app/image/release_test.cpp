@@ -32,12 +32,7 @@ class Release : public ImageTabTest {
     t.listLinePoints = rt::ds_list_create();
     t.listCentroids = rt::ds_list_create();
     rt::ds_list_add(t.listCentroids, rt::Value(rt::ds_map_create()));
-    t.listImageEditColorsUndoRedo = rt::ds_list_create();
-    rt::DsMap step = rt::ds_map_create();
-    rt::ds_map_set(step, "main_buff", static_cast<double>(buffer().id));
-    rt::ds_map_set(step, "part_buff", -1.0);
-    rt::ds_list_add_map(t.listImageEditColorsUndoRedo, step);
-    t.mapColorsToIndices = rt::ds_map_create();
+    t.mapImageColorsToIndices = rt::ds_map_create();
   }
   void add_capture_steps() {
     CaptureTab& cap = control.capture[control.projectState.tabIndex];

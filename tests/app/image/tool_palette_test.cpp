@@ -1,6 +1,8 @@
 // The tool palette, headless: scripted pointer, the draw recorder and the
 // counted tool setters.
 #include "addtext/image_tools_pending.hpp"
+#include "dialogs/kinds.hpp"
+#include "dialogs/message_box.hpp"
 #include "image/edit/image_tools.hpp"
 #include "image/tool_palette.hpp"
 #include "image/tools.hpp"
@@ -13,21 +15,11 @@
 
 using namespace tavrin;
 
-namespace {
-int addTextCalls = 0;
-}  // namespace
-
-namespace tavrin {
-// The Add Text dialog is not built yet: its opener counts the calls.
-void show_message_box_create_add_text(Controller&) { ++addTextCalls; }
-}  // namespace tavrin
-
 class ToolPalette : public ImageTabTest {
  protected:
   void SetUp() override {
     ImageTabTest::SetUp();
     ASSERT_TRUE(rt::gfx::load_game_data(std::string(TAVRIN_BIN_DIR) + "/"));
-    addTextCalls = 0;
     program().cursorInWindow = 1;
     tab().imageMainStitchWidth = tab().imageMainStitchHeight = 40;
     rt::gfx::recorder_set_enabled(true);
@@ -59,7 +51,7 @@ class ToolPalette : public ImageTabTest {
 
 TEST_F(ToolPalette, FramesFollowTheSchemeAndTheShapeModes) {
   point_at(0, 0);
-  tab().imageToolTypeRectangleMode = 1;
+  tab().imageToolTypeRectangleMode = ShapeFill::Filled;
   palette(false, 1);
   const auto drawn = sprites();
   // The pencil first at (816, 31) with frame 7; the rectangle third, frame 31.
@@ -107,7 +99,9 @@ TEST_F(ToolPalette, ClicksSelectThroughTheSettersAndTextKeepsTheTool) {
 
   point_at(816 + 5, 201 + 5);  // Add Text
   palette(true);
-  EXPECT_EQ(addTextCalls, 1);
+  ASSERT_NE(message_box_current(), nullptr);  // the Add Text dialog opens
+  EXPECT_EQ(message_box_current()->messageBoxIndex, messageBoxAddText);
+  message_box_destroy(control);
   EXPECT_EQ(tab().imageToolTypeIndex, kToolRectangle);
   point_at(0, 0);
   palette();

@@ -48,14 +48,14 @@ class UndoHistory : public ImageTabTest {
         rt::surface_pixels(s).data)[static_cast<size_t>(y) * rt::surface_get_width(s) + x] = v;
   }
   rt::Buffer step_frame(size_t step, int layer) {
-    return tab().listCompressedUndoRedo[step].buffs[static_cast<size_t>(layer)].get();
+    return tab().listImageCompressedUndoRedo[step].buffs[static_cast<size_t>(layer)].get();
   }
   static bool same_bytes(rt::Buffer a, rt::Buffer b) {
     return rt::buffer_get_size(a) == rt::buffer_get_size(b) &&
            std::memcmp(rt::buffer_get_address(a), rt::buffer_get_address(b),
                        static_cast<size_t>(rt::buffer_get_size(a))) == 0;
   }
-  uint64_t id_at(size_t i) { return tab().listCompressedUndoRedo[i].id; }
+  uint64_t id_at(size_t i) { return tab().listImageCompressedUndoRedo[i].id; }
 };
 
 TEST_F(UndoHistory, TwentyStepsThenOneMoreDropsTheOldest) {
@@ -64,21 +64,21 @@ TEST_F(UndoHistory, TwentyStepsThenOneMoreDropsTheOldest) {
     edit_main(0xFF000000u + i);
     add();
   }
-  ASSERT_EQ(tab().listCompressedUndoRedo.size(), 20u);
-  EXPECT_EQ(tab().undoRedoIndex, 19);
+  ASSERT_EQ(tab().listImageCompressedUndoRedo.size(), 20u);
+  EXPECT_EQ(tab().imageUndoRedoIndex, 19);
   const uint64_t second = id_at(1);
   edit_main(0xFF0000AAu);
   add();
-  EXPECT_EQ(tab().listCompressedUndoRedo.size(), 20u);
-  EXPECT_EQ(tab().undoRedoIndex, 19);
+  EXPECT_EQ(tab().listImageCompressedUndoRedo.size(), 20u);
+  EXPECT_EQ(tab().imageUndoRedoIndex, 19);
   EXPECT_EQ(id_at(0), second);
   EXPECT_EQ(colour_counts(), 21);
 
   for (int i = 0; i < 25; ++i) undo();
-  EXPECT_EQ(tab().undoRedoIndex, 0);
+  EXPECT_EQ(tab().imageUndoRedoIndex, 0);
   EXPECT_EQ(main_00(), 0xFF000001u);
   for (int i = 0; i < 25; ++i) redo();
-  EXPECT_EQ(tab().undoRedoIndex, 19);
+  EXPECT_EQ(tab().imageUndoRedoIndex, 19);
   EXPECT_EQ(main_00(), 0xFF0000AAu);
 }
 
@@ -94,8 +94,8 @@ TEST_F(UndoHistory, AddingAfterUndoDropsTheRedoSteps) {
   const uint64_t kept = id_at(2);
   edit_main(0xFF0000EEu);
   add();
-  ASSERT_EQ(tab().listCompressedUndoRedo.size(), 4u);
-  EXPECT_EQ(tab().undoRedoIndex, 3);
+  ASSERT_EQ(tab().listImageCompressedUndoRedo.size(), 4u);
+  EXPECT_EQ(tab().imageUndoRedoIndex, 3);
   EXPECT_EQ(id_at(2), kept);
   redo();  // nothing ahead: rebuilds the last step
   EXPECT_EQ(main_00(), 0xFF0000EEu);
@@ -110,8 +110,8 @@ TEST_F(UndoHistory, SubLayersExistUpTo500Stitches) {
     control.image[0] = ImageTab();
     make_layers(k.w, k.h);
     add();
-    ASSERT_EQ(tab().listCompressedUndoRedo.size(), 1u) << k.w << "x" << k.h;
-    const ImageUndoEntry& e = tab().listCompressedUndoRedo[0];
+    ASSERT_EQ(tab().listImageCompressedUndoRedo.size(), 1u) << k.w << "x" << k.h;
+    const ImageUndoEntry& e = tab().listImageCompressedUndoRedo[0];
     EXPECT_EQ(e.buffs[1].is_none(), !k.sub);
     EXPECT_EQ(e.buffs[2].is_none(), !k.sub);
     EXPECT_EQ(e.part_width, k.sub ? 2 * k.w : -1);
@@ -198,7 +198,7 @@ TEST_F(UndoHistory, EmptyHistoryDoesNothing) {
   tab().imagePrevBackStitchX = tab().imagePrevBackStitchY = 5;
   undo();
   redo();
-  EXPECT_EQ(tab().undoRedoIndex, -1);
+  EXPECT_EQ(tab().imageUndoRedoIndex, -1);
   EXPECT_EQ(tab().imagePrevBackStitchX, 5);
   EXPECT_EQ(colour_counts(), 0);
 }
@@ -209,8 +209,8 @@ TEST_F(UndoHistory, FailedFirstAddKeepsTheLayersAsTheCache) {
   compressCallsLeft = 0;
   add();
   EXPECT_TRUE(logged("Compression failed, entry not added"));
-  EXPECT_TRUE(tab().listCompressedUndoRedo.empty());
-  EXPECT_EQ(tab().undoRedoIndex, -1);
+  EXPECT_TRUE(tab().listImageCompressedUndoRedo.empty());
+  EXPECT_EQ(tab().imageUndoRedoIndex, -1);
   const LayerBuffers raw = image_get_current_buffers(tab());
   ASSERT_FALSE(raw[0].is_none());
   EXPECT_EQ(pixel(raw[0], 4, 3, 2), pattern(3, 2, 0));
@@ -231,8 +231,8 @@ TEST_F(UndoHistory, FailedAddChangesNothing) {
   compressCallsLeft = 0;
   edit_main(0xFF0000FFu);
   add();
-  EXPECT_EQ(tab().listCompressedUndoRedo.size(), 3u);  // the redo step stays
-  EXPECT_EQ(tab().undoRedoIndex, 1);
+  EXPECT_EQ(tab().listImageCompressedUndoRedo.size(), 3u);  // the redo step stays
+  EXPECT_EQ(tab().imageUndoRedoIndex, 1);
   EXPECT_EQ(image_get_current_buffers(tab()), cacheBefore);
   EXPECT_EQ(colour_counts(), colours);
   EXPECT_EQ(LiveCounts(), before);
@@ -243,16 +243,16 @@ TEST_F(UndoHistory, LostMainSurfaceIsRebuiltFromTheCacheOrNothingIsAdded) {
   add();
   tab().surfImageMainStitch.reset();
   add();
-  EXPECT_EQ(tab().listCompressedUndoRedo.size(), 2u);
+  EXPECT_EQ(tab().listImageCompressedUndoRedo.size(), 2u);
   EXPECT_EQ(main_00(), pattern(0, 0, 0));
 
   image_clear_current_buffers(tab());
-  tab().listCompressedUndoRedo.clear();
-  tab().undoRedoIndex = -1;
+  tab().listImageCompressedUndoRedo.clear();
+  tab().imageUndoRedoIndex = -1;
   tab().surfImageMainStitch.reset();
   debug.clear();
   add();
-  EXPECT_TRUE(tab().listCompressedUndoRedo.empty());
+  EXPECT_TRUE(tab().listImageCompressedUndoRedo.empty());
   EXPECT_EQ(debug, (std::vector<std::string>{"Main layer lost, entry not added"}));
 }
 
@@ -268,13 +268,13 @@ TEST_F(UndoHistory, FailedOrDamagedStepKeepsThePreviousLayers) {
   compressCallsLeft = 0;
   undo();
   EXPECT_TRUE(logged("image_undo_redo_changes: decompress failed"));
-  EXPECT_EQ(tab().undoRedoIndex, 0);
+  EXPECT_EQ(tab().imageUndoRedoIndex, 0);
   EXPECT_EQ(main_00(), 0xFF000002u);
   EXPECT_EQ(image_get_current_buffers(tab()), cacheBefore);
 
   // A step whose recorded size disagrees with its layers is refused.
   ext_compress_buffers.bind(&CompressBuffers);
-  tab().listCompressedUndoRedo[0].main_width = 5;
+  tab().listImageCompressedUndoRedo[0].main_width = 5;
   debug.clear();
   undo();
   EXPECT_EQ(debug.size(), 1u);
@@ -351,7 +351,7 @@ TEST_F(UndoHistory, CorruptStepLeavesTheLayersAndTheCache) {
   redo();  // the spare buffers now exist and are written into by the next move
   const LayerBuffers cacheBefore = image_get_current_buffers(tab());
   // The frame's last byte, inside its last chunk's payload or raw bytes.
-  const rt::Buffer frame = tab().listCompressedUndoRedo[0].buffs[kLayerBack].get();
+  const rt::Buffer frame = tab().listImageCompressedUndoRedo[0].buffs[kLayerBack].get();
   const int64_t last = rt::buffer_get_size(frame) - 1;
   rt::buffer_poke(frame, last, rt::buffer_u8, 0xFF ^ static_cast<int>(rt::as_number(rt::buffer_peek(frame, last, rt::buffer_u8))));
   debug.clear();
@@ -556,7 +556,7 @@ TEST_F(UndoHistory, ChunkPatchedStepsMatchWholeCompressionAndRestoreExactly) {
     e.edit(pixels(0), pixels(1), pixels(2));
     const auto after = snapshot();
     add();
-    const size_t step = tab().listCompressedUndoRedo.size() - 1;
+    const size_t step = tab().listImageCompressedUndoRedo.size() - 1;
     std::array<LayerPixels, 3> whole;
     for (size_t i = 0; i < 3; ++i) whole[i] = {pixels(i), layer_bytes_of(i)};
     const auto expected = image_compress_layer_pixels(whole);

@@ -38,7 +38,7 @@ TEST_F(ViewFit, FitsForEachPanelMode) {
       {"capture step 4",
        [](ImageTab& t) {
          t.imageToggleCapture = true;
-         t.imageCaptureState = 4;
+         t.imageCaptureState = CaptureStep::Grid;
          t.imageCaptureStitchWidth = 200;
          t.imageCaptureStitchHeight = 100;
        },
@@ -140,8 +140,8 @@ TEST_F(ViewFit, ZoomRefreshRestartsTheActiveToolsOutlines) {
     ImageTab& t = tab();
     t = ImageTab();
     control.imageState.imageSelectMagicWandTimer = -1;
-    t.imageToolTypeIndex = k.tool;
-    t.imagePrevToolTypeIndex = k.prev;
+    t.imageToolTypeIndex = static_cast<int>(k.tool);
+    t.imagePrevToolTypeIndex = static_cast<int>(k.prev);
     if (k.selection) t.imageSelectStartX = t.imageSelectStartY = t.imageMagicWandGridWidth = t.imageMagicWandGridHeight = 3;
     t.imageDrawMainPartialBack[3] = k.backLayer;
     t.imagePrevBackStitchX = t.imagePrevBackStitchY = 12;

@@ -147,7 +147,7 @@ TEST(ImageWindow, PictureOnItsCanvasAndAPencilDragPaints) {
   // The last cell lies under the pencil cursor.
   for (int sx = 2; sx <= 11; ++sx) EXPECT_EQ(rgb(image, at(sx, 10).first, zy), as_rgb(left)) << sx;
   EXPECT_EQ(rgb(image, at(5, 12).first, at(5, 12).second), abgr_rgb(kRed));
-  EXPECT_EQ(t.listCompressedUndoRedo.size(), 2u);
+  EXPECT_EQ(t.listImageCompressedUndoRedo.size(), 2u);
   XDestroyImage(image);
   static_cast<void>(zx);
 #endif

@@ -128,7 +128,7 @@ TEST(SelectionWindow, MarchingBorderCardAndARectangleOutline) {
   t.imageToolTypeIndex = kToolSelect;
   drag(at(4, 4), at(24, 14));
   pointer_to(at(10, 26).first, at(10, 26).second);
-  ASSERT_EQ(t.imageSelectState, 2);
+  ASSERT_EQ(t.imageSelectState, SelectState::Selected);
   const int x1 = win_x(std::floor(t.imageSelectStartX * s + t.imageMainStitchTopLeftX));
   const int y1 = win_y(std::floor(t.imageSelectStartY * s + t.imageMainStitchTopLeftY));
   const int x2 = win_x(std::floor((t.imageSelectEndX + 1) * s + t.imageMainStitchTopLeftX));
@@ -173,9 +173,9 @@ TEST(SelectionWindow, MarchingBorderCardAndARectangleOutline) {
   XTestFakeKeyEvent(x, XKeysymToKeycode(x, XK_Escape), False, CurrentTime);
   XSync(x, False);
   rt::game_step(3);
-  EXPECT_EQ(t.imageSelectState, 0);
+  EXPECT_EQ(t.imageSelectState, SelectState::Empty);
   t.imageToolTypeIndex = kToolRectangle;
-  t.imageToolTypeRectangleMode = 0;
+  t.imageToolTypeRectangleMode = ShapeFill::Outline;
   drag(at(28, 5), at(34, 10));
   pointer_to(at(20, 26).first, at(20, 26).second);
   rt::game_step(2);

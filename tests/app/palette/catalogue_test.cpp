@@ -106,11 +106,6 @@ TEST(Catalogue, PickerPictureHoldsOneOpaqueRectanglePerThread) {
   EXPECT_EQ(cat.colorPickerDMCWidth, 300);
   EXPECT_EQ(cat.colorPickerDMCHeight, 260);
   ASSERT_EQ(rt::buffer_get_size(cat.buffColorPickerDMC), 312000);
-  // The buffer is a copy of the picture surface.
-  ASSERT_EQ(rt::surface_get_width(cat.surfColorPickerDMC), 300);
-  ASSERT_EQ(rt::surface_get_height(cat.surfColorPickerDMC), 260);
-  const rt::SurfacePixels surf = rt::surface_pixels(cat.surfColorPickerDMC);
-  EXPECT_EQ(std::memcmp(surf.data, rt::buffer_get_address(cat.buffColorPickerDMC), 312000), 0);
   auto pixel = [&](int x, int y) {
     uint32_t v = 0;
     for (int k = 0; k < 4; ++k)

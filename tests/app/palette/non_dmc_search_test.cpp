@@ -73,7 +73,7 @@ TEST_F(NonDmcSearch, SkipsMissingAndShortLayers) {
   EXPECT_EQ(image_find_non_dmc_pixels(control), (PixelSearchResult{0, -1, -1}));
 
   image_clear_current_buffers(tab());
-  tab().listCompressedUndoRedo.clear();
+  tab().listImageCompressedUndoRedo.clear();
   EXPECT_EQ(image_find_non_dmc_pixels(control), (PixelSearchResult{0, -1, -1}));
 }
 

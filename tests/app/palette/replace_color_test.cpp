@@ -32,7 +32,7 @@ int32_t s32_at(size_t offset) {
 
 class ReplaceColour : public PaletteTest {
  protected:
-  size_t steps() { return tab().listCompressedUndoRedo.size(); }
+  size_t steps() { return tab().listImageCompressedUndoRedo.size(); }
 };
 
 TEST_F(ReplaceColour, WritesTheBlock) {
@@ -129,13 +129,13 @@ TEST_F(ReplaceColour, LostSurfaceIsRebuiltFromTheCurrentStep) {
   EXPECT_EQ(steps(), 2u);
 
   // Without a current step there is nothing to rebuild from.
-  tab().listCompressedUndoRedo.clear();
-  tab().undoRedoIndex = -1;
+  tab().listImageCompressedUndoRedo.clear();
+  tab().imageUndoRedoIndex = -1;
   image_clear_current_buffers(tab());
   tab().surfImageMainStitch.reset();
   debug.clear();
   image_replace_color(control, 0, 2, 2, 0, 0, 0x0000FF);
   EXPECT_FALSE(rt::surface_exists(tab().surfImageMainStitch.get()));
   EXPECT_EQ(debug.size(), 1u);
-  EXPECT_TRUE(tab().listCompressedUndoRedo.empty());
+  EXPECT_TRUE(tab().listImageCompressedUndoRedo.empty());
 }

@@ -46,9 +46,9 @@ TEST_F(Openers, APictureGetsSubLayersUpTo500Stitches) {
     EXPECT_EQ(t.imageBackStitchHeight, k.sub ? 8 * k.h : -1);
     EXPECT_EQ(rt::surface_exists(t.surfImageBackStitch), k.sub);
     EXPECT_EQ(t.spriteImageMain, -1);
-    ASSERT_EQ(t.listCompressedUndoRedo.size(), 1u);
-    EXPECT_EQ(t.undoRedoIndex, 0);
-    EXPECT_EQ(t.listCompressedUndoRedo[0].background_color.bgr, 0xFFFFFFu);
+    ASSERT_EQ(t.listImageCompressedUndoRedo.size(), 1u);
+    EXPECT_EQ(t.imageUndoRedoIndex, 0);
+    EXPECT_EQ(t.listImageCompressedUndoRedo[0].background_color.bgr, 0xFFFFFFu);
     EXPECT_FALSE(control.ui[0].toggleGrid);
     EXPECT_EQ(t.imageColorRectangleLeft, 0xFFFFFF);
     EXPECT_EQ(rt::ds_list_size(t.listDropperColors), 20);
@@ -83,8 +83,8 @@ TEST_F(Openers, AProjectFileRepairsUnfitLayersAndKeepsItsSettings) {
   ASSERT_EQ(rt::ds_list_size(t.listDropperColors), 20);
   EXPECT_EQ(rt::as_number(rt::ds_list_find_value(t.listDropperColors, 2)), 3);
   EXPECT_EQ(rt::as_number(rt::ds_list_find_value(t.listDropperColors, 3)), 0xFFFFFF);
-  EXPECT_EQ(t.listCompressedUndoRedo.size(), 1u);
-  EXPECT_EQ(t.undoRedoIndex, 0);
+  EXPECT_EQ(t.listImageCompressedUndoRedo.size(), 1u);
+  EXPECT_EQ(t.imageUndoRedoIndex, 0);
   EXPECT_FALSE(rt::surface_exists(t.surfImageMainStitch));
   EXPECT_EQ(control.ui[0].GMS2ButtonState[0][3], 0);
 }
@@ -149,10 +149,10 @@ TEST_F(Openers, ABuildTabKnowsItsPaddedCells) {
     }
   EXPECT_EQ(t.buildTotalPodsWidth, 1);
   EXPECT_EQ(t.buildTotalPodsHeight, 1);
-  ASSERT_EQ(t.listCompressedUndoRedo.size(), 1u);
-  EXPECT_EQ(t.undoRedoIndex, 0);
-  EXPECT_EQ(buffer_bytes(t.listCompressedUndoRedo[0].buff_completed), pixels(17, 13, 1));
-  EXPECT_EQ(buffer_bytes(t.listCompressedUndoRedo[0].buff_searched), pixels(17, 13, 16));
+  ASSERT_EQ(t.listBuildCompressedUndoRedo.size(), 1u);
+  EXPECT_EQ(t.buildUndoRedoIndex, 0);
+  EXPECT_EQ(buffer_bytes(t.listBuildCompressedUndoRedo[0].buff_completed), pixels(17, 13, 1));
+  EXPECT_EQ(buffer_bytes(t.listBuildCompressedUndoRedo[0].buff_searched), pixels(17, 13, 16));
   EXPECT_EQ(t.buildBackgroundColor, 0x00FF00);
   EXPECT_EQ(t.buildCellSize, 8);
   EXPECT_EQ(control.ui[1].GMS2ButtonState[1][3], 1);

@@ -29,13 +29,6 @@
 #include "shell/controller.hpp"
 #include "shell/startup_files.hpp"
 
-// Calls and answers of the other subsystems' entry points (project_calls.cpp).
-struct ProjectCalls {
-  bool foundForeign = false;  // the non-DMC search's answer
-  double foreignX = -1, foreignY = -1;
-};
-ProjectCalls& project_calls();
-
 inline constexpr uint32_t kBlack = 0x000000, kRed = 0x0000FF, kOdd = 0x123456;
 
 class ProjectTest : public HeadlessGame {
@@ -45,7 +38,6 @@ class ProjectTest : public HeadlessGame {
     HeadlessGame::SetUp();
     ::setenv("TAVRIN_SAVE_AREA", dir.path().c_str(), 1);
     tavrin::create_save_area_folders();
-    project_calls() = {};
     tavrin::ext_compress_buffers.bind(&CompressBuffers);
     rt::set_debug_message_hook([this](const std::string& m) { debug.push_back(m); });
     place_views({{0, 0, 1200, 40, true}, {0, 40, 1000, 600, true}, {0, 40, 300, 600, true}});

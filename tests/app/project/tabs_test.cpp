@@ -6,6 +6,8 @@
 #include "imaging/imaging.hpp"
 #include "ui/o_tab.hpp"
 #include "dialogs/actions.hpp"
+#include "api/colour.h"
+#include "ext/colour.hpp"
 #include "ext/pdf_extract.hpp"
 #include "image/layer_buffers.hpp"
 #include "project/convert_to_build.hpp"
@@ -53,7 +55,7 @@ class Tabs : public ProjectTest {
   o_tab& button(const std::string& name) {
     o_tab* found = nullptr;
     rt::with<o_tab>([&](o_tab& b) {
-      if (b.targetFileName == name) found = &b;
+      if (b.tabFileName == name) found = &b;
     });
     if (found == nullptr) throw std::runtime_error("no tab " + name);
     return *found;
@@ -189,10 +191,10 @@ TEST_F(Tabs, APdfIsCopiedAndHandedToTheLibrary) {
 TEST_F(Tabs, SavingMovesRenamedFilesAndReportsFailures) {
   open_image("Rose");
   open_image("Lily");
-  button("Rose").targetPrevFileName = "Rose";
-  button("Rose").targetFileName = "Tulip";
-  button("Lily").targetPrevFileName = "Lily";
-  button("Lily").targetFileName = "LILY";
+  button("Rose").tabPrevFileName = "Rose";
+  button("Rose").tabFileName = "Tulip";
+  button("Lily").tabPrevFileName = "Lily";
+  button("Lily").tabFileName = "LILY";
   // Saving the shown tab alone leaves the other's former file.
   EXPECT_TRUE(save_file(control, true, false));
   EXPECT_TRUE(saved("Edit", "LILY"));
@@ -208,12 +210,12 @@ TEST_F(Tabs, SavingMovesRenamedFilesAndReportsFailures) {
 
   // A target that cannot be written: false, a notice naming it, the old file
   // and the former name kept.
-  button("Tulip").targetPrevFileName = "Tulip";
-  button("Tulip").targetFileName = "Iris";
+  button("Tulip").tabPrevFileName = "Tulip";
+  button("Tulip").tabFileName = "Iris";
   fs::create_directory(dir.path() / "Files/Edit/Iris.tavr");
   EXPECT_FALSE(save_file(control, true, true));
   EXPECT_TRUE(saved("Edit", "Tulip"));
-  EXPECT_EQ(button("Iris").targetPrevFileName, "Tulip");
+  EXPECT_EQ(button("Iris").tabPrevFileName, "Tulip");
   const auto boxes = open_dialogs();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], "8:" + save_failed_text({"Iris"}));
@@ -242,7 +244,13 @@ TEST_F(Tabs, ExportWritesOnlyTheChosenFile) {
 }
 
 TEST_F(Tabs, BuildRefusesWhatFailsTheCriteria) {
-  open_image("Rose");
+  const int slot = open_image("Rose", 20, 10);
+  // The catalogue's threads for the library's search: black and red.
+  control.catalogue.buffDmcColors = rt::buffer_create(6, rt::buffer_fixed, 1);
+  rt::buffer_fill(control.catalogue.buffDmcColors, 0, rt::buffer_u8, 0, 6);
+  rt::buffer_poke(control.catalogue.buffDmcColors, 3, rt::buffer_u8, 255);
+  ext_find_non_dmc_pixels.bind(&FindNonDmcPixels);
+  const rt::Buffer main = image_get_current_buffers(control.image[slot])[kLayerMain];
   struct Case {
     std::optional<int> colours;
     bool found;
@@ -253,9 +261,9 @@ TEST_F(Tabs, BuildRefusesWhatFailsTheCriteria) {
                {std::nullopt, false, -1, -1, "unknown number of colors", ""}};
   for (const Case& k : cases) {
     set_colours(k.colours);
-    project_calls().foundForeign = k.found;
-    project_calls().foreignX = k.x;
-    project_calls().foreignY = k.y;
+    // A stitch of a colour no thread has at (x, y), or red there as everywhere.
+    const uint32_t at = k.found ? 0xFF000000u | kOdd : 0xFF000000u | kRed;
+    rt::buffer_poke(main, (7 * 20 + 12) * 4, rt::buffer_u32, at);
     image_toggle_build(control);
     const auto boxes = open_dialogs();
     ASSERT_EQ(boxes.size(), 1u);
@@ -266,6 +274,7 @@ TEST_F(Tabs, BuildRefusesWhatFailsTheCriteria) {
   }
   EXPECT_EQ(names(), std::vector<std::string>{"Rose"});
   EXPECT_TRUE(fs::is_empty(dir.path() / "Files/Build"));
+  ext_find_non_dmc_pixels.bind(nullptr);
 }
 
 TEST_F(Tabs, BuildMakesANewBuildTabPerConversion) {
@@ -371,11 +380,11 @@ TEST_F(Tabs, ClosingATabShowsItsNeighbourAndFreesItsSlot) {
   open_image("b");
   open_image("c");  // strip: c, b, a; b is the middle
   auto close = [&](const std::string& name) {
-    control.dialogs.targetTabToDelete = button(name).tabIndex;
+    control.dialogs.targetTabToDelete = button(name).tabSlot;
     show_message_box(control, "close###", messageBoxDeleteTab);
     show_message_box_continue_okay(control);
   };
-  control.projectState.tabIndex = static_cast<int>(button("b").tabIndex);
+  control.projectState.tabIndex = static_cast<int>(button("b").tabSlot);
   control.projectState.targetFileName = "b";
   close("b");
   EXPECT_EQ(control.projectState.targetFileName, "c");
@@ -446,7 +455,7 @@ TEST_F(Tabs, APictureOpenedFromTheDialogComesBackFromItsFile) {
   control.projectState.tabIndex = 5;
   image_import_file_from_tavr(control, std::move(*contents));
   EXPECT_EQ(control.image[5].imageMainStitchWidth, 3);
-  EXPECT_EQ(control.image[5].listCompressedUndoRedo.size(), 1u);
+  EXPECT_EQ(control.image[5].listImageCompressedUndoRedo.size(), 1u);
   rt::headless::answer_file("");
   open_file(control);  // cancelled: nothing changes
   EXPECT_EQ(names(), std::vector<std::string>{"Rose"});

@@ -4,6 +4,9 @@
 
 #include <filesystem>
 
+#include "app/build/build_fixture.hpp"
+#include "dialogs/kinds.hpp"
+#include "dialogs/message_box.hpp"
 #include "project/tab_kinds.hpp"
 #include "rt/game.hpp"
 #include "rt/gfx_frame.hpp"
@@ -22,18 +25,6 @@
 #include "ui/view_ids.hpp"
 
 namespace tavrin {
-
-// The two commands the page hands to other subsystems.
-int g_paddingToggles = 0;
-std::vector<std::pair<bool, bool>> g_stashOpened;
-void build_toggle_padding(Controller& c) {
-  ++g_paddingToggles;
-  BuildTab& b = c.build[c.projectState.tabIndex];
-  b.buildTogglePadding = !b.buildTogglePadding;
-}
-void show_message_box_create_my_stash(Controller&, bool drawGrid, bool fromColourPicker) {
-  g_stashOpened.emplace_back(drawGrid, fromColourPicker);
-}
 
 namespace {
 
@@ -64,8 +55,7 @@ class SettingsPage : public SaveAreaTest {
       rt::view_set_camera(v, cam);
     }
     rt::view_set_visible(kViewSettingsPage, true);
-    g_paddingToggles = 0;
-    g_stashOpened.clear();
+    c->catalogue.mapAllColorsToInfo = rt::ds_map_create();
   }
   void TearDown() override {
     c.reset();
@@ -75,12 +65,14 @@ class SettingsPage : public SaveAreaTest {
     program().control = nullptr;
     SaveAreaTest::TearDown();
   }
-  // Shows a tab of that kind in slot 0 (or the home screen).
+  // Shows a tab of that kind in slot 0 (or the home screen); a build tab is a
+  // chart opened by the project loader, padded (which allows padding) or of
+  // a size that needs none.
   void show(double kind, bool allowPadding = false) {
     c->projectState.targetFileTypeIndex = kind;
     c->projectState.tabIndex = kind == kTabNone ? -1 : 0;
     if (kind == kTabBuild) {
-      c->build[0].buildAllowPadding = allowPadding;
+      buildtest::install_chart(*c, allowPadding ? buildtest::Chart(36, 26, 2, 2, 2, 2) : buildtest::Chart(40, 20));
       c->ui[0].GMS2ButtonState[1][1] = c->build[0].buildTogglePadding;
       c->ui[0].GMS2ButtonState[1][2] = c->build[0].buildToggleSearchedStitchesFlash;
     }
@@ -135,8 +127,7 @@ TEST_F(SettingsPage, ControlsReactOnlyOnTheirScreens) {
     show(k.kind, k.padding);
     const SettingsState before = c->settings;
     const BuildTab& b = c->build[0];
-    const bool flashBefore = b.buildToggleSearchedStitchesFlash;
-    const int togglesBefore = g_paddingToggles;
+    const bool flashBefore = b.buildToggleSearchedStitchesFlash, paddingBefore = b.buildTogglePadding;
     click(k.control.x, k.control.y);
     const bool changed = c->settings.settingsToggleCheckerBoardBackground != before.settingsToggleCheckerBoardBackground ||
                          c->settings.settingsCycleSortByIndexColorsStitchCount !=
@@ -145,7 +136,7 @@ TEST_F(SettingsPage, ControlsReactOnlyOnTheirScreens) {
                              before.settingsToggleSortByAscendingDescending ||
                          c->settings.settingsToggleLightMode != before.settingsToggleLightMode ||
                          c->settings.settingsToggleSaveOnClose != before.settingsToggleSaveOnClose ||
-                         g_paddingToggles != togglesBefore || b.buildToggleSearchedStitchesFlash != flashBefore;
+                         b.buildTogglePadding != paddingBefore || b.buildToggleSearchedStitchesFlash != flashBefore;
     EXPECT_EQ(changed, k.reacts);
   }
 }
@@ -164,9 +155,12 @@ TEST_F(SettingsPage, SortKeyCyclesAndEveryChangeButTheFlashIsSaved) {
   EXPECT_TRUE(c->build[0].buildToggleSearchedStitchesFlash);
   EXPECT_EQ(c->ui[0].GMS2ButtonState[1][2], 1);
   EXPECT_FALSE(settings_exist());  // the flash is not a stored setting
+  // The padded chart loses its padding, and the switch shows it.
+  ASSERT_TRUE(c->build[0].buildTogglePadding);
   click(kPadding.x, kPadding.y);
-  EXPECT_EQ(g_paddingToggles, 1);
-  EXPECT_EQ(c->ui[0].GMS2ButtonState[1][1], 1);
+  EXPECT_FALSE(c->build[0].buildTogglePadding);
+  EXPECT_EQ(c->build[0].buildMainStitchWidth, 36);
+  EXPECT_EQ(c->ui[0].GMS2ButtonState[1][1], 0);
   EXPECT_TRUE(settings_exist());
 }
 
@@ -192,12 +186,17 @@ TEST_F(SettingsPage, ManageStashClosesThePageFirstAndClicksActOnRelease) {
   rt::headless::mouse_down(rt::mb_left);
   rt::game_step(1);
   draw_settings(*c);  // pressed only: nothing happens yet
-  EXPECT_TRUE(g_stashOpened.empty());
+  EXPECT_EQ(message_box_current(), nullptr);
   EXPECT_TRUE(rt::view_get_visible(kViewSettingsPage));
   rt::headless::mouse_up(rt::mb_left);
   rt::game_step(1);
   draw_settings(*c);
-  EXPECT_EQ(g_stashOpened, (std::vector<std::pair<bool, bool>>{{true, false}}));
+  // My Stash with its thread grid, not opened from the picker.
+  const o_messageBox* d = message_box_current();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->messageBoxIndex, messageBoxMyStash);
+  EXPECT_TRUE(d->myStashDrawGrid);
+  EXPECT_FALSE(d->myStashFromColorPicker);
   EXPECT_FALSE(rt::view_get_visible(kViewSettingsPage));
 }
 

@@ -2,6 +2,7 @@
 // toggle and the zoom steps.
 #include <cmath>
 
+#include "build/view/layers.hpp"
 #include "dialogs/kinds.hpp"
 #include "image/view_fit.hpp"
 #include "lib/views.hpp"
@@ -38,8 +39,8 @@ TEST_F(ActivationTest, SwapWrapsAroundTheStrip) {
   } steps[] = {{true, a}, {false, cc}, {false, b}, {true, cc}};
   for (const Step& s : steps) {
     swap_to_tab(*c, s.forward);
-    EXPECT_EQ(c->projectState.tabIndex, s.want->tabIndex);
-    EXPECT_EQ(c->projectState.targetFileName, s.want->targetFileName);
+    EXPECT_EQ(c->projectState.tabIndex, s.want->tabSlot);
+    EXPECT_EQ(c->projectState.targetFileName, s.want->tabFileName);
   }
   rt::instance_destroy(cc);
   activate(1, kTabBuild, "B");
@@ -82,10 +83,12 @@ TEST_F(ActivationTest, SetViewToTabLaysOutTheTabAndRestoresTheHandles) {
   auto* horizontal = rt::instance_create_depth<o_sliderButton>(0, 0, -20);
   ASSERT_EQ(vertical->handle(), kSliderVertical);
   ASSERT_EQ(horizontal->handle(), kSliderHorizontal);
-  // A build tab of 120 x 80 stitches at 8 pixels per stitch.
+  // A build tab of 120 x 80 stitches, opened at 8 pixels per stitch, its
+  // layers made.
   activate(3, kTabBuild);
-  BuildTab& b = c->build[3];
-  b.buildMainStitchWidth = 120, b.buildMainStitchHeight = 80, b.buildCellSize = 8;
+  BuildTab& b = open_build_chart(120, 80);
+  build_rebuild_missing_layers(*c);
+  ASSERT_TRUE(rt::surface_exists(b.surfBuildCompletedStitch));
   c->ui[3].transitionAlpha = 0.5;
   c->ui[3].sliderX = {150, 40};
   c->ui[3].sliderY = {5000, 300};
@@ -94,7 +97,7 @@ TEST_F(ActivationTest, SetViewToTabLaysOutTheTabAndRestoresTheHandles) {
   EXPECT_EQ(b.buildMainStitchTotalHeight, 641);
   EXPECT_TRUE(c->ui[3].tabVisited);
   EXPECT_EQ(c->ui[3].transitionAlpha, 0);
-  EXPECT_EQ(count_calls("build_clear_all_surfaces"), 1);
+  EXPECT_FALSE(rt::surface_exists(b.surfBuildCompletedStitch));  // made again at the tab's size
   EXPECT_NE(button(13), nullptr);  // the build toolbar
   const double y2 = view_get(1, kViewLeftPane), h2 = view_get(3, kViewLeftPane);
   EXPECT_EQ(vertical->x, 150);
@@ -176,7 +179,6 @@ TEST_F(ActivationTest, PaneAndPageToggles) {
 TEST_F(ActivationTest, NewProjectChooserPutsAFloatingPieceDownOnlyOnAnImageTab) {
   for (double kind : {0.0, 1.0, 2.0}) {
     SCOPED_TRACE(kind);
-    calls().clear();
     if (kind > 0)
       activate(0, kind);
     else
@@ -284,28 +286,27 @@ TEST_F(ActivationTest, PreviewZoomCentresAtItsMinimumAndStopsAt1000) {
 
 TEST_F(ActivationTest, BuildZoomStepsBetween2And32) {
   activate(0, kTabBuild);
-  BuildTab& b = c->build[0];
+  BuildTab& b = open_build_chart(40, 30);
+  // From the opening size of 8 pixels a stitch: in to 32, where it stops,
+  // then out to 2, where it stops.
   struct Case {
-    double cell;
     bool in, fromWorkArea;
-    std::string call;
-  } cases[] = {{2, false, false, ""}, {32, true, false, ""}, {8, true, true, "build_cell_size_step 4"},
-               {4, false, false, "build_cell_size_step 5"}, {1, false, false, ""}};
+    double want;
+  } cases[] = {{true, true, 16}, {true, false, 32}, {true, false, 32}, {false, false, 16}, {false, true, 8},
+               {false, false, 4}, {false, false, 2}, {false, false, 2}};
   for (const Case& k : cases) {
-    SCOPED_TRACE(k.cell);
-    calls().clear();
-    b.buildCellSize = k.cell;
+    const double before = b.buildCellSize;
+    SCOPED_TRACE(before);
     b.buildZoomUseLastRec = k.fromWorkArea;
     zoom_in_zoom_out(*c, k.in, k.fromWorkArea);
-    EXPECT_EQ(calls().names, k.call.empty() ? std::vector<std::string>{} : std::vector<std::string>{k.call});
-    if (!k.call.empty()) {
-      EXPECT_EQ(b.buildZoomUseLastRec, !k.fromWorkArea);
-    }
+    EXPECT_EQ(b.buildCellSize, k.want);
+    // A step keeps the last chosen block centred unless the work area asked.
+    EXPECT_EQ(b.buildZoomUseLastRec, k.want == before ? k.fromWorkArea : !k.fromWorkArea);
   }
+  // On the home screen the step reaches no tab.
   c->projectState.targetFileTypeIndex = kTabNone;
-  calls().clear();
   zoom_in_zoom_out(*c, true);
-  EXPECT_TRUE(calls().names.empty());
+  EXPECT_EQ(b.buildCellSize, 2);
 }
 
 TEST_F(ActivationTest, StitchFinderSizes) {

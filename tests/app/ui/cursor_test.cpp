@@ -1,5 +1,6 @@
 // The custom cursor: system cursors, pictures at the pointer, the countdown,
 // and the toolbar-button query.
+#include "lib/program_state.hpp"
 #include "rt/gfx_sprite.hpp"
 #include "rt/window.hpp"
 #include "ui/button.hpp"
@@ -60,10 +61,10 @@ TEST_F(CursorTest, CountdownRestoresTheArrowFivePassesAfterTheLastRequest) {
 TEST_F(CursorTest, PicturesAtThePointer) {
   ImageTab& t = c->image[0];
   t.imageAddedCentroidColor = 0x3366CC;
-  t.pencilEraserImageIndex = 1, t.pencilEraserModeAlpha = 0.4;
+  t.imagePencilEraserImageIndex = 1, t.imagePencilEraserModeAlpha = 0.4;
   t.imageFlipXCornerArrows = -1;
   c->build[0].buildSearchStitchesAlpha = 0.3;
-  c->imageState.openClosedHandImageIndex = 1;
+  program().cursorHandFrame = 1;
   struct Case {
     int type;
     std::vector<std::pair<std::string, std::vector<double>>> want;  // sprite, {frame, xscale, rot, colour, alpha}

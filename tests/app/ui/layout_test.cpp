@@ -4,8 +4,11 @@
 #include <cmath>
 #include <map>
 
-#include "rt/math.hpp"
+#include "dialogs/kinds.hpp"
+#include "dialogs/message_box.hpp"
 #include "image/tools.hpp"
+#include "lib/views.hpp"
+#include "rt/math.hpp"
 #include "ui/button.hpp"
 #include "ui/button_ids.hpp"
 #include "ui/layout.hpp"
@@ -112,7 +115,8 @@ TEST_F(LayoutTest, SafeModeSetsOnlyTheWindowAndTheTopPanel) {
   program().tavrin_safe_mode = true;
   rt::view_set_xport(kViewWorkArea, 17);
   add_button(kButtonOkay, "Okay");
-  calls().dialog_open = true;
+  o_messageBox* d = show_message_box(*c, "x", messageBoxFileSaved);
+  const double timer = d->createChildButtonsTimer;
   adjust_screen_size_for_clarity(*c);
   EXPECT_EQ(port(kViewTopPanel), (Rect{0, 0, 1200, 640}));
   EXPECT_EQ(camera(kViewTopPanel), (Rect{0, 0, 1200, 640}));
@@ -120,24 +124,24 @@ TEST_F(LayoutTest, SafeModeSetsOnlyTheWindowAndTheTopPanel) {
   EXPECT_EQ(port(kViewInfoPage), (Rect{0, 0, 0, 0}));
   EXPECT_EQ(program().windowWidth, 1200);
   EXPECT_EQ(program().windowHeight, 640);
-  EXPECT_TRUE(calls().names.empty());
+  // The dialog keeps its buttons and is not asked to make them again.
+  EXPECT_EQ(d->createChildButtonsTimer, timer);
   EXPECT_EQ(rt::instance_number<o_button>(), 1);
 }
 
 TEST_F(LayoutTest, ImageTabIsFittedOnlyWhileUnvisited) {
+  // Unvisited, the chart is fitted to the work area, or the legend and page
+  // previews take the export's own place and zoom from the window size.
   struct Case {
     const char* name;
     bool visited, exportChart, cover, pages;
-    std::vector<std::string> want;
-    bool want_fitted;
+    bool want_export_place, want_fitted;
   } cases[] = {
-      {"unvisited", false, false, false, false, {"image_place_collapsible_buttons true"}, true},
-      {"unvisited, export chart with cover", false, true, true, false,
-       {"image_place_collapsible_buttons true", "export_view true"}, false},
-      {"unvisited, export chart as pages", false, true, false, true,
-       {"image_place_collapsible_buttons true", "export_view true"}, false},
-      {"unvisited, export chart full page", false, true, false, false, {"image_place_collapsible_buttons true"}, true},
-      {"visited", true, false, false, false, {"image_place_collapsible_buttons true"}, false},
+      {"unvisited", false, false, false, false, false, true},
+      {"unvisited, export chart with cover", false, true, true, false, true, false},
+      {"unvisited, export chart as pages", false, true, false, true, true, false},
+      {"unvisited, export chart full page", false, true, false, false, false, true},
+      {"visited", true, false, false, false, false, false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -152,11 +156,13 @@ TEST_F(LayoutTest, ImageTabIsFittedOnlyWhileUnvisited) {
     c->exports[3].imageExportChartPageRadioButton = {!k.pages, k.pages};
     rt::camera_set_view_pos(rt::camera_create(), 0, 0);
     adjust_screen_size_for_clarity(*c);
-    std::vector<std::string> want = k.want;
-    want.push_back("message_box_reset_buttons");
-    EXPECT_EQ(calls().names, want);
+    const ImageTab& t = c->image[3];
+    const double top = view_get(14, kViewTopPanel);
+    EXPECT_EQ(t.imageMainStitchTopLeftX == 1200 * 0.36 && t.imageZoomVal == (640 - top) * 0.00155 &&
+                  t.imageInitialZoomVal == t.imageZoomVal,
+              k.want_export_place);
     // The fit: the zoom at which the chart fits the work area.
-    EXPECT_EQ(c->image[3].imageInitialZoomVal > 0, k.want_fitted);
+    EXPECT_EQ(t.imageInitialZoomVal > 0 && !k.want_export_place, k.want_fitted);
   }
 }
 
@@ -175,8 +181,6 @@ TEST_F(LayoutTest, BuildTabIsCentredWhileUnvisitedAndReturnsToItsSavedPlaceAfter
   EXPECT_EQ(camera(kViewWorkArea).y, 208 + 40 + 50 - 258);
   EXPECT_EQ(c->project[0].lastViewXView, -20);
   EXPECT_EQ(c->project[0].lastViewYView, 40);
-  EXPECT_EQ(calls().names,
-            (std::vector<std::string>{"build_place_collapsible_buttons true", "message_box_reset_buttons"}));
 
   // In the progress view the pane is hidden and the chart centred in the full width.
   b.buildViewTypeIndex = 2;
@@ -222,15 +226,15 @@ TEST_F(LayoutTest, MagicWandRegionIsDroppedAndAFloatingOneCancelled) {
     c->projectState.targetFileTypeIndex = kTabImage;
     c->ui[0].tabVisited = true;
     ImageTab& t = c->image[0];
-    t.imageToolTypeIndex = k.tool;
+    t.imageToolTypeIndex = static_cast<int>(k.tool);
     t.imageMagicWandLifted = k.lifted;
-    t.imageMagicWandState = 1;
+    t.imageMagicWandState = MagicWandState::Selected;
     t.imageMagicWandTopLeftX = 4, t.imageMagicWandTopLeftY = 5;
     t.surfImageMagicWandBase = rt::surface_create(4, 4);
     t.buffImageMagicWandOutline = rt::buffer_create(16, rt::buffer_fixed, 1);
     const rt::Surface base = t.surfImageMagicWandBase;
     adjust_screen_size_for_clarity(*c);
-    EXPECT_EQ(t.imageMagicWandState, k.want_dropped ? 0 : 1);
+    EXPECT_EQ(t.imageMagicWandState, k.want_dropped ? MagicWandState::Empty : MagicWandState::Selected);
     EXPECT_EQ(t.imageMagicWandTopLeftX, k.want_dropped ? -1 : 4);
     EXPECT_EQ(rt::surface_exists(base), !k.want_dropped);
     EXPECT_EQ(t.buffImageMagicWandOutline.is_none(), k.want_dropped);
@@ -241,22 +245,34 @@ TEST_F(LayoutTest, OpenDialogLosesItsButtonsUntilItsNextDraw) {
   for (double id : {42, 43, 44, 57, 58, 2, 15}) add_button(id, "x");
   adjust_screen_size_for_clarity(*c);
   EXPECT_EQ(rt::instance_number<o_button>(), 7);  // no dialog open
-  calls().dialog_open = true;
+  o_messageBox* d = show_message_box(*c, "x", messageBoxFileSaved);
+  d->createChildButtonsTimer = -1;  // its buttons made
   adjust_screen_size_for_clarity(*c);
   std::vector<double> left;
   rt::with<o_button>([&](o_button& b) { left.push_back(b.ID); });
   EXPECT_EQ(left, (std::vector<double>{2, 15}));
+  EXPECT_EQ(d->createChildButtonsTimer, 1);  // made again at the next draws
 }
 
 TEST_F(LayoutTest, WindowThatRefusesTheMinimumIsLaidOutOnceNotEveryFrame) {
   start(1000, 500);
   rt::headless::refuse_window_resize(true);
   program().windowWidth = 1000, program().windowHeight = 500;
+  // Each layout pass asks the open dialog to make its buttons again.
+  o_messageBox* d = show_message_box(*c, "x", messageBoxFileSaved);
+  int layouts = 0;
+  auto count_layout = [&] {
+    if (d->createChildButtonsTimer == 1) ++layouts;
+    d->createChildButtonsTimer = -1;
+  };
   c->alarm(2);  // the first layout after start-up
+  count_layout();
   EXPECT_EQ(program().windowWidth, 1200);
-  for (int i = 0; i < 5; ++i) c->draw();
-  const auto& n = calls().names;
-  EXPECT_EQ(std::count(n.begin(), n.end(), "message_box_reset_buttons"), 2);
+  for (int i = 0; i < 5; ++i) {
+    c->draw();
+    count_layout();
+  }
+  EXPECT_EQ(layouts, 2);
   EXPECT_EQ(rt::window_get_width(), 1000);
   EXPECT_EQ(program().windowWidth, 1000);
 }

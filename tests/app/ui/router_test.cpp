@@ -4,6 +4,9 @@
 #include <functional>
 #include <set>
 
+#include "build/cell_queries.hpp"
+#include "build/searched_marks.hpp"
+#include "build/ui_router_pending.hpp"
 #include "dialogs/kinds.hpp"
 #include "ext/os.hpp"
 #include "image/tools.hpp"
@@ -85,15 +88,15 @@ TEST_F(RouterTest, ImageRulesByMode) {
   } cases[] = {
       // Outside any mode the dialog ids count as "every other id".
       {"empty undo list", [] {}, without(ids, {21})},
-      {"undo at 0 of 3", [&] { t.listCompressedUndoRedo.resize(3), t.undoRedoIndex = 0; }, without(ids, {20})},
-      {"undo at last", [&] { t.listCompressedUndoRedo.resize(3), t.undoRedoIndex = 2; }, without(ids, {21})},
+      {"undo at 0 of 3", [&] { t.listImageCompressedUndoRedo.resize(3), t.imageUndoRedoIndex = 0; }, without(ids, {20})},
+      {"undo at last", [&] { t.listImageCompressedUndoRedo.resize(3), t.imageUndoRedoIndex = 2; }, without(ids, {21})},
       {"501 wide", [&] { t.imageMainStitchWidth = 501; }, without(ids, {21, 5, 6, 22, 23, 27, 33, 50, 54})},
       {"resampling", [&] { c->imageState.toggleDLLProcessing = true; }, {}},
       {"strip dragged", [&] { c->ui.tabsLatched = true; }, {}},
       {"prompt", [&] { c->dialogs.toggleAsyncDialogue = true; }, {42, 43, 44}},
       {"capture step 3", [&] { t.imageToggleCapture = true; }, {56, 41, 18, 19}},
       {"capture step 4", [&] {
-         t.imageToggleCapture = true, t.imageCaptureState = 4, cap.imageCaptureUndoRedoIndex = 1;
+         t.imageToggleCapture = true, t.imageCaptureState = CaptureStep::Grid, cap.imageCaptureUndoRedoIndex = 1;
          cap.listImageCaptureCompressedUndoRedo.resize(3);
        }, {56, 41, 18, 19, 20, 21}},
       {"edit colors at 0 of 1", [&] {
@@ -154,7 +157,6 @@ TEST_F(RouterTest, ImageClicksStampAFloatingSelectionExceptForViewAndUndoButtons
   adjust_screen_size_for_clarity(*c);
   for (int id : {18, 19, 20, 41, 33, 56}) {
     SCOPED_TRACE(id);
-    calls().clear();
     t.imageToolTypeIndex = kToolSelect;
     t.buffImageSelectMainStitch = rt::buffer_create(4, rt::buffer_fixed, 1);
     o_button* b = button(id);
@@ -232,8 +234,7 @@ TEST_F(RouterTest, BuildRulesByViewAndMode) {
 
 TEST_F(RouterTest, BuildLabelsFollowTheStateAndTheViewButtonShifts) {
   activate(0, kTabBuild);
-  BuildTab& b = c->build[0];
-  b.buildCellSize = 8;
+  BuildTab& b = open_build_chart(40, 30);
   // Every switch off, whatever a fresh tab starts with.
   b.buildToggleOneBlockAllBlocks = b.buildToggleShowSearchedStitches = b.buildToggleAllLocalColors = false;
   b.buildToggleDisplayBackStitches = b.buildToggleChangeTemplate = b.buildToggleShowSquaresStitches = false;
@@ -265,13 +266,29 @@ TEST_F(RouterTest, BuildLabelsFollowTheStateAndTheViewButtonShifts) {
     EXPECT_EQ(view->x - x0, dx) << label;
     EXPECT_EQ(view->text, label);
   }
-  // 29, 30 and 31 switch to search mode first.
+  // 29, 30 and 31 switch to search mode first, then do their own work: one
+  // block or all, searched stitches shown or hidden, the searched marks
+  // cleared.
+  auto searched = [&] {
+    int n = 0;
+    for (uint32_t v : build_searched_cells(b)) n += v != 0;
+    return n;
+  };
   for (int id : {29, 30, 31}) {
-    calls().clear();
+    SCOPED_TRACE(id);
+    build_toggle_pencil_search_mode(*c, true);
+    b.buildToggleShowSearchedStitches = true;
+    build_remove_add_searched_stitch(*c, 4, 4);
+    ASSERT_GT(searched(), 0);
+    build_toggle_pencil_search_mode(*c, false);
+    const bool oneBlock = b.buildToggleOneBlockAllBlocks, shown = b.buildToggleShowSearchedStitches;
     o_button dummy;
     build_dispatch().at(id)(*c, dummy);
-    ASSERT_EQ(calls().names.size(), 2u);
-    EXPECT_EQ(calls().names[0], "pencil_search true");
+    EXPECT_TRUE(b.buildTogglePencilSearchMode);
+    EXPECT_EQ(b.buildToggleOneBlockAllBlocks, id == 29 ? !oneBlock : oneBlock);
+    EXPECT_EQ(b.buildToggleShowSearchedStitches, id == 30 ? !shown : shown);
+    EXPECT_EQ(searched() == 0, id == 31);
+    build_clear_searched_stitches(*c);
   }
 }
 

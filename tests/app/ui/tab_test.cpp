@@ -150,7 +150,7 @@ TEST_F(TabTest, FadesOverSixteenFramesAndHidesWithoutAProject) {
 }
 
 TEST_F(TabTest, InfoBoxShowsAtOnceForANewTabAndThenAfterSixtyFrames) {
-  b->targetFileName = "A project name too long for its tab";
+  b->tabFileName = "A project name too long for its tab";
   auto info_shown = [] {
     for (const auto& d : rt::gfx::recorder_calls())
       if (d.text.find("A project name too long for its tab") != std::string::npos) return true;

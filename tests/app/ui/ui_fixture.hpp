@@ -1,12 +1,14 @@
 #pragma once
 // A headless game holding a controller that has not run its start-up, for
-// the layout and widget tests; the draw recorder on.
+// the layout and widget tests; the draw recorder on and a private save area.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/build/build_fixture.hpp"
 #include "lib/program_state.hpp"
 #include "rt/gfx_frame.hpp"
 #include "rt/gfx_recorder.hpp"
@@ -15,21 +17,16 @@
 #include "rt/loop.hpp"
 #include "rt/loop_graphics.hpp"
 #include "shell/controller.hpp"
+#include "shell/startup_files.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tavrin::test {
-
-// Calls of the entry points of subsystems not built yet; the test program
-// defines them.
-struct Calls {
-  std::vector<std::string> names;
-  bool dialog_open = false;
-  void clear() { *this = Calls{}; }
-};
-Calls& calls();
 
 class UiTest : public ::testing::Test {
  protected:
   void start(int w, int h) {
+    ::setenv("TAVRIN_SAVE_AREA", save.path().c_str(), 1);
+    create_save_area_folders();
     rt::gfx::reset();
     rt::loop_use_graphics();
     rt::GameOptions options;
@@ -41,7 +38,6 @@ class UiTest : public ::testing::Test {
     c = std::make_unique<Controller>();
     program().control = c.get();
     c->projectState.tabIndex = -1;
-    calls().clear();
     rt::gfx::recorder_set_enabled(true);
     rt::gfx::recorder_clear();
   }
@@ -53,6 +49,14 @@ class UiTest : public ::testing::Test {
     rt::set_graphics_hooks({});
     rt::gfx::reset();
     program().control = nullptr;
+    ::unsetenv("TAVRIN_SAVE_AREA");
+  }
+  // A chart of w x h full stitches of one thread, opened into the active slot
+  // by the build project loader.
+  BuildTab& open_build_chart(int w, int h) {
+    if (c->catalogue.mapAllColorsToInfo.is_none()) c->catalogue.mapAllColorsToInfo = rt::ds_map_create();
+    buildtest::install_chart(*c, buildtest::Chart(w, h));
+    return c->build[c->projectState.tabIndex];
   }
   // The recorded calls of that name.
   static std::vector<rt::gfx::DrawCall> drawn(const std::string& name) {
@@ -62,6 +66,7 @@ class UiTest : public ::testing::Test {
     return out;
   }
   std::unique_ptr<Controller> c;
+  TempDir save;
 };
 
 }  // namespace tavrin::test

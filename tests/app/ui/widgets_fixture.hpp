@@ -31,7 +31,6 @@ class WidgetTest : public UiTest {
     set_build_buttons_config(*c);
     c->projectState.listTabs = rt::ds_list_create();
     c->projectState.listTabIndicesFree = rt::ds_list_create();
-    c->imageState.listColors = rt::ds_list_create();
     rt::view_set_visible(kViewTopPanel, true);
     rt::view_set_visible(kViewWorkArea, true);
     adjust_screen_size_for_clarity(*c);
@@ -79,12 +78,6 @@ class WidgetTest : public UiTest {
       if (found == nullptr && static_cast<int>(b.ID) == id) found = &b;
     });
     return found;
-  }
-  // The recorded call names that start with the prefix.
-  static int count_calls(const std::string& name) {
-    int n = 0;
-    for (const std::string& s : calls().names) n += s == name ? 1 : 0;
-    return n;
   }
 };
 

@@ -63,7 +63,7 @@ double build_hue_key(uint32_t colour) {
 
 int64_t build_symbol_total(const BuildTab& t, int symbol) {
   if (symbol < 0 || static_cast<std::size_t>(symbol) >= t.buildSymbolsToColors.size()) return 0;
-  const rt::DsMap totals = t.mapColorsToTotalCounts;
+  const rt::DsMap totals = t.mapBuildColorsToTotalCounts;
   if (!rt::ds_exists(totals)) return 0;
   const rt::Value v = rt::ds_map_find_value(totals, static_cast<double>(t.buildSymbolsToColors[symbol] & 0xFFFFFF));
   return rt::is_number(v) ? rt::trunc_int(rt::as_number(v)) : 0;

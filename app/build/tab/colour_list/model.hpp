@@ -18,7 +18,7 @@ std::vector<int> build_colour_list_symbols(const BuildTab& t);
 // The hue of a colour 0xBBGGRR on a 0-255 scale (0 for black, white and
 // greys), a fraction.
 double build_hue_key(uint32_t colour);
-// The colour's stitch total over the whole chart (mapColorsToTotalCounts);
+// The colour's stitch total over the whole chart (mapBuildColorsToTotalCounts);
 // 0 for a symbol or colour without one.
 int64_t build_symbol_total(const BuildTab& t, int symbol);
 // The sort key of a symbol: 0 its index, 1 its stitch total, 2 its hue.

@@ -116,7 +116,7 @@ void build_colour_list(Controller& c, BuildInput& in) {
     draw_rectangle_color_outline(paneLeft, hover.rowTop, paneRight - 1, hover.rowTop + kRowHeight, 4, rt::Colour(220));
   rt::draw_set_font(rt::font_find(kBuildUiFont));
   if (!prompt && !dialog && overPane && (in.mouseMiddleHeld || in.keySpace)) {
-    c.imageState.openClosedHandImageIndex = 1;
+    program().cursorHandFrame = 1;
     change_cursor(c, kCursorGrab);
   }
   build_colour_list_click(c, hover, in);

@@ -82,7 +82,7 @@ void inspect_pointer(Controller& c, BuildTab& t, const InspectLayout& l, BuildIn
           const double w = l.highlightSize - 3, x = l.cell_x(col), y = l.cell_y(row);
           draw_roundrect_width_color(x + w, y + w, x + l.pitch - w, y + l.pitch - w, rt::round(l.pitch / 4), w, kRed);
         }
-        if (!in.mouseLeftHeld) t.pencilEraserImageIndex = cell_completed(t, h.cellX, h.cellY);
+        if (!in.mouseLeftHeld) t.buildPencilEraserImageIndex = cell_completed(t, h.cellX, h.cellY);
         h.symbol = t.buildSymbols[static_cast<std::size_t>(h.cellY) * t.buildMainStitchWidth + h.cellX];
         const bool stitched =
             h.symbol > -1 && !build_is_main_stitch_transparent_without_partial_stitches(t, h.cellX, h.cellY);
@@ -109,7 +109,7 @@ void inspect_pointer(Controller& c, BuildTab& t, const InspectLayout& l, BuildIn
           if (const auto lines = build_cell_info_lines(t, h.symbol))
             draw_info_box(c, mx + 20, my + 15, lines->first, lines->second);
         }
-        t.pencilEraserModeAlpha = t.buildPreviewColors ? 0.75 : 1;
+        t.buildPencilEraserModeAlpha = t.buildPreviewColors ? 0.75 : 1;
         if (!l.messageBoxOpen) change_cursor(c, kCursorPencilEraser);
         inspect_mark(c, t, h, in);
       }

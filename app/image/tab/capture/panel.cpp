@@ -35,8 +35,6 @@ namespace tavrin {
 
 namespace {
 
-constexpr double kGridStep = 4;
-
 void text(double x, double y, const std::string& s, rt::Colour c, double alpha) {
   rt::draw_text_colour(x, y, s, c, c, c, c, alpha);
 }
@@ -54,11 +52,11 @@ void rectangle_size(ImageTab& t) {
 }
 
 void place_rectangle(Controller& c, ImageTab& t, double x1, double y1, double x2, double y2) {
-  t.imageCaptureState = 2;
-  t.imageCaptureStartX = x1;
-  t.imageCaptureStartY = y1;
-  t.imageCaptureEndX = x2;
-  t.imageCaptureEndY = y2;
+  t.imageCaptureState = CaptureStep::Settled;
+  t.imageCaptureStartX = static_cast<int>(x1);
+  t.imageCaptureStartY = static_cast<int>(y1);
+  t.imageCaptureEndX = static_cast<int>(x2);
+  t.imageCaptureEndY = static_cast<int>(y2);
   rectangle_size(t);
   t.imageCaptureDim = capture_dim_text(t.imageCaptureStitchWidth, t.imageCaptureStitchHeight);
   image_capture_redraw_black_overlay(c);
@@ -117,7 +115,7 @@ void page_one(Controller& c, FrameInput& in, ImageTab& t, double R, double T, do
       t.imageCaptureGridCellValue[0] = t.imageCaptureGridCellValue[1] = 0;
       t.imageCaptureEstWidth = t.imageCaptureEstHeight = -1;
       t.imageCaptureEstWidthConfidence = t.imageCaptureEstHeightConfidence = 0;
-      t.imageCaptureState = 0;
+      t.imageCaptureState = CaptureStep::Start;
       t.imageCaptureStartX = t.imageCaptureStartY = t.imageCaptureEndX = t.imageCaptureEndY = -1;
       image_capture_redraw_black_overlay(c);
     }
@@ -197,7 +195,7 @@ void page_two(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap, doubl
     in.widgetHovered = true;
     if (in.mouseLeftReleased) {
       image_capture_clear_resources(c, true);
-      t.imageCaptureState = 2;
+      t.imageCaptureState = CaptureStep::Settled;
       t.imageToggleCapturePreview = false;
       t.imageToolTypeIndex = kToolCapture;
       t.imageSetInitialZoomVal = true;
@@ -223,12 +221,12 @@ void image_panel_capture_chart(Controller& c, FrameInput& in) {
   CaptureTab& cap = c.capture[slot];
   const double R = view_get(0, kViewWorkArea) + view_get(2, kViewWorkArea), T = view_get(1, kViewWorkArea);
   const double B = T + view_get(3, kViewWorkArea);
-  const bool gridPage = t.imageCaptureState == kGridStep;
+  const bool gridPage = t.imageCaptureState == CaptureStep::Grid;
   const double w = gridPage ? 176 : 160;
   rt::draw_rectangle_colour(R - w, T, R, B, in.paletteColor1, in.paletteColor1, in.paletteColor1, in.paletteColor1,
                             false);
   in.mouseOverPanel = rt::point_in_rectangle(rt::mouse_x(), rt::mouse_y(), R - w - 2, T, R, B + 2);
-  if (t.imageCaptureState < kGridStep)
+  if (t.imageCaptureState < CaptureStep::Grid)
     page_one(c, in, t, R, T, B);
   else if (gridPage)
     page_two(c, in, t, cap, R, T, B);

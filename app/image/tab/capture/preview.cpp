@@ -88,7 +88,8 @@ void chart_preview(Controller& c, ImageTab& t, CaptureTab& cap, double x0, doubl
   const int columns = static_cast<int>(t.imageCaptureGridCellValue[0]);
   const int rows = static_cast<int>(t.imageCaptureGridCellValue[1]);
   if (columns < 1 || rows < 1) return;
-  const double sx = t.imageCaptureStitchWidth / columns * cell, sy = t.imageCaptureStitchHeight / rows * cell;
+  const double sx = static_cast<double>(t.imageCaptureStitchWidth) / columns * cell,
+               sy = static_cast<double>(t.imageCaptureStitchHeight) / rows * cell;
   const int bw = columns * 2, bh = rows * 2;
   if (!alive(t.surfImageBackgroundStitch) || rt::surface_get_width(t.surfImageBackgroundStitch) < bw ||
       rt::surface_get_height(t.surfImageBackgroundStitch) < bh) {
@@ -108,8 +109,8 @@ void chart_preview(Controller& c, ImageTab& t, CaptureTab& cap, double x0, doubl
   } else {
     restore(cap.surfImageCapturePreviewMainStitch, columns, rows, cap.buffImageCapturePreviewMainStitch);
   }
-  const double bx = t.imageCaptureStitchWidth / columns * 4 * t.imageZoomVal / 8;
-  const double by = t.imageCaptureStitchHeight / rows * 4 * t.imageZoomVal / 8;
+  const double bx = static_cast<double>(t.imageCaptureStitchWidth) / columns * 4 * t.imageZoomVal / 8;
+  const double by = static_cast<double>(t.imageCaptureStitchHeight) / rows * 4 * t.imageZoomVal / 8;
   if (alive(cap.surfImageCapturePreviewBackStitch)) {
     if (cap.imageToggleCaptureDisplayPreviewBack) draw_scaled(cap.surfImageCapturePreviewBackStitch, x0, y0, bx, by, 1);
   } else {
@@ -132,7 +133,7 @@ void overlay(Controller& c, const ImageTab& t, const CaptureTab& cap, Owned<rt::
   if (!cap.imageCaptureEstimateGridSuccess) return;
   rt::Buffer from = own;
   if (!alive(from) && stepSlot >= 0) from = image_capture_get_current_buffers(c)[static_cast<size_t>(stepSlot)];
-  restore(s, static_cast<int>(t.imageCaptureStitchWidth), static_cast<int>(t.imageCaptureStitchHeight), from);
+  restore(s, t.imageCaptureStitchWidth, t.imageCaptureStitchHeight, from);
 }
 
 void trace_line(const CaptureTab& cap, double x0, double y0, double cell) {
@@ -165,7 +166,7 @@ void image_preview_capture_chart(Controller& c, FrameInput& in) {
   CaptureTab& cap = c.capture[slot];
   const double x0 = t.imageMainStitchTopLeftX, y0 = t.imageMainStitchTopLeftY;
   const double cell = t.imageZoomVal * t.imageStretch;
-  if (t.imageCaptureState < 4) {
+  if (t.imageCaptureState < CaptureStep::Grid) {
     rectangle_step(t, cap, c, in, x0, y0, cell);
     return;
   }
@@ -174,7 +175,7 @@ void image_preview_capture_chart(Controller& c, FrameInput& in) {
     chart_preview(c, t, cap, x0, y0, cell);
     return;
   }
-  const int w = static_cast<int>(t.imageCaptureStitchWidth), h = static_cast<int>(t.imageCaptureStitchHeight);
+  const int w = t.imageCaptureStitchWidth, h = t.imageCaptureStitchHeight;
   if (alive(cap.surfImageCaptureStitch))
     draw_scaled(cap.surfImageCaptureStitch, x0, y0, cell, cell, 1);
   else

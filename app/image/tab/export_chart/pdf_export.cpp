@@ -162,7 +162,7 @@ bool write_sheets(Controller& c, const std::string& folder, PdfExportTimes& time
 
   // The cover sheets with the thread legend: as many as the legend has pages
   // (the colour count of the panel can disagree with the legend's map).
-  const int covers = legend_page_count(t.mapColorsToIndices, t.mapColorsToTotalCounts);
+  const int covers = legend_page_count(t.mapImageColorsToIndices, t.mapImageColorsToTotalCounts);
   for (int i = 0; i < covers; ++i) {
     const rt::Surface cover = static_cast<size_t>(i) < e.surfDmcLedgerStitch.size() ? rt::Surface(e.surfDmcLedgerStitch[i])
                                                                                     : rt::Surface::none();

@@ -26,12 +26,11 @@ namespace tavrin {
 namespace {
 
 constexpr const char* kSizeText = "#     Width:                        px         ##     Height:                        px## ##";
-constexpr double kShownState = 2;
 
 void apply(Controller& c, ImageTab& t, const LayerBuffers& current) {
   palette_list_clear(t.listCentroids);
   t.imageToggleCrop = false;
-  t.imageCropState = 0;
+  t.imageCropState = CropState::Empty;
   const double x0 = std::min(t.imageCropStartX, t.imageCropEndX), y0 = std::min(t.imageCropStartY, t.imageCropEndY);
   const int w = static_cast<int>(std::abs(t.imageCropEndX - t.imageCropStartX) + 1);
   const int h = static_cast<int>(std::abs(t.imageCropEndY - t.imageCropStartY) + 1);
@@ -83,7 +82,7 @@ void image_panel_crop(Controller& c, FrameInput& in) {
 
   if (panel_pill(c, in, R - 72, T + 63, "Set Size", false).clicked) {
     {
-      const bool shown = t.imageCropState == kShownState;
+      const bool shown = t.imageCropState == CropState::Settled;
       const double w = shown ? std::abs(t.imageCropEndX - t.imageCropStartX) + 1 : t.imageMainStitchWidth;
       const double h = shown ? std::abs(t.imageCropEndY - t.imageCropStartY) + 1 : t.imageMainStitchHeight;
       if (o_messageBox* box = show_message_box(c, kSizeText, messageBoxCropSize)) {
@@ -92,7 +91,7 @@ void image_panel_crop(Controller& c, FrameInput& in) {
       }
     }
   }
-  if (panel_pill(c, in, R - 59, T + 107, "Apply", t.imageCropState == 0).clicked) {
+  if (panel_pill(c, in, R - 59, T + 107, "Apply", t.imageCropState == CropState::Empty).clicked) {
     // A rectangle of no stitches (corners still unset) cuts nothing.
     if (t.imageCropStartX >= 0 && t.imageCropStartY >= 0 && t.imageCropEndX >= 0 &&
         t.imageCropEndY >= 0)

@@ -19,7 +19,6 @@ namespace tavrin {
 
 namespace {
 
-constexpr double kLastCaptureStep = 4;
 constexpr const char* kExitCaptureText = "Are you sure you want to exit?###";
 
 }  // namespace
@@ -136,7 +135,7 @@ void image_panel_buttons(Controller& c, FrameInput& in) {
   rt::draw_sprite_ext(close, 0, x, T, 1, 1, 0, rt::c_white, alpha);
   // The last capture step asks before leaving, from the button and from
   // Escape alike; a running job keeps its panel, whose result it delivers.
-  const bool asks = t.imageToggleCapture && t.imageCaptureState == kLastCaptureStep;
+  const bool asks = t.imageToggleCapture && t.imageCaptureState == CaptureStep::Grid;
   bool closeRequested = false;
   if (in.keyEscapeReleased && !rt::instance_exists<o_messageBox>() && !job) {
     if (asks)

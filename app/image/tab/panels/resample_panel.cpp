@@ -47,7 +47,7 @@ bool size_changed(const ImageTab& t) {
 }
 
 void apply(Controller& c, ImageTab& t) {
-  const int w = static_cast<int>(t.imageResampledStitchWidth), h = static_cast<int>(t.imageResampledStitchHeight);
+  const int w = t.imageResampledStitchWidth, h = t.imageResampledStitchHeight;
   replace_layers(t, w, h, true);
   c.ui[c.projectState.tabIndex].toggleGrid = false;
   t.imageToggleResample = false;

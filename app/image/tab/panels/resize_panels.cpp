@@ -77,8 +77,8 @@ void resize_image(Controller& c, FrameInput& in) {
   const PanelPlace p = place();
   if (run_slider(t, in, p)) {
     t.surfImageIntermediateStitch[0].reset();
-    t.imageResizeImageStitchWidth = std::max(std::floor(t.imageSliderVal * t.imageMainStitchWidth * 0.01), 1.0);
-    t.imageResizeImageStitchHeight = std::max(std::floor(t.imageSliderVal * t.imageMainStitchHeight * 0.01), 1.0);
+    t.imageResizeImageStitchWidth = static_cast<int>(std::max(std::floor(t.imageSliderVal * t.imageMainStitchWidth * 0.01), 1.0));
+    t.imageResizeImageStitchHeight = static_cast<int>(std::max(std::floor(t.imageSliderVal * t.imageMainStitchHeight * 0.01), 1.0));
   }
   fill_roundrect(p.R - 109, p.T - 20, p.R + 10, p.T + 140, 30, in.paletteColor1);
   in.mouseOverPanel = rt::point_in_rectangle(rt::mouse_x(), rt::mouse_y(), p.R - 111, p.T - 20, p.R + 10, p.T + 142);
@@ -86,7 +86,7 @@ void resize_image(Controller& c, FrameInput& in) {
     ask_size(c, messageBoxResizeImageSize, t.imageResizeImageStitchWidth, t.imageResizeImageStitchHeight);
   if (clicked(c, in, p.R - 59, p.T + 107, "Apply", t.imageSliderVal == 100) &&
       rt::surface_exists(t.surfImageIntermediateStitch[0])) {
-    replace_layers(t, static_cast<int>(t.imageResizeImageStitchWidth), static_cast<int>(t.imageResizeImageStitchHeight),
+    replace_layers(t, t.imageResizeImageStitchWidth, t.imageResizeImageStitchHeight,
                true);
     t.imageToggleResizeImage = false;
     rt::surface_set_target(t.surfImageMainStitch);
@@ -106,8 +106,8 @@ void resize_canvas(Controller& c, FrameInput& in) {
   if (run_slider(t, in, p)) {
     const double scale = 5 * t.imageSliderVal / std::max(w0, h0);
     t.surfImageIntermediateStitch[0].reset();
-    t.imageResizeCanvasStitchWidth = std::clamp(rt::round(scale * w0), 1.0, kCanvasMax);
-    t.imageResizeCanvasStitchHeight = std::clamp(rt::round(scale * h0), 1.0, kCanvasMax);
+    t.imageResizeCanvasStitchWidth = static_cast<int>(std::clamp(rt::round(scale * w0), 1.0, kCanvasMax));
+    t.imageResizeCanvasStitchHeight = static_cast<int>(std::clamp(rt::round(scale * h0), 1.0, kCanvasMax));
     t.imageSetInitialZoomVal = true;
     image_reset_view(c);
   }
@@ -121,8 +121,8 @@ void resize_canvas(Controller& c, FrameInput& in) {
     t.surfImageIntermediateStitch[0].reset();
     t.imageResizeCanvasPanX = t.imageResizeCanvasPanY = 0;
     t.imageResizeCanvasPanLatched = false;
-    t.imageResizeCanvasStitchWidth = w0;
-    t.imageResizeCanvasStitchHeight = h0;
+    t.imageResizeCanvasStitchWidth = static_cast<int>(w0);
+    t.imageResizeCanvasStitchHeight = static_cast<int>(h0);
     const double r = std::max(w0, h0) / kCanvasMax;
     t.imageSliderVal = std::clamp(std::floor(r * 100), 1.0, 100.0);
     t.imageSliderCircleRelativeX = std::floor(r * 200);
@@ -130,7 +130,7 @@ void resize_canvas(Controller& c, FrameInput& in) {
     t.imageSetInitialZoomVal = true;
     image_reset_view(c);
   }
-  const int nw = static_cast<int>(t.imageResizeCanvasStitchWidth), nh = static_cast<int>(t.imageResizeCanvasStitchHeight);
+  const int nw = t.imageResizeCanvasStitchWidth, nh = t.imageResizeCanvasStitchHeight;
   const bool keep = t.imagePartialStitchWidth > 0 && nw <= kCanvasMax && nh <= kCanvasMax;
   if (clicked(c, in, p.R - 59, p.T + 151, "Apply", false) && working_copies_ready(t, keep ? 3 : 1)) {
     replace_layers(t, nw, nh, keep);

@@ -9,6 +9,7 @@
 #include "image/tab/blocks.hpp"
 #include "image/tab/lazy_cache.hpp"
 #include "image/tab/previews/working_copies.hpp"
+#include "lib/program_state.hpp"
 #include "lib/spinner.hpp"
 #include "lib/views.hpp"
 #include "rt/buffer.hpp"
@@ -60,7 +61,7 @@ void pan_and_zoom(Controller& c, ImageTab& t, const FrameInput& in, double sw, d
       st.imageCanMoveZoomableStitch = false;
     }
   }
-  st.openClosedHandImageIndex = st.imageCanMoveZoomableStitch && (in.mouseLeft || in.mouseMiddle) ? 1 : 0;
+  program().cursorHandFrame = st.imageCanMoveZoomableStitch && (in.mouseLeft || in.mouseMiddle) ? 1 : 0;
   t.imageZoomableZoomVal = std::clamp(t.imageZoomableZoomVal, t.imageZoomableMinZoomVal, kMaxZoom);
   const double z = t.imageZoomableZoomVal;
   if (z != before && before > 0) {

@@ -97,7 +97,7 @@ void take_rectangle(Controller& c, ImageTab& t, const FrameInput& in, bool cut) 
   t.imageCopiedXDist = std::abs(t.imageSelectEndX - t.imageSelectStartX);
   t.imageCopiedYDist = std::abs(t.imageSelectEndY - t.imageSelectStartY);
   t.imageCopiedToolTypeIndex = kToolSelect;
-  const int w = static_cast<int>(t.imageCopiedXDist) + 1, h = static_cast<int>(t.imageCopiedYDist) + 1;
+  const int w = t.imageCopiedXDist + 1, h = t.imageCopiedYDist + 1;
   auto pieces = select_pieces(t);
   for (int k = 0; k < 3; ++k) {
     if (!layer_exists(in, k)) continue;
@@ -128,8 +128,8 @@ void take_region(Controller& c, ImageTab& t) {
   if (!rt::surface_exists(t.surfImageMagicWandBase) || !rt::surface_exists(t.surfImageMagicWandOutline))
     image_construct_magic_wand_surfaces(c);
   const bool pictures = rt::surface_exists(t.surfImageMagicWandBase) && rt::surface_exists(t.surfImageMagicWandOutline);
-  const int w = pictures ? static_cast<int>(t.imageMagicWandWidth) : 1;
-  const int h = pictures ? static_cast<int>(t.imageMagicWandHeight) : 1;
+  const int w = pictures ? t.imageMagicWandWidth : 1;
+  const int h = pictures ? t.imageMagicWandHeight : 1;
   t.imageCopiedGrid = t.imageMagicWandGrid;
   t.imageCopiedGridWidth = t.imageMagicWandGridWidth;
   t.imageCopiedGridHeight = t.imageMagicWandGridHeight;
@@ -157,7 +157,7 @@ void remove_region(Controller& c, ImageTab& t) {
     if (!image_magic_wand_buffer_is_copied(c, t.buffImageMagicWandBase)) delete_buffer(t.buffImageMagicWandBase);
     t.buffImageMagicWandBase = rt::Buffer::none();
   } else if (const WandGrid* g = t.imageMagicWandGrid.get()) {
-    const rt::Surface layer = tool_layer_surface(t, static_cast<int>(t.imageMagicWandSurfaceIndex));
+    const rt::Surface layer = tool_layer_surface(t, t.imageMagicWandSurfaceIndex);
     if (rt::surface_exists(layer)) {
       rt::surface_set_target(layer);
       rt::draw_set_blend_mode(rt::bm_subtract);
@@ -173,13 +173,13 @@ void remove_region(Controller& c, ImageTab& t) {
   if (!image_magic_wand_buffer_is_copied(c, t.buffImageMagicWandOutline)) delete_buffer(t.buffImageMagicWandOutline);
   t.buffImageMagicWandOutline = rt::Buffer::none();
   t.imageMagicWandTopLeftX = t.imageMagicWandTopLeftY = -1;
-  t.imageMagicWandState = 0;
+  t.imageMagicWandState = MagicWandState::Empty;
 }
 
 void paste_rectangle(ImageTab& t, const FrameInput& in) {
   const LayerPoint& m = in.mouseStitch;
-  t.imageSelectStartX = std::floor(m[0] - t.imageCopiedXDist * 0.5);
-  t.imageSelectStartY = std::floor(m[1] - t.imageCopiedYDist * 0.5);
+  t.imageSelectStartX = static_cast<int>(std::floor(m[0] - t.imageCopiedXDist * 0.5));
+  t.imageSelectStartY = static_cast<int>(std::floor(m[1] - t.imageCopiedYDist * 0.5));
   t.imageSelectEndX = t.imageSelectStartX + t.imageCopiedXDist;
   t.imageSelectEndY = t.imageSelectStartY + t.imageCopiedYDist;
   t.imageSelectPrevStartX = t.imageSelectStartX;
@@ -210,11 +210,11 @@ void paste_rectangle(ImageTab& t, const FrameInput& in) {
     *p.buffer = copy_of(t.buffImageCopied[i]);
   }
   t.imageToolTypeIndex = kToolSelect;
-  t.imageSelectState = 2;
+  t.imageSelectState = SelectState::Selected;
 }
 
 void paste_region(Controller& c, ImageTab& t, const FrameInput& in) {
-  const int layer = static_cast<int>(t.imageCopiedSurfaceIndex);
+  const int layer = t.imageCopiedSurfaceIndex;
   // A region of a layer the tab no longer has is not pasted.
   if (!layer_exists(in, layer) || !t.imageCopiedGrid) return;
   LayerPoint cell = in.mouseStitch;
@@ -222,8 +222,8 @@ void paste_region(Controller& c, ImageTab& t, const FrameInput& in) {
     cell = image_translate_xy_to_partial_stitch_coordinates(t, rt::mouse_x(), rt::mouse_y(), false);
   else if (layer == kLayerBack)
     cell = image_translate_xy_to_back_stitch_coordinates(t, rt::mouse_x(), rt::mouse_y(), false);
-  t.imageMagicWandTopLeftX = std::floor(cell[0] - t.imageCopiedGridWidth / 2);
-  t.imageMagicWandTopLeftY = std::floor(cell[1] - t.imageCopiedGridHeight / 2);
+  t.imageMagicWandTopLeftX = static_cast<int>(std::floor(cell[0] - t.imageCopiedGridWidth / 2.0));
+  t.imageMagicWandTopLeftY = static_cast<int>(std::floor(cell[1] - t.imageCopiedGridHeight / 2.0));
   t.imageMagicWandGrid = t.imageCopiedGrid;
   t.imageMagicWandGridWidth = t.imageCopiedGridWidth;
   t.imageMagicWandGridHeight = t.imageCopiedGridHeight;
@@ -241,7 +241,7 @@ void paste_region(Controller& c, ImageTab& t, const FrameInput& in) {
   t.buffImageMagicWandOutline = rt::Buffer::none();
   image_wand_refresh_picture_buffers(c);
   t.imageToolTypeIndex = kToolMagicWand;
-  t.imageMagicWandState = 1;
+  t.imageMagicWandState = MagicWandState::Selected;
 }
 
 }  // namespace

@@ -68,24 +68,24 @@ std::array<double, 2> floating_box_wand_place(int layer, double gridWidth, doubl
 
 void image_floating_action_box(Controller& c, FrameInput& in) {
   ImageTab& t = c.image[c.projectState.tabIndex];
-  const int tool = static_cast<int>(t.imageToolTypeIndex);
+  const int tool = t.imageToolTypeIndex;
   const bool idle = c.imageState.imageSelectMagicWandTimer == -1;
   if (!in.panelOpen && idle) {
-    if (tool == kToolSelect && t.imageSelectState == 2) {
+    if (tool == kToolSelect && t.imageSelectState == SelectState::Selected) {
       const auto p = floating_box_select_place(t.imageSelectEndX, t.imageSelectStartY, t.imageZoomVal,
                                                t.imageMainStitchTopLeftX, t.imageMainStitchTopLeftY);
       card(c, in, p[0], p[1], true);
-    } else if (tool == kToolMagicWand && t.imageMagicWandState == 1) {
-      const auto p = floating_box_wand_place(static_cast<int>(t.imageMagicWandSurfaceIndex), t.imageMagicWandGridWidth,
+    } else if (tool == kToolMagicWand && t.imageMagicWandState == MagicWandState::Selected) {
+      const auto p = floating_box_wand_place(t.imageMagicWandSurfaceIndex, t.imageMagicWandGridWidth,
                                              t.imageMagicWandTopLeftX, t.imageMagicWandTopLeftY, t.imageZoomVal,
                                              t.imageMainStitchTopLeftX, t.imageMainStitchTopLeftY);
       card(c, in, p[0], p[1], false);
     }
   }
   if (!in.keyEscapePressed || rt::instance_exists<o_messageBox>() || in.panelOpen) return;
-  if (tool == kToolSelect && t.imageSelectState > 0)
+  if (tool == kToolSelect && t.imageSelectState != SelectState::Empty)
     image_select_cancel(c);
-  else if (tool == kToolMagicWand && t.imageMagicWandState > 0)
+  else if (tool == kToolMagicWand && t.imageMagicWandState != MagicWandState::Empty)
     image_magic_wand_cancel(c);
 }
 

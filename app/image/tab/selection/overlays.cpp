@@ -312,7 +312,7 @@ bool selection_overlay(Controller& c, ImageTab& t) {
 // The wand region's pictures were lost: from their buffers when these hold
 // the pictures' size, else rebuilt from the region at the current zoom.
 void restore_wand(Controller& c, ImageTab& t) {
-  const int w = static_cast<int>(t.imageMagicWandWidth), h = static_cast<int>(t.imageMagicWandHeight);
+  const int w = t.imageMagicWandWidth, h = t.imageMagicWandHeight;
   const int64_t bytes = int64_t{w} * h * 4;
   const bool floated = rt::buffer_exists(t.buffImageMagicWandBase);
   if (floated && w >= 1 && h >= 1 && rt::buffer_get_size(t.buffImageMagicWandBase) == bytes &&
@@ -335,7 +335,7 @@ void wand_overlay(Controller& c, ImageTab& t) {
     return;
   }
   if (c.imageState.imageSelectMagicWandTimer != -1) return;
-  const int layer = static_cast<int>(t.imageMagicWandSurfaceIndex);
+  const int layer = t.imageMagicWandSurfaceIndex;
   const double z = t.imageZoomVal;
   const double f = layer == kLayerPartial ? 0.5 : layer == kLayerBack ? 0.125 : 1;
   const double s = 4 * z * f;
@@ -422,14 +422,14 @@ Pass image_canvas_selection_overlays(Controller& c, FrameInput& in) {
     scaled_pieces().release();
     return Pass::Continue;
   }
-  const int tool = static_cast<int>(t.imageToolTypeIndex);
-  if ((tool == kToolSelect || tool == kToolGrab) && t.imageSelectState >= 1 &&
+  const int tool = t.imageToolTypeIndex;
+  if ((tool == kToolSelect || tool == kToolGrab) && t.imageSelectState != SelectState::Empty &&
       c.imageState.imageSelectMagicWandTimer == -1) {
     if (!selection_overlay(c, t)) return Pass::EndPass;
   } else {
     scaled_pieces().release();
   }
-  if ((tool == kToolMagicWand || tool == kToolGrab) && t.imageMagicWandState >= 1) wand_overlay(c, t);
+  if ((tool == kToolMagicWand || tool == kToolGrab) && t.imageMagicWandState != MagicWandState::Empty) wand_overlay(c, t);
   return Pass::Continue;
 }
 

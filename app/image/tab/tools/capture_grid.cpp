@@ -88,10 +88,10 @@ void back_stitch_mode(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& ca
       t.imageCaptureFloodFillY = cy;
       double result;
       if (in.keyShift) {
-        t.imageCaptureFloodFillType = 0;
+        t.imageCaptureFloodFillType = MaskFill::All;
         result = image_capture_yellow_flood_fill_all(c, t.imageAddedCentroidColor);
       } else {
-        t.imageCaptureFloodFillType = 1;
+        t.imageCaptureFloodFillType = MaskFill::Connected;
         result = image_capture_yellow_flood_fill(c, cx, cy);
       }
       if (result > 0) estimate(c);
@@ -238,7 +238,7 @@ void image_capture_grid_tool(Controller& c, FrameInput& in) {
   if (!alive(cap.surfImageCaptureStitch)) return;
   const LayerPoint& m = in.mouseStitch;
   const int cx = static_cast<int>(rt::floor(m[0])), cy = static_cast<int>(rt::floor(m[1]));
-  const int w = static_cast<int>(t.imageCaptureStitchWidth), h = static_cast<int>(t.imageCaptureStitchHeight);
+  const int w = t.imageCaptureStitchWidth, h = t.imageCaptureStitchHeight;
   const bool inside = cx >= 0 && cy >= 0 && cx < w && cy < h;
   if (inside && alive(cap.buffImageCaptureStitch)) {
     const int64_t at = 4 * (int64_t{w} * cy + cx);
@@ -261,11 +261,10 @@ void image_capture_grid_tool(Controller& c, FrameInput& in) {
 }
 
 void image_tool_capture(Controller& c, FrameInput& in) {
-  const double state = c.image[c.projectState.tabIndex].imageCaptureState;
-  if (state >= 0 && state <= 3)
-    image_capture_rectangle_tool(c, in);
-  else if (state == 4)
+  if (c.image[c.projectState.tabIndex].imageCaptureState == CaptureStep::Grid)
     image_capture_grid_tool(c, in);
+  else
+    image_capture_rectangle_tool(c, in);
 }
 
 }  // namespace tavrin

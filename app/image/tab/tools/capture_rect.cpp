@@ -39,7 +39,7 @@ void settle(Controller& c, ImageTab& t, CaptureTab& cap) {
   t.imageCaptureStitchHeight = t.imageCaptureEndY - t.imageCaptureStartY + 1;
   image_capture_get_stitch_dimension_count(c);
   cap.imageCaptureFixedX = cap.imageCaptureFixedY = -1;
-  t.imageCaptureState = 2;
+  t.imageCaptureState = CaptureStep::Settled;
 }
 
 void begin_drag(ImageTab& t, CaptureTab& cap, double originX, double originY, double fixedX, double fixedY) {
@@ -47,7 +47,7 @@ void begin_drag(ImageTab& t, CaptureTab& cap, double originX, double originY, do
   t.imageCaptureOriginY = originY;
   cap.imageCaptureFixedX = fixedX;
   cap.imageCaptureFixedY = fixedY;
-  t.imageCaptureState = 1;
+  t.imageCaptureState = CaptureStep::Sizing;
 }
 
 void drag(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap) {
@@ -59,10 +59,10 @@ void drag(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap) {
   const LayerPoint& m = in.mouseStitch;
   const double dx = cap.imageCaptureFixedX != -1 ? cap.imageCaptureFixedX : clamp_column(t, m[0]);
   const double dy = cap.imageCaptureFixedY != -1 ? cap.imageCaptureFixedY : clamp_row(t, m[1]);
-  t.imageCaptureStartX = std::min(t.imageCaptureOriginX, dx);
-  t.imageCaptureEndX = std::max(t.imageCaptureOriginX, dx);
-  t.imageCaptureStartY = std::min(t.imageCaptureOriginY, dy);
-  t.imageCaptureEndY = std::max(t.imageCaptureOriginY, dy);
+  t.imageCaptureStartX = static_cast<int>(std::min(t.imageCaptureOriginX, dx));
+  t.imageCaptureEndX = static_cast<int>(std::max(t.imageCaptureOriginX, dx));
+  t.imageCaptureStartY = static_cast<int>(std::min(t.imageCaptureOriginY, dy));
+  t.imageCaptureEndY = static_cast<int>(std::max(t.imageCaptureOriginY, dy));
   t.imageCaptureDim = capture_dim_text(t.imageCaptureEndX - t.imageCaptureStartX + 1,
                                        t.imageCaptureEndY - t.imageCaptureStartY + 1);
   const CaptureBoxFlip flip = capture_box_flip(dx < t.imageCaptureOriginX, dy < t.imageCaptureOriginY, rt::mouse_y(),
@@ -91,7 +91,7 @@ void placed(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap) {
       t.imageCaptureYOffset = rt::floor(m[1]) - t.imageCaptureStartY;
       t.imageCaptureXDist = t.imageCaptureEndX - t.imageCaptureStartX;
       t.imageCaptureYDist = t.imageCaptureEndY - t.imageCaptureStartY;
-      t.imageCaptureState = 3;
+      t.imageCaptureState = CaptureStep::Moving;
     } else {
       begin_drag(t, cap, clamp_column(t, m[0]), clamp_row(t, m[1]), -1, -1);
     }
@@ -103,12 +103,12 @@ void moving(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap) {
   const LayerPoint& m = in.mouseStitch;
   if (in.mouseLeft) {
     change_cursor(c, kCursorMove);
-    t.imageCaptureStartX = rect_move_start(rt::floor(m[0]), t.imageCaptureXOffset, t.imageCaptureXDist,
-                                           t.imageMainStitchWidth, true);
-    t.imageCaptureStartY = rect_move_start(rt::floor(m[1]), t.imageCaptureYOffset, t.imageCaptureYDist,
-                                           t.imageMainStitchHeight, true);
-    t.imageCaptureEndX = t.imageCaptureStartX + t.imageCaptureXDist;
-    t.imageCaptureEndY = t.imageCaptureStartY + t.imageCaptureYDist;
+    t.imageCaptureStartX = static_cast<int>(rect_move_start(rt::floor(m[0]), t.imageCaptureXOffset,
+                                                            t.imageCaptureXDist, t.imageMainStitchWidth, true));
+    t.imageCaptureStartY = static_cast<int>(rect_move_start(rt::floor(m[1]), t.imageCaptureYOffset,
+                                                            t.imageCaptureYDist, t.imageMainStitchHeight, true));
+    t.imageCaptureEndX = static_cast<int>(t.imageCaptureStartX + t.imageCaptureXDist);
+    t.imageCaptureEndY = static_cast<int>(t.imageCaptureStartY + t.imageCaptureYDist);
     image_capture_redraw_black_overlay(c);
   } else {
     cell_outline(m);
@@ -134,17 +134,17 @@ void image_capture_rectangle_tool(Controller& c, FrameInput& in) {
   ImageTab& t = c.image[slot];
   CaptureTab& cap = c.capture[slot];
   if (t.imageMainStitchWidth < 1 || t.imageMainStitchHeight < 1) return;
-  switch (static_cast<int>(t.imageCaptureState)) {
-    case 0:
+  switch (t.imageCaptureState) {
+    case CaptureStep::Start:
       cell_outline(in.mouseStitch);
       change_cursor(c, kCursorPrecise);
       if (in.mouseLeftPressed)
         begin_drag(t, cap, clamp_column(t, in.mouseStitch[0]), clamp_row(t, in.mouseStitch[1]), -1, -1);
       return;
-    case 1: return drag(c, in, t, cap);
-    case 2: return placed(c, in, t, cap);
-    case 3: return moving(c, in, t, cap);
-    default: return;
+    case CaptureStep::Sizing: return drag(c, in, t, cap);
+    case CaptureStep::Settled: return placed(c, in, t, cap);
+    case CaptureStep::Moving: return moving(c, in, t, cap);
+    case CaptureStep::Grid: return;
   }
 }
 

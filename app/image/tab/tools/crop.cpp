@@ -49,9 +49,9 @@ namespace {
 void start_drag(ImageTab& t, double ox, double oy, double fx, double fy) {
   t.imageCropOriginX = ox;
   t.imageCropOriginY = oy;
-  t.imageCropFixedX = fx;
-  t.imageCropFixedY = fy;
-  t.imageCropState = 1;
+  t.imageCropFixedX = static_cast<int>(fx);
+  t.imageCropFixedY = static_cast<int>(fy);
+  t.imageCropState = CropState::Sizing;
 }
 
 // A new rectangle starts as its origin stitch, so that a click released at
@@ -59,8 +59,8 @@ void start_drag(ImageTab& t, double ox, double oy, double fx, double fy) {
 void start_new(ImageTab& t, const LayerPoint& m) {
   const double x = std::floor(m[0]), y = std::floor(m[1]);
   start_drag(t, x, y, -1, -1);
-  t.imageCropStartX = t.imageCropEndX = x;
-  t.imageCropStartY = t.imageCropEndY = y;
+  t.imageCropStartX = t.imageCropEndX = static_cast<int>(x);
+  t.imageCropStartY = t.imageCropEndY = static_cast<int>(y);
   t.imageCropDim = "w: 1, h: 1";
   image_crop_redraw_veil(t);
 }
@@ -76,7 +76,7 @@ void dragging(Controller& c, ImageTab& t, const FrameInput& in) {
   change_cursor(c, kCropCursor);
   if (!in.mouseLeft) {
     t.imageCropFixedX = t.imageCropFixedY = -1;
-    t.imageCropState = 2;
+    t.imageCropState = CropState::Settled;
     return;
   }
   const LayerPoint& m = in.mouseStitch;
@@ -84,10 +84,10 @@ void dragging(Controller& c, ImageTab& t, const FrameInput& in) {
   const double gy = rt::clamp(round_half_away(m[1]), 0, t.imageMainStitchHeight);
   const auto x = drag_axis(t.imageCropOriginX, gx, t.imageCropFixedX);
   const auto y = drag_axis(t.imageCropOriginY, gy, t.imageCropFixedY);
-  t.imageCropStartX = x[0];
-  t.imageCropEndX = x[1];
-  t.imageCropStartY = y[0];
-  t.imageCropEndY = y[1];
+  t.imageCropStartX = static_cast<int>(x[0]);
+  t.imageCropEndX = static_cast<int>(x[1]);
+  t.imageCropStartY = static_cast<int>(y[0]);
+  t.imageCropEndY = static_cast<int>(y[1]);
   bool flipX = t.imageCropStartX < t.imageCropOriginX, flipY = t.imageCropStartY < t.imageCropOriginY;
   const double my = rt::mouse_y(), vy = view_get(1, kViewWorkArea), vh = view_get(3, kViewWorkArea);
   if (flipY && my < vy + 32) flipY = false;
@@ -114,7 +114,7 @@ void placed(Controller& c, ImageTab& t, const FrameInput& in) {
       t.imageCropYOffset = std::floor(m[1]) - t.imageCropStartY;
       t.imageCropXDist = std::abs(t.imageCropEndX - t.imageCropStartX);
       t.imageCropYDist = std::abs(t.imageCropEndY - t.imageCropStartY);
-      t.imageCropState = 3;
+      t.imageCropState = CropState::Moving;
     } else if (z == RectZone::Outside) {
       start_new(t, m);
     } else {
@@ -129,17 +129,17 @@ void moving(Controller& c, ImageTab& t, const FrameInput& in) {
   const LayerPoint& m = in.mouseStitch;
   if (in.mouseLeft) {
     change_cursor(c, kCropMoveCursor);
-    t.imageCropStartX = rect_move_start(std::floor(m[0]), t.imageCropXOffset, t.imageCropXDist,
-                                        t.imageMainStitchWidth, true);
-    t.imageCropStartY = rect_move_start(std::floor(m[1]), t.imageCropYOffset, t.imageCropYDist,
-                                        t.imageMainStitchHeight, true);
-    t.imageCropEndX = t.imageCropXDist + t.imageCropStartX;
-    t.imageCropEndY = t.imageCropYDist + t.imageCropStartY;
+    t.imageCropStartX = static_cast<int>(
+        rect_move_start(std::floor(m[0]), t.imageCropXOffset, t.imageCropXDist, t.imageMainStitchWidth, true));
+    t.imageCropStartY = static_cast<int>(
+        rect_move_start(std::floor(m[1]), t.imageCropYOffset, t.imageCropYDist, t.imageMainStitchHeight, true));
+    t.imageCropEndX = static_cast<int>(t.imageCropXDist + t.imageCropStartX);
+    t.imageCropEndY = static_cast<int>(t.imageCropYDist + t.imageCropStartY);
     image_crop_redraw_veil(t);
   } else {
     stitch_frame(m);
     change_cursor(c, kCropCursor);
-    t.imageCropState = 2;
+    t.imageCropState = CropState::Settled;
   }
   draw_info_box(c, rt::mouse_x() + 18, rt::mouse_y() + 18, t.imageCropDim, "");
 }
@@ -148,17 +148,15 @@ void moving(Controller& c, ImageTab& t, const FrameInput& in) {
 
 void image_tool_crop(Controller& c, FrameInput& in) {
   ImageTab& t = c.image[c.projectState.tabIndex];
-  const int state = static_cast<int>(t.imageCropState);
-  if (state == 0) {
-    stitch_frame(in.mouseStitch);
-    change_cursor(c, kCropCursor);
-    if (in.mouseLeftPressed) start_new(t, in.mouseStitch);
-  } else if (state == 1) {
-    dragging(c, t, in);
-  } else if (state == 2) {
-    placed(c, t, in);
-  } else if (state == 3) {
-    moving(c, t, in);
+  switch (t.imageCropState) {
+    case CropState::Empty:
+      stitch_frame(in.mouseStitch);
+      change_cursor(c, kCropCursor);
+      if (in.mouseLeftPressed) start_new(t, in.mouseStitch);
+      break;
+    case CropState::Sizing: dragging(c, t, in); break;
+    case CropState::Settled: placed(c, t, in); break;
+    case CropState::Moving: moving(c, t, in); break;
   }
 }
 

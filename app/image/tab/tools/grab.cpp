@@ -46,7 +46,7 @@ void image_tool_grab(Controller& c, FrameInput& in) {
     t.imageToolTypeIndex = t.imagePrevToolTypeIndex;
     t.imageTemporaryGrab = false;
   }
-  s.openClosedHandImageIndex =
+  program().cursorHandFrame =
       hand_cursor_frame(t.imageToggleResizeCanvas, in.mouseLeft, in.mouseMiddle, in.mouseRight, s.imageAllowGrab);
   change_cursor(c, kHandCursor);
 }
@@ -89,7 +89,7 @@ void image_tool_palette_picker(Controller& c, FrameInput& in) {
     if (!rt::is_map(e)) continue;
     const rt::Value col = rt::ds_map_find_value(rt::as_map(e), "color");
     if (rt::is_numeric(col) && rt::as_number(col) == value) {
-      show_message_box_create_color_picker(c, static_cast<double>(i), 1);
+      show_message_box_create_color_picker(c, static_cast<int>(i), 1);
       return;
     }
   }

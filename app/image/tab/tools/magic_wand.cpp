@@ -20,7 +20,7 @@ constexpr int kWandCursor = 8, kWandMoveCursor = 11;
 
 // The pointer's pixel on the region's layer.
 std::array<double, 2> pointer_pixel(const ImageTab& t, const FrameInput& in) {
-  const int layer = static_cast<int>(t.imageMagicWandSurfaceIndex);
+  const int layer = t.imageMagicWandSurfaceIndex;
   if (layer == kLayerPartial) {
     const LayerPoint q = image_translate_xy_to_partial_stitch_coordinates(t, rt::mouse_x(), rt::mouse_y(), false);
     return {q[0], q[1]};
@@ -47,8 +47,8 @@ void image_tool_magic_wand(Controller& c, FrameInput& in) {
   ImageTab& t = c.image[c.projectState.tabIndex];
   const LayerHit u = image_determine_surface_to_draw(t, false);
   const auto outline = [&] { draw_rectangle_cursor_outline(u[3], u[4], u[3] + u[5], u[4] + u[5]); };
-  const int state = static_cast<int>(t.imageMagicWandState);
-  if (state == 0) {
+  const MagicWandState state = t.imageMagicWandState;
+  if (state == MagicWandState::Empty) {
     if (!in.mouseLeftPressed) {
       outline();
       return change_cursor(c, kWandCursor);
@@ -58,35 +58,35 @@ void image_tool_magic_wand(Controller& c, FrameInput& in) {
     if (u[0] == -1) return;
     const double layer = t.imageMagicWandSurfaceIndex, ix = t.imageMagicWandInputX, iy = t.imageMagicWandInputY;
     if (!image_magic_wand_select_at(c, static_cast<int>(u[0]), static_cast<int>(u[1]), static_cast<int>(u[2]))) {
-      t.imageMagicWandSurfaceIndex = layer;
-      t.imageMagicWandInputX = ix;
-      t.imageMagicWandInputY = iy;
+      t.imageMagicWandSurfaceIndex = static_cast<int>(layer);
+      t.imageMagicWandInputX = static_cast<int>(ix);
+      t.imageMagicWandInputY = static_cast<int>(iy);
     }
     return;
   }
   const auto p = pointer_pixel(t, in);
-  if (state == 1) {
+  if (state == MagicWandState::Selected) {
     if (over_region(t, p[0], p[1])) {
       change_cursor(c, kWandMoveCursor);
       if (!in.mouseLeftPressed) return;
       t.imageMagicWandXOffset = p[0] - t.imageMagicWandTopLeftX;
       t.imageMagicWandYOffset = p[1] - t.imageMagicWandTopLeftY;
       if (!rt::buffer_exists(t.buffImageMagicWandBase)) image_magic_wand_lift(c);
-      t.imageMagicWandState = 2;
+      t.imageMagicWandState = MagicWandState::Dragging;
       return;
     }
     if (in.mouseLeftPressed) image_draw_magic_wand_surface_to_main_surface(c);
     outline();
     return change_cursor(c, kWandCursor);
   }
-  if (state == 2) {
+  if (state == MagicWandState::Dragging) {
     change_cursor(c, kWandMoveCursor);
     if (in.mouseLeft) {
       // Not clamped: the region may leave its layer.
-      t.imageMagicWandTopLeftX = p[0] - t.imageMagicWandXOffset;
-      t.imageMagicWandTopLeftY = p[1] - t.imageMagicWandYOffset;
+      t.imageMagicWandTopLeftX = static_cast<int>(p[0] - t.imageMagicWandXOffset);
+      t.imageMagicWandTopLeftY = static_cast<int>(p[1] - t.imageMagicWandYOffset);
     } else {
-      t.imageMagicWandState = 1;
+      t.imageMagicWandState = MagicWandState::Selected;
     }
   }
 }

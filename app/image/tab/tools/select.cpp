@@ -23,10 +23,10 @@ void cell_frame(const LayerPoint& m) { draw_rectangle_cursor_outline(m[2], m[3],
 
 void drag_to(ImageTab& t, double px, double py) {
   const double w = t.imageMainStitchWidth - 1, h = t.imageMainStitchHeight - 1;
-  t.imageSelectStartX = rt::clamp(std::min(t.imageSelectOriginX, px), 0, w);
-  t.imageSelectEndX = rt::clamp(std::max(t.imageSelectOriginX, px), 0, w);
-  t.imageSelectStartY = rt::clamp(std::min(t.imageSelectOriginY, py), 0, h);
-  t.imageSelectEndY = rt::clamp(std::max(t.imageSelectOriginY, py), 0, h);
+  t.imageSelectStartX = static_cast<int>(rt::clamp(std::min(t.imageSelectOriginX, px), 0, w));
+  t.imageSelectEndX = static_cast<int>(rt::clamp(std::max(t.imageSelectOriginX, px), 0, w));
+  t.imageSelectStartY = static_cast<int>(rt::clamp(std::min(t.imageSelectOriginY, py), 0, h));
+  t.imageSelectEndY = static_cast<int>(rt::clamp(std::max(t.imageSelectOriginY, py), 0, h));
 }
 
 void selected(Controller& c, ImageTab& t, const FrameInput& in, double px, double py) {
@@ -44,19 +44,19 @@ void selected(Controller& c, ImageTab& t, const FrameInput& in, double px, doubl
         rect_zone_grab(z, t.imageSelectStartX, t.imageSelectStartY, t.imageSelectEndX, t.imageSelectEndY);
     t.imageSelectOriginX = g.originX;
     t.imageSelectOriginY = g.originY;
-    t.imageSelectState = 1;
+    t.imageSelectState = SelectState::Drawing;
   } else if (z == RectZone::Inside) {
     if (!in.mouseLeftPressed) return;
     t.imageSelectXOffset = px - t.imageSelectStartX;
     t.imageSelectYOffset = py - t.imageSelectStartY;
     // Lifts only when nothing floats yet.
     image_select_lift(c);
-    t.imageSelectState = 3;
+    t.imageSelectState = SelectState::Dragging;
   } else {
     cell_frame(in.mouseStitch);
     if (!in.mouseLeftPressed) return;
     image_draw_select_surfaces_to_main_surface(c, true);
-    t.imageSelectState = 0;
+    t.imageSelectState = SelectState::Empty;
   }
 }
 
@@ -66,38 +66,37 @@ void image_tool_select(Controller& c, FrameInput& in) {
   if (in.keyQ) return change_cursor(c, 0);
   ImageTab& t = c.image[c.projectState.tabIndex];
   const double px = std::floor(in.mouseStitch[0]), py = std::floor(in.mouseStitch[1]);
-  switch (static_cast<int>(t.imageSelectState)) {
-    case 0:
+  switch (t.imageSelectState) {
+    case SelectState::Empty:
       if (in.mouseLeftPressed) {
         t.imageSelectOriginX = px;
         t.imageSelectOriginY = py;
         drag_to(t, px, py);
-        t.imageSelectState = 1;
+        t.imageSelectState = SelectState::Drawing;
       }
       cell_frame(in.mouseStitch);
       change_cursor(c, kSelectCursor);
       break;
-    case 1:
+    case SelectState::Drawing:
       change_cursor(c, kSelectCursor);
       if (in.mouseLeft)
         drag_to(t, px, py);
       else
-        t.imageSelectState = 2;
+        t.imageSelectState = SelectState::Selected;
       break;
-    case 2: selected(c, t, in, px, py); break;
-    case 3:
+    case SelectState::Selected: selected(c, t, in, px, py); break;
+    case SelectState::Dragging:
       change_cursor(c, kSelectMoveCursor);
       if (in.mouseLeft) {
         // Not clamped: the selection and its pieces may leave the layer.
-        t.imageSelectStartX = px - t.imageSelectXOffset;
-        t.imageSelectStartY = py - t.imageSelectYOffset;
+        t.imageSelectStartX = static_cast<int>(px - t.imageSelectXOffset);
+        t.imageSelectStartY = static_cast<int>(py - t.imageSelectYOffset);
         t.imageSelectEndX = t.imageSelectStartX + t.imageSelectXDist;
         t.imageSelectEndY = t.imageSelectStartY + t.imageSelectYDist;
       } else {
-        t.imageSelectState = 2;
+        t.imageSelectState = SelectState::Selected;
       }
       break;
-    default: break;
   }
 }
 

@@ -110,7 +110,7 @@ namespace {
 
 constexpr int kShapeCursor = 7;
 
-double& shape_state(ImageTab& t, int tool) {
+ShapeState& shape_state(ImageTab& t, int tool) {
   return tool == kToolLine ? t.imageLineState : tool == kToolRectangle ? t.imageRectangleState : t.imageCircleState;
 }
 
@@ -119,9 +119,9 @@ void build_points(ImageTab& t, int tool, double xp, double yp) {
   if (tool == kToolLine)
     t.imageShapePoints = shape_line_points(x0, y0, xp, yp);
   else if (tool == kToolRectangle)
-    t.imageShapePoints = shape_rectangle_runs(x0, y0, xp, yp, t.imageToolTypeRectangleMode == 1);
+    t.imageShapePoints = shape_rectangle_runs(x0, y0, xp, yp, t.imageToolTypeRectangleMode == ShapeFill::Filled);
   else
-    t.imageShapePoints = shape_circle_runs(x0, y0, xp, yp, t.imageToolTypeCircleMode == 1);
+    t.imageShapePoints = shape_circle_runs(x0, y0, xp, yp, t.imageToolTypeCircleMode == ShapeFill::Filled);
 }
 
 // The preview on screen, s pixels per stitch.
@@ -169,15 +169,15 @@ void shape_tool(Controller& c, FrameInput& in, int tool) {
   ImageTab& t = c.image[c.projectState.tabIndex];
   const LayerPoint& m = in.mouseStitch;
   const double s = m[4];
-  double& state = shape_state(t, tool);
+  ShapeState& state = shape_state(t, tool);
   const double xp = std::floor(m[0]), yp = std::floor(m[1]);
-  if (state == 0) {
+  if (state == ShapeState::Waiting) {
     if (t.imageToggleMainStitch && (in.mouseLeft || in.mouseRight)) {
       t.pencilLineDrawColor = in.mouseLeft ? t.imageColorRectangleLeft : t.imageColorRectangleRight;
       t.pencilLineNormalX = xp;
       t.pencilLineNormalY = yp;
       build_points(t, tool, xp, yp);
-      state = 1;
+      state = ShapeState::Dragging;
     }
   } else if (in.mouseLeft || in.mouseRight) {
     build_points(t, tool, xp, yp);
@@ -198,13 +198,13 @@ void shape_tool(Controller& c, FrameInput& in, int tool) {
 
 void image_close_shape(Controller& c, const FrameInput& in) {
   ImageTab& t = c.image[c.projectState.tabIndex];
-  const int tool = static_cast<int>(t.imageToolTypeIndex);
+  const int tool = t.imageToolTypeIndex;
   if (tool != kToolLine && tool != kToolRectangle && tool != kToolCircle) return;
-  double& state = shape_state(t, tool);
+  ShapeState& state = shape_state(t, tool);
   // The shape ends once no button is held, wherever the pointer is and
   // whether or not Q is down: it paints what it last showed.
-  if (state != 1 || in.mouseLeft || in.mouseRight) return;
-  state = 0;
+  if (state != ShapeState::Dragging || in.mouseLeft || in.mouseRight) return;
+  state = ShapeState::Waiting;
   paint(t, tool);
   image_add_buffer_to_undo_redo_list(c);
 }

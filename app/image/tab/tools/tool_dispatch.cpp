@@ -6,7 +6,7 @@
 namespace tavrin {
 
 void image_tool_dispatch(Controller& c, FrameInput& in) {
-  switch (static_cast<int>(c.image[c.projectState.tabIndex].imageToolTypeIndex)) {
+  switch (c.image[c.projectState.tabIndex].imageToolTypeIndex) {
     case kToolGrab: return image_tool_grab(c, in);
     case kToolReplaceColour: return image_tool_replace_colour(c, in);
     case kToolLine: return image_tool_line(c, in);

@@ -149,7 +149,7 @@ TEST_F(ColourListPane, APressMarksAndUnmarksTheRowsThreadOverTheChart) {
   tavrin::BuildTab& t = install(ch);
   control.settings.settingsCycleSortByIndexColorsStitchCount = 0;
   control.settings.settingsToggleSortByAscendingDescending = false;
-  const std::size_t entries = t.listCompressedUndoRedo.size();
+  const std::size_t entries = t.listBuildCompressedUndoRedo.size();
   struct Step {
     int row;  // list row = symbol here
     uint32_t quarterCell, wholeB;
@@ -166,7 +166,7 @@ TEST_F(ColourListPane, APressMarksAndUnmarksTheRowsThreadOverTheChart) {
     EXPECT_EQ(t.buildSymbolsInfoFlash[0], s.flashA);
     EXPECT_EQ(t.buildSymbolsInfoFlash[1], s.flashB);
   }
-  EXPECT_EQ(t.listCompressedUndoRedo.size(), entries + 4);
+  EXPECT_EQ(t.listBuildCompressedUndoRedo.size(), entries + 4);
   EXPECT_EQ(completed(4, 0), 1u);
 }
 
@@ -185,7 +185,7 @@ TEST_F(ColourListPane, HoverFollowsTheRowRectangle) {
   click(1, tavrin::kViewLeftPane);
   EXPECT_TRUE(t.buildSymbolsInfoFlash[1]);
   // Space held, the pointer over another region or a dialog open: no row.
-  const std::size_t entries = t.listCompressedUndoRedo.size();
+  const std::size_t entries = t.listBuildCompressedUndoRedo.size();
   over_row(2);
   rt::headless::key_down(32);
   click(1, tavrin::kViewLeftPane);
@@ -196,7 +196,7 @@ TEST_F(ColourListPane, HoverFollowsTheRowRectangle) {
   tavrin::show_message_box(control, "x", tavrin::messageBoxHelpInfo);
   click(1, tavrin::kViewLeftPane);
   EXPECT_FALSE(t.buildSymbolsInfoFlash[2]);
-  EXPECT_EQ(t.listCompressedUndoRedo.size(), entries);
+  EXPECT_EQ(t.listBuildCompressedUndoRedo.size(), entries);
 }
 
 TEST_F(ColourListPane, ReleaseNotesLeaveOnlyTheBackground) {

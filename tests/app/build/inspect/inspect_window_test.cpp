@@ -297,7 +297,7 @@ TEST_F(InspectWindow, StrokesMarkWholeCellsAndRecordOneEntry) {
   tavrin::BuildTab& t = install(ch);
   open_at(0, 2);
   const double progress = t.buildProgress;
-  const std::size_t entries = t.listCompressedUndoRedo.size();
+  const std::size_t entries = t.listBuildCompressedUndoRedo.size();
   over_cell(0, 0);
   press();
   EXPECT_EQ(completed(0, 2), 1u);  // the press frame marks its cell
@@ -311,7 +311,7 @@ TEST_F(InspectWindow, StrokesMarkWholeCellsAndRecordOneEntry) {
   for (int x = 0; x <= 5; ++x) EXPECT_EQ(completed(x, 2), 1u) << x;
   EXPECT_EQ(searched(1, 2), 0u);
   EXPECT_EQ(t.buildProgress, progress + 4);
-  EXPECT_EQ(t.listCompressedUndoRedo.size(), entries + 1);
+  EXPECT_EQ(t.listBuildCompressedUndoRedo.size(), entries + 1);
   EXPECT_TRUE(repainted(BuildLayer::Completed).count({5, 2}));
 
   // Pressing on a completed cell un-completes; open cells passed keep their state.
@@ -326,14 +326,14 @@ TEST_F(InspectWindow, StrokesMarkWholeCellsAndRecordOneEntry) {
   for (int x = 3; x <= 7; ++x) EXPECT_EQ(completed(x, 2), 0u) << x;
   EXPECT_EQ(searched(7, 2), 16u);
   EXPECT_EQ(t.buildProgress, progress + 1);
-  EXPECT_EQ(t.listCompressedUndoRedo.size(), entries + 2);
+  EXPECT_EQ(t.listBuildCompressedUndoRedo.size(), entries + 2);
 
   // A click that changes nothing (preview on) records nothing.
   t.buildPreviewColors = true;
   over_cell(8, 0);
   click();
   EXPECT_EQ(completed(8, 2), 0u);
-  EXPECT_EQ(t.listCompressedUndoRedo.size(), entries + 2);
+  EXPECT_EQ(t.listBuildCompressedUndoRedo.size(), entries + 2);
 }
 
 TEST_F(InspectWindow, QuarterCellsCompleteAsOneStitch) {

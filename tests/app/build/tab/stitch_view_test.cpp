@@ -4,6 +4,8 @@
 #include "build/tab/sections.hpp"
 #include "build/view/layers.hpp"
 #include "dialogs/message_box.hpp"
+#include "lib/program_state.hpp"
+#include "rt/gfx_sprite.hpp"
 #include "rt/gfx_surface.hpp"
 #include "tab_fixture.hpp"
 
@@ -49,6 +51,13 @@ class BuildStitchView : public BuildTabTest {
     std::vector<std::pair<std::string, std::pair<double, double>>> out;
     for (const auto& d : drawn("draw_text_colour"))
       out.push_back({d.text.substr(0, d.text.find('\n')), {d.args[0], d.args[1]}});
+    return out;
+  }
+  // The frames of the grab hand drawn at the pointer in the last frame.
+  std::vector<double> hand_frames() {
+    std::vector<double> out;
+    for (const auto& d : drawn("draw_sprite_ext"))
+      if (d.args[0] == rt::sprite_find("spr_cursor_hand").id) out.push_back(d.args[1]);
     return out;
   }
   bool box(const std::string& text, double x, double y) {
@@ -117,7 +126,7 @@ TEST_F(BuildStitchView, SpaceAndMiddlePanAndSpaceAloneDoesNothing) {
   move_to_cell(10, 10);
   rt::headless::key_down(32);
   frame();
-  EXPECT_EQ(build_tab_control().openClosedHandImageIndex, 0);
+  EXPECT_EQ(program().cursorHandFrame, 0);
   EXPECT_EQ(tab().buildMainStitchTopLeftX, kChartX);
   rt::headless::mouse_down(1);
   frame();
@@ -137,7 +146,10 @@ TEST_F(BuildStitchView, SpaceAndMiddlePanAndSpaceAloneDoesNothing) {
   move_to_cell(9, 10);
   frame();
   EXPECT_EQ(tab().buildMainStitchTopLeftX, x0 - 16);
-  EXPECT_EQ(build_tab_control().openClosedHandImageIndex, 1);
+  EXPECT_EQ(program().cursorHandFrame, 1);
+  // The closed hand is what the pointer shows while the chart is dragged.
+  ASSERT_FALSE(hand_frames().empty());
+  EXPECT_EQ(hand_frames().back(), 1);
   rt::headless::mouse_up(3);
   frame();
 }
@@ -214,6 +226,24 @@ TEST_F(BuildStitchView, PencilStrokeMarksFromThePressAndRecordsOneStep) {
   EXPECT_EQ(undo_steps(), 3u);
 }
 
+TEST_F(BuildStitchView, PencilCursorShowsWhatAPressWouldDo) {
+  // The eraser over a completed stitch, the pencil over one still to do, the
+  // pencil faded over bare fabric.
+  struct Case {
+    int x, y;
+    double frame, alpha;
+  } cases[] = {{3, 3, 1, 1}, {10, 10, 0, 1}, {5, 5, 0, 0.5}};
+  const double pencil = rt::sprite_find("spr_cursor_pencil_eraser").id;
+  for (const Case& k : cases) {
+    move_to_cell(k.x, k.y);
+    frame();
+    std::vector<std::pair<double, double>> shown;  // frame, alpha
+    for (const auto& d : drawn("draw_sprite_ext"))
+      if (d.args[0] == pencil) shown.emplace_back(d.args[1], d.args[8]);
+    EXPECT_EQ(shown, (std::vector<std::pair<double, double>>{{k.frame, k.alpha}})) << k.x << ", " << k.y;
+  }
+}
+
 TEST_F(BuildStitchView, AStrokeThatChangesNothingKeepsTheRedoSteps) {
   press_at(10, 10);
   release();
@@ -223,7 +253,7 @@ TEST_F(BuildStitchView, AStrokeThatChangesNothingKeepsTheRedoSteps) {
   press_at(5, 5);
   release();
   EXPECT_EQ(undo_steps(), 2u);
-  EXPECT_EQ(tab().undoRedoIndex, 0);
+  EXPECT_EQ(tab().buildUndoRedoIndex, 0);
 }
 
 TEST_F(BuildStitchView, SearchClickMarksTheBlockButNotOnFabricOrAQuarterBreakdown) {

@@ -129,7 +129,7 @@ class BuildTabTest : public BuildModel {
       if (t == s) return true;
     return false;
   }
-  size_t undo_steps() { return tab().listCompressedUndoRedo.size(); }
+  size_t undo_steps() { return tab().listBuildCompressedUndoRedo.size(); }
 
   static constexpr double kChartX = 400, kChartY = 200;
 };

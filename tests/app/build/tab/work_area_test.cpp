@@ -3,6 +3,7 @@
 // developer entry.
 #include <cstdlib>
 
+#include "lib/program_state.hpp"
 #include "support/temp_dir.hpp"
 #include "dialogs/actions.hpp"
 #include "export/chart_export.hpp"
@@ -31,11 +32,11 @@ class BuildWorkArea : public BuildTabTest {
   }
   // n threads of one stitch each, as the ledger lists them.
   void give_threads(int n) {
-    rt::ds_map_clear(tab().mapColorsToIndices);
-    rt::ds_map_clear(tab().mapColorsToTotalCounts);
+    rt::ds_map_clear(tab().mapBuildColorsToIndices);
+    rt::ds_map_clear(tab().mapBuildColorsToTotalCounts);
     for (int i = 0; i < n; ++i) {
-      rt::ds_map_set(tab().mapColorsToIndices, 0x010101 * i, i);
-      rt::ds_map_set(tab().mapColorsToTotalCounts, 0x010101 * i, 1);
+      rt::ds_map_set(tab().mapBuildColorsToIndices, 0x010101 * i, i);
+      rt::ds_map_set(tab().mapBuildColorsToTotalCounts, 0x010101 * i, 1);
     }
     tab().buildTotalColors = n;
   }
@@ -164,7 +165,7 @@ TEST_F(BuildWorkArea, ZoomableDragPansFromThePress) {
   frame({1});
   EXPECT_EQ(tab().buildZoomableStitchTopLeftX, ox + 50);
   EXPECT_EQ(tab().buildZoomableStitchTopLeftY, oy + 20);
-  EXPECT_EQ(build_tab_control().openClosedHandImageIndex, 1);
+  EXPECT_EQ(program().cursorHandFrame, 1);
   rt::headless::mouse_up(1);
   frame({1});
   frame({1});

@@ -52,15 +52,15 @@ class CaptureTest : public ChartTest {
   }
   CaptureTab& cap() { return control.capture[0]; }
   void click_pill(At a) { click_at(a.x, a.y); }
-  void rectangle(double x1, double y1, double x2, double y2) {
-    tab().imageCaptureState = 2;
+  void rectangle(int x1, int y1, int x2, int y2) {
+    tab().imageCaptureState = CaptureStep::Settled;
     tab().imageCaptureStartX = x1, tab().imageCaptureStartY = y1;
     tab().imageCaptureEndX = x2, tab().imageCaptureEndY = y2;
   }
   // The grid step on a 40 x 30 capture picture, cell indices all `index`.
   void grid_step(bool backStitchMode, int32_t index) {
     rectangle(0, 0, 39, 29);
-    tab().imageCaptureState = 4;
+    tab().imageCaptureState = CaptureStep::Grid;
     tab().imageCaptureStitchWidth = 40;
     tab().imageCaptureStitchHeight = 30;
     tab().imageCaptureGridCellValue = {10, 6, 0.25, 0.13};
@@ -95,18 +95,18 @@ TEST_F(CaptureTest, NextChecksTheCountsLessThanFirst) {
     EXPECT_EQ(kind(), k.kind) << k.across << " x " << k.down;
     EXPECT_EQ(dialog_text(), k.text) << k.across << " x " << k.down;
     close_dialogs();
-    EXPECT_EQ(tab().imageCaptureState, 2);
+    EXPECT_EQ(tab().imageCaptureState, CaptureStep::Settled);
   }
 }
 
 TEST_F(CaptureTest, EntireBorderIsDisabledAtFullSizeAndNoBorderAsksKind42) {
   rectangle(0, 0, 39, 29);
-  tab().imageCaptureState = 0;
+  tab().imageCaptureState = CaptureStep::Start;
   click_pill(kEntireBorder);
-  EXPECT_EQ(tab().imageCaptureState, 0);
+  EXPECT_EQ(tab().imageCaptureState, CaptureStep::Start);
   rectangle(3, 3, 9, 9);
   click_pill(kEntireBorder);
-  EXPECT_EQ(tab().imageCaptureState, 2);
+  EXPECT_EQ(tab().imageCaptureState, CaptureStep::Settled);
   EXPECT_EQ(tab().imageCaptureEndX, 39);
   EXPECT_EQ(tab().imageCaptureDim, "w: 40, h: 30");
   // A plain picture: nothing stands out.
@@ -123,7 +123,7 @@ TEST_F(CaptureTest, ResetWaitsForAConfidence) {
   tab().imageCaptureEstHeightConfidence = 0.4;
   click_pill(kReset1);
   EXPECT_EQ(tab().imageCaptureStartX, -1);
-  EXPECT_EQ(tab().imageCaptureState, 0);
+  EXPECT_EQ(tab().imageCaptureState, CaptureStep::Start);
   EXPECT_EQ(tab().imageCaptureGridCellValue[0], 0);
 }
 
@@ -167,9 +167,9 @@ TEST_F(CaptureTest, PreviewTakesTheGrabToolAndMakesTheRowsInert) {
 TEST_F(CaptureTest, PreviousKeepsTheRectangleAndCounts) {
   grid_step(true, 0);
   rectangle(4, 5, 30, 25);
-  tab().imageCaptureState = 4;
+  tab().imageCaptureState = CaptureStep::Grid;
   click_pill(kPrevious);
-  EXPECT_EQ(tab().imageCaptureState, 2);
+  EXPECT_EQ(tab().imageCaptureState, CaptureStep::Settled);
   EXPECT_EQ(tab().imageCaptureStartX, 4);
   EXPECT_EQ(tab().imageCaptureEndY, 25);
   EXPECT_EQ(tab().imageCaptureGridCellValue[0], 10);
@@ -345,15 +345,15 @@ class CaptureRectangleTest : public CaptureTest {
 };
 
 TEST_F(CaptureRectangleTest, ADragEndingOnItsOriginIsOneByOne) {
-  tab().imageCaptureState = 0;
+  tab().imageCaptureState = CaptureStep::Start;
   drag_to(px(5), py(5), px(5), py(5));
-  EXPECT_EQ(tab().imageCaptureState, 2);
+  EXPECT_EQ(tab().imageCaptureState, CaptureStep::Settled);
   EXPECT_EQ(tab().imageCaptureStartX, 5);
   EXPECT_EQ(tab().imageCaptureEndX, 5);
   EXPECT_EQ(tab().imageCaptureDim, "w: 1, h: 1");
   EXPECT_EQ(tab().imageCaptureStitchWidth, 1);
   // Dragged up and left: start and end in order.
-  tab().imageCaptureState = 0;
+  tab().imageCaptureState = CaptureStep::Start;
   drag_to(px(20), py(20), px(10), py(12));
   EXPECT_EQ(tab().imageCaptureStartX, 10);
   EXPECT_EQ(tab().imageCaptureStartY, 12);
@@ -397,7 +397,7 @@ TEST_F(CaptureRectangleTest, EdgeMovesOneAxisCornerWinsAndAMoveStopsAtTheBorder)
   EXPECT_EQ(tab().imageCaptureEndY, 29);
   EXPECT_EQ(tab().imageCaptureEndX - tab().imageCaptureStartX, 18);
   EXPECT_EQ(tab().imageCaptureEndY - tab().imageCaptureStartY, 14);
-  EXPECT_EQ(tab().imageCaptureState, 2);
+  EXPECT_EQ(tab().imageCaptureState, CaptureStep::Settled);
 }
 
 TEST_F(CaptureTest, TracePolylineRunsToThePointerFromOneAndThreePoints) {

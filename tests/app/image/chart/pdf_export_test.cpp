@@ -290,8 +290,8 @@ TEST_F(PdfExportTest, RealWriterMakesAPdfThatQpdfAcceptsWithTheChartOnItsPages) 
   const uint32_t white = named("B5200"), red = named("666"), blue = named("797");
   int i = 0;
   for (uint32_t colour : {white, red, blue}) {
-    rt::ds_map_set(tab().mapColorsToIndices, static_cast<double>(colour), i++);
-    rt::ds_map_set(tab().mapColorsToTotalCounts, static_cast<double>(colour), 1);
+    rt::ds_map_set(tab().mapImageColorsToIndices, static_cast<double>(colour), i++);
+    rt::ds_map_set(tab().mapImageColorsToTotalCounts, static_cast<double>(colour), 1);
   }
   tab().imageTotalUniqueColors = {3, 3, 0, 0};
   for (int y = 0; y < 170; ++y)

@@ -109,10 +109,10 @@ TEST(ChartWindow, PagePreviewShowsFramedPagesWithNumberedBadges) {
   ASSERT_TRUE(game.start(W, H, 130, 170, a, b));
   Controller& c = *game.ctl;
   ImageTab& t = c.image[0];
-  rt::ds_map_set(t.mapColorsToIndices, static_cast<double>(a), 0);
-  rt::ds_map_set(t.mapColorsToIndices, static_cast<double>(b), 1);
-  rt::ds_map_set(t.mapColorsToTotalCounts, static_cast<double>(a), 1);
-  rt::ds_map_set(t.mapColorsToTotalCounts, static_cast<double>(b), 1);
+  rt::ds_map_set(t.mapImageColorsToIndices, static_cast<double>(a), 0);
+  rt::ds_map_set(t.mapImageColorsToIndices, static_cast<double>(b), 1);
+  rt::ds_map_set(t.mapImageColorsToTotalCounts, static_cast<double>(a), 1);
+  rt::ds_map_set(t.mapImageColorsToTotalCounts, static_cast<double>(b), 1);
   t.imageTotalUniqueColors = {2, 2, 0, 0};
   t.imageToggleExportChart = true;
   c.exports[0].imageExportChartPageRadioButton = {false, true};
@@ -163,7 +163,7 @@ TEST(ChartWindow, CapturePageOneShowsThePictureInsideTheRedRectangle) {
   Controller& c = *game.ctl;
   ImageTab& t = c.image[0];
   t.imageToggleCapture = true;
-  t.imageCaptureState = 2;
+  t.imageCaptureState = CaptureStep::Settled;
   t.imageCaptureStartX = 10, t.imageCaptureStartY = 5, t.imageCaptureEndX = 29, t.imageCaptureEndY = 24;
   instance_create<o_frame_driver>(0, 0);
   rt::game_step(30);

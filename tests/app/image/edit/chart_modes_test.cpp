@@ -34,10 +34,10 @@ class ChartModes : public EditTest {
     record();
   }
   double count_of(uint32_t colour) {
-    return rt::as_number(rt::ds_map_find_value(tab().mapColorsToTotalCounts, static_cast<double>(colour & 0xFFFFFF)));
+    return rt::as_number(rt::ds_map_find_value(tab().mapImageColorsToTotalCounts, static_cast<double>(colour & 0xFFFFFF)));
   }
   double index_of(uint32_t colour) {
-    return rt::as_number(rt::ds_map_find_value(tab().mapColorsToIndices, static_cast<double>(colour & 0xFFFFFF)));
+    return rt::as_number(rt::ds_map_find_value(tab().mapImageColorsToIndices, static_cast<double>(colour & 0xFFFFFF)));
   }
   static std::string criteria(const std::string& count, const std::string& position) {
     return std::string(43, ' ') + "Failed to export chart" + std::string(36, ' ') +
@@ -163,7 +163,7 @@ TEST_F(ChartModes, ExportChartOpensWithGrabFullAndNoLegend) {
   EXPECT_EQ(t.imageToolTypeIndex, kToolGrab);
   EXPECT_FALSE(control.exports[0].imageToggleExportChartDMCCover);
   EXPECT_EQ(control.exports[0].imageExportChartPageRadioButton, (std::vector<bool>{true, false}));
-  EXPECT_EQ(rt::ds_map_size(t.mapColorsToIndices), 40);
+  EXPECT_EQ(rt::ds_map_size(t.mapImageColorsToIndices), 40);
   control.exports[0].surfImageExportChartStitch = rt::surface_create(4, 4);
   image_toggle_export_chart(control);
   EXPECT_EQ(t.imageToolTypeIndex, kToolSelect);
@@ -187,7 +187,7 @@ TEST_F(ChartModes, LegendCountsStitchesInSixteenths) {
   EXPECT_EQ(count_of(b), 1);
   EXPECT_EQ(count_of(q), 0);
   EXPECT_EQ(count_of(bs), 2);
-  EXPECT_FALSE(rt::ds_map_exists(t.mapColorsToIndices, static_cast<double>(faint & 0xFFFFFF)));
+  EXPECT_FALSE(rt::ds_map_exists(t.mapImageColorsToIndices, static_cast<double>(faint & 0xFFFFFF)));
   EXPECT_EQ(index_of(a), 0);
   EXPECT_EQ(index_of(b), 1);
   EXPECT_EQ(index_of(q), 2);

@@ -1,7 +1,7 @@
 #pragma once
 // A headless game with an image tab in slot 0, the library's pixel exports
-// bound to the static library, a private save area, the debug output
-// captured and counters of the calls into subsystems not built yet.
+// bound to the static library, a private save area and the debug output
+// captured.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,8 +23,6 @@
 #include "rt/debug.hpp"
 #include "rt/gfx_surface.hpp"
 #include "support/temp_dir.hpp"
-
-// Calls of the entry points of subsystems not built yet.
 
 // A stitch layer pixel from its bytes.
 constexpr uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255) {
@@ -100,7 +98,7 @@ class EditTest : public HeadlessGame {
     record();
   }
   void record() { tavrin::image_add_buffer_to_undo_redo_list(control); }
-  size_t steps() { return tab().listCompressedUndoRedo.size(); }
+  size_t steps() { return tab().listImageCompressedUndoRedo.size(); }
 
   bool logged(const std::string& text) const {
     for (const auto& m : debug)

@@ -25,11 +25,11 @@ class MagicWand : public EditTest {
     t.imageMagicWandGrid = g;
     t.imageMagicWandGridWidth = g->width;
     t.imageMagicWandGridHeight = g->height;
-    t.imageMagicWandTopLeftX = x;
-    t.imageMagicWandTopLeftY = y;
+    t.imageMagicWandTopLeftX = static_cast<int>(x);
+    t.imageMagicWandTopLeftY = static_cast<int>(y);
     t.imageMagicWandSurfaceIndex = 0;
     t.imageMagicWandColor = kBlue & 0xFFFFFF;
-    t.imageMagicWandState = 1;
+    t.imageMagicWandState = MagicWandState::Selected;
     image_construct_magic_wand_surfaces(control);
   }
   // A pasted region: the clipboard holds the two pictures, and the region
@@ -70,7 +70,7 @@ TEST_F(MagicWand, TheRegionIsTheFourConnectedRunOfOneColour) {
   EXPECT_EQ(t.imageMagicWandTopLeftX, 3);
   EXPECT_EQ(t.imageMagicWandTopLeftY, 7);
   EXPECT_EQ(t.imageMagicWandColor, kBlue & 0xFFFFFF);
-  EXPECT_EQ(t.imageMagicWandState, 1);
+  EXPECT_EQ(t.imageMagicWandState, MagicWandState::Selected);
 
   // Seeds that are no stitch make no region.
   set_pixel(t.surfImageMainStitch, 4, 4, rgba(9, 9, 9, 254));
@@ -165,7 +165,7 @@ TEST_F(MagicWand, LiftMoveCommitPaintsTheNewPlaceAsOneStep) {
   EXPECT_EQ(pixel(t.surfImageMainStitch, 4, 1), kBlue);
   EXPECT_EQ(pixel(t.surfImageMainStitch, 5, 2), kRed);
   EXPECT_EQ(t.imageMagicWandTopLeftX, -1);
-  EXPECT_EQ(t.imageMagicWandState, 0);
+  EXPECT_EQ(t.imageMagicWandState, MagicWandState::Empty);
   // Nothing floats any more: a second commit records nothing.
   image_draw_magic_wand_surface_to_main_surface(control);
   EXPECT_EQ(steps(), before + 1);

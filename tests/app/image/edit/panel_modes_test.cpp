@@ -160,22 +160,22 @@ TEST_F(PanelModes, ExportPngAlwaysStartsAtDefault) {
 TEST_F(PanelModes, CropAndCaptureResetTheirState) {
   auto& t = tab();
   image_toggle_crop(control, false);
-  t.imageCropState = 2;
+  t.imageCropState = CropState::Settled;
   t.imageCropStartX = 3;
   t.surfImageCropBlackOverlay = rt::surface_create(2, 2);
   image_toggle_crop(control, false);
-  EXPECT_EQ(t.imageCropState, 0);
+  EXPECT_EQ(t.imageCropState, CropState::Empty);
   EXPECT_EQ(t.imageCropStartX, -1);
   EXPECT_FALSE(rt::surface_exists(t.surfImageCropBlackOverlay));
 
   // Switching Capture Chart on and off each frees the capture's resources.
   CaptureTab& cap = control.capture[control.projectState.tabIndex];
   cap.buffImageCaptureCellIndexXStitch = rt::buffer_create(16, rt::buffer_fixed, 1);
-  t.imageCaptureState = 4;
+  t.imageCaptureState = CaptureStep::Grid;
   t.imageToggleCaptureDmcStitches = true;
   image_toggle_capture_chart(control);
   EXPECT_TRUE(cap.buffImageCaptureCellIndexXStitch.is_none());
-  EXPECT_EQ(t.imageCaptureState, 0);
+  EXPECT_EQ(t.imageCaptureState, CaptureStep::Start);
   EXPECT_TRUE(t.imageToggleCaptureBlueOverlay);
   EXPECT_FALSE(t.imageToggleCaptureDmcStitches);
   EXPECT_EQ(t.imagePrevToolTypeIndex, kToolCapture);

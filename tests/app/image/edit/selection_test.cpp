@@ -21,13 +21,13 @@ class Selection : public EditTest {
   }
   void select(double x0, double y0, double x1, double y1) {
     auto& t = tab();
-    t.imageSelectStartX = x0;
-    t.imageSelectStartY = y0;
-    t.imageSelectEndX = x1;
-    t.imageSelectEndY = y1;
-    t.imageSelectState = 2;
+    t.imageSelectStartX = static_cast<int>(x0);
+    t.imageSelectStartY = static_cast<int>(y0);
+    t.imageSelectEndX = static_cast<int>(x1);
+    t.imageSelectEndY = static_cast<int>(y1);
+    t.imageSelectState = SelectState::Selected;
   }
-  std::array<double, 4> rect() {
+  std::array<int, 4> rect() {
     auto& t = tab();
     return {t.imageSelectStartX, t.imageSelectStartY, t.imageSelectEndX, t.imageSelectEndY};
   }
@@ -46,7 +46,7 @@ class Selection : public EditTest {
 
 TEST_F(Selection, RotationRecentresTheRectangleAndFourTurnsComeBack) {
   struct Case {
-    std::array<double, 4> from, once, twice;
+    std::array<int, 4> from, once, twice;
   };
   const Case cases[] = {{{10, 10, 14, 12}, {11, 9, 13, 13}, {10, 10, 14, 12}},
                         {{0, 0, 3, 0}, {1, -1, 1, 2}, {0, 0, 3, 0}}};
@@ -81,7 +81,7 @@ TEST_F(Selection, MirrorSwapsColumnsInEveryPiece) {
   EXPECT_EQ(mirrored[0], start[0]);
   EXPECT_EQ(mirrored[1][0], start[1][1]) << "the left and right quarter stitches swap";
   EXPECT_EQ(mirrored[2][0], start[2][7]);
-  EXPECT_EQ(rect(), (std::array<double, 4>{2, 3, 2, 3}));
+  EXPECT_EQ(rect(), (std::array<int, 4>{2, 3, 2, 3}));
   image_select_transform(control);
   EXPECT_EQ(pieces(), start);
 }
@@ -124,7 +124,7 @@ TEST_F(Selection, CancelRestoresTheCurrentStepWithoutAStep) {
   EXPECT_TRUE(layers_equal_current());
   EXPECT_EQ(steps(), before);
   EXPECT_EQ(tab().imageSelectStartX, -1);
-  EXPECT_EQ(tab().imageSelectState, 0);
+  EXPECT_EQ(tab().imageSelectState, SelectState::Empty);
 }
 
 TEST_F(Selection, CommitDropsWhatFallsOutsideAndRecordsOnce) {
@@ -173,7 +173,7 @@ TEST_F(Selection, APieceOfTheWrongSizeIsSkippedWithItsDebugLine) {
   EXPECT_TRUE(logged("image_select_transform: layer 0 buffer " + std::to_string(t.buffImageSelectMainStitch.get().id) +
                      " is 24 bytes but stored size is 4 x 2 (32 bytes) -- layer skipped"));
   EXPECT_EQ(pixels(t.buffImageSelectMainStitch), piece);
-  EXPECT_EQ(rect(), (std::array<double, 4>{0, 0, 1, 2})) << "the rectangle still turns";
+  EXPECT_EQ(rect(), (std::array<int, 4>{0, 0, 1, 2})) << "the rectangle still turns";
   const auto layer = pixels(t.surfImageMainStitch);
   image_draw_select_surfaces_to_main_surface(control, true);
   EXPECT_EQ(pixels(t.surfImageMainStitch), layer) << "the commit refuses it too";

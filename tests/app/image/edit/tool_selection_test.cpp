@@ -30,7 +30,7 @@ class ToolSelection : public EditTest {
     t.imageDrawMainPartialBack = kMain;
     t.imageSelectStartX = t.imageSelectStartY = 0;
     t.imageSelectEndX = t.imageSelectEndY = 1;
-    t.imageSelectState = 2;
+    t.imageSelectState = SelectState::Selected;
     image_select_lift(control);
     ASSERT_TRUE(image_magic_wand_select_at(control, kLayerMain, 8, 8));
     image_magic_wand_lift(control);
@@ -112,13 +112,13 @@ TEST_F(ToolSelection, ChoosingTheActiveToolAgainDoesOnlyItsRepeatAction) {
     float_both();
     tab().imageToolTypeIndex = k.tool;
     tab().imageDrawMainPartialBack = k.before;
-    tab().imageLineState = 1;
+    tab().imageLineState = ShapeState::Dragging;
     const size_t before = steps();
     k.setter(control);
     EXPECT_EQ(tab().imageDrawMainPartialBack, k.after);
     EXPECT_TRUE(selection_floats());
     EXPECT_TRUE(wand_floats());
-    EXPECT_EQ(tab().imageLineState, 1);
+    EXPECT_EQ(tab().imageLineState, ShapeState::Dragging);
     EXPECT_EQ(steps(), before);
   }
 }
@@ -127,20 +127,20 @@ TEST_F(ToolSelection, RectangleAndCircleAlternateOutlineAndFilled) {
   make_layers(4, 4);
   struct Shape {
     void (*setter)(Controller&);
-    double ImageTab::*mode;
+    ShapeFill ImageTab::*mode;
   };
   for (auto [setter, mode] : {Shape{set_image_tool_type_rectangle, &ImageTab::imageToolTypeRectangleMode},
                               Shape{set_image_tool_type_circle, &ImageTab::imageToolTypeCircleMode}}) {
-    tab().imageToolTypeIndex = kToolPencil;
-    setter(control);
-    EXPECT_EQ(tab().*mode, 0);
-    setter(control);
-    EXPECT_EQ(tab().*mode, 1);
     set_image_tool_type_pencil(control);
     setter(control);
-    EXPECT_EQ(tab().*mode, 1) << "coming back keeps the mode";
+    EXPECT_EQ(tab().*mode, ShapeFill::Outline);
     setter(control);
-    EXPECT_EQ(tab().*mode, 0);
+    EXPECT_EQ(tab().*mode, ShapeFill::Filled);
+    set_image_tool_type_pencil(control);
+    setter(control);
+    EXPECT_EQ(tab().*mode, ShapeFill::Filled) << "coming back keeps the mode";
+    setter(control);
+    EXPECT_EQ(tab().*mode, ShapeFill::Outline);
   }
 }
 
@@ -174,11 +174,11 @@ TEST_F(ToolSelection, PencilAgainOnTheBackLayerInFreehandGoesToFullStitchesAndLi
   // Switching to the pencil resets size, cursor picture and line mode.
   t.imageToolTypeIndex = kToolEraser;
   t.imageDrawSize = 5;
-  t.pencilEraserImageIndex = 1;
+  t.imagePencilEraserImageIndex = 1;
   t.imageToggleBackStitchDrawLinePencil = true;
   set_image_tool_type_pencil(control);
   EXPECT_EQ(t.imageDrawSize, 1);
-  EXPECT_EQ(t.pencilEraserImageIndex, 0);
+  EXPECT_EQ(t.imagePencilEraserImageIndex, 0);
   EXPECT_FALSE(t.imageToggleBackStitchDrawLinePencil);
 }
 
@@ -201,7 +201,7 @@ TEST_F(ToolSelection, RestoreAssignsTheSavedToolOnly) {
   t.imageDrawSize = 7;
   set_tool_type_to_prev_start_tool_type(control, true);
   EXPECT_EQ(t.imageToolTypeIndex, kToolEraser);
-  EXPECT_EQ(t.pencilEraserImageIndex, 0) << "no setter ran";
+  EXPECT_EQ(t.imagePencilEraserImageIndex, 0) << "no setter ran";
   set_tool_type_to_prev_start_tool_type(control, false);
   EXPECT_EQ(t.imageToolTypeIndex, kToolSelect);
   EXPECT_EQ(t.imageDrawSize, 7);

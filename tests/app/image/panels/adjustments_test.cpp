@@ -41,12 +41,12 @@ TEST_F(Adjustments, OpeningAndApplyingBrightnessOrSaturationChangesNothing) {
   for (auto toggle : {image_toggle_brightness, image_toggle_saturation}) {
     make_coloured(12, 8, 6, 2);
     const uint32_t before = pixel(tab().surfImageMainStitch, 5, 3);
-    const size_t undo = tab().listCompressedUndoRedo.size();
+    const size_t undo = tab().listImageCompressedUndoRedo.size();
     toggle(control);
     frame();
     click_at(kApplyX, kApplyY);
     EXPECT_FALSE(tab().imageToggleBrightness || tab().imageToggleSaturation);
-    EXPECT_EQ(tab().listCompressedUndoRedo.size(), undo + 1);
+    EXPECT_EQ(tab().listImageCompressedUndoRedo.size(), undo + 1);
     EXPECT_EQ(pixel(tab().surfImageMainStitch, 5, 3), before);
   }
 }
@@ -75,7 +75,7 @@ TEST_F(Adjustments, ApplyBeforeAPreviewDoesNothing) {
   make_coloured(12, 8, 6, 2);
   image_toggle_sharpen(control);
   tab().surfImagePartialStitch.reset();  // lost: this frame restores it, no preview yet
-  const size_t undo = tab().listCompressedUndoRedo.size();
+  const size_t undo = tab().listImageCompressedUndoRedo.size();
   move(kApplyX, kApplyY);
   rt::headless::mouse_down(1);
   frame();
@@ -83,7 +83,7 @@ TEST_F(Adjustments, ApplyBeforeAPreviewDoesNothing) {
   rt::headless::mouse_up(1);
   frame();
   EXPECT_TRUE(tab().imageToggleSharpen);
-  EXPECT_EQ(tab().listCompressedUndoRedo.size(), undo);
+  EXPECT_EQ(tab().listImageCompressedUndoRedo.size(), undo);
 }
 
 TEST_F(Adjustments, AChartWithoutSubLayersIsAdjustedOnItsMainLayer) {
@@ -92,10 +92,10 @@ TEST_F(Adjustments, AChartWithoutSubLayersIsAdjustedOnItsMainLayer) {
   frame();
   EXPECT_TRUE(rt::surface_exists(tab().surfImageIntermediateStitch[0]));
   EXPECT_FALSE(rt::surface_exists(tab().surfImageIntermediateStitch[1]));
-  const size_t undo = tab().listCompressedUndoRedo.size();
+  const size_t undo = tab().listImageCompressedUndoRedo.size();
   click_at(kApplyX, kApplyY);
   EXPECT_FALSE(tab().imageToggleSaturation);
-  EXPECT_EQ(tab().listCompressedUndoRedo.size(), undo + 1);
+  EXPECT_EQ(tab().listImageCompressedUndoRedo.size(), undo + 1);
   EXPECT_EQ(tab().imagePartialStitchWidth, -1);
 }
 

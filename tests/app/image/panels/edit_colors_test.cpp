@@ -144,12 +144,12 @@ TEST_F(EditColors, ApplyWritesThePreviewAsOneStepAndToastsOnlyForDmc) {
       frame();
     }
     const uint32_t reduced = pixel(tab().surfImageIntermediateStitch[0], 4, 4);
-    const size_t undo = tab().listCompressedUndoRedo.size();
+    const size_t undo = tab().listImageCompressedUndoRedo.size();
     control.ui.toastTimer = -1;
     click_at(kApplyX, kApplyY);
     EXPECT_FALSE(tab().imageToggleEditColors);
     EXPECT_EQ(pixel(tab().surfImageMainStitch, 4, 4), reduced);
-    EXPECT_EQ(tab().listCompressedUndoRedo.size(), undo + 1);
+    EXPECT_EQ(tab().listImageCompressedUndoRedo.size(), undo + 1);
     EXPECT_EQ(steps(), 0u);
     EXPECT_EQ(rows(), 0);
     EXPECT_EQ(control.ui.toastMessage == "All colors converted to DMC colors" && control.ui.toastTimer > 0, dmc);

@@ -101,8 +101,8 @@ class PanelsTest : public TabTest {
       const uint32_t v = rgba(20 + (k * 37) % 230, 40 + (k * 91) % 210, 60 + (k * 53) % 190);
       std::memcpy(p.data + int64_t{i} * 4, &v, 4);
     }
-    tab().listCompressedUndoRedo.clear();
-    tab().undoRedoIndex = -1;
+    tab().listImageCompressedUndoRedo.clear();
+    tab().imageUndoRedoIndex = -1;
     tab().mapImageCurrentBuffs.reset();
     tavrin::image_add_buffer_to_undo_redo_list(control);
   }

@@ -77,13 +77,13 @@ TEST_F(Resample, ApplyKeepsSubLayersUpTo500AndTurnsTheGridOff) {
     SCOPED_TRACE(k.w);
     open(k.w, k.h);
     control.ui[0].toggleGrid = true;
-    const size_t undo = tab().listCompressedUndoRedo.size();
+    const size_t undo = tab().listImageCompressedUndoRedo.size();
     click_at(kApplyX, kApplyY);
     EXPECT_FALSE(tab().imageToggleResample);
     EXPECT_EQ(tab().imageMainStitchWidth, k.w / 2);
     EXPECT_EQ(tab().imagePartialStitchWidth, k.partW);
     EXPECT_FALSE(control.ui[0].toggleGrid);
-    EXPECT_EQ(tab().listCompressedUndoRedo.size(), undo + 1);
+    EXPECT_EQ(tab().listImageCompressedUndoRedo.size(), undo + 1);
   }
 }
 
@@ -110,10 +110,10 @@ TEST_F(Resample, AFailedJobLeavesNothingToApplyAndARunningJobAnEmptyPreview) {
   image_poll_resample(control);
   EXPECT_FALSE(control.imageState.toggleDLLProcessing);
   frame();
-  const size_t undo = tab().listCompressedUndoRedo.size();
+  const size_t undo = tab().listImageCompressedUndoRedo.size();
   click_at(kApplyX, kApplyY);
   EXPECT_TRUE(tab().imageToggleResample) << "no result of a succeeded job";
-  EXPECT_EQ(tab().listCompressedUndoRedo.size(), undo);
+  EXPECT_EQ(tab().listImageCompressedUndoRedo.size(), undo);
   // Let the job end before the next one.
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ext_resample_top_left_poll.bind(&ResampleTopLeftPoll);

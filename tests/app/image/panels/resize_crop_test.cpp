@@ -49,13 +49,13 @@ TEST_F(Resize, ImageSliderTargetsAndApplyKeepsOnlyFullStitches) {
   EXPECT_EQ(tab().imageResizeImageStitchHeight, 10);
   frame();
   ASSERT_TRUE(rt::surface_exists(tab().surfImageIntermediateStitch[0]));
-  const size_t undo = tab().listCompressedUndoRedo.size();
+  const size_t undo = tab().listImageCompressedUndoRedo.size();
   click_at(kImageApplyX, kImageApplyY);
   EXPECT_FALSE(tab().imageToggleResizeImage);
   EXPECT_EQ(tab().imageMainStitchWidth, 20);
   EXPECT_EQ(tab().imagePartialStitchWidth, 40);
   EXPECT_EQ(pixel(tab().surfImagePartialStitch, 3, 3), 0u) << "quarter stitches are dropped";
-  EXPECT_EQ(tab().listCompressedUndoRedo.size(), undo + 1);
+  EXPECT_EQ(tab().listImageCompressedUndoRedo.size(), undo + 1);
 }
 
 TEST_F(Resize, TypedSizesAreCheckedByTheDialogs) {
@@ -150,7 +150,7 @@ TEST_F(Resize, CanvasPansWithTheRightButtonOnlyAndApplyKeepsSubLayers) {
   EXPECT_DOUBLE_EQ(tab().imageResizeCanvasPanX, 2);
   frame();
   ASSERT_TRUE(working_copies_ready(tab(), 3));
-  const size_t undo = tab().listCompressedUndoRedo.size();
+  const size_t undo = tab().listImageCompressedUndoRedo.size();
   click_at(kCanvasApplyX, kCanvasApplyY);
   EXPECT_FALSE(tab().imageToggleResizeCanvas);
   EXPECT_EQ(tab().imageMainStitchWidth, 20);
@@ -159,7 +159,7 @@ TEST_F(Resize, CanvasPansWithTheRightButtonOnlyAndApplyKeepsSubLayers) {
   EXPECT_EQ(pixel(tab().surfImageMainStitch, 6, 5), 0u);
   EXPECT_EQ(pixel(tab().surfImagePartialStitch, 14, 10), rgba(0, 200, 0));
   EXPECT_EQ(pixel(tab().surfImageBackStitch, 56, 40), rgba(0, 0, 200));
-  EXPECT_EQ(tab().listCompressedUndoRedo.size(), undo + 1);
+  EXPECT_EQ(tab().listImageCompressedUndoRedo.size(), undo + 1);
 }
 
 class Crop : public Resize {};
@@ -173,7 +173,7 @@ TEST_F(Crop, SetSizeOffersTheWholeChartUnlessARectangleIsShown) {
   EXPECT_EQ(message_box_current()->boxes.windowTextBox[0], "30");
   EXPECT_EQ(message_box_current()->boxes.windowTextBox[1], "20");
   close_dialogs();
-  tab().imageCropState = 2;
+  tab().imageCropState = CropState::Settled;
   tab().imageCropStartX = 9;
   tab().imageCropEndX = 5;
   tab().imageCropStartY = 2;
@@ -198,12 +198,12 @@ TEST_F(Crop, ApplyCutsEveryLayerAndEmptiesThePalette) {
     make_tab(k.w, k.h, 0.2, rgba(1, 2, 3), rgba(4, 5, 6), rgba(7, 8, 9));
     rt::ds_list_add_map(palette_list(tab()), rt::ds_map_create());
     image_toggle_crop(control, false);
-    tab().imageCropState = 2;
-    tab().imageCropStartX = k.x0;
-    tab().imageCropStartY = k.y0;
-    tab().imageCropEndX = k.x1;
-    tab().imageCropEndY = k.y1;
-    const size_t undo = tab().listCompressedUndoRedo.size();
+    tab().imageCropState = CropState::Settled;
+    tab().imageCropStartX = static_cast<int>(k.x0);
+    tab().imageCropStartY = static_cast<int>(k.y0);
+    tab().imageCropEndX = static_cast<int>(k.x1);
+    tab().imageCropEndY = static_cast<int>(k.y1);
+    const size_t undo = tab().listImageCompressedUndoRedo.size();
     frame();
     click_at(kImageApplyX, kImageApplyY);
     EXPECT_FALSE(tab().imageToggleCrop);
@@ -211,7 +211,7 @@ TEST_F(Crop, ApplyCutsEveryLayerAndEmptiesThePalette) {
     EXPECT_EQ(tab().imagePartialStitchWidth, k.partW);
     EXPECT_EQ(tab().imageBackStitchWidth, k.backW);
     EXPECT_EQ(rt::ds_list_size(tab().listCentroids), 0);
-    EXPECT_EQ(tab().listCompressedUndoRedo.size(), undo + 1);
+    EXPECT_EQ(tab().listImageCompressedUndoRedo.size(), undo + 1);
     EXPECT_EQ(pixel(tab().surfImageMainStitch, 0, 0), rgba(1, 2, 3));
     if (k.partW > 0 && k.w <= 500) {
       EXPECT_EQ(pixel(tab().surfImagePartialStitch, 1, 1), rgba(4, 5, 6));

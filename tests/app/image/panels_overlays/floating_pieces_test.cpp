@@ -108,7 +108,7 @@ TEST_F(FloatingPieces, PicturesGoWhenNoFloatingSelectionIsShown) {
   EXPECT_EQ(rt::surface_count(), before);
   drawn_piece(2, s, 311, 131, 0.5);
   in.panelOpen = false;
-  tab().imageSelectState = 0;
+  tab().imageSelectState = SelectState::Empty;
   image_canvas_selection_overlays(control, in);
   EXPECT_EQ(rt::surface_count(), before);
 }

@@ -78,7 +78,7 @@ TEST_F(FrameTest, OffTheChartOnlyGrabSelectAndWandRun) {
   frames(2);
   rt::headless::mouse_up(1);
   frame();
-  EXPECT_EQ(tab().listCompressedUndoRedo.size(), 1u);
+  EXPECT_EQ(tab().listImageCompressedUndoRedo.size(), 1u);
   // The grab runs there: a drag pans.
   tab().imageToolTypeIndex = kToolGrab;
   rt::headless::mouse_down(1);

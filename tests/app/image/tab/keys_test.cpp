@@ -93,20 +93,20 @@ TEST_F(KeysTest, CtrlTakesTheChainSoCtrlYPicksNothing) {
 TEST_F(KeysTest, UndoAndRedoOnlyWhileTheirButtonsShowEnabled) {
   tab().surfImageMainStitch = filled(12, 8, rgba(1, 2, 3));
   image_add_buffer_to_undo_redo_list(control);
-  ASSERT_EQ(tab().undoRedoIndex, 1);
+  ASSERT_EQ(tab().imageUndoRedoIndex, 1);
   chord({kCtrl, 'Z'});
-  EXPECT_EQ(tab().undoRedoIndex, 1) << "no Undo button";
+  EXPECT_EQ(tab().imageUndoRedoIndex, 1) << "no Undo button";
   o_button* undo = button(20, 0.25);
   chord({kCtrl, 'Z'});
-  EXPECT_EQ(tab().undoRedoIndex, 1) << "Undo dimmed";
+  EXPECT_EQ(tab().imageUndoRedoIndex, 1) << "Undo dimmed";
   undo->imageAlpha = 1;
   chord({kCtrl, 'Z'});
-  EXPECT_EQ(tab().undoRedoIndex, 0);
+  EXPECT_EQ(tab().imageUndoRedoIndex, 0);
   chord({kCtrl, kShift, 'Z'});
-  EXPECT_EQ(tab().undoRedoIndex, 0) << "no Redo button";
+  EXPECT_EQ(tab().imageUndoRedoIndex, 0) << "no Redo button";
   button(21, 1);
   // With a panel open CTRL+Z still acts.
   tab().imageToggleCrop = true;
   chord({kCtrl, kShift, 'Z'});
-  EXPECT_EQ(tab().undoRedoIndex, 1);
+  EXPECT_EQ(tab().imageUndoRedoIndex, 1);
 }

@@ -76,7 +76,7 @@ TEST_F(PanelButtonsTest, CloseOnReleaseOnlyAndEscapeChain) {
 
 TEST_F(PanelButtonsTest, LastCaptureStepAsksFromButtonAndEscapeAndAJobKeepsThePanel) {
   tab().imageToggleCapture = true;
-  tab().imageCaptureState = 4;
+  tab().imageCaptureState = CaptureStep::Grid;
   tap(kEscape);
   ASSERT_NE(message_box_current(), nullptr);
   EXPECT_EQ(message_box_current()->messageBoxIndex, messageBoxExitCapture);
@@ -87,7 +87,7 @@ TEST_F(PanelButtonsTest, LastCaptureStepAsksFromButtonAndEscapeAndAJobKeepsThePa
   ASSERT_NE(message_box_current(), nullptr);
   close_dialogs();
 
-  tab().imageCaptureState = 1;
+  tab().imageCaptureState = CaptureStep::Sizing;
   control.imageState.toggleDLLProcessing = true;
   tap(kEscape);
   click();

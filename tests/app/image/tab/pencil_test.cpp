@@ -33,7 +33,7 @@ class PencilTest : public TabTest {
         if (pixel(tab().surfImageMainStitch, x, y) != kEmpty) out.push_back({x, y});
     return out;
   }
-  size_t steps() { return tab().listCompressedUndoRedo.size(); }
+  size_t steps() { return tab().listImageCompressedUndoRedo.size(); }
 };
 
 TEST(BrushExtent, EvenBrushesReachRightAndDown) {
@@ -122,7 +122,7 @@ TEST_F(PencilTest, OneUndoStepPerPaintingStrokeWhereverItIsReleased) {
   tab().imageToggleMainStitch = false;
   stroke_at(7, 7);
   EXPECT_EQ(steps(), start + 2);
-  EXPECT_EQ(tab().undoRedoIndex, static_cast<int>(start));
+  EXPECT_EQ(tab().imageUndoRedoIndex, static_cast<int>(start));
   // Undo takes the stroke back.
   tab().imageToggleMainStitch = true;
   image_undo_redo_changes(control, false);

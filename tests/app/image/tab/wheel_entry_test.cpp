@@ -40,7 +40,7 @@ TEST_F(WheelEntryTest, CtrlWheelStepsTheSizeAndPicksThePencilForToolsWithoutOne)
                {kToolEraser, kToolEraser, 1, 0, 1, 0, -1}};
   for (const Case& c : cases) {
     tab().imageToolTypeIndex = c.tool;
-    tab().imageDrawSize = c.size;
+    tab().imageDrawSize = static_cast<int>(c.size);
     tab().imageDrawSizeSliderCircleRelativeX = c.knob;
     const double zoom = tab().imageZoomVal;
     wheel(c.steps);

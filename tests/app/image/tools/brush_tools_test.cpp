@@ -81,7 +81,7 @@ TEST_F(BrushToolTest, DeconfettiCleansTheBrushRectanglePerLayerAndWorksWithQ) {
     tab().surfImageMainStitch = filled(12, 10, kGreen);
     put(tab().surfImageMainStitch, c.x, c.y, kRed);
     put(tab().surfImageMainStitch, c.outX, c.outY, kRed);
-    tab().imageDrawSize = c.size;
+    tab().imageDrawSize = static_cast<int>(c.size);
     const size_t before = steps();
     rt::headless::key_down('Q');
     stroke(5, 5);

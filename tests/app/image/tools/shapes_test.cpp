@@ -77,7 +77,7 @@ TEST_F(ShapeToolTest, OneStitchClickPaintsOneBrushSquareOrStitch) {
     SCOPED_TRACE(c.tool);
     tab().surfImageMainStitch = filled(12, 10, kNone);
     use(c.tool);
-    tab().imageDrawSize = c.size;
+    tab().imageDrawSize = static_cast<int>(c.size);
     const size_t before = steps();
     move_to_stitch(4, 4);
     press();
@@ -89,7 +89,7 @@ TEST_F(ShapeToolTest, OneStitchClickPaintsOneBrushSquareOrStitch) {
 
 TEST_F(ShapeToolTest, ColourIsTakenAtTheStartOfTheDrag) {
   use(kToolRectangle);
-  tab().imageToolTypeRectangleMode = 1;
+  tab().imageToolTypeRectangleMode = ShapeFill::Filled;
   move_to_stitch(1, 1);
   press(2);
   tab().imageColorRectangleRight = 0x00FF00;
@@ -131,7 +131,7 @@ TEST_F(ShapeToolTest, ReleaseOffTheChartOrWithQPaintsTheLastPreviewOnce) {
   release();
   EXPECT_EQ(stitched(tab().surfImageMainStitch), box(0, 0, 3, 0));
   EXPECT_EQ(steps(), before + 1);
-  EXPECT_EQ(tab().imageLineState, 0);
+  EXPECT_EQ(tab().imageLineState, ShapeState::Waiting);
   // The next press starts a new shape, not the old one.
   drag(6, 6, 6, 7);
   EXPECT_EQ(pixel(tab().surfImageMainStitch, 5, 5), kNone);
@@ -146,6 +146,6 @@ TEST_F(ShapeToolTest, ReleaseOffTheChartOrWithQPaintsTheLastPreviewOnce) {
   rt::headless::key_up('Q');
   frame();
   EXPECT_EQ(pixel(tab().surfImageMainStitch, 9, 9), kRed);
-  EXPECT_EQ(tab().imageLineState, 0);
+  EXPECT_EQ(tab().imageLineState, ShapeState::Waiting);
   EXPECT_EQ(steps(), before + 3);
 }

@@ -49,7 +49,7 @@ class ToolTest : public TabTest {
     frame();
     release(button);
   }
-  size_t steps() { return tab().listCompressedUndoRedo.size(); }
+  size_t steps() { return tab().listImageCompressedUndoRedo.size(); }
   // The cells of a layer surface that hold a stitch (alpha 255).
   static Cells stitched(rt::Surface s) {
     Cells out;

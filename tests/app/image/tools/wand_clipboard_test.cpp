@@ -26,7 +26,7 @@ class WandClipTest : public ToolTest {
     rt::headless::key_up(rt::vk_control);
     frame();
   }
-  std::array<double, 4> selection() {
+  std::array<int, 4> selection() {
     const auto& t = control.image[0];
     return {t.imageSelectStartX, t.imageSelectStartY, t.imageSelectEndX, t.imageSelectEndY};
   }
@@ -40,11 +40,11 @@ TEST_F(WandClipTest, WandPicksTheLayerUnderThePointerLiftsOnceAndDrops) {
   for (int x = 16; x < 24; ++x) put(tab().surfImageBackStitch, x, 20, kRed);
   put(tab().surfImageMainStitch, 8, 8, kGreen);  // same colour, not connected
   click_stitch(2, 2);
-  ASSERT_EQ(tab().imageMagicWandState, 1);
+  ASSERT_EQ(tab().imageMagicWandState, MagicWandState::Selected);
   EXPECT_EQ(tab().imageMagicWandSurfaceIndex, kLayerBack);
   tab().surfImageBackStitch = filled(96, 80, kNone);
   // Now a region of the full stitches.
-  tab().imageMagicWandState = 0;
+  tab().imageMagicWandState = MagicWandState::Empty;
   tab().imageMagicWandTopLeftX = tab().imageMagicWandTopLeftY = -1;
   click_stitch(3, 2);
   ASSERT_EQ(tab().imageMagicWandSurfaceIndex, kLayerMain);
@@ -52,7 +52,7 @@ TEST_F(WandClipTest, WandPicksTheLayerUnderThePointerLiftsOnceAndDrops) {
   // The first press on the region empties it and drags it.
   move_to_stitch(3, 2);
   press();
-  EXPECT_EQ(tab().imageMagicWandState, 2);
+  EXPECT_EQ(tab().imageMagicWandState, MagicWandState::Dragging);
   EXPECT_EQ(stitched(tab().surfImageMainStitch), (Cells{{8, 8}}));
   move_to_stitch(3, 5);
   frame();
@@ -61,12 +61,12 @@ TEST_F(WandClipTest, WandPicksTheLayerUnderThePointerLiftsOnceAndDrops) {
   // A press on the unconnected stitch of the same colour puts it down.
   const size_t before = steps();
   click_stitch(8, 8);
-  EXPECT_EQ(tab().imageMagicWandState, 0);
+  EXPECT_EQ(tab().imageMagicWandState, MagicWandState::Empty);
   EXPECT_EQ(stitched(tab().surfImageMainStitch), (Cells{{2, 5}, {3, 5}, {4, 5}, {8, 8}}));
   EXPECT_EQ(steps(), before + 1);
   // A press on nothing changes nothing.
   click_stitch(10, 9);
-  EXPECT_EQ(tab().imageMagicWandState, 0);
+  EXPECT_EQ(tab().imageMagicWandState, MagicWandState::Empty);
   EXPECT_EQ(steps(), before + 1);
 }
 
@@ -118,8 +118,10 @@ TEST_F(WandClipTest, EscapeCancelsOnlyWithTheSelectOrWandTool) {
   struct Case {
     int tool;
     bool panel;
-    double stateAfter;
-  } cases[] = {{kToolGrab, false, 2}, {kToolSelect, true, 2}, {kToolSelect, false, 0}};
+    SelectState stateAfter;
+  } cases[] = {{kToolGrab, false, SelectState::Selected},
+               {kToolSelect, true, SelectState::Selected},
+               {kToolSelect, false, SelectState::Empty}};
   for (const Case& c : cases) {
     use(c.tool);
     tab().imageToggleCrop = c.panel;
@@ -146,8 +148,8 @@ TEST_F(WandClipTest, OneCellCopyGivesOneTwoAndEightPixelEntries) {
   // Paste at (0, 0): the rectangle starts at the pointer and floats.
   move_to_stitch(0, 0);
   ctrl_tap('V');
-  EXPECT_EQ(tab().imageSelectState, 2);
-  EXPECT_EQ(selection(), (std::array<double, 4>{0, 0, 0, 0}));
+  EXPECT_EQ(tab().imageSelectState, SelectState::Selected);
+  EXPECT_EQ(selection(), (std::array<int, 4>{0, 0, 0, 0}));
   // Committed by a press outside: the pixels land at (0, 0).
   click_stitch(9, 9);
   EXPECT_EQ(pixel(tab().surfImageMainStitch, 0, 0), kRed);
@@ -165,7 +167,7 @@ TEST_F(WandClipTest, CutAndDeleteRecordStepsOnlyWhenTheyAct) {
   } cases[] = {{kToolGrab, 'X', false}, {kToolGrab, rt::vk_backspace, false}, {kToolSelect, 'X', true}};
   for (const Case& c : cases) {
     use(kToolSelect);
-    tab().imageSelectState = 0;
+    tab().imageSelectState = SelectState::Empty;
     drag(2, 2, 3, 3);
     use(c.tool);
     const size_t before = steps();
@@ -203,7 +205,7 @@ TEST_F(WandClipTest, PastedRegionsAreIndependent) {
   ASSERT_EQ(tab().imageCopiedToolTypeIndex, kToolMagicWand);
   move_to_stitch(5, 5);
   ctrl_tap('V');
-  ASSERT_EQ(tab().imageMagicWandState, 1);
+  ASSERT_EQ(tab().imageMagicWandState, MagicWandState::Selected);
   EXPECT_EQ(tab().imageMagicWandTopLeftX, 4);
   move_to_stitch(8, 8);
   ctrl_tap('V');  // commits the first, floats the second
@@ -226,7 +228,7 @@ TEST_F(WandClipTest, ClipboardOfALargeChartKeepsOnlyTheFullStitches) {
   tab().imageDrawMainPartialBack = {true, false, false, false};
   tab().imageSelectStartX = tab().imageSelectStartY = 1;
   tab().imageSelectEndX = tab().imageSelectEndY = 2;
-  tab().imageSelectState = 2;
+  tab().imageSelectState = SelectState::Selected;
   FrameInput in;
   in.currentBuffers = image_get_current_buffers(tab());
   in.mouseStitch = {10.5, 2.5, 0, 0, 4};
