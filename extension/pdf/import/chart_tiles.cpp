@@ -21,6 +21,7 @@ struct Prepared {
   int32_t page;
   RgbImage crop;
   int32_t frame_right, frame_bottom;
+  double pitch;
 };
 
 }  // namespace
@@ -82,6 +83,7 @@ PageCrop CropChartPage(const RgbImage& image, const ChartPageReading& reading) {
   } else {
     c.no_box = true;
   }
+  if (reading.grid.found) c.pitch = (reading.grid.pitch_x + reading.grid.pitch_y) / 2;
   c.ok = c.w > 0 && c.h > 0 && c.x + c.w <= image.width && c.y + c.h <= image.height;
   if (c.ok) c.crop = CopyArea(source, c.x, c.y, c.w, c.h);
   return c;
@@ -122,7 +124,7 @@ std::vector<ChartTile> PrepareChartTiles(ExtractionRun& run, const std::vector<i
     }
     run.log->page_line(page, cut.width, cut.height, cut.w, cut.h,
                        c_format("measured at (%d,%d), frame r%d b%d", cut.x, cut.y, cut.frame_right, cut.frame_bottom));
-    Prepared p{page, std::move(cut.crop), cut.frame_right, cut.frame_bottom};
+    Prepared p{page, std::move(cut.crop), cut.frame_right, cut.frame_bottom, cut.pitch};
     kept.push_back(std::move(p));
   }
   if (kept.empty()) return {};
@@ -140,8 +142,9 @@ std::vector<ChartTile> PrepareChartTiles(ExtractionRun& run, const std::vector<i
   for (size_t i = 0; i < kept.size(); ++i) {
     const RgbImage& crop = kept[i].crop;
     const TileCut c = NormalizedCut(crop.width, crop.height, class_w[i], class_h[i], trim_x, trim_y);
-    ChartTile tile = (c.width == crop.width && c.height == crop.height) ? std::move(kept[i].crop)
-                                                                      : CopyArea(crop, c.x, c.y, c.width, c.height);
+    ChartTile tile((c.width == crop.width && c.height == crop.height) ? std::move(kept[i].crop)
+                                                                      : CopyArea(crop, c.x, c.y, c.width, c.height),
+                   kept[i].pitch);
     run.log->page_line(kept[i].page, crop.width, crop.height, tile.width, tile.height,
                        c_format("normalized to size class (trailing-edge trim x%d y%dpx)", trim_x, trim_y));
     tiles.push_back(std::move(tile));
