@@ -15,6 +15,7 @@
 // that the run changes. TAVRIN_BENCH_PAIRS sets the number of pairs.
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -24,11 +25,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
 
 namespace tavrin::bench {
+
+// The processors this process may run on (its affinity, as taskset sets
+// it): the threads both sides of a row get.
+inline int AllowedProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return int(std::max(1u, std::thread::hardware_concurrency()));
+  return std::max(1, CPU_COUNT(&set));
+}
 
 // Wall time and CPU time (user + system, every thread) of one run, in ms.
 struct Usage {

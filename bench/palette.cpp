@@ -12,7 +12,8 @@
 // libimagequant and pngquant use OpenMP; the program restarts itself with
 // OMP_WAIT_POLICY=passive (idle workers sleep instead of spinning, which on a
 // loaded machine costs a spinning peer many times its work) and
-// OMP_NUM_THREADS set to our worker count, unless they are set already.
+// OMP_NUM_THREADS set to the processors it may run on (taskset), unless they
+// are set already; our side gets the same count of workers.
 #include <benchmark/benchmark.h>
 #include <stb_image.h>
 #include <stb_image_write.h>
@@ -33,6 +34,7 @@
 #include "../tests/extension/palette/lab_table_bytes.hpp"
 #include "api/palette.h"
 #include "core/args.hpp"
+#include "core/parallel.hpp"
 #include "paired.hpp"
 #include "palette_quality.hpp"
 
@@ -244,13 +246,21 @@ int Quantize(int colours, const char* in, const char* out) {
   return stbi_write_png(out, w, h, 4, px.data(), w * 4) ? 0 : 1;
 }
 
+// Our workers: as many as OpenMP's threads (OMP_NUM_THREADS), in process and
+// in the quantizer runs alike.
+void UseOpenMpThreadCount() {
+  const char* omp = std::getenv("OMP_NUM_THREADS");
+  if (omp != nullptr && std::atoi(omp) > 0) tavrin::ext::SetProcessorCountForTesting(unsigned(std::atoi(omp)), true);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  UseOpenMpThreadCount();
   if (argc == 5 && std::strcmp(argv[1], "--quantize") == 0) return Quantize(std::atoi(argv[2]), argv[3], argv[4]);
   if (std::getenv("OMP_WAIT_POLICY") == nullptr) {
     ::setenv("OMP_WAIT_POLICY", "passive", 1);
-    ::setenv("OMP_NUM_THREADS", std::to_string(std::max(1u, std::thread::hardware_concurrency())).c_str(), 0);
+    ::setenv("OMP_NUM_THREADS", std::to_string(tb::AllowedProcessors()).c_str(), 0);
     ::execv("/proc/self/exe", argv);
   }
   // The data files are read from the current folder: work in a private one.

@@ -261,14 +261,6 @@ BENCHMARK(BM_ReadPicture)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond)->UseR
 
 // ---- paired rows ----------------------------------------------------------
 
-// The processors this process may run on: the threads both sides get.
-int allowed_processors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) != 0) return int(std::max(1u, std::thread::hardware_concurrency()));
-  return std::max(1, CPU_COUNT(&set));
-}
-
 // A picture of its own size in a folder of its own, hard-linked as the work
 // file before each job.
 struct SizedFolder {
@@ -336,7 +328,7 @@ struct OpenCvMean {
 void paired_rows() {
   using tavrin::bench::ComparePaired;
   using tavrin::bench::Measure;
-  const int threads = allowed_processors();
+  const int threads = tavrin::bench::AllowedProcessors();
   tavrin::ext::SetProcessorCountForTesting(unsigned(threads), true);
 #ifdef TAVRIN_HAVE_OPENCV
   cv::setNumThreads(threads);

@@ -17,6 +17,21 @@ function(tavrin_target_defaults target)
   endif()
 endfunction()
 
+# The product's own code (not tests, benchmarks or build-time tools). The
+# sanitizer build compiles it with light optimisation, test code staying at
+# -O0: the end-to-end tests draw whole windows with the software rasterizer
+# and run the extension's pixel work, which at -O0 under the sanitizers took
+# about five times as long and most of the suite's time.
+function(tavrin_product_optimisation target)
+  if(TAVRIN_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
+endfunction()
+function(tavrin_product_defaults target)
+  tavrin_target_defaults(${target})
+  tavrin_product_optimisation(${target})
+endfunction()
+
 # Link with lld where the toolchain has it: it links the large test programs
 # in half the time of the default linker.
 include(CheckLinkerFlag)

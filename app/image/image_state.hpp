@@ -35,6 +35,10 @@ struct ImageUndoEntry {
   // change, so a move back to it needs no count.
   std::array<double, 4> colourTotals{};
   bool coloursCounted = false;
+  // The frames are not made yet: the step's layers are the raw buffers of
+  // the cache, which names this step; they are compressed once something
+  // needs the frames or is about to replace the cache.
+  bool framesPending = false;
 };
 
 // The raw layer buffers of the current step.

@@ -236,6 +236,50 @@ void image_set_current_buffers(ImageTab& tab, const LayerBuffers& buffers) {
   tab.mapImageCurrentBuffs = std::move(cache);
 }
 
-void image_clear_current_buffers(ImageTab& tab) { tab.mapImageCurrentBuffs.reset(); }
+void image_clear_current_buffers(ImageTab& tab) {
+  image_make_pending_frames(tab);
+  tab.mapImageCurrentBuffs.reset();
+}
+
+void image_leave_current_buffers(ImageTab& tab) {
+  if (!image_step_frames_pending(tab)) tab.mapImageCurrentBuffs.reset();
+}
+
+bool image_step_frames_pending(const ImageTab& tab) {
+  const auto& list = tab.listCompressedUndoRedo;
+  return std::any_of(list.begin(), list.end(), [](const ImageUndoEntry& e) { return e.framesPending; });
+}
+
+bool image_make_pending_frames(ImageTab& tab) {
+  auto& list = tab.listCompressedUndoRedo;
+  const auto step = std::find_if(list.begin(), list.end(), [](const ImageUndoEntry& e) { return e.framesPending; });
+  if (step == list.end()) return true;
+  step->framesPending = false;
+  const CurrentBuffers* cache = tab.mapImageCurrentBuffs.get();
+  std::optional<std::vector<rt::Buffer>> packed;
+  if (cache != nullptr && cache->entry == step->id) {
+    std::array<LayerPixels, 3> pixels;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      const rt::Buffer b = cache->buffs[i].get();
+      if (rt::buffer_exists(b)) pixels[i] = {rt::buffer_get_address(b), rt::buffer_get_size(b)};
+    }
+    packed = image_compress_layer_pixels(pixels);
+  }
+  if (packed && !(*packed)[kLayerMain].is_none()) {
+    for (size_t i = 0; i < 3; ++i) step->buffs[i] = (*packed)[i];
+    return true;
+  }
+  if (packed)
+    for (rt::Buffer b : *packed)
+      if (!b.is_none()) rt::buffer_delete(b);
+  // Without its frames the step cannot be returned to: the history loses it
+  // (the layers stay in the cache, so the tab can still be drawn and saved).
+  rt::show_debug_message("Compression failed, undo history empty");
+  const int at = static_cast<int>(step - list.begin());
+  list.erase(step);
+  if (tab.undoRedoIndex > at || tab.undoRedoIndex >= static_cast<int>(list.size())) --tab.undoRedoIndex;
+  if (list.empty()) tab.undoRedoIndex = -1;
+  return false;
+}
 
 }  // namespace tavrin

@@ -49,8 +49,22 @@ int64_t frame_raw_bytes(rt::Buffer frame);
 LayerBuffers image_get_current_buffers(ImageTab& tab);
 // Frees the cache, then makes the given raw buffers the cache.
 void image_set_current_buffers(ImageTab& tab, const LayerBuffers& buffers);
-// Frees the cache's buffers and leaves it empty.
+// Frees the cache's buffers and leaves it empty (making a step's pending
+// frames first, see below).
 void image_clear_current_buffers(ImageTab& tab);
+// Frees the cache when the tab is no longer shown, unless it is the only copy
+// of a step's layers (a step whose frames are pending).
+void image_leave_current_buffers(ImageTab& tab);
+
+// A step opened from a file records its layers as the cache's raw buffers
+// and makes its frames only when they are needed: before anything replaces
+// the cache (a new step, a move in the history, a clear) or reads the frames.
+// Whether the tab has such a step.
+bool image_step_frames_pending(const ImageTab& tab);
+// Compresses the pending step's frames from the cache; true when the tab has
+// no pending step after it. When that fails the step leaves the history
+// (reported in the debug output) and the result is false.
+bool image_make_pending_frames(ImageTab& tab);
 
 // Bytes of a layer w x h pixels; 0 for an absent layer.
 int64_t layer_bytes(int w, int h);

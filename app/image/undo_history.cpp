@@ -167,6 +167,8 @@ void recount_cache_colours(Controller& c, ImageTab& tab, bool unchanged, ImageUn
 
 void image_add_buffer_to_undo_redo_list(Controller& c) {
   ImageTab& tab = c.image[c.projectState.tabIndex];
+  // The step the cache holds keeps its layers only once they are compressed.
+  image_make_pending_frames(tab);
   const int mw = tab.imageMainStitchWidth, mh = tab.imageMainStitchHeight;
   if (!rt::surface_exists(tab.surfImageMainStitch)) {
     // A lost main surface is made again from the current step first.
@@ -298,6 +300,7 @@ void image_add_buffer_to_undo_redo_list(Controller& c) {
 
 void image_undo_redo_changes(Controller& c, bool redo) {
   ImageTab& tab = c.image[c.projectState.tabIndex];
+  image_make_pending_frames(tab);
   auto& list = tab.listCompressedUndoRedo;
   // An empty history (the first step could not be recorded) has nothing to
   // move to.

@@ -1,11 +1,14 @@
 #include "project/chunk_file.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "lib/names.hpp"
 #include "lib/program_state.hpp"
@@ -54,6 +57,46 @@ class FileSource {
   FileSource(int fd, uint64_t size) : fd_(fd), size_(size) {}
   uint64_t size() const { return size_; }
   bool read(uint64_t pos, std::size_t n, void* out) { return read_file_at(fd_, pos, out, n); }
+  // Reads as read() into `out`, memory of a new buffer (all zero and not yet
+  // touched), writing only its pages that get a byte other than zero. Fresh
+  // memory costs its zero-fill when first written, which can cost more than
+  // the reading, and stays resident; most pages of a back-stitch layer hold
+  // no stitch. A piece the size of a huge page of which at most half the
+  // pages get bytes is told to take small pages, so that one stitch there
+  // does not fault in all of it.
+  bool read_sparse(uint64_t pos, std::size_t n, uint8_t* out) {
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20, kPage = 4096;
+    static const uint8_t zeros[kPage] = {};
+    thread_local std::vector<uint8_t> window(kHuge);
+    const auto base = reinterpret_cast<std::uintptr_t>(out);
+    std::vector<std::size_t> inked;  // offsets in the piece of its pages with a byte other than zero
+    for (std::size_t done = 0; done < n;) {
+      const std::uintptr_t at = base + done;
+      const std::size_t take = std::min<std::size_t>(n - done, kHuge - (at & (kHuge - 1)));
+      if (!read(pos + done, take, window.data())) return false;
+      inked.clear();
+      for (std::size_t k = 0; k < take;) {
+        const std::size_t len = std::min<std::size_t>(take - k, kPage - ((at + k) & (kPage - 1)));
+        if (std::memcmp(window.data() + k, zeros, len) != 0) inked.push_back(k);
+        k += len;
+      }
+      if (inked.size() * 2 > take / kPage) {
+        std::memcpy(out + done, window.data(), take);
+      } else if (!inked.empty()) {
+        if (take == kHuge) ::madvise(reinterpret_cast<void*>(at), kHuge, MADV_NOHUGEPAGE);
+        for (std::size_t k : inked) {
+          const std::size_t len = std::min<std::size_t>(take - k, kPage - ((at + k) & (kPage - 1)));
+          std::memcpy(out + done + k, window.data() + k, len);
+        }
+        // Its zero pages are mapped now, in one call, rather than by a fault
+        // each when the layer is first read (the colour count reads it all
+        // at once, on several threads).
+        if (take == kHuge) ::madvise(reinterpret_cast<void*>(at), kHuge, MADV_POPULATE_READ);
+      }
+      done += take;
+    }
+    return true;
+  }
   bool text(uint64_t& pos, std::string& out) {
     out.clear();
     char window[4096];
@@ -76,6 +119,9 @@ class FileSource {
   int fd_;
   uint64_t size_;
 };
+
+// Chunks from this size on are read sparsely (FileSource::read_sparse).
+constexpr uint64_t kSparseChunkBytes = uint64_t{4} << 20;
 
 // Where each known chunk's data lies in the file.
 struct Layout {
@@ -167,8 +213,11 @@ std::optional<std::string> load_chunk_file(const std::string& path, const std::s
         if (layout.length[t] == 0) continue;
         out.owned[t] = rt::buffer_create(static_cast<int64_t>(layout.length[t]), rt::buffer_fixed, 1);
         auto* data = static_cast<uint8_t*>(rt::buffer_get_address(out.owned[t]));
-        if (!src.read(layout.offset[t], static_cast<std::size_t>(layout.length[t]), data))
-          why = kReasonUnreadable;
+        // A large chunk (a layer) is read sparsely; its buffer is new.
+        const bool read = layout.length[t] >= kSparseChunkBytes
+                              ? src.read_sparse(layout.offset[t], static_cast<std::size_t>(layout.length[t]), data)
+                              : src.read(layout.offset[t], static_cast<std::size_t>(layout.length[t]), data);
+        if (!read) why = kReasonUnreadable;
         rt::buffer_mark_written(out.owned[t], 0, static_cast<int64_t>(layout.length[t]));
         out.chunks[t] = {data, static_cast<std::size_t>(layout.length[t])};
       }

@@ -29,11 +29,9 @@ std::atomic<uint64_t> next_seed_id{uint64_t{1} << 63};
 }  // namespace
 
 rt::Surface cleared_surface(int w, int h) {
-  rt::Surface s = rt::surface_create(w, h);
-  rt::surface_set_target(s);
-  rt::draw_clear_alpha(rt::Colour{0}, 0);
-  rt::surface_reset_target();
-  return s;
+  // A new surface is transparent black already; clearing it again would
+  // write every page of it for nothing.
+  return rt::surface_create(w, h);
 }
 
 namespace {
@@ -139,29 +137,21 @@ void image_import_file_from_tavr(Controller& c, ImageFileContents&& contents) {
   const LayerBuffers raw{r.buff_main_stitch.release(), r.buff_partial_stitch.release(), r.buff_back_stitch.release()};
   image_set_current_buffers(tab, raw);
   image_count_unique_colors(c, raw);
-  std::array<LayerPixels, 3> pixels;
-  for (size_t i = 0; i < pixels.size(); ++i)
-    if (!raw[i].is_none()) pixels[i] = {rt::buffer_get_address(raw[i]), rt::buffer_get_size(raw[i])};
-  auto packed = image_compress_layer_pixels(pixels, {0, 0, 0});
-  if (packed && !(*packed)[0].is_none()) {
-    ImageUndoEntry entry;
-    entry.main_width = w;
-    entry.main_height = h;
-    entry.part_width = tab.imagePartialStitchWidth;
-    entry.part_height = tab.imagePartialStitchHeight;
-    entry.back_width = tab.imageBackStitchWidth;
-    entry.back_height = tab.imageBackStitchHeight;
-    for (int i = 0; i < 3; ++i) entry.buffs[i] = (*packed)[i];
-    entry.background_color = tab.imageBlendBackgroundColor;
-    entry.id = next_seed_id++;
-    tab.listCompressedUndoRedo.push_back(std::move(entry));
-    tab.undoRedoIndex = 0;
-  } else {
-    if (packed)
-      for (rt::Buffer b : *packed) free_handle(b);
-    rt::show_debug_message("Compression failed, undo history empty");
-    tab.undoRedoIndex = -1;
-  }
+  // The first step is the file's layers as the cache holds them; its frames
+  // are made when first needed (most restored tabs are never edited).
+  ImageUndoEntry entry;
+  entry.main_width = w;
+  entry.main_height = h;
+  entry.part_width = tab.imagePartialStitchWidth;
+  entry.part_height = tab.imagePartialStitchHeight;
+  entry.back_width = tab.imageBackStitchWidth;
+  entry.back_height = tab.imageBackStitchHeight;
+  entry.background_color = tab.imageBlendBackgroundColor;
+  entry.id = next_seed_id++;
+  entry.framesPending = true;
+  tab.mapImageCurrentBuffs->entry = entry.id;
+  tab.listCompressedUndoRedo.push_back(std::move(entry));
+  tab.undoRedoIndex = 0;
   c.capture[slot].imageCaptureUndoRedoIndex = -1;
   tab.imageEditColorsUndoRedoIndex = -1;
   image_place_new_view(c, slot);

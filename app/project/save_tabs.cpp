@@ -25,7 +25,9 @@ std::vector<double> list_numbers(rt::DsList l) {
 // Writes one image tab's file from its current undo step (decompressed into
 // fresh buffers), else from its raw-buffer cache; false when it has neither.
 bool save_image_tab(ImageTab& t, const UiTab& ui, const std::string& path, bool fromUndoStep) {
-  if (fromUndoStep && t.undoRedoIndex >= 0 && t.undoRedoIndex < static_cast<int>(t.listCompressedUndoRedo.size())) {
+  // A step whose frames are pending has its layers in the cache.
+  if (fromUndoStep && t.undoRedoIndex >= 0 && t.undoRedoIndex < static_cast<int>(t.listCompressedUndoRedo.size()) &&
+      !t.listCompressedUndoRedo[static_cast<size_t>(t.undoRedoIndex)].framesPending) {
     const ImageUndoEntry& e = t.listCompressedUndoRedo[t.undoRedoIndex];
     if (auto raw = image_decompress_compress_buffers({e.buffs[0], e.buffs[1], e.buffs[2]}, false)) {
       std::array<Owned<rt::Buffer>, 3> owned{(*raw)[0], (*raw)[1], (*raw)[2]};

@@ -20,7 +20,7 @@ namespace {
 void leave_image_tab(Controller& c) {
   if (!rt::eq(c.projectState.targetFileTypeIndex, kTabImage) || c.projectState.tabIndex < 0) return;
   ImageTab& t = c.image[c.projectState.tabIndex];
-  image_clear_current_buffers(t);
+  image_leave_current_buffers(t);
   t.surfImageBackgroundStitch.reset();
   t.buffImageBackgroundStitch.reset();
   t.surfImageMainStitch.reset();

@@ -27,6 +27,16 @@ void WorkerPool::loop(unsigned worker, uint64_t seen) {
     if (stop_) return;
     seen = generation_;
     if (worker > called_) continue;
+    if (helpers_) {
+      if (closed_) continue;
+      ++running_;
+      const Body* body = body_;
+      lock.unlock();
+      (*body)(worker);
+      lock.lock();
+      if (--running_ == 0) done_.notify_one();
+      continue;
+    }
     const Body* body = body_;
     lock.unlock();
     (*body)(worker);
@@ -35,21 +45,52 @@ void WorkerPool::loop(unsigned worker, uint64_t seen) {
   }
 }
 
-unsigned WorkerPool::run(unsigned workers, const Body& body) {
+unsigned WorkerPool::grow(unsigned workers) {
   if (workers < 1) workers = 1;
+  while (threads_.size() + 1 < workers) {
+    try {
+      threads_.emplace_back(&WorkerPool::loop, this, static_cast<unsigned>(threads_.size() + 1), generation_);
+    } catch (const std::system_error&) {
+      break;
+    } catch (const std::bad_alloc&) {
+      break;
+    }
+  }
+  return std::min<unsigned>(workers, static_cast<unsigned>(threads_.size() + 1));
+}
+
+unsigned WorkerPool::run_helpers(unsigned workers, const Body& body) {
   unsigned available = 1;
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    while (threads_.size() + 1 < workers) {
-      try {
-        threads_.emplace_back(&WorkerPool::loop, this, static_cast<unsigned>(threads_.size() + 1), generation_);
-      } catch (const std::system_error&) {
-        break;
-      } catch (const std::bad_alloc&) {
-        break;
-      }
+    available = grow(workers);
+    if (available > 1) {
+      body_ = &body;
+      called_ = available - 1;
+      helpers_ = true;
+      closed_ = false;
+      running_ = 0;
+      ++generation_;
     }
-    available = std::min<unsigned>(workers, static_cast<unsigned>(threads_.size() + 1));
+  }
+  if (available > 1) wake_.notify_all();
+  body(0);
+  if (available > 1) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    closed_ = true;
+    done_.wait(lock, [&] { return running_ == 0; });
+    body_ = nullptr;
+    called_ = 0;
+    helpers_ = false;
+  }
+  return available;
+}
+
+unsigned WorkerPool::run(unsigned workers, const Body& body) {
+  unsigned available = 1;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    available = grow(workers);
     if (available > 1) {
       body_ = &body;
       called_ = available - 1;

@@ -28,12 +28,25 @@ class WorkerPool {
   // callers serialise them.
   unsigned run(unsigned workers, const Body& body);
 
+  // For work that the workers share out as they go (a counter of items), so
+  // that a worker that comes late finds nothing left: body(0) runs on the
+  // calling thread, and body(k) on each pool thread k = 1 .. workers - 1
+  // that wakes before body(0) has returned. Returns once body(0) and every
+  // body that started have finished, without waiting for threads the system
+  // has not run yet (on a busy machine that wait can be the longest part).
+  // Returns how many workers the pool offered (at least 1). Bodies must not
+  // throw; runs must not overlap, as for run().
+  unsigned run_helpers(unsigned workers, const Body& body);
+
   // Threads the pool holds.
   std::size_t thread_count();
 
  private:
   // A pool thread; `seen` is the run generation when it was started.
   void loop(unsigned worker, uint64_t seen);
+  // Starts missing threads for `workers` workers (as many as it can) and
+  // returns how many workers there are; called with mutex_ held.
+  unsigned grow(unsigned workers);
 
   std::mutex mutex_;
   std::condition_variable wake_;
@@ -43,6 +56,9 @@ class WorkerPool {
   uint64_t generation_ = 0;
   unsigned called_ = 0;   // workers 1 .. called_ take part in the current run
   unsigned pending_ = 0;  // of those, the ones still running
+  bool helpers_ = false;  // the current run is run_helpers'
+  bool closed_ = false;   // its body(0) has returned: late workers skip it
+  unsigned running_ = 0;  // its workers inside the body
   bool stop_ = false;
 };
 

@@ -54,7 +54,9 @@ void draw_layer(Owned<rt::Surface>& s, int w, int h, rt::Buffer source, double x
   }
   if (source.is_none() || !rt::buffer_exists(source)) return;
   lazy_surface(s, w, h, [&](rt::Surface made) {
-    fill_from_buffer(made, source);
+    // The surface shows the step's buffer, which stays as it is, until it is
+    // drawn on: a layer is not copied into fresh memory to be drawn.
+    if (rt::buffer_get_size(source) == int64_t{w} * h * 4) rt::buffer_set_surface_shared(source, made);
     if (afterFill) afterFill(made);
   });
 }

@@ -21,11 +21,12 @@ TAVRIN_EXPORT double FloodFillColor(void* params, void* pixels) {
     if (!fill::SeedMatch::usable(seedPixel)) return -1;
     const fill::SeedMatch match(seedPixel);
 
-    const uint32_t colour = fill::rgba(block.u8(TAVRIN_FILL_COLOR_RED), block.u8(TAVRIN_FILL_COLOR_GREEN), block.u8(TAVRIN_FILL_COLOR_BLUE), 255);
-    // The region is found first and painted after, a word of its bits at a
-    // time.
+    const uint32_t colour = fill::rgba(block.u8(TAVRIN_FILL_COLOR_RED), block.u8(TAVRIN_FILL_COLOR_GREEN),
+                                       block.u8(TAVRIN_FILL_COLOR_BLUE), 255);
+    // The region is found first and painted after, so that a failure while
+    // finding it (out of memory) leaves the picture as it was.
     fill::Region region(width, height);
-    fill::fill4(region, seedX, seedY, [&](uint64_t i) { return match(fill::load_pixel(base, i)); });
+    fill::fill_rows(region, base, seedX, seedY, 0, match.pixel_match());
     fill::store_region(region, base, colour);
     return static_cast<double>(region.count());
   });

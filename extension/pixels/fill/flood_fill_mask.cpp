@@ -114,10 +114,19 @@ struct Gates {
 // the picture only, so the region does not depend on the order of the walk,
 // and neither do the counts: a depth-first walk examines each region pixel
 // but the seed once, when it first reaches it, and a rejected pixel once from
-// each region pixel touching it (its bit stays clear). The scanline fill
-// reports every such pair of a region pixel and a rejected neighbour once, so
-// the counts are taken during the fill.
+// each region pixel touching it (its bit stays clear). With the gate or the
+// pinch veto on, the scanline fill reports every such pair of a region pixel
+// and a rejected neighbour once, so the counts are taken during the fill.
 void walk(const Gates& gates, int32_t startX, int32_t startY, fill::Region& region, WalkCounts& counts) {
+  if (!gates.gate && !gates.pinchVeto) {
+    // The colour alone decides: the region is that of matching pixels, and
+    // every neighbour outside it failed the colour test, so the rejections
+    // are the region's pairs with outside neighbours, counted from its bits.
+    fill::fill_rows(region, gates.pic.base, startX, startY, 1, gates.pic.match.pixel_match());
+    counts.colour = region.outside_neighbour_pairs();
+    counts.examined = counts.colour + region.count() - 1;
+    return;
+  }
   // classify() codes: 0 joins, else 1 + the Rejection.
   fill::scan_fill_classified(
       region, startX, startY, 1,

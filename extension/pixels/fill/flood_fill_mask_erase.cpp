@@ -20,7 +20,10 @@ TAVRIN_EXPORT double FloodFillMaskErase(void* params, void* mask) {
 
     fill::Region region(width, height);
     fill::fill4(region, seedX, seedY, [&](uint64_t i) { return base[i * 4 + 3] != 0; });
-    region.for_each([&](int32_t, int32_t, uint64_t i) { fill::store_pixel(base, i, fill::kMaskClear); });
+    region.for_each([&](int32_t x, int32_t y) {
+      fill::store_pixel(base, static_cast<uint64_t>(y) * static_cast<uint64_t>(width) + static_cast<uint64_t>(x),
+                        fill::kMaskClear);
+    });
     return static_cast<double>(region.count());
   });
 }

@@ -33,7 +33,7 @@ TAVRIN_EXPORT double MagicWandFloodFillToGrid(void* params, void* pixels, void* 
     if (fill::alpha_of(target) != 255) return kSeedNotOpaque;
 
     fill::Region region(width, height);
-    fill::scan_fill_matching(region, base, seedX, seedY, 0, fill::PixelMatch{~uint32_t{0}, target});
+    fill::fill_rows(region, base, seedX, seedY, 0, fill::PixelMatch{~uint32_t{0}, target});
 
     const int32_t boxWidth = region.max_x() - region.min_x() + 1;
     const int32_t boxHeight = region.max_y() - region.min_y() + 1;
@@ -44,7 +44,7 @@ TAVRIN_EXPORT double MagicWandFloodFillToGrid(void* params, void* pixels, void* 
     out.set_i32(TAVRIN_FILL_REGION_OFFSET_Y, region.min_y() - seedY);
     uint8_t* cells = out.data() + TAVRIN_FILL_REGION_CELLS;
     std::memset(cells, 0, static_cast<std::size_t>(boxWidth) * static_cast<std::size_t>(boxHeight));
-    region.for_each_run([&](int32_t y, int32_t x0, int32_t x1, uint64_t) {
+    region.for_each_run([&](int32_t y, int32_t x0, int32_t x1) {
       std::memset(cells + static_cast<std::size_t>(y - region.min_y()) * static_cast<std::size_t>(boxWidth) +
                       static_cast<std::size_t>(x0 - region.min_x()),
                   1, static_cast<std::size_t>(x1 - x0 + 1));

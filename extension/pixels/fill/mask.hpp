@@ -29,6 +29,10 @@ struct SeedMatch {
   bool operator()(uint32_t pixel) const noexcept {
     return transparentMode ? alpha_of(pixel) == 0 : pixel == seed;
   }
+  // The same test as a value match.
+  PixelMatch pixel_match() const noexcept {
+    return transparentMode ? PixelMatch{0xFF000000u, 0} : PixelMatch{~uint32_t{0}, seed};
+  }
 };
 
 // True when |a - b| <= tolerance in each of R, G and B.

@@ -1,6 +1,8 @@
 #include "pixels/palette/centroids.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -60,35 +62,60 @@ uint64_t LayerSequence::Seed(int32_t centroidCount, bool useDmc) const noexcept 
 
 namespace {
 
-// Every worker counts its block in a dense array of all table cells; `tables`
-// holds one array per block, all zero, or empty ones that are made here.
+// The table's cells in slices of 4096, each slice 64 groups of 64 cells.
+constexpr uint64_t kSlices = 64, kSlice = kLabTableEntries / kSlices, kGroup = 64;
+
+// For each slice, the groups of cells that hold a count (bit g of word s:
+// group g of slice s).
+using TouchedGroups = std::array<uint64_t, kSlices>;
+
+// Every worker counts its block in a dense array of all table cells and
+// notes the groups it counts in; `tables` holds one array per block, all
+// zero, or empty ones that are made here.
 template <class Count>
-void count_cells(const LayerSequence& layers, std::vector<std::vector<Count>>& tables) {
-  tables.resize(std::max<std::size_t>(tables.size(), PlanBlocks(layers.total()).workers));
+void count_cells(const LayerSequence& layers, std::vector<std::vector<Count>>& tables,
+                 std::vector<TouchedGroups>& touched) {
+  const uint64_t workers = PlanBlocks(layers.total()).workers;
+  tables.resize(std::max<std::size_t>(tables.size(), workers));
+  touched.assign(workers, TouchedGroups{});
   RunBlocks(layers.total(), [&](uint64_t block, uint64_t begin, uint64_t end) {
     std::vector<Count>& table = tables[block];
     if (table.empty()) table.assign(kLabTableEntries, 0);
+    TouchedGroups& groups = touched[block];
     layers.for_each_run(begin, end, [&](int, const uint8_t* p, uint64_t, uint64_t n) {
       for (uint64_t i = 0; i < n; ++i, p += 4) {
-        if (p[3] == 255) ++table[LabIndex(p[0], p[1], p[2])];
+        if (p[3] != 255) continue;
+        const uint32_t cell = LabIndex(p[0], p[1], p[2]);
+        ++table[cell];
+        groups[cell / kSlice] |= uint64_t{1} << (cell / kGroup % 64);
       }
     });
   });
 }
 
-// merged[k] = the sum of the tables' counts of cell k, for k in [first,
-// last); the counts are cleared on the way.
+// merged[k] = the sum of the tables' counts of cell k for the cells of the
+// groups of slice s that some block counted in; those counts are cleared on
+// the way. Returns how many of those cells hold a count.
 template <class Count>
-void merge_cells(std::vector<std::vector<Count>>& tables, uint64_t first, uint64_t last, uint64_t* merged) {
-  for (uint64_t k = first; k < last; ++k) {
-    uint64_t sum = 0;
-    for (auto& table : tables) {
-      if (table.empty()) continue;
-      sum += table[k];
-      table[k] = 0;
+uint64_t merge_slice(std::vector<std::vector<Count>>& tables, const std::vector<TouchedGroups>& touched, uint64_t s,
+                     uint64_t* merged) {
+  uint64_t any = 0, found = 0;
+  for (const TouchedGroups& t : touched) any |= t[s];
+  for (; any != 0; any &= any - 1) {
+    const int g = std::countr_zero(any);
+    const uint64_t first = s * kSlice + static_cast<uint64_t>(g) * kGroup;
+    for (uint64_t k = first; k < first + kGroup; ++k) merged[k] = 0;
+    for (std::size_t b = 0; b < touched.size(); ++b) {
+      if (((touched[b][s] >> g) & 1) == 0) continue;
+      Count* counts = tables[b].data();
+      for (uint64_t k = first; k < first + kGroup; ++k) {
+        merged[k] += counts[k];
+        counts[k] = 0;
+      }
     }
-    merged[k] = sum;
+    for (uint64_t k = first; k < first + kGroup; ++k) found += merged[k] != 0;
   }
+  return found;
 }
 
 // Count arrays kept between calls, all zero between uses, so that a call
@@ -120,51 +147,47 @@ DistinctColours BuildHistogram(const LayerSequence& layers, const uint8_t* labTa
   std::vector<std::vector<uint32_t>>& narrowCounts = keptLock.owns_lock() ? kept.tables : ownNarrow;
   if (!keptLock.owns_lock()) ownMerged.resize(kLabTableEntries);
   uint64_t* merged = keptLock.owns_lock() ? kept.merged.data() : ownMerged.data();
+  std::vector<TouchedGroups> touched;
   try {
     if (narrow)
-      count_cells(layers, narrowCounts);
+      count_cells(layers, narrowCounts, touched);
     else
-      count_cells(layers, wide);
+      count_cells(layers, wide, touched);
   } catch (...) {
     narrowCounts.clear();  // partly counted: kept arrays must stay zero
     throw;
   }
 
-  // Merged in slices of the table: first each slice's counts and its number
-  // of distinct colours, then, from the running total of those, each slice
-  // writes its colours in place.
-  constexpr uint64_t kSlices = 64, kSlice = kLabTableEntries / kSlices;
+  // Merged a slice of the table at a time, only in the groups of cells that
+  // were counted in (a chart of a few dozen colours touches a few dozen of
+  // the 4096 groups): first each slice's counts and its number of distinct
+  // colours, then, from the running total of those, each slice writes its
+  // colours in place.
   std::vector<uint64_t> distinct(kSlices + 1, 0);
   RunBlocks(kSlices, [&](uint64_t, uint64_t begin, uint64_t end) {
-    for (uint64_t s = begin; s < end; ++s) {
-      if (narrow)
-        merge_cells(narrowCounts, s * kSlice, (s + 1) * kSlice, merged);
-      else
-        merge_cells(wide, s * kSlice, (s + 1) * kSlice, merged);
-      uint64_t found = 0;
-      for (uint64_t k = s * kSlice; k < (s + 1) * kSlice; ++k) found += merged[k] != 0;
-      distinct[s + 1] = found;
-    }
+    for (uint64_t s = begin; s < end; ++s)
+      distinct[s + 1] = narrow ? merge_slice(narrowCounts, touched, s, merged) : merge_slice(wide, touched, s, merged);
   });
   for (uint64_t s = 0; s < kSlices; ++s) distinct[s + 1] += distinct[s];
   DistinctColours out;
-  out.indexOfKey.resize(kLabTableEntries);
+  out.indexOfKey.assign(kLabTableEntries, -1);
   out.keys.resize(distinct[kSlices]);
   out.labs.resize(distinct[kSlices]);
   out.weights.resize(distinct[kSlices]);
   RunBlocks(kSlices, [&](uint64_t, uint64_t begin, uint64_t end) {
     for (uint64_t s = begin; s < end; ++s) {
-      uint64_t at = distinct[s];
-      for (uint64_t k = s * kSlice; k < (s + 1) * kSlice; ++k) {
-        if (merged[k] == 0) {
-          out.indexOfKey[k] = -1;
-          continue;
+      uint64_t at = distinct[s], any = 0;
+      for (const TouchedGroups& t : touched) any |= t[s];
+      for (; any != 0; any &= any - 1) {
+        const uint64_t first = s * kSlice + static_cast<uint64_t>(std::countr_zero(any)) * kGroup;
+        for (uint64_t k = first; k < first + kGroup; ++k) {
+          if (merged[k] == 0) continue;
+          out.indexOfKey[k] = static_cast<int32_t>(at);
+          out.keys[at] = static_cast<uint32_t>(k);
+          out.labs[at] = LabFromTableIndex(labTable, static_cast<uint32_t>(k));
+          out.weights[at] = static_cast<double>(merged[k]);
+          ++at;
         }
-        out.indexOfKey[k] = static_cast<int32_t>(at);
-        out.keys[at] = static_cast<uint32_t>(k);
-        out.labs[at] = LabFromTableIndex(labTable, static_cast<uint32_t>(k));
-        out.weights[at] = static_cast<double>(merged[k]);
-        ++at;
       }
     }
   });
@@ -184,13 +207,15 @@ uint64_t UniformIndex(std::mt19937_64& gen, uint64_t n) {
   return static_cast<uint64_t>(m >> 64);
 }
 
-Clusters Cluster(const DistinctColours& colours, std::size_t k, std::mt19937_64& gen) {
-  const std::size_t n = colours.size();
+Clusters ClusterInOrder(const std::vector<Lab>& labs, const std::vector<double>& weights, std::size_t k,
+                        uint64_t seed) {
+  std::mt19937_64 gen(seed);
+  const std::size_t n = labs.size();
   LabColumns columns;
-  columns.assign(colours.labs);
+  columns.assign(labs);
   Clusters out;
   out.centres.reserve(k);
-  out.centres.push_back(colours.labs[UniformIndex(gen, n)]);
+  out.centres.push_back(labs[UniformIndex(gen, n)]);
 
   // k-means++: each further centre drawn with probability proportional to the
   // squared distance to the nearest centre so far (not weighted by counts).
@@ -211,7 +236,7 @@ Clusters Cluster(const DistinctColours& colours, std::size_t k, std::mt19937_64&
     const double u = static_cast<double>(gen() >> 11) * 0x1.0p-53 * total;
     const auto at = std::lower_bound(running.begin(), running.end(), u);
     const std::size_t chosen = at == running.end() ? 0 : static_cast<std::size_t>(at - running.begin());
-    out.centres.push_back(colours.labs[chosen]);
+    out.centres.push_back(labs[chosen]);
   }
 
   // Lloyd iterations; the sums run over the colours in list order on the
@@ -225,10 +250,10 @@ Clusters Cluster(const DistinctColours& colours, std::size_t k, std::mt19937_64&
     std::fill(sumW.begin(), sumW.end(), 0.0);
     for (std::size_t i = 0; i < n; ++i) {
       const uint32_t j = out.assignment[i];
-      const double w = colours.weights[i];
-      sumL[j] += w * colours.labs[i].L;
-      sumA[j] += w * colours.labs[i].a;
-      sumB[j] += w * colours.labs[i].b;
+      const double w = weights[i];
+      sumL[j] += w * labs[i].L;
+      sumA[j] += w * labs[i].a;
+      sumB[j] += w * labs[i].b;
       sumW[j] += w;
     }
     double shift = 0;
@@ -416,6 +441,84 @@ int32_t NearestDeltaE2000::operator()(const Lab& lab) const {
 
 int32_t NearestByDeltaE2000(const Lab& lab, const std::vector<Lab>& palette) {
   return NearestDeltaE2000(palette)(lab);
+}
+
+double RecolourError(const DistinctColours& colours, const std::vector<Lab>& centres) {
+  std::vector<Lab> palette;
+  std::unordered_set<uint32_t> seen;
+  for (const Lab& c : centres) {
+    const Rgb8 rgb = LabToSrgb(c);
+    if (seen.insert(uint32_t{rgb.r} << 16 | uint32_t{rgb.g} << 8 | rgb.b).second)
+      palette.push_back(SrgbToLab(rgb.r, rgb.g, rgb.b));
+  }
+  const NearestDeltaE2000 nearest(palette);
+  double error = 0, weight = 0;
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    error += colours.weights[i] * DeltaE2000(colours.labs[i], palette[static_cast<std::size_t>(nearest(colours.labs[i]))]);
+    weight += colours.weights[i];
+  }
+  return weight > 0 ? error / weight : 0;
+}
+
+namespace {
+
+// Orders tried while orders x colours x (centres + 64) stays within this
+// (a few milliseconds of work on one core).
+constexpr uint64_t kOrderWork = uint64_t{1} << 17;
+constexpr std::size_t kMaxOrders = 16;
+
+// A fixed pseudo-random key of a cell for order r (splitmix64).
+uint64_t order_key(uint32_t cell, uint64_t r) noexcept {
+  uint64_t z = (uint64_t{cell} << 8 | r) + 0x9E3779B97F4A7C15ull;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+}  // namespace
+
+std::size_t OrderCount(std::size_t n, std::size_t k) noexcept {
+  // With at least as many centres as colours every order gives each colour
+  // a centre of its own.
+  if (k >= n) return 1;
+  const uint64_t work = static_cast<uint64_t>(n) * (static_cast<uint64_t>(k) + 64);
+  return static_cast<std::size_t>(std::clamp<uint64_t>(kOrderWork / work, 1, kMaxOrders));
+}
+
+Clusters Cluster(const DistinctColours& colours, std::size_t k, uint64_t seed) {
+  const std::size_t n = colours.size(), orders = OrderCount(n, k);
+  if (orders == 1) return ClusterInOrder(colours.labs, colours.weights, k, seed);
+  // Order 0 is the ascending cell order; order r > 0 sorts the cells by a
+  // key fixed by the cell and r. Each order is clustered on its own, in
+  // parallel, and the results compared in order.
+  std::vector<Clusters> results(orders);
+  std::vector<double> errors(orders);
+  RunBlocks(orders, [&](uint64_t, uint64_t begin, uint64_t end) {
+    for (uint64_t r = begin; r < end; ++r) {
+      std::vector<std::size_t> order(n);
+      for (std::size_t i = 0; i < n; ++i) order[i] = i;
+      if (r > 0) {
+        std::vector<uint64_t> key(n);
+        for (std::size_t i = 0; i < n; ++i) key[i] = order_key(colours.keys[i], r);
+        std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+          return key[x] != key[y] ? key[x] < key[y] : x < y;
+        });
+      }
+      std::vector<Lab> labs(n);
+      std::vector<double> weights(n);
+      for (std::size_t j = 0; j < n; ++j) labs[j] = colours.labs[order[j]], weights[j] = colours.weights[order[j]];
+      Clusters c = ClusterInOrder(labs, weights, k, seed);
+      std::vector<uint32_t> assignment(n);
+      for (std::size_t j = 0; j < n; ++j) assignment[order[j]] = c.assignment[j];
+      c.assignment = std::move(assignment);
+      errors[r] = RecolourError(colours, c.centres);
+      results[r] = std::move(c);
+    }
+  });
+  std::size_t best = 0;
+  for (std::size_t r = 1; r < orders; ++r)
+    if (errors[r] < errors[best]) best = r;
+  return std::move(results[best]);
 }
 
 std::size_t MergeDuplicates(std::vector<PaletteEntry>& entries) {

@@ -66,9 +66,29 @@ struct Clusters {
 // A uniform index in [0, n) from the generator, by multiply and reject.
 uint64_t UniformIndex(std::mt19937_64& gen, uint64_t n);
 
-// k-means++ seeding and at most 30 weighted Lloyd iterations; the colours
-// must not be empty.
-Clusters Cluster(const DistinctColours& colours, std::size_t k, std::mt19937_64& gen);
+// k-means++ seeding and at most 30 weighted Lloyd iterations over colours
+// listed in the given order, the generator seeded with `seed`; the colours
+// must not be empty. assignment follows the list order.
+Clusters ClusterInOrder(const std::vector<Lab>& labs, const std::vector<double>& weights, std::size_t k,
+                        uint64_t seed);
+
+// The weighted mean CIEDE2000 between the colours and the nearest of the
+// centres' own sRGB colours, as recolouring would map them.
+double RecolourError(const DistinctColours& colours, const std::vector<Lab>& centres);
+
+// The clustering of the colours in the enumeration order that represents
+// them best: the order decides which colours the seeding draws and so which
+// local optimum the iterations reach. When that work is small (OrderCount),
+// several orders are tried, the ascending cell order first, each clustered
+// with the generator seeded afresh from `seed`, and the one with the
+// smallest RecolourError wins (the earliest on a tie); otherwise the
+// ascending cell order alone. The order chosen is fixed by the colours, the
+// colour count and the seed. assignment follows the colours' (ascending)
+// order.
+Clusters Cluster(const DistinctColours& colours, std::size_t k, uint64_t seed);
+
+// How many enumeration orders Cluster tries for n colours and k centres.
+std::size_t OrderCount(std::size_t n, std::size_t k) noexcept;
 
 // One entry per centre: its own sRGB colour and its sample pixel.
 std::vector<PaletteEntry> EntriesWithoutThreads(const LayerSequence& layers, const DistinctColours& colours,

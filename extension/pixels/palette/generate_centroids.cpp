@@ -6,7 +6,6 @@
 #include <cstring>
 #include <future>
 #include <new>
-#include <random>
 #include <system_error>
 #include <vector>
 
@@ -115,12 +114,12 @@ class Call {
       seed = std::async(std::launch::deferred, [&] { return layers.Seed(q.centroidCount, q.useDmc); });
     }
     const DistinctColours colours = BuildHistogram(layers, table.bytes.data());
-    std::mt19937_64 gen(seed.get());
+    const uint64_t generatorSeed = seed.get();
     if (colours.size() == 0) {
       log_.line("RETURN 0: no fully opaque pixels");
       return 0;
     }
-    const Clusters clusters = Cluster(colours, static_cast<std::size_t>(q.centroidCount), gen);
+    const Clusters clusters = Cluster(colours, static_cast<std::size_t>(q.centroidCount), generatorSeed);
 
     std::vector<PaletteEntry> entries;
     if (q.useDmc) {

@@ -158,7 +158,9 @@ void fan_out_rows(uint64_t workers, Work& work) {
   RowPool& rows = row_pool();
   std::unique_lock<std::mutex> lock(rows.inUse, std::try_to_lock);
   if (lock.owns_lock()) {
-    rows.pool.run(static_cast<unsigned>(workers), [&](unsigned) { work(); });
+    // Workers take rows as they come: one the system runs late finds none
+    // left, and the job does not wait for it.
+    rows.pool.run_helpers(static_cast<unsigned>(workers), [&](unsigned) { work(); });
     return;
   }
   ParallelFor(workers - 1, [&](uint64_t, uint64_t) { work(); });

@@ -5,6 +5,10 @@
 #include "core/export.hpp"
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "pixels/resample/column_sums.hpp"
 #include "pixels/resample/job.hpp"
 
@@ -21,28 +25,29 @@ Rgba mean_colour(uint64_t alpha, uint64_t n, uint64_t r, uint64_t g, uint64_t b,
 }
 
 // A result row at a time: the band's cell rows are first added up per
-// source column (wide SIMD where the CPU has it), then each block adds its
-// cell columns. Integer sums, so the result is the same as adding the
-// block's pixels one by one.
+// source column (eight columns at a time down the band where the CPU has
+// AVX2), then each block adds its cell columns. Integer sums, so the result
+// is the same as adding the block's pixels one by one.
 class MeanKernel final : public RowKernel {
  public:
-  MeanKernel(const Source& view, AddRowFn addRow) : src_(view), addRow_(addRow) { sums_.resize(columns()); }
+  MeanKernel(const Source& view, AddBandFn addBand) : src_(view), addBand_(addBand) { sums_.resize(columns()); }
 
   void row(int64_t r, uint8_t* out) override {
-    const int64_t cell = src_.cell, y0 = r * cell, width = columns();
-    sums_.clear();
-    for (int64_t j = 0; j < cell; ++j) addRow_(sums_, src_.at(0, y0 + j), width);
+    const int64_t cell = src_.cell, y0 = r * cell;
+    addBand_(sums_, src_.at(0, y0), src_.width * 4, cell, columns());
+    // A block's 32-bit totals cannot overflow while 255 x cell x cell fits.
+    const bool narrow = cell <= 4104;
     for (int64_t c = 0; c < src_.outW; ++c) {
-      uint64_t alpha = 0, n = 0, red = 0, green = 0, blue = 0;
-      const auto x0 = static_cast<std::size_t>(c * cell);
-      for (auto x = x0; x < x0 + static_cast<std::size_t>(cell); ++x) {
-        alpha += sums_.a[x];
-        n += sums_.n[x];
-        red += sums_.r[x];
-        green += sums_.g[x];
-        blue += sums_.b[x];
+      const auto x0 = static_cast<std::size_t>(c * cell), x1 = x0 + static_cast<std::size_t>(cell);
+      uint64_t total[4] = {0, 0, 0, 0}, n = 0;
+      for (auto x = x0; x < x1; ++x) n += sums_.n[x];
+      if (narrow) {
+        add_columns_narrow(x0, x1, total);
+      } else {
+        for (auto x = x0; x < x1; ++x)
+          for (int k = 0; k < 4; ++k) total[k] += sums_.rgba[4 * x + static_cast<std::size_t>(k)];
       }
-      const Rgba px = mean_colour(alpha, n, red, green, blue, cell);
+      const Rgba px = mean_colour(total[3], n, total[0], total[1], total[2], cell);
       std::memcpy(out + 4 * c, &px, 4);
     }
   }
@@ -51,15 +56,34 @@ class MeanKernel final : public RowKernel {
   // Only the columns of whole blocks count.
   int64_t columns() const noexcept { return src_.outW * src_.cell; }
 
+  // total[k] = the sum of channel k over columns x0 .. x1 - 1, in 32-bit
+  // lanes.
+  void add_columns_narrow(std::size_t x0, std::size_t x1, uint64_t* total) const noexcept {
+    const uint32_t* at = sums_.rgba.data();
+#if defined(__SSE2__)
+    __m128i sum = _mm_setzero_si128();
+    for (auto x = x0; x < x1; ++x)
+      sum = _mm_add_epi32(sum, _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 4 * x)));
+    alignas(16) uint32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sum);
+    for (int k = 0; k < 4; ++k) total[k] = lanes[k];
+#else
+    uint32_t lanes[4] = {0, 0, 0, 0};
+    for (auto x = x0; x < x1; ++x)
+      for (int k = 0; k < 4; ++k) lanes[k] += at[4 * x + static_cast<std::size_t>(k)];
+    for (int k = 0; k < 4; ++k) total[k] = lanes[k];
+#endif
+  }
+
   const Source& src_;
-  AddRowFn addRow_;
+  AddBandFn addBand_;
   ColumnSums sums_;
 };
 
 KernelFactory prepare_mean(const Source&) {
-  const AddRowFn addRow = BestAddRow();
-  return [addRow](const Source& view) -> std::unique_ptr<RowKernel> {
-    return std::make_unique<MeanKernel>(view, addRow);
+  const AddBandFn addBand = BestAddBand();
+  return [addBand](const Source& view) -> std::unique_ptr<RowKernel> {
+    return std::make_unique<MeanKernel>(view, addBand);
   };
 }
 

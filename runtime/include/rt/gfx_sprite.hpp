@@ -2,6 +2,7 @@
 // Sprites (frame strips with an origin), the game-data manifest, and the
 // drawing of sprites and surfaces.
 #include <string>
+#include <string_view>
 
 #include "rt/gfx_colour.hpp"
 #include "rt/handles.hpp"
@@ -26,7 +27,7 @@ int sprite_get_yoffset(Sprite s);
 Sprite sprite_create_from_surface(Surface s, int x, int y, int w, int h, bool remove_back, bool smooth,
                                   int xorig, int yorig);
 // The sprite the game data names, or none.
-Sprite sprite_find(const std::string& name);
+Sprite sprite_find(std::string_view name);
 
 // Frame numbers wrap around the sprite's frame count (negative ones too).
 void draw_sprite(Sprite s, double frame, double x, double y);

@@ -2,6 +2,7 @@
 // TrueType fonts and text drawing: alignment, "\n" line breaks, wrapping,
 // four-colour and transformed text, and the metrics.
 #include <string>
+#include <string_view>
 
 #include "rt/gfx_colour.hpp"
 #include "rt/handles.hpp"
@@ -25,7 +26,7 @@ void font_delete(Font f);
 void font_set_metrics(Font f, int line_height, int baseline_offset);
 bool font_exists(Font f);
 // The font the game data names, or none.
-Font font_find(const std::string& name);
+Font font_find(std::string_view name);
 
 // The font of the text drawn after; none (or a font that is gone) means the
 // built-in default, DejaVu Sans at 12 points.

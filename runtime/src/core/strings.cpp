@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 
 #include "rt/error.hpp"
@@ -79,12 +80,17 @@ std::string utf8_valid(const std::string& s) {
 std::string number_to_string(double x) {
   if (std::isnan(x)) return "NaN";
   if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
+  // std::to_chars gives the exact decimal that printf's %.0f and %.2f give,
+  // without their cost (widgets turn numbers into text every frame).
   char buf[512];
-  if (x == std::trunc(x))
-    std::snprintf(buf, sizeof buf, "%.0f", x == 0 ? 0.0 : x);
+  std::to_chars_result r;
+  if (x == std::trunc(x) && std::fabs(x) < 0x1p62)
+    r = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(x));
+  else if (x == std::trunc(x))
+    r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 0);
   else
-    std::snprintf(buf, sizeof buf, "%.2f", x);
-  return buf;
+    r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 2);
+  return std::string(buf, r.ptr);
 }
 
 std::string string(const void* p) {

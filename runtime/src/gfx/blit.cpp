@@ -1,5 +1,6 @@
 // Textured drawing: sprites, surfaces and glyphs are parts of pixel grids
 // mapped into the target by an affine map, sampled nearest or bilinear.
+#include <cstring>
 #include <numbers>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -465,6 +466,9 @@ void blit(const Texture& tex, int ppx, int ppy, int pw, int ph, const Affine& lo
                full.tx == std::floor(full.tx) && full.ty == std::floor(full.ty);
   bool linear = state().texfilter && !exact;
   Painter paint;
+  // The source replaces the target, every channel of it: rows are copied.
+  const bool copies = !paint.shaded && paint.bs.src == bm_one && paint.bs.dst == bm_zero &&
+                      paint.bs.write_mask == 0xFFFFFFFFu;
   const size_t tw = static_cast<size_t>(tex.w);
 
   if (full.axis_aligned()) {
@@ -626,6 +630,8 @@ void blit(const Texture& tex, int ppx, int ppy, int pw, int ph, const Affine& lo
       uint32_t* row = cv.px + static_cast<size_t>(py) * static_cast<size_t>(cv.w) + first;
       if (fast)
         blend_row_normal(row, src, n);
+      else if (copies)
+        std::memmove(row, src, n * sizeof(uint32_t));
       else
         for (size_t i = 0; i < n; ++i) paint.put(row + i, src[i]);
     }

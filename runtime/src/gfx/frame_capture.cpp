@@ -17,8 +17,13 @@ namespace rt::gfx::detail {
 
 bool DrawKey::matches(const char* n, const double* a, std::size_t count, const std::string& t, const DrawState& w,
                       uint64_t s) const {
-  return std::strcmp(name, n) == 0 && args.size() == count && std::equal(args.begin(), args.end(), a) && text == t &&
-         with == w && source == s;
+  // The cheap tests first; a still frame makes hundreds of these a frame.
+  // Arguments compare bitwise: a NaN matches itself and -0 differs from 0,
+  // which at worst draws a frame again.
+  return source == s && args.size() == count && text.size() == t.size() &&
+         (name == n || std::strcmp(name, n) == 0) &&
+         (count == 0 || std::memcmp(args.data(), a, count * sizeof(double)) == 0) &&
+         (t.empty() || std::memcmp(text.data(), t.data(), t.size()) == 0) && with == w;
 }
 
 bool DrawKey::operator==(const DrawKey& o) const {
@@ -66,12 +71,24 @@ bool starts_with_full_clear(const std::vector<DrawKey>& keys) {
          k.with.blend.write_mask == 0xFFFFFFFFu && c.x0 <= 0 && c.y0 <= 0 && c.x1 >= app->w && c.y1 >= app->h;
 }
 
+// Gives the calls repeated without a closure theirs from the previous frame;
+// from then on every call of the frame holds its own.
+void held_now(FrameCapture& fc) {
+  if (!fc.lazy) return;
+  fc.lazy = false;
+  if (fc.repeating && fc.repeated > 0)
+    fc.held.insert(fc.held.begin(), fc.previous_held.begin(),
+                   fc.previous_held.begin() + static_cast<std::ptrdiff_t>(fc.repeated));
+}
+
 // Draws the held calls now, each with the state it was made with; the rest
-// of the frame draws at once.
+// of the frame draws at once. The closures drawn during a frame are kept for
+// the next one.
 void draw_held() {
   auto& st = state();
   FrameCapture& fc = st.capture;
   fc.deferring = false;
+  held_now(fc);
   if (fc.held.empty()) return;
   st.window_watch.fire();
   struct Restore {
@@ -96,21 +113,30 @@ void draw_held() {
     h.draw();
   }
   if (SurfaceRec* app = surface_rec(application_surface)) bump_version(*app);
+  if (fc.active) {
+    if (fc.drawn.empty())
+      fc.drawn = std::move(held);
+    else
+      fc.drawn.insert(fc.drawn.end(), std::make_move_iterator(held.begin()), std::make_move_iterator(held.end()));
+  }
 }
 
 // Counts a call into the application surface, or keeps its key once the
-// frame differs from the previous one.
-void add_key(FrameCapture& fc, const char* name, const double* args, std::size_t count, const std::string& text,
+// frame differs from the previous one; true when it repeats the previous
+// frame's call at its place.
+bool add_key(FrameCapture& fc, const char* name, const double* args, std::size_t count, const std::string& text,
              const DrawState& with, uint64_t source) {
   if (fc.repeating) {
     if (fc.repeated < fc.previous.size() && fc.previous[fc.repeated].matches(name, args, count, text, with, source)) {
       ++fc.repeated;
-      return;
+      return true;
     }
+    if (fc.deferring) held_now(fc);
     fc.keys.assign(fc.previous.begin(), fc.previous.begin() + static_cast<std::ptrdiff_t>(fc.repeated));
     fc.repeating = false;
   }
   fc.keys.push_back({name, std::vector<double>(args, args + count), text, with, source});
+  return false;
 }
 
 bool held_reads(Surface s) {
@@ -140,13 +166,8 @@ void record_call(const char* name, const double* args, std::size_t count, const 
   st.calls.push_back(std::move(c));
 }
 
-void draw_call(const char* name, std::initializer_list<double> args, const std::string& text, uint64_t source,
-               std::function<void()> draw, Surface reads, bool uses_state) {
-  draw_call_args(name, args.begin(), args.size(), text, source, std::move(draw), reads, uses_state);
-}
-
-void draw_call_args(const char* name, const double* args, std::size_t count, const std::string& text, uint64_t source,
-                    std::function<void()> draw, Surface reads, bool uses_state, bool record) {
+CallFate begin_call(const char* name, const double* args, std::size_t count, const std::string& text,
+                    uint64_t source, Surface reads, bool uses_state, bool record, DrawState& with) {
   auto& st = state();
   FrameCapture& fc = st.capture;
   if (st.recording && record) record_call(name, args, count, text);
@@ -157,25 +178,32 @@ void draw_call_args(const char* name, const double* args, std::size_t count, con
   }
   const Surface target = current_target().surface;
   if (fc.active && target == application_surface) {
-    DrawState with = current_state();
+    with = current_state();
     if (!uses_state) {
       DrawState only;
       only.target = with.target;
       only.blend.write_mask = with.blend.write_mask;
       with = only;
     }
-    add_key(fc, name, args, count, text, with, source);
+    const bool repeated = add_key(fc, name, args, count, text, with, source);
     if (fc.deferring) {
-      fc.held.push_back({with, std::move(draw)});
       if (!reads.is_none()) fc.held_reads.push_back(reads.id);
-      return;
+      return repeated && fc.lazy ? CallFate::Repeated : CallFate::Hold;
     }
+    fc.closures_complete = false;
   } else if (fc.deferring && held_reads(target)) {
     draw_held();
   }
   if (target == application_surface) st.window_watch.fire();
-  draw();
-  if (SurfaceRec* r = surface_rec(target)) bump_version(*r);
+  return CallFate::Draw;
+}
+
+void hold_call(const DrawState& with, std::function<void()> draw, Surface) {
+  state().capture.held.push_back({with, std::move(draw)});
+}
+
+void drawn_now() {
+  if (SurfaceRec* r = surface_rec(current_target().surface)) bump_version(*r);
 }
 
 void touch_read(Surface s) {
@@ -214,6 +242,9 @@ void frame_capture_begin() {
   fc.held.clear();
   fc.held_reads.clear();
   fc.keys.clear();
+  fc.drawn.clear();
+  fc.closures_complete = true;
+  fc.lazy = fc.previous_held.size() == fc.previous.size();
   fc.repeated = 0;
   fc.repeating = true;
   fc.unrepeatable = false;
@@ -229,12 +260,20 @@ bool frame_capture_end() {
   const bool same = fc.deferring && fc.previous_valid && !fc.unrepeatable && all_repeated &&
                     starts_with_full_clear(fc.previous);
   if (same) {
+    // The previous frame's closures still stand for this one's calls, unless
+    // this frame made its own.
+    if (!fc.lazy) fc.previous_held = std::move(fc.held);
     fc.held.clear();
     fc.held_reads.clear();
     fc.deferring = false;
   } else {
     draw_held();
     ++fc.frames_drawn;
+    if (fc.closures_complete)
+      fc.previous_held = std::move(fc.drawn);
+    else
+      fc.previous_held.clear();
+    fc.drawn.clear();
   }
   fc.active = false;
   // This frame's keys become the previous ones.

@@ -9,6 +9,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "../core/zeroed_allocator.hpp"
@@ -19,6 +22,15 @@
 #include "surface_store.hpp"
 
 namespace rt::gfx::detail {
+
+// Names of sprites and fonts, looked up by any text without a copy of it
+// (widgets look their art up by name every frame).
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+template <class T>
+using NameMap = std::unordered_map<std::string, T, NameHash, std::equal_to<>>;
 
 // Pixels are uint32 values R | G << 8 | B << 16 | A << 24, which on a
 // little-endian machine are the bytes R, G, B, A in memory, and equal the
@@ -160,8 +172,19 @@ struct FrameCapture {
     DrawState with;
     std::function<void()> draw;
   };
+  // The calls held for the end of the frame. While the frame repeats the
+  // previous one and `previous_held` has a closure for each previous call,
+  // the repeated calls make none: the first `repeated` of `previous_held`
+  // stand for them (see held_now).
   std::vector<Held> held;
-  std::vector<int32_t> held_reads;  // surfaces read by held calls
+  std::vector<int32_t> held_reads;  // surfaces read by held calls, repeated ones included
+  // The closures of the previous frame's calls, one per key of `previous`
+  // when complete; `drawn` gathers this frame's as they are drawn, and
+  // `closures_complete` says whether every call of the frame left its
+  // closure there (none was drawn at once).
+  std::vector<Held> previous_held, drawn;
+  bool closures_complete = true;
+  bool lazy = false;  // repeated calls make no closure (see held)
   uint64_t app_version_after = 0;   // the application surface's version at the last frame's end
   uint64_t frames_drawn = 0;
 };
@@ -329,12 +352,37 @@ Affine placement(double x, double y, double ox, double oy, double xscale, double
 // the drawing state but its target and colour-write mask (a clear) says so
 // with `uses_state` false, so that the state left by the previous frame does
 // not tell its frame apart.
-void draw_call(const char* name, std::initializer_list<double> args, const std::string& text, uint64_t source,
-               std::function<void()> draw, Surface reads = Surface(), bool uses_state = true);
+//
+// A call into the application surface that repeats the previous frame's call
+// at the same place makes no closure: that frame's closure, kept, draws it
+// should the frame be drawn (a call with the same key draws the same way).
+enum class CallFate { Repeated, Hold, Draw };
+// The first half of a call: records it, compares it and says what becomes
+// of its closure; `with` receives the drawing state to hold it with.
+CallFate begin_call(const char* name, const double* args, std::size_t count, const std::string& text,
+                    uint64_t source, Surface reads, bool uses_state, bool record, DrawState& with);
+// Holds a call's closure for the end of the frame.
+void hold_call(const DrawState& with, std::function<void()> draw, Surface reads);
+// After a call drawn at once into the current target.
+void drawn_now();
+
 // The same with the arguments in an array; `record` false leaves the call out
 // of the draw recorder (a caller that records its own pieces).
+template <class Draw>
 void draw_call_args(const char* name, const double* args, std::size_t count, const std::string& text, uint64_t source,
-                    std::function<void()> draw, Surface reads, bool uses_state, bool record = true);
+                    Draw&& draw, Surface reads, bool uses_state, bool record = true) {
+  DrawState with;
+  switch (begin_call(name, args, count, text, source, reads, uses_state, record, with)) {
+    case CallFate::Repeated: return;
+    case CallFate::Hold: hold_call(with, std::function<void()>(std::forward<Draw>(draw)), reads); return;
+    case CallFate::Draw: draw(); drawn_now(); return;
+  }
+}
+template <class Draw>
+void draw_call(const char* name, std::initializer_list<double> args, const std::string& text, uint64_t source,
+               Draw&& draw, Surface reads = Surface(), bool uses_state = true) {
+  draw_call_args(name, args.begin(), args.size(), text, source, std::forward<Draw>(draw), reads, uses_state);
+}
 // Adds a call to the draw recorder, as draw_call does.
 void record_call(const char* name, const double* args, std::size_t count, const std::string& text);
 inline double num(Colour c) { return static_cast<double>(c.bgr); }

@@ -26,7 +26,7 @@ struct SpriteRec {
 
 struct Sprites {
   std::vector<SpriteRec> recs;
-  std::map<std::string, Sprite> names;
+  NameMap<Sprite> names;
 };
 Sprites& sprites() {
   static Sprites s;
@@ -225,7 +225,7 @@ Sprite sprite_create_from_surface(Surface s, int x, int y, int w, int h, bool re
   return add(std::move(rec));
 }
 
-Sprite sprite_find(const std::string& name) {
+Sprite sprite_find(std::string_view name) {
   auto& n = sprites().names;
   auto it = n.find(name);
   return it == n.end() ? Sprite() : it->second;

@@ -62,7 +62,7 @@ float kern(FontRec& f, int a, int b) {
 
 struct Fonts {
   std::vector<std::unique_ptr<FontRec>> recs;
-  std::map<std::string, Font> names;
+  NameMap<Font> names;
   std::unique_ptr<FontRec> fallback;
   bool fallback_tried = false;
   Font current;
@@ -327,7 +327,7 @@ void font_delete(Font f) {
   r[static_cast<size_t>(f.id)].reset();
 }
 bool font_exists(Font f) { return font_rec(f) != nullptr; }
-Font font_find(const std::string& name) {
+Font font_find(std::string_view name) {
   auto& n = fonts().names;
   auto it = n.find(name);
   return it == n.end() ? Font() : it->second;

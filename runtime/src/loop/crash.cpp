@@ -57,8 +57,11 @@ ScriptFrame::ScriptFrame(const char* name, int line) noexcept : uncaught_(std::u
   stack.captured_valid = false;
   if (stack.depth < kMaxFrames) {
     Frame& f = stack.frames[stack.depth];
-    std::strncpy(f.name, name, sizeof f.name - 1);
-    f.name[sizeof f.name - 1] = '\0';
+    // Copied up to its end only (a script frame is made for every event of
+    // every instance, each frame).
+    const std::size_t n = ::strnlen(name, sizeof f.name - 1);
+    std::memcpy(f.name, name, n);
+    f.name[n] = '\0';
     f.line = line;
   }
   ++stack.depth;

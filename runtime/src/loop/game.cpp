@@ -2,6 +2,7 @@
 // through the graphics hooks, pacing and game end.
 #include "rt/game.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -180,7 +181,7 @@ void run_async_events() {
 
 void draw_instances(const char* event, void (Instance::*method)()) {
   for (Instance* i : detail::draw_order()) {
-    if (instance_get(i->id()) != i || !i->visible) continue;
+    if (!detail::instance_alive(*i) || !i->visible) continue;
     detail::run_event(*i, event, [&] { (i->*method)(); });
   }
   detail::purge_dead();
@@ -343,9 +344,18 @@ void one_frame() {
 
 namespace detail {
 
-void run_event(Instance& i, const std::string& event, const std::function<void()>& body) {
-  std::string name = object_get_name(i.object_index()) + "_" + event;
-  ScriptFrame frame(name.c_str(), 0);
+void run_event(Instance& i, std::string_view event, const std::function<void()>& body) {
+  // "<object>_<event>", made on the stack: this runs for every instance and
+  // event of every frame. A script frame keeps at most 111 characters.
+  const std::string& object = object_get_name(i.object_index());
+  char name[112];
+  const std::size_t n = std::min(object.size(), sizeof name - 2);
+  std::memcpy(name, object.data(), n);
+  name[n] = '_';
+  const std::size_t m = std::min(event.size(), sizeof name - n - 2);
+  std::memcpy(name + n + 1, event.data(), m);
+  name[n + 1 + m] = '\0';
+  ScriptFrame frame(name, 0);
   body();
 }
 

@@ -42,6 +42,10 @@ struct World {
   uint64_t next_order = 0;
   int walks = 0;  // walks in progress; memory is freed only when none is
   bool dirty = false;
+  uint64_t changes = 0;  // instances made or destroyed so far
+  // The drawing order last given, and `changes` then.
+  std::vector<Instance*> drawn;
+  uint64_t drawn_changes = ~uint64_t{0};
 };
 
 World& world() {
@@ -115,6 +119,7 @@ Instance* instance_create_depth(double x, double y, double depth, ObjectIndex ob
   std::unique_ptr<Instance> made = objects()[static_cast<size_t>(object)].factory();
   Instance* i = made.get();
   InstanceAccess::init(*i, w.next_id++, object, w.next_order++);
+  ++w.changes;
   i->x = i->xstart = x;
   i->y = i->ystart = y;
   i->depth = depth;
@@ -128,6 +133,7 @@ void instance_destroy(Instance* i) {
   if (i == nullptr || !InstanceAccess::alive(*i)) return;
   // Dead first, so a Destroy event that destroys itself again does nothing.
   InstanceAccess::kill(*i);
+  ++world().changes;
   world().by_id.erase(i->id());
   world().dirty = true;
   detail::run_event(*i, "Destroy", [&] { i->on_destroy(); });
@@ -211,14 +217,26 @@ void walk_instances(ObjectIndex object, const std::function<void(Instance&)>& fn
 }
 
 std::vector<Instance*> draw_order() {
+  // Higher depth first, so lower depth ends on top; ties in creation order.
+  const auto before = [](const Instance* a, const Instance* b) {
+    return a->depth > b->depth || (a->depth == b->depth && InstanceAccess::order(*a) < InstanceAccess::order(*b));
+  };
+  // The last order is kept: a frame with the instances and depths of the
+  // last one (every frame at rest) finds it still in order and sorts nothing.
+  World& w = world();
+  if (w.changes == w.drawn_changes && std::is_sorted(w.drawn.begin(), w.drawn.end(), before)) return w.drawn;
   std::vector<Instance*> list;
-  for (auto& i : world().instances) {
+  list.reserve(w.instances.size());
+  for (auto& i : w.instances) {
     if (InstanceAccess::alive(*i)) list.push_back(i.get());
   }
-  // Higher depth first, so lower depth ends on top; ties in creation order.
-  std::stable_sort(list.begin(), list.end(), [](Instance* a, Instance* b) { return a->depth > b->depth; });
+  std::sort(list.begin(), list.end(), before);
+  w.drawn = list;
+  w.drawn_changes = w.changes;
   return list;
 }
+
+bool instance_alive(const Instance& i) { return InstanceAccess::alive(i); }
 
 void purge_dead() {
   World& w = world();
@@ -235,6 +253,8 @@ void clear_instances() {
   w.next_order = 0;
   w.walks = 0;
   w.dirty = false;
+  w.drawn.clear();
+  w.drawn_changes = ~uint64_t{0};
 }
 
 }  // namespace detail

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <regex>
@@ -14,8 +15,10 @@ using namespace tavrin;
 
 namespace {
 
+// The time as the product reads it: time() can lag the precise clock by a
+// tick, which near a second's end gives a bracket that misses the stamp.
 std::string utc_now_text() {
-  std::time_t t = std::time(nullptr);
+  std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   std::tm tm{};
   gmtime_r(&t, &tm);
   char text[32];

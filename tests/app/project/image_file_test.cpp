@@ -9,6 +9,7 @@
 #include "project/chunk_file.hpp"
 #include "project/image_file.hpp"
 #include "rt/buffer.hpp"
+#include "../../support/temp_dir.hpp"
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -176,4 +177,28 @@ TEST(ImageFile, RefusesSettingsThatBreakARule) {
   for (const Case& c : cases) EXPECT_EQ(read(valid_file(object(c.key, c.value))), c.reason) << c.value;
   EXPECT_EQ(read(valid_file("[1,2]")), R"(bad settings: "mouse_LR_colors")");
   EXPECT_EQ(read(valid_file(object(-1, ""))), "");
+}
+
+// A layer of several MiB is read from disk without writing its empty pages:
+// every byte still comes back, whether it lies alone in an empty stretch, at
+// a page's edge, at the layer's ends or in a stretch full of stitches.
+TEST(ImageFile, ALargeLayerReadFromDiskKeepsEveryByte) {
+  constexpr int kSide = 130;  // a back-stitch layer of 1040 x 1040 pixels, above 4 MiB
+  const int64_t bytes = int64_t{8 * kSide} * 8 * kSide * 4;
+  Bytes back(static_cast<size_t>(bytes), 0);
+  for (int64_t at : {int64_t{0}, int64_t{4095}, int64_t{4096}, int64_t{2} << 20, (int64_t{2} << 20) + 12345, bytes - 1})
+    back[static_cast<size_t>(at)] = static_cast<uint8_t>(at % 251 + 1);
+  for (int64_t at = int64_t{3} << 20; at < (int64_t{3} << 20) + (int64_t{1} << 20); at += 8)
+    back[static_cast<size_t>(at)] = static_cast<uint8_t>(at % 7 + 1);  // a dense stretch
+  Owned<rt::Buffer> main = buffer_from_bytes(pixels(kSide, kSide, 0xFF0000FF)),
+                    part = buffer_from_bytes(pixels(2 * kSide, 2 * kSide, 7)), layer = buffer_from_bytes(back);
+  ImageSaveRequest r{main, part, layer, false, kSide, kSide, 2 * kSide, 2 * kSide, 8 * kSide, 8 * kSide, 0, 0, {}};
+  TempDir dir;
+  const std::string path = dir.file("large.tavr");
+  ASSERT_TRUE(image_save_file(path, r));
+  std::optional<ImageFileContents> c = image_load_file(path);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(buffer_bytes(c->buff_main_stitch), pixels(kSide, kSide, 0xFF0000FF));
+  EXPECT_EQ(buffer_bytes(c->buff_partial_stitch), pixels(2 * kSide, 2 * kSide, 7));
+  EXPECT_TRUE(buffer_bytes(c->buff_back_stitch) == back);
 }

@@ -71,5 +71,37 @@ TEST_F(Restart, QuitAtFirstStartKeepsTheMarksMadeSinceTheLastSave) {
   EXPECT_EQ(p.quit(), 0) << p.stderr_text();
 }
 
+// A restored picture's first undo step is made only once it is needed: a
+// pen dot drawn after the restart is undone back to the picture as saved and
+// redone, also on a tab shown after a visit to the other restored tab.
+TEST_F(Restart, APenDotOnARestoredPictureIsUndoneToThePictureSavedAndRedone) {
+  {
+    ProgramDriver p(area);
+    p.frames(15);
+    ASSERT_TRUE(open_into_new_tab(p, area, in + "/gradient.png"));
+    ASSERT_TRUE(open_into_new_tab(p, area, in + "/blocks.png"));
+    EXPECT_EQ(p.quit(), 0) << p.stderr_text();
+  }
+  ProgramDriver p(area);
+  p.frames(15);
+  for (int k : {1, 0}) {
+    SCOPED_TRACE("tab " + std::to_string(k));
+    click_tab(p, k);
+    p.move(kRestingPointer.x, kRestingPointer.y);
+    const WindowShot saved = settled_shot(p);
+    click_at(p, kImagePixel);
+    p.move(kRestingPointer.x, kRestingPointer.y);
+    const WindowShot dotted = settled_shot(p);
+    ASSERT_GT(differing_below_strip(dotted, saved), 0) << "no pen dot";
+    p.chord(17, 'Z');
+    EXPECT_TRUE(same_tab(settled_shot(p), saved)) << "undo";
+    p.key_down(16);
+    p.chord(17, 'Z');
+    p.key_up(16);
+    EXPECT_EQ(differing_below_strip(settled_shot(p), dotted), 0) << "redo";
+  }
+  EXPECT_EQ(p.quit(), 0) << p.stderr_text();
+}
+
 }  // namespace
 }  // namespace tavrin::test

@@ -1,5 +1,6 @@
 // WorkerPool: each run calls every worker once, on threads kept across runs,
-// and destroying the pool ends its threads.
+// a run of helpers shares work among the threads that come, and destroying
+// the pool ends its threads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,6 +48,35 @@ TEST(WorkerPool, EveryWorkerRunsOncePerRunOnThreadsKeptAcrossRuns) {
     EXPECT_EQ(task_count(), before + 5);
   }
   EXPECT_EQ(task_count(), before);
+}
+
+// Items taken from a shared counter are each done once, the caller always
+// takes part, every body that started has finished when the run returns, and
+// plain runs in between still call every worker.
+TEST(WorkerPool, HelpersShareOutWorkAndFinishBeforeTheRunReturns) {
+  WorkerPool pool;
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    const unsigned workers = 1 + round % 6;
+    const int items = round % 3 == 0 ? 0 : 50 * round;
+    std::vector<std::atomic<int>> done(static_cast<std::size_t>(items));
+    std::atomic<int> next{0}, inside{0}, callerRan{0};
+    const std::thread::id caller = std::this_thread::get_id();
+    pool.run_helpers(workers, [&](unsigned k) {
+      inside.fetch_add(1);
+      if (k == 0 && std::this_thread::get_id() == caller) callerRan.fetch_add(1);
+      for (int i; (i = next.fetch_add(1)) < items;) done[static_cast<std::size_t>(i)].fetch_add(1);
+      inside.fetch_sub(1);
+    });
+    EXPECT_EQ(callerRan.load(), 1);
+    EXPECT_EQ(inside.load(), 0) << "a helper still running";
+    for (const auto& d : done) ASSERT_EQ(d.load(), 1);
+    if (round % 10 == 0) {
+      std::vector<std::atomic<int>> calls(workers);
+      pool.run(workers, [&](unsigned k) { calls.at(k).fetch_add(1); });
+      for (const auto& c : calls) ASSERT_EQ(c.load(), 1);
+    }
+  }
 }
 
 TEST(WorkerPool, CallerIsWorkerZero) {

@@ -1,6 +1,8 @@
 // The bucket fill and the contiguous mask erase through the C interface.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -96,18 +98,10 @@ INSTANTIATE_TEST_SUITE_P(Table, FloodFillColorRefuses,
                                            BadColourCall{"TwoToThe31Pixels", false, false, 65536, 32768, 0, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A maze far larger than the fill's initial stack, with walls that make many
-// spans, checked against a plain breadth-first walk of the same picture.
-TEST(FloodFillColor, MatchesAPlainWalkOnALargeMaze) {
-  const int w = 301, h = 203;
-  Picture p(w, h, {255, 255, 255, 255});
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const bool wall = (x % 4 == 1 && y % 20 != ((x / 4) % 2 ? 0 : 19)) || (y % 7 == 3 && x % 9 == 5) ||
-                        (x > 150 && (x * 7 + y * 13) % 11 == 0);
-      if (wall) p.set(x, y, {0, 0, 0, 255});
-    }
-  }
+// The 4-connected region of pixel 0 by a plain breadth-first walk, one flag
+// per pixel.
+std::vector<char> plain_walk(const Picture& p) {
+  const int w = p.width, h = p.height;
   std::vector<char> reached(std::size_t(w) * h, 0);
   std::vector<int> queue = {0};
   reached[0] = 1;
@@ -122,12 +116,60 @@ TEST(FloodFillColor, MatchesAPlainWalkOnALargeMaze) {
       queue.push_back(j);
     }
   }
+  return reached;
+}
+
+// Fills from pixel 0 and expects exactly the plain walk's region repainted.
+void expect_plain_walk_region(Picture p) {
+  const std::vector<char> reached = plain_walk(p);
   const Picture before = p;
-  auto block = int_block({w, h, 0, 0}, {1, 2, 3, 0});
-  EXPECT_EQ(FloodFillColor(block.data(), p.data()), static_cast<double>(queue.size()));
-  for (int i = 0; i < w * h; ++i) {
+  auto block = int_block({p.width, p.height, 0, 0}, {1, 2, 3, 0});
+  EXPECT_EQ(FloodFillColor(block.data(), p.data()),
+            static_cast<double>(std::count(reached.begin(), reached.end(), 1)));
+  for (int i = 0; i < p.count(); ++i) {
     const Rgba expected = reached[i] ? Rgba{1, 2, 3, 255} : before.at(i);
     ASSERT_EQ(p.at(i), expected) << "pixel " << i;
+  }
+}
+
+// A maze far larger than the fill's initial stack, with walls that make many
+// spans, checked against a plain breadth-first walk of the same picture.
+TEST(FloodFillColor, MatchesAPlainWalkOnALargeMaze) {
+  const int w = 301, h = 203;
+  Picture p(w, h, {255, 255, 255, 255});
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const bool wall = (x % 4 == 1 && y % 20 != ((x / 4) % 2 ? 0 : 19)) || (y % 7 == 3 && x % 9 == 5) ||
+                        (x > 150 && (x * 7 + y * 13) % 11 == 0);
+      if (wall) p.set(x, y, {0, 0, 0, 255});
+    }
+  }
+  expect_plain_walk_region(p);
+}
+
+// Widths at and around the fill's 64-pixel words, with stretches that cross
+// several words: a spiral whose way in runs right, down, left and up in turn,
+// and scattered walls that leave long broken rows.
+TEST(FloodFillColor, MatchesAPlainWalkAcrossWordEdges) {
+  for (const int w : {1, 2, 63, 64, 65, 127, 128, 130, 200}) {
+    SCOPED_TRACE(w);
+    const int h = 37;
+    Picture spiral(w, h, {255, 255, 255, 255});
+    // Walls on the rings of a square spiral, each ring open at one corner.
+    for (int ring = 1; 2 * ring < std::min(w, h); ring += 2) {
+      const int x0 = ring, y0 = ring, x1 = w - 1 - ring, y1 = h - 1 - ring;
+      for (int x = x0; x <= x1; ++x) spiral.set(x, y0, {0, 0, 0, 255}), spiral.set(x, y1, {0, 0, 0, 255});
+      for (int y = y0; y <= y1; ++y) spiral.set(x0, y, {0, 0, 0, 255}), spiral.set(x1, y, {0, 0, 0, 255});
+      spiral.set(x0, y0, {255, 255, 255, 255});
+      if (x0 + 1 <= x1) spiral.set(x0 + 1, y0, {255, 255, 255, 255});
+    }
+    expect_plain_walk_region(spiral);
+    Picture scattered(w, h, {255, 255, 255, 255});
+    std::mt19937 rng(static_cast<unsigned>(w));
+    std::bernoulli_distribution wall(0.04);
+    for (int i = 1; i < scattered.count(); ++i)
+      if (wall(rng)) scattered.set(i, {0, 0, 0, 255});
+    expect_plain_walk_region(scattered);
   }
 }
 

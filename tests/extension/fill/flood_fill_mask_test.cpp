@@ -250,10 +250,11 @@ uint64_t logged_count(const std::string& log, const std::string& label) {
 // narrow necks: the region and every counter of the log match the plain walk.
 TEST_F(FloodFillMaskTest, RegionAndCountsMatchAPlainDepthFirstWalk) {
   std::mt19937 rng(3);
-  for (int trial = 0; trial < 30; ++trial) {
-    // The last trials are wider than 64 and 128 pixels, so that runs cross
-    // the words of the fill's bit rows.
-    const int w = trial < 24 ? 37 : 67 + 40 * (trial % 3), h = 29;
+  for (int trial = 0; trial < 42; ++trial) {
+    // The later trials are wider than 64 and 128 pixels, so that runs cross
+    // the words of the fill's bit rows, or exactly 64 and 128 wide, so that
+    // rows end on a word's edge.
+    const int w = trial < 24 ? 37 : trial < 30 ? 67 + 40 * (trial % 3) : (trial / 2) % 2 ? 64 : 128, h = 29;
     Picture pic(w, h, {230, 230, 230, 255});
     // Transparent, dark (pinch veto on) and light grey seeds in turn.
     const Rgba colours[3] = {{0, 0, 0, 0}, {20, 20, 20, 255}, {200, 200, 200, 255}};
@@ -273,6 +274,23 @@ TEST_F(FloodFillMaskTest, RegionAndCountsMatchAPlainDepthFirstWalk) {
     EXPECT_EQ(logged_count(text, "color didn't match: "), want.colour) << "trial " << trial;
     EXPECT_EQ(logged_count(text, "(isThinEnough failed): "), want.thick) << "trial " << trial;
     EXPECT_EQ(logged_count(text, "X/T/?/X shape): "), want.pinch) << "trial " << trial;
+  }
+}
+
+// Lines one pixel wide that go on only through corners, across the edges of
+// the fill's 64-pixel words in both directions.
+TEST_F(FloodFillMaskTest, DiagonalLinesCrossWordEdges) {
+  for (const bool rising : {false, true}) {
+    SCOPED_TRACE(rising);
+    const int side = 130;
+    Picture pic(side, side, {255, 255, 255, 255});
+    for (int i = 0; i < side; ++i) pic.set(rising ? side - 1 - i : i, i, {200, 200, 200, 255});
+    const int sx = rising ? side - 1 : 0;
+    const ReferenceWalk want = reference_walk(pic, sx, 0, 0);
+    Picture mask(side, side, kClear);
+    ASSERT_EQ(fill(pic, mask, sx, 0, 0), double(side));
+    for (int i = 0; i < side; ++i) EXPECT_EQ(mask.at(rising ? side - 1 - i : i, i), kMark) << i;
+    EXPECT_EQ(logged_count(log(), "color didn't match: "), want.colour);
   }
 }
 

@@ -168,6 +168,8 @@ TEST_F(GenerateCentroidsTest, PalettesAndRecolouringStayAsComputedBefore) {
       {"noisy photo, 80 colours", 80, NoisyPhoto(203, 151), Picture(), Picture(), 0x456887382939ba36},
       {"distinct cells", 9, DistinctCells(331, 211), Picture(), Picture(), 0x623ffdad9031e0b7},
       {"three colours, five centres", 5, Blocks(120, 40), Picture(), Picture(), 0x62f62bb524a295a1},
+      // Few colours, fewer centres: several enumeration orders are tried.
+      {"flat blocks, nine centres", 9, Blocks(280, 200), Picture(), Picture(), 0xdfb18cfb20bb76e9},
   };
   // With the vector loops and with the plain ones.
   for (const bool vectors : {true, false}) {

@@ -1,10 +1,14 @@
-// Duplicate merge, hue order and samples of palette entries.
+// The enumeration order of the clustering, duplicate merge, hue order and
+// samples of palette entries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "core/parallel.hpp"
+#include "extension/palette/lab_table_bytes.hpp"
 #include "pixels/palette/centroids.hpp"
 
 namespace tavrin::ext::palette {
@@ -21,6 +25,72 @@ std::vector<std::string> Labels(const std::vector<PaletteEntry>& entries) {
   std::vector<std::string> out;
   for (const auto& e : entries) out.push_back(e.label);
   return out;
+}
+
+// A few dozen table cells with uneven pixel counts, in ascending cell order,
+// as the histogram lists them.
+DistinctColours FewColours(std::mt19937& rng, std::size_t n) {
+  const auto& table = tavrin::test::LabTableBytes();
+  std::vector<uint32_t> keys;
+  while (keys.size() < n) {
+    const uint32_t key = rng() % kLabTableEntries;
+    if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+  }
+  std::sort(keys.begin(), keys.end());
+  DistinctColours c;
+  c.indexOfKey.assign(kLabTableEntries, -1);
+  for (const uint32_t key : keys) {
+    c.indexOfKey[key] = static_cast<int32_t>(c.keys.size());
+    c.keys.push_back(key);
+    c.labs.push_back(LabFromTableIndex(table.data(), key));
+    c.weights.push_back(static_cast<double>(1 + rng() % 5000));
+  }
+  return c;
+}
+
+// Where several orders are tried, the clustering chosen represents the
+// colours at least as well as the ascending order alone, and better in some
+// cases; its assignment, mapped back to the ascending order, gives every
+// colour its nearest centre; and the choice does not depend on the threads.
+TEST(PaletteOrders, ChosenOrderIsNoWorseThanTheAscendingOne) {
+  std::mt19937 rng(21);
+  int better = 0;
+  for (int trial = 0; trial < 12; ++trial) {
+    SCOPED_TRACE(trial);
+    const DistinctColours colours = FewColours(rng, 30 + 5 * static_cast<std::size_t>(trial));
+    const std::size_t k = 4 + static_cast<std::size_t>(trial) * 2;
+    ASSERT_GT(OrderCount(colours.size(), k), 1u);
+    const uint64_t seed = 0x1234567 + static_cast<uint64_t>(trial);
+    ext::SetProcessorCountForTesting(1, true);
+    const Clusters chosen = Cluster(colours, k, seed);
+    ext::SetProcessorCountForTesting(16, true);
+    const Clusters again = Cluster(colours, k, seed);
+    ext::SetProcessorCountForTesting(0, false);
+    EXPECT_EQ(again.assignment, chosen.assignment);
+    ASSERT_EQ(again.centres.size(), chosen.centres.size());
+    for (std::size_t j = 0; j < chosen.centres.size(); ++j)
+      EXPECT_EQ(LabDistanceSquared(again.centres[j], chosen.centres[j]), 0.0);
+    const Clusters ascending = ClusterInOrder(colours.labs, colours.weights, k, seed);
+    const double error = RecolourError(colours, chosen.centres);
+    EXPECT_LE(error, RecolourError(colours, ascending.centres));
+    if (error < RecolourError(colours, ascending.centres)) ++better;
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+      uint32_t nearest = 0;
+      for (uint32_t j = 1; j < chosen.centres.size(); ++j)
+        if (LabDistanceSquared(colours.labs[i], chosen.centres[j]) <
+            LabDistanceSquared(colours.labs[i], chosen.centres[nearest]))
+          nearest = j;
+      ASSERT_EQ(chosen.assignment[i], nearest) << "colour " << i;
+    }
+  }
+  EXPECT_GT(better, 0);
+}
+
+TEST(PaletteOrders, OneOrderWhereTheWorkIsLargeOrEveryColourGetsACentre) {
+  EXPECT_EQ(OrderCount(40, 40), 1u);
+  EXPECT_EQ(OrderCount(40, 80), 1u);
+  EXPECT_EQ(OrderCount(20000, 40), 1u);
+  EXPECT_GT(OrderCount(61, 40), 1u);
 }
 
 TEST(PaletteOrder, GreysFirstInReverseThenAscendingHueStable) {

@@ -30,41 +30,55 @@ Picture random_picture(int w, int h, std::mt19937& rng) {
 
 struct Form {
   const char* name;
-  rs::AddRowFn fn;
+  rs::AddBandFn fn;
 };
 
 std::vector<Form> forms() {
-  std::vector<Form> f{{"portable", rs::AddRowPortable}};
-  if (rs::AvxAvailable()) f.push_back({"avx2", rs::AddRowAvx2});
+  std::vector<Form> f{{"portable", rs::AddBandPortable}};
+  if (rs::AvxAvailable()) f.push_back({"avx2", rs::AddBandAvx2});
   return f;
 }
 
+// Bands of 5 rows into sums that hold an earlier band's; and bands taller
+// than the 257 rows that the wide form adds up in 16 bits before it carries
+// them over, of pixels at their largest.
 TEST(ColumnSums, EveryFormMatchesPixelByPixelSums) {
   std::mt19937 rng(5);
-  for (const int width : {1, 3, 7, 8, 9, 17, 33, 101, 257}) {
-    SCOPED_TRACE(width);
-    const Picture pic = random_picture(width, 5, rng);
+  struct Band {
+    int width, rows;
+    bool brightest;
+  };
+  std::vector<Band> bands;
+  for (const int width : {1, 3, 7, 8, 9, 17, 33, 101, 257}) bands.push_back({width, 5, false});
+  bands.push_back({19, 600, true});
+  bands.push_back({16, 514, false});
+  for (const Band& band : bands) {
+    SCOPED_TRACE(::testing::Message() << band.width << " x " << band.rows);
+    const int width = band.width;
+    Picture pic = random_picture(width, band.rows, rng);
+    if (band.brightest)
+      for (Rgba& px : pic.px) px = Rgba{255, 255, 255, 255};
     const std::vector<uint8_t> bytes = pic.bytes();
-    std::vector<uint32_t> r(width), g(width), b(width), a(width), n(width);
+    std::vector<uint32_t> rgba(4 * std::size_t(width)), n(width);
     for (int y = 0; y < pic.h; ++y)
       for (int x = 0; x < width; ++x) {
         const Rgba& p = pic.px[std::size_t(y) * width + x];
-        a[x] += p.a;
+        rgba[4 * x + 3] += p.a;
         if (p.a == 0) continue;
-        r[x] += p.r;
-        g[x] += p.g;
-        b[x] += p.b;
+        rgba[4 * x] += p.r;
+        rgba[4 * x + 1] += p.g;
+        rgba[4 * x + 2] += p.b;
         n[x] += 1;
       }
     for (const Form& f : forms()) {
       SCOPED_TRACE(f.name);
+      const int64_t stride = int64_t(4) * width;
       rs::ColumnSums sums;
       sums.resize(width);
-      for (int y = 0; y < pic.h; ++y) f.fn(sums, bytes.data() + std::size_t(4) * width * y, width);
-      EXPECT_EQ(sums.r, r);
-      EXPECT_EQ(sums.g, g);
-      EXPECT_EQ(sums.b, b);
-      EXPECT_EQ(sums.a, a);
+      const std::vector<uint8_t> other = random_picture(width, 3, rng).bytes();
+      f.fn(sums, other.data(), stride, 3, width);
+      f.fn(sums, bytes.data(), stride, pic.h, width);
+      EXPECT_EQ(sums.rgba, rgba);
       EXPECT_EQ(sums.n, n);
     }
   }
@@ -107,10 +121,10 @@ TEST(ColumnSums, MeanJobsAreTheSameInEveryForm) {
     const std::vector<Rgba> want = block_means(pic, c.cell);
     for (const Form& f : forms()) {
       SCOPED_TRACE(f.name);
-      rs::SetAddRowForTesting(f.fn);
+      rs::SetAddBandForTesting(f.fn);
       TempDir dir;
       const JobRun run = run_job(e, dir, pic, c.cell);
-      rs::SetAddRowForTesting(nullptr);
+      rs::SetAddBandForTesting(nullptr);
       ASSERT_EQ(run.final, 1.0);
       EXPECT_EQ(to_pixels(run.file), want);
     }

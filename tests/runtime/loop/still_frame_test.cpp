@@ -135,12 +135,15 @@ TEST_F(StillFrame, AnyChangeOfWhatReachesTheWindowShowsInTheNextFrame) {
     int x, y;
     uint32_t expected;  // window pixel (x, y) after the change
     bool extra_before = false;
+    // Window pixel (5, 5) after it: the first call's square, which the calls
+    // that repeat the previous frame's still draw when a later one differs.
+    uint32_t first = 0x0000FF;
   };
   const std::vector<Case> cases = {
-      {"a changed call", [] { look.colour = 0xFF0000; }, true, 5, 5, 0xFF0000},
+      {"a changed call", [] { look.colour = 0xFF0000; }, true, 5, 5, 0xFF0000, false, 0xFF0000},
       {"a call added after the same calls", [] { look.extra = true; }, true, 52, 4, 0x0000FF},
       {"the last call left out", [] { look.extra = false; }, true, 52, 4, 0x202020, true},
-      {"a changed drawing state", [] { rt::draw_set_alpha(0); }, true, 5, 5, 0x202020},
+      {"a changed drawing state", [] { rt::draw_set_alpha(0); }, true, 5, 5, 0x202020, false, 0x202020},
       {"a surface a call reads, drawn into between frames",
        [] {
          rt::surface_set_target(look.layer);
@@ -181,7 +184,11 @@ TEST_F(StillFrame, AnyChangeOfWhatReachesTheWindowShowsInTheNextFrame) {
     EXPECT_EQ(r.drawn, c.drawn);
     EXPECT_TRUE(r.presented);
     EXPECT_EQ(window_pixel(c.x, c.y), c.expected);
+    EXPECT_EQ(window_pixel(5, 5), c.first);
     EXPECT_FALSE(step().presented) << "still again after the change";
+    c.change();
+    step();
+    EXPECT_EQ(window_pixel(5, 5), c.first) << "after a second change";
   }
 }
 
