@@ -8,7 +8,10 @@
 // own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -64,18 +67,20 @@ class PdfDisk : public ::testing::Test {
     const size_t before = p.stderr_text().size();
     p.messages();
     open_through_chooser(p, pdf);
-    std::string box;
-    p.run_until(
-        [&] {
-          const std::string text = p.stderr_text();
-          const size_t at = text.find(kBoxTitle, before);
-          if (at == std::string::npos) return false;
-          box = text.substr(at + std::strlen(kBoxTitle));
-          box.resize(box.rfind('\n'));
-          return true;
-        },
-        3000, 10);
-    EXPECT_EQ(p.wait_for_message(kExtractFailed, 600), kExtractFailed);
+    // Frames run faster than the job renders a page on a loaded machine:
+    // the budget is time.
+    std::string message;
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+         message.empty() && std::chrono::steady_clock::now() < end;)
+      message = p.wait_for_message(kExtractFailed, 300);
+    EXPECT_EQ(message, kExtractFailed) << p.stderr_text();
+    // The box comes before the program's message: its text, up to the
+    // end of the standard error or the next box.
+    const std::string text = p.stderr_text();
+    const size_t at = text.find(kBoxTitle, before);
+    if (at == std::string::npos) return {};
+    std::string box = text.substr(at + std::strlen(kBoxTitle));
+    box.resize(std::min(box.find("\n["), box.find_last_not_of('\n') + 1));
     return box;
   }
 };
@@ -162,7 +167,8 @@ TEST_F(SmallDisk, APageImageThatCannotBeWrittenEndsTheImport) {
   p.frames(15);
   const std::string box = open_failing(p, in + "/text.pdf");
   EXPECT_EQ(box, std::string(kJobFailed) + "\n\nPDF0001.bin could not be written in " + pages.string() +
-                     ": No space left on device.");
+                     ": No space left on device.")
+      << p.stderr_text();
   const std::string log = extract_log();
   EXPECT_NE(log.find("page 2 | 2550x3300px | WriteRawRgbFile FAILED"), std::string::npos) << log;
   EXPECT_EQ(log.find("page 3 |"), std::string::npos) << "the import went on after the failed page";
@@ -179,7 +185,8 @@ TEST_F(SmallDisk, TheImportLeavesTheDiskItsReserve) {
   const std::string box = open_failing(p, in + "/text.pdf");
   EXPECT_EQ(box.rfind(std::string(kJobFailed) + "\n\nNot enough free disk space: PDF0001.bin needs 33 MB in " +
                           pages.string() + ", where ",
-                      0))
+                      0),
+            0u)
       << box;
   EXPECT_NE(box.find("MB are free and a PDF import leaves at least " + std::to_string(TAVRIN_PDF_IMPORT_FREE_MIB) +
                      " MB free."),
