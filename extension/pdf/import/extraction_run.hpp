@@ -24,6 +24,7 @@ struct PageCrop {
   int32_t width = 0, height = 0;  // the rendered page
   int32_t x = 0, y = 0, w = 0, h = 0, frame_right = 0, frame_bottom = 0;
   double pitch = 0;  // of the cells, when the page's ruled grid was read
+  bool second = false;  // cut by a second reading, its frame measured on the page's own rules
   RgbImage crop;
 };
 
