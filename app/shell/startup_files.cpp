@@ -1,6 +1,8 @@
 // Folders, release notes, debug files and project-name checks of start-up.
 #include "shell/startup_files.hpp"
 
+#include "lib/text.hpp"
+#include "project/open_file.hpp"
 #include "rt/core.hpp"
 
 namespace tavrin {
@@ -19,6 +21,10 @@ void create_save_area_folders() {
   for (const std::string& f : save_area_folders())
     if (rt::directory_is_own(rt::game_save_id() + f)) rt::remove_leftover_temporaries(rt::game_save_id() + f);
   rt::remove_leftover_temporaries(rt::working_directory());
+  // The page images of an earlier PDF import (gigabytes, for a large PDF)
+  // are of no use once the program starts again.
+  const std::string pages = rt::game_save_id() + kPdfWorkFolder;
+  if (rt::directory_is_own(pages)) clear_subfolder(pages);
 }
 
 void write_release_notes_if_missing(const std::string& folder, const std::string& version) {

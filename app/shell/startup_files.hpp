@@ -9,7 +9,7 @@ namespace tavrin {
 const std::vector<std::string>& save_area_folders();
 // Creates them, checks that each is a real folder of this user and removes
 // the temporaries that interrupted writes of earlier runs left in them and in
-// the install folder.
+// the install folder, and empties the PDF import's folder of page images.
 void create_save_area_folders();
 
 // Writes the release-notes file into `folder` (created when missing) unless

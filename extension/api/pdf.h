@@ -45,6 +45,13 @@ TAVRIN_API_END
 #define TAVRIN_PDF_PAGE_FILE_EXTENSION ".bin"
 #define TAVRIN_PDF_EXTRACT_LOG "Tavrin_PdfExtract_Debug.log"
 
+/* What one PDF import may take: at most this many pages, at most this many
+ * MB (2^20 bytes) of page images, and it leaves this many MB free on the disk
+ * of the page images. */
+#define TAVRIN_PDF_IMPORT_MAX_PAGES 300
+#define TAVRIN_PDF_IMPORT_MAX_MIB 4096
+#define TAVRIN_PDF_IMPORT_FREE_MIB 256
+
 TAVRIN_API_ASSERT(TAVRIN_PDF_PAGE_FILE_BYTES_PER_PIXEL + 4 == TAVRIN_PDF_PAGE_FILE_HEADER_SIZE,
                   "the page image header is three s32 values");
 

@@ -57,6 +57,9 @@ class ProgramDriver {
     std::string bin_dir = TAVRIN_BIN_DIR;
     int reply_timeout_s = 300;      // a reply that takes longer fails the test
     int width = 1280, height = 720; // window size set before the first frame
+    // A command the program is started through (its arguments, the program's
+    // path last), e.g. one that gives it a mount namespace of its own.
+    std::vector<std::string> launcher;
   };
 
   static Options in(const std::string& save_area) {
@@ -86,8 +89,12 @@ class ProgramDriver {
     std::vector<char*> envp;
     for (std::string& e : env_strings) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string program = o_.bin_dir + "/Tavrin";
-    char* argv[] = {program.data(), nullptr};
+    std::vector<std::string> args = o_.launcher;
+    args.push_back(o_.bin_dir + "/Tavrin");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string program = args.front();
 
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
@@ -95,7 +102,7 @@ class ProgramDriver {
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 2, stderr_path_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    int rc = ::posix_spawn(&pid_, program.c_str(), &fa, nullptr, argv, envp.data());
+    int rc = ::posix_spawn(&pid_, program.c_str(), &fa, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&fa);
     ::close(sv[1]);
     if (rc != 0) {

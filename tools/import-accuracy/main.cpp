@@ -61,6 +61,7 @@ struct Truth {
   std::vector<Rgb> palette;
   std::vector<int> cells;
   std::vector<Picture> pictures;
+  std::map<int, std::array<double, 4>> boxes;  // each chart page's grid, in points
 };
 
 bool read_truth(const fs::path& path, Truth& t) {
@@ -96,6 +97,11 @@ bool read_truth(const fs::path& path, Truth& t) {
     } else if (key == "cells") {
       int v;
       while (s >> v) t.cells.push_back(v);
+    } else if (key == "box") {
+      int page = 0;
+      std::array<double, 4> b{};
+      s >> page >> b[0] >> b[1] >> b[2] >> b[3];
+      t.boxes[page] = b;
     } else if (key == "picture" || key == "page") {
       Picture p;
       if (key == "picture") s >> p.file;
@@ -257,6 +263,20 @@ void measure_pdf(const fs::path& corpus, const Truth& t, Tally& tally, bool verb
       if (line.find("classified CHART") != std::string::npos && at != std::string::npos)
         charts.push_back(std::atoi(line.c_str() + at + 5));
       if (line.find("classified non-chart -- written as sequential image") != std::string::npos) ++standalone;
+      // "page N | WxHpx | crop CWxCH | measured at (X,Y), ...": the chart
+      // page's tile against its true grid at 300 dpi.
+      int page = 0, w = 0, h = 0, cw = 0, ch = 0, x = 0, y = 0;
+      if (verbose && line.find("measured at") != std::string::npos &&
+          std::sscanf(line.c_str(), "page %d | %dx%dpx | crop %dx%d | measured at (%d,%d)", &page, &w, &h, &cw, &ch, &x,
+                      &y) == 7) {
+        const auto box = t.boxes.find(page);
+        if (box == t.boxes.end()) continue;
+        const double k = 300.0 / 72.0, tx = box->second[0] * k, ty = box->second[1] * k;
+        const double tw = (box->second[2] - box->second[0]) * k, th = (box->second[3] - box->second[1]) * k;
+        if (std::fabs(x - tx) > 4 || std::fabs(y - ty) > 4 || std::fabs(cw - tw) > 8 || std::fabs(ch - th) > 8)
+          std::printf("    page %d tile %dx%d at (%d,%d), true %.0fx%.0f at (%.0f,%.0f)\n", page, cw, ch, x, y, tw, th, tx,
+                      ty);
+      }
     }
   }
   tally.truePages += int(t.chartPages.size());
@@ -280,6 +300,12 @@ void measure_pdf(const fs::path& corpus, const Truth& t, Tally& tally, bool verb
   tally.countExact += exact;
   if (t.fills)
     tally.cells += int64_t(t.columns) * t.rows, tally.cellsRight += right.voted, tally.cellsBalanced += right.balanced;
+  if (verbose && charts != t.chartPages) {
+    std::string found, truth;
+    for (int c : charts) found += std::string(1, ' ').append(std::to_string(c));
+    for (int c : t.chartPages) truth += std::string(1, ' ').append(std::to_string(c));
+    std::printf("    chart pages found:%s, true:%s\n", found.c_str(), truth.c_str());
+  }
   if (verbose)
     std::printf("  %-22s charts %zu/%zu arrangement %s count %dx%d (true %dx%d) rect %d,%d-%d,%d of %dx%d cells %d (%d)\n",
                 t.name.c_str(), charts.size(), t.chartPages.size(), arrangement ? "right" : "WRONG", cap.columns,

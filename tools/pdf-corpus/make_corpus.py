@@ -26,8 +26,15 @@ import random
 import sys
 
 import cairo
-import numpy as np
-from PIL import Image, ImageFilter
+
+# numpy and Pillow: only the scans need them (python3-numpy, python3-pil).
+np = Image = ImageFilter = None
+
+
+def load_scan_modules():
+    global np, Image, ImageFilter
+    import numpy as np
+    from PIL import Image, ImageFilter
 
 VECTOR = ["filled_symbols", "symbols_only", "filled_plain", "dark_fabric"]
 SCANS = ["scan300", "scan150", "scan_steep"]
@@ -323,6 +330,7 @@ def make_case(out_dir, category, seed):
                 pictures.append(dict(p, file="-", page=i + 1, cell_px=cell,
                                      rect=[x0, y0, x0 + p["cols"] * cell, y0 + p["rows"] * cell]))
     else:
+        load_scan_modules()
         rng = random.Random(seed * 4241 + SCANS.index(category) * 13 + 5)
         spec = chart_spec(rng.choice(VECTOR), seed + 1000 * (SCANS.index(category) + 1))
         dpi = 150 if category == "scan150" else 300
@@ -348,6 +356,13 @@ def truth_text(spec):
         "palette %d %s" % (len(spec["palette"]), " ".join("%d %d %d" % tuple(c) for c in spec["palette"])),
         "cells %s" % " ".join(map(str, spec["cells"])),
     ]
+    # Each chart page's grid in points from the page's top left corner (the
+    # page as drawn, before a scan's tilt).
+    cell = spec["cell_pt"]
+    x0, y0 = spec["origin_pt"]
+    for i, p in enumerate(spec["pages"]):
+        if p["kind"] == "chart":
+            lines.append("box %d %g %g %g %g" % (i + 1, x0, y0, x0 + p["cols"] * cell, y0 + p["rows"] * cell))
     for q in spec["pictures"]:
         # Scans name their page picture; vector chart pages are rendered from the PDF.
         kind = "picture %s" % q["file"] if q["file"] != "-" else "page %d" % q["page"]

@@ -21,6 +21,7 @@ bool write_all(int fd, const uint8_t* bytes, size_t count) {
   while (count > 0) {
     const ssize_t n = ::write(fd, bytes, count);
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = ENOSPC;
     if (n <= 0) return false;
     bytes += n;
     count -= static_cast<size_t>(n);
@@ -37,9 +38,12 @@ std::string PageImageName(const std::string& folder, int32_t index) {
 }
 
 bool WriteRawRgbFile(const std::string& path, const uint8_t* rgb, size_t rgbBytes, int32_t width, int32_t height) {
-  if (!picture_size_ok(width, height) || rgb == nullptr) return false;
-  const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-  if (rgbBytes < pixels * 3) return false;
+  const bool fits = picture_size_ok(width, height) && rgb != nullptr;
+  const size_t pixels = fits ? static_cast<size_t>(width) * static_cast<size_t>(height) : 0;
+  if (!fits || rgbBytes < pixels * 3) {
+    errno = EINVAL;
+    return false;
+  }
   std::string temp = path + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return false;
@@ -63,9 +67,13 @@ bool WriteRawRgbFile(const std::string& path, const uint8_t* rgb, size_t rgbByte
     }
     ok = write_all(fd, chunk.data(), chunk.size());
   }
-  if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(temp.c_str());
+  int error = ok ? 0 : errno;
+  if (::close(fd) != 0 && ok) ok = false, error = errno;
+  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false, error = errno;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    errno = error;  // the cause, for the caller's message
+  }
   return ok;
 }
 

@@ -20,7 +20,8 @@ std::string PageImageName(const std::string& folder, int32_t index);
 // Writes the file under a temporary name in the same folder, in row chunks,
 // and renames it into place: a failed write leaves no file and keeps an older
 // one. Refuses sizes below 1 and pictures of 2^31 pixels or more, and an RGB
-// array shorter than width x height x 3.
+// array shorter than width x height x 3. A failed write leaves its cause in
+// errno.
 bool WriteRawRgbFile(const std::string& path, const uint8_t* rgb, size_t rgbBytes, int32_t width, int32_t height);
 
 // What a reader gets back: the RGBA pixels.

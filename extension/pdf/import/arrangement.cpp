@@ -1,6 +1,7 @@
 #include "pdf/import/arrangement.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <string>
 
@@ -181,19 +182,109 @@ double SeamContinuity(const ChartTile& first, const ChartTile& second, bool side
   return static_cast<double>(carried) / length;
 }
 
+namespace {
+
+// Share of the cells of one line of cells that are like those of another:
+// in tile a the `ia`-th line from its last (first) edge, in tile b the `ib`-th
+// from its last (first) edge; lines run down (sideBySide) or across.
+double cells_alike(const ChartTile& a, int32_t ia, bool aLast, const ChartTile& b, int32_t ib, bool bLast,
+                   bool sideBySide, double pitch) {
+  constexpr int32_t kMaxDifference = 48;
+  const int32_t length = sideBySide ? std::min(a.height, b.height) : std::min(a.width, b.width);
+  const int32_t depth = static_cast<int32_t>(pitch);
+  const int32_t cells = pitch >= 1 ? static_cast<int32_t>(length / pitch) : 0;
+  const int32_t room = sideBySide ? std::min(a.width, b.width) : std::min(a.height, b.height);
+  if (cells < 1 || depth < 6 || room < (std::max(ia, ib) + 1) * pitch) return 0;
+  // The mean colours of the 3 x 3 parts of the inside of a cell (a fifth of
+  // the pitch in from its rules).
+  const int32_t margin = std::max(1, depth / 5), inside = depth - 2 * margin;
+  auto signature = [&](const ChartTile& t, int32_t index, bool last, int32_t k, std::array<int32_t, 27>& out) {
+    const int32_t along0 = static_cast<int32_t>(k * pitch) + margin;
+    const int32_t extent = sideBySide ? t.width : t.height;
+    const int32_t across0 =
+        (last ? extent - static_cast<int32_t>((index + 1) * pitch) : static_cast<int32_t>(index * pitch)) + margin;
+    for (int32_t i = 0; i < 3; ++i)
+      for (int32_t j = 0; j < 3; ++j) {
+        const int32_t a0 = along0 + i * inside / 3, a1 = along0 + (i + 1) * inside / 3;
+        const int32_t c0 = across0 + j * inside / 3, c1 = across0 + (j + 1) * inside / 3;
+        int64_t sum[3] = {0, 0, 0}, n = 0;
+        for (int32_t u = a0; u < a1; ++u)
+          for (int32_t v = c0; v < c1; ++v) {
+            const int32_t x = sideBySide ? v : u, y = sideBySide ? u : v;
+            const uint8_t* p =
+                t.rgb.data() + (static_cast<size_t>(y) * static_cast<size_t>(t.width) + static_cast<size_t>(x)) * 3;
+            sum[0] += p[0], sum[1] += p[1], sum[2] += p[2], ++n;
+          }
+        for (int ch = 0; ch < 3; ++ch)
+          out[static_cast<size_t>((i * 3 + j) * 3 + ch)] = n > 0 ? static_cast<int32_t>(sum[ch] / n) : 0;
+      }
+  };
+  int32_t like = 0;
+  std::array<int32_t, 27> sa{}, sb{};
+  for (int32_t k = 0; k < cells; ++k) {
+    signature(a, ia, aLast, k, sa);
+    signature(b, ib, bLast, k, sb);
+    bool same = true;
+    for (size_t i = 0; i < sa.size() && same; ++i) same = std::abs(sa[i] - sb[i]) <= kMaxDifference;
+    like += same;
+  }
+  return static_cast<double>(like) / cells;
+}
+
+}  // namespace
+
+double SeamCellAgreement(const ChartTile& first, const ChartTile& second, bool sideBySide, double pitch) {
+  return cells_alike(first, 0, true, second, 0, false, sideBySide, pitch);
+}
+
+double NeighbourCellAgreement(const ChartTile& tile, double pitch) {
+  return (cells_alike(tile, 1, true, tile, 0, true, true, pitch) + cells_alike(tile, 1, true, tile, 0, true, false, pitch)) /
+         2;
+}
+
 double ArrangementContinuity(const std::vector<ChartTile>& tiles, const std::vector<int32_t>& order, int32_t rows,
                              int32_t columns) {
+  // The cells' agreement when every tile's pitch is known and the tiles'
+  // cells are like their neighbours, else the strips' colours.
+  std::vector<double> pitches;
+  for (int32_t k : order)
+    if (tiles[static_cast<size_t>(k)].pitch > 0) pitches.push_back(tiles[static_cast<size_t>(k)].pitch);
+  std::sort(pitches.begin(), pitches.end());
+  double pitch = pitches.size() == order.size() && !pitches.empty() ? pitches[pitches.size() / 2] : 0;
+  if (pitch > 0) {
+    double alike = 0;
+    for (int32_t k : order) alike += NeighbourCellAgreement(tiles[static_cast<size_t>(k)], pitch);
+    if (alike < kMinNeighbourAgreement * static_cast<double>(order.size())) pitch = 0;
+  }
+  auto seam = [pitch](const ChartTile& a, const ChartTile& b, bool sideBySide) {
+    return pitch > 0 ? SeamCellAgreement(a, b, sideBySide, pitch) : SeamContinuity(a, b, sideBySide);
+  };
   double sum = 0;
   int32_t seams = 0;
   const int32_t n = static_cast<int32_t>(order.size());
   for (int32_t j = 0; j < n; ++j) {
     const ChartTile& t = tiles[static_cast<size_t>(order[static_cast<size_t>(j)])];
     if (j % columns + 1 < columns && j + 1 < n)
-      sum += SeamContinuity(t, tiles[static_cast<size_t>(order[static_cast<size_t>(j + 1)])], true), ++seams;
+      sum += seam(t, tiles[static_cast<size_t>(order[static_cast<size_t>(j + 1)])], true), ++seams;
     if (j / columns + 1 < rows && j + columns < n)
-      sum += SeamContinuity(t, tiles[static_cast<size_t>(order[static_cast<size_t>(j + columns)])], false), ++seams;
+      sum += seam(t, tiles[static_cast<size_t>(order[static_cast<size_t>(j + columns)])], false), ++seams;
   }
   return seams > 0 ? sum / seams : 0;
+}
+
+bool ArrangementShapesFit(const std::vector<ChartTile>& tiles, const std::vector<int32_t>& order, int32_t rows,
+                          int32_t columns) {
+  if (rows < 1 || columns < 1 || order.size() != static_cast<size_t>(rows) * static_cast<size_t>(columns)) return false;
+  auto alike = [](int32_t a, int32_t b) { return std::abs(a - b) <= std::max(12.0, 0.005 * std::min(a, b)); };
+  auto at = [&](int32_t r, int32_t c) -> const ChartTile& {
+    return tiles[static_cast<size_t>(order[static_cast<size_t>(r * columns + c)])];
+  };
+  for (int32_t r = 0; r < rows; ++r)
+    for (int32_t c = 0; c < columns; ++c) {
+      if (r > 0 && !alike(at(r, c).width, at(0, c).width)) return false;
+      if (c > 0 && !alike(at(r, c).height, at(r, 0).height)) return false;
+    }
+  return true;
 }
 
 int32_t SearchChartArrangements(ExtractionRun& run, const std::vector<ChartTile>& tiles) {
@@ -296,21 +387,26 @@ int32_t SearchChartArrangements(ExtractionRun& run, const std::vector<ChartTile>
     if (a.balance != b.balance) return a.balance > b.balance;
     return a.rows < b.rows;
   });
-  // The seams' colours: the grid that carries them across best goes first
-  // when it does so clearly better than the first one chosen above.
+  // The seams: the grid whose shapes fit and whose seams carry the cells
+  // across best goes first, when it does so clearly better than the first
+  // one chosen above or that one's shapes do not fit.
   {
     const std::vector<ChartArrangement> grids = Arrangements(tiles, profiles, used_order);
-    const double first = ArrangementContinuity(tiles, used_order, result.front().rows, result.front().columns);
+    const ChartArrangement& front = result.front();
+    const double first = ArrangementContinuity(tiles, used_order, front.rows, front.columns);
+    const bool first_fits = ArrangementShapesFit(tiles, used_order, front.rows, front.columns);
     const ChartArrangement* best = nullptr;
-    double best_score = first;
+    double best_score = -1;
     for (const ChartArrangement& a : grids) {
+      if (!ArrangementShapesFit(tiles, used_order, a.rows, a.columns)) continue;
       const double c = ArrangementContinuity(tiles, used_order, a.rows, a.columns);
       if (c > best_score) best_score = c, best = &a;
     }
-    if (best != nullptr && best_score >= first + kContinuityMargin &&
-        (best->rows != result.front().rows || best->columns != result.front().columns)) {
-      log.line("seams carry the cells' colours across best in %dx%d (%g against %g for %dx%d) -- written first",
-               best->rows, best->columns, best_score, first, result.front().rows, result.front().columns);
+    if (best != nullptr && (best->rows != front.rows || best->columns != front.columns) &&
+        (best_score >= first + kContinuityMargin || (!first_fits && best_score > first))) {
+      log.line("seams carry the cells across best in %dx%d (%g against %g for %dx%d%s) -- written first", best->rows,
+               best->columns, best_score, first, front.rows, front.columns,
+               first_fits ? "" : ", whose pages do not fit together");
       const ChartArrangement chosen = *best;
       result.erase(std::remove_if(result.begin(), result.end(),
                                   [&](const ChartArrangement& a) {

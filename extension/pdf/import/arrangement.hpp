@@ -40,14 +40,37 @@ std::vector<ChartArrangement> Arrangements(const std::vector<ChartTile>& tiles,
 // rows against second's first rows, a few pixels in from the cut.
 double SeamContinuity(const ChartTile& first, const ChartTile& second, bool sideBySide);
 
+// Share of the cells along a seam that are like the cell across it: the
+// same colour and the same symbol, read as the mean colours of a 3 x 3
+// split of each cell's inside (each within 48). Cells of a chart come in
+// areas of one thread, so most cells next to a seam where the pages met are
+// like their neighbour, and few where they did not.
+double SeamCellAgreement(const ChartTile& first, const ChartTile& second, bool sideBySide, double pitch);
+
+// The share of the cells along a tile's last column and last row that are
+// like their neighbour inside the tile: high for a design of areas of one
+// thread, low for a pattern that changes from cell to cell, across whose
+// seams likeness says nothing.
+double NeighbourCellAgreement(const ChartTile& tile, double pitch);
+inline constexpr double kMinNeighbourAgreement = 0.5;
+
 // The mean continuity of every seam of a rows x columns grid of the tiles at
-// order.
+// order: the cells' agreement when the tiles' pitch is known and their cells
+// are like their neighbours (kMinNeighbourAgreement on the mean), else the
+// strips' colours.
 double ArrangementContinuity(const std::vector<ChartTile>& tiles, const std::vector<int32_t>& order, int32_t rows,
                              int32_t columns);
 
-// An arrangement whose seams carry the cells' colours across by this much
-// more than the first one written goes first (filled charts, where the rules
-// are hidden among dark cells and every grid of pages lines up alike).
+// Whether the tiles of each column of the grid are as wide, and those of each
+// row as tall, as one another (within a size class): pages of one column of
+// a chart hold the same columns of cells.
+bool ArrangementShapesFit(const std::vector<ChartTile>& tiles, const std::vector<int32_t>& order, int32_t rows,
+                          int32_t columns);
+
+// An arrangement whose seams carry the cells across by this much more than
+// the first one written goes first (every grid of pages of one layout lines
+// its rules up alike), and so does the one that carries them best when the
+// first one's shapes do not fit.
 inline constexpr double kContinuityMargin = 0.1;
 
 // Writes a stitched image for every passing grid (leaving out up to two

@@ -21,6 +21,8 @@ struct Prepared {
   int32_t page;
   RgbImage crop;
   int32_t frame_right, frame_bottom;
+  double pitch;
+  bool own_trim;  // trimmed by its own frame, not the designed pages' middle one
 };
 
 }  // namespace
@@ -75,6 +77,7 @@ PageCrop CropChartPage(const RgbImage& image, const ChartPageReading& reading) {
   const bool second = reading.classification.chart && !reading.pass.empty();
   const PageLineAnalysis& a = second ? reading.analysis : reading.designed;
   const RgbImage& source = second ? reading.picture(image) : image;
+  c.second = second;
   c.w = image.width, c.h = image.height;
   if (a.has_box(image.width, image.height)) {
     c.x = a.box_left, c.y = a.box_top, c.w = a.box_right - a.box_left + 1, c.h = a.box_bottom - a.box_top + 1;
@@ -82,6 +85,7 @@ PageCrop CropChartPage(const RgbImage& image, const ChartPageReading& reading) {
   } else {
     c.no_box = true;
   }
+  if (reading.grid.found) c.pitch = (reading.grid.pitch_x + reading.grid.pitch_y) / 2;
   c.ok = c.w > 0 && c.h > 0 && c.x + c.w <= image.width && c.y + c.h <= image.height;
   if (c.ok) c.crop = CopyArea(source, c.x, c.y, c.w, c.h);
   return c;
@@ -122,7 +126,7 @@ std::vector<ChartTile> PrepareChartTiles(ExtractionRun& run, const std::vector<i
     }
     run.log->page_line(page, cut.width, cut.height, cut.w, cut.h,
                        c_format("measured at (%d,%d), frame r%d b%d", cut.x, cut.y, cut.frame_right, cut.frame_bottom));
-    Prepared p{page, std::move(cut.crop), cut.frame_right, cut.frame_bottom};
+    Prepared p{page, std::move(cut.crop), cut.frame_right, cut.frame_bottom, cut.pitch, cut.second};
     kept.push_back(std::move(p));
   }
   if (kept.empty()) return {};
@@ -130,18 +134,28 @@ std::vector<ChartTile> PrepareChartTiles(ExtractionRun& run, const std::vector<i
   for (const Prepared& p : kept) {
     widths.push_back(p.crop.width);
     heights.push_back(p.crop.height);
+    if (p.own_trim) continue;
     frames_r.push_back(p.frame_right);
     frames_b.push_back(p.frame_bottom);
   }
   const std::vector<int32_t> class_w = SizeClassValues(widths), class_h = SizeClassValues(heights);
-  const int32_t trim_x = TrailingTrim(*std::min_element(widths.begin(), widths.end()), frames_r);
-  const int32_t trim_y = TrailingTrim(*std::min_element(heights.begin(), heights.end()), frames_b);
+  const int32_t smallest_w = *std::min_element(widths.begin(), widths.end());
+  const int32_t smallest_h = *std::min_element(heights.begin(), heights.end());
+  const int32_t designed_x = TrailingTrim(smallest_w, frames_r), designed_y = TrailingTrim(smallest_h, frames_b);
   std::vector<ChartTile> tiles;
   for (size_t i = 0; i < kept.size(); ++i) {
     const RgbImage& crop = kept[i].crop;
+    // The pages the ruling analysis cut share the middle of their frames. A
+    // page cut by a second reading loses its own frame line, none where it
+    // shows none: on scans the frames differ from page to page, and another
+    // page's frame cut part of a row or column at each seam.
+    const bool own = kept[i].own_trim;
+    const int32_t trim_x = own ? TrailingTrim(smallest_w, {kept[i].frame_right}) : designed_x;
+    const int32_t trim_y = own ? TrailingTrim(smallest_h, {kept[i].frame_bottom}) : designed_y;
     const TileCut c = NormalizedCut(crop.width, crop.height, class_w[i], class_h[i], trim_x, trim_y);
-    ChartTile tile = (c.width == crop.width && c.height == crop.height) ? std::move(kept[i].crop)
-                                                                      : CopyArea(crop, c.x, c.y, c.width, c.height);
+    ChartTile tile((c.width == crop.width && c.height == crop.height) ? std::move(kept[i].crop)
+                                                                      : CopyArea(crop, c.x, c.y, c.width, c.height),
+                   kept[i].pitch);
     run.log->page_line(kept[i].page, crop.width, crop.height, tile.width, tile.height,
                        c_format("normalized to size class (trailing-edge trim x%d y%dpx)", trim_x, trim_y));
     tiles.push_back(std::move(tile));

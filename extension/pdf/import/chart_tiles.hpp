@@ -2,13 +2,20 @@
 // Chart tiles: chart pages cut to their ruled content and brought to common
 // sizes, and tiles laid out in a grid stitched into one page image.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "pdf/import/extraction_run.hpp"
 
 namespace tavrin::ext::pdf {
 
-using ChartTile = RgbImage;
+// A chart page cut to its ruled content, with the pitch of its cells in
+// pixels when its grid was read (0: not known).
+struct ChartTile : RgbImage {
+  double pitch = 0;
+  ChartTile() = default;
+  ChartTile(RgbImage image, double cellPitch = 0) : RgbImage(std::move(image)), pitch(cellPitch) {}
+};
 
 // The class value (its smallest member) of each value: sorted distinct values
 // are cut where one exceeds its class leader by more than max(0.5 %, 12).

@@ -65,6 +65,17 @@ struct LogAttachment {
   ~LogAttachment() { state().log.store(nullptr); }
 };
 
+// A run that could not write a page image, or would have passed a bound,
+// ends at once: what it wrote goes, and the log says why.
+bool stopped_on_failure(ExtractionRun& run, ExtractLog& log, int32_t chartPages, int32_t stitched) {
+  log.line("stopped: %s", run.failure.c_str());
+  run.remove_images();
+  log.summary(run.page_count, 0, chartPages, stitched);
+  log.close();
+  state().written.store(0);
+  return false;
+}
+
 bool run_extract_all(ExtractionRun& run, ExtractLog& log) {
   log.open(run.folder, 1);
   LogAttachment attach(&log);
@@ -93,6 +104,7 @@ bool run_extract_all(ExtractionRun& run, ExtractLog& log) {
           log.page_line(p, image.width, image.height, "WriteRawRgbFile FAILED");
       }
     }
+    if (!run.failure.empty()) return stopped_on_failure(run, log, static_cast<int32_t>(charts.size()), 0);
     run.set_progress(static_cast<double>(p) / pages * 0.6 + 0.1);
   }
   int32_t tiles_used = 0, stitched = 0;
@@ -101,9 +113,10 @@ bool run_extract_all(ExtractionRun& run, ExtractLog& log) {
     tiles_used = static_cast<int32_t>(tiles.size());
     if (tiles_used > 1) stitched = SearchChartArrangements(run, tiles);
     if (tiles_used >= 1 && tiles_used <= 2)
-      for (int32_t t = 0; t < tiles_used; ++t)
+      for (int32_t t = 0; t < tiles_used && run.failure.empty(); ++t)
         if (StitchChartTiles(run, tiles, {t}, 1, 1)) ++stitched;
   }
+  if (!run.failure.empty()) return stopped_on_failure(run, log, tiles_used, stitched);
   if (run.stopped()) return false;
   state().written.store(run.image_index);
   run.set_progress(0.95);
@@ -128,12 +141,24 @@ bool run_stitch_selected(ExtractionRun& run, ExtractLog& log, const std::vector<
   int32_t stitched = 0;
   if (t > 1) stitched = SearchChartArrangements(run, tiles);
   if (t <= 2)
-    for (int32_t i = 0; i < t; ++i)
+    for (int32_t i = 0; i < t && run.failure.empty(); ++i)
       if (StitchChartTiles(run, tiles, {i}, 1, 1)) ++stitched;
   state().written.store(0);
+  if (!run.failure.empty()) return stopped_on_failure(run, log, t, stitched);
   log.summary(run.page_count, 0, t, stitched);
   log.close();
   return stitched > 0;
+}
+
+// The page image bytes of every page of the document as rendered at 300
+// dpi: what the pages take when each is written once.
+uint64_t page_image_bytes(const lib::Document& doc) {
+  uint64_t sum = 0;
+  for (int32_t p = 1; p <= doc.page_count(); ++p) {
+    int32_t w = 0, h = 0;
+    if (RenderedPageSize(doc, p, w, h)) sum += PageImageBytes(w, h);
+  }
+  return sum;
 }
 
 void extraction_worker(ExtractRequest request) {
@@ -159,6 +184,15 @@ void extraction_worker(ExtractRequest request) {
       } else if (doc->page_count() <= 0) {
         doc.reset();
         fail("PDF contains no pages.");
+      } else if (doc->page_count() > TAVRIN_PDF_IMPORT_MAX_PAGES) {
+        const int pages = doc->page_count();
+        doc.reset();
+        fail(c_format("This PDF has %d pages; a PDF import takes at most %d.", pages, TAVRIN_PDF_IMPORT_MAX_PAGES));
+      } else if (const uint64_t need = page_image_bytes(*doc); need > (uint64_t{TAVRIN_PDF_IMPORT_MAX_MIB} << 20)) {
+        doc.reset();
+        fail(c_format("The pages of this PDF would take %llu MB as page images; a PDF import takes at most %d MB.",
+                      static_cast<unsigned long long>((need + (uint64_t{1} << 20) - 1) >> 20),
+                      TAVRIN_PDF_IMPORT_MAX_MIB));
       } else {
         set_progress(0.1);
         ExtractLog log;
@@ -172,14 +206,17 @@ void extraction_worker(ExtractRequest request) {
         const bool mode1 = request.pages.empty();
         const bool ok = mode1 ? run_extract_all(run, log) : run_stitch_selected(run, log, request.pages);
         doc.reset();
-        if (s.stop.load()) {
+        const std::string why = mode1 ? "Pages were found but none could be rendered/written to disk."
+                                      : "None of the selected pages could be rendered/stitched.";
+        if (!run.failure.empty()) {
+          fail(why + "\n\n" + run.failure);
+        } else if (s.stop.load()) {
           set_progress(-1.0);
         } else if (ok) {
           if (!mode1) ::unlink(request.path.c_str());
           set_progress(1.0);
         } else {
-          fail(mode1 ? "Pages were found but none could be rendered/written to disk."
-                     : "None of the selected pages could be rendered/stitched.");
+          fail(why);
         }
       }
     }

@@ -58,98 +58,39 @@ void qualify(const Runs& runs, int32_t extent, std::vector<char>& q, int32_t& co
   }
 }
 
-// Thin ink along each row (horizontal) or column: the pixels whose ink run
-// across the line is at most kMaxRuleThickness long.
-std::vector<int32_t> thin_ink(const std::vector<uint8_t>& ink, size_t w, size_t h, bool horizontal) {
-  const size_t lines = horizontal ? h : w, across = horizontal ? w : h;
-  std::vector<int32_t> thin(lines, 0);
-  auto at = [&](size_t line, size_t i) { return horizontal ? ink[line * w + i] : ink[i * w + line]; };
-  // Runs go across the lines: down a column for rows, along a row for columns.
-  for (size_t i = 0; i < across; ++i) {
-    size_t start = 0;
-    bool in = false;
-    for (size_t line = 0; line <= lines; ++line) {
-      const bool on = line < lines && at(line, i);
-      if (on && !in) start = line, in = true;
-      if (!on && in) {
-        if (line - start <= static_cast<size_t>(kMaxRuleThickness))
-          for (size_t k = start; k < line; ++k) ++thin[k];
-        in = false;
-      }
-    }
-  }
-  return thin;
-}
+}  // namespace
 
-// Rules: the qualifying lines (q) with at least kRuleShare of the most thin
-// ink any line has, when that reaches kMinRuledExtent of the extent; with
-// box_from_rules the box is the first and last rule.
-void keep_rules(const std::vector<int32_t>& thin, int32_t extent, std::vector<char>& q, int32_t& count,
-                int32_t& longest, int32_t& first, int32_t& last, bool box_from_rules) {
-  longest = 0;
-  for (int32_t v : thin) longest = std::max(longest, v);
-  count = 0;
-  if (box_from_rules) first = -1, last = -1;
-  if (longest < static_cast<int32_t>(kMinRuledExtent * extent)) {
-    q.assign(thin.size(), 0);
-    return;
-  }
-  for (size_t i = 0; i < thin.size(); ++i) q[i] = q[i] && thin[i] >= kRuleShare * longest ? 1 : 0;
-  // Of the groups of rules, the largest cluster whose gaps stay within three
-  // median gaps: a header, margin numbers or a footer lie further off.
-  std::vector<int32_t> starts, ends;
-  for (size_t i = 0; i < q.size(); ++i) {
-    if (q[i] && (i == 0 || !q[i - 1])) starts.push_back(static_cast<int32_t>(i));
-    if (q[i] && (i + 1 == q.size() || !q[i + 1])) ends.push_back(static_cast<int32_t>(i));
-  }
-  if (starts.empty()) return;
-  size_t from = 0, to = starts.size() - 1;
-  if (starts.size() >= 3) {
-    std::vector<int32_t> gaps;
-    for (size_t g = 1; g < starts.size(); ++g) gaps.push_back(starts[g] - ends[g - 1]);
-    std::vector<int32_t> sorted(gaps);
-    std::sort(sorted.begin(), sorted.end());
-    const int32_t limit = 3 * std::max(1, sorted[sorted.size() / 2]);
-    size_t begin = 0;
-    to = 0;
-    for (size_t g = 1; g <= starts.size(); ++g)
-      if (g == starts.size() || gaps[g - 1] > limit) {
-        if (g - 1 - begin > to - from) from = begin, to = g - 1;
-        begin = g;
-      }
-  }
-  for (size_t g = 0; g < starts.size(); ++g)
-    if (g < from || g > to)
-      for (int32_t i = starts[g]; i <= ends[g]; ++i) q[static_cast<size_t>(i)] = 0;
-  for (size_t i = 0; i < q.size(); ++i) {
-    if (!q[i]) continue;
-    ++count;
-    if (first < 0 || static_cast<int32_t>(i) < first) first = static_cast<int32_t>(i);
-    last = std::max(last, static_cast<int32_t>(i));
-  }
-}
-
-// Share of ink pixels in the rectangle [x0, x1] x [y0, y1] (clipped).
-double ink_share(const std::vector<uint8_t>& ink, int32_t width, int32_t height, int32_t x0, int32_t y0, int32_t x1,
-                 int32_t y1) {
-  x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, width - 1), y1 = std::min(y1, height - 1);
-  if (x1 < x0 || y1 < y0) return 0;
-  int64_t n = 0;
-  for (int32_t y = y0; y <= y1; ++y)
-    for (int32_t x = x0; x <= x1; ++x) n += ink[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
-  return static_cast<double>(n) / (static_cast<double>(x1 - x0 + 1) * (y1 - y0 + 1));
-}
-
-enum class Reading { Designed, DarkRules, LightRules };
-
-// The analysis over a mask of ink pixels (1) of a width x height page. With
-// rules, only rows (columns) whose longest run is a rule -- ink at most
-// kMaxRuleThickness pixels across along most of it -- qualify for the line
-// counts, groups and frames; the box still spans every qualifying run, so dark
-// cells at the chart's edges stay inside it.
-void analyze_mask(const std::vector<uint8_t>& ink, int32_t width, int32_t height, Reading reading,
-                  PageLineAnalysis& a) {
+PageLineAnalysis AnalyzePageLines(const uint8_t* rgb, int32_t width, int32_t height) {
+  PageLineAnalysis a;
+  if (width <= 0 || height <= 0 || rgb == nullptr) return a;
   const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
+  std::vector<uint8_t> dark(w * h);
+  std::vector<int32_t> row_count(h, 0), column_count(w, 0);
+  for (size_t y = 0; y < h; ++y) {
+    const uint8_t* p = rgb + y * w * 3;
+    uint8_t* d = dark.data() + y * w;
+    int32_t n = 0;
+    for (size_t x = 0; x < w; ++x, p += 3) {
+      d[x] = is_dark(p) ? 1 : 0;
+      n += d[x];
+      column_count[x] += d[x];
+    }
+    row_count[y] = n;
+  }
+  const int32_t row_need = std::max(3, static_cast<int32_t>(0.01 * width));
+  const int32_t column_need = std::max(3, static_cast<int32_t>(0.01 * height));
+  for (size_t y = 0; y < h; ++y)
+    if (row_count[y] >= row_need) {
+      if (a.ink_top < 0) a.ink_top = static_cast<int32_t>(y);
+      a.ink_bottom = static_cast<int32_t>(y);
+    }
+  for (size_t x = 0; x < w; ++x)
+    if (column_count[x] >= column_need) {
+      if (a.ink_left < 0) a.ink_left = static_cast<int32_t>(x);
+      a.ink_right = static_cast<int32_t>(x);
+    }
+  if (a.ink_top < 0 || a.ink_left < 0) return a;
+
   Runs rows, columns;
   rows.length.assign(h, 0);
   rows.end.assign(h, -1);
@@ -157,7 +98,7 @@ void analyze_mask(const std::vector<uint8_t>& ink, int32_t width, int32_t height
   columns.end.assign(w, -1);
   std::vector<int32_t> current(w, 0);
   for (size_t y = 0; y < h; ++y) {
-    const uint8_t* d = ink.data() + y * w;
+    const uint8_t* d = dark.data() + y * w;
     int32_t run = 0;
     for (size_t x = 0; x < w; ++x) {
       if (d[x]) {
@@ -179,13 +120,6 @@ void analyze_mask(const std::vector<uint8_t>& ink, int32_t width, int32_t height
   std::vector<char> qr, qc;
   qualify(rows, width, qr, a.qualifying_rows, a.box_top, a.box_bottom);
   qualify(columns, height, qc, a.qualifying_columns, a.box_left, a.box_right);
-  if (reading != Reading::Designed) {
-    const bool light = reading == Reading::LightRules;
-    keep_rules(thin_ink(ink, w, h, true), width, qr, a.qualifying_rows, a.longest_row_run, a.box_top, a.box_bottom,
-               light);
-    keep_rules(thin_ink(ink, w, h, false), height, qc, a.qualifying_columns, a.longest_column_run, a.box_left,
-               a.box_right, light);
-  }
   std::vector<int32_t> row_starts, column_starts;
   a.row_groups = count_groups(qr, &row_starts);
   a.column_groups = count_groups(qc, &column_starts);
@@ -223,100 +157,6 @@ void analyze_mask(const std::vector<uint8_t>& ink, int32_t width, int32_t height
       a.frame_right = 0;
     }
   }
-  // Light rules on dark fabric: the outer rules join the light paper, so the
-  // box found is a cell short on each side where dark cells lie beyond it.
-  if (reading == Reading::LightRules && a.box_top >= 0 && a.box_left >= 0) {
-    const int32_t d = group_pitch(row_starts), hp = group_pitch(column_starts);
-    const auto dark_band = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-      return 1.0 - ink_share(ink, width, height, x0, y0, x1, y1) >= 0.5;
-    };
-    if (d > 0 && a.box_top - d >= 0 && dark_band(a.box_left, a.box_top - d, a.box_right, a.box_top - 1))
-      a.box_top -= d, a.frame_top = 0;
-    if (d > 0 && a.box_bottom + d < height && dark_band(a.box_left, a.box_bottom + 1, a.box_right, a.box_bottom + d))
-      a.box_bottom += d, a.frame_bottom = 0;
-    if (hp > 0 && a.box_left - hp >= 0 && dark_band(a.box_left - hp, a.box_top, a.box_left - 1, a.box_bottom))
-      a.box_left -= hp, a.frame_left = 0;
-    if (hp > 0 && a.box_right + hp < width && dark_band(a.box_right + 1, a.box_top, a.box_right + hp, a.box_bottom))
-      a.box_right += hp, a.frame_right = 0;
-  }
-}
-
-// The dark mask and the inked region of a page.
-std::vector<uint8_t> dark_mask(const uint8_t* rgb, int32_t width, int32_t height, PageLineAnalysis& a) {
-  const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
-  std::vector<uint8_t> dark(w * h);
-  std::vector<int32_t> row_count(h, 0), column_count(w, 0);
-  for (size_t y = 0; y < h; ++y) {
-    const uint8_t* p = rgb + y * w * 3;
-    uint8_t* d = dark.data() + y * w;
-    int32_t n = 0;
-    for (size_t x = 0; x < w; ++x, p += 3) {
-      d[x] = is_dark(p) ? 1 : 0;
-      n += d[x];
-      column_count[x] += d[x];
-    }
-    row_count[y] = n;
-  }
-  const int32_t row_need = std::max(3, static_cast<int32_t>(0.01 * width));
-  const int32_t column_need = std::max(3, static_cast<int32_t>(0.01 * height));
-  for (size_t y = 0; y < h; ++y)
-    if (row_count[y] >= row_need) {
-      if (a.ink_top < 0) a.ink_top = static_cast<int32_t>(y);
-      a.ink_bottom = static_cast<int32_t>(y);
-    }
-  for (size_t x = 0; x < w; ++x)
-    if (column_count[x] >= column_need) {
-      if (a.ink_left < 0) a.ink_left = static_cast<int32_t>(x);
-      a.ink_right = static_cast<int32_t>(x);
-    }
-  return dark;
-}
-
-}  // namespace
-
-void AddFaintRules(const uint8_t* rgb, int32_t width, int32_t height, bool light, std::vector<uint8_t>& ink) {
-  const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
-  std::vector<int16_t> l(w * h);
-  for (size_t i = 0; i < w * h; ++i) {
-    const uint8_t* p = rgb + i * 3;
-    l[i] = static_cast<int16_t>((299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000);
-  }
-  const int32_t sign = light ? -1 : 1, ink_level = sign * kDarkLuminanceThreshold;
-  // Darker (lighter) than both pixels d away, across or down; or than the
-  // paper side where the other side is ink (a rule along a dark cell).
-  auto ridge = [&](size_t i, size_t step, size_t before, size_t after) {
-    for (const size_t d : {size_t{3}, size_t{5}}) {
-      if (d > before || d > after) continue;
-      const int32_t v = sign * l[i], a = sign * l[i - d * step], b = sign * l[i + d * step];
-      if (v + kFaintRuleContrast <= std::min(a, b)) return true;
-      if (v + kFaintRuleContrast <= std::max(a, b) && std::min(a, b) < ink_level) return true;
-    }
-    return false;
-  };
-  for (size_t y = 0; y < h; ++y)
-    for (size_t x = 0; x < w; ++x) {
-      const size_t i = y * w + x;
-      if (light) ink[i] = ink[i] ? 0 : 1;
-      if (!ink[i] && (ridge(i, w, y, h - 1 - y) || ridge(i, 1, x, w - 1 - x))) ink[i] = 1;
-    }
-}
-
-PageLineAnalysis AnalyzePageLines(const uint8_t* rgb, int32_t width, int32_t height) {
-  PageLineAnalysis a;
-  if (width <= 0 || height <= 0 || rgb == nullptr) return a;
-  const std::vector<uint8_t> dark = dark_mask(rgb, width, height, a);
-  if (a.ink_top < 0 || a.ink_left < 0) return a;
-  analyze_mask(dark, width, height, Reading::Designed, a);
-  return a;
-}
-
-PageLineAnalysis AnalyzePageRules(const uint8_t* rgb, int32_t width, int32_t height, bool lightRules) {
-  PageLineAnalysis a;
-  if (width <= 0 || height <= 0 || rgb == nullptr) return a;
-  std::vector<uint8_t> ink = dark_mask(rgb, width, height, a);
-  if (a.ink_top < 0 || a.ink_left < 0) return a;
-  AddFaintRules(rgb, width, height, lightRules, ink);
-  analyze_mask(ink, width, height, lightRules ? Reading::LightRules : Reading::DarkRules, a);
   return a;
 }
 

@@ -4,7 +4,6 @@
 // whether that makes the page a chart.
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace tavrin::ext::pdf {
 
@@ -15,13 +14,6 @@ inline constexpr int kMinChartQualifyingLines = 20;
 inline constexpr int kMinChartLineGroups = 5;
 inline constexpr double kMaxFrameThicknessFraction = 0.15;
 inline constexpr double kMinChartBoxExtent = 0.1;
-// A rule is ink at most this many pixels across (3 points at 300 dpi).
-inline constexpr int32_t kMaxRuleThickness = 12;
-// A faint rule (a scanned hairline) is this much darker than the paper 3 or
-// 5 pixels either side of it.
-inline constexpr int32_t kFaintRuleContrast = 24;
-// A rule holds at least this share of the most thin ink a line holds.
-inline constexpr double kRuleShare = 0.35;
 
 inline bool is_dark(const uint8_t* rgb) {
   return (299 * rgb[0] + 587 * rgb[1] + 114 * rgb[2]) / 1000 < kDarkLuminanceThreshold;
@@ -43,21 +35,6 @@ struct PageLineAnalysis {
 };
 
 PageLineAnalysis AnalyzePageLines(const uint8_t* rgb, int32_t width, int32_t height);
-
-// The same analysis counting only rules -- qualifying lines also rich in ink
-// at most kMaxRuleThickness pixels across (a thin run with paper on both
-// sides) --
-// so that rows of dark filled cells are not taken for a thick frame. The
-// longest runs are then the most thin ink of a row and of a column. With lightRules
-// the ink is the light pixels: light rules on dark fabric. Faint rules, too
-// light for the dark threshold, count as ink (AddFaintRules).
-PageLineAnalysis AnalyzePageRules(const uint8_t* rgb, int32_t width, int32_t height, bool lightRules);
-
-// Marks as ink (1) the pixels of the mask that are darker (light: lighter)
-// by kFaintRuleContrast than both pixels 3 or 5 away across or down, or than
-// one of them where the other is ink; with light the mask is turned first
-// (ink = the pixels not dark).
-void AddFaintRules(const uint8_t* rgb, int32_t width, int32_t height, bool light, std::vector<uint8_t>& ink);
 
 struct Classification {
   bool chart = false;

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/parallel.hpp"
-#include "grid/lines/rule_slope.hpp"
+#include "pdf/import/ruled_grid.hpp"
 
 namespace tavrin::ext::pdf {
 namespace {
@@ -13,15 +13,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 }  // namespace
-
-double EstimatePageSkew(const uint8_t* rgb, int32_t width, int32_t height) {
-  if (rgb == nullptr || width < 2 || height < 2) return 0;
-  std::vector<uint8_t> dark(static_cast<size_t>(width) * static_cast<size_t>(height));
-  for (size_t i = 0; i < dark.size(); ++i) dark[i] = is_dark(rgb + i * 3) ? 1 : 0;
-  AddFaintRules(rgb, width, height, false, dark);
-  return grid::SlopeOfRules(grid::ThinRunCentres(dark, width, height, kMaxRuleThickness, 2), width, height,
-                            kMaxPageSkew);
-}
 
 RgbImage StraightenPage(const RgbImage& page, double degrees) {
   RgbImage out;
@@ -54,6 +45,27 @@ RgbImage StraightenPage(const RgbImage& page, double degrees) {
   return out;
 }
 
+namespace {
+
+// The reading of a page from its ruled grid.
+void take_grid(ChartPageReading& r, const RuledGrid& g) {
+  PageLineAnalysis a = r.designed;
+  a.box_left = g.left, a.box_top = g.top, a.box_right = g.right, a.box_bottom = g.bottom;
+  a.frame_left = g.frame_left, a.frame_top = g.frame_top, a.frame_right = g.frame_right, a.frame_bottom = g.frame_bottom;
+  r.analysis = a;
+  r.classification = Classification{true, ""};
+  r.grid = g;
+}
+
+// Long dark runs without a ruled grid (a picture of the design, say), or
+// with a few cells of one elsewhere, are no chart.
+void veto(ChartPageReading& r, const RuledGrid& g) {
+  r.classification = Classification{false, g.found ? "no ruled grid of a chart's size" : "no ruled grid (" + g.reason + ")"};
+  r.pass = "ruled grid";
+}
+
+}  // namespace
+
 ChartPageReading ReadChartPage(const RgbImage& page) {
   ChartPageReading r;
   const uint8_t* rgb = page.rgb.data();
@@ -62,51 +74,51 @@ ChartPageReading ReadChartPage(const RgbImage& page) {
   r.analysis = r.designed;
   r.classification = r.designed_class;
   if (page.width < 1 || page.height < 1) return r;
+  RuledGrid g = FindRuledGrid(rgb, page.width, page.height);
+  r.grid = g;
+  // A grid of a chart page, not a few cells of a picture or a table. Light
+  // rules hide beside cells of any colour, so a light grid shows its cells'
+  // rules; dark ones hide only among dark cells.
+  auto chart_sized = [](const RuledGrid& grid) {
+    const int32_t columns = grid.light ? grid.seen_columns : grid.columns, rows = grid.light ? grid.seen_rows : grid.rows;
+    return grid.found && columns >= kMinChartGridCells && rows >= kMinChartGridCells;
+  };
+  const char* rules = "rules told from solid blocks";
+  if (g.skew != 0) {
+    // A tilted page is read turned straight, and its tile cut from that.
+    RgbImage straight = StraightenPage(page, g.skew);
+    const RuledGrid level = FindRuledGrid(straight.rgb.data(), straight.width, straight.height, true);
+    if (!chart_sized(level)) {
+      if (r.designed_class.chart) veto(r, level);
+      return r;
+    }
+    take_grid(r, level);
+    r.grid.skew = g.skew;
+    r.pass = std::string("page turned straight, ") + (level.light ? "light rules on dark cells" : rules);
+    r.skew = g.skew;
+    r.straightened = std::move(straight);
+    return r;
+  }
   if (r.designed_class.chart) {
-    // Faint rules (a scan's hairlines) the dark threshold missed: the ruled
-    // box reaches past the box found, which then holds only the heavier rules.
-    const PageLineAnalysis a = AnalyzePageRules(rgb, page.width, page.height, false);
     const PageLineAnalysis& d = r.designed;
-    if (ClassifyChartPage(a, page.width, page.height).chart && a.box_left <= d.box_left && a.box_top <= d.box_top &&
-        a.box_right >= d.box_right && a.box_bottom >= d.box_bottom &&
-        std::max({d.box_left - a.box_left, d.box_top - a.box_top, a.box_right - d.box_right,
-                  a.box_bottom - d.box_bottom}) > kBoxSlack) {
-      r.analysis = a;
+    const int32_t slack = std::max(kBoxSlack, static_cast<int32_t>(std::max(g.pitch_x, g.pitch_y)));
+    const bool same_box = std::max({std::abs(d.box_left - g.left), std::abs(d.box_top - g.top),
+                                    std::abs(d.box_right - g.right), std::abs(d.box_bottom - g.bottom)}) <= slack;
+    if (!g.found || (!chart_sized(g) && !same_box)) {
+      veto(r, g);
+    } else if (g.left <= d.box_left && g.top <= d.box_top && g.right >= d.box_right && g.bottom >= d.box_bottom &&
+               std::max({d.box_left - g.left, d.box_top - g.top, g.right - d.box_right, g.bottom - d.box_bottom}) >
+                   kBoxSlack) {
+      // Rules the dark threshold missed (a scan's faint hairlines, rules
+      // beside dark cells) reach past the box found.
+      take_grid(r, g);
       r.pass = "faint rules widen the box";
     }
     return r;
   }
-  auto try_rules = [&r](const RgbImage& image, const char* straight) {
-    for (const bool light : {false, true}) {
-      const PageLineAnalysis a = AnalyzePageRules(image.rgb.data(), image.width, image.height, light);
-      const Classification c = ClassifyChartPage(a, image.width, image.height);
-      if (c.chart) {
-        r.analysis = a;
-        r.classification = c;
-        r.pass = light ? "light rules on dark cells" : "rules told from solid blocks";
-        if (straight != nullptr) r.pass = std::string(straight) + ", " + r.pass;
-        return true;
-      }
-    }
-    return false;
-  };
-  if (try_rules(page, nullptr)) return r;
-  const double skew = EstimatePageSkew(rgb, page.width, page.height);
-  if (std::fabs(skew) < kMinPageSkew) return r;
-  RgbImage straight = StraightenPage(page, skew);
-  const PageLineAnalysis a = AnalyzePageLines(straight.rgb.data(), straight.width, straight.height);
-  const Classification c = ClassifyChartPage(a, straight.width, straight.height);
-  bool found = c.chart;
-  if (found) {
-    r.analysis = a;
-    r.classification = c;
-    r.pass = "page turned straight";
-  } else {
-    found = try_rules(straight, "page turned straight");
-  }
-  if (found) {
-    r.skew = skew;
-    r.straightened = std::move(straight);
+  if (chart_sized(g)) {
+    take_grid(r, g);
+    r.pass = g.light ? "light rules on dark cells" : rules;
   }
   return r;
 }
@@ -114,10 +126,15 @@ ChartPageReading ReadChartPage(const RgbImage& page) {
 void LogReading(ExtractLog& log, const ChartPageReading& r, int32_t width, int32_t height) {
   if (!log.is_open() || r.pass.empty()) return;
   const PageLineAnalysis& a = r.analysis;
-  log.line("      second reading       : %s -- CHART", r.pass.c_str());
+  log.line("      second reading       : %s -- %s", r.pass.c_str(), r.classification.chart ? "CHART" : "not a chart");
+  if (!r.classification.chart) {
+    log.line("      FAILED ON            : %s", r.classification.reason.c_str());
+    return;
+  }
   if (r.skew != 0) log.line("      page skew            : %g degrees, turned straight", r.skew);
-  log.line("      rules                : rows %d in %d groups, columns %d in %d groups", a.qualifying_rows,
-           a.row_groups, a.qualifying_columns, a.column_groups);
+  const RuledGrid& g = r.grid;
+  log.line("      ruled grid           : %d x %d cells of %.2f x %.2f px, %d of %d + %d of %d rules seen", g.columns,
+           g.rows, g.pitch_x, g.pitch_y, g.column_rules, g.columns + 1, g.row_rules, g.rows + 1);
   if (a.has_box(width, height))
     log.line("      content box          : %dx%d at (%d,%d)", a.box_right - a.box_left + 1, a.box_bottom - a.box_top + 1,
              a.box_left, a.box_top);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "e2e/pdf/journey_steps.hpp"
+#include "e2e/pdf_file.hpp"
 #include "e2e/restart/journey_steps.hpp"
 #include "platform/imaging/fixtures.hpp"
 #include "support/program_driver.hpp"
@@ -51,26 +52,6 @@ void write_jpeg_with_corrupt_profile(const std::string& path) {
   for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(i * 37);
   for (size_t i = 0; i < profile.size(); ++i) profile[i] = static_cast<uint8_t>(i * 91 + 7);
   write_jpeg(path, 32, 24, 3, px, profile);
-}
-
-// A PDF of the given objects, numbered from 1, the first the catalogue.
-std::string pdf_of(const std::vector<std::string>& objects) {
-  std::string out = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t o : offsets) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-    out += line;
-  }
-  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return out;
 }
 
 enum class Expect {

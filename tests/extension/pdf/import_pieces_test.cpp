@@ -358,6 +358,31 @@ struct TestRun {
   }
 };
 
+// Pages cut by a second reading lose their own trailing frame line: a page
+// with a thicker last rule keeps its neighbour from losing as much.
+TEST(ChartTiles, SecondReadingsTrimTheirOwnFrames) {
+  TestRun r;
+  // Charts whose dark top rows hide the rules from the ruling analysis.
+  RgbImage thin = white(400, 400);
+  grid(thin, 40, 40, 30, 30, 10);
+  fill(thin, 40, 40, 302, 61, 20);
+  RgbImage thick = thin;
+  fill(thick, 338, 40, 3, 301);
+  fill(thick, 40, 338, 301, 3);
+  r.run.page_count = 2;
+  r.run.crops[1] = CropChartPage(thin, ReadChartPage(thin));
+  r.run.crops[2] = CropChartPage(thick, ReadChartPage(thick));
+  const PageCrop a = r.run.crops[1], b = r.run.crops[2];
+  ASSERT_TRUE(a.ok && b.ok && a.second && b.second);
+  ASSERT_NE(a.frame_right, b.frame_right);
+  const std::vector<ChartTile> tiles = PrepareChartTiles(r.run, {1, 2}, 0, 1);
+  ASSERT_EQ(tiles.size(), 2u);
+  EXPECT_EQ(tiles[0].width, a.w - a.frame_right);
+  EXPECT_EQ(tiles[0].height, a.h - a.frame_bottom);
+  EXPECT_EQ(tiles[1].width, b.w - b.frame_right);
+  EXPECT_EQ(tiles[1].height, b.h - b.frame_bottom);
+}
+
 TEST(ChartTiles, StitchTrimsToInkAddsMarginAndFrame) {
   TestRun r;
   RgbImage a = white(120, 160), b = white(120, 150);
