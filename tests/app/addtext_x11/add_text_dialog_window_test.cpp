@@ -3,21 +3,13 @@
 // stitches in the text colour, and the status line in the label colour.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <filesystem>
-#include <memory>
-#include <thread>
-
 #include "addtext/add_text_state.hpp"
 #include "addtext/dialog.hpp"
 #include "api/text.h"
 #include "app/addtext/add_text_fixture.hpp"
 #include "ext/text.hpp"
-#include "rt/window.hpp"
 // X11 last: its macros (None, Status) clash with names above.
-#include "support/sdl_game.hpp"
-#include "support/window_image.hpp"
-#include "support/xvfb.hpp"
+#include "support/app_window.hpp"
 
 namespace tavrin {
 namespace {
@@ -25,21 +17,15 @@ namespace {
 using test::as_rgb;
 using test::rgb;
 
-int ignore_errors(Display*, XErrorEvent*) { return 0; }
-
 double render(const char* path, const char* text, const void* settings, void* result) {
   return RenderTextMask(path, text, settings, result);
 }
 
 TEST(AddTextDialogWindow, TextBoxPreviewAndStatusLine) {
-  using test::Xvfb;
-  TAVRIN_START_XVFB_SIZED(server, "1000x700x24");
   constexpr int W = 960, H = 640;
-  ASSERT_TRUE(test::start_sdl_game(W, H));
+  TAVRIN_START_PROGRAM_WINDOW(window, "1000x700x24", W, H);
   test::show_view(kViewWorkArea, W, H);
-  auto ctl = std::make_unique<Controller>();
-  Controller& c = *ctl;
-  program().control = ctl.get();
+  Controller& c = window.c();
   program().cursorInWindow = 0;
   set_colour_palette(c.schemes);
   add_text_set_fonts(c);
@@ -56,23 +42,9 @@ TEST(AddTextDialogWindow, TextBoxPreviewAndStatusLine) {
   const double px = bx + 250, pw = d->bottomRightX - px;
   const unsigned long label = as_rgb(c.schemes.colorPalette[d->lightMode][3]);
 
-  Display* x = XOpenDisplay(server.display().c_str());
-  ASSERT_NE(x, nullptr);
-  XSetErrorHandler(ignore_errors);
-  const Window win = static_cast<Window>(std::stoul(rt::window_handle(), nullptr, 16));
-  XImage* image = nullptr;
-  for (int attempt = 0; attempt < 100 && image == nullptr; ++attempt) {
-    rt::game_step(1);
-    image = XGetImage(x, win, 0, 0, W, H, AllPlanes, ZPixmap);
-    if (image != nullptr && rgb(image, bx + 200, by + 60) != 0xFFFFFFu) {
-      XDestroyImage(image);
-      image = nullptr;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }
+  XImage* image = window.grab_when(bx + 200, by + 60, 0xFFFFFFu);
   ASSERT_NE(image, nullptr);
-  test::save_window_image(image, W, H,
-                          (std::filesystem::temp_directory_path() / "tavrin_add_text_dialog_window.png").string());
+  window.save(image, "tavrin_add_text_dialog_window.png");
   // The box: white inside, the red frame on its top edge.
   EXPECT_EQ(rgb(image, bx + 200, by + 60), 0xFFFFFFu);
   int red = 0;
@@ -94,13 +66,7 @@ TEST(AddTextDialogWindow, TextBoxPreviewAndStatusLine) {
     for (double xx = px + 185; xx < px + 185 + 150; ++xx) ink += rgb(image, xx, yy) == label;
   EXPECT_GT(ink, 20);
   XDestroyImage(image);
-  XCloseDisplay(x);
   message_box_destroy(c);
-  ext_render_text_mask.bind(nullptr);
-  rt::game_shutdown();
-  ctl.reset();
-  program().control = nullptr;
-  test::reset_sdl_graphics();
 }
 
 }  // namespace

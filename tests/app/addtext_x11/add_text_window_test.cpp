@@ -3,10 +3,7 @@
 // the preview of "Aa" as black stitches on white with the grid.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <filesystem>
 #include <memory>
-#include <thread>
 
 #include "addtext/add_text_font_list.hpp"
 #include "addtext/add_text_preview.hpp"
@@ -16,14 +13,10 @@
 #include "ext/text.hpp"
 #include "rt/buffer.hpp"
 // X11 last: its macros (None, Status) clash with names above.
-#include "support/sdl_game.hpp"
-#include "support/xvfb.hpp"
-#include "support/window_image.hpp"
+#include "support/app_window.hpp"
 
 namespace tavrin {
 namespace {
-
-using test::ignore_x_errors;
 
 using test::as_rgb;
 using test::rgb;
@@ -41,16 +34,12 @@ std::vector<bool> ink(XImage* image, int x, int y, int w, int h, unsigned long b
 }
 
 TEST(AddTextWindow, FontNamesInTheirFacesAndThePreviewOfText) {
-  using test::Xvfb;
-  TAVRIN_START_XVFB_SIZED(server, "800x600x24");
   constexpr int W = 720, H = 480;
+  TAVRIN_START_PROGRAM_WINDOW(window, "800x600x24", W, H);
   if (!test::catalogue_font_installed("Silkscreen.ttf")) GTEST_SKIP() << "the catalogue fonts are not set up";
   test::link_test_font("Silkscreen.ttf");
-  ASSERT_TRUE(test::start_sdl_game(W, H));
   test::show_view(kViewWorkArea, W, H);
-  auto ctl = std::make_unique<Controller>();
-  Controller& c = *ctl;
-  program().control = ctl.get();
+  Controller& c = window.c();
   program().cursorInWindow = 0;  // the pointer elsewhere: no hover frames
   set_colour_palette(c.schemes);
   add_text_set_fonts(c);
@@ -81,22 +70,9 @@ TEST(AddTextWindow, FontNamesInTheirFacesAndThePreviewOfText) {
   rt::game_step(3);
   ASSERT_GE(d->addTextViewScale, 4);
 
-  Display* x = XOpenDisplay(server.display().c_str());
-  ASSERT_NE(x, nullptr);
-  XSetErrorHandler(ignore_x_errors);
-  const Window win = static_cast<Window>(std::stoul(rt::window_handle(), nullptr, 16));
-  XImage* image = nullptr;
-  for (int attempt = 0; attempt < 100 && image == nullptr; ++attempt) {
-    rt::game_step(1);
-    image = XGetImage(x, win, 0, 0, W, H, AllPlanes, ZPixmap);
-    if (image != nullptr && rgb(image, LX + 1, LY + 21) != 0xDC0000u) {
-      XDestroyImage(image);
-      image = nullptr;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }
+  XImage* image = window.grab_when(LX + 1, LY + 21, 0xDC0000u);
   ASSERT_NE(image, nullptr);
-  test::save_window_image(image, W, H, (std::filesystem::temp_directory_path() / "tavrin_add_text_window.png").string());
+  window.save(image, "tavrin_add_text_window.png");
   // The selected row 0 carries the frame of colour 220 (pure red 220).
   EXPECT_EQ(rgb(image, LX + 1, LY + 21), 0xDC0000u);
   EXPECT_EQ(rgb(image, LX + 100, LY + 1), 0xDC0000u);
@@ -124,12 +100,6 @@ TEST(AddTextWindow, FontNamesInTheirFacesAndThePreviewOfText) {
   EXPECT_GT(white, 10000);
   EXPECT_GT(grid, 500);
   XDestroyImage(image);
-  XCloseDisplay(x);
-  ext_render_text_mask.bind(nullptr);
-  d.reset();
-  rt::game_shutdown();
-  program().control = nullptr;
-  test::reset_sdl_graphics();
 }
 
 }  // namespace

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <memory>
 
 #include "app/build/build_fixture.hpp"
 #include "build/tab/colour_list/colour_list.hpp"
@@ -25,14 +23,10 @@
 #include "shell/colour_schemes.hpp"
 #include "ui/view_ids.hpp"
 // X11 last: its macros (None, Status) clash with names above.
-#include "support/sdl_game.hpp"
-#include "support/window_image.hpp"
-#include "support/xvfb.hpp"
+#include "support/app_window.hpp"
 
 namespace tavrin {
 namespace {
-
-using test::ignore_x_errors;
 
 using test::as_rgb;
 using test::rgb;
@@ -79,14 +73,9 @@ void place(int v, int x, int y, int w, int h) {
 }
 
 TEST(InspectWindowX11, DimmedAreaCellsPanelAndSwatch) {
-  using test::Xvfb;
-  TAVRIN_START_XVFB_SIZED(server, "1280x720x24");
   constexpr int W = 1200, H = 640;
-  ASSERT_TRUE(test::start_sdl_game(W, H));
-  program() = ProgramState{};
-  auto ctl = std::make_unique<Controller>();
-  Controller& c = *ctl;
-  program().control = ctl.get();
+  TAVRIN_START_PROGRAM_WINDOW(window, "1280x720x24", W, H);
+  Controller& c = window.c();
   set_colour_palette(c.schemes);
   c.catalogue.mapAllColorsToInfo = rt::ds_map_create();
   c.projectState.tabIndex = 0;
@@ -111,16 +100,12 @@ TEST(InspectWindowX11, DimmedAreaCellsPanelAndSwatch) {
   instance_create<o_inspect_driver>(0, 0);
   rt::game_step(3);
 
-  Display* x = XOpenDisplay(server.display().c_str());
-  ASSERT_NE(x, nullptr);
-  XSetErrorHandler(ignore_x_errors);
-  const Window win = static_cast<Window>(std::stoul(rt::window_handle(), nullptr, 16));
   rt::draw_set_font(rt::font_find("fnt_ui"));
   InspectLayout l = inspect_layout(inspect_measure(t));
   const unsigned long swatchB = as_rgb(buildtest::kB);
-  XImage* image = test::grab_when(x, win, W, H, 40 + 21, 40 + 16 + 3, swatchB);
+  XImage* image = window.grab_when(40 + 21, 40 + 16 + 3, swatchB);
   ASSERT_NE(image, nullptr);
-  test::save_window_image(image, W, H, (std::filesystem::temp_directory_path() / "tavrin_inspect_window.png").string());
+  window.save(image, "tavrin_inspect_window.png");
 
   // Beside the window, left of its label band: a quarter of the background.
   const unsigned long ground = as_rgb(role(c, 0).bgr), dimmed = rgb(image, 300 + 10, 40 + 590);
@@ -136,12 +121,6 @@ TEST(InspectWindowX11, DimmedAreaCellsPanelAndSwatch) {
   // The colour list's first row: B's swatch, clear of its symbol.
   EXPECT_EQ(rgb(image, 40 + 21, 40 + 16 + 3), swatchB);
   XDestroyImage(image);
-
-  XCloseDisplay(x);
-  rt::game_shutdown();
-  ctl.reset();
-  program().control = nullptr;
-  test::reset_sdl_graphics();
 }
 
 }  // namespace

@@ -4,11 +4,6 @@
 // stitches gives them the completed look.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <filesystem>
-#include <memory>
-#include <thread>
-
 #include "app/build/build_fixture.hpp"
 #include "lib/program_state.hpp"
 #include "lib/views.hpp"
@@ -17,16 +12,12 @@
 #include "rt/gfx_view.hpp"
 #include "rt/instance.hpp"
 #include "rt/loop.hpp"
-#include "rt/loop_graphics.hpp"
 #include "shell/colour_schemes.hpp"
 #include "shell/controller.hpp"
 #include "ui/layout.hpp"
 #include "ui/view_ids.hpp"
 // X11 last: its macros (None, Status) clash with names above.
 #include "support/app_window.hpp"
-#include "support/sdl_game.hpp"
-#include "support/window_image.hpp"
-#include "support/xvfb.hpp"
 #if TAVRIN_HAVE_XTEST
 #include <X11/extensions/XTest.h>
 #endif
@@ -34,7 +25,6 @@
 namespace tavrin {
 namespace {
 
-using test::ignore_x_errors;
 using test::o_frame_driver;
 
 using test::as_rgb;
@@ -44,14 +34,9 @@ using test::rgb;
 unsigned long screen_rgb(uint32_t bgr) { return ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF); }
 
 TEST(BuildWindow, StitchViewAndAPencilDrag) {
-  using test::Xvfb;
-  TAVRIN_START_XVFB_SIZED(server, "1280x720x24");
   constexpr int W = 1200, H = 640;
-  ASSERT_TRUE(test::start_sdl_game(W, H));
-  program() = ProgramState{};
-  auto ctl = std::make_unique<Controller>();
-  Controller& c = *ctl;
-  program().control = ctl.get();
+  TAVRIN_START_PROGRAM_WINDOW(window, "1280x720x24", W, H);
+  Controller& c = window.c();
   c.catalogue.mapAllColorsToInfo = rt::ds_map_create();
   test::prepare_tab_window(c);
   c.projectState.tabIndex = 0;
@@ -74,10 +59,6 @@ TEST(BuildWindow, StitchViewAndAPencilDrag) {
   instance_create<o_frame_driver>(0, 0);
   rt::game_step(20);
 
-  Display* x = XOpenDisplay(server.display().c_str());
-  ASSERT_NE(x, nullptr);
-  XSetErrorHandler(ignore_x_errors);
-  const Window win = static_cast<Window>(std::stoul(rt::window_handle(), nullptr, 16));
   const double vx = view_get(0, kViewWorkArea), vy = view_get(1, kViewWorkArea);
   const double px0 = view_get(11, kViewWorkArea), py0 = view_get(12, kViewWorkArea);
   // Window pixel of a padded cell's point (fx, fy in cells).
@@ -85,13 +66,7 @@ TEST(BuildWindow, StitchViewAndAPencilDrag) {
     return std::pair<int, int>{static_cast<int>(t.buildMainStitchTopLeftX - vx + px0 + fx * 16),
                                static_cast<int>(t.buildMainStitchTopLeftY - vy + py0 + fy * 16)};
   };
-  auto grab = [&](const char* file) {
-    XImage* image = XGetImage(x, win, 0, 0, W, H, AllPlanes, ZPixmap);
-    if (image != nullptr)
-      test::save_window_image(image, W, H, (std::filesystem::temp_directory_path() / file).string());
-    return image;
-  };
-  XImage* image = grab("tavrin_build_tab.png");
+  XImage* image = window.grab("tavrin_build_tab.png");
   ASSERT_NE(image, nullptr);
   const auto [cx, cy] = at(5.5, 5.5);
   EXPECT_EQ(rgb(image, cx, cy), screen_rgb(buildtest::kA));
@@ -111,7 +86,8 @@ TEST(BuildWindow, StitchViewAndAPencilDrag) {
   XDestroyImage(image);
 
 #if TAVRIN_HAVE_XTEST
-  auto pointer_to = [&](int wx, int wy) { test::pointer_to(x, win, wx, wy); };
+  Display* x = window.x();
+  auto pointer_to = [&](int wx, int wy) { test::pointer_to(x, window.win(), wx, wy); };
   pointer_to(at(12.5, 7.5).first, at(12.5, 7.5).second);
   XTestFakeButtonEvent(x, 1, True, CurrentTime);
   XSync(x, False);
@@ -121,7 +97,7 @@ TEST(BuildWindow, StitchViewAndAPencilDrag) {
   XSync(x, False);
   pointer_to(at(20.5, 15.5).first, at(20.5, 15.5).second);  // away, so no hover covers the cells
   rt::game_step(5);
-  image = grab("tavrin_build_tab_marked.png");
+  image = window.grab("tavrin_build_tab_marked.png");
   ASSERT_NE(image, nullptr);
   for (double sx : {12.5, 13.5, 14.5}) {
     const auto [mx, my] = at(sx, 7.5);
@@ -131,13 +107,6 @@ TEST(BuildWindow, StitchViewAndAPencilDrag) {
   EXPECT_EQ(t.listBuildCompressedUndoRedo.size(), 2u);
   XDestroyImage(image);
 #endif
-
-  XCloseDisplay(x);
-  rt::game_shutdown();
-  ctl.reset();
-  program().control = nullptr;
-  for (rt::ExtFunctionBase* f : rt::extension_functions()) f->bind_address(nullptr);
-  test::reset_sdl_graphics();
 }
 
 }  // namespace

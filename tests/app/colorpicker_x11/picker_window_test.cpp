@@ -4,9 +4,6 @@
 // field's top-left corner is white at full brightness.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <memory>
-
 #include "colorpicker/open_picker.hpp"
 #include "colorpicker/picker_state.hpp"
 #include "dialogs/message_box.hpp"
@@ -14,37 +11,26 @@
 #include "palette/catalogue.hpp"
 #include "palette/lookup_tables.hpp"
 #include "rt/buffer.hpp"
-#include "rt/gfx_frame.hpp"
-#include "rt/gfx_surface.hpp"
 #include "rt/gfx_view.hpp"
 #include "rt/loop.hpp"
-#include "rt/loop_graphics.hpp"
 #include "runtime/core/temp_dir.hpp"
 #include "shell/colour_schemes.hpp"
 #include "shell/controller.hpp"
 #include "ui/view_ids.hpp"
 // X11 last: its macros (None, Status) clash with names above.
-#include "support/window_image.hpp"
-#include "support/sdl_game.hpp"
-#include "support/xvfb.hpp"
+#include "support/app_window.hpp"
 
 namespace tavrin {
 namespace {
-
-using test::ignore_x_errors;
 
 using test::as_rgb;
 using test::rgb;
 
 TEST(PickerWindow, GridAndFieldShowTheirColours) {
-  using test::Xvfb;
-  TAVRIN_START_XVFB(server);
   constexpr int W = 620, H = 480;
-  ASSERT_TRUE(test::start_sdl_game(W, H));
+  TAVRIN_START_PROGRAM_WINDOW(window, "640x480x24", W, H);
   test::show_view(kViewWorkArea, W, H);
-  auto ctl = std::make_unique<Controller>();
-  Controller& c = *ctl;
-  program().control = ctl.get();
+  Controller& c = window.c();
   program().cursorInWindow = 1;
   set_colour_palette(c.schemes);
   fill_colour_field(c.colorPicker);
@@ -64,16 +50,12 @@ TEST(PickerWindow, GridAndFieldShowTheirColours) {
   o_messageBox* d = message_box_current();
   ASSERT_NE(d, nullptr);
 
-  Display* x = XOpenDisplay(server.display().c_str());
-  ASSERT_NE(x, nullptr);
-  XSetErrorHandler(ignore_x_errors);
-  const Window win = static_cast<Window>(std::stoul(rt::window_handle(), nullptr, 16));
   const double GX = d->colorPickerTopLeftX, GY = d->colorPickerTopLeftY;
   const unsigned long corner = as_rgb(c.catalogue.colorPickerDMC[0][0]);
   EXPECT_EQ(c.catalogue.colorPickerDMCNames[0][0], "3713");
-  XImage* image = test::grab_when(x, win, W, H, GX + 10, GY + 7, corner);
+  XImage* image = window.grab_when(GX + 10, GY + 7, corner);
   ASSERT_NE(image, nullptr);
-  test::save_window_image(image, W, H, (std::filesystem::temp_directory_path() / "tavrin_picker_dmc.png").string());
+  window.save(image, "tavrin_picker_dmc.png");
   EXPECT_EQ(rgb(image, GX + 10, GY + 7), corner);
   // The arrow: white above the selected cell's top edge.
   const double sx = d->colorPickerXDMC, sy = d->colorPickerYDMC;
@@ -96,19 +78,15 @@ TEST(PickerWindow, GridAndFieldShowTheirColours) {
   d = message_box_current();
   ASSERT_NE(d, nullptr);
   EXPECT_DOUBLE_EQ(d->imageBrightness, 1);
-  image = test::grab_when(x, win, W, H, d->colorPickerTopLeftX + 1, d->colorPickerTopLeftY + 1, 0xFFFFFF);
+  image = window.grab_when(d->colorPickerTopLeftX + 1, d->colorPickerTopLeftY + 1, 0xFFFFFF);
   ASSERT_NE(image, nullptr);
-  test::save_window_image(image, W, H, (std::filesystem::temp_directory_path() / "tavrin_picker_field.png").string());
+  window.save(image, "tavrin_picker_field.png");
   const unsigned long p = rgb(image, d->colorPickerTopLeftX + 1, d->colorPickerTopLeftY + 1);
   EXPECT_GE(p & 0xFF, 0xF0u);
   EXPECT_GE((p >> 8) & 0xFF, 0xF0u);
   EXPECT_GE((p >> 16) & 0xFF, 0xF0u);
   XDestroyImage(image);
-  XCloseDisplay(x);
   message_box_destroy(c);
-  rt::game_shutdown();
-  program().control = nullptr;
-  test::reset_sdl_graphics();
 }
 
 }  // namespace

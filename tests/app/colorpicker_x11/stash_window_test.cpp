@@ -3,12 +3,7 @@
 // an unowned cell is blended toward the window colour.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <thread>
 
 #include "colorpicker/picker_state.hpp"
 #include "colorpicker/stash_entry.hpp"
@@ -17,36 +12,26 @@
 #include "lib/program_state.hpp"
 #include "palette/catalogue.hpp"
 #include "rt/ds.hpp"
-#include "rt/gfx_frame.hpp"
 #include "rt/gfx_view.hpp"
 #include "rt/loop.hpp"
-#include "rt/loop_graphics.hpp"
 #include "shell/colour_schemes.hpp"
 #include "shell/controller.hpp"
 #include "ui/view_ids.hpp"
 // X11 last: its macros (None, Status) clash with names above.
-#include "support/sdl_game.hpp"
-#include "support/window_image.hpp"
-#include "support/xvfb.hpp"
+#include "support/app_window.hpp"
 
 namespace tavrin {
 namespace {
-
-using test::ignore_x_errors;
 
 using test::as_rgb;
 using test::rgb;
 
 
 TEST(StashWindow, GridMarksOwnedThreadsAndFadesTheRest) {
-  using test::Xvfb;
-  TAVRIN_START_XVFB_SIZED(server, "1100x600x24");
   constexpr int W = 1100, H = 600;
-  ASSERT_TRUE(test::start_sdl_game(W, H));
+  TAVRIN_START_PROGRAM_WINDOW(window, "1100x600x24", W, H);
   test::show_view(kViewWorkArea, W, H);
-  auto ctl = std::make_unique<Controller>();
-  Controller& c = *ctl;
-  program().control = ctl.get();
+  Controller& c = window.c();
   program().cursorInWindow = 1;
   set_colour_palette(c.schemes);
   build_dmc_catalogue(c.catalogue, std::string(TAVRIN_BIN_DIR) + "/" + kSwatchSheetFile);
@@ -60,16 +45,12 @@ TEST(StashWindow, GridMarksOwnedThreadsAndFadesTheRest) {
   o_messageBox* d = message_box_current();
   ASSERT_NE(d, nullptr);
 
-  Display* x = XOpenDisplay(server.display().c_str());
-  ASSERT_NE(x, nullptr);
-  XSetErrorHandler(ignore_x_errors);
-  const Window win = static_cast<Window>(std::stoul(rt::window_handle(), nullptr, 16));
   const double cx = d->topLeftX + 430, cy = d->topLeftY + 70;
   const unsigned long corner = as_rgb(c.catalogue.colorPickerDMC[0][0]);
   // The picture shows from the grid's second frame on.
-  XImage* image = test::grab_when(x, win, W, H, cx + 2, cy + 2, corner);
+  XImage* image = window.grab_when(cx + 2, cy + 2, corner);
   ASSERT_NE(image, nullptr);
-  test::save_window_image(image, W, H, (std::filesystem::temp_directory_path() / "tavrin_stash_grid.png").string());
+  window.save(image, "tavrin_stash_grid.png");
   // The X: both diagonals white, the cell's colour around and between them.
   EXPECT_EQ(rgb(image, cx + 7, cy + 4), 0xFFFFFFu);
   EXPECT_EQ(rgb(image, cx + 13, cy + 4), 0xFFFFFFu);
@@ -83,30 +64,26 @@ TEST(StashWindow, GridMarksOwnedThreadsAndFadesTheRest) {
   // "Owned": an unowned cell (column 1, row 0) blends toward the window colour.
   d->myStashShowOwned = true;
   const unsigned long cell = as_rgb(c.catalogue.colorPickerDMC[1][0]);
-  const unsigned long window = as_rgb(dialog_role(c, *d, 1).bgr);
+  const unsigned long cover = as_rgb(dialog_role(c, *d, 1).bgr);
   // Each channel lies between the cell's colour and the cover's, most of the
   // way to the cover (an 0.82 blend, whatever the layers under it leave).
   const double ux = cx + 21 + 10, uy = cy + 7;
   auto faded = [&](unsigned long p) {
     for (int shift : {0, 8, 16}) {
-      const double from = (cell >> shift) & 0xFF, to = (window >> shift) & 0xFF, got = (p >> shift) & 0xFF;
+      const double from = (cell >> shift) & 0xFF, to = (cover >> shift) & 0xFF, got = (p >> shift) & 0xFF;
       if (std::fabs(to - from) < 24) continue;
       const double t = (got - from) / (to - from);
       if (t < 0.7 || t > 0.95) return false;
     }
     return true;
   };
-  image = test::grab_when_true(x, win, W, H, [&](XImage* shot) { return faded(rgb(shot, ux, uy)); });
+  image = window.grab_when_true([&](XImage* shot) { return faded(rgb(shot, ux, uy)); });
   ASSERT_NE(image, nullptr);
-  test::save_window_image(image, W, H, (std::filesystem::temp_directory_path() / "tavrin_stash_owned.png").string());
-  EXPECT_TRUE(faded(rgb(image, ux, uy))) << std::hex << rgb(image, ux, uy) << " between " << cell << " and " << window;
+  window.save(image, "tavrin_stash_owned.png");
+  EXPECT_TRUE(faded(rgb(image, ux, uy))) << std::hex << rgb(image, ux, uy) << " between " << cell << " and " << cover;
   EXPECT_EQ(rgb(image, cx + 7, cy + 4), 0xFFFFFFu);  // the owned corner keeps its X
   XDestroyImage(image);
-  XCloseDisplay(x);
   message_box_destroy(c);
-  rt::game_shutdown();
-  program().control = nullptr;
-  test::reset_sdl_graphics();
 }
 
 }  // namespace

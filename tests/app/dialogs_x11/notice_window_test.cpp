@@ -4,56 +4,39 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <memory>
 
 #include "dialogs/message_box.hpp"
 #include "lib/program_state.hpp"
-#include "rt/buffer.hpp"
-#include "rt/gfx_frame.hpp"
-#include "rt/gfx_surface.hpp"
 #include "rt/gfx_view.hpp"
 #include "rt/loop.hpp"
-#include "rt/loop_graphics.hpp"
 #include "shell/colour_schemes.hpp"
 #include "shell/controller.hpp"
 #include "ui/button.hpp"
 #include "ui/button_ids.hpp"
 #include "ui/view_ids.hpp"
 // X11 last: its macros (None, Status) clash with names above.
-#include "support/sdl_game.hpp"
-#include "support/xvfb.hpp"
-#include "support/window_image.hpp"
+#include "support/app_window.hpp"
 
 namespace tavrin {
 namespace {
-
-using test::ignore_x_errors;
 
 using test::as_rgb;
 using test::rgb;
 
 TEST(NoticeWindow, FileSavedNoticeShowsItsFrameTitleAndButton) {
-  using test::Xvfb;
-  TAVRIN_START_XVFB(server);
   constexpr int W = 600, H = 400;
-  ASSERT_TRUE(test::start_sdl_game(W, H));
+  TAVRIN_START_PROGRAM_WINDOW(window, "640x480x24", W, H);
   test::show_view(kViewWorkArea, W, H);
-  auto ctl = std::make_unique<Controller>();
-  program().control = ctl.get();
-  set_colour_palette(ctl->schemes);
-  ctl->settings.settingsToggleLightMode = 0;
-  o_messageBox* d = show_message_box(*ctl, "    File saved    ###", messageBoxFileSaved);
+  Controller& c = window.c();
+  set_colour_palette(c.schemes);
+  c.settings.settingsToggleLightMode = 0;
+  o_messageBox* d = show_message_box(c, "    File saved    ###", messageBoxFileSaved);
   rt::game_step(20);
 
-  Display* x = XOpenDisplay(server.display().c_str());
-  ASSERT_NE(x, nullptr);
-  XSetErrorHandler(ignore_x_errors);
-  const Window win = static_cast<Window>(std::stoul(rt::window_handle(), nullptr, 16));
-  const unsigned long body = as_rgb(ctl->schemes.colorPalette[0][1]);
-  XImage* image = test::grab_when(x, win, W, H, d->topLeftX - 8, d->topLeftY + 30, body);
+  const unsigned long body = as_rgb(c.schemes.colorPalette[0][1]);
+  XImage* image = window.grab_when(d->topLeftX - 8, d->topLeftY + 30, body);
   ASSERT_NE(image, nullptr);
-  test::save_window_image(image, W, H, (std::filesystem::temp_directory_path() / "tavrin_notice_window.png").string());
+  window.save(image, "tavrin_notice_window.png");
   const double L = d->topLeftX, T = d->topLeftY, R = d->bottomRightX, B = d->bottomRightY;
   // The title strip: white, with dark title pixels inside it.
   EXPECT_EQ(rgb(image, R, T + 2), 0xFFFFFFu);
@@ -73,11 +56,7 @@ TEST(NoticeWindow, FileSavedNoticeShowsItsFrameTitleAndButton) {
     EXPECT_EQ(b.y, B - 25);
   });
   XDestroyImage(image);
-  XCloseDisplay(x);
-  message_box_destroy(*ctl);
-  rt::game_shutdown();
-  program().control = nullptr;
-  test::reset_sdl_graphics();
+  message_box_destroy(c);
 }
 
 }  // namespace

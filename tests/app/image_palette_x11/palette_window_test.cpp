@@ -6,32 +6,19 @@
 // colours as they are, whatever alpha blending left in it.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <thread>
-
 #include "image/tool_palette.hpp"
 #include "image/tools.hpp"
 #include "lib/program_state.hpp"
-#include "rt/gfx_frame.hpp"
-#include "rt/gfx_surface.hpp"
 #include "rt/gfx_view.hpp"
 #include "rt/instance.hpp"
 #include "rt/loop.hpp"
-#include "rt/loop_graphics.hpp"
 #include "shell/controller.hpp"
 #include "ui/view_ids.hpp"
 // X11 last: its macros (None, Status) clash with names above.
-#include "support/sdl_game.hpp"
-#include "support/window_image.hpp"
-#include "support/xvfb.hpp"
+#include "support/app_window.hpp"
 
 namespace tavrin {
 namespace {
-
-using test::ignore_x_errors;
 
 using test::rgb;
 
@@ -56,14 +43,10 @@ int channel(unsigned long p, int c) { return static_cast<int>((p >> (8 * c)) & 0
 double seen(double a, double s, double d) { return s * a + d * (1 - a); }
 
 TEST(PaletteWindow, ActiveAndDimmedButtonsDifferFromAPlainOneByTheirAlphas) {
-  using test::Xvfb;
-  TAVRIN_START_XVFB(server);
   constexpr int W = 480, H = 240;
-  ASSERT_TRUE(test::start_sdl_game(W, H));
+  TAVRIN_START_PROGRAM_WINDOW(window, "640x480x24", W, H);
   test::show_view(kViewWorkArea, W, H);
-  auto ctl = std::make_unique<Controller>();
-  Controller& c = *ctl;
-  program().control = ctl.get();
+  Controller& c = window.c();
   // The pointer plays no part: nothing is hovered.
   program().cursorInWindow = 0;
   c.projectState.tabIndex = 0;
@@ -73,23 +56,11 @@ TEST(PaletteWindow, ActiveAndDimmedButtonsDifferFromAPlainOneByTheirAlphas) {
   probe->control = &c;
   rt::game_step(3);
 
-  Display* x = XOpenDisplay(server.display().c_str());
-  ASSERT_NE(x, nullptr);
-  XSetErrorHandler(ignore_x_errors);
-  const Window win = static_cast<Window>(std::stoul(rt::window_handle(), nullptr, 16));
-  XImage* image = nullptr;
   // Until the window shows the plain button's face.
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    rt::game_step(1);
-    image = XGetImage(x, win, 0, 0, W, H, AllPlanes, ZPixmap);
-    if (image != nullptr && rgb(image, kPlainX + 16, kTop + 3) != rgb(image, 20, 20)) break;
-    if (image != nullptr) XDestroyImage(image);
-    image = nullptr;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  XImage* image =
+      window.grab_when_true([](XImage* shot) { return rgb(shot, kPlainX + 16, kTop + 3) != rgb(shot, 20, 20); });
   ASSERT_NE(image, nullptr);
-  test::save_window_image(image, W, H,
-                          (std::filesystem::temp_directory_path() / "tavrin_image_palette.png").string());
+  window.save(image, "tavrin_image_palette.png");
 
   const unsigned long background = rgb(image, 20, 20);
   int differing = 0;
@@ -108,10 +79,6 @@ TEST(PaletteWindow, ActiveAndDimmedButtonsDifferFromAPlainOneByTheirAlphas) {
     }
   EXPECT_GT(differing, 40);
   XDestroyImage(image);
-  XCloseDisplay(x);
-  rt::game_shutdown();
-  program().control = nullptr;
-  test::reset_sdl_graphics();
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <set>
 
 #include "api/colour.h"
@@ -30,17 +29,13 @@
 #include "rt/gfx_view.hpp"
 #include "rt/instance.hpp"
 #include "rt/loop.hpp"
-#include "rt/loop_graphics.hpp"
 #include "shell/colour_schemes.hpp"
 #include "shell/controller.hpp"
-#include "support/app_window.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/layout.hpp"
 #include "ui/view_ids.hpp"
 // X11 last: its macros (None, Status) clash with names above.
-#include "support/sdl_game.hpp"
-#include "support/window_image.hpp"
-#include "support/xvfb.hpp"
+#include "support/app_window.hpp"
 
 namespace tavrin {
 namespace {
@@ -64,20 +59,15 @@ rt::Sprite six_colour_picture() {
 }
 
 TEST(EditColorsWindow, ThreeColoursOnTheCanvasAndInTheList) {
-  using test::Xvfb;
-  TAVRIN_START_XVFB_SIZED(server, "1280x720x24");
   constexpr int W = 1200, H = 640;
-  ASSERT_TRUE(test::start_sdl_game(W, H));
+  TAVRIN_START_PROGRAM_WINDOW(window, "1280x720x24", W, H);
   test::TempDir dir;
   const auto previous = std::filesystem::current_path();
   ext_compress_buffers.bind(&CompressBuffers);
   ext_count_unique_colors.bind(&CountUniqueColors);
   ext_generate_centroids.bind(&GenerateCentroids);
   ext_execute_centroids_lab.bind(&ExecuteCentroidsLab);
-  program() = ProgramState{};
-  auto ctl = std::make_unique<Controller>();
-  Controller& c = *ctl;
-  program().control = ctl.get();
+  Controller& c = window.c();
   ASSERT_TRUE(create_lab_lookup_table(dir.path().string() + "/"));
   build_dmc_catalogue(c.catalogue, std::string(TAVRIN_BIN_DIR) + "/" + kSwatchSheetFile);
   write_dmc_data_files(c.catalogue, dir.path().string() + "/");
@@ -100,12 +90,8 @@ TEST(EditColorsWindow, ThreeColoursOnTheCanvasAndInTheList) {
   rt::game_step(20);
   ASSERT_EQ(rt::ds_list_size(t.listCentroids), 3);
 
-  Display* x = XOpenDisplay(server.display().c_str());
-  ASSERT_NE(x, nullptr);
-  const Window win = static_cast<Window>(std::stoul(rt::window_handle(), nullptr, 16));
-  XImage* image = XGetImage(x, win, 0, 0, W, H, AllPlanes, ZPixmap);
+  XImage* image = window.grab("tavrin_edit_colors.png");
   ASSERT_NE(image, nullptr);
-  test::save_window_image(image, W, H, (std::filesystem::temp_directory_path() / "tavrin_edit_colors.png").string());
 
   std::set<unsigned long> palette;
   for (int64_t i = 0; i < 3; ++i) {
@@ -137,14 +123,7 @@ TEST(EditColorsWindow, ThreeColoursOnTheCanvasAndInTheList) {
     for (int xx = tx - 9; xx <= tx + 9; ++xx) inked += rgb(image, xx, yy) != box;
   EXPECT_GT(inked, 5);
   XDestroyImage(image);
-
-  XCloseDisplay(x);
   std::filesystem::current_path(previous);
-  rt::game_shutdown();
-  ctl.reset();
-  program().control = nullptr;
-  for (rt::ExtFunctionBase* f : rt::extension_functions()) f->bind_address(nullptr);
-  test::reset_sdl_graphics();
 }
 
 }  // namespace

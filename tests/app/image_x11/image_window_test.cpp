@@ -4,12 +4,8 @@
 // pencil drag sent through XTest paints the cells it passes.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <memory>
-#include <thread>
 
 #include "api/colour.h"
 #include "api/compress.h"
@@ -27,16 +23,12 @@
 #include "rt/gfx_view.hpp"
 #include "rt/instance.hpp"
 #include "rt/loop.hpp"
-#include "rt/loop_graphics.hpp"
 #include "shell/colour_schemes.hpp"
 #include "shell/controller.hpp"
 #include "ui/layout.hpp"
 #include "ui/view_ids.hpp"
 // X11 last: its macros (None, Status) clash with names above.
 #include "support/app_window.hpp"
-#include "support/sdl_game.hpp"
-#include "support/window_image.hpp"
-#include "support/xvfb.hpp"
 #if TAVRIN_HAVE_XTEST
 #include <X11/extensions/XTest.h>
 #endif
@@ -44,7 +36,6 @@
 namespace tavrin {
 namespace {
 
-using test::ignore_x_errors;
 using test::o_frame_driver;
 
 using test::as_rgb;
@@ -68,16 +59,11 @@ rt::Sprite two_colour_picture() {
 unsigned long abgr_rgb(uint32_t v) { return ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF); }
 
 TEST(ImageWindow, PictureOnItsCanvasAndAPencilDragPaints) {
-  using test::Xvfb;
-  TAVRIN_START_XVFB_SIZED(server, "1280x720x24");
   constexpr int W = 1200, H = 640;
-  ASSERT_TRUE(test::start_sdl_game(W, H));
+  TAVRIN_START_PROGRAM_WINDOW(window, "1280x720x24", W, H);
   ext_compress_buffers.bind(&CompressBuffers);
   ext_count_unique_colors.bind(&CountUniqueColors);
-  program() = ProgramState{};
-  auto ctl = std::make_unique<Controller>();
-  Controller& c = *ctl;
-  program().control = ctl.get();
+  Controller& c = window.c();
   test::prepare_tab_window(c);
   c.projectState.tabIndex = 0;
   ASSERT_TRUE(image_import_file_from_sprite(c, two_colour_picture()));
@@ -88,10 +74,6 @@ TEST(ImageWindow, PictureOnItsCanvasAndAPencilDragPaints) {
   // The tab's first frames draw no canvas; then the toolbar fades in.
   rt::game_step(30);
 
-  Display* x = XOpenDisplay(server.display().c_str());
-  ASSERT_NE(x, nullptr);
-  XSetErrorHandler(ignore_x_errors);
-  const Window win = static_cast<Window>(std::stoul(rt::window_handle(), nullptr, 16));
   const ImageTab& t = c.image[0];
   // Window pixel of a stitch's centre (the work area's camera sits at its port).
   const double vx = view_get(0, kViewWorkArea), vy = view_get(1, kViewWorkArea);
@@ -101,13 +83,7 @@ TEST(ImageWindow, PictureOnItsCanvasAndAPencilDragPaints) {
     return std::pair<int, int>{static_cast<int>(t.imageMainStitchTopLeftX - vx + px0 + (sx + 0.5) * s),
                                static_cast<int>(t.imageMainStitchTopLeftY - vy + py0 + (sy + 0.5) * s)};
   };
-  auto grab = [&](const char* file) {
-    XImage* image = XGetImage(x, win, 0, 0, W, H, AllPlanes, ZPixmap);
-    if (image != nullptr)
-      test::save_window_image(image, W, H, (std::filesystem::temp_directory_path() / file).string());
-    return image;
-  };
-  XImage* image = grab("tavrin_image_tab.png");
+  XImage* image = window.grab("tavrin_image_tab.png");
   ASSERT_NE(image, nullptr);
   const auto [rx, ry] = at(5, 15);
   const auto [bx, by] = at(35, 15);
@@ -133,7 +109,8 @@ TEST(ImageWindow, PictureOnItsCanvasAndAPencilDragPaints) {
   const double left = t.imageColorRectangleLeft;
   const auto [ax, ay] = at(2, 10);
   const auto [zx, zy] = at(12, 10);
-  auto pointer_to = [&](int wx, int wy) { test::pointer_to(x, win, wx, wy); };
+  Display* x = window.x();
+  auto pointer_to = [&](int wx, int wy) { test::pointer_to(x, window.win(), wx, wy); };
   pointer_to(ax, ay);
   XTestFakeButtonEvent(x, 1, True, CurrentTime);
   XSync(x, False);
@@ -142,7 +119,7 @@ TEST(ImageWindow, PictureOnItsCanvasAndAPencilDragPaints) {
   XTestFakeButtonEvent(x, 1, False, CurrentTime);
   XSync(x, False);
   rt::game_step(5);
-  image = grab("tavrin_image_tab_painted.png");
+  image = window.grab("tavrin_image_tab_painted.png");
   ASSERT_NE(image, nullptr);
   // The last cell lies under the pencil cursor.
   for (int sx = 2; sx <= 11; ++sx) EXPECT_EQ(rgb(image, at(sx, 10).first, zy), as_rgb(left)) << sx;
@@ -151,13 +128,6 @@ TEST(ImageWindow, PictureOnItsCanvasAndAPencilDragPaints) {
   XDestroyImage(image);
   static_cast<void>(zx);
 #endif
-
-  XCloseDisplay(x);
-  rt::game_shutdown();
-  ctl.reset();
-  program().control = nullptr;
-  for (rt::ExtFunctionBase* f : rt::extension_functions()) f->bind_address(nullptr);
-  test::reset_sdl_graphics();
 }
 
 }  // namespace

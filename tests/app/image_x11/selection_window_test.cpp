@@ -4,12 +4,8 @@
 // stands just above its right edge; a rectangle-tool drag paints its outline.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <memory>
-#include <thread>
 #include <vector>
 
 #include "api/colour.h"
@@ -33,9 +29,6 @@
 #include "ui/view_ids.hpp"
 // X11 last: its macros (None, Status) clash with names above.
 #include "support/app_window.hpp"
-#include "support/sdl_game.hpp"
-#include "support/window_image.hpp"
-#include "support/xvfb.hpp"
 #if TAVRIN_HAVE_XTEST
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -46,14 +39,6 @@ namespace {
 
 using test::as_rgb;
 using test::rgb;
-
-int ignore_errors(Display*, XErrorEvent*) { return 0; }
-
-class o_selection_frame_driver : public rt::Instance {
- public:
-  static constexpr const char* object_name = "o_selection_frame_driver";
-  void on_draw() override { program().control->draw(); }
-};
 
 constexpr uint32_t kPlain = 0xFF30A030u;  // ABGR: one green picture
 
@@ -70,29 +55,21 @@ TEST(SelectionWindow, MarchingBorderCardAndARectangleOutline) {
 #if !TAVRIN_HAVE_XTEST
   GTEST_SKIP() << "XTest is not available";
 #else
-  using test::Xvfb;
-  TAVRIN_START_XVFB_SIZED(server, "1280x720x24");
   constexpr int W = 1200, H = 640;
-  ASSERT_TRUE(test::start_sdl_game(W, H));
+  TAVRIN_START_PROGRAM_WINDOW(window, "1280x720x24", W, H);
   ext_compress_buffers.bind(&CompressBuffers);
   ext_count_unique_colors.bind(&CountUniqueColors);
-  program() = ProgramState{};
-  auto ctl = std::make_unique<Controller>();
-  Controller& c = *ctl;
-  program().control = ctl.get();
+  Controller& c = window.c();
   test::prepare_tab_window(c);
   c.projectState.tabIndex = 0;
   ASSERT_TRUE(image_import_file_from_sprite(c, plain_picture()));
   c.projectState.targetFileTypeIndex = kTabImage;
   set_view_to_tab(c);
   adjust_screen_size_for_clarity(c);
-  instance_create<o_selection_frame_driver>(0, 0);
+  instance_create<test::o_frame_driver>(0, 0);
   rt::game_step(30);
 
-  Display* x = XOpenDisplay(server.display().c_str());
-  ASSERT_NE(x, nullptr);
-  XSetErrorHandler(ignore_errors);
-  const Window win = static_cast<Window>(std::stoul(rt::window_handle(), nullptr, 16));
+  Display* x = window.x();
   ImageTab& t = c.image[0];
   const double vx = view_get(0, kViewWorkArea), vy = view_get(1, kViewWorkArea);
   const double px0 = view_get(11, kViewWorkArea), py0 = view_get(12, kViewWorkArea);
@@ -104,7 +81,7 @@ TEST(SelectionWindow, MarchingBorderCardAndARectangleOutline) {
     return std::pair<int, int>{win_x(t.imageMainStitchTopLeftX + (sx + 0.5) * s),
                                win_y(t.imageMainStitchTopLeftY + (sy + 0.5) * s)};
   };
-  auto pointer_to = [&](int wx, int wy) { test::pointer_to(x, win, wx, wy); };
+  auto pointer_to = [&](int wx, int wy) { test::pointer_to(x, window.win(), wx, wy); };
   auto drag = [&](std::pair<int, int> from, std::pair<int, int> to) {
     pointer_to(from.first, from.second);
     XTestFakeButtonEvent(x, 1, True, CurrentTime);
@@ -115,12 +92,6 @@ TEST(SelectionWindow, MarchingBorderCardAndARectangleOutline) {
     XTestFakeButtonEvent(x, 1, False, CurrentTime);
     XSync(x, False);
     rt::game_step(3);
-  };
-  auto grab = [&](const char* file) {
-    XImage* image = XGetImage(x, win, 0, 0, W, H, AllPlanes, ZPixmap);
-    if (image != nullptr)
-      test::save_window_image(image, W, H, (std::filesystem::temp_directory_path() / file).string());
-    return image;
   };
 
   // A select drag over stitches (4, 4) .. (24, 14); the pointer then rests
@@ -137,10 +108,10 @@ TEST(SelectionWindow, MarchingBorderCardAndARectangleOutline) {
     for (int xx = x1 + 4; xx < x2 - 4; ++xx) row.push_back(rgb(image, xx, y1));
     return row;
   };
-  XImage* first = grab("tavrin_selection_a.png");
+  XImage* first = window.grab("tavrin_selection_a.png");
   ASSERT_NE(first, nullptr);
   rt::game_step(1);
-  XImage* second = grab("tavrin_selection_b.png");
+  XImage* second = window.grab("tavrin_selection_b.png");
   ASSERT_NE(second, nullptr);
   const auto a = top_row(first), b = top_row(second);
   int black = 0, white = 0, shifted = 0, same = 0;
@@ -179,7 +150,7 @@ TEST(SelectionWindow, MarchingBorderCardAndARectangleOutline) {
   drag(at(28, 5), at(34, 10));
   pointer_to(at(20, 26).first, at(20, 26).second);
   rt::game_step(2);
-  XImage* image = grab("tavrin_rectangle_tool.png");
+  XImage* image = window.grab("tavrin_rectangle_tool.png");
   ASSERT_NE(image, nullptr);
   const unsigned long left = as_rgb(t.imageColorRectangleLeft);
   for (int sx = 28; sx <= 34; ++sx) {
@@ -192,13 +163,6 @@ TEST(SelectionWindow, MarchingBorderCardAndARectangleOutline) {
   }
   EXPECT_NE(rgb(image, at(31, 7).first, at(31, 7).second), left);
   XDestroyImage(image);
-
-  XCloseDisplay(x);
-  rt::game_shutdown();
-  ctl.reset();
-  program().control = nullptr;
-  for (rt::ExtFunctionBase* f : rt::extension_functions()) f->bind_address(nullptr);
-  test::reset_sdl_graphics();
 #endif
 }
 

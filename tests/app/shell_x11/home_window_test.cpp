@@ -33,23 +33,13 @@
 #include "ui/layout.hpp"
 #include "ui/view_ids.hpp"
 // X11 last: its macros (None, Status) clash with names above.
-#include "support/window_image.hpp"
-#include "support/xvfb.hpp"
+#include "support/app_window.hpp"
 
 namespace tavrin {
 namespace {
 
-using test::ignore_x_errors;
-
 using test::as_rgb;
 using test::rgb;
-
-// Runs the controller's Draw event, as o_control does in the program.
-class o_home_driver : public rt::Instance {
- public:
-  static constexpr const char* object_name = "o_home_driver";
-  void on_draw() override { program().control->draw(); }
-};
 
 double g_progress = 0.5;
 double fake_poll() { return g_progress; }
@@ -60,23 +50,15 @@ class HomeWindow : public ::testing::Test {
   static constexpr int kTop = 124;  // the top panel's height with no tab
 
   void SetUp() override {
-    server = std::make_unique<test::Xvfb>("1280x720x24");
-    if (!server->started()) GTEST_SKIP() << "no usable " << test::Xvfb::kProgram;
     ::setenv("TAVRIN_SAVE_AREA", area.path().c_str(), 1);
     ::setenv("XDG_DATA_HOME", (area / "xdg").c_str(), 1);
     create_save_area_folders();
-    rt::gfx::reset();
-    rt::loop_use_graphics();
-    rt::GameOptions options;
-    options.backend = rt::BackendKind::Sdl;
-    options.window_width = W;
-    options.window_height = H;
-    rt::game_start(options, {});
-    ASSERT_TRUE(rt::gfx::load_game_data(TAVRIN_BIN_DIR));
-    program() = ProgramState{};
-    ctl = std::make_unique<Controller>();
+    window = std::make_unique<test::ProgramWindow>("1280x720x24", W, H);
+    TAVRIN_REQUIRE_PROGRAM_WINDOW(*window);
+    ctl = &window->c();
+    x = window->x();
+    win = window->win();
     Controller& c = *ctl;
-    program().control = ctl.get();
     set_colour_palette(c.schemes);
     c.projectState.tabIndex = -1;
     c.projectState.listTabs = rt::ds_list_create();
@@ -88,22 +70,10 @@ class HomeWindow : public ::testing::Test {
     set_build_buttons_config(c);
     set_ui_buttons(c, kTabNone);
     adjust_screen_size_for_clarity(c);
-    rt::instance_create_depth<o_home_driver>(0, 0, 0);
-    x = XOpenDisplay(server->display().c_str());
-    ASSERT_NE(x, nullptr);
-    XSetErrorHandler(ignore_x_errors);
-    win = static_cast<Window>(std::stoul(rt::window_handle(), nullptr, 16));
+    rt::instance_create_depth<test::o_frame_driver>(0, 0, 0);
   }
   void TearDown() override {
-    if (x != nullptr) XCloseDisplay(x);
-    if (server && server->started()) {
-      rt::game_shutdown();
-      ctl.reset();
-      program().control = nullptr;
-      rt::set_graphics_hooks({});
-      rt::gfx::reset();
-      ext_extract_pdf_images_poll.bind(nullptr);
-    }
+    window.reset();
     for (const char* v : {"TAVRIN_SAVE_AREA", "XDG_DATA_HOME"}) ::unsetenv(v);
   }
 
@@ -149,12 +119,7 @@ class HomeWindow : public ::testing::Test {
   }
 
   // The window's picture now, also saved for a person to look at.
-  XImage* look(const char* file) {
-    XImage* image = XGetImage(x, win, 0, 0, W, H, AllPlanes, ZPixmap);
-    if (image != nullptr)
-      test::save_window_image(image, W, H, (std::filesystem::temp_directory_path() / file).string());
-    return image;
-  }
+  XImage* look(const char* file) { return window->grab(file); }
   // Pixels of the rectangle that differ from the colour.
   static int differing(XImage* image, int x1, int y1, int x2, int y2, unsigned long colour) {
     int n = 0;
@@ -165,8 +130,8 @@ class HomeWindow : public ::testing::Test {
   }
 
   TempDir area;
-  std::unique_ptr<test::Xvfb> server;
-  std::unique_ptr<Controller> ctl;
+  std::unique_ptr<test::ProgramWindow> window;
+  Controller* ctl = nullptr;
   Display* x = nullptr;
   Window win = 0;
 };

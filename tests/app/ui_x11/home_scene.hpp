@@ -1,27 +1,19 @@
 #pragma once
-// The home screen's controller for the window tests: palette and scheme set,
-// no tab, the toolbar's buttons made and the views laid out.
-#include <memory>
-
+// The home screen for the window tests: palette and scheme set, no tab, the
+// toolbar's buttons made and the views laid out.
 #include "lib/program_state.hpp"
 #include "project/tab_kinds.hpp"
 #include "rt/ds.hpp"
 #include "rt/gfx_view.hpp"
-#include "rt/loop.hpp"
 #include "shell/colour_schemes.hpp"
 #include "shell/controller.hpp"
 #include "ui/button.hpp"
 #include "ui/layout.hpp"
 #include "ui/view_ids.hpp"
-#include "support/sdl_game.hpp"
 
 namespace tavrin::test {
 
-inline std::unique_ptr<Controller> make_home_controller(int scheme) {
-  program() = ProgramState{};
-  auto ctl = std::make_unique<Controller>();
-  Controller& c = *ctl;
-  program().control = ctl.get();
+inline void prepare_home_window(Controller& c, int scheme) {
   set_colour_palette(c.schemes);
   c.settings.settingsToggleLightMode = scheme;
   c.projectState.tabIndex = -1;
@@ -33,15 +25,6 @@ inline std::unique_ptr<Controller> make_home_controller(int scheme) {
   rt::view_set_visible(kViewWorkArea, true);
   set_ui_buttons(c, kTabNone);
   adjust_screen_size_for_clarity(c);
-  return ctl;
-}
-
-// Ends the game, then releases the controller and the graphics state.
-inline void stop_home_scene(std::unique_ptr<Controller>& ctl) {
-  rt::game_shutdown();
-  ctl.reset();
-  program().control = nullptr;
-  reset_sdl_graphics();
 }
 
 }  // namespace tavrin::test

@@ -4,19 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
-#include <memory>
 #include <thread>
 
 #include "lib/program_state.hpp"
 #include "project/tab_kinds.hpp"
-#include "rt/buffer.hpp"
-#include "rt/ds.hpp"
-#include "rt/gfx_frame.hpp"
-#include "rt/gfx_surface.hpp"
 #include "rt/gfx_view.hpp"
 #include "rt/loop.hpp"
-#include "rt/loop_graphics.hpp"
 #include "shell/colour_schemes.hpp"
 #include "shell/controller.hpp"
 #include "ui/button.hpp"
@@ -24,14 +17,10 @@
 #include "ui/view_ids.hpp"
 #include "home_scene.hpp"
 // X11 last: its macros (None, Status) clash with names above.
-#include "support/sdl_game.hpp"
-#include "support/xvfb.hpp"
-#include "support/window_image.hpp"
+#include "support/app_window.hpp"
 
 namespace tavrin {
 namespace {
-
-using test::ignore_x_errors;
 
 using test::as_rgb;
 using test::rgb;
@@ -45,18 +34,13 @@ o_button* button(int id) {
 }
 
 TEST(HomeWindow, HelpHighlightsUnderThePointerAndDimmedSaveDoesNot) {
-  using test::Xvfb;
-  TAVRIN_START_XVFB_SIZED(server, "1280x720x24");
-  constexpr int W = 1200, H = 640;
-  ASSERT_TRUE(test::start_sdl_game(W, H));
-  auto ctl = test::make_home_controller(0);
-  Controller& c = *ctl;
+  TAVRIN_START_PROGRAM_WINDOW(window, "1280x720x24", 1200, 640);
+  Controller& c = window.c();
+  test::prepare_home_window(c, 0);
   rt::game_step(5);
 
-  Display* x = XOpenDisplay(server.display().c_str());
-  ASSERT_NE(x, nullptr);
-  XSetErrorHandler(ignore_x_errors);
-  const Window win = static_cast<Window>(std::stoul(rt::window_handle(), nullptr, 16));
+  Display* x = window.x();
+  const Window win = window.win();
   const unsigned long fill = as_rgb(palette_colour(c.schemes, c.settings, 5));
   // A pixel of the hover box below the label.
   auto box_pixel = [](const o_button& b) { return std::pair<double, double>{b.x + 2, b.y + 19}; };
@@ -71,9 +55,8 @@ TEST(HomeWindow, HelpHighlightsUnderThePointerAndDimmedSaveDoesNot) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     rt::game_step(2);
-    XImage* image = XGetImage(x, win, 0, 0, W, H, AllPlanes, ZPixmap);
+    XImage* image = window.grab(file);
     ASSERT_NE(image, nullptr);
-    test::save_window_image(image, W, H, (std::filesystem::temp_directory_path() / file).string());
     EXPECT_EQ(rgb(image, px, py) == fill, want_fill) << std::hex << rgb(image, px, py);
     XDestroyImage(image);
   };
@@ -85,9 +68,6 @@ TEST(HomeWindow, HelpHighlightsUnderThePointerAndDimmedSaveDoesNot) {
   EXPECT_GT(help->imageAlpha, 0.5);
   look(*save_button, false, "tavrin_home_save_dimmed.png");
   EXPECT_LT(save_button->imageAlpha, 0.5);
-
-  XCloseDisplay(x);
-  test::stop_home_scene(ctl);
 }
 
 }  // namespace

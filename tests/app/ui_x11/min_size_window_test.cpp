@@ -10,14 +10,10 @@
 #include "rt/window.hpp"
 #include "home_scene.hpp"
 // X11 last: its macros (None, Status) clash with names above.
-#include "support/sdl_game.hpp"
-#include "support/xvfb.hpp"
-#include "support/window_image.hpp"
+#include "support/app_window.hpp"
 
 namespace tavrin {
 namespace {
-
-using test::ignore_x_errors;
 
 // Steps frames until the X window's size satisfies the test, or about two seconds.
 template <class Fit>
@@ -33,14 +29,10 @@ XWindowAttributes wait_for_size(Display* x, Window win, Fit fit) {
 }
 
 TEST(MinSizeWindow, LayoutRaisesASmallWindowToTheMinimumAndKeepsItThere) {
-  using test::Xvfb;
-  TAVRIN_START_XVFB_SIZED(server, "1280x800x24");
-  ASSERT_TRUE(test::start_sdl_game(1000, 500));
-  auto ctl = test::make_home_controller(1);
-  Display* x = XOpenDisplay(server.display().c_str());
-  ASSERT_NE(x, nullptr);
-  XSetErrorHandler(ignore_x_errors);
-  const Window win = static_cast<Window>(std::stoul(rt::window_handle(), nullptr, 16));
+  TAVRIN_START_PROGRAM_WINDOW(window, "1280x800x24", 1000, 500);
+  test::prepare_home_window(window.c(), 1);
+  Display* x = window.x();
+  const Window win = window.win();
 
   auto big_enough = [](const XWindowAttributes& a) { return a.width >= 1200 && a.height >= 640; };
   XWindowAttributes a = wait_for_size(x, win, big_enough);
@@ -51,7 +43,7 @@ TEST(MinSizeWindow, LayoutRaisesASmallWindowToTheMinimumAndKeepsItThere) {
   // next layout pass raises it again.
   XResizeWindow(x, win, 900, 400);
   XSync(x, False);
-  adjust_screen_size_for_clarity(*ctl);
+  adjust_screen_size_for_clarity(window.c());
   a = wait_for_size(x, win, big_enough);
   EXPECT_GE(a.width, 1200);
   EXPECT_GE(a.height, 640);
@@ -62,8 +54,6 @@ TEST(MinSizeWindow, LayoutRaisesASmallWindowToTheMinimumAndKeepsItThere) {
   EXPECT_EQ(hints.min_width, 1200);
   EXPECT_EQ(hints.min_height, 640);
 
-  XCloseDisplay(x);
-  test::stop_home_scene(ctl);
 }
 
 }  // namespace

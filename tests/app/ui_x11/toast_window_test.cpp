@@ -3,9 +3,6 @@
 // with a black outline, centred at the top of the work area.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <memory>
-
 #include "lib/program_state.hpp"
 #include "rt/gfx_view.hpp"
 #include "rt/loop.hpp"
@@ -16,14 +13,10 @@
 #include "ui/view_ids.hpp"
 #include "home_scene.hpp"
 // X11 last: its macros (None, Status) clash with names above.
-#include "support/sdl_game.hpp"
-#include "support/xvfb.hpp"
-#include "support/window_image.hpp"
+#include "support/app_window.hpp"
 
 namespace tavrin {
 namespace {
-
-using test::ignore_x_errors;
 
 using test::as_rgb;
 using test::rgb;
@@ -35,14 +28,12 @@ struct o_home_pass : rt::Instance {
 };
 
 TEST(ToastWindow, SlidesInAsAnInfoBoxCentredAtTheTopOfTheWorkArea) {
-  using test::Xvfb;
-  TAVRIN_START_XVFB_SIZED(server, "1280x720x24");
   constexpr int W = 1200, H = 640;
   rt::RoomSetup room;
   room.instances.push_back({0, 0, 0, rt::object_index<o_home_pass>()});
-  ASSERT_TRUE(test::start_sdl_game(W, H, room));
-  auto ctl = test::make_home_controller(1);
-  Controller& c = *ctl;
+  TAVRIN_START_PROGRAM_WINDOW(window, "1280x720x24", W, H, room);
+  Controller& c = window.c();
+  test::prepare_home_window(c, 1);
   rt::game_step(3);
 
   const std::string message = "All substitute DMC colors removed";
@@ -50,19 +41,15 @@ TEST(ToastWindow, SlidesInAsAnInfoBoxCentredAtTheTopOfTheWorkArea) {
   // The slide from -20 to 5 takes 13 passes; a few more to be sure.
   rt::game_step(20);
 
-  Display* x = XOpenDisplay(server.display().c_str());
-  ASSERT_NE(x, nullptr);
-  XSetErrorHandler(ignore_x_errors);
-  const Window win = static_cast<Window>(std::stoul(rt::window_handle(), nullptr, 16));
   const int vx = rt::view_get_xport(kViewWorkArea), vy = rt::view_get_yport(kViewWorkArea);
   const int vw = rt::view_get_wport(kViewWorkArea);
   const unsigned long fill = as_rgb(palette_colour(c.schemes, c.settings, 21));
   const unsigned long back = as_rgb(palette_colour(c.schemes, c.settings, 0));
   ASSERT_NE(fill, back);
   const int centre = vx + vw / 2;
-  XImage* image = test::grab_when(x, win, W, H, centre, vy + 3, fill);
+  XImage* image = window.grab_when(centre, vy + 3, fill);
   ASSERT_NE(image, nullptr);
-  test::save_window_image(image, W, H, (std::filesystem::temp_directory_path() / "tavrin_toast_window.png").string());
+  window.save(image, "tavrin_toast_window.png");
   EXPECT_GT(c.ui.toastTimer, 0);
 
   // Walk the box's row from the centre outwards to its black outline.
@@ -91,8 +78,6 @@ TEST(ToastWindow, SlidesInAsAnInfoBoxCentredAtTheTopOfTheWorkArea) {
   EXPECT_EQ(rgb(image, centre, vy + 60), back);
 
   XDestroyImage(image);
-  XCloseDisplay(x);
-  test::stop_home_scene(ctl);
 }
 
 }  // namespace

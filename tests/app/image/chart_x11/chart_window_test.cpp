@@ -5,8 +5,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <memory>
 
 #include "api/backstitch.h"
 #include "api/colour.h"
@@ -33,27 +31,13 @@
 #include "ui/view_ids.hpp"
 // X11 last: its macros (None, Status) clash with names above.
 #include "support/app_window.hpp"
-#include "support/sdl_game.hpp"
-#include "support/window_image.hpp"
-#include "support/xvfb.hpp"
 
 namespace tavrin {
 namespace {
 
-using test::ignore_x_errors;
 using test::o_frame_driver;
 
 using test::rgb;
-
-// The window's pixels, also saved in the temporary folder for a look.
-XImage* grab_window(Display* x, int W, int H, const char* file) {
-  XSetErrorHandler(ignore_x_errors);
-  const Window win = static_cast<Window>(std::stoul(rt::window_handle(), nullptr, 16));
-  XImage* image = XGetImage(x, win, 0, 0, W, H, AllPlanes, ZPixmap);
-  if (image != nullptr)
-    test::save_window_image(image, W, H, (std::filesystem::temp_directory_path() / file).string());
-  return image;
-}
 
 // A w x h picture of two colours in vertical stripes 10 pixels wide.
 rt::Sprite stripes(int w, int h, uint32_t a, uint32_t b) {
@@ -69,45 +53,28 @@ rt::Sprite stripes(int w, int h, uint32_t a, uint32_t b) {
   return sprite;
 }
 
-// The program's controller in a real window with an image tab of a striped
-// picture (made once the game runs).
-struct WindowGame {
-  std::unique_ptr<Controller> ctl = std::make_unique<Controller>();
-  bool start(int W, int H, int w, int h, uint32_t a, uint32_t b) {
-    if (!test::start_sdl_game(W, H)) return false;
-    ext_compress_buffers.bind(&CompressBuffers);
-    ext_count_unique_colors.bind(&CountUniqueColors);
-    ext_extract_back_stitch_segments.bind(&ExtractBackStitchSegments);
-    program() = ProgramState{};
-    Controller& c = *ctl;
-    program().control = ctl.get();
-    build_dmc_catalogue(c.catalogue, std::string(TAVRIN_BIN_DIR) + "/" + kSwatchSheetFile);
-    c.colorPicker.mapMyStash = rt::ds_map_create();
-    test::prepare_tab_window(c);
-    c.projectState.tabIndex = 0;
-    if (!image_import_file_from_sprite(c, stripes(w, h, a, b))) return false;
-    c.projectState.targetFileTypeIndex = kTabImage;
-    set_view_to_tab(c);
-    adjust_screen_size_for_clarity(c);
-    return true;
-  }
-  void stop() {
-    rt::game_shutdown();
-    ctl.reset();
-    program().control = nullptr;
-    for (rt::ExtFunctionBase* f : rt::extension_functions()) f->bind_address(nullptr);
-    test::reset_sdl_graphics();
-  }
-};
+// An image tab of a striped picture in the program's window.
+bool open_striped_tab(Controller& c, int w, int h, uint32_t a, uint32_t b) {
+  ext_compress_buffers.bind(&CompressBuffers);
+  ext_count_unique_colors.bind(&CountUniqueColors);
+  ext_extract_back_stitch_segments.bind(&ExtractBackStitchSegments);
+  build_dmc_catalogue(c.catalogue, std::string(TAVRIN_BIN_DIR) + "/" + kSwatchSheetFile);
+  c.colorPicker.mapMyStash = rt::ds_map_create();
+  test::prepare_tab_window(c);
+  c.projectState.tabIndex = 0;
+  if (!image_import_file_from_sprite(c, stripes(w, h, a, b))) return false;
+  c.projectState.targetFileTypeIndex = kTabImage;
+  set_view_to_tab(c);
+  adjust_screen_size_for_clarity(c);
+  return true;
+}
 
 TEST(ChartWindow, PagePreviewShowsFramedPagesWithNumberedBadges) {
-  using test::Xvfb;
-  TAVRIN_START_XVFB_SIZED(server, "1280x720x24");
   constexpr int W = 1200, H = 640;
   constexpr uint32_t a = 0x3050A0, b = 0xA08040;
-  WindowGame game;
-  ASSERT_TRUE(game.start(W, H, 130, 170, a, b));
-  Controller& c = *game.ctl;
+  TAVRIN_START_PROGRAM_WINDOW(window, "1280x720x24", W, H);
+  Controller& c = window.c();
+  ASSERT_TRUE(open_striped_tab(c, 130, 170, a, b));
   ImageTab& t = c.image[0];
   rt::ds_map_set(t.mapImageColorsToIndices, static_cast<double>(a), 0);
   rt::ds_map_set(t.mapImageColorsToIndices, static_cast<double>(b), 1);
@@ -125,9 +92,7 @@ TEST(ChartWindow, PagePreviewShowsFramedPagesWithNumberedBadges) {
   ASSERT_TRUE(c.exports[0].imageExportChartStitchPages.has_value());
   ASSERT_EQ(c.exports[0].imageExportChartStitchPages->size(), 9u);
 
-  Display* x = XOpenDisplay(server.display().c_str());
-  ASSERT_NE(x, nullptr);
-  XImage* image = grab_window(x, W, H, "tavrin_page_preview.png");
+  XImage* image = window.grab("tavrin_page_preview.png");
   ASSERT_NE(image, nullptr);
   const double vx = view_get(0, kViewWorkArea), vy = view_get(1, kViewWorkArea);
   const double px0 = view_get(11, kViewWorkArea), py0 = view_get(12, kViewWorkArea);
@@ -148,28 +113,21 @@ TEST(ChartWindow, PagePreviewShowsFramedPagesWithNumberedBadges) {
   const PageSlot third = page_slot(2, t.imageMainStitchTopLeftX, t.imageMainStitchTopLeftY, k);
   EXPECT_EQ(rgb(image, third.x - vx + px0 + 40 * k, third.y - vy + py0 + 20 * k), 0xFFFFFFu);
   XDestroyImage(image);
-
-  XCloseDisplay(x);
-  game.stop();
 }
 
 TEST(ChartWindow, CapturePageOneShowsThePictureInsideTheRedRectangle) {
-  using test::Xvfb;
-  TAVRIN_START_XVFB_SIZED(server, "1280x720x24");
   constexpr int W = 1200, H = 640;
   constexpr uint32_t kA = 0x40C040, kB = 0xC04040;
-  WindowGame game;
-  ASSERT_TRUE(game.start(W, H, 40, 30, kA, kB));
-  Controller& c = *game.ctl;
+  TAVRIN_START_PROGRAM_WINDOW(window, "1280x720x24", W, H);
+  Controller& c = window.c();
+  ASSERT_TRUE(open_striped_tab(c, 40, 30, kA, kB));
   ImageTab& t = c.image[0];
   t.imageToggleCapture = true;
   t.imageCaptureState = CaptureStep::Settled;
   t.imageCaptureStartX = 10, t.imageCaptureStartY = 5, t.imageCaptureEndX = 29, t.imageCaptureEndY = 24;
   instance_create<o_frame_driver>(0, 0);
   rt::game_step(30);
-  Display* x = XOpenDisplay(server.display().c_str());
-  ASSERT_NE(x, nullptr);
-  XImage* image = grab_window(x, W, H, "tavrin_capture_page1.png");
+  XImage* image = window.grab("tavrin_capture_page1.png");
   ASSERT_NE(image, nullptr);
   const double vx = view_get(0, kViewWorkArea), vy = view_get(1, kViewWorkArea);
   const double px0 = view_get(11, kViewWorkArea), py0 = view_get(12, kViewWorkArea);
@@ -188,8 +146,6 @@ TEST(ChartWindow, CapturePageOneShowsThePictureInsideTheRedRectangle) {
   EXPECT_TRUE(left);
   EXPECT_TRUE(right);
   XDestroyImage(image);
-  XCloseDisplay(x);
-  game.stop();
 }
 
 }  // namespace
