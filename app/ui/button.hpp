@@ -4,6 +4,7 @@
 #include <string>
 
 #include "rt/instance.hpp"
+#include "ui/button_ids.hpp"
 
 namespace tavrin {
 
@@ -27,5 +28,8 @@ class o_button : public rt::Instance {
 inline constexpr const char* kButtonSprite = "spr_button";
 inline constexpr double kButtonEnabled = 1;
 inline constexpr double kButtonDisabled = 0.25;
+
+// The button's id: its `ID` rounded.
+ButtonId button_id(const o_button& b);
 
 }  // namespace tavrin
