@@ -11,7 +11,7 @@ namespace tavrin {
 class o_button : public rt::Instance {
  public:
   static constexpr const char* object_name = "o_button";
-  double ID = -1;
+  double ID = id_value(ButtonId::Unset);
   std::string text;
   bool clicked = false;   // a left press started while the button was active
   double imageAlpha = 1;  // 1 enabled, 0.25 shown dimmed; above 0.5 counts as enabled

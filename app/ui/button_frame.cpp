@@ -190,7 +190,7 @@ void run_button_frame(Controller& c, o_button& b, const ButtonRouter& r) {
   // The label: the state's, then drawn.
   if (r.commands != nullptr)
     if (const Command* k = find_command(*r.commands, id); k != nullptr && k->state_label != nullptr)
-      if (const char* text = k->state_label(c)) b.text = text;
+      if (const char* state = k->state_label(c)) b.text = state;
   if (r.labels(id)) {
     const std::string label = rt::string_hash_to_newline(b.text);
     if (dialog) {
@@ -208,7 +208,7 @@ void run_button_frame(Controller& c, o_button& b, const ButtonRouter& r) {
 
 void o_button::on_create() {
   sprite_index = rt::sprite_find(kButtonSprite);
-  ID = -1;
+  ID = id_value(ButtonId::Unset);
   text.clear();
   clicked = false;
   imageAlpha = kButtonEnabled;
