@@ -75,7 +75,7 @@ bool focused_button(Controller& c, PickerFrame& f, o_messageBox& d) {
   const int stop = d.boxes.tabSelectedIndex;
   const int okay = dmc ? 0 : 2, cancel = dmc ? 1 : 3;
   if (stop != okay && stop != cancel) return true;
-  const double id = stop == okay ? kButtonOkay : kButtonCancel;
+  const double id = id_value(stop == okay ? ButtonId::Okay : ButtonId::Cancel);
   double bx = -1, by = -1;
   bool found = false;
   rt::with<o_button>([&](o_button& b) {

@@ -1,4 +1,4 @@
-// Add Thread (button 58) and Remove All (button 57) on the open My Stash
+// Add Thread (ButtonId::AddThread) and Remove All (ButtonId::RemoveAll) on the open My Stash
 // dialog's working stash.
 #include "colorpicker/ui_router_pending.hpp"
 #include "dialogs/message_box.hpp"

@@ -23,9 +23,9 @@ double left_x(const o_messageBox& d) { return std::floor(centre(d) - dialog_butt
 double right_x(const o_messageBox& d) { return std::floor(centre(d) - dialog_button_width() / 2) + 59; }
 double single_x(const o_messageBox& d) { return std::floor(centre(d) - dialog_button_width() / 2 + 4); }
 
-void make(const o_messageBox& d, int id, const char* label, double x) {
+void make(const o_messageBox& d, ButtonId id, const char* label, double x) {
   auto* b = instance_create<o_button>(x, d.bottomRightY - 25);
-  b->ID = id;
+  b->ID = id_value(id);
   b->text = label;
 }
 
@@ -36,23 +36,23 @@ double dialog_button_width() {
   return rt::sprite_exists(s) ? rt::sprite_get_width(s) : kButtonArtWidth;
 }
 
-o_button* dialog_button(int id) {
+o_button* dialog_button(ButtonId id) {
   o_button* found = nullptr;
   rt::with<o_button>([&](o_button& b) {
-    if (found == nullptr && static_cast<int>(b.ID) == id) found = &b;
+    if (found == nullptr && static_cast<int>(b.ID) == static_cast<int>(id)) found = &b;
   });
   return found;
 }
 
-void dialog_place_pair(o_messageBox& d, std::initializer_list<int> ids) {
+void dialog_place_pair(o_messageBox& d, std::initializer_list<ButtonId> ids) {
   rt::with<o_button>([&](o_button& b) {
-    int id = static_cast<int>(b.ID);
-    for (int want : ids) {
+    const auto id = static_cast<ButtonId>(static_cast<int>(b.ID));
+    for (ButtonId want : ids) {
       if (id != want) continue;
-      if (id == kButtonOkay) b.x = left_x(d);
-      if (id == kButtonCancel) b.x = right_x(d);
-      if (id == kButtonRemoveAll) b.x = d.myStashRemoveAllX;
-      if (id == kButtonAddThread) b.x = d.myStashAddThreadX;
+      if (id == ButtonId::Okay) b.x = left_x(d);
+      if (id == ButtonId::Cancel) b.x = right_x(d);
+      if (id == ButtonId::RemoveAll) b.x = d.myStashRemoveAllX;
+      if (id == ButtonId::AddThread) b.x = d.myStashAddThreadX;
       b.y = d.bottomRightY - 25;
     }
   });
@@ -69,7 +69,7 @@ void dialog_button_anchors(o_messageBox& d) {
   }
   if (d.createChildButtonsTimer == -1 &&
       (d.messageBoxIndex == messageBoxMyStash || d.messageBoxIndex == messageBoxAddText))
-    dialog_place_pair(d, {kButtonOkay, kButtonCancel, kButtonRemoveAll, kButtonAddThread});
+    dialog_place_pair(d, {ButtonId::Okay, ButtonId::Cancel, ButtonId::RemoveAll, ButtonId::AddThread});
 }
 
 void dialog_create_buttons(o_messageBox& d, const Controller& c) {
@@ -78,21 +78,21 @@ void dialog_create_buttons(o_messageBox& d, const Controller& c) {
     set = c.settings.settingsTosCaptureSignedUtc.empty() ? DialogButtons::ContinueCancel : DialogButtons::Okay;
   switch (set) {
     case DialogButtons::ContinueCancel:
-      make(d, kButtonContinue, "Continue", left_x(d));
-      make(d, kButtonCancel, "Cancel", right_x(d));
+      make(d, ButtonId::Continue, "Continue", left_x(d));
+      make(d, ButtonId::Cancel, "Cancel", right_x(d));
       break;
     case DialogButtons::OkayCancel:
-      make(d, kButtonOkay, "Okay", left_x(d));
-      make(d, kButtonCancel, "Cancel", right_x(d));
+      make(d, ButtonId::Okay, "Okay", left_x(d));
+      make(d, ButtonId::Cancel, "Cancel", right_x(d));
       break;
     case DialogButtons::MyStash:
-      make(d, kButtonOkay, "Okay", left_x(d));
-      make(d, kButtonCancel, "Cancel", right_x(d));
-      make(d, kButtonRemoveAll, "Remove All", d.myStashRemoveAllX);
-      make(d, kButtonAddThread, "Add Thread", d.myStashAddThreadX);
+      make(d, ButtonId::Okay, "Okay", left_x(d));
+      make(d, ButtonId::Cancel, "Cancel", right_x(d));
+      make(d, ButtonId::RemoveAll, "Remove All", d.myStashRemoveAllX);
+      make(d, ButtonId::AddThread, "Add Thread", d.myStashAddThreadX);
       break;
     case DialogButtons::Okay:
-      make(d, kButtonOkay, "Okay", single_x(d));
+      make(d, ButtonId::Okay, "Okay", single_x(d));
       break;
     case DialogButtons::Terms:
     case DialogButtons::None:

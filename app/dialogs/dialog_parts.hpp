@@ -7,6 +7,7 @@
 #include "dialogs/message_box.hpp"
 #include "rt/gfx_colour.hpp"
 #include "rt/handles.hpp"
+#include "ui/button_ids.hpp"
 
 namespace tavrin {
 
@@ -45,12 +46,12 @@ void dialog_draw_frame(o_messageBox& d, const Controller& c);
 
 // buttons.cpp
 double dialog_button_width();
-o_button* dialog_button(int id);
+o_button* dialog_button(ButtonId id);
 // Anchors of My Stash and the re-placing of the buttons of kinds 51 and 52.
 void dialog_button_anchors(o_messageBox& d);
 void dialog_create_buttons(o_messageBox& d, const Controller& c);
 // Puts the buttons of the ids at their pair places on the bottom edge.
-void dialog_place_pair(o_messageBox& d, std::initializer_list<int> ids);
+void dialog_place_pair(o_messageBox& d, std::initializer_list<ButtonId> ids);
 
 // terms_help.cpp
 void terms_heading_layer(o_messageBox& d, const Controller& c);

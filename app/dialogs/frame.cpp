@@ -85,7 +85,7 @@ void colour_picker_follow(o_messageBox& d) {
     size_t k = static_cast<size_t>(std::max(0, m.carrotLocIndex[i] - 1));
     m.carrotLocX = m.listX[std::min(k, m.listX.size() - 1)];
   }
-  dialog_place_pair(d, {kButtonOkay, kButtonCancel});
+  dialog_place_pair(d, {ButtonId::Okay, ButtonId::Cancel});
 }
 
 }  // namespace

@@ -58,9 +58,9 @@ void message_box_destroy(Controller& c) noexcept {
   try {
     rt::instance_destroy(rt::object_index<o_messageBox>());
     rt::with<o_button>([](o_button& b) {
-      int id = static_cast<int>(b.ID);
-      if (id == kButtonOkay || id == kButtonCancel || id == kButtonContinue || id == kButtonRemoveAll ||
-          id == kButtonAddThread)
+      const auto id = static_cast<ButtonId>(static_cast<int>(b.ID));
+      if (id == ButtonId::Okay || id == ButtonId::Cancel || id == ButtonId::Continue || id == ButtonId::RemoveAll ||
+          id == ButtonId::AddThread)
         rt::instance_destroy(&b);
     });
   } catch (...) {

@@ -35,12 +35,12 @@ struct Member {
   int positions;                // Tab positions in the cycle
   int firstBoxPos, secondBoxPos;  // positions of box 0 and box 1 (-1 none)
   int confirmPos, cancelPos;
-  int confirmId;
+  ButtonId confirmId;
 };
 
-constexpr Member kTwoNumbers{2, true, false, false, Typed::Digits, false, 4, 3, 0, 1, 2, kButtonContinue};
-constexpr Member kOneNumber{1, false, true, true, Typed::DigitsAndBlanc, false, 3, 2, -1, 0, 1, kButtonOkay};
-constexpr Member kOneString{1, false, false, false, Typed::Keys, true, 3, 2, -1, 0, 1, kButtonContinue};
+constexpr Member kTwoNumbers{2, true, false, false, Typed::Digits, false, 4, 3, 0, 1, 2, ButtonId::Continue};
+constexpr Member kOneNumber{1, false, true, true, Typed::DigitsAndBlanc, false, 3, 2, -1, 0, 1, ButtonId::Okay};
+constexpr Member kOneString{1, false, false, false, Typed::Keys, true, 3, 2, -1, 0, 1, ButtonId::Continue};
 
 constexpr rt::Colour kWhite{0xFFFFFF}, kBlack{0}, kRed{0x0000FF}, kCyan{0xFFFF00};
 
@@ -88,7 +88,7 @@ void focus_after_press(o_messageBox& d, Controller& c, int box) {
   }
 }
 
-bool button_dimmed(int id) {
+bool button_dimmed(ButtonId id) {
   o_button* b = dialog_button(id);
   return b != nullptr && b->imageAlpha == 0.25;
 }
@@ -281,7 +281,7 @@ void run_member(o_messageBox& d, Controller& c, const Member& mb, bool allowDeci
   if (k.tab) tab_focus(d, mb, k.shift);
   const bool onConfirm = m.tabSelectedIndex == mb.confirmPos, onCancel = m.tabSelectedIndex == mb.cancelPos;
   if (onConfirm || onCancel) {
-    o_button* b = dialog_button(onConfirm ? mb.confirmId : kButtonCancel);
+    o_button* b = dialog_button(onConfirm ? mb.confirmId : ButtonId::Cancel);
     if (b == nullptr) return;
     rt::draw_rectangle_colour(b->x, b->y, b->x + 83, b->y + 20, kRed, kRed, kRed, kRed, true);
     if (!k.enter) return;

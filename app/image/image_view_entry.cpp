@@ -15,7 +15,8 @@ namespace {
 
 // Set Grid, Preview, Undo and Redo in the collapsed panel: x offsets from
 // the right edge of the work area's camera.
-constexpr std::pair<int, double> kCollapsedPlaces[] = {{16, -365}, {54, -265}, {20, -165}, {21, -76}};
+constexpr std::pair<ButtonId, double> kCollapsedPlaces[] = {
+    {ButtonId::SetGrid, -365}, {ButtonId::Preview, -265}, {ButtonId::Undo, -165}, {ButtonId::Redo, -76}};
 
 }  // namespace
 
@@ -25,7 +26,7 @@ void image_place_collapsible_buttons(Controller& c, bool force) {
   const bool collapsed = c.ui[tab].collapseTopPanel;
   rt::with<o_button>([&](o_button& b) {
     for (const auto& [id, offset] : kCollapsedPlaces) {
-      if (!rt::eq(b.ID, id)) continue;
+      if (!rt::eq(b.ID, id_value(id))) continue;
       if (collapsed) {
         if (force || !b.topPanelCollapsed) b.topPanelOpenX = b.x;
         b.x = view_get(0, kViewWorkArea) + view_get(2, kViewWorkArea) + offset;

@@ -27,7 +27,7 @@ namespace {
 
 constexpr double kDimStep = 0.046875, kDimMax = 0.75;
 // The toolbar button the top panel's separator stands beside ("Reset View").
-constexpr int kSeparatorButton = 41;
+constexpr ButtonId kSeparatorButton = ButtonId::ResetView;
 constexpr double kOrnamentInset = 15, kOrnamentScale = 0.25;
 constexpr double kPillMargin = 10;
 // Program-wide pill state the home screen's buttons show (none: one label).
@@ -99,7 +99,7 @@ void draw_top_panel(Controller& c) {
   double s = 101;
   bool found = false;
   rt::with<o_button>([&](o_button& b) {
-    if (!found && rt::eq(b.ID, kSeparatorButton)) {
+    if (!found && rt::eq(b.ID, id_value(kSeparatorButton))) {
       s = b.x + 101;
       found = true;
     }

@@ -4,13 +4,14 @@
 #include <string>
 
 #include "rt/instance.hpp"
+#include "ui/button_ids.hpp"
 
 namespace tavrin {
 
 class o_button : public rt::Instance {
  public:
   static constexpr const char* object_name = "o_button";
-  double ID = -1;
+  double ID = id_value(ButtonId::Unset);
   std::string text;
   bool clicked = false;   // a left press started while the button was active
   double imageAlpha = 1;  // 1 enabled, 0.25 shown dimmed; above 0.5 counts as enabled
@@ -27,5 +28,8 @@ class o_button : public rt::Instance {
 inline constexpr const char* kButtonSprite = "spr_button";
 inline constexpr double kButtonEnabled = 1;
 inline constexpr double kButtonDisabled = 0.25;
+
+// The button's id: its `ID` rounded.
+ButtonId button_id(const o_button& b);
 
 }  // namespace tavrin

@@ -33,15 +33,45 @@ void draw_frame(rt::Sprite s, int frame, double x, double y, rt::Colour fill) {
 
 }  // namespace
 
-int button_id(const o_button& b) { return static_cast<int>(rt::round(b.ID)); }
+ButtonId button_id(const o_button& b) { return static_cast<ButtonId>(static_cast<int>(rt::round(b.ID))); }
 
-bool is_dialog_button(int id) { return id == kButtonOkay || id == kButtonCancel || id == kButtonContinue; }
-bool is_my_stash_button(int id) { return id == kButtonRemoveAll || id == kButtonAddThread; }
+const Command* find_command(const CommandTable& table, ButtonId id) {
+  for (const Command& k : table)
+    if (k.id == id) return &k;
+  return nullptr;
+}
+
+bool has_command(const CommandTable& table, ButtonId id) { return find_command(table, id) != nullptr; }
+
+CommandTable with_dialog_commands(CommandTable rows, bool (*confirm)(Controller&), bool (*stash)(Controller&)) {
+  using B = o_button;
+  auto okay = [](Controller& c, B&) { show_message_box_continue_okay(c); };
+  // The dialogs label their own buttons.
+  const Command dialog[] = {
+      {ButtonId::Okay, kOffToolbar, "", confirm, okay},
+      {ButtonId::Cancel, kOffToolbar, "", confirm, [](Controller& c, B&) { show_message_box_cancel(c); }},
+      {ButtonId::Continue, kOffToolbar, "", confirm, okay},
+      {ButtonId::RemoveAll, kOffToolbar, "", stash,
+       [](Controller& c, B&) { show_message_box_my_stash_remove_all(c); }},
+      {ButtonId::AddThread, kOffToolbar, "", stash, [](Controller& c, B&) { my_stash_add_thread(c); }},
+  };
+  rows.insert(rows.end(), std::begin(dialog), std::end(dialog));
+  return rows;
+}
+
+const char* grid_state_label(Controller& c) {
+  return c.ui[c.projectState.tabIndex].toggleGrid ? "Grid On" : "Grid Off";
+}
+
+bool is_dialog_button(ButtonId id) {
+  return id == ButtonId::Okay || id == ButtonId::Cancel || id == ButtonId::Continue;
+}
+bool is_my_stash_button(ButtonId id) { return id == ButtonId::RemoveAll || id == ButtonId::AddThread; }
 
 bool pointer_in_top_strip() { return rt::window_mouse_get_y() < view_get(14, kViewTopPanel); }
 
 bool common_button_placement(const o_button& b, int view, bool& in_band) {
-  const int id = button_id(b);
+  const ButtonId id = button_id(b);
   if (is_dialog_button(id) || is_my_stash_button(id)) {
     if (is_my_stash_button(id)) {
       const o_messageBox* d = message_box_current();
@@ -54,33 +84,55 @@ bool common_button_placement(const o_button& b, int view, bool& in_band) {
   return view == kViewTopPanel;
 }
 
-bool my_stash_button_enabled(const Controller& c, const o_messageBox& d, int id) {
+bool my_stash_button_enabled(const Controller& c, const o_messageBox& d, ButtonId id) {
   const bool stash_empty = !rt::ds_exists(d.mapMyStashWorking.get()) || rt::ds_map_empty(d.mapMyStashWorking);
-  if (id == kButtonRemoveAll) return !stash_empty;
-  if (id != kButtonAddThread) return true;
+  if (id == ButtonId::RemoveAll) return !stash_empty;
+  if (id != ButtonId::AddThread) return true;
   const int col = static_cast<int>(d.myStashSelectedX), row = static_cast<int>(d.myStashSelectedY);
   if (rt::eq(d.myStashSelectedX, -1) || col < 0 || row < 0 || col >= kDmcColumns || row >= kDmcRows) return false;
   const std::string& name = c.catalogue.colorPickerDMCNames[static_cast<size_t>(col)][static_cast<size_t>(row)];
   return stash_empty || !rt::ds_map_exists(d.mapMyStashWorking, name);
 }
 
-std::map<int, ButtonCommand> with_dialog_commands(std::map<int, ButtonCommand> t) {
-  t[kButtonOkay] = [](Controller& c, o_button&) { show_message_box_continue_okay(c); };
-  t[kButtonContinue] = [](Controller& c, o_button&) { show_message_box_continue_okay(c); };
-  t[kButtonCancel] = [](Controller& c, o_button&) { show_message_box_cancel(c); };
-  t[kButtonRemoveAll] = [](Controller& c, o_button&) { show_message_box_my_stash_remove_all(c); };
-  t[kButtonAddThread] = [](Controller& c, o_button&) { my_stash_add_thread(c); };
-  return t;
+Blocking blocking_state(const Controller& c, bool job_running) {
+  if (program().tavrin_updating || c.settings.settingsDisplayReleaseNotesOnLoad ||
+      c.settings.settingsDisplayReleaseNotes || job_running)
+    return Blocking::All;
+  if (c.dialogs.toggleAsyncDialogue) return Blocking::Prompt;
+  if (message_box_current() != nullptr) return Blocking::Dialog;
+  return Blocking::None;
+}
+
+GuardResult dialog_buttons_guard(Controller& c, bool job_running, ButtonId id) {
+  switch (blocking_state(c, job_running)) {
+    case Blocking::All: return false;
+    case Blocking::Prompt:
+    case Blocking::Dialog: {
+      if (is_dialog_button(id)) return true;
+      const o_messageBox* d = message_box_current();
+      return is_my_stash_button(id) && d != nullptr && my_stash_button_enabled(c, *d, id);
+    }
+    case Blocking::None: break;
+  }
+  return std::nullopt;
+}
+
+double command_alpha(Controller& c, const CommandTable& table, const GuardResult& guard, ButtonId id,
+                     bool (*other)(Controller&)) {
+  if (guard) return button_alpha(*guard);
+  const Command* k = find_command(table, id);
+  bool (*rule)(Controller&) = k != nullptr ? k->enabled : other;
+  return button_alpha(rule != nullptr && rule(c));
 }
 
 void run_button_frame(Controller& c, o_button& b, const ButtonRouter& r) {
-  const int id = button_id(b);
-  // 1-3: visibility, pages, placement.
+  const ButtonId id = button_id(b);
+  // Visibility, the info and settings pages, placement.
   if (!r.draws(id)) return;
   if (rt::view_get_visible(kViewInfoPage) || rt::view_get_visible(kViewSettingsPage)) return;
   bool in_band = false;
   if (!r.placement(c, b, rt::view_current(), in_band)) return;
-  // 4-6: input, geometry, colours. Labels are drawn and measured in the
+  // Input, geometry, colours. Labels are drawn and measured in the
   // command-button font.
   const bool pressed = rt::mouse_check_button_pressed(1), released = rt::mouse_check_button_released(1);
   const rt::Font font_before = rt::draw_get_font();
@@ -91,9 +143,9 @@ void run_button_frame(Controller& c, o_button& b, const ButtonRouter& r) {
   const double x1 = b.x, x2 = b.bbox_right(), y1 = b.y, y2 = b.y + sh - 2;
   const double tw = rt::string_width(rt::string_hash_to_newline(b.text));
   const double cx = b.x + rt::floor((sw - 6) / 2), cy = b.y + rt::floor(sh / 2);
-  const double extra = id == 45 ? 19 : 0;
+  const double extra = id == ButtonId::DisplaySymbols ? 19 : 0;
   rt::Colour text = role_colour(c, 3);
-  // 7-8: hover, highlight and click; the enable state is last frame's.
+  // Hover, highlight and click; the enable state is last frame's.
   const double mx = rt::mouse_x(), my = rt::mouse_y();
   const bool dialog = is_dialog_button(id);
   const bool hover = dialog ? rt::point_in_rectangle(mx, my, x1, y1, x2, y2)
@@ -108,7 +160,7 @@ void run_button_frame(Controller& c, o_button& b, const ButtonRouter& r) {
       draw_frame(b.sprite_index, 6, x2, y1, fill);
     } else {
       rt::draw_rectangle_colour(x1, y1, x1 + tw + 11, y2 + extra, fill, fill, fill, fill, false);
-      if (id == 45) {
+      if (id == ButtonId::DisplaySymbols) {
         draw_frame(b.sprite_index, 7, x1 - 6, y1, fill);
         draw_frame(b.sprite_index, 8, x1 + tw + 12, y1, fill);
         draw_frame(b.sprite_index, 9, x1 - 6, y1 + 19, fill);
@@ -123,8 +175,8 @@ void run_button_frame(Controller& c, o_button& b, const ButtonRouter& r) {
     } else if (released && b.clicked) {
       b.clicked = false;
       if (r.before_command) r.before_command(c, id);
-      if (r.dispatch != nullptr)
-        if (auto cmd = r.dispatch->find(id); cmd != r.dispatch->end()) cmd->second(c, b);
+      if (r.commands != nullptr)
+        if (const Command* k = find_command(*r.commands, id); k != nullptr && k->action != nullptr) k->action(c, b);
       // A command that replaced the toolbar or closed the dialog took this
       // button with it.
       if (!rt::instance_exists(b.id())) {
@@ -133,10 +185,12 @@ void run_button_frame(Controller& c, o_button& b, const ButtonRouter& r) {
       }
     }
   }
-  // 9: enable state, read by the next frame's step 8.
-  b.imageAlpha = r.enable(c, b);
-  // 10: label.
-  if (r.relabel) r.relabel(c, b);
+  // The enable state, read by the next frame's click.
+  b.imageAlpha = r.enable(c, id);
+  // The label: the state's, then drawn.
+  if (r.commands != nullptr)
+    if (const Command* k = find_command(*r.commands, id); k != nullptr && k->state_label != nullptr)
+      if (const char* state = k->state_label(c)) b.text = state;
   if (r.labels(id)) {
     const std::string label = rt::string_hash_to_newline(b.text);
     if (dialog) {
@@ -154,7 +208,7 @@ void run_button_frame(Controller& c, o_button& b, const ButtonRouter& r) {
 
 void o_button::on_create() {
   sprite_index = rt::sprite_find(kButtonSprite);
-  ID = -1;
+  ID = id_value(ButtonId::Unset);
   text.clear();
   clicked = false;
   imageAlpha = kButtonEnabled;

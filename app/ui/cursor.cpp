@@ -92,10 +92,10 @@ void change_cursor(Controller& c, int type) {
   if (type != 0) program().cursorTimer = kCursorHoldPasses;
 }
 
-bool check_associated_button_image_alpha(double id) {
+bool check_associated_button_image_alpha(ButtonId id) {
   bool found = false, enabled = false;
   rt::with<o_button>([&](o_button& b) {
-    if (found || !rt::eq(b.ID, id)) return;
+    if (found || !rt::eq(b.ID, id_value(id))) return;
     found = true;
     enabled = rt::eq(b.imageAlpha, 1);
   });

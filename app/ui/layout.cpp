@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "build/build_view_entry.hpp"
@@ -28,42 +29,58 @@ namespace tavrin {
 
 namespace {
 
-// A toolbar column: its buttons and its x, either fixed (anchor 0) or the
+// A toolbar column: its buttons and its x, either fixed (no anchor) or the
 // anchor button's x plus the column step plus a correction.
 struct Column {
-  std::vector<int> ids;
-  int anchor;
+  std::vector<ButtonId> ids;
+  std::optional<ButtonId> anchor;  // none: fixed
   double offset;
 };
 
 const std::vector<Column>& image_columns() {
+  using enum ButtonId;
   static const std::vector<Column> cols = {
-      {{56, 49, 3, 2}, 0, 232},     {{15, 4, 48}, 56, 0},        {{53, 7, 6, 5}, 15, 0},
-      {{22, 33}, 53, 15},           {{27, 23, 50}, 22, 15},      {{47, 46, 34, 25}, 27, 0},
-      {{54, 41, 18, 19}, 34, -10},  {{16, 24, 26}, 41, -10},     {{20, 21}, 24, -15},
+      {{NewProject, CaptureChart, SaveAll, Save}, std::nullopt, 232},
+      {{Settings, Help, Rename}, NewProject, 0},
+      {{ExportFile, ExportImage, ExportChart, Build}, Settings, 0},
+      {{EditColours, BackgroundColour}, ExportFile, 15},
+      {{Brightness, Sharpen, Saturation}, EditColours, 15},
+      {{ResizeCanvas, ResizeImage, Resample, Crop}, Brightness, 0},
+      {{Preview, ResetView, ZoomIn, ZoomOut}, Resample, -10},
+      {{SetGrid, Rotate, Flip}, ResetView, -10},
+      {{Undo, Redo}, Rotate, -15},
   };
   return cols;
 }
 
 const std::vector<Column>& build_columns() {
+  using enum ButtonId;
   static const std::vector<Column> cols = {
-      {{13}, 0, 80},           {{56, 3, 2}, 0, 232},  {{53, 15, 4, 48}, 56, -10}, {{10, 8, 9}, 53, 0},
-      {{11, 29, 31, 30}, 10, -10}, {{45}, 11, 30},    {{55}, 11, -5},             {{41, 18, 19}, 45, -30},
-      {{14, 52, 17}, 41, 0},   {{35, 51, 16}, 14, 10}, {{20, 21}, 35, 0},
+      {{LocalAllColours}, std::nullopt, 80},
+      {{NewProject, SaveAll, Save}, std::nullopt, 232},
+      {{ExportFile, Settings, Help, Rename}, NewProject, -10},
+      {{Pencil, AddBlock, RemoveBlock}, ExportFile, 0},
+      {{Search, OneBlockAllBlocks, ClearSearched, ShowSearched}, Pencil, -10},
+      {{DisplaySymbols}, Search, 30},
+      {{FindIncomplete}, Search, -5},
+      {{ResetView, ZoomIn, ZoomOut}, DisplaySymbols, -30},
+      {{ChangeView, SquaresStitches, ShowLedger}, ResetView, 0},
+      {{ChangeTemplate, BackStitches, SetGrid}, ChangeView, 10},
+      {{Undo, Redo}, ChangeTemplate, 0},
   };
   return cols;
 }
 
 // Labels to measure the build-tab buttons by that draw theirs from state.
-const std::map<int, const char*>& placeholder_labels() {
-  static const std::map<int, const char*> labels = {
-      {13, "All"},  {14, "Template"},       {16, "Grid Off"},         {29, "All Blocks"}, {30, "Show"},
-      {35, "B & W Template"}, {45, "Show All#Symbols"}, {51, "Back Stitches On"}, {52, "Squares"},
+const std::map<ButtonId, const char*>& placeholder_labels() {
+  using enum ButtonId;
+  static const std::map<ButtonId, const char*> labels = {
+      {LocalAllColours, "All"}, {ChangeView, "Template"}, {SetGrid, "Grid Off"},
+      {OneBlockAllBlocks, "All Blocks"}, {ShowSearched, "Show"}, {ChangeTemplate, "B & W Template"},
+      {DisplaySymbols, "Show All#Symbols"}, {BackStitches, "Back Stitches On"}, {SquaresStitches, "Squares"},
   };
   return labels;
 }
-
-int button_id(const o_button& b) { return static_cast<int>(rt::round(b.ID)); }
 
 void set_view(int view, double x, double y, double w, double h) {
   rt::view_set_xport(view, static_cast<int>(x));
@@ -106,8 +123,8 @@ void drop_magic_wand(Controller& c, ImageTab& t) {
 void layout_image_tab(Controller& c, int tab) {
   ImageTab& t = c.image[tab];
   rt::with<o_button>([&](o_button& b) {
-    if (button_id(b) == 24) t.imageButtonToggleRotateX = b.x + 64, t.imageButtonToggleRotateY = b.y + 2;
-    if (button_id(b) == 26) t.imageButtonToggleFlipX = b.x + 44, t.imageButtonToggleFlipY = b.y + 2;
+    if (button_id(b) == ButtonId::Rotate) t.imageButtonToggleRotateX = b.x + 64, t.imageButtonToggleRotateY = b.y + 2;
+    if (button_id(b) == ButtonId::Flip) t.imageButtonToggleFlipX = b.x + 44, t.imageButtonToggleFlipY = b.y + 2;
   });
   image_place_collapsible_buttons(c, true);
   if (t.imageToolTypeIndex == kToolMagicWand) drop_magic_wand(c, t);
@@ -150,7 +167,7 @@ void layout_build_tab(Controller& c, int tab) {
 }  // namespace
 
 void place_toolbar_buttons(Controller& c, double w) {
-  std::map<int, o_button*> by_id;
+  std::map<ButtonId, o_button*> by_id;
   rt::with<o_button>([&](o_button& b) { by_id[button_id(b)] = &b; });
   const double u = rt::round(0.1 * w), s = rt::round(0.95 * u);
 
@@ -161,15 +178,15 @@ void place_toolbar_buttons(Controller& c, double w) {
   else if (rt::eq(kind, kTabBuild))
     cols = &build_columns();
   if (cols != nullptr) {
-    std::map<int, double> placed;
+    std::map<ButtonId, double> placed;
     for (const Column& col : *cols) {
       double x = col.offset;
-      if (col.anchor != 0) {
-        auto a = placed.find(col.anchor);
+      if (col.anchor) {
+        auto a = placed.find(*col.anchor);
         if (a == placed.end()) continue;
         x = a->second + s + col.offset;
       }
-      for (int id : col.ids) {
+      for (ButtonId id : col.ids) {
         auto b = by_id.find(id);
         if (b == by_id.end()) continue;
         b->second->x = x;
@@ -186,7 +203,7 @@ void place_toolbar_buttons(Controller& c, double w) {
   rt::with<o_button>([&](o_button& b) {
     if (b.text.empty()) {
       auto p = placeholder_labels().find(button_id(b));
-      if (p != placeholder_labels().end() && rt::eq(b.ID, p->first)) b.text = p->second;
+      if (p != placeholder_labels().end() && rt::eq(b.ID, id_value(p->first))) b.text = p->second;
     }
     b.x += 15 - rt::floor(rt::string_width(b.text) / 2);
   });
@@ -243,8 +260,9 @@ void adjust_screen_size_for_clarity(Controller& c) {
 
   if (message_box_reset_buttons(c)) {
     rt::with<o_button>([](o_button& b) {
-      for (int id : {kButtonOkay, kButtonCancel, kButtonContinue, kButtonRemoveAll, kButtonAddThread})
-        if (rt::eq(b.ID, id)) {
+      for (ButtonId id : {ButtonId::Okay, ButtonId::Cancel, ButtonId::Continue, ButtonId::RemoveAll,
+                          ButtonId::AddThread})
+        if (rt::eq(b.ID, id_value(id))) {
           rt::instance_destroy(&b);
           return;
         }

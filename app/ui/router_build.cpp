@@ -1,6 +1,7 @@
-// The build tab's command router: the buttons that stay in a collapsed top
-// panel, the enable rules by view type and mode, and the labels that show the
-// tab's state.
+// The build tab's command router: its command table (the toolbar's buttons
+// with their enable rules by view type and mode, their actions and the labels
+// that show the tab's state) and the buttons that stay in a collapsed top
+// panel.
 #include <algorithm>
 #include <array>
 
@@ -21,158 +22,172 @@ namespace tavrin {
 
 namespace {
 
-constexpr std::array<int, 7> kCollapsedPanel = {8, 9, 12, 14, 16, 20, 21};
-constexpr std::array<int, 33> kLabelled = {2,  3,  4,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
-                                           29, 30, 31, 35, 41, 42, 43, 44, 45, 48, 51, 52, 53, 55, 56, 57};
-constexpr std::array<int, 21> kViewDependent = {4,  8,  9,  12, 13, 15, 17, 18, 19, 20, 21,
-                                                29, 30, 31, 35, 45, 48, 51, 52, 53, 55};
+using B = o_button;
 
-bool labelled(int id) { return id_in(kLabelled, id) || id == kButtonAddThread; }
+constexpr std::array<ButtonId, 7> kCollapsedPanel = {ButtonId::AddBlock, ButtonId::RemoveBlock,
+                                                     ButtonId::PencilSearch, ButtonId::ChangeView,
+                                                     ButtonId::SetGrid, ButtonId::Undo, ButtonId::Redo};
+
+BuildTab& active(Controller& c) { return c.build[c.projectState.tabIndex]; }
 
 bool placement(Controller& c, const o_button& b, int view, bool& in_band) {
-  const int id = button_id(b);
+  const ButtonId id = button_id(b);
   if (is_dialog_button(id) || is_my_stash_button(id) || id_in(kCollapsedPanel, id))
     return common_button_placement(b, view, in_band);
   if (c.ui[c.projectState.tabIndex].collapseTopPanel) return false;
   return common_button_placement(b, view, in_band);
 }
 
-// Undo and Redo by the build undo list.
-double undo_alpha(const BuildTab& t, int id) {
+// The blocking states: a dragged tab strip disables the toolbar; a dialog or
+// a prompt leaves its own buttons (a dialog opened over the ledger view, by
+// closing the tab from its strip button, keeps them, or it could never be
+// answered); the ledger view disables the whole toolbar.
+GuardResult guard(Controller& c, ButtonId id) {
+  if (GuardResult g = dialog_buttons_guard(c, c.ui.tabsLatched, id)) return g;
+  if (active(c).buildToggleShowLedger) return false;
+  return std::nullopt;
+}
+
+// The enable rules. The inspect window leaves only the block and colour
+// commands and Undo and Redo; the progress and preview views leave the
+// commands that do not work on stitches.
+bool inspecting(Controller& c) { return active(c).buildDisplayBlock; }
+bool stitch_view(Controller& c) {
+  const BuildTab& t = active(c);
+  return !inspecting(c) && !(rt::eq(t.buildViewTypeIndex, 2) || rt::eq(t.buildViewTypeIndex, 3));
+}
+bool any_view(Controller& c) { return !inspecting(c); }
+bool stitch_view_or_inspecting(Controller& c) { return inspecting(c) || stitch_view(c); }
+// Pencil and Search each switch to their mode from the other.
+bool offers_pencil(Controller& c) { return stitch_view(c) && active(c).buildTogglePencilSearchMode; }
+bool offers_search(Controller& c) { return stitch_view(c) && !active(c).buildTogglePencilSearchMode; }
+bool can_zoom_in(Controller& c) { return stitch_view(c) && !rt::eq(active(c).buildCellSize, kBuildCellMax); }
+bool can_zoom_out(Controller& c) { return stitch_view(c) && !rt::eq(active(c).buildCellSize, 1); }
+bool can_undo(Controller& c) {
+  return stitch_view_or_inspecting(c) && !rt::eq(active(c).buildUndoRedoIndex, 0);
+}
+bool can_redo(Controller& c) {
+  const BuildTab& t = active(c);
   const int64_t n = static_cast<int64_t>(t.listBuildCompressedUndoRedo.size());
-  if (id == 20) return button_alpha(!rt::eq(t.buildUndoRedoIndex, 0));
-  return button_alpha(n > 0 && !rt::eq(t.buildUndoRedoIndex, static_cast<double>(n - 1)));
+  return stitch_view_or_inspecting(c) && n > 0 && !rt::eq(t.buildUndoRedoIndex, static_cast<double>(n - 1));
 }
 
-void relabel(Controller& c, o_button& b) {
-  const int tab = c.projectState.tabIndex;
-  const BuildTab& t = c.build[tab];
-  static const char* const kViews[] = {"Template", "No Template", "Progress", "Preview"};
+// The labels that show the tab's state.
+const char* blocks_label(Controller& c) {
+  return active(c).buildToggleOneBlockAllBlocks ? "All Blocks" : "One Block";
+}
+const char* searched_label(Controller& c) {
+  return active(c).buildToggleShowSearchedStitches ? "Show" : "Hide";
+}
+const char* symbols_label(Controller& c) {
   static const char* const kSymbols[] = {"Hide#Symbols", "Show Local#Symbols", "Show All#Symbols"};
-  switch (button_id(b)) {
-    case 29: b.text = t.buildToggleOneBlockAllBlocks ? "All Blocks" : "One Block"; break;
-    case 30: b.text = t.buildToggleShowSearchedStitches ? "Show" : "Hide"; break;
-    case 45: {
-      const int k = static_cast<int>(rt::round(t.buildDisplaySymbolsType));
-      if (k >= 0 && k <= 2) b.text = kSymbols[k];
-      break;
-    }
-    case 14: {
-      const int k = static_cast<int>(rt::round(t.buildViewTypeIndex));
-      if (k >= 0 && k <= 3) b.text = kViews[k];
-      break;
-    }
-    case 13: b.text = t.buildToggleAllLocalColors ? "Local" : "All"; break;
-    case 16: b.text = c.ui[tab].toggleGrid ? "Grid On" : "Grid Off"; break;
-    case 51: b.text = t.buildToggleDisplayBackStitches ? "Back Stitches On" : "Back Stitches Off"; break;
-    case 35: b.text = t.buildToggleChangeTemplate ? "B & W Template" : "Color Template"; break;
-    case 52: b.text = t.buildToggleShowSquaresStitches ? "Stitches" : "Squares"; break;
-    case 12: b.text = t.buildTogglePencilSearchMode ? "Search" : "Pencil"; break;
-    default: break;
-  }
+  const int k = static_cast<int>(rt::round(active(c).buildDisplaySymbolsType));
+  return k >= 0 && k <= 2 ? kSymbols[k] : nullptr;
 }
-
-BuildTab& active(Controller& c) { return c.build[c.projectState.tabIndex]; }
+const char* view_label(Controller& c) {
+  static const char* const kViews[] = {"Template", "No Template", "Progress", "Preview"};
+  const int k = static_cast<int>(rt::round(active(c).buildViewTypeIndex));
+  return k >= 0 && k <= 3 ? kViews[k] : nullptr;
+}
+const char* colours_label(Controller& c) { return active(c).buildToggleAllLocalColors ? "Local" : "All"; }
+const char* back_stitches_label(Controller& c) {
+  return active(c).buildToggleDisplayBackStitches ? "Back Stitches On" : "Back Stitches Off";
+}
+const char* template_label(Controller& c) {
+  return active(c).buildToggleChangeTemplate ? "B & W Template" : "Color Template";
+}
+const char* squares_label(Controller& c) {
+  return active(c).buildToggleShowSquaresStitches ? "Stitches" : "Squares";
+}
+const char* pencil_search_label(Controller& c) {
+  return active(c).buildTogglePencilSearchMode ? "Search" : "Pencil";
+}
 
 }  // namespace
 
-const std::map<int, ButtonCommand>& build_dispatch() {
-  using B = o_button;
-  static const std::map<int, ButtonCommand> t = with_dialog_commands({
-      {2, [](Controller& c, B&) { save_file(c, true, false); }},
-      {3, [](Controller& c, B&) { save_file(c, true, true); }},
-      {4, [](Controller& c, B&) { toggle_help_page(c); }},
-      {15, [](Controller& c, B&) { toggle_settings(c); }},
-      {56, [](Controller& c, B&) { toggle_new_project(c); }},
-      {53, [](Controller& c, B&) { toggle_export_file(c); }},
-      {48, [](Controller& c, B&) { build_toggle_rename(c); }},
-      {14, [](Controller& c, B& b) {
-         build_cycle_change_view(c);
-         const double v = active(c).buildViewTypeIndex;
-         if (rt::eq(v, 1)) b.x -= 12;
-         if (rt::eq(v, 2)) b.x += 12;
-       }},
-      {16, [](Controller& c, B&) { toggle_grid(c); }},
-      {41, [](Controller& c, B&) { build_reset_view(c); }},
-      {51, [](Controller& c, B&) { build_toggle_display_back_stitches(c); }},
-      {18, [](Controller& c, B&) { zoom_in_zoom_out(c, true, false, false); }},
-      {19, [](Controller& c, B&) { zoom_in_zoom_out(c, false, false, false); }},
-      {55, [](Controller& c, B&) { build_find_missing_stitches(c); }},
-      {20, [](Controller& c, B&) { build_undo_redo_changes(c, false); }},
-      {21, [](Controller& c, B&) { build_undo_redo_changes(c, true); }},
-      {8, [](Controller& c, B&) { build_add_block(c); }},
-      {9, [](Controller& c, B&) { build_remove_block(c); }},
-      {35, [](Controller& c, B&) { build_toggle_change_template(c); }},
-      {17, [](Controller& c, B&) { build_toggle_show_ledger(c); }},
-      {10, [](Controller& c, B&) { build_toggle_pencil_search_mode(c, false); }},
-      {11, [](Controller& c, B&) { build_toggle_pencil_search_mode(c, true); }},
-      {12, [](Controller& c, B&) { build_toggle_pencil_search_mode(c, !active(c).buildTogglePencilSearchMode); }},
-      {29, [](Controller& c, B&) {
-         build_toggle_pencil_search_mode(c, true);
-         build_toggle_one_block_all_blocks(c);
-       }},
-      {30, [](Controller& c, B&) {
-         build_toggle_pencil_search_mode(c, true);
-         build_toggle_show_searched_stitches(c);
-       }},
-      {31, [](Controller& c, B&) {
-         build_toggle_pencil_search_mode(c, true);
-         build_clear_searched_stitches(c);
-       }},
-      {13, [](Controller& c, B&) { build_toggle_local_all_colors(c); }},
-      {45, [](Controller& c, B&) { build_cycle_display_symbols(c); }},
-      {52, [](Controller& c, B&) { build_toggle_squares_stitches(c); }},
-  });
+const CommandTable& build_commands() {
+  using enum ButtonId;
+  static const CommandTable t = with_dialog_commands(
+      {
+          {LocalAllColours, 100, "", stitch_view_or_inspecting,
+           [](Controller& c, B&) { build_toggle_local_all_colors(c); }, colours_label},
+          {NewProject, 31, "New Project", any_view, [](Controller& c, B&) { toggle_new_project(c); }},
+          {SaveAll, 54, "Save All", any_view, [](Controller& c, B&) { save_file(c, true, true); }},
+          {Save, 77, "Save", any_view, [](Controller& c, B&) { save_file(c, true, false); }},
+          {ExportFile, 31, "Export File", stitch_view, [](Controller& c, B&) { toggle_export_file(c); }},
+          {Settings, 54, "Settings", stitch_view, [](Controller& c, B&) { toggle_settings(c); }},
+          {Help, 77, "Help", stitch_view, [](Controller& c, B&) { toggle_help_page(c); }},
+          {Rename, 100, "Rename", stitch_view, [](Controller& c, B&) { build_toggle_rename(c); }},
+          {Pencil, 31, "Pencil", offers_pencil, [](Controller& c, B&) { build_toggle_pencil_search_mode(c, false); }},
+          {AddBlock, 54, "Add Block", stitch_view_or_inspecting, [](Controller& c, B&) { build_add_block(c); }},
+          {RemoveBlock, 77, "Remove Block", stitch_view_or_inspecting,
+           [](Controller& c, B&) { build_remove_block(c); }},
+          {Search, 31, "Search", offers_search, [](Controller& c, B&) { build_toggle_pencil_search_mode(c, true); }},
+          {OneBlockAllBlocks, 54, "", stitch_view,
+           [](Controller& c, B&) {
+             build_toggle_pencil_search_mode(c, true);
+             build_toggle_one_block_all_blocks(c);
+           },
+           blocks_label},
+          {ClearSearched, 77, "Clear", stitch_view,
+           [](Controller& c, B&) {
+             build_toggle_pencil_search_mode(c, true);
+             build_clear_searched_stitches(c);
+           }},
+          {ShowSearched, 100, "", stitch_view,
+           [](Controller& c, B&) {
+             build_toggle_pencil_search_mode(c, true);
+             build_toggle_show_searched_stitches(c);
+           },
+           searched_label},
+          {DisplaySymbols, 31, "", stitch_view, [](Controller& c, B&) { build_cycle_display_symbols(c); },
+           symbols_label},
+          {FindIncomplete, 77, "Find Incomplete", stitch_view,
+           [](Controller& c, B&) { build_find_missing_stitches(c); }},
+          {ResetView, 31, "Reset View", any_view, [](Controller& c, B&) { build_reset_view(c); }},
+          {ZoomIn, 54, "Zoom In", can_zoom_in, [](Controller& c, B&) { zoom_in_zoom_out(c, true, false, false); }},
+          {ZoomOut, 77, "Zoom Out", can_zoom_out,
+           [](Controller& c, B&) { zoom_in_zoom_out(c, false, false, false); }},
+          // The view button steps aside for the wider labels of two views.
+          {ChangeView, 31, "", any_view,
+           [](Controller& c, B& b) {
+             build_cycle_change_view(c);
+             const double v = active(c).buildViewTypeIndex;
+             if (rt::eq(v, 1)) b.x -= 12;
+             if (rt::eq(v, 2)) b.x += 12;
+           },
+           view_label},
+          {SquaresStitches, 54, "", stitch_view, [](Controller& c, B&) { build_toggle_squares_stitches(c); },
+           squares_label},
+          {ShowLedger, 77, "Show Ledger", stitch_view, [](Controller& c, B&) { build_toggle_show_ledger(c); }},
+          {ChangeTemplate, 31, "", stitch_view, [](Controller& c, B&) { build_toggle_change_template(c); },
+           template_label},
+          {BackStitches, 54, "", stitch_view, [](Controller& c, B&) { build_toggle_display_back_stitches(c); },
+           back_stitches_label},
+          {SetGrid, 77, "", any_view, [](Controller& c, B&) { toggle_grid(c); }, grid_state_label},
+          {Undo, 31, "Undo", can_undo, [](Controller& c, B&) { build_undo_redo_changes(c, false); }},
+          {Redo, 54, "Redo", can_redo, [](Controller& c, B&) { build_undo_redo_changes(c, true); }},
+          {PencilSearch, kNeverSeen, "Pencil", stitch_view,
+           [](Controller& c, B&) { build_toggle_pencil_search_mode(c, !active(c).buildTogglePencilSearchMode); },
+           pencil_search_label},
+      },
+      always_enabled, any_view);
   return t;
 }
 
-double build_button_alpha(Controller& c, int id) {
-  const BuildTab& t = active(c);
-  // 1. Blocking states.
-  if (program().tavrin_updating || c.settings.settingsDisplayReleaseNotesOnLoad ||
-      c.settings.settingsDisplayReleaseNotes || c.ui.tabsLatched)
-    return kButtonDisabled;
-  // 2. A dialog or a prompt. A dialog opened over the ledger view (closing
-  // the tab from its strip button) keeps its own buttons, or it could never
-  // be answered.
-  const o_messageBox* d = message_box_current();
-  if (d != nullptr || c.dialogs.toggleAsyncDialogue) {
-    if (is_dialog_button(id)) return kButtonEnabled;
-    if (is_my_stash_button(id)) return button_alpha(d != nullptr && my_stash_button_enabled(c, *d, id));
-    return kButtonDisabled;
-  }
-  // The ledger view disables the whole toolbar.
-  if (t.buildToggleShowLedger) return kButtonDisabled;
-  // 3. The inspect window.
-  if (t.buildDisplayBlock) {
-    if (id == 8 || id == 9 || id == 13 || is_dialog_button(id)) return kButtonEnabled;
-    if (id == 20 || id == 21) return undo_alpha(t, id);
-    return kButtonDisabled;
-  }
-  // 4. Otherwise, by the view type.
-  const bool stitch_view = !(rt::eq(t.buildViewTypeIndex, 2) || rt::eq(t.buildViewTypeIndex, 3));
-  if (id == 2 || id == 3 || id == 56) return kButtonEnabled;
-  if (id == 10) return button_alpha(stitch_view && t.buildTogglePencilSearchMode);
-  if (id == 11) return button_alpha(stitch_view && !t.buildTogglePencilSearchMode);
-  if (id_in(kViewDependent, id)) {
-    if (!stitch_view) return kButtonDisabled;
-    if (id == 18) return button_alpha(!rt::eq(t.buildCellSize, kBuildCellMax));
-    if (id == 19) return button_alpha(!rt::eq(t.buildCellSize, 1));
-    if (id == 20 || id == 21) return undo_alpha(t, id);
-  }
-  return kButtonEnabled;
+double build_button_alpha(Controller& c, ButtonId id) {
+  return command_alpha(c, build_commands(), guard(c, id), id, any_view);
 }
 
 void main_button_build(Controller& c, o_button& b) {
   if (c.projectState.tabIndex < 0) return;
   static const ButtonRouter r{
-      [](int) { return true; },
-      labelled,
+      [](ButtonId) { return true; },
+      [](ButtonId id) { return has_command(build_commands(), id); },
       placement,
-      &build_dispatch(),
+      &build_commands(),
       nullptr,
-      [](Controller& ctl, const o_button& btn) { return build_button_alpha(ctl, button_id(btn)); },
-      relabel,
+      build_button_alpha,
   };
   run_button_frame(c, b, r);
 }

@@ -1,6 +1,6 @@
-// The image tab's command router: the collapsible buttons, the stamp of a
-// floating selection before a command, the enable rules by the tab's mode and
-// the grid button's label.
+// The image tab's command router: its command table (the toolbar's buttons
+// with their enable rules by the tab's mode and their actions), the
+// collapsible buttons and the stamp of a floating selection before a command.
 #include <algorithm>
 #include <array>
 
@@ -32,16 +32,78 @@ namespace tavrin {
 
 namespace {
 
-constexpr std::array<int, 34> kDrawn = {2,  3,  4,  5,  6,  7,  15, 16, 18, 19, 20, 21, 22, 23, 24, 25, 26,
-                                        27, 33, 34, 41, 46, 47, 48, 49, 50, 53, 54, 56, 42, 43, 44, 57, 58};
-constexpr std::array<int, 4> kCollapsible = {16, 20, 21, 54};
-constexpr std::array<int, 5> kKeepsFloating = {18, 19, 20, 21, 41};
-constexpr std::array<int, 8> kSizeLimited = {5, 6, 22, 23, 27, 33, 50, 54};
+using B = o_button;
+
+constexpr std::array<ButtonId, 4> kCollapsible = {ButtonId::SetGrid, ButtonId::Undo, ButtonId::Redo,
+                                                  ButtonId::Preview};
+constexpr std::array<ButtonId, 5> kKeepsFloating = {ButtonId::ZoomIn, ButtonId::ZoomOut, ButtonId::Undo,
+                                                    ButtonId::Redo, ButtonId::ResetView};
 // Charts above this many stitches in either direction.
 constexpr double kLargeChart = 500;
 
+ImageTab& active(Controller& c) { return c.image[c.projectState.tabIndex]; }
+
 bool large_chart(const ImageTab& t) {
   return t.imageMainStitchWidth > kLargeChart || t.imageMainStitchHeight > kLargeChart;
+}
+
+// The tab's mode, by which the toolbar is enabled.
+enum class Mode { Capture, EditColours, Panel, BackStitch, Plain };
+
+Mode mode(Controller& c) {
+  const ImageTab& t = active(c);
+  if (t.imageToggleCapture) return Mode::Capture;
+  if (t.imageToggleEditColors) return Mode::EditColours;
+  if (t.imageToggleCrop || t.imageToggleExportChart || t.imageTogglePreview || t.imageToggleResample ||
+      t.imageToggleResizeImage || t.imageToggleResizeCanvas || t.imageToggleBrightness || t.imageToggleSharpen ||
+      t.imageToggleSaturation || t.imageToggleExportPng)
+    return Mode::Panel;
+  // A back stitch being drawn.
+  if (t.imageToolTypeIndex == kToolPencil && t.imageDrawMainPartialBack[3] &&
+      (!rt::eq(t.imagePrevBackStitchX, -1) || !rt::eq(t.imagePrevBackStitchY, -1)))
+    return Mode::BackStitch;
+  return Mode::Plain;
+}
+
+// The enable rules. Most commands need the plain mode; the view commands
+// work in every mode but a back stitch being drawn.
+bool plain(Controller& c) { return mode(c) == Mode::Plain; }
+bool plain_small_chart(Controller& c) { return plain(c) && !large_chart(active(c)); }
+bool view_command(Controller& c) { return mode(c) != Mode::BackStitch; }
+bool plain_or_capture(Controller& c) {
+  const Mode m = mode(c);
+  return m == Mode::Plain || m == Mode::Capture;
+}
+
+// Undo and Redo follow the history of the mode: the capture history (its grid
+// step only), the Edit Colors history or the image history.
+bool can_undo(Controller& c) {
+  const int tab = c.projectState.tabIndex;
+  switch (mode(c)) {
+    case Mode::Capture:
+      return active(c).imageCaptureState == CaptureStep::Grid && c.capture[tab].imageCaptureUndoRedoIndex != 0;
+    case Mode::EditColours: return edit_colors_can_undo(c.palette[tab]);
+    case Mode::Plain: return active(c).imageUndoRedoIndex != 0;
+    default: return false;
+  }
+}
+
+bool can_redo(Controller& c) {
+  const int tab = c.projectState.tabIndex;
+  switch (mode(c)) {
+    case Mode::Capture: {
+      const CaptureTab& cap = c.capture[tab];
+      const auto n = static_cast<int64_t>(cap.listImageCaptureCompressedUndoRedo.size());
+      return active(c).imageCaptureState == CaptureStep::Grid && n > 0 && cap.imageCaptureUndoRedoIndex != n - 1;
+    }
+    case Mode::EditColours: return edit_colors_can_redo(c.palette[tab]);
+    case Mode::Plain: {
+      const ImageTab& t = active(c);
+      const auto n = static_cast<int64_t>(t.listImageCompressedUndoRedo.size());
+      return n > 0 && t.imageUndoRedoIndex != n - 1;
+    }
+    default: return false;
+  }
 }
 
 // Runs the operation, with the busy spinner over a large chart.
@@ -53,7 +115,7 @@ void with_spinner(Controller& c, bool show, Fn&& op) {
 }
 
 void undo_redo(Controller& c, bool forward) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
+  ImageTab& t = active(c);
   if (t.imageToggleCapture)
     image_capture_undo_redo_changes(c, forward);
   else if (t.imageToggleEditColors)
@@ -62,9 +124,38 @@ void undo_redo(Controller& c, bool forward) {
     with_spinner(c, large_chart(t), [&] { image_undo_redo_changes(c, forward); });
 }
 
+void open_capture(Controller& c) {
+  if (c.settings.settingsTosCaptureSignedUtc.empty())
+    show_message_box(c, dialog_row(messageBoxCaptureTerms).text, messageBoxCaptureTerms);
+  else
+    show_message_box(c, dialog_row(messageBoxCaptureIntro).text, messageBoxCaptureIntro);
+}
+
+// The blocking states: a running job or a dragged tab strip disables the
+// toolbar; a text prompt leaves the dialog buttons; a dialog its Okay and
+// Cancel, its Continue by the dialog's kind and the My Stash buttons.
+GuardResult guard(Controller& c, ButtonId id) {
+  switch (blocking_state(c, c.imageState.toggleDLLProcessing || c.ui.tabsLatched)) {
+    case Blocking::All: return false;
+    case Blocking::Prompt: return is_dialog_button(id);
+    case Blocking::Dialog: {
+      const o_messageBox& d = *message_box_current();
+      if (id == ButtonId::Okay || id == ButtonId::Cancel) return true;
+      if (id == ButtonId::Continue) {
+        if (d.messageBoxIndex == messageBoxCropSize || d.messageBoxIndex == messageBoxResizeImageSize)
+          return !d.boxes.windowTextBox[0].empty() && !d.boxes.windowTextBox[1].empty();
+        if (d.messageBoxIndex == messageBoxCaptureTerms) return c.settings.settingsTosCaptureSignedX;
+        return true;
+      }
+      return is_my_stash_button(id) && my_stash_button_enabled(c, d, id);
+    }
+    case Blocking::None: break;
+  }
+  return std::nullopt;
+}
+
 bool placement(Controller& c, const o_button& b, int view, bool& in_band) {
-  const int id = button_id(b);
-  if (!id_in(kCollapsible, id)) return common_button_placement(b, view, in_band);
+  if (!id_in(kCollapsible, button_id(b))) return common_button_placement(b, view, in_band);
   const int tab = c.projectState.tabIndex;
   const bool collapsed = c.ui[tab].collapseTopPanel;
   if (!collapsed) {
@@ -76,8 +167,8 @@ bool placement(Controller& c, const o_button& b, int view, bool& in_band) {
   return view == 1;
 }
 
-void stamp_floating(Controller& c, int id) {
-  const ImageTab& t = c.image[c.projectState.tabIndex];
+void stamp_floating(Controller& c, ButtonId id) {
+  const ImageTab& t = active(c);
   const bool floating = (t.imageToolTypeIndex == kToolSelect && rt::buffer_exists(t.buffImageSelectMainStitch)) ||
                         (t.imageToolTypeIndex == kToolMagicWand && rt::buffer_exists(t.buffImageMagicWandBase));
   if (!floating || id_in(kKeepsFloating, id)) return;
@@ -86,127 +177,72 @@ void stamp_floating(Controller& c, int id) {
   image_add_buffer_to_undo_redo_list(c);
 }
 
-void relabel(Controller& c, o_button& b) {
-  if (button_id(b) == 16) b.text = c.ui[c.projectState.tabIndex].toggleGrid ? "Grid On" : "Grid Off";
-}
-
 }  // namespace
 
-bool image_draws(int id) { return id_in(kDrawn, id); }
-
-const std::map<int, ButtonCommand>& image_dispatch() {
-  using B = o_button;
-  static const std::map<int, ButtonCommand> t = with_dialog_commands({
-      {2, [](Controller& c, B&) { save_file(c, true, false); }},
-      {3, [](Controller& c, B&) { save_file(c, true, true); }},
-      {4, [](Controller& c, B&) { toggle_help_page(c); }},
-      {5, [](Controller& c, B&) { image_toggle_build(c); }},
-      {6, [](Controller& c, B&) { image_toggle_export_chart(c); }},
-      {7, [](Controller& c, B&) { image_toggle_export_png(c); }},
-      {15, [](Controller& c, B&) { toggle_settings(c); }},
-      {16, [](Controller& c, B&) { toggle_grid(c); }},
-      {18, [](Controller& c, B&) { zoom_in_zoom_out(c, true, false, false); }},
-      {19, [](Controller& c, B&) { zoom_in_zoom_out(c, false, false, false); }},
-      {20, [](Controller& c, B&) { undo_redo(c, false); }},
-      {21, [](Controller& c, B&) { undo_redo(c, true); }},
-      {22, [](Controller& c, B&) { image_toggle_edit_colors(c); }},
-      {23, [](Controller& c, B&) { image_toggle_sharpen(c); }},
-      {24, [](Controller& c, B&) {
-         ImageTab& tab = c.image[c.projectState.tabIndex];
-         with_spinner(c, large_chart(tab), [&] { image_rotate(c, tab.imageToggleRotate); });
-       }},
-      {25, [](Controller& c, B&) { image_toggle_crop(c, false); }},
-      {26, [](Controller& c, B&) {
-         ImageTab& tab = c.image[c.projectState.tabIndex];
-         with_spinner(c, large_chart(tab), [&] { image_flip(c, tab.imageToggleFlip); });
-       }},
-      {27, [](Controller& c, B&) { image_toggle_brightness(c); }},
-      {33, [](Controller& c, B&) { show_message_box_create_color_picker(c, 0, 3); }},
-      {34, [](Controller& c, B&) { image_toggle_resample(c); }},
-      {41, [](Controller& c, B&) { image_reset_view(c); }},
-      {46, [](Controller& c, B&) { image_toggle_resize_image(c); }},
-      {47, [](Controller& c, B&) { image_toggle_resize_canvas(c); }},
-      {48, [](Controller& c, B&) { image_toggle_rename(c); }},
-      {49, [](Controller& c, B&) {
-         if (c.settings.settingsTosCaptureSignedUtc.empty())
-           show_message_box(c, dialog_row(messageBoxCaptureTerms).text, messageBoxCaptureTerms);
-         else
-           show_message_box(c, dialog_row(messageBoxCaptureIntro).text, messageBoxCaptureIntro);
-       }},
-      {50, [](Controller& c, B&) { image_toggle_saturation(c); }},
-      {53, [](Controller& c, B&) { toggle_export_file(c); }},
-      {54, [](Controller& c, B&) { image_toggle_preview(c); }},
-      {56, [](Controller& c, B&) { toggle_new_project(c); }},
-  });
+const CommandTable& image_commands() {
+  using enum ButtonId;
+  static const CommandTable t = with_dialog_commands(
+      {
+          {NewProject, 31, "New Project", plain_or_capture, [](Controller& c, B&) { toggle_new_project(c); }},
+          {CaptureChart, 54, "Capture Chart", plain, [](Controller& c, B&) { open_capture(c); }},
+          {SaveAll, 77, "Save All", plain, [](Controller& c, B&) { save_file(c, true, true); }},
+          {Save, 100, "Save", plain, [](Controller& c, B&) { save_file(c, true, false); }},
+          {Settings, 31, "Settings", plain, [](Controller& c, B&) { toggle_settings(c); }},
+          {Help, 54, "Help", plain, [](Controller& c, B&) { toggle_help_page(c); }},
+          {Rename, 77, "Rename", plain, [](Controller& c, B&) { image_toggle_rename(c); }},
+          {ExportFile, 31, "Export File", plain, [](Controller& c, B&) { toggle_export_file(c); }},
+          {ExportImage, 54, "Export Image", plain, [](Controller& c, B&) { image_toggle_export_png(c); }},
+          {ExportChart, 77, "Export Chart", plain_small_chart,
+           [](Controller& c, B&) { image_toggle_export_chart(c); }},
+          {Build, 100, "Build", plain_small_chart, [](Controller& c, B&) { image_toggle_build(c); }},
+          {EditColours, 31, "Edit Colors", plain_small_chart,
+           [](Controller& c, B&) { image_toggle_edit_colors(c); }},
+          {BackgroundColour, 54, "Background Color", plain_small_chart,
+           [](Controller& c, B&) { show_message_box_create_color_picker(c, 0, 3); }},
+          {Brightness, 31, "Brightness", plain_small_chart,
+           [](Controller& c, B&) { image_toggle_brightness(c); }},
+          {Sharpen, 54, "Sharpen", plain_small_chart, [](Controller& c, B&) { image_toggle_sharpen(c); }},
+          {Saturation, 77, "Saturation", plain_small_chart,
+           [](Controller& c, B&) { image_toggle_saturation(c); }},
+          {ResizeCanvas, 31, "Resize Canvas", plain,
+           [](Controller& c, B&) { image_toggle_resize_canvas(c); }},
+          {ResizeImage, 54, "Resize Image", plain, [](Controller& c, B&) { image_toggle_resize_image(c); }},
+          {Resample, 77, "Resample", plain, [](Controller& c, B&) { image_toggle_resample(c); }},
+          {Crop, 100, "Crop", plain, [](Controller& c, B&) { image_toggle_crop(c, false); }},
+          {Preview, 31, "Preview", plain_small_chart, [](Controller& c, B&) { image_toggle_preview(c); }},
+          {ResetView, 54, "Reset View", view_command, [](Controller& c, B&) { image_reset_view(c); }},
+          {ZoomIn, 77, "Zoom In", view_command,
+           [](Controller& c, B&) { zoom_in_zoom_out(c, true, false, false); }},
+          {ZoomOut, 100, "Zoom Out", view_command,
+           [](Controller& c, B&) { zoom_in_zoom_out(c, false, false, false); }},
+          {SetGrid, 31, "Set Grid", plain, [](Controller& c, B&) { toggle_grid(c); }, grid_state_label},
+          {Rotate, 54, "Rotate", plain,
+           [](Controller& c, B&) {
+             ImageTab& tab = active(c);
+             with_spinner(c, large_chart(tab), [&] { image_rotate(c, tab.imageToggleRotate); });
+           }},
+          {Flip, 77, "Flip", plain,
+           [](Controller& c, B&) {
+             ImageTab& tab = active(c);
+             with_spinner(c, large_chart(tab), [&] { image_flip(c, tab.imageToggleFlip); });
+           }},
+          {Undo, 31, "Undo", can_undo, [](Controller& c, B&) { undo_redo(c, false); }},
+          {Redo, 54, "Redo", can_redo, [](Controller& c, B&) { undo_redo(c, true); }},
+      },
+      plain, plain);
   return t;
 }
 
-double image_button_alpha(Controller& c, int id) {
-  const int tab = c.projectState.tabIndex;
-  const ImageTab& t = c.image[tab];
-  // 1. Blocking states.
-  if (program().tavrin_updating || c.settings.settingsDisplayReleaseNotesOnLoad ||
-      c.settings.settingsDisplayReleaseNotes || c.imageState.toggleDLLProcessing || c.ui.tabsLatched)
-    return kButtonDisabled;
-  // 2. A text prompt.
-  if (c.dialogs.toggleAsyncDialogue) return button_alpha(is_dialog_button(id));
-  // 3. A dialog.
-  if (const o_messageBox* d = message_box_current()) {
-    if (id == kButtonOkay || id == kButtonCancel) return kButtonEnabled;
-    if (id == kButtonContinue) {
-      if (d->messageBoxIndex == messageBoxCropSize || d->messageBoxIndex == messageBoxResizeImageSize)
-        return button_alpha(!d->boxes.windowTextBox[0].empty() && !d->boxes.windowTextBox[1].empty());
-      if (d->messageBoxIndex == messageBoxCaptureTerms) return button_alpha(c.settings.settingsTosCaptureSignedX);
-      return kButtonEnabled;
-    }
-    if (is_my_stash_button(id)) return button_alpha(my_stash_button_enabled(c, *d, id));
-    return kButtonDisabled;
-  }
-  const bool view_only = id == 41 || id == 18 || id == 19;
-  // 4. Capture Chart.
-  if (t.imageToggleCapture) {
-    const CaptureTab& cap = c.capture[tab];
-    const bool step4 = t.imageCaptureState == CaptureStep::Grid;
-    if (id == 20) return button_alpha(step4 && cap.imageCaptureUndoRedoIndex != 0);
-    if (id == 21) {
-      const auto n = static_cast<int64_t>(cap.listImageCaptureCompressedUndoRedo.size());
-      return button_alpha(step4 && n > 0 && cap.imageCaptureUndoRedoIndex != n - 1);
-    }
-    return button_alpha(id == 56 || view_only);
-  }
-  // 5. Edit Colors.
-  if (t.imageToggleEditColors) {
-    if (id == 20) return button_alpha(edit_colors_can_undo(c.palette[tab]));
-    if (id == 21) return button_alpha(edit_colors_can_redo(c.palette[tab]));
-    return button_alpha(view_only);
-  }
-  // 6. A panel mode.
-  if (t.imageToggleCrop || t.imageToggleExportChart || t.imageTogglePreview || t.imageToggleResample ||
-      t.imageToggleResizeImage || t.imageToggleResizeCanvas || t.imageToggleBrightness || t.imageToggleSharpen ||
-      t.imageToggleSaturation || t.imageToggleExportPng)
-    return button_alpha(view_only);
-  // 7. A back stitch being drawn.
-  if (t.imageToolTypeIndex == kToolPencil && t.imageDrawMainPartialBack[3] &&
-      (!rt::eq(t.imagePrevBackStitchX, -1) || !rt::eq(t.imagePrevBackStitchY, -1)))
-    return kButtonDisabled;
-  // 8. Otherwise.
-  const int64_t n = static_cast<int64_t>(t.listImageCompressedUndoRedo.size());
-  if (id == 20) return button_alpha(t.imageUndoRedoIndex != 0);
-  if (id == 21) return button_alpha(n > 0 && t.imageUndoRedoIndex != n - 1);
-  if (id_in(kSizeLimited, id)) return button_alpha(!large_chart(t));
-  return kButtonEnabled;
+bool image_draws(ButtonId id) { return has_command(image_commands(), id); }
+
+double image_button_alpha(Controller& c, ButtonId id) {
+  return command_alpha(c, image_commands(), guard(c, id), id, plain);
 }
 
 void main_button_image(Controller& c, o_button& b) {
   if (c.projectState.tabIndex < 0) return;
   static const ButtonRouter r{
-      image_draws,
-      image_draws,
-      placement,
-      &image_dispatch(),
-      stamp_floating,
-      [](Controller& ctl, const o_button& btn) { return image_button_alpha(ctl, button_id(btn)); },
-      relabel,
+      image_draws, image_draws, placement, &image_commands(), stamp_floating, image_button_alpha,
   };
   run_button_frame(c, b, r);
 }

@@ -6,44 +6,34 @@
 #include "rt/ds.hpp"
 #include "shell/controller.hpp"
 #include "ui/button.hpp"
+#include "ui/button_frame.hpp"
 #include "ui/layout.hpp"
 
 namespace tavrin {
 
 namespace {
 
-void fill(rt::DsList list, const std::array<ToolbarEntry, kToolbarEntries>& table) {
+std::vector<ToolbarEntry> toolbar_of(const CommandTable& commands) {
+  std::vector<ToolbarEntry> out;
+  for (const Command& k : commands)
+    if (k.row != kOffToolbar) out.push_back({k.row, k.id, k.label});
+  return out;
+}
+
+void fill(rt::DsList list, const std::vector<ToolbarEntry>& table) {
   if (!rt::ds_exists(list)) return;
-  for (const ToolbarEntry& e : table) set_button_properties(e.y, e.id, e.text, list);
+  for (const ToolbarEntry& e : table) set_button_properties(e.y, id_value(e.id), e.text, list);
 }
 
 }  // namespace
 
-const std::array<ToolbarEntry, kToolbarEntries>& image_toolbar_table() {
-  static const std::array<ToolbarEntry, kToolbarEntries> t = {{
-      {31, 56, "New Project"}, {54, 49, "Capture Chart"}, {77, 3, "Save All"},      {100, 2, "Save"},
-      {31, 15, "Settings"},    {54, 4, "Help"},           {77, 48, "Rename"},       {31, 53, "Export File"},
-      {54, 7, "Export Image"}, {77, 6, "Export Chart"},   {100, 5, "Build"},        {31, 22, "Edit Colors"},
-      {54, 33, "Background Color"}, {31, 27, "Brightness"}, {54, 23, "Sharpen"},   {77, 50, "Saturation"},
-      {31, 47, "Resize Canvas"}, {54, 46, "Resize Image"}, {77, 34, "Resample"},   {100, 25, "Crop"},
-      {31, 54, "Preview"},     {54, 41, "Reset View"},    {77, 18, "Zoom In"},      {100, 19, "Zoom Out"},
-      {31, 16, "Set Grid"},    {54, 24, "Rotate"},        {77, 26, "Flip"},         {31, 20, "Undo"},
-      {54, 21, "Redo"},
-  }};
+const std::vector<ToolbarEntry>& image_toolbar_table() {
+  static const std::vector<ToolbarEntry> t = toolbar_of(image_commands());
   return t;
 }
 
-const std::array<ToolbarEntry, kToolbarEntries>& build_toolbar_table() {
-  static const std::array<ToolbarEntry, kToolbarEntries> t = {{
-      {100, 13, ""},          {31, 56, "New Project"},   {54, 3, "Save All"},   {77, 2, "Save"},
-      {31, 53, "Export File"}, {54, 15, "Settings"},     {77, 4, "Help"},       {100, 48, "Rename"},
-      {31, 10, "Pencil"},     {54, 8, "Add Block"},      {77, 9, "Remove Block"}, {31, 11, "Search"},
-      {54, 29, ""},           {77, 31, "Clear"},         {100, 30, ""},         {31, 45, ""},
-      {77, 55, "Find Incomplete"}, {31, 41, "Reset View"}, {54, 18, "Zoom In"}, {77, 19, "Zoom Out"},
-      {31, 14, ""},           {54, 52, ""},              {77, 17, "Show Ledger"}, {31, 35, ""},
-      {54, 51, ""},           {77, 16, ""},              {31, 20, "Undo"},      {54, 21, "Redo"},
-      {9999999, 12, "Pencil"},
-  }};
+const std::vector<ToolbarEntry>& build_toolbar_table() {
+  static const std::vector<ToolbarEntry> t = toolbar_of(build_commands());
   return t;
 }
 

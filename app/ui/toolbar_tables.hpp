@@ -1,10 +1,12 @@
 #pragma once
-// The two toolbar tables (image tabs and the home screen; build tabs) and
-// the replacement of every button by the toolbar of a tab kind.
-#include <array>
+// The two toolbars (image tabs and the home screen; build tabs), taken in
+// order from the command tables, and the replacement of every button by the
+// toolbar of a tab kind.
 #include <string>
+#include <vector>
 
 #include "rt/handles.hpp"
+#include "ui/button_ids.hpp"
 
 namespace tavrin {
 
@@ -12,13 +14,12 @@ struct Controller;
 
 struct ToolbarEntry {
   double y;  // the row: 31, 54, 77 or 100 (9999999: never seen)
-  int id;
+  ButtonId id;
   const char* text;
 };
 
-inline constexpr int kToolbarEntries = 29;
-const std::array<ToolbarEntry, kToolbarEntries>& image_toolbar_table();
-const std::array<ToolbarEntry, kToolbarEntries>& build_toolbar_table();
+const std::vector<ToolbarEntry>& image_toolbar_table();
+const std::vector<ToolbarEntry>& build_toolbar_table();
 
 // Appends the entry {"y", "ID", "text"} to the list.
 void set_button_properties(double y, double id, const std::string& text, rt::DsList list);

@@ -21,10 +21,7 @@ namespace tavrin {
 
 namespace {
 
-constexpr double kPencilButton = 10, kSearchButton = 11, kViewButton = 14, kGridButton = 16, kZoomInButton = 18,
-                 kZoomOutButton = 19, kUndoButton = 20, kRedoButton = 21, kSymbolsButton = 45;
-
-bool enabled(double id) { return check_associated_button_image_alpha(id); }
+bool enabled(ButtonId id) { return check_associated_button_image_alpha(id); }
 
 bool gate_closed(Controller& c) {
   const BuildTab& t = c.build[c.projectState.tabIndex];
@@ -37,12 +34,13 @@ bool gate_closed(Controller& c) {
 
 // Whether work_area_keys would act on this snapshot.
 bool work_area_key_due(const BuildInput& in, bool dialog) {
-  return !dialog && ((in.keyVPressed && enabled(kViewButton)) || in.keyEnterPressed || (in.keyCtrl && in.keyZPressed));
+  return !dialog && ((in.keyVPressed && enabled(ButtonId::ChangeView)) || in.keyEnterPressed ||
+                     (in.keyCtrl && in.keyZPressed));
 }
 
 // V, Enter and Ctrl+Z; true when one matched (even a disabled Ctrl+Z).
 bool work_area_keys(Controller& c, const BuildInput& in, bool dialog) {
-  if (in.keyVPressed && !dialog && enabled(kViewButton)) {
+  if (in.keyVPressed && !dialog && enabled(ButtonId::ChangeView)) {
     build_cycle_change_view(c);
     return true;
   }
@@ -53,8 +51,8 @@ bool work_area_keys(Controller& c, const BuildInput& in, bool dialog) {
   }
   if (in.keyCtrl && in.keyZPressed && !dialog) {
     if (in.keyShift) {
-      if (enabled(kRedoButton)) build_undo_redo_changes(c, true);
-    } else if (enabled(kUndoButton)) {
+      if (enabled(ButtonId::Redo)) build_undo_redo_changes(c, true);
+    } else if (enabled(ButtonId::Undo)) {
       build_undo_redo_changes(c, false);
     }
     return true;
@@ -65,22 +63,22 @@ bool work_area_keys(Controller& c, const BuildInput& in, bool dialog) {
 // The toolbar keys and the wheel; EndPass after a wheel zoom.
 Pass toolbar_keys(Controller& c, const BuildInput& in) {
   const bool collapsed = c.ui[c.projectState.tabIndex].collapseTopPanel;
-  if (in.keyFPressed && (enabled(kSearchButton) || collapsed)) {
+  if (in.keyFPressed && (enabled(ButtonId::Search) || collapsed)) {
     build_toggle_pencil_search_mode(c, true);
-  } else if (in.keyDPressed && (enabled(kPencilButton) || collapsed)) {
+  } else if (in.keyDPressed && (enabled(ButtonId::Pencil) || collapsed)) {
     build_toggle_pencil_search_mode(c, false);
-  } else if (in.keyEPressed && (enabled(kSymbolsButton) || collapsed)) {
+  } else if (in.keyEPressed && (enabled(ButtonId::DisplaySymbols) || collapsed)) {
     build_cycle_display_symbols(c);
-  } else if (in.keyGPressed && enabled(kGridButton)) {
+  } else if (in.keyGPressed && enabled(ButtonId::SetGrid)) {
     toggle_grid(c);
   } else if (in.keyAPressed) {
     build_add_block(c);  // the model refuses while no block is chosen
   } else if (in.keyRPressed) {
     build_remove_block(c);
-  } else if (in.wheelUp && program().cursorInWindow == kViewWorkArea && (enabled(kZoomInButton) || collapsed)) {
+  } else if (in.wheelUp && program().cursorInWindow == kViewWorkArea && (enabled(ButtonId::ZoomIn) || collapsed)) {
     zoom_in_zoom_out(c, true, true, true);
     return Pass::EndPass;
-  } else if (in.wheelDown && program().cursorInWindow == kViewWorkArea && (enabled(kZoomOutButton) || collapsed)) {
+  } else if (in.wheelDown && program().cursorInWindow == kViewWorkArea && (enabled(ButtonId::ZoomOut) || collapsed)) {
     zoom_in_zoom_out(c, false, true, true);
     return Pass::EndPass;
   }

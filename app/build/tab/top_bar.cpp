@@ -44,7 +44,8 @@ double row_width(const std::array<std::string, 3>& labels, const std::function<d
 double toolbar_limit(double viewWidth) {
   double limit = viewWidth - kGap;
   rt::with<o_button>([&](o_button& b) {
-    if (rt::eq(b.ID, 14) || rt::eq(b.ID, 16) || rt::eq(b.ID, 20) || rt::eq(b.ID, 21))
+    if (rt::eq(b.ID, id_value(ButtonId::ChangeView)) || rt::eq(b.ID, id_value(ButtonId::SetGrid)) ||
+        rt::eq(b.ID, id_value(ButtonId::Undo)) || rt::eq(b.ID, id_value(ButtonId::Redo)))
       limit = std::min(limit, b.bbox_left() - kGap);
   });
   return limit;

@@ -28,7 +28,7 @@ namespace {
 
 constexpr double kWheelFactor = 1.1, kZoomMax = 1000;
 constexpr double kRebuildMissingLayers = 6;
-constexpr int kCursorGrab = 5, kViewButton = 14;
+constexpr int kCursorGrab = 5;
 inline constexpr const char* kNoProgressHintSprite = "sprNoProgressHint";
 
 void refit(Controller& c, BuildTab& t) {
@@ -132,7 +132,7 @@ void build_zoomable_views(Controller& c, BuildInput& in) {
   }
   if (program().cursorInWindow == kViewWorkArea && !rt::instance_exists<o_messageBox>())
     change_cursor(c, kCursorGrab);
-  if (in.keyVPressed && check_associated_button_image_alpha(kViewButton)) build_cycle_change_view(c);
+  if (in.keyVPressed && check_associated_button_image_alpha(ButtonId::ChangeView)) build_cycle_change_view(c);
 }
 
 }  // namespace tavrin

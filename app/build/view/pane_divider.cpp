@@ -26,12 +26,14 @@ constexpr int kDividerCursor = 9;
 constexpr double kWideWindow = 1370;
 
 struct Collapsible {
-  int id;
+  ButtonId id;
   double offset;
   bool onlyWide;
 };
-constexpr Collapsible kCollapsible[] = {{8, -753, true},   {9, -623, true},   {12, -468, false}, {16, -368, false},
-                                        {14, -261, false}, {20, -146, false}, {21, -57, false}};
+constexpr Collapsible kCollapsible[] = {
+    {ButtonId::AddBlock, -753, true},  {ButtonId::RemoveBlock, -623, true}, {ButtonId::PencilSearch, -468, false},
+    {ButtonId::SetGrid, -368, false},  {ButtonId::ChangeView, -261, false}, {ButtonId::Undo, -146, false},
+    {ButtonId::Redo, -57, false}};
 constexpr double kHiddenRow = 9999999;  // the pencil/search toggle's toolbar row
 
 }  // namespace
@@ -77,7 +79,7 @@ void build_place_collapsible_buttons(Controller& c, bool relayout) {
   rt::with<o_button>([&](o_button& b) {
     const Collapsible* entry = nullptr;
     for (const Collapsible& k : kCollapsible)
-      if (rt::eq(b.ID, k.id)) entry = &k;
+      if (rt::eq(b.ID, id_value(k.id))) entry = &k;
     if (!entry) return;
     const bool hide = collapsed && (!entry->onlyWide || wide);
     if (hide) {
@@ -86,7 +88,7 @@ void build_place_collapsible_buttons(Controller& c, bool relayout) {
       b.y = 33;
     } else {
       if (!relayout && b.topPanelCollapsed) b.x = b.topPanelOpenX;
-      b.y = entry->id == 12 ? kHiddenRow : b.ystart;
+      b.y = entry->id == ButtonId::PencilSearch ? kHiddenRow : b.ystart;
     }
     b.topPanelCollapsed = hide;
   });

@@ -19,15 +19,14 @@ namespace tavrin {
 
 namespace {
 
-constexpr int kUndoButton = 20, kRedoButton = 21;
 constexpr int kRHoldFrames = 30;
 
 // Undo and redo act only while their toolbar button shows enabled.
 void undo_redo(Controller& c, const FrameInput& in) {
   bool undoAvailable = false, redoAvailable = false;
   rt::with<o_button>([&](o_button& b) {
-    if (rt::eq(b.ID, kUndoButton) && b.imageAlpha > 0.25) undoAvailable = true;
-    if (rt::eq(b.ID, kRedoButton) && b.imageAlpha > 0.25) redoAvailable = true;
+    if (rt::eq(b.ID, id_value(ButtonId::Undo)) && b.imageAlpha > 0.25) undoAvailable = true;
+    if (rt::eq(b.ID, id_value(ButtonId::Redo)) && b.imageAlpha > 0.25) redoAvailable = true;
   });
   const bool redo = in.keyShift;
   if (redo ? !redoAvailable : !undoAvailable) return;

@@ -27,7 +27,6 @@ namespace tavrin {
 
 namespace {
 
-constexpr int kSetGridButton = 16;
 constexpr double kGap = 20;
 constexpr const char* kTooLargeText = "Decrease image size to 500px x 500px to edit image";
 
@@ -87,7 +86,7 @@ void collapsed_texts(Controller& c, const FrameInput& in, const Geometry& g) {
   const double a = g.x0 + 498 + kGap;
   double z = g.vx + g.vw - 146 - kGap;
   rt::with<o_button>([&](o_button& b) {
-    if (rt::eq(b.ID, kSetGridButton) && b.bbox_left() - kGap < z) z = b.bbox_left() - kGap;
+    if (rt::eq(b.ID, id_value(ButtonId::SetGrid)) && b.bbox_left() - kGap < z) z = b.bbox_left() - kGap;
   });
   const auto size = size_shown(t.imageToggleCapturePreview, t.imageCaptureGridCellValue[0],
                                t.imageCaptureGridCellValue[1], t.imageMainStitchWidth, t.imageMainStitchHeight);

@@ -32,7 +32,6 @@ namespace tavrin {
 
 namespace {
 
-constexpr int kResetViewButton = 41;
 constexpr double kCollapseX = 174, kCollapseY = 6, kKnobRadius = 7;
 constexpr double kCollapsedStripHeight = 30;
 
@@ -62,7 +61,7 @@ double reset_view_button_x() {
   double x = 0;
   bool found = false;
   rt::with<o_button>([&](o_button& b) {
-    if (found || !rt::eq(b.ID, kResetViewButton)) return;
+    if (found || !rt::eq(b.ID, id_value(ButtonId::ResetView))) return;
     found = true;
     x = b.x;
   });

@@ -102,7 +102,7 @@ TEST_F(DialogBodyTest, AReLayoutKeepsTextCaretBuffersAndRender) {
   EXPECT_EQ(d->addTextCaret, 2);
   EXPECT_EQ(d->addTextOutBuff.get(), out);
   EXPECT_EQ(d->addTextMaskWidth, w);
-  EXPECT_NE(button(42), nullptr);
+  EXPECT_NE(button(ButtonId::Okay), nullptr);
 }
 
 TEST_F(DialogBodyTest, BackStitchControlsDimmedAndInertWhileOff) {

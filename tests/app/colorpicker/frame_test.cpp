@@ -87,16 +87,16 @@ TEST_F(PickerFrameTest, TabStopsOutlineButtonsAndEnterRunsThem) {
     bool shift;
     int tabs;
     int stop;
-    int button;  // -1 none outlined
+    ButtonId button;  // Unset: none outlined
     bool closes;
   };
   const Case cases[] = {
-      {"DMC: box to Okay", true, false, 1, 0, kButtonOkay, true},
-      {"DMC: Shift+Tab to Cancel", true, true, 1, 1, kButtonCancel, true},
-      {"field: green box", false, false, 1, 0, -1, false},
-      {"field: Okay", false, false, 3, 2, kButtonOkay, true},
-      {"field: Cancel", false, false, 4, 3, kButtonCancel, true},
-      {"field: back to red", false, false, 5, 4, -1, false},
+      {"DMC: box to Okay", true, false, 1, 0, ButtonId::Okay, true},
+      {"DMC: Shift+Tab to Cancel", true, true, 1, 1, ButtonId::Cancel, true},
+      {"field: green box", false, false, 1, 0, ButtonId::Unset, false},
+      {"field: Okay", false, false, 3, 2, ButtonId::Okay, true},
+      {"field: Cancel", false, false, 4, 3, ButtonId::Cancel, true},
+      {"field: back to red", false, false, 5, 4, ButtonId::Unset, false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -110,7 +110,7 @@ TEST_F(PickerFrameTest, TabStopsOutlineButtonsAndEnterRunsThem) {
     const rt::gfx::DrawCall* outline = nullptr;
     for (const auto& r : rt::gfx::recorder_calls())
       if (r.name == "draw_rectangle_colour" && r.args.size() > 4 && r.args[4] == 0x0000FF) outline = &r;
-    if (k.button < 0) {
+    if (k.button == ButtonId::Unset) {
       EXPECT_EQ(outline, nullptr);
       EXPECT_GE(d->boxes.carrotWindowIndex, 0);
     } else {
@@ -131,7 +131,7 @@ TEST_F(PickerFrameTest, TabStopsOutlineButtonsAndEnterRunsThem) {
     key_frame({13});
     EXPECT_EQ(message_box_current() == nullptr, k.closes);
     if (k.closes) {
-      EXPECT_EQ(tab().imageColorRectangleLeft, k.button == kButtonOkay ? picked : -5);
+      EXPECT_EQ(tab().imageColorRectangleLeft, k.button == ButtonId::Okay ? picked : -5);
     }
     message_box_destroy(c());
   }

@@ -32,9 +32,9 @@
 namespace tavrin {
 namespace {
 
-bool button_with_id(double id) {
+bool button_with_id(ButtonId id) {
   bool found = false;
-  rt::with<o_button>([&](o_button& b) { found = found || b.ID == id; });
+  rt::with<o_button>([&](o_button& b) { found = found || b.ID == id_value(id); });
   return found;
 }
 
@@ -325,7 +325,7 @@ TEST_F(ControllerTest, RestoresImageProjectsFirstAndPicksTheLastViewedTab) {
   EXPECT_EQ(c.projectState.targetFileTypeIndex, 2);
   EXPECT_EQ(c.projectState.targetFileName, "Chart");
   EXPECT_TRUE(c.ui[3].tabVisited);  // laid out as the active tab
-  EXPECT_TRUE(button_with_id(13));  // with the build toolbar
+  EXPECT_TRUE(button_with_id(ButtonId::LocalAllColours));  // with the build toolbar
   const std::vector<o_tab*> strip = tab_strip();
   ASSERT_EQ(strip.size(), 5u);
   EXPECT_EQ(strip[4]->x, 218 + 4 * kTabButtonWidth);
@@ -376,7 +376,8 @@ TEST_F(ControllerTest, PromptAnswers) {
     const std::vector<std::string> boxes = open_dialogs();
     std::vector<std::string> names;
     for (int64_t i = 0; i < rt::ds_list_size(c.projectState.listTabs); ++i)
-      names.push_back(rt::as_string(rt::ds_map_find_value(rt::as_map(rt::ds_list_find_value(c.projectState.listTabs, i)), "name")));
+      names.push_back(rt::as_string(
+          rt::ds_map_find_value(rt::as_map(rt::ds_list_find_value(c.projectState.listTabs, i)), "name")));
     EXPECT_EQ(names, k.want_names);
     if (k.want_box.empty())
       EXPECT_TRUE(boxes.empty());

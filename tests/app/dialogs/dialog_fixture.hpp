@@ -90,10 +90,10 @@ class DialogTest : public SaveAreaTest {
     frames(1);
   }
   static int count_buttons() { return rt::instance_number<o_button>(); }
-  static o_button* button(int id) {
+  static o_button* button(ButtonId id) {
     o_button* found = nullptr;
     rt::with<o_button>([&](o_button& b) {
-      if (b.ID == id) found = &b;
+      if (b.ID == id_value(id)) found = &b;
     });
     return found;
   }

@@ -77,7 +77,7 @@ TEST_F(DialogTest, ReLayoutMakesButtonsAgainAndKeepsTheTypedText) {
   EXPECT_EQ(count_buttons(), 0);
   frames(1);
   ASSERT_EQ(count_buttons(), 2);
-  EXPECT_EQ(button(kButtonCancel)->y, d->bottomRightY - 25);
+  EXPECT_EQ(button(ButtonId::Cancel)->y, d->bottomRightY - 25);
   EXPECT_EQ(d->boxes.textBoxX[0], d->topLeftX + 74);
   EXPECT_EQ(d->boxes.windowTextBox[0], "7");
   EXPECT_EQ(d->boxes.carrotLocIndex[0], 2);
@@ -91,8 +91,8 @@ TEST_F(DialogTest, OneDialogAtATimeAndClosingRemovesEveryDialogButton) {
   EXPECT_TRUE(message_box_exists(c(), messageBoxNoBorders));
   EXPECT_FALSE(message_box_exists(c(), messageBoxFileSaved));
   // A stray My Stash button and a toolbar button.
-  instance_create<o_button>(0, 0)->ID = kButtonAddThread;
-  instance_create<o_button>(0, 0)->ID = 7;
+  instance_create<o_button>(0, 0)->ID = id_value(ButtonId::AddThread);
+  instance_create<o_button>(0, 0)->ID = id_value(ButtonId::ExportImage);
   message_box_destroy(c());
   EXPECT_FALSE(c().ui.toggleFadeToBlack);
   EXPECT_EQ(rt::instance_number<o_messageBox>(), 0);
@@ -134,36 +134,39 @@ TEST_F(DialogTest, ButtonsByKind) {
     const char* what;
     int kind;
     bool termsSigned;
-    std::vector<int> ids;  // in creation order
+    std::vector<ButtonId> ids;  // in creation order
   };
   const Case cases[] = {
-      {"question", messageBoxDeleteTab, false, {kButtonContinue, kButtonCancel}},
-      {"size entry", messageBoxResizeCanvasSize, false, {kButtonContinue, kButtonCancel}},
-      {"notice", messageBoxPdfImportFailed, false, {kButtonOkay}},
-      {"help", messageBoxHelpInfo, false, {kButtonOkay}},
-      {"terms not accepted", messageBoxCaptureTerms, false, {kButtonContinue, kButtonCancel}},
-      {"terms accepted", messageBoxCaptureTerms, true, {kButtonOkay}},
-      {"colour picker", messageBoxColorPicker, false, {kButtonOkay, kButtonCancel}},
-      {"my stash", messageBoxMyStash, false, {kButtonOkay, kButtonCancel, kButtonRemoveAll, kButtonAddThread}},
-      {"add text", messageBoxAddText, false, {kButtonOkay, kButtonCancel}},
+      {"question", messageBoxDeleteTab, false, {ButtonId::Continue, ButtonId::Cancel}},
+      {"size entry", messageBoxResizeCanvasSize, false, {ButtonId::Continue, ButtonId::Cancel}},
+      {"notice", messageBoxPdfImportFailed, false, {ButtonId::Okay}},
+      {"help", messageBoxHelpInfo, false, {ButtonId::Okay}},
+      {"terms not accepted", messageBoxCaptureTerms, false, {ButtonId::Continue, ButtonId::Cancel}},
+      {"terms accepted", messageBoxCaptureTerms, true, {ButtonId::Okay}},
+      {"colour picker", messageBoxColorPicker, false, {ButtonId::Okay, ButtonId::Cancel}},
+      {"my stash",
+       messageBoxMyStash,
+       false,
+       {ButtonId::Okay, ButtonId::Cancel, ButtonId::RemoveAll, ButtonId::AddThread}},
+      {"add text", messageBoxAddText, false, {ButtonId::Okay, ButtonId::Cancel}},
       {"no row", 26, false, {}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     c().settings.settingsTosCaptureSignedUtc = k.termsSigned ? "2026-01-01T00:00:00Z" : "";
     o_messageBox* d = open_live("", k.kind);
-    std::vector<int> ids;
-    rt::with<o_button>([&](o_button& b) { ids.push_back(static_cast<int>(b.ID)); });
+    std::vector<ButtonId> ids;
+    rt::with<o_button>([&](o_button& b) { ids.push_back(static_cast<ButtonId>(static_cast<int>(b.ID))); });
     EXPECT_EQ(ids, k.ids);
     const double cx = (d->topLeftX + d->bottomRightX) / 2;
-    for (int id : k.ids) {
+    for (ButtonId id : k.ids) {
       o_button* b = button(id);
       EXPECT_EQ(b->y, d->bottomRightY - 25);
       const double want = k.ids.size() == 1 ? std::floor(cx - 42 + 4)
-                          : id == kButtonCancel ? std::floor(cx - 42) + 59
-                          : id == kButtonContinue || id == kButtonOkay ? std::floor(cx - 42) - 51
+                          : id == ButtonId::Cancel ? std::floor(cx - 42) + 59
+                          : id == ButtonId::Continue || id == ButtonId::Okay ? std::floor(cx - 42) - 51
                                                                        : b->x;
-      EXPECT_EQ(b->x, want) << id;
+      EXPECT_EQ(b->x, want) << id_value(id);
     }
     message_box_destroy(c());
   }
@@ -182,9 +185,9 @@ TEST_F(DialogTest, MyStashAnchorsAndButtonsFollowTheGridSwitch) {
     EXPECT_EQ(d->myStashRemoveAllX, d->topLeftX + std::floor(L / 2) - std::floor((rt::string_width("Remove All") + 12) / 2));
     const double A = std::floor(cx - 42) + 59 + 84, B = d->topLeftX + L + 20 + 420;
     EXPECT_EQ(d->myStashAddThreadX, std::floor((A + B) / 2) - std::floor(rt::string_width("Add Thread") / 2) - 6);
-    EXPECT_EQ(button(kButtonOkay)->x, std::floor(cx - 42) - 51);
-    EXPECT_EQ(button(kButtonAddThread)->x, d->myStashAddThreadX);
-    EXPECT_EQ(button(kButtonRemoveAll)->x, d->myStashRemoveAllX);
+    EXPECT_EQ(button(ButtonId::Okay)->x, std::floor(cx - 42) - 51);
+    EXPECT_EQ(button(ButtonId::AddThread)->x, d->myStashAddThreadX);
+    EXPECT_EQ(button(ButtonId::RemoveAll)->x, d->myStashRemoveAllX);
   }
 }
 
@@ -213,8 +216,9 @@ TEST_F(DialogTest, CancelByKind) {
     c().colorPicker.imageColorPickerColorSource = k.source;
     c().settings.settingsTosCaptureSignedX = true;
     c().dialogs.targetTabToDelete = 3;
-    if (k.kind >= 0) show_message_box(c(), "", static_cast<DialogKind>(k.kind))->myStashFromColorPicker = k.fromPicker;
-    instance_create<o_button>(0, 0)->ID = kButtonCancel;
+    if (k.kind >= 0)
+      show_message_box(c(), "", static_cast<DialogKind>(k.kind))->myStashFromColorPicker = k.fromPicker;
+    instance_create<o_button>(0, 0)->ID = id_value(ButtonId::Cancel);
     show_message_box_cancel(c());
     EXPECT_EQ(reopened, k.wantReopen ? 1 : 0);
     EXPECT_EQ(c().settings.settingsTosCaptureSignedX, k.kind != messageBoxCaptureTerms);

@@ -143,7 +143,7 @@ TEST_F(ValueEntryTest, TabCycleAndEnterOnAButton) {
   EXPECT_EQ(d->boxes.tabSelectedIndex, 1);
   EXPECT_EQ(d->boxes.carrotWindowIndex, -1);
   frames(1);
-  const o_button* go = button(kButtonContinue);
+  const o_button* go = button(ButtonId::Continue);
   bool outlined = false;
   for (const auto& r : calls("draw_rectangle_colour"))
     outlined = outlined || (r.args[0] == go->x && r.args[1] == go->y && r.args[2] == go->x + 83 && r.args[3] == go->y + 20);
@@ -169,7 +169,7 @@ TEST_F(ValueEntryTest, TabCycleAndEnterOnAButton) {
 
 TEST_F(ValueEntryTest, TabPassesOverADimmedContinue) {
   o_messageBox* d = size_entry(messageBoxResizeImageSize, 100, 100, "10", "");
-  button(kButtonContinue)->imageAlpha = 0.25;  // as the router shows it with a box empty
+  button(ButtonId::Continue)->imageAlpha = 0.25;  // as the router shows it with a box empty
   tap(kTab);
   EXPECT_EQ(d->boxes.carrotWindowIndex, 1);
   tap(kTab);

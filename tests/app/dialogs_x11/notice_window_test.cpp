@@ -51,7 +51,7 @@ TEST(NoticeWindow, FileSavedNoticeShowsItsFrameTitleAndButton) {
   // Okay alone, centred on the bottom edge.
   ASSERT_EQ(rt::instance_number<o_button>(), 1);
   rt::with<o_button>([&](o_button& b) {
-    EXPECT_EQ(b.ID, kButtonOkay);
+    EXPECT_EQ(b.ID, id_value(ButtonId::Okay));
     EXPECT_EQ(b.x, std::floor((L + R) / 2 - 42 + 4));
     EXPECT_EQ(b.y, B - 25);
   });

@@ -44,7 +44,7 @@ TEST_F(HomeScreen, TopPanelTabLabelAndSeparator) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    if (k.resetViewButton) rt::instance_create_depth<o_button>(300, 40, 0)->ID = 41;
+    if (k.resetViewButton) rt::instance_create_depth<o_button>(300, 40, 0)->ID = id_value(ButtonId::ResetView);
     c->home.toggleExtractPdfImages = k.browserOpen;
     const auto calls = pass(kViewTopPanel);
     EXPECT_TRUE(has_text(calls, "Size: N/A"));

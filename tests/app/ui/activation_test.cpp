@@ -98,7 +98,7 @@ TEST_F(ActivationTest, SetViewToTabLaysOutTheTabAndRestoresTheHandles) {
   EXPECT_TRUE(c->ui[3].tabVisited);
   EXPECT_EQ(c->ui[3].transitionAlpha, 0);
   EXPECT_FALSE(rt::surface_exists(b.surfBuildCompletedStitch));  // made again at the tab's size
-  EXPECT_NE(button(13), nullptr);  // the build toolbar
+  EXPECT_NE(button(ButtonId::LocalAllColours), nullptr);  // the build toolbar
   const double y2 = view_get(1, kViewLeftPane), h2 = view_get(3, kViewLeftPane);
   EXPECT_EQ(vertical->x, 150);
   EXPECT_EQ(vertical->y, y2 + 77);  // below the window: back to the top of its track

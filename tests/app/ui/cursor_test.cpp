@@ -101,17 +101,17 @@ TEST_F(CursorTest, PicturesAtThePointer) {
 }
 
 TEST_F(CursorTest, ButtonQueryReadsTheFirstButtonWithTheId) {
-  EXPECT_FALSE(check_associated_button_image_alpha(14));
-  auto add = [](double id, double alpha) {
+  EXPECT_FALSE(check_associated_button_image_alpha(ButtonId::ChangeView));
+  auto add = [](ButtonId id, double alpha) {
     o_button* b = rt::instance_create_depth<o_button>(0, 0, 0);
-    b->ID = id, b->imageAlpha = alpha;
+    b->ID = id_value(id), b->imageAlpha = alpha;
   };
-  add(14, 0.25);
-  add(14, 1);
-  add(20, 1);
-  EXPECT_FALSE(check_associated_button_image_alpha(14));
-  EXPECT_TRUE(check_associated_button_image_alpha(20));
-  EXPECT_FALSE(check_associated_button_image_alpha(21));
+  add(ButtonId::ChangeView, 0.25);
+  add(ButtonId::ChangeView, 1);
+  add(ButtonId::Undo, 1);
+  EXPECT_FALSE(check_associated_button_image_alpha(ButtonId::ChangeView));
+  EXPECT_TRUE(check_associated_button_image_alpha(ButtonId::Undo));
+  EXPECT_FALSE(check_associated_button_image_alpha(ButtonId::Redo));
 }
 
 }  // namespace

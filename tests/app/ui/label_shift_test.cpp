@@ -32,7 +32,7 @@ TEST_F(LabelShiftTest, ButtonsMoveBy15LessHalfTheirLabelRoundedDown) {
     const std::optional<std::string> label = label_of_width(width);
     ASSERT_TRUE(label.has_value());
     o_button* b = rt::instance_create_depth<o_button>(0, 31, 0);
-    b->ID = 2;
+    b->ID = id_value(ButtonId::Save);
     b->text = *label;
     place_toolbar_buttons(*c, 1200);
     EXPECT_EQ(b->x, shift);

@@ -32,9 +32,9 @@ Rect camera(int v) {
           static_cast<int>(rt::camera_get_view_width(cam)), static_cast<int>(rt::camera_get_view_height(cam))};
 }
 
-o_button* add_button(double id, const std::string& text, double y = 31) {
+o_button* add_button(ButtonId id, const std::string& text, double y = 31) {
   o_button* b = rt::instance_create_depth<o_button>(0, y, 0);
-  b->ID = id;
+  b->ID = id_value(id);
   b->text = text;
   return b;
 }
@@ -114,7 +114,7 @@ TEST_F(LayoutTest, SafeModeSetsOnlyTheWindowAndTheTopPanel) {
   start(1000, 500);
   program().tavrin_safe_mode = true;
   rt::view_set_xport(kViewWorkArea, 17);
-  add_button(kButtonOkay, "Okay");
+  add_button(ButtonId::Okay, "Okay");
   o_messageBox* d = show_message_box(*c, "x", messageBoxFileSaved);
   const double timer = d->createChildButtonsTimer;
   adjust_screen_size_for_clarity(*c);
@@ -242,7 +242,9 @@ TEST_F(LayoutTest, MagicWandRegionIsDroppedAndAFloatingOneCancelled) {
 }
 
 TEST_F(LayoutTest, OpenDialogLosesItsButtonsUntilItsNextDraw) {
-  for (double id : {42, 43, 44, 57, 58, 2, 15}) add_button(id, "x");
+  for (ButtonId id : {ButtonId::Okay, ButtonId::Cancel, ButtonId::Continue, ButtonId::RemoveAll, ButtonId::AddThread,
+                      ButtonId::Save, ButtonId::Settings})
+    add_button(id, "x");
   adjust_screen_size_for_clarity(*c);
   EXPECT_EQ(rt::instance_number<o_button>(), 7);  // no dialog open
   o_messageBox* d = show_message_box(*c, "x", messageBoxFileSaved);
@@ -250,7 +252,7 @@ TEST_F(LayoutTest, OpenDialogLosesItsButtonsUntilItsNextDraw) {
   adjust_screen_size_for_clarity(*c);
   std::vector<double> left;
   rt::with<o_button>([&](o_button& b) { left.push_back(b.ID); });
-  EXPECT_EQ(left, (std::vector<double>{2, 15}));
+  EXPECT_EQ(left, (std::vector<double>{id_value(ButtonId::Save), id_value(ButtonId::Settings)}));
   EXPECT_EQ(d->createChildButtonsTimer, 1);  // made again at the next draws
 }
 
@@ -278,22 +280,28 @@ TEST_F(LayoutTest, WindowThatRefusesTheMinimumIsLaidOutOnceNotEveryFrame) {
 }
 
 // Toolbar columns, before the label shift.
-std::map<int, double> placed_columns(Controller& c, double kind, int w, const std::vector<int>& ids) {
+std::map<ButtonId, double> placed_columns(Controller& c, double kind, int w, const std::vector<ButtonId>& ids) {
   c.projectState.targetFileTypeIndex = kind;
-  std::map<int, o_button*> buttons;
-  for (int id : ids) buttons[id] = add_button(id, std::string(1, 'x'));
+  std::map<ButtonId, o_button*> buttons;
+  for (ButtonId id : ids) buttons[id] = add_button(id, std::string(1, 'x'));
   const double shift = 15 - rt::floor(rt::string_width("x") / 2);
   place_toolbar_buttons(c, w);
-  std::map<int, double> x;
+  std::map<ButtonId, double> x;
   for (auto& [id, b] : buttons) x[id] = b->x - shift;
   rt::with<o_button>([](o_button& b) { rt::instance_destroy(&b); });
   return x;
 }
 
 TEST_F(LayoutTest, ToolbarColumnsGrowWithTheWindowWidth) {
-  const std::vector<int> image_first = {56, 15, 53, 22, 27, 47, 54, 16, 20};
-  const std::vector<int> image_all = {56, 49, 3, 2, 15, 4, 48, 53, 7, 6, 5, 22, 33, 27, 23, 50, 47, 46, 34, 25,
-                                      54, 41, 18, 19, 16, 24, 26, 20, 21};
+  using enum ButtonId;
+  const std::vector<ButtonId> image_first = {NewProject,   Settings, ExportFile, EditColours, Brightness,
+                                             ResizeCanvas, Preview,  SetGrid,    Undo};
+  const std::vector<ButtonId> image_all = {
+      NewProject,       CaptureChart, SaveAll,     Save,        Settings,     Help,
+      Rename,           ExportFile,   ExportImage, ExportChart, Build,        EditColours,
+      BackgroundColour, Brightness,   Sharpen,     Saturation,  ResizeCanvas, ResizeImage,
+      Resample,         Crop,         Preview,     ResetView,   ZoomIn,       ZoomOut,
+      SetGrid,          Rotate,       Flip,        Undo,        Redo};
   struct Case {
     int w;
     std::vector<double> want;
@@ -307,23 +315,29 @@ TEST_F(LayoutTest, ToolbarColumnsGrowWithTheWindowWidth) {
     for (const Case& k : image) {
       auto x = placed_columns(*c, kind, k.w, image_all);
       for (std::size_t i = 0; i < image_first.size(); ++i)
-        EXPECT_EQ(x[image_first[i]], k.want[i]) << "kind " << kind << " W " << k.w << " id " << image_first[i];
-      EXPECT_EQ(x[19], x[54]);  // a column shares its x
-      EXPECT_EQ(x[21], x[20]);
+        EXPECT_EQ(x[image_first[i]], k.want[i])
+            << "kind " << kind << " W " << k.w << " id " << id_value(image_first[i]);
+      EXPECT_EQ(x[ZoomOut], x[Preview]);  // a column shares its x
+      EXPECT_EQ(x[Redo], x[Undo]);
     }
 
-  const std::vector<int> build_all = {13, 56, 3, 2, 53, 15, 4, 48, 10, 8, 9, 11, 29, 31, 30, 45, 55,
-                                      41, 18, 19, 14, 52, 17, 35, 51, 16, 20, 21, 12};
+  const std::vector<ButtonId> build_all = {
+      LocalAllColours, NewProject, SaveAll, Save, ExportFile, Settings, Help, Rename, Pencil, AddBlock,
+      RemoveBlock, Search, OneBlockAllBlocks, ClearSearched, ShowSearched, DisplaySymbols, FindIncomplete,
+      ResetView, ZoomIn, ZoomOut, ChangeView, SquaresStitches, ShowLedger, ChangeTemplate, BackStitches,
+      SetGrid, Undo, Redo, PencilSearch};
   auto x = placed_columns(*c, kTabBuild, 1200, build_all);
-  const std::vector<std::pair<int, double>> want = {{13, 80},  {56, 232}, {53, 336}, {10, 450},  {11, 554},
-                                                    {45, 698}, {55, 663}, {41, 782}, {14, 896},  {35, 1020},
-                                                    {20, 1134}, {30, 554}, {16, 1020}};
-  for (auto [id, wx] : want) EXPECT_EQ(x[id], wx) << "build id " << id;
-  EXPECT_EQ(x[12], 0);  // the second Pencil has no column
+  const std::vector<std::pair<ButtonId, double>> want = {
+      {LocalAllColours, 80}, {NewProject, 232},      {ExportFile, 336},     {Pencil, 450},
+      {Search, 554},         {DisplaySymbols, 698},  {FindIncomplete, 663}, {ResetView, 782},
+      {ChangeView, 896},     {ChangeTemplate, 1020}, {Undo, 1134},          {ShowSearched, 554},
+      {SetGrid, 1020}};
+  for (auto [id, wx] : want) EXPECT_EQ(x[id], wx) << "build id " << id_value(id);
+  EXPECT_EQ(x[PencilSearch], 0);  // the second Pencil has no column
 
   x = placed_columns(*c, 7, 1200, image_all);
-  EXPECT_EQ(x[56], 0);
-  EXPECT_EQ(x[20], 0);
+  EXPECT_EQ(x[NewProject], 0);
+  EXPECT_EQ(x[Undo], 0);
 }
 
 TEST_F(LayoutTest, ToolbarLabelsShiftTheirButtonsAndEmptyLabelsGetPlaceholders) {
@@ -333,11 +347,16 @@ TEST_F(LayoutTest, ToolbarLabelsShiftTheirButtonsAndEmptyLabelsGetPlaceholders) 
   while (static_cast<int>(rt::string_width(odd)) % 2 == 0) odd += "l";
   const double w_odd = rt::string_width(odd);
   struct Case {
-    double id;
+    ButtonId id;
     std::string text, want_text;
   } cases[] = {
-      {45, "", "Show All#Symbols"}, {13, "", "All"}, {35, "", "B & W Template"}, {45, "Shown", "Shown"},
-      {56, "", ""},                 {2, odd, odd},   {2, "Save#All", "Save#All"},
+      {ButtonId::DisplaySymbols, "", "Show All#Symbols"},
+      {ButtonId::LocalAllColours, "", "All"},
+      {ButtonId::ChangeTemplate, "", "B & W Template"},
+      {ButtonId::DisplaySymbols, "Shown", "Shown"},
+      {ButtonId::NewProject, "", ""},
+      {ButtonId::Save, odd, odd},
+      {ButtonId::Save, "Save#All", "Save#All"},
   };
   std::vector<o_button*> b;
   for (const Case& k : cases) b.push_back(add_button(k.id, k.text));
@@ -356,9 +375,12 @@ TEST_F(LayoutTest, RotateAndFlipTogglesFollowTheirShiftedButtons) {
   c->projectState.tabIndex = 1;
   c->projectState.targetFileTypeIndex = kTabImage;
   c->ui[1].tabVisited = true;
-  for (int id : {56, 15, 53, 22, 27, 47, 54, 34, 41}) add_button(id, "x");
-  o_button* rotate = add_button(24, "Rotate", 54);
-  o_button* flip = add_button(26, "Flip", 77);
+  using enum ButtonId;
+  for (ButtonId id : {NewProject, Settings, ExportFile, EditColours, Brightness, ResizeCanvas, Preview,
+                      Resample, ResetView})
+    add_button(id, "x");
+  o_button* rotate = add_button(ButtonId::Rotate, "Rotate", 54);
+  o_button* flip = add_button(ButtonId::Flip, "Flip", 77);
   adjust_screen_size_for_clarity(*c);
   EXPECT_EQ(rotate->x, 1040 + 15 - rt::floor(rt::string_width("Rotate") / 2));
   EXPECT_EQ(c->image[1].imageButtonToggleRotateX, rotate->x + 64);

@@ -44,7 +44,7 @@ TEST_F(ToolbarTest, EachKindGetsItsTableInOrder) {
   ASSERT_EQ(rt::ds_list_size(c->ui.listBuildButtonsCreate), 29);
   struct Case {
     int kind;
-    const std::array<ToolbarEntry, kToolbarEntries>* table;
+    const std::vector<ToolbarEntry>* table;
   } cases[] = {{kTabNone, &image_toolbar_table()}, {kTabImage, &image_toolbar_table()},
                {kTabBuild, &build_toolbar_table()}, {3, nullptr}};
   for (const Case& k : cases) {
@@ -57,7 +57,7 @@ TEST_F(ToolbarTest, EachKindGetsItsTableInOrder) {
     }
     ASSERT_EQ(b.size(), 29u);
     for (size_t i = 0; i < b.size(); ++i) {
-      EXPECT_EQ(b[i]->ID, (*k.table)[i].id);
+      EXPECT_EQ(b[i]->ID, id_value((*k.table)[i].id));
       EXPECT_EQ(b[i]->y, (*k.table)[i].y);
       EXPECT_EQ(b[i]->text, (*k.table)[i].text);
       EXPECT_EQ(b[i]->x, 0);
@@ -66,15 +66,15 @@ TEST_F(ToolbarTest, EachKindGetsItsTableInOrder) {
     }
   }
   set_ui_buttons(*c, kTabBuild);
-  ASSERT_NE(button(12), nullptr);
-  EXPECT_EQ(button(12)->y, 9999999);
-  EXPECT_EQ(button(12)->text, "Pencil");
+  ASSERT_NE(button(ButtonId::PencilSearch), nullptr);
+  EXPECT_EQ(button(ButtonId::PencilSearch)->y, 9999999);
+  EXPECT_EQ(button(ButtonId::PencilSearch)->text, "Pencil");
 }
 
 TEST_F(ToolbarTest, PointerIsInTheTopStripBandOnlyAboveItsHeight) {
   set_ui_buttons(*c, kTabNone);
   adjust_screen_size_for_clarity(*c);
-  o_button* help = button(4);
+  o_button* help = button(ButtonId::Help);
   help->y = 110;  // its box reaches below the strip (124)
   const double tw = label_width("Help");
   for (double y : {123.0, 124.0}) {
@@ -101,7 +101,7 @@ TEST_F(ToolbarTest, HoverBoxFollowsTheLabelAndTwoLineLabelsGetTallCaps) {
   set_ui_buttons(*c, kTabBuild);
   adjust_screen_size_for_clarity(*c);
   frames();  // labels from the tab's state
-  o_button* sym = button(45);
+  o_button* sym = button(ButtonId::DisplaySymbols);
   ASSERT_EQ(sym->text, "Hide#Symbols");
   const double tw = std::max(label_width("Hide"), label_width("Symbols"));
   EXPECT_EQ(tw, label_width("Hide#Symbols"));
@@ -119,7 +119,7 @@ TEST_F(ToolbarTest, HoverBoxFollowsTheLabelAndTwoLineLabelsGetTallCaps) {
   frames();
   EXPECT_TRUE(highlights().empty());
   // A one-line label: caps 5 and 6 at its ends.
-  o_button* save = button(2);
+  o_button* save = button(ButtonId::Save);
   move(save->x + 1, save->y + 1);
   frames();
   caps.clear();
@@ -132,7 +132,7 @@ TEST_F(ToolbarTest, GhostClickRunsOnAReleaseAfterAPressElsewhere) {
   set_ui_buttons(*c, kTabNone);
   adjust_screen_size_for_clarity(*c);
   frames();
-  o_button* help = button(4);
+  o_button* help = button(ButtonId::Help);
   const double hx = help->x + 3, hy = help->y + 3;
   // Press on Help, release off it: nothing runs, the press is kept.
   move(hx, hy);
@@ -158,7 +158,7 @@ TEST_F(ToolbarTest, GhostClickRunsOnAReleaseAfterAPressElsewhere) {
 TEST_F(ToolbarTest, EnableStateGovernsInputFromTheNextFrame) {
   set_ui_buttons(*c, kTabNone);
   adjust_screen_size_for_clarity(*c);
-  o_button* help = button(4);
+  o_button* help = button(ButtonId::Help);
   help->imageAlpha = kButtonDisabled;  // as the last frame left it
   move(help->x + 3, help->y + 3);
   rt::headless::mouse_down(1);
@@ -169,7 +169,7 @@ TEST_F(ToolbarTest, EnableStateGovernsInputFromTheNextFrame) {
   frames();
   EXPECT_EQ(highlights().size(), 1u);
   // Dimmed Save: drawn at 0.25 with no highlight.
-  o_button* save = button(2);
+  o_button* save = button(ButtonId::Save);
   move(save->x + 3, save->y + 3);
   frames();
   EXPECT_TRUE(highlights().empty());
@@ -182,7 +182,7 @@ TEST_F(ToolbarTest, EnableStateGovernsInputFromTheNextFrame) {
 TEST_F(ToolbarTest, OpenPagesStopEveryButton) {
   set_ui_buttons(*c, kTabNone);
   adjust_screen_size_for_clarity(*c);
-  o_button* help = button(4);
+  o_button* help = button(ButtonId::Help);
   for (int page : {kViewInfoPage, kViewSettingsPage}) {
     SCOPED_TRACE(page);
     rt::view_set_visible(page, true);
@@ -201,7 +201,7 @@ TEST_F(ToolbarTest, DialogButtonsDrawInTheWorkAreaAndConfirmOrCancel) {
     if (kind > 0) activate(0, kind);
     set_ui_buttons(*c, static_cast<int>(kind));
     adjust_screen_size_for_clarity(*c);
-    for (int which : {kButtonContinue, kButtonCancel}) {
+    for (ButtonId which : {ButtonId::Continue, ButtonId::Cancel}) {
       show_message_box(*c, "Are you sure?###", messageBoxDeleteTab);
       frames(20);
       o_button* b = button(which);

@@ -72,10 +72,10 @@ class WidgetTest : public UiTest {
     rt::headless::mouse_up(1);
     frames();
   }
-  static o_button* button(int id) {
+  static o_button* button(ButtonId id) {
     o_button* found = nullptr;
     rt::with<o_button>([&](o_button& b) {
-      if (found == nullptr && static_cast<int>(b.ID) == id) found = &b;
+      if (found == nullptr && static_cast<int>(b.ID) == static_cast<int>(id)) found = &b;
     });
     return found;
   }

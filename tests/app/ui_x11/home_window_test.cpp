@@ -25,10 +25,10 @@ namespace {
 using test::as_rgb;
 using test::rgb;
 
-o_button* button(int id) {
+o_button* button(ButtonId id) {
   o_button* found = nullptr;
   rt::with<o_button>([&](o_button& b) {
-    if (found == nullptr && static_cast<int>(b.ID) == id) found = &b;
+    if (found == nullptr && static_cast<int>(b.ID) == static_cast<int>(id)) found = &b;
   });
   return found;
 }
@@ -60,8 +60,8 @@ TEST(HomeWindow, HelpHighlightsUnderThePointerAndDimmedSaveDoesNot) {
     EXPECT_EQ(rgb(image, px, py) == fill, want_fill) << std::hex << rgb(image, px, py);
     XDestroyImage(image);
   };
-  o_button* help = button(4);
-  o_button* save_button = button(2);
+  o_button* help = button(ButtonId::Help);
+  o_button* save_button = button(ButtonId::Save);
   ASSERT_NE(help, nullptr);
   ASSERT_NE(save_button, nullptr);
   look(*help, true, "tavrin_home_help_hover.png");

@@ -29,7 +29,7 @@ TEST_F(BuildCommands, EachGateCauseBlocksTheKeys) {
       {"dialog", [&] { instance_create<o_messageBox>(0, 0); }, [&] { rt::with<o_messageBox>([](o_messageBox& d) { rt::instance_destroy(&d); }); }},
       {"settings page", [&] { rt::view_set_visible(4, true); }, [&] { rt::view_set_visible(4, false); }},
   };
-  button(11, 1);
+  button(ButtonId::Search, 1);
   for (const Case& k : cases) {
     tab().buildTogglePencilSearchMode = false;
     k.set();
@@ -42,8 +42,8 @@ TEST_F(BuildCommands, EachGateCauseBlocksTheKeys) {
 }
 
 TEST_F(BuildCommands, FirstMatchingKeyOnly) {
-  button(14, 1);
-  button(11, 1);
+  button(ButtonId::ChangeView, 1);
+  button(ButtonId::Search, 1);
   rt::headless::key_down('V');
   rt::headless::key_down('F');
   frame();
@@ -55,8 +55,8 @@ TEST_F(BuildCommands, FirstMatchingKeyOnly) {
 }
 
 TEST_F(BuildCommands, DisabledRedoStillSwallowsTheToolbarKeys) {
-  button(21, 0.25);
-  button(10, 1);
+  button(ButtonId::Redo, 0.25);
+  button(ButtonId::Pencil, 1);
   tab().buildTogglePencilSearchMode = true;
   rt::headless::key_down(17);
   rt::headless::key_down(16);
@@ -80,7 +80,7 @@ TEST_F(BuildCommands, CollapsedPanelFreesFDEAndTheWheelButNotG) {
   EXPECT_NE(tab().buildDisplaySymbolsType, symbols);
   tap('G');
   EXPECT_EQ(control.ui[0].toggleGrid, grid);
-  button(16, 1);
+  button(ButtonId::SetGrid, 1);
   tap('G');
   EXPECT_NE(control.ui[0].toggleGrid, grid);
 
@@ -90,7 +90,7 @@ TEST_F(BuildCommands, CollapsedPanelFreesFDEAndTheWheelButNotG) {
 }
 
 TEST_F(BuildCommands, WheelZoomsOnlyOverTheWorkAreaAndEndsTheCall) {
-  button(19, 1);
+  button(ButtonId::ZoomOut, 1);
   for (double region : {0.0, 2.0}) {
     program().cursorInWindow = region;
     rt::headless::mouse_wheel(-1);

@@ -325,7 +325,7 @@ TEST_F(BuildStitchView, F1WinsOverF2AndEndsThePass) {
   frame();
   rt::headless::key_up(112);
   rt::headless::key_up(113);
-  button(14, 1);
+  button(ButtonId::ChangeView, 1);
   rt::headless::key_down('V');
   frame();
   rt::headless::key_up('V');

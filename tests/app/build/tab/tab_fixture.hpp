@@ -105,9 +105,9 @@ class BuildTabTest : public BuildModel {
     rt::headless::key_up(vk);
     frame();
   }
-  tavrin::o_button* button(double id, double alpha) {
+  tavrin::o_button* button(tavrin::ButtonId id, double alpha) {
     auto* b = tavrin::instance_create<tavrin::o_button>(-500, -500);
-    b->ID = id;
+    b->ID = tavrin::id_value(id);
     b->imageAlpha = alpha;
     return b;
   }

@@ -80,7 +80,7 @@ TEST_F(BuildWorkArea, OrnamentPlacesAndFadeIn) {
 }
 
 TEST_F(BuildWorkArea, LedgerWinsOverAZoomableViewAndVIsIdleThere) {
-  button(14, 1);
+  button(ButtonId::ChangeView, 1);
   tab().buildToggleShowLedger = true;
   tab().buildViewTypeIndex = 2;
   tap('V');

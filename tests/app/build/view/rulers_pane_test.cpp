@@ -151,10 +151,13 @@ TEST_F(Divider, GrabZoneDragCapAndRelease) {
 }
 
 TEST_F(Divider, CollapsibleButtonsByWindowWidth) {
-  std::map<int, o_button*> buttons;
-  for (int id : {8, 9, 12, 16, 14, 20, 21, 5}) {
-    o_button* b = rt::instance_create_depth<o_button>(10.0 * id, id == 12 ? 9999999 : 31, 0);
-    b->ID = id;
+  using enum ButtonId;
+  // Each button starts at x = 10 × its id.
+  auto start_x = [](ButtonId id) { return 10.0 * id_value(id); };
+  std::map<ButtonId, o_button*> buttons;
+  for (ButtonId id : {AddBlock, RemoveBlock, PencilSearch, SetGrid, ChangeView, Undo, Redo, Build}) {
+    o_button* b = rt::instance_create_depth<o_button>(start_x(id), id == PencilSearch ? 9999999 : 31, 0);
+    b->ID = id_value(id);
     buttons[id] = b;
   }
   const double right = view_get(0, 0) + view_get(2, 0);
@@ -162,18 +165,20 @@ TEST_F(Divider, CollapsibleButtonsByWindowWidth) {
     program().windowWidth = width;
     control.ui[0].collapseTopPanel = true;
     build_place_collapsible_buttons(control, false);
-    const std::map<int, double> offsets = {{12, -468}, {16, -368}, {14, -261}, {20, -146}, {21, -57}, {8, -753}, {9, -623}};
+    const std::map<ButtonId, double> offsets = {{PencilSearch, -468}, {SetGrid, -368}, {ChangeView, -261},
+                                                {Undo, -146},         {Redo, -57},     {AddBlock, -753},
+                                                {RemoveBlock, -623}};
     for (auto [id, offset] : offsets) {
-      const bool moves = width > 1370 || (id != 8 && id != 9);
-      EXPECT_EQ(buttons[id]->x, moves ? right + offset : 10.0 * id) << width << " " << id;
-      EXPECT_EQ(buttons[id]->y, moves ? 33 : 31) << width << " " << id;
+      const bool moves = width > 1370 || (id != AddBlock && id != RemoveBlock);
+      EXPECT_EQ(buttons[id]->x, moves ? right + offset : start_x(id)) << width << " " << id_value(id);
+      EXPECT_EQ(buttons[id]->y, moves ? 33 : 31) << width << " " << id_value(id);
     }
-    EXPECT_EQ(buttons[5]->x, 50);
+    EXPECT_EQ(buttons[Build]->x, 50);
     control.ui[0].collapseTopPanel = false;
     build_place_collapsible_buttons(control, false);
     for (auto [id, b] : buttons) {
-      EXPECT_EQ(b->x, 10.0 * id) << id;
-      EXPECT_EQ(b->y, id == 12 ? 9999999 : 31) << id;
+      EXPECT_EQ(b->x, start_x(id)) << id_value(id);
+      EXPECT_EQ(b->y, id == PencilSearch ? 9999999 : 31) << id_value(id);
     }
   }
 }

@@ -137,7 +137,7 @@ TEST_F(FrameTest, RelayoutKeepsTheEditsSelectionSearchAndScroll) {
   d->createChildButtonsTimer = 1;
   frames(4);
   EXPECT_EQ(d->createChildButtonsTimer, -1);
-  EXPECT_NE(button(kButtonAddThread), nullptr);
+  EXPECT_NE(button(ButtonId::AddThread), nullptr);
   EXPECT_EQ(skeins_of(d, "9"), 4);
   EXPECT_EQ(box(0), "5");
   EXPECT_EQ(d->myStashSelectedX, x);

@@ -26,9 +26,9 @@ class KeysTest : public TabTest {
     for (int k : keys) rt::headless::key_up(k);
     frame();
   }
-  o_button* button(double id, double alpha) {
+  o_button* button(ButtonId id, double alpha) {
     o_button* b = instance_create<o_button>(-500, -500);
-    b->ID = id;
+    b->ID = id_value(id);
     b->imageAlpha = alpha;
     b->visible = false;  // its router does not run: the test sets its look
     return b;
@@ -96,7 +96,7 @@ TEST_F(KeysTest, UndoAndRedoOnlyWhileTheirButtonsShowEnabled) {
   ASSERT_EQ(tab().imageUndoRedoIndex, 1);
   chord({kCtrl, 'Z'});
   EXPECT_EQ(tab().imageUndoRedoIndex, 1) << "no Undo button";
-  o_button* undo = button(20, 0.25);
+  o_button* undo = button(ButtonId::Undo, 0.25);
   chord({kCtrl, 'Z'});
   EXPECT_EQ(tab().imageUndoRedoIndex, 1) << "Undo dimmed";
   undo->imageAlpha = 1;
@@ -104,7 +104,7 @@ TEST_F(KeysTest, UndoAndRedoOnlyWhileTheirButtonsShowEnabled) {
   EXPECT_EQ(tab().imageUndoRedoIndex, 0);
   chord({kCtrl, kShift, 'Z'});
   EXPECT_EQ(tab().imageUndoRedoIndex, 0) << "no Redo button";
-  button(21, 1);
+  button(ButtonId::Redo, 1);
   // With a panel open CTRL+Z still acts.
   tab().imageToggleCrop = true;
   chord({kCtrl, kShift, 'Z'});

@@ -77,7 +77,7 @@ class TopStripTest : public TabTest {
   void SetUp() override {
     TabTest::SetUp();
     reset = instance_create<o_button>(200, 40);
-    reset->ID = 41;
+    reset->ID = id_value(ButtonId::ResetView);
     reset->visible = false;
   }
   void drag_knob(double fromY, double toY) {
