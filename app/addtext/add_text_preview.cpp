@@ -33,7 +33,9 @@ rt::Colour grid_colour(double i) {
   return rt::Colour(rt::floor(i / 10) * 10 == i ? kGridTenthColour : kGridColour);
 }
 
-// Steps 3-4: the fit scale and the view following the mask.
+// The scale that fits the mask in the area; the view fits it while fitting
+// is on, else keeps the mask point under the centre when the mask's size
+// changes.
 double follow_mask(MessageBoxState& d, double w, double h) {
   const double mw = d.addTextMaskWidth, mh = d.addTextMaskHeight;
   const double fit =
@@ -56,7 +58,8 @@ double follow_mask(MessageBoxState& d, double w, double h) {
   return fit;
 }
 
-// Steps 5-8: wheel zoom about the pointer, then the drag.
+// Wheel zoom about the pointer, then panning by a left-button drag; either
+// ends fitting.
 void follow_mouse(MessageBoxState& d, double x, double y, bool hover, double fit) {
   const bool up = rt::mouse_wheel_up(), down = rt::mouse_wheel_down();
   if (hover && (up || down) && d.addTextViewScale > 0) {
@@ -83,7 +86,8 @@ void follow_mouse(MessageBoxState& d, double x, double y, bool hover, double fit
   }
 }
 
-// Step 10: mask, grid and back stitches into the area image.
+// Draws the mask, the grid (from kGridFromScale) and the back stitches into
+// the area image.
 void draw_mask(Controller& c, MessageBoxState& d, double w, double h) {
   const double s = d.addTextViewScale, vx = d.addTextViewX, vy = d.addTextViewY;
   add_text_restore_mask(d);

@@ -68,8 +68,8 @@ void frame_values(Controller& c, PickerFrame& f, o_messageBox& d) {
 
 bool still_open(const o_messageBox& d) { return message_box_current() == &d; }
 
-// Stage 13: the button with the Tab focus is outlined in red and Enter runs
-// its action. False when the action closed the picker.
+// The button with the Tab focus is outlined in red and Enter runs its action.
+// False when the action closed the picker.
 bool focused_button(Controller& c, PickerFrame& f, o_messageBox& d) {
   const bool dmc = picker_dmc(c, f);
   const int stop = d.boxes.tabSelectedIndex;

@@ -48,7 +48,7 @@ bool page_choice(const ExportTab& e) {
   return e.imageExportChartPageRadioButton.size() > 1 && e.imageExportChartPageRadioButton[1];
 }
 
-// Upkeep step 2: the full chart image, restored from its copy or rendered.
+// The full chart image, restored from its copy or rendered.
 bool ensure_full_image(Controller& c, ExportTab& e) {
   if (alive(e.surfImageExportChartStitch)) return true;
   const ImageTab& tab = c.image[c.projectState.tabIndex];
@@ -68,7 +68,7 @@ bool ensure_full_image(Controller& c, ExportTab& e) {
   return alive(e.buffImageExportChartStitch);
 }
 
-// Upkeep step 3: the chart pages, all rendered again when one is lost.
+// The chart pages, all rendered again when one is lost.
 bool ensure_pages(Controller& c, ExportTab& e) {
   if (e.imageExportChartStitchPages) {
     const auto& pages = *e.imageExportChartStitchPages;
@@ -84,7 +84,7 @@ bool ensure_pages(Controller& c, ExportTab& e) {
   return true;
 }
 
-// Upkeep step 4: the legend, kept ready for the PDF export.
+// The legend, kept ready for the PDF export.
 bool ensure_legend(Controller& c, ExportTab& e) {
   if (!alive(e.surfDmcLedgerStitch[0])) create_dmc_cover_surface(c, image_legend_chart(c));
   return alive(e.surfDmcLedgerStitch[0]);
