@@ -128,7 +128,7 @@ void export_drop_all_legends(Controller& c);
 void image_export_chart_upkeep(Controller& c);
 // Panel events of the Export Chart panel; a click on the choice already set
 // does nothing.
-void image_export_chart_choose_color(Controller& c, int choice);  // 0 "B & W", 1 "Color"
+void image_export_chart_choose_colour(Controller& c, int choice);  // 0 "B & W", 1 "Color"
 void image_export_chart_choose_page(Controller& c, int choice);   // 0 "Full", 1 "Page"
 void image_export_chart_toggle_cover(Controller& c);              // "Ledger Info"
 void image_export_chart_toggle_legend_page(Controller& c);        // "Page 1" / "Page 2"

@@ -137,7 +137,7 @@ bool export_chart_ensure_pictures(Controller& c, ExportPictureTimes* times) {
   return chart && legend;
 }
 
-void image_export_chart_choose_color(Controller& c, int choice) {
+void image_export_chart_choose_colour(Controller& c, int choice) {
   ExportTab& e = c.exports[c.projectState.tabIndex];
   const size_t k = choice == 1 ? 1 : 0;
   if (e.imageExportChartColorRadioButton.size() == 2 && e.imageExportChartColorRadioButton[k]) return;

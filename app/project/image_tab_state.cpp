@@ -31,8 +31,8 @@ void image_tab_reset(Controller& c, int slot, const ImageOpening& o) {
   t.surfImageBackStitch = std::move(old.surfImageBackStitch);
   t.spriteImageMain = old.spriteImageMain;
 
-  t.imageColorRectangleLeft = o.colorLeft;
-  t.imageColorRectangleRight = o.colorRight;
+  t.imageColorRectangleLeft = o.colourLeft;
+  t.imageColorRectangleRight = o.colourRight;
   t.listDropperColors = rt::ds_list_create();
   for (int i = 0; i < kDropperSlots; ++i) {
     rt::ds_list_add(t.listDropperColors, i < static_cast<int>(o.dropperColors.size()) ? o.dropperColors[i] : 0xFFFFFF);

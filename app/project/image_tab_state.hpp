@@ -11,7 +11,7 @@ struct Controller;
 // everywhere; from a project file, the file's values.
 struct ImageOpening {
   bool gridShown = false;  // the file's "toggle_grid"
-  double colorLeft = 0xFFFFFF, colorRight = 0xFFFFFF;
+  double colourLeft = 0xFFFFFF, colourRight = 0xFFFFFF;
   std::vector<double> dropperColors;  // the first 20 are used, the rest white
 };
 

@@ -178,7 +178,7 @@ void image_import_file_from_tavr(Controller& c, ImageFileContents&& contents) {
   ImageFileContents r = std::move(contents);
   open_layers(c, c.projectState.tabIndex, r.meta.mainWidth, r.meta.mainHeight, std::move(r.buff_main_stitch),
               std::move(r.buff_partial_stitch), std::move(r.buff_back_stitch),
-              ImageOpening{r.meta.toggleGrid, r.meta.colorLeft, r.meta.colorRight, r.meta.dropperColors});
+              ImageOpening{r.meta.toggleGrid, r.meta.colourLeft, r.meta.colourRight, r.meta.dropperColors});
 }
 
 }  // namespace tavrin

@@ -77,7 +77,7 @@ bool chart_size_ok(int64_t w, int64_t h) { return w >= 1 && h >= 1 && w * h < kM
 std::string validate_image_meta(rt::DsMap m, ImageMeta& out) {
   auto get = [&](const char* key) { return rt::ds_map_find_value(m, key); };
   ImageMeta r;
-  if (!pair(get("mouse_LR_colors"), r.colorLeft, r.colorRight, colour)) return bad("mouse_LR_colors");
+  if (!pair(get("mouse_LR_colors"), r.colourLeft, r.colourRight, colour)) return bad("mouse_LR_colors");
   if (!colours(get("dropper_colors"), r.dropperColors)) return bad("dropper_colors");
   if (!boolean(get("toggle_grid"), r.toggleGrid)) return bad("toggle_grid");
   if (!size_pair(get("main_dim"), r.mainWidth, r.mainHeight)) return bad("main_dim");

@@ -15,7 +15,7 @@ inline constexpr int64_t kMaxChartStitches = int64_t{1} << 31;
 
 // The settings of an image project file.
 struct ImageMeta {
-  double colorLeft = 0xFFFFFF, colorRight = 0xFFFFFF;  // "mouse_LR_colors"
+  double colourLeft = 0xFFFFFF, colourRight = 0xFFFFFF;  // "mouse_LR_colors"
   std::vector<double> dropperColors;                   // "dropper_colors"
   bool toggleGrid = false;                             // "toggle_grid"
   int mainWidth = 0, mainHeight = 0;                   // "main_dim"

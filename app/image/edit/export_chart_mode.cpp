@@ -84,7 +84,7 @@ bool same_run(const uint8_t* p, uint32_t v) {
 
 }  // namespace
 
-bool image_export_chart_count_colors(Controller& c, int& badX, int& badY) {
+bool image_export_chart_count_colours(Controller& c, int& badX, int& badY) {
   ImageTab& t = c.image[c.projectState.tabIndex];
   rt::DsMap indices = t.mapImageColorsToIndices, totals = t.mapImageColorsToTotalCounts;
   if (indices.is_none() || !rt::ds_exists(indices)) t.mapImageColorsToIndices = indices = rt::ds_map_create();
@@ -192,7 +192,7 @@ void image_toggle_export_chart(Controller& c) {
     std::array<double, 3> found = image_find_non_dmc_pixels(c);
     int x = static_cast<int>(found[1]), y = static_cast<int>(found[2]);
     bool nonDmc = found[0] != 0;
-    if (!tooMany && !nonDmc && !image_export_chart_count_colors(c, x, y)) nonDmc = true;
+    if (!tooMany && !nonDmc && !image_export_chart_count_colours(c, x, y)) nonDmc = true;
     t.imageBuildOrExportChartCriteria = {tooMany ? 0.0 : 1.0, nonDmc ? 0.0 : 1.0};
     if (tooMany || nonDmc) {
       show_message_box(c, criteria_text(n, known && tooMany, nonDmc ? position_text(x, y) : ""),

@@ -69,7 +69,7 @@ bool image_panel_mode_open(const ImageTab& tab);
 // Counts the Export Chart legend: mapImageColorsToIndices and
 // mapImageColorsToTotalCounts from the current layers. False, with (x, y) of the
 // first counted stitch whose colour is no catalogue thread, when there is one.
-bool image_export_chart_count_colors(Controller& c, int& badX, int& badY);
+bool image_export_chart_count_colours(Controller& c, int& badX, int& badY);
 
 // Starts resampling the tab's full-stitch layer with the method (0-9) at
 // the cell size; the result arrives through image_poll_resample.

@@ -84,9 +84,9 @@ TEST_F(ExportUpkeep, ColourAfterBlackAndWhiteWithPagesChosen) {
   image_export_chart_choose_page(control, 1);
   image_export_chart_upkeep(control);
   const uint32_t grey = rgb((*exp().imageExportChartStitchPages)[0].surface, 14, 14);
-  image_export_chart_choose_color(control, 0);  // already chosen: nothing happens
+  image_export_chart_choose_colour(control, 0);  // already chosen: nothing happens
   EXPECT_TRUE(pages());
-  image_export_chart_choose_color(control, 1);
+  image_export_chart_choose_colour(control, 1);
   EXPECT_FALSE(pages() || legend(0) || legend_copy(1) || full());
   image_export_chart_upkeep(control);
   ASSERT_TRUE(pages());
@@ -123,7 +123,7 @@ TEST_F(ExportUpkeep, PageThenFullKeepsTheFullImageAndRedrawsOnlyTheFirstLegendPa
 
 TEST_F(ExportUpkeep, LegendViewMakesOnlyTheLegendAndTheExportMakesTheRest) {
   image_export_chart_toggle_cover(control);
-  image_export_chart_choose_color(control, 1);
+  image_export_chart_choose_colour(control, 1);
   image_export_chart_upkeep(control);
   EXPECT_TRUE(legend(0));
   EXPECT_FALSE(full());
@@ -142,7 +142,7 @@ TEST_F(ExportUpkeep, ShownLegendPageFallsBackToTheFirst) {
 }
 
 TEST_F(ExportUpkeep, LeavingAndReenteringRendersEverythingAgainAndKeepsTheChoices) {
-  image_export_chart_choose_color(control, 1);
+  image_export_chart_choose_colour(control, 1);
   image_export_chart_choose_page(control, 1);
   exp().imageDisplayDmcLedgerStitchPage = 1;
   image_export_chart_upkeep(control);

@@ -59,7 +59,7 @@ TEST(ImageFile, WritesTheGoldenBytesOfASmallTab) {
   EXPECT_EQ(got, want);
   ImageFileContents c;
   ASSERT_EQ(image_read_file(got, program_file_version(), c), "");
-  EXPECT_EQ(c.meta.colorLeft, 255);
+  EXPECT_EQ(c.meta.colourLeft, 255);
   EXPECT_TRUE(c.meta.dropperColors.empty());
   EXPECT_TRUE(c.buff_partial_stitch.is_none());
   EXPECT_TRUE(c.buff_back_stitch.is_none());
@@ -73,8 +73,8 @@ TEST(ImageFile, RoundTripsEveryField) {
   ImageFileContents c;
   ASSERT_EQ(read(buffer_bytes(file), &c), "");
   EXPECT_TRUE(c.meta.toggleGrid);
-  EXPECT_EQ(c.meta.colorLeft, 0x123456);
-  EXPECT_EQ(c.meta.colorRight, 0x654321);
+  EXPECT_EQ(c.meta.colourLeft, 0x123456);
+  EXPECT_EQ(c.meta.colourRight, 0x654321);
   EXPECT_EQ(c.meta.dropperColors, (std::vector<double>{1, 2, 3}));
   EXPECT_EQ(buffer_bytes(c.buff_main_stitch), pixels(2, 2, 0xFF0000FF));
   EXPECT_EQ(buffer_bytes(c.buff_partial_stitch), pixels(4, 4, 7));

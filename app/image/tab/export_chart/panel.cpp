@@ -86,7 +86,7 @@ void image_panel_export_chart(Controller& c, FrameInput& in) {
                     e.imageExportChartColorRadioButton[static_cast<size_t>(i)];
     if (radio(c, in, R, T + 86 + 28 * i, T + 94 + 28 * i, c.exportState.imageExportChartColorRadioButtonName[i], on,
               alpha))
-      image_export_chart_choose_color(c, i);
+      image_export_chart_choose_colour(c, i);
   }
   for (int i = 0; i < 2; ++i) {
     const bool on = static_cast<size_t>(i) < e.imageExportChartPageRadioButton.size() &&
