@@ -1,5 +1,7 @@
 #include "pdf/import/ruled_grid.hpp"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -24,6 +26,49 @@ inline uint8_t ridge(int32_t v, int32_t a3, int32_t b3, int32_t a5, int32_t b5) 
   if (v >= high3 + kRuleContrast || (v >= std::max(a5, b5) + kRuleContrast && 2 * v >= 2 * high3 + kRuleContrast))
     return 2;
   return 0;
+}
+
+// ridge() for n pixels: out[i] = ridge(v[i], a3[i], b3[i], a5[i], b5[i]).
+void ridge_row_scalar(const uint8_t* v, const uint8_t* a3, const uint8_t* b3, const uint8_t* a5, const uint8_t* b5,
+                      uint8_t* out, size_t n) {
+  for (size_t i = 0; i < n; ++i) out[i] = ridge(v[i], a3[i], b3[i], a5[i], b5[i]);
+}
+
+[[gnu::target("avx2")]] inline __m256i load16(const uint8_t* p) {
+  return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// a <= b as a lane mask.
+[[gnu::target("avx2")]] inline __m256i at_most(__m256i a, __m256i b) {
+  return _mm256_xor_si256(_mm256_cmpgt_epi16(a, b), _mm256_set1_epi16(-1));
+}
+
+// The same tests sixteen pixels a step in 16-bit lanes, where every sum
+// above fits: the same results as ridge().
+[[gnu::target("avx2")]] void ridge_row_avx2(const uint8_t* v, const uint8_t* a3, const uint8_t* b3, const uint8_t* a5,
+                                            const uint8_t* b5, uint8_t* out, size_t n) {
+  const __m256i contrast = _mm256_set1_epi16(kRuleContrast);
+  const __m256i one = _mm256_set1_epi16(1), two = _mm256_set1_epi16(2);
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m256i x = load16(v + i), p3 = load16(a3 + i), q3 = load16(b3 + i), p5 = load16(a5 + i),
+                  q5 = load16(b5 + i);
+    const __m256i low3 = _mm256_min_epi16(p3, q3), high3 = _mm256_max_epi16(p3, q3);
+    const __m256i low5 = _mm256_min_epi16(p5, q5), high5 = _mm256_max_epi16(p5, q5);
+    const __m256i xc = _mm256_add_epi16(x, contrast), x2 = _mm256_add_epi16(x, x);
+    const __m256i dark = _mm256_or_si256(
+        at_most(xc, low3),
+        _mm256_and_si256(at_most(xc, low5), at_most(_mm256_add_epi16(x2, contrast), _mm256_add_epi16(low3, low3))));
+    const __m256i light = _mm256_or_si256(
+        at_most(_mm256_add_epi16(high3, contrast), x),
+        _mm256_and_si256(at_most(_mm256_add_epi16(high5, contrast), x),
+                         at_most(_mm256_add_epi16(_mm256_add_epi16(high3, high3), contrast), x2)));
+    const __m256i kind =
+        _mm256_or_si256(_mm256_and_si256(dark, one), _mm256_andnot_si256(dark, _mm256_and_si256(light, two)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                     _mm_packus_epi16(_mm256_castsi256_si128(kind), _mm256_extracti128_si256(kind, 1)));
+  }
+  ridge_row_scalar(v + i, a3 + i, b3 + i, a5 + i, b5 + i, out + i, n - i);
 }
 
 std::vector<uint8_t> luma_of(const uint8_t* rgb, size_t pixels) {
@@ -92,7 +137,7 @@ Profiles profile(const std::vector<uint8_t>& l, int32_t width, int32_t height) {
   for (size_t y = 0; y < h; ++y) {
     const uint8_t* row = l.data() + y * w;
     // Vertical rules: ridges across x, in runs of one kind down each column.
-    for (size_t x = 5; x + 5 < w; ++x) along[x] = ridge(row[x], row[x - 3], row[x + 3], row[x - 5], row[x + 5]);
+    if (w > 10) detail::ridge_row(row + 5, row + 2, row + 8, row, row + 10, along.data() + 5, w - 10);
     for (size_t x = 0; x < w; ++x) {
       if (along[x] == 1 && run[x] >= 0) {
         ++run[x];
@@ -107,7 +152,7 @@ Profiles profile(const std::vector<uint8_t>& l, int32_t width, int32_t height) {
     std::fill(across.begin(), across.end(), 0);
     if (y >= 5 && y + 5 < h) {
       const uint8_t *a3 = row - 3 * w, *b3 = row + 3 * w, *a5 = row - 5 * w, *b5 = row + 5 * w;
-      for (size_t x = 0; x < w; ++x) across[x] = ridge(row[x], a3[x], b3[x], a5[x], b5[x]);
+      detail::ridge_row(row, a3, b3, a5, b5, across.data(), w);
       for (size_t x = 0; x < w;) {
         const uint8_t kind = across[x];
         if (kind == 0) {
@@ -431,6 +476,18 @@ int32_t median_thickness(const std::vector<Line>& lines, const Chain& c) {
 }
 
 }  // namespace
+
+namespace detail {
+void ridge_row(const uint8_t* v, const uint8_t* a3, const uint8_t* b3, const uint8_t* a5, const uint8_t* b5,
+               uint8_t* out, size_t n, bool vector) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (vector && avx2) {
+    ridge_row_avx2(v, a3, b3, a5, b5, out, n);
+  } else {
+    ridge_row_scalar(v, a3, b3, a5, b5, out, n);
+  }
+}
+}  // namespace detail
 
 double EstimatePageSkew(const uint8_t* rgb, int32_t width, int32_t height) {
   if (rgb == nullptr || width < 16 || height < 16) return 0;

@@ -4,6 +4,7 @@
 // rules show between filled cells, as light lines on dark fabric and as a
 // scan's faint hairlines, where a row of dark cells shows none. The rules of
 // each axis must come at one pitch, the same on both axes (square cells).
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,6 +36,15 @@ inline constexpr int32_t kMinGridCells = 5;
 // 1.5 to 29 points).
 inline constexpr int32_t kMinGridPitch = 6;
 inline constexpr int32_t kMaxGridPitch = 120;
+
+namespace detail {
+// Which of n pixels are rule pixels across the given sides: out[i] is 1 where
+// v[i] is darker than its sides a3[i], b3[i] (3 pixels away) or, for a thick
+// or blurred rule, a5[i], b5[i], 2 where lighter, 0 otherwise. `vector`
+// allows the processor's vector form, which gives the same bytes.
+void ridge_row(const uint8_t* v, const uint8_t* a3, const uint8_t* b3, const uint8_t* a5, const uint8_t* b5,
+               uint8_t* out, size_t n, bool vector = true);
+}  // namespace detail
 
 struct RuledGrid {
   bool found = false;
