@@ -48,8 +48,6 @@ Sprite add(SpriteRec rec) {
   return Sprite(static_cast<int32_t>(sprites().recs.size() - 1));
 }
 
-// Loads a PNG or JPEG file as sprite pixels, as an image viewer shows it
-// (sRGB, upright, straight alpha); false when it cannot be read.
 // The picture file opened for reading, checked against the surface limits
 // before anything is decoded; null when it cannot be.
 std::unique_ptr<tavrin::platform::imaging::ShownPicture> open_picture(const std::string& path) {
@@ -64,6 +62,8 @@ std::unique_ptr<tavrin::platform::imaging::ShownPicture> open_picture(const std:
   return picture;
 }
 
+// Loads a PNG or JPEG file as sprite pixels, as an image viewer shows it
+// (sRGB, upright, straight alpha); false when it cannot be read.
 bool load_image(const std::string& path, SpriteRec& rec) {
   auto picture = open_picture(path);
   if (picture == nullptr) return false;

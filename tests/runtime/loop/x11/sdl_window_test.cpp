@@ -30,9 +30,13 @@ using tavrin::test::ignore_x_errors;
 // Xlib's default error handler ends the process; the test retries instead.
 using tavrin::test::Xvfb;
 
+constexpr const char* kNoServer = "Xvfb is not installed or did not start; the SDL window is not tested";
+
 // A 320 x 200 SDL window titled "Tavrin" whose room colour is red E0,
-// green 40, blue 20.
-void start_window() {
+// green 40, blue 20, on the given server; false when it has no display.
+bool start_window(const Xvfb& server) {
+  if (server.display().empty()) return false;
+  setenv("DISPLAY", server.display().c_str(), 1);
   rt::GameOptions options;
   options.backend = rt::BackendKind::Sdl;
   options.window_width = 320;
@@ -41,13 +45,12 @@ void start_window() {
   rt::RoomSetup room;
   room.background_colour = 0x2040E0;
   rt::game_start(options, room);
+  return true;
 }
 
 TEST(SdlWindow, OpensPresentsAndReadsBack) {
   Xvfb server;
-  if (server.display().empty()) GTEST_SKIP() << "Xvfb is not installed or did not start; the SDL window is not tested";
-  setenv("DISPLAY", server.display().c_str(), 1);
-  start_window();
+  if (!start_window(server)) GTEST_SKIP() << kNoServer;
   ASSERT_TRUE(rt::game_running());
   EXPECT_EQ(rt::window_get_width(), 320);
   EXPECT_EQ(rt::window_get_caption(), "Tavrin");
@@ -102,9 +105,7 @@ bool step_until_pixel(Display* x, unsigned long window, long want) {
 
 TEST(SdlWindow, AStillPictureIsPresentedAgainWhenTheWindowIsUncovered) {
   Xvfb server;
-  if (server.display().empty()) GTEST_SKIP() << "Xvfb is not installed or did not start; the SDL window is not tested";
-  setenv("DISPLAY", server.display().c_str(), 1);
-  start_window();
+  if (!start_window(server)) GTEST_SKIP() << kNoServer;
   ASSERT_TRUE(rt::game_running());
   const unsigned long id = std::stoul(rt::window_handle(), nullptr, 16);
   Display* x = XOpenDisplay(server.display().c_str());
@@ -145,9 +146,7 @@ struct Watcher : rt::Instance {
 
 TEST(SdlWindow, AStillWindowRunsNoDrawEventsYetSeesThePointerInTheNextFrame) {
   Xvfb server;
-  if (server.display().empty()) GTEST_SKIP() << "Xvfb is not installed or did not start; the SDL window is not tested";
-  setenv("DISPLAY", server.display().c_str(), 1);
-  start_window();
+  if (!start_window(server)) GTEST_SKIP() << kNoServer;
   ASSERT_TRUE(rt::game_running());
   EXPECT_EQ(rt::game_get_still_frames(), rt::StillFrames::Skip);
   auto* w = rt::instance_create_depth<Watcher>(0, 0, 0);
@@ -187,7 +186,7 @@ TEST(SdlWindow, ProgramEndsWhenTheXServerGoesAway) {
   // Xlib ends a program whose server is gone through exit(); the window must
   // not be torn down on the dead connection then, or the process never ends.
   Xvfb server;
-  if (server.display().empty()) GTEST_SKIP() << "Xvfb is not installed or did not start; the SDL window is not tested";
+  if (server.display().empty()) GTEST_SKIP() << kNoServer;
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
