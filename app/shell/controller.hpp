@@ -21,7 +21,7 @@
 #include "lib/owned.hpp"
 #include "rt/core.hpp"
 #include "rt/extension.hpp"
-#include "shell/colour_schemes.hpp"
+#include "ui/colour_schemes.hpp"
 #include "shell/settings.hpp"
 #include "shell/shell_state.hpp"
 #include "ui/ui_state.hpp"

@@ -5,30 +5,9 @@
 #include <string>
 
 #include "rt/core.hpp"
+#include "shell/settings_state.hpp"
 
 namespace tavrin {
-
-struct SettingsState {
-  std::string settingsTosCaptureSignedUtc;  // "" = capture terms not accepted
-  double settingsToggleLightMode = 1;       // colour scheme: 0 "Cream", 1 "Teal"
-  double settingsCycleSortByIndexColorsStitchCount = 1;  // 0 index, 1 stitch count, 2 hue
-  bool settingsToggleSortByAscendingDescending = false;
-  bool settingsToggleSaveOnClose = false;
-  bool settingsToggleCheckerBoardBackground = true;
-  std::string settingsTabNameLastViewed;
-  double settingsTabTypeLastViewed = -1;
-  bool settingsDisplayReleaseNotesOnLoad = false;
-  // Never written to the file; false after the settings are read.
-  bool settingsDisplayReleaseNotes = false;
-  bool settingsTosCaptureSignedX = false;
-  bool estimateGridImageDebug = false;
-
-  // The image tab's help page: the shop line and the support address.
-  std::string settingsShopLabel = "Patterns:";
-  std::string settingsShopLinkText = "tavrin.app/shop";
-  std::string settingsShopLinkUrl = "https://tavrin.app/shop";
-  std::string settingsSupportAddress = "support@tavrin.app";
-};
 
 inline constexpr const char* kSettingsFile = "Settings/settings.bin";
 inline constexpr const char* kSettingsPlainCopy = "Debugger/settings.txt";

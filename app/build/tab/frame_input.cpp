@@ -4,7 +4,7 @@
 #include "build/build_state.hpp"
 #include "build/tab/symbol_rules.hpp"
 #include "rt/input.hpp"
-#include "shell/colour_schemes.hpp"
+#include "ui/colour_schemes.hpp"
 #include "shell/controller.hpp"
 
 namespace tavrin {

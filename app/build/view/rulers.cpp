@@ -9,7 +9,7 @@
 #include "rt/gfx_sprite.hpp"
 #include "rt/gfx_text.hpp"
 #include "rt/math.hpp"
-#include "shell/colour_schemes.hpp"
+#include "ui/colour_schemes.hpp"
 #include "shell/controller.hpp"
 #include "ui/view_ids.hpp"
 

@@ -22,7 +22,7 @@
 #include "rt/instance.hpp"
 #include "rt/math.hpp"
 #include "rt/strings.hpp"
-#include "shell/colour_schemes.hpp"
+#include "ui/colour_schemes.hpp"
 #include "shell/controller.hpp"
 #include "lib/program_state.hpp"
 #include "ui/cursor.hpp"

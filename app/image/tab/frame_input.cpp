@@ -8,7 +8,7 @@
 #include "rt/gfx_draw.hpp"
 #include "rt/input.hpp"
 #include "rt/instance.hpp"
-#include "shell/colour_schemes.hpp"
+#include "ui/colour_schemes.hpp"
 #include "shell/controller.hpp"
 
 namespace tavrin {

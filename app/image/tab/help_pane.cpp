@@ -16,7 +16,7 @@
 #include "rt/input.hpp"
 #include "rt/math.hpp"
 #include "rt/strings.hpp"
-#include "shell/colour_schemes.hpp"
+#include "ui/colour_schemes.hpp"
 #include "shell/controller.hpp"
 #include "ui/cursor.hpp"
 #include "ui/pills.hpp"

@@ -25,7 +25,7 @@
 #include "rt/input.hpp"
 #include "rt/instance.hpp"
 #include "rt/math.hpp"
-#include "shell/colour_schemes.hpp"
+#include "ui/colour_schemes.hpp"
 #include "shell/controller.hpp"
 #include "ui/cursor.hpp"
 #include "ui/draw_aids.hpp"

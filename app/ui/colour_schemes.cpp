@@ -1,5 +1,5 @@
 // The interface colours: seven base colours per scheme, assigned to 23 roles.
-#include "shell/colour_schemes.hpp"
+#include "ui/colour_schemes.hpp"
 
 #include "rt/game.hpp"
 #include "rt/window.hpp"

@@ -3,7 +3,8 @@
 // mirrored from the settings.
 #include <array>
 
-#include "shell/settings.hpp"
+#include "rt/math.hpp"
+#include "shell/settings_state.hpp"
 
 namespace tavrin {
 
