@@ -231,7 +231,7 @@ void Controller::draw() {
 
   // A resampling job is followed once per frame whatever tab is shown; its
   // result goes to the tab that started it.
-  if (rt::view_current() == kViewWorkArea) image_poll_resample(*this);
+  if (rt::view_current() == kViewWorkArea) image_poll_resample(imageState, projectState, image);
 
   const double kind = projectState.targetFileTypeIndex;
   if (program().tavrin_safe_mode)

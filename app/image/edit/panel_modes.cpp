@@ -142,7 +142,7 @@ void image_toggle_resample(Controller& c) {
     t.imageResampleRadioButton[0] = true;
     t.imagePrevGridCellSize = t.imageGridCellSize;
     t.imageGridCellSize = 2;
-    image_create_resampled(c, 0, static_cast<int>(t.imageGridCellSize));
+    image_create_resampled(c.image[c.projectState.tabIndex], c.projectState.tabIndex, c.imageState, c.lib, c.colourTable, c.catalogue, 0, static_cast<int>(t.imageGridCellSize));
   } else {
     commit_floating(c);
     set_tool_type_to_prev_start_tool_type(c.image[c.projectState.tabIndex], false);

@@ -4,6 +4,7 @@
 #include "image/layer_mapping.hpp"
 #include "image/tab/art.hpp"
 #include "image/tab/blocks.hpp"
+#include "image/tab/selection/overlays.hpp"
 #include "image/tab/computed_values.hpp"
 #include "image/tab/lazy_cache.hpp"
 #include "image/tab/previews/working_copies.hpp"
@@ -152,7 +153,7 @@ Pass image_draw_canvas(Controller& c, FrameInput& in) {
     }
   }
 
-  if (image_canvas_selection_overlays(c, in) == Pass::EndPass) return Pass::EndPass;
+  if (image_canvas_selection_overlays(active_image_records(c), in) == Pass::EndPass) return Pass::EndPass;
 
   const double g = t.imageGridCellSize;
   if (c.ui[c.projectState.tabIndex].toggleGrid && g * z > 1 && g >= 1) {

@@ -7,6 +7,7 @@
 #include "image/layer_buffers.hpp"
 #include "image/layer_mapping.hpp"
 #include "image/tab/blocks.hpp"
+#include "image/tab/selection/floating_box.hpp"
 #include "image/tools.hpp"
 #include "lib/program_state.hpp"
 #include "lib/views.hpp"
@@ -55,7 +56,7 @@ void canvas_view(Controller& c, FrameInput& in) {
       image_panel_buttons(c, in);
     else
       image_toolbar(c, in);
-    image_floating_action_box(c, in);
+    image_floating_action_box(active_image_records(c), in);
     image_close_stroke(c, in);
     image_close_shape(c, in);
     if (!c.imageState.toggleDLLProcessing && program().cursorInWindow == kViewWorkArea) image_tool_gate(c, in);
