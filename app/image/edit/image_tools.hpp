@@ -55,18 +55,18 @@ void image_adjust_pixels(ImageAdjustment kind, void* pixels, int w, int h, doubl
 // Empties one pixel of the surface; nothing outside it.
 void image_erase_pixel_through_buff(rt::Surface surface, double x, double y);
 
-// Panel modes: each call enters the mode when it is off and leaves it when
-// it is on.
-void image_toggle_preview(Controller& c);
-void image_toggle_crop(Controller& c, bool setRectangle);
+// Panel modes of the tab: each call enters the mode when it is off and
+// leaves it when it is on.
+void image_toggle_preview(ImageRecords r);
+void image_toggle_crop(ImageRecords r, bool setRectangle);
 void image_toggle_capture_chart(Controller& c);
 void image_toggle_resample(Controller& c);
-void image_toggle_sharpen(Controller& c);
-void image_toggle_saturation(Controller& c);
-void image_toggle_brightness(Controller& c);
-void image_toggle_export_png(Controller& c);
-void image_toggle_resize_image(Controller& c);
-void image_toggle_resize_canvas(Controller& c);
+void image_toggle_sharpen(ImageRecords r);
+void image_toggle_saturation(ImageRecords r);
+void image_toggle_brightness(ImageRecords r);
+void image_toggle_export_png(ImageRecords r);
+void image_toggle_resize_image(ImageRecords r);
+void image_toggle_resize_canvas(ImageRecords r);
 void image_toggle_edit_colors(Controller& c);
 void image_toggle_export_chart(Controller& c);
 // Opens the "Rename File" prompt for the active tab.
