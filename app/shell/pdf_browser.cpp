@@ -335,7 +335,7 @@ void pdf_browser_poll(Controller& c) {
     if (page_count(c) > 0) {
       h.noneExtractPdfsPageIndex = 0;
     } else {
-      show_message_box(c, kPdfNoImagesText, messageBoxPdfImportFailed);
+      show_message_box(c.ui, kPdfNoImagesText, messageBoxPdfImportFailed);
       h.toggleExtractPdfImages = false;
     }
     loading_wheel_stop();

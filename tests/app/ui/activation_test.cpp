@@ -194,7 +194,7 @@ TEST_F(ActivationTest, NewProjectChooserPutsAFloatingPieceDownOnlyOnAnImageTab) 
     // The floating piece is put down (its buffer freed) only on an image tab.
     EXPECT_EQ(!rt::buffer_exists(t.buffImageSelectMainStitch), kind == kTabImage);
     t.buffImageSelectMainStitch.reset();
-    message_box_destroy(*c);
+    message_box_destroy(c->ui);
   }
 }
 
