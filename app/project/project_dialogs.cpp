@@ -206,7 +206,7 @@ void delete_tab_confirmed(Controller& c) {
       set_view_to_tab(c);
     } else {
       toggle_left_window_pane(c, false);
-      set_ui_buttons(c, kTabNone);
+      set_ui_buttons(c.ui, kTabNone);
     }
     adjust_screen_size_for_clarity(c);
     return;

@@ -25,6 +25,7 @@
 #include "shell/update_check.hpp"
 #include "ui/cursor.hpp"
 #include "ui/effects.hpp"
+#include "shell/routes/toolbar_tables.hpp"
 #include "ui/layout.hpp"
 #include "ui/o_tab.hpp"
 #include "ui/view_ids.hpp"
@@ -148,7 +149,7 @@ void Controller::create() {
     p.tabIndex = static_cast<int>(chosen);
     set_view_to_tab(*this);
   } else {
-    set_ui_buttons(*this, kTabNone);
+    set_ui_buttons(ui, kTabNone);
   }
   alarm2 = 10;
   loading_wheel_stop();

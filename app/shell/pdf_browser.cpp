@@ -76,7 +76,7 @@ void centre_page(Controller& c, const WorkArea& v) {
 void return_to_previous_kind(Controller& c) {
   ProjectState& p = c.projectState;
   p.targetFileTypeIndex = p.prevTargetFileTypeIndex;
-  set_ui_buttons(c, static_cast<int>(p.targetFileTypeIndex));
+  set_ui_buttons(c.ui, static_cast<int>(p.targetFileTypeIndex));
   adjust_screen_size_for_clarity(c);
   c.home.toggleExtractPdfImages = false;
 }

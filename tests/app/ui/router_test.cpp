@@ -11,9 +11,9 @@
 #include "ext/os.hpp"
 #include "image/tools.hpp"
 #include "rt/buffer.hpp"
-#include "ui/button_frame.hpp"
+#include "shell/routes/button_frame.hpp"
 #include "ui/button_ids.hpp"
-#include "ui/toolbar_tables.hpp"
+#include "shell/routes/toolbar_tables.hpp"
 #include "widgets_fixture.hpp"
 
 namespace tavrin::test {
@@ -181,7 +181,7 @@ TEST_F(RouterTest, ImageClicksStampAFloatingSelectionExceptForViewAndUndoButtons
   activate(0, kTabImage);
   ImageTab& t = c->image[0];
   t.imageMainStitchWidth = t.imageMainStitchHeight = 20;
-  set_ui_buttons(*c, kTabImage);
+  set_ui_buttons(c->ui, kTabImage);
   adjust_screen_size_for_clarity(*c);
   for (ButtonId id : {ZoomIn, ZoomOut, Undo, ResetView, BackgroundColour, NewProject}) {
     SCOPED_TRACE(id_value(id));
@@ -270,7 +270,7 @@ TEST_F(RouterTest, BuildLabelsFollowTheStateAndTheViewButtonShifts) {
   b.buildToggleOneBlockAllBlocks = b.buildToggleShowSearchedStitches = b.buildToggleAllLocalColors = false;
   b.buildToggleDisplayBackStitches = b.buildToggleChangeTemplate = b.buildToggleShowSquaresStitches = false;
   b.buildDisplaySymbolsType = 0;
-  set_ui_buttons(*c, kTabBuild);
+  set_ui_buttons(c->ui, kTabBuild);
   adjust_screen_size_for_clarity(*c);
   frames();
   const std::vector<std::pair<ButtonId, std::string>> off = {{OneBlockAllBlocks, "One Block"},

@@ -13,7 +13,7 @@
 #include "rt/ds.hpp"
 #include "rt/math.hpp"
 #include "shell/controller.hpp"
-#include "ui/button_frame.hpp"
+#include "shell/routes/button_frame.hpp"
 #include "ui/button_ids.hpp"
 #include "ui/grid_zoom.hpp"
 #include "ui/panes.hpp"
