@@ -2,7 +2,7 @@
 #include "shell/controller.hpp"
 
 #include "addtext/add_text_state.hpp"
-#include "build/tab/main_control_build.hpp"
+#include "shell/build/main_control_build.hpp"
 #include "dialogs/capture_actions.hpp"
 #include "dialogs/message_box.hpp"
 #include "image/edit/image_tools.hpp"

@@ -87,7 +87,7 @@ TEST_F(ActivationTest, SetViewToTabLaysOutTheTabAndRestoresTheHandles) {
   // layers made.
   activate(3, kTabBuild);
   BuildTab& b = open_build_chart(120, 80);
-  build_rebuild_missing_layers(*c);
+  build_rebuild_missing_layers(c->build[c->projectState.tabIndex], c->ui[c->projectState.tabIndex]);
   ASSERT_TRUE(rt::surface_exists(b.surfBuildCompletedStitch));
   c->ui[3].transitionAlpha = 0.5;
   c->ui[3].sliderX = {150, 40};

@@ -315,18 +315,18 @@ TEST_F(RouterTest, BuildLabelsFollowTheStateAndTheViewButtonShifts) {
   };
   for (ButtonId id : {OneBlockAllBlocks, ShowSearched, ClearSearched}) {
     SCOPED_TRACE(id_value(id));
-    build_toggle_pencil_search_mode(*c, true);
+    build_toggle_pencil_search_mode(c->build[c->projectState.tabIndex], true);
     b.buildToggleShowSearchedStitches = true;
-    build_remove_add_searched_stitch(*c, 4, 4);
+    build_remove_add_searched_stitch(build_tab_at(c->build, c->projectState.tabIndex), 4, 4);
     ASSERT_GT(searched(), 0);
-    build_toggle_pencil_search_mode(*c, false);
+    build_toggle_pencil_search_mode(c->build[c->projectState.tabIndex], false);
     const bool oneBlock = b.buildToggleOneBlockAllBlocks, shown = b.buildToggleShowSearchedStitches;
     act(build_commands(), id, *c);
     EXPECT_TRUE(b.buildTogglePencilSearchMode);
     EXPECT_EQ(b.buildToggleOneBlockAllBlocks, id == OneBlockAllBlocks ? !oneBlock : oneBlock);
     EXPECT_EQ(b.buildToggleShowSearchedStitches, id == ShowSearched ? !shown : shown);
     EXPECT_EQ(searched() == 0, id == ClearSearched);
-    build_clear_searched_stitches(*c);
+    build_clear_searched_stitches(build_tab_at(c->build, c->projectState.tabIndex));
   }
 }
 
