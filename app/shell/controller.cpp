@@ -6,7 +6,7 @@
 #include "dialogs/capture_actions.hpp"
 #include "dialogs/message_box.hpp"
 #include "image/edit/image_tools.hpp"
-#include "image/tab/main_control_image.hpp"
+#include "shell/main_control_image.hpp"
 #include "lib/debug_log.hpp"
 #include "lib/spinner.hpp"
 #include "lib/views.hpp"
