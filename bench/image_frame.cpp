@@ -20,7 +20,7 @@
 #include "image/edit/image_tools.hpp"
 #include "image/tools.hpp"
 #include "image/tab/blocks.hpp"
-#include "image/tab/main_control_image.hpp"
+#include "shell/main_control_image.hpp"
 #include "image/undo_history.hpp"
 #include "lib/program_state.hpp"
 #include "rt/ds.hpp"

@@ -47,18 +47,18 @@ rt::Surface main_layer_surface(ImageTab& t) {
 }
 
 void enter_capture(Controller& c, o_messageBox&) {
-  message_box_destroy(c);
+  message_box_destroy(c.ui);
   if (!active(c).image.imageToggleCapture) image_toggle_capture_chart(c);
 }
 
 void leave_capture(Controller& c, o_messageBox&) {
-  message_box_destroy(c);
+  message_box_destroy(c.ui);
   if (active(c).image.imageToggleCapture) image_toggle_capture_chart(c);
 }
 
 void borders_verified(Controller& c, o_messageBox&) {
   const LoadingWheelScope spinner(c.lib);
-  message_box_destroy(c);
+  message_box_destroy(c.ui);
   Active a = active(c);
   a.capture.surfImageCaptureStitch.reset();
   a.capture.buffImageCaptureStitch.reset();
@@ -95,7 +95,7 @@ void borders_verified(Controller& c, o_messageBox&) {
 
 void delete_back_stitches(Controller& c, o_messageBox&) {
   const LoadingWheelScope spinner(c.lib);
-  message_box_destroy(c);
+  message_box_destroy(c.ui);
   CaptureTab& cap = active(c).capture;
   cap.surfImageCaptureYellowOverlayStitch.reset();
   cap.buffImageCaptureYellowOverlayStitch.reset();
@@ -107,7 +107,7 @@ void delete_back_stitches(Controller& c, o_messageBox&) {
 
 void reset_substitutes(Controller& c, o_messageBox&) {
   const LoadingWheelScope spinner(c.lib);
-  message_box_destroy(c);
+  message_box_destroy(c.ui);
   active(c).capture.buffImageCaptureDmcStitches.reset();
   image_capture_estimate_main_preview_blue_grid_red_cells_exclude_yellow_mask(c);
   display_toast_message(c, "All substitute DMC colors removed", 120);
@@ -115,7 +115,7 @@ void reset_substitutes(Controller& c, o_messageBox&) {
 
 void leave_dmc_mode(Controller& c, o_messageBox&) {
   const LoadingWheelScope spinner(c.lib);
-  message_box_destroy(c);
+  message_box_destroy(c.ui);
   Active a = active(c);
   a.capture.buffImageCaptureDmcStitches.reset();
   a.capture.imageToggleCaptureYellowOverlay = true;
@@ -126,7 +126,7 @@ void leave_dmc_mode(Controller& c, o_messageBox&) {
 
 void finish_capture(Controller& c, o_messageBox&) {
   const LoadingWheelScope spinner(c.lib);
-  message_box_destroy(c);
+  message_box_destroy(c.ui);
   Active a = active(c);
   a.image.surfImageBackgroundStitch.reset();
   a.image.buffImageBackgroundStitch.reset();

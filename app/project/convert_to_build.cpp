@@ -114,13 +114,13 @@ void image_toggle_build(Controller& c) {
   const bool fewEnough = colours && *colours <= kMaxBuildColours, found = foreign[0] != 0;
   tab.imageBuildOrExportChartCriteria = {fewEnough ? 1.0 : 0.0, found ? 0.0 : 1.0};
   if (!fewEnough || found) {
-    show_message_box(c, build_criteria_text(colours, foreign[1], foreign[2]), messageBoxCriteriaFailed);
+    show_message_box(c.ui, build_criteria_text(colours, foreign[1], foreign[2]), messageBoxCriteriaFailed);
     return;
   }
 
   const LayerBuffers layers = image_get_current_buffers(tab);
   if (layers[kLayerMain].is_none()) {
-    show_message_box(c, kBuildFailedText, messageBoxSaveFailed);
+    show_message_box(c.ui, kBuildFailedText, messageBoxSaveFailed);
     return;
   }
   const int W = tab.imageMainStitchWidth, H = tab.imageMainStitchHeight;
@@ -165,7 +165,7 @@ void image_toggle_build(Controller& c) {
   if (!contents) {
     // A file that cannot be opened would only come back at the next start.
     if (saved) rt::file_delete(path);
-    show_message_box(c, kBuildFailedText, messageBoxSaveFailed);
+    show_message_box(c.ui, kBuildFailedText, messageBoxSaveFailed);
     return;
   }
   register_new_tab(

@@ -76,7 +76,7 @@ void centre_page(Controller& c, const WorkArea& v) {
 void return_to_previous_kind(Controller& c) {
   ProjectState& p = c.projectState;
   p.targetFileTypeIndex = p.prevTargetFileTypeIndex;
-  set_ui_buttons(c, static_cast<int>(p.targetFileTypeIndex));
+  set_ui_buttons(c.ui, static_cast<int>(p.targetFileTypeIndex));
   adjust_screen_size_for_clarity(c);
   c.home.toggleExtractPdfImages = false;
 }
@@ -335,7 +335,7 @@ void pdf_browser_poll(Controller& c) {
     if (page_count(c) > 0) {
       h.noneExtractPdfsPageIndex = 0;
     } else {
-      show_message_box(c, kPdfNoImagesText, messageBoxPdfImportFailed);
+      show_message_box(c.ui, kPdfNoImagesText, messageBoxPdfImportFailed);
       h.toggleExtractPdfImages = false;
     }
     loading_wheel_stop();

@@ -194,7 +194,7 @@ void image_toggle_export_chart(Controller& c) {
     if (!tooMany && !nonDmc && !image_export_chart_count_colours(c.image[c.projectState.tabIndex], c.catalogue, x, y)) nonDmc = true;
     t.imageBuildOrExportChartCriteria = {tooMany ? 0.0 : 1.0, nonDmc ? 0.0 : 1.0};
     if (tooMany || nonDmc) {
-      show_message_box(c, criteria_text(n, known && tooMany, nonDmc ? position_text(x, y) : ""),
+      show_message_box(c.ui, criteria_text(n, known && tooMany, nonDmc ? position_text(x, y) : ""),
                        messageBoxCriteriaFailed);
       t.imageToggleExportChart = false;
       loading_wheel_stop();

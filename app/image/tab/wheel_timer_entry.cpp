@@ -70,16 +70,16 @@ void image_magic_wand_timer(Controller& c) {
   }
 }
 
-void image_developer_entry(Controller& c) {
+void image_developer_entry(LibraryState& lib) {
 #if !TAVRIN_IS_PRODUCTION
   if (program().tavrin_is_production) return;
   const std::string code = developer_access_code();
-  std::string& typed = c.lib.devString;
+  std::string& typed = lib.devString;
   developer_entry_digits(typed);
   if (rt::keyboard_check_pressed(kKeyEnter)) typed.clear();
   if (typed == code && !rt::instance_exists<o_developer>()) instance_create<o_developer>(0, 0);
 #else
-  static_cast<void>(c);
+  static_cast<void>(lib);
 #endif
 }
 

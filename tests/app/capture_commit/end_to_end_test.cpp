@@ -118,7 +118,7 @@ TEST_F(EndToEnd, AScannedChartIsCapturedWithItsThreadsAndUndoneInOneStep) {
     t.imageCaptureGridCellValue[0] = C, t.imageCaptureGridCellValue[1] = R;
   }
   // "Next".
-  show_message_box(control, "borders###", messageBoxVerifyBorders);
+  show_message_box(control.ui, "borders###", messageBoxVerifyBorders);
   show_message_box_continue_okay(control);
   ASSERT_TRUE(cap().imageCaptureEstimateGridSuccess);
 
@@ -187,7 +187,7 @@ TEST_F(EndToEnd, AScannedChartIsCapturedWithItsThreadsAndUndoneInOneStep) {
 
   // The closing dialog.
   const size_t imageSteps = t.listImageCompressedUndoRedo.size();
-  show_message_box(control, "done", messageBoxNonDmcColors);
+  show_message_box(control.ui, "done", messageBoxNonDmcColors);
   show_message_box_continue_okay(control);
   ASSERT_EQ(t.imageMainStitchWidth, C);
   ASSERT_EQ(t.imageMainStitchHeight, R);

@@ -103,7 +103,7 @@ void page_one(Controller& c, FrameInput& in, ImageTab& t, double R, double T, do
     if (in.mouseLeftReleased) {
       const std::array<double, 4> b = image_capture_estimate_borders(c, 5);
       if (b[0] == -1 && b[1] == -1 && b[2] == -1 && b[3] == -1)
-        show_message_box(c, kNoBordersText, messageBoxNoBorders);
+        show_message_box(c.ui, kNoBordersText, messageBoxNoBorders);
       else
         place_rectangle(c, t, b[0], b[1], b[2], b[3]);
     }
@@ -125,11 +125,11 @@ void page_one(Controller& c, FrameInput& in, ImageTab& t, double R, double T, do
     if (in.mouseLeftReleased) {
       const double across = t.imageCaptureGridCellValue[0], down = t.imageCaptureGridCellValue[1];
       if (across < 1 || down < 1)
-        show_message_box(c, kCountTooSmallText, messageBoxSizeOutOfRange);
+        show_message_box(c.ui, kCountTooSmallText, messageBoxSizeOutOfRange);
       else if (across > kCaptureMaxGrid || down > kCaptureMaxGrid)
-        show_message_box(c, kCountTooLargeText, messageBoxSizeOutOfRange);
+        show_message_box(c.ui, kCountTooLargeText, messageBoxSizeOutOfRange);
       else
-        show_message_box(c, kVerifyBordersText, messageBoxVerifyBorders);
+        show_message_box(c.ui, kVerifyBordersText, messageBoxVerifyBorders);
     }
   }
 }
@@ -167,14 +167,14 @@ void page_two(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap, doubl
         t.imageToggleCaptureBlueOverlay = true;
         c.ui[slot].GMS2ButtonState[0][3] = false;
       } else {
-        show_message_box(c, kLeaveDmcModeText, messageBoxLeaveBackStitchMode);
+        show_message_box(c.ui, kLeaveDmcModeText, messageBoxLeaveBackStitchMode);
       }
     }
   }
   if (draw_gms2_toggle_button(c, 0, 0, R - 56, T + 107, "Reset", "Reset", 10, preview)) {
     in.widgetHovered = true;
     if (in.mouseLeftReleased)
-      show_message_box(c, backMode ? kDeleteBackStitchesText : kResetSubstitutesText,
+      show_message_box(c.ui, backMode ? kDeleteBackStitchesText : kResetSubstitutesText,
                        backMode ? messageBoxDeleteBackStitches : messageBoxResetSubstitutes);
   }
   const double dim = preview ? 0.5 : 1;
@@ -204,7 +204,7 @@ void page_two(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap, doubl
   }
   if (draw_gms2_toggle_button(c, 0, 0, R - 122, B - 35, "Capture Chart", "Capture Chart", 10, false)) {
     in.widgetHovered = true;
-    if (in.mouseLeftReleased) show_message_box(c, kNonDmcColorsText, messageBoxNonDmcColors);
+    if (in.mouseLeftReleased) show_message_box(c.ui, kNonDmcColorsText, messageBoxNonDmcColors);
   }
 }
 

@@ -85,7 +85,7 @@ void image_panel_crop(Controller& c, FrameInput& in) {
       const bool shown = t.imageCropState == CropState::Settled;
       const double w = shown ? std::abs(t.imageCropEndX - t.imageCropStartX) + 1 : t.imageMainStitchWidth;
       const double h = shown ? std::abs(t.imageCropEndY - t.imageCropStartY) + 1 : t.imageMainStitchHeight;
-      if (o_messageBox* box = show_message_box(c, kSizeText, messageBoxCropSize)) {
+      if (o_messageBox* box = show_message_box(c.ui, kSizeText, messageBoxCropSize)) {
         box->boxes.windowTextBox[0] = rt::string(w);
         box->boxes.windowTextBox[1] = rt::string(h);
       }

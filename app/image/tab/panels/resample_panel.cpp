@@ -106,7 +106,7 @@ void image_panel_resample(Controller& c, FrameInput& in) {
   rt::draw_set_valign(rt::fa_top);
 
   const std::vector<std::string>& names = c.imageState.imageResampleRadioButtonName;
-  if (panel_radio_column(c, in, names, t.imageResampleRadioButton.data(), t.imageResampleRadioButton.size(), R - 19,
+  if (panel_radio_column(c.settings, in, names, t.imageResampleRadioButton.data(), t.imageResampleRadioButton.size(), R - 19,
                          T + 97, !job) >= 0) {
     t.imageSetInitialZoomVal = true;
     start_chosen(c, t);

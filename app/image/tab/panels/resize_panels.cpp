@@ -59,7 +59,7 @@ bool clicked(Controller& c, FrameInput& in, double x, double y, const char* labe
 }
 
 void ask_size(Controller& c, DialogKind kind, double w, double h) {
-  if (o_messageBox* box = show_message_box(c, kSizeText, kind)) {
+  if (o_messageBox* box = show_message_box(c.ui, kSizeText, kind)) {
     box->boxes.windowTextBox[0] = rt::string(w);
     box->boxes.windowTextBox[1] = rt::string(h);
   }

@@ -50,7 +50,7 @@ void compute(Controller& c, ImageTab& t, int n) {
 }  // namespace
 
 void image_preview_adjustments(Controller& c, FrameInput& in) {
-  working_copies_preview(c, in, [&](int n) { compute(c, c.image[c.projectState.tabIndex], n); });
+  working_copies_preview(c.image[c.projectState.tabIndex], in, [&](int n) { compute(c, c.image[c.projectState.tabIndex], n); });
 }
 
 }  // namespace tavrin

@@ -139,7 +139,7 @@ TEST_F(ChartModes, ExportChartRefusesTooManyColoursOrANonThreadStitch) {
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->messageBoxIndex, messageBoxCriteriaFailed);
     EXPECT_EQ(box->displayedText, k.text);
-    message_box_destroy(control);
+    message_box_destroy(control.ui);
   }
 }
 

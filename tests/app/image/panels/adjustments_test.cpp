@@ -156,7 +156,7 @@ TEST_F(Adjustments, ADialogHidesTheCardsAndThePreviewStays) {
   make_coloured(12, 8, 6, 2);
   image_toggle_brightness(active_image_records(control));
   frame();
-  show_message_box(control, "x", messageBoxCropSize);
+  show_message_box(control.ui, "x", messageBoxCropSize);
   frame();
   EXPECT_EQ(drawn_text("50%"), 0u);
   EXPECT_FALSE(drawn("draw_surface_ext").empty()) << "the preview is still drawn";

@@ -23,7 +23,7 @@
 #include "rt/ds.hpp"
 #include "rt/math.hpp"
 #include "shell/controller.hpp"
-#include "ui/button_frame.hpp"
+#include "shell/routes/button_frame.hpp"
 #include "ui/button_ids.hpp"
 #include "ui/grid_zoom.hpp"
 #include "ui/panes.hpp"
@@ -126,9 +126,9 @@ void undo_redo(Controller& c, bool forward) {
 
 void open_capture(Controller& c) {
   if (c.settings.settingsTosCaptureSignedUtc.empty())
-    show_message_box(c, dialog_row(messageBoxCaptureTerms).text, messageBoxCaptureTerms);
+    show_message_box(c.ui, dialog_row(messageBoxCaptureTerms).text, messageBoxCaptureTerms);
   else
-    show_message_box(c, dialog_row(messageBoxCaptureIntro).text, messageBoxCaptureIntro);
+    show_message_box(c.ui, dialog_row(messageBoxCaptureIntro).text, messageBoxCaptureIntro);
 }
 
 // The blocking states: a running job or a dragged tab strip disables the

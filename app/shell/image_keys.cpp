@@ -1,5 +1,7 @@
 // The image tab's keyboard shortcuts: one chain, at most one shortcut per
 // frame, the CTRL group taken whenever CTRL is held.
+#include "shell/image_keys.hpp"
+
 #include "capture/ui_router_pending.hpp"
 #include "colorpicker/open_picker.hpp"
 #include "image/edit/image_tools.hpp"
