@@ -11,7 +11,6 @@
 #include "addtext/text_box.hpp"
 #include "colorpicker/open_picker.hpp"
 #include "dialogs/actions.hpp"
-#include "dialogs/add_text_placement.hpp"
 #include "dialogs/bodies.hpp"
 #include "rt/gfx_text.hpp"
 #include "rt/input.hpp"
@@ -49,7 +48,6 @@ void register_add_text() {
   if (done) return;
   done = true;
   register_dialog_body(messageBoxAddText, show_message_box_add_text);
-  register_add_text_placement();
   register_add_text_opener(show_message_box_create_add_text);
 }
 

@@ -3,7 +3,6 @@
 
 #include "addtext/add_text_state.hpp"
 #include "build/tab/main_control_build.hpp"
-#include "dialogs/capture_actions.hpp"
 #include "dialogs/message_box.hpp"
 #include "image/edit/image_tools.hpp"
 #include "image/tab/main_control_image.hpp"
@@ -18,7 +17,10 @@
 #include "rt/graphics.hpp"
 #include "rt/loop.hpp"
 #include "rt/window.hpp"
+#include "shell/add_text_placement.hpp"
+#include "shell/capture_actions.hpp"
 #include "shell/crash_log.hpp"
+#include "shell/dialog_actions.hpp"
 #include "shell/home_screen.hpp"
 #include "shell/safe_mode_screen.hpp"
 #include "shell/startup_files.hpp"
@@ -52,6 +54,8 @@ void Controller::create() {
   create_save_area_folders();
   register_project_dialog_actions();
   register_capture_dialog_actions();
+  register_add_text_placement();
+  register_shell_dialog_actions();
   program() = ProgramState{};
   g_window_told = false;
   safeMode = SafeModeState{};
