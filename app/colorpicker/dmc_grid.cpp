@@ -95,7 +95,7 @@ void picker_grid_draw(Controller& c, PickerFrame& f, o_messageBox& d) {
   const double X = d.colorPickerTopLeftX, Y = d.colorPickerTopLeftY, cw = f.dmcCellWidth, ch = f.dmcCellHeight;
   rt::draw_surface_ext(d.surfColorPickerDMC, X, Y, cw / kPickerCellWidth, ch / kPickerCellHeight, 0, rt::c_white, 1);
   if (!d.colorPickerSearchMatched) return;
-  const rt::Colour dim = dialog_role(c, d, 1);
+  const rt::Colour dim = dialog_role(c.schemes, d, 1);
   rt::draw_set_alpha(0.82);
   for (int col = 0; col < kGridColumns; ++col)
     for (int row = 0; row < kGridRows; ++row) {

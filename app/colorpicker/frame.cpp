@@ -63,7 +63,7 @@ void frame_values(Controller& c, PickerFrame& f, o_messageBox& d) {
   f.dmcCellHeight = std::max(1.0, std::floor((d.colorPickerDrawHeight + 8) / kGridRows));
   f.hoverColumn = f.hoverRow = -1;
   f.fieldExtraHeight = d.colorPickerDrawHeight - c.colorPicker.colorPickerHeight;
-  f.labelColour = dialog_role(c, d, 3);
+  f.labelColour = dialog_role(c.schemes, d, 3);
 }
 
 bool still_open(const o_messageBox& d) { return message_box_current() == &d; }

@@ -88,7 +88,7 @@ void picker_slider(Controller& c, PickerFrame& f, o_messageBox& d) {
     picker_derive_colour(d);
     if (m.carrotWindowIndex >= 0) caret_to_start(m);
   }
-  const rt::Colour knob = dialog_role(c, d, 15);
+  const rt::Colour knob = dialog_role(c.schemes, d, 15);
   rt::draw_line_width_colour(tx, y0, tx, y0 + H, 1, knob, knob);
   rt::draw_circle_colour(tx, d.imageColorPickerSliderY, 7, knob, knob, false);
   const bool hover = rt::point_distance(rt::mouse_x(), my, tx, d.imageColorPickerSliderY) < 7;
