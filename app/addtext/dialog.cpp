@@ -4,6 +4,7 @@
 #include <string>
 
 #include "addtext/add_text_font_list.hpp"
+#include "addtext/add_text_fonts.hpp"
 #include "addtext/add_text_preview.hpp"
 #include "addtext/add_text_render.hpp"
 #include "addtext/back_stitch_panel.hpp"
@@ -82,7 +83,7 @@ void show_message_box_add_text(Controller& c, o_messageBox& d) {
                                           kFontListHeight, f.mousePressed, f.mouseHeld))
     d.addTextDirty = true;
   if (d.addTextDirty) {
-    show_message_box_add_text_render(c, d);
+    show_message_box_add_text_render(c.addText, c.lib, d);
     d.addTextPlaceRefused.clear();
     d.addTextDirty = false;
   }

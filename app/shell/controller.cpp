@@ -1,6 +1,7 @@
 // The events of the application controller.
 #include "shell/controller.hpp"
 
+#include "addtext/add_text_fonts.hpp"
 #include "addtext/add_text_state.hpp"
 #include "build/tab/main_control_build.hpp"
 #include "dialogs/message_box.hpp"
@@ -115,7 +116,7 @@ void Controller::create() {
   colorPicker.myStashVersion = 0;
   colorPicker.colorPickerUseMyStash = false;
   addText = AddTextState{};
-  add_text_set_fonts(*this);
+  add_text_set_fonts(addText);
 
   load_settings(settings, colorPicker.mapMyStash);
   window_set_colour(palette_colour(schemes, settings, 1));
