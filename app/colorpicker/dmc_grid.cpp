@@ -156,7 +156,7 @@ void picker_grid_match(Controller& c, PickerFrame& f, o_messageBox& d) {
     d.colorPickerSearchText = m.windowTextBox[0];
     d.colorPickerSearchMatched = false;
     // A typed number replaces the mapped one.
-    picker_click_into(c, f, d, 0, m.carrotLocXInitial, m.carrotLocYInitial, true, false);
+    picker_click_into(f, d, 0, m.carrotLocXInitial, m.carrotLocYInitial, true, false);
     text_box_highlight_all(m);
   }
   clamp_selection(d);
@@ -165,7 +165,7 @@ void picker_grid_match(Controller& c, PickerFrame& f, o_messageBox& d) {
 
 void picker_grid_marker(Controller& c, PickerFrame& f, o_messageBox& d) {
   const std::string& text = d.boxes.windowTextBox[0];
-  const bool dmc = picker_dmc(c, f);
+  const bool dmc = picker_dmc(f);
   clamp_selection(d);
   const size_t sx = at(d.colorPickerXDMC), sy = at(d.colorPickerYDMC);
   if (text != d.colorPickerSearchText) {

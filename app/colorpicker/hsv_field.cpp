@@ -135,7 +135,7 @@ void picker_field_marker(Controller& c, PickerFrame& f, o_messageBox& d) {
                    ? static_cast<double>(rt::surface_getpixel(d.surfColorPicker, d.colorPickerX, d.colorPickerY).bgr)
                    : static_cast<double>(rt::make_colour_hsv(d.colorPickerX, d.colorPickerY, 255).bgr);
     picker_derive_colour(d);
-    picker_click_into(c, f, d, 0, m.carrotLocXInitial, m.carrotLocYInitial, true, false);
+    picker_click_into(f, d, 0, m.carrotLocXInitial, m.carrotLocYInitial, true, false);
     text_box_highlight_all(m);
     d.setRawCol = false;
   }

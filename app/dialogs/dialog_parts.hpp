@@ -11,8 +11,12 @@
 
 namespace tavrin {
 
+struct AddTextState;
+struct CatalogueState;
+struct ColourPickerState;
 struct ColourSchemeState;
 struct Controller;
+struct ImageTab;
 struct SettingsState;
 struct UiState;
 
@@ -68,10 +72,20 @@ HelpArrow help_page_arrow(o_messageBox& d, const ColourSchemeState& s, UiState& 
 // The help dialog has more than one page.
 bool help_paged(const o_messageBox& d);
 
-// setup.cpp: the text-box set-up of the kind.
-void dialog_setup(o_messageBox& d, Controller& c);
-// The live update after a digit typed into box i (kinds 1 and 38).
-void dialog_live_update(o_messageBox& d, Controller& c, int box);
+// setup.cpp: the text-box set-up of the kind, from the records it reads:
+// the active tab's image record (null without a tab; the picker's DMC
+// target sets its mode flag), the picker's target, the catalogue and the
+// Add Text choices.
+struct DialogSetupRecords {
+  ImageTab* image;
+  const ColourPickerState& picker;
+  const CatalogueState& catalogue;
+  const AddTextState& addText;
+};
+void dialog_setup(o_messageBox& d, const DialogSetupRecords& r);
+// The live update after a digit typed into box i (kinds 1 and 38) of the
+// active tab's image record (null without a tab).
+void dialog_live_update(o_messageBox& d, ImageTab* tab, const CatalogueState& catalogue, int box);
 
 // bodies.cpp: the body of the kind.
 void dialog_body(o_messageBox& d, Controller& c, const DialogMouse& m);

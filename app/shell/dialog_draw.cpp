@@ -35,7 +35,8 @@ void o_messageBox::on_draw() {
   }
   if (createChildButtonsTimer == 0) {
     dialog_create_buttons(*this, c.settings);
-    dialog_setup(*this, c);
+    const int slot = c.projectState.tabIndex;
+    dialog_setup(*this, {slot < 0 ? nullptr : &c.image[slot], c.colorPicker, c.catalogue, c.addText});
     createChildButtonsTimer = -1;
     return;
   }
