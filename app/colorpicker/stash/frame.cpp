@@ -166,7 +166,7 @@ void show_message_box_my_stash(Controller& c, o_messageBox& d) {
   place_search_box(f, d);
   select_all(d);
   details_unit(f, d);
-  my_stash_thread_list(c, f, d);
+  my_stash_thread_list(c.catalogue, f, d);
   my_stash_header(c, f, d);
   my_stash_list_rows(c, f, d);
   my_stash_list_finish(c, f, d);
