@@ -9,9 +9,9 @@
 
 namespace tavrin {
 
-void build_find_missing_stitches(Controller& c) {
+void build_find_missing_stitches(Controller& c, BuildTab* active) {
   constexpr const char* kWhat = "build find incomplete";
-  BuildTab* tab = build_active_tab(c, kWhat);
+  BuildTab* tab = build_active_tab(active, kWhat);
   if (!tab || !build_state_ok(*tab, kWhat)) return;
   BuildTab& t = *tab;
   if (t.buildProgress == t.buildTotalStitches) {

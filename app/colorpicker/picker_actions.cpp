@@ -100,7 +100,7 @@ void background(Controller& c, ImageTab& tab, double colour) {
   tab.surfImageBackgroundStitch.reset();
   tab.buffImageBackgroundStitch.reset();
   tab.surfImagePreviewStitch.reset();
-  image_add_buffer_to_undo_redo_list(c);
+  image_add_buffer_to_undo_redo_list(c.image[c.projectState.tabIndex]);
   display_toast_message(c, "background color changed to " + name, 240);
 }
 

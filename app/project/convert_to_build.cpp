@@ -102,14 +102,14 @@ void image_toggle_build(Controller& c) {
   struct SpinnerStop {
     ~SpinnerStop() { loading_wheel_stop(); }
   } stop;
-  image_draw_select_surfaces_to_main_surface(c, true);
-  image_draw_magic_wand_surface_to_main_surface(c);
+  image_draw_select_surfaces_to_main_surface(c.image[c.projectState.tabIndex], true);
+  image_draw_magic_wand_surface_to_main_surface(c.image[c.projectState.tabIndex]);
 
   ProjectState& p = c.projectState;
   ImageTab& tab = c.image[p.tabIndex];
   // An unknown count (one that failed) refuses as too many colours does.
   const std::optional<int> colours =
-      image_ensure_colour_count(c) ? std::optional<int>(static_cast<int>(tab.imageTotalUniqueColors[0])) : std::nullopt;
+      image_ensure_colour_count(c.image[c.projectState.tabIndex]) ? std::optional<int>(static_cast<int>(tab.imageTotalUniqueColors[0])) : std::nullopt;
   const std::array<double, 3> foreign = image_find_non_dmc_pixels(c);
   const bool fewEnough = colours && *colours <= kMaxBuildColours, found = foreign[0] != 0;
   tab.imageBuildOrExportChartCriteria = {fewEnough ? 1.0 : 0.0, found ? 0.0 : 1.0};

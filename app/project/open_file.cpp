@@ -86,7 +86,7 @@ void open_pdf(Controller& c, const std::string& path, const std::string& name, c
   }
   p.prevTargetFileTypeIndex = p.targetFileTypeIndex;
   p.targetFileTypeIndex = kTabNone;
-  set_ui_buttons(c, kTabNone);
+  set_ui_buttons(c.ui, kTabNone);
   adjust_screen_size_for_clarity(c);
   c.home.toggleExtractPdfImages = true;
   c.imageState.toggleDLLProcessing = true;

@@ -83,7 +83,7 @@ void crop_size(Controller& c, o_messageBox& d) {
 void refit_resize_preview(Controller& c, ImageTab& t) {
   t.imageSetInitialZoomVal = true;
   t.surfImageIntermediateStitch[0].reset();
-  image_reset_view(c);
+  image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
 }
 
 void resize_image_size(Controller& c, o_messageBox& d) {
@@ -206,7 +206,7 @@ void delete_tab_confirmed(Controller& c) {
       set_view_to_tab(c);
     } else {
       toggle_left_window_pane(c, false);
-      set_ui_buttons(c, kTabNone);
+      set_ui_buttons(c.ui, kTabNone);
     }
     adjust_screen_size_for_clarity(c);
     return;

@@ -67,8 +67,8 @@ void add_text_place(Controller& c, o_messageBox& d) {
     return;
   }
 
-  image_draw_select_surfaces_to_main_surface(c, false);
-  image_draw_magic_wand_surface_to_main_surface(c);
+  image_draw_select_surfaces_to_main_surface(c.image[c.projectState.tabIndex], false);
+  image_draw_magic_wand_surface_to_main_surface(c.image[c.projectState.tabIndex]);
   t.imageSelectStartX = static_cast<int>(std::floor((t.imageMainStitchWidth - mw) / 2));
   t.imageSelectStartY = static_cast<int>(std::floor((t.imageMainStitchHeight - mh) / 2));
   t.imageSelectEndX = static_cast<int>(t.imageSelectStartX + mw - 1);

@@ -90,7 +90,7 @@ void borders_verified(Controller& c, o_messageBox&) {
   }
   image_capture_estimate_main_preview_blue_grid_red_cells_exclude_yellow_mask(c);
   a.image.imageSetInitialZoomVal = true;
-  image_reset_view(c);
+  image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
 }
 
 void delete_back_stitches(Controller& c, o_messageBox&) {
@@ -136,10 +136,10 @@ void finish_capture(Controller& c, o_messageBox&) {
   image_capture_clear_resources(c, false);
   a.image.imageToggleCapture = false;
   a.image.imageCaptureState = CaptureStep::Start;
-  set_tool_type_to_prev_start_tool_type(c, true);
+  set_tool_type_to_prev_start_tool_type(c.image[c.projectState.tabIndex], true);
   a.image.imageSetInitialZoomVal = true;
   a.ui.toggleGrid = true;
-  image_reset_view(c);
+  image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
 }
 
 }  // namespace

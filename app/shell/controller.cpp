@@ -3,10 +3,10 @@
 
 #include "addtext/add_text_fonts.hpp"
 #include "addtext/add_text_state.hpp"
-#include "build/tab/main_control_build.hpp"
+#include "shell/build/main_control_build.hpp"
 #include "dialogs/message_box.hpp"
 #include "image/edit/image_tools.hpp"
-#include "image/tab/main_control_image.hpp"
+#include "shell/main_control_image.hpp"
 #include "lib/debug_log.hpp"
 #include "lib/spinner.hpp"
 #include "lib/views.hpp"
@@ -28,6 +28,7 @@
 #include "shell/update_check.hpp"
 #include "ui/cursor.hpp"
 #include "ui/effects.hpp"
+#include "shell/routes/toolbar_tables.hpp"
 #include "ui/layout.hpp"
 #include "ui/o_tab.hpp"
 #include "ui/view_ids.hpp"
@@ -153,7 +154,7 @@ void Controller::create() {
     p.tabIndex = static_cast<int>(chosen);
     set_view_to_tab(*this);
   } else {
-    set_ui_buttons(*this, kTabNone);
+    set_ui_buttons(ui, kTabNone);
   }
   alarm2 = 10;
   loading_wheel_stop();

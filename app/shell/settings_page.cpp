@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "build/build_entry.hpp"
+#include "shell/build/padding.hpp"
 #include "colorpicker/stash_entry.hpp"
 #include "lib/views.hpp"
 #include "project/tab_kinds.hpp"
@@ -125,7 +125,7 @@ void draw_settings(Controller& c) {
   }
   if (pass.clicked(draw_gms2_toggle_button(c, 1, 1, c2 + 196, 141, padding ? "No Padding" : "N/A",
                                            padding ? "Add Padding" : "N/A", kControlMargin, !padding))) {
-    build_toggle_padding(c);
+    toggle_build_padding(c);
     c.ui[tab].GMS2ButtonState[1][1] = build->buildTogglePadding;
     pass.save();
   }

@@ -143,7 +143,7 @@ TEST_F(PlacementTest, ATextLargerThanTheImageCommitsOnlyInside) {
   ImageTab& t = tab();
   EXPECT_EQ(t.imageSelectStartX, -6);
   EXPECT_EQ(t.imageSelectStartY, -1);
-  image_draw_select_surfaces_to_main_surface(c(), false);
+  image_draw_select_surfaces_to_main_surface(t, false);
   for (int y = 0; y < 5; ++y)
     for (int x = 0; x < 10; ++x) EXPECT_EQ(at(t.surfImageMainStitch, x, y), kInk) << x << ", " << y;
 }

@@ -15,6 +15,7 @@
 #include "rt/gfx_surface.hpp"
 #include "rt/strings.hpp"
 #include "shell/pdf_browser.hpp"
+#include "shell/routes/toolbar_tables.hpp"
 #include "ui/layout.hpp"
 #include "ui/toast.hpp"
 

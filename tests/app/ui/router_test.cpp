@@ -11,9 +11,9 @@
 #include "ext/os.hpp"
 #include "image/tools.hpp"
 #include "rt/buffer.hpp"
-#include "ui/button_frame.hpp"
+#include "shell/routes/button_frame.hpp"
 #include "ui/button_ids.hpp"
-#include "ui/toolbar_tables.hpp"
+#include "shell/routes/toolbar_tables.hpp"
 #include "widgets_fixture.hpp"
 
 namespace tavrin::test {
@@ -181,7 +181,7 @@ TEST_F(RouterTest, ImageClicksStampAFloatingSelectionExceptForViewAndUndoButtons
   activate(0, kTabImage);
   ImageTab& t = c->image[0];
   t.imageMainStitchWidth = t.imageMainStitchHeight = 20;
-  set_ui_buttons(*c, kTabImage);
+  set_ui_buttons(c->ui, kTabImage);
   adjust_screen_size_for_clarity(*c);
   for (ButtonId id : {ZoomIn, ZoomOut, Undo, ResetView, BackgroundColour, NewProject}) {
     SCOPED_TRACE(id_value(id));
@@ -270,7 +270,7 @@ TEST_F(RouterTest, BuildLabelsFollowTheStateAndTheViewButtonShifts) {
   b.buildToggleOneBlockAllBlocks = b.buildToggleShowSearchedStitches = b.buildToggleAllLocalColors = false;
   b.buildToggleDisplayBackStitches = b.buildToggleChangeTemplate = b.buildToggleShowSquaresStitches = false;
   b.buildDisplaySymbolsType = 0;
-  set_ui_buttons(*c, kTabBuild);
+  set_ui_buttons(c->ui, kTabBuild);
   adjust_screen_size_for_clarity(*c);
   frames();
   const std::vector<std::pair<ButtonId, std::string>> off = {{OneBlockAllBlocks, "One Block"},
@@ -315,18 +315,18 @@ TEST_F(RouterTest, BuildLabelsFollowTheStateAndTheViewButtonShifts) {
   };
   for (ButtonId id : {OneBlockAllBlocks, ShowSearched, ClearSearched}) {
     SCOPED_TRACE(id_value(id));
-    build_toggle_pencil_search_mode(*c, true);
+    build_toggle_pencil_search_mode(c->build[c->projectState.tabIndex], true);
     b.buildToggleShowSearchedStitches = true;
-    build_remove_add_searched_stitch(*c, 4, 4);
+    build_remove_add_searched_stitch(build_tab_at(c->build, c->projectState.tabIndex), 4, 4);
     ASSERT_GT(searched(), 0);
-    build_toggle_pencil_search_mode(*c, false);
+    build_toggle_pencil_search_mode(c->build[c->projectState.tabIndex], false);
     const bool oneBlock = b.buildToggleOneBlockAllBlocks, shown = b.buildToggleShowSearchedStitches;
     act(build_commands(), id, *c);
     EXPECT_TRUE(b.buildTogglePencilSearchMode);
     EXPECT_EQ(b.buildToggleOneBlockAllBlocks, id == OneBlockAllBlocks ? !oneBlock : oneBlock);
     EXPECT_EQ(b.buildToggleShowSearchedStitches, id == ShowSearched ? !shown : shown);
     EXPECT_EQ(searched() == 0, id == ClearSearched);
-    build_clear_searched_stitches(*c);
+    build_clear_searched_stitches(build_tab_at(c->build, c->projectState.tabIndex));
   }
 }
 

@@ -183,7 +183,7 @@ void page_two(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap, doubl
   check_row(c, in, R - 176, T + 170 + d, "Backstitch Overlay", cap.imageToggleCaptureYellowOverlay, dim, dim, !preview);
   if (check_row(c, in, R - 101, T + 220 + d, "Preview", t.imageToggleCapturePreview, 1, 1, true)) {
     if (t.imageToggleCapturePreview)
-      set_image_tool_type_grab(c);
+      set_image_tool_type_grab(active_image_records(c));
     else
       t.imageToolTypeIndex = kToolCapture;
   }
@@ -199,7 +199,7 @@ void page_two(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap, doubl
       t.imageToggleCapturePreview = false;
       t.imageToolTypeIndex = kToolCapture;
       t.imageSetInitialZoomVal = true;
-      image_reset_view(c);
+      image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
     }
   }
   if (draw_gms2_toggle_button(c, 0, 0, R - 122, B - 35, "Capture Chart", "Capture Chart", 10, false)) {

@@ -67,8 +67,8 @@ void apply(Controller& c, ImageTab& t, const LayerBuffers& current) {
   t.imageCropStartX = t.imageCropStartY = t.imageCropEndX = t.imageCropEndY = -1;
   t.imageToolTypeIndex = t.imageStartToolTypeIndex;
   t.imageSetInitialZoomVal = true;
-  image_reset_view(c);
-  image_add_buffer_to_undo_redo_list(c);
+  image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
+  image_add_buffer_to_undo_redo_list(c.image[c.projectState.tabIndex]);
 }
 
 }  // namespace
