@@ -188,18 +188,30 @@ GridDrift MeasureGridDrift(const Picture& src, const std::vector<int32_t>& X, co
   const int32_t rowStrips = (y1 - y0) / rowStrip, columnStrips = (x1 - x0) / columnStrip;
   if (rowStrips < 3 || columnStrips < 3) return drift;
   // Column profiles of each strip of rows (the vertical lines), row profiles
-  // of each strip of columns (the horizontal lines); per-worker column sums.
+  // of each strip of columns (the horizontal lines). A worker sums columns
+  // only for the strips its rows fall in; those are added up after.
+  const auto strip_of = [&](int64_t y) -> int64_t {
+    return y >= y0 && y < y0 + int64_t{rowStrips} * rowStrip ? (y - y0) / rowStrip : -1;
+  };
   const auto workers = static_cast<std::size_t>(ParallelWorkerCount(src.height));
-  std::vector<std::vector<std::vector<int64_t>>> columnSums(
-      workers, std::vector<std::vector<int64_t>>(static_cast<std::size_t>(rowStrips),
-                                                 std::vector<int64_t>(static_cast<std::size_t>(src.width), 0)));
+  struct Part {
+    int64_t first = 0;
+    std::vector<std::vector<int64_t>> sums;
+  };
+  std::vector<Part> parts(workers);
   std::vector<std::vector<int64_t>> rowSums(static_cast<std::size_t>(columnStrips),
                                             std::vector<int64_t>(static_cast<std::size_t>(src.height), 0));
   ParallelFor(src.height, FanOut::AllThreads, [&](uint32_t worker, int64_t begin, int64_t end) {
-    auto& mine = columnSums[worker];
+    Part& mine = parts[worker];
     for (int64_t y = begin; y < end; ++y) {
-      const int64_t rs = y >= y0 && y < y1 ? (y - y0) / rowStrip : -1;
-      int64_t* across = rs >= 0 && rs < rowStrips ? mine[static_cast<std::size_t>(rs)].data() : nullptr;
+      const int64_t rs = strip_of(y);
+      int64_t* across = nullptr;
+      if (rs >= 0) {
+        if (mine.sums.empty()) mine.first = rs;
+        while (static_cast<int64_t>(mine.sums.size()) <= rs - mine.first)
+          mine.sums.emplace_back(static_cast<std::size_t>(src.width), 0);
+        across = mine.sums[static_cast<std::size_t>(rs - mine.first)].data();
+      }
       for (int32_t x = 0; x < src.width; ++x) {
         const uint8_t* p = src.at(x, y);
         const int64_t luma = 299 * p[0] + 587 * p[1] + 114 * p[2];
@@ -211,14 +223,17 @@ GridDrift MeasureGridDrift(const Picture& src, const std::vector<int32_t>& X, co
       }
     }
   });
-  for (std::size_t w = 1; w < workers; ++w)
-    for (std::size_t s = 0; s < columnSums[0].size(); ++s)
-      for (std::size_t x = 0; x < columnSums[0][s].size(); ++x) columnSums[0][s][x] += columnSums[w][s][x];
+  std::vector<std::vector<int64_t>> columnSums(static_cast<std::size_t>(rowStrips),
+                                               std::vector<int64_t>(static_cast<std::size_t>(src.width), 0));
+  for (const Part& part : parts)
+    for (std::size_t k = 0; k < part.sums.size(); ++k)
+      for (std::size_t x = 0; x < part.sums[k].size(); ++x)
+        columnSums[static_cast<std::size_t>(part.first) + k][x] += part.sums[k][x];
   std::vector<double> rowCentres, columnCentres;
   for (int32_t s = 0; s < rowStrips; ++s) rowCentres.push_back(y0 + (s + 0.5) * rowStrip);
   for (int32_t s = 0; s < columnStrips; ++s) columnCentres.push_back(x0 + (s + 0.5) * columnStrip);
   std::vector<double> straightX, straightY;
-  drift.vertical = fit_axis(columnSums[0], rowCentres, X, cellW, 0.5 * (y0 + y1), 0.5 * (y1 - y0), straightX);
+  drift.vertical = fit_axis(columnSums, rowCentres, X, cellW, 0.5 * (y0 + y1), 0.5 * (y1 - y0), straightX);
   drift.horizontal = fit_axis(rowSums, columnCentres, Y, cellH, 0.5 * (x0 + x1), 0.5 * (x1 - x0), straightY);
   if (drift.moves_cells()) {
     fit_lattice(straightX, X, drift.vertical);
