@@ -64,15 +64,21 @@ void SettleOnGridLattice(const CropOfPicture& crop, StitchEstimate& est) {
   int32_t columns = g.cellsAcross, rows = g.cellsDown;
   if (!spansX || !spansY) {
     // The rules span one axis only: taken only where the estimated cells are
-    // the same whole multiple of the rules' square cell on both axes (every
-    // other rule read as a symbol's strokes, the other axis corrected from
-    // it), the crop's extent over the pitch giving the other count.
+    // the same whole multiple or fraction of the rules' square cell on both
+    // axes (every other rule read as a symbol's strokes, or a symbol's
+    // strokes as rules, the other axis corrected from it), the crop's extent
+    // over the pitch giving the other count.
     if (!spansX) columns = round_half_away(crop.width / pitch);
     if (!spansY) rows = round_half_away(crop.height / pitch);
+    const auto near = [](double ratio, int32_t k) { return std::fabs(ratio - k) <= kSquare * k; };
     bool whole = false;
-    for (int32_t k : {2, 3})
-      whole = whole || (std::fabs(cellW / pitch - k) <= kSquare * k && std::fabs(cellH / pitch - k) <= kSquare * k &&
-                        columns == k * est.width && rows == k * est.height);
+    for (int32_t k : {2, 3}) {
+      const bool coarse = near(cellW / pitch, k) && near(cellH / pitch, k) && columns == k * est.width &&
+                          rows == k * est.height;
+      const bool fine = near(pitch / cellW, k) && near(pitch / cellH, k) && est.width == k * columns &&
+                        est.height == k * rows;
+      whole = whole || coarse || fine;
+    }
     if (!whole) return;
   }
   if (columns == est.width && rows == est.height) return;

@@ -2,7 +2,6 @@
 // fraction of a degree, tinted by the paper, noisy. The vote reads each cell
 // where its rules run and divides the paper's tint out; a level, clean chart
 // keeps the designed vote's exact colours.
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,9 +12,6 @@
 
 namespace tavrin::test {
 namespace {
-
-using ::testing::HasSubstr;
-using ::testing::Not;
 
 struct Scan {
   Image picture;
@@ -74,7 +70,7 @@ TEST_F(GridTest, GridCellsOfScannedCharts) {
       {"level", 0.0, white, 0, true, false, false},
       // Turned: the far cells lie more than half a cell from the picked lines.
       {"turned", 0.8, white, 2, true, true, false},
-      {"turned back", -0.6, white, 2, true, true, false},
+      {"turned back", -0.9, white, 2, true, true, false},
       // Level but cream paper: white fabric comes out cream.
       {"tinted", 0.0, cream, 3, true, false, true},
       // Turned and tinted together, as scans are.
@@ -96,21 +92,26 @@ TEST_F(GridTest, GridCellsOfScannedCharts) {
     const Scan s = scan_of(spec, k.degrees, k.paper, k.noise, k.whiteFabric);
     GridCall call(s.picture, spec.columns, spec.rows);
     ASSERT_EQ(call.run(), 1.0);
-    int right = 0, exact = 0;
+    int right = 0, exact = 0, worst = 0;
     for (int r = 0; r < spec.rows; ++r)
       for (int c = 0; c < spec.columns; ++c) {
         const Rgb got = call.cell_colour(c, r);
         const uint8_t px[3] = {got.r, got.g, got.b};
         const int want = s.chart.cells[std::size_t(r) * spec.columns + c];
+        const Rgb& printed = s.chart.palette[std::size_t(want)];
         right += gridaccuracy::nearest(s.chart.palette, px) == want;
-        exact += got == s.chart.palette[std::size_t(want)];
+        exact += got == printed;
+        worst = std::max({worst, std::abs(got.r - printed.r), std::abs(got.g - printed.g), std::abs(got.b - printed.b)});
       }
     const int cells = spec.columns * spec.rows;
     if (k.noise == 0) EXPECT_EQ(exact, cells);
     EXPECT_EQ(right, cells);
+    // Every cell within a few levels of its printed colour: the paper's tint
+    // is gone and no cell mixes in its neighbour or a rule.
+    EXPECT_LE(worst, 12);
     const std::string log = grid_log();
-    EXPECT_THAT(log, k.moved ? HasSubstr("cells moved along the rules' tilt") : Not(HasSubstr("cells moved")));
-    EXPECT_THAT(log, k.tinted ? HasSubstr("paper tint") : Not(HasSubstr("paper tint")));
+    EXPECT_EQ(log.find("cells moved along the rules' tilt") != std::string::npos, k.moved);
+    EXPECT_EQ(log.find("paper tint") != std::string::npos, k.tinted);
   }
 }
 
