@@ -11,7 +11,7 @@
 #include "rt/gfx_view.hpp"
 #include "rt/loop.hpp"
 #include "rt/loop_graphics.hpp"
-#include "shell/colour_schemes.hpp"
+#include "ui/colour_schemes.hpp"
 #include "shell/controller.hpp"
 #include "ui/view_ids.hpp"
 
@@ -40,7 +40,7 @@ struct DialogScene {
     set_colour_palette(ctl->schemes);
   }
   ~DialogScene() {
-    message_box_destroy(*ctl);
+    message_box_destroy(ctl->ui);
     rt::game_shutdown();
     program().control = nullptr;
     rt::set_graphics_hooks({});

@@ -11,7 +11,7 @@
 
 #include "app/build/build_fixture.hpp"
 #include "build/tab/frame_input.hpp"
-#include "build/tab/main_control_build.hpp"
+#include "shell/build/main_control_build.hpp"
 #include "build/view/cell_painter.hpp"
 #include "lib/program_state.hpp"
 #include "lib/views.hpp"
@@ -22,7 +22,7 @@
 #include "rt/gfx_view.hpp"
 #include "rt/headless.hpp"
 #include "rt/input.hpp"
-#include "shell/colour_schemes.hpp"
+#include "ui/colour_schemes.hpp"
 #include "ui/button.hpp"
 
 class BuildTabTest : public BuildModel {

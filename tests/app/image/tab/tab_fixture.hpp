@@ -18,7 +18,7 @@
 #include "ext/compress.hpp"
 #include "image/image_state.hpp"
 #include "image/tab/frame_input.hpp"
-#include "image/tab/main_control_image.hpp"
+#include "shell/main_control_image.hpp"
 #include "image/undo_history.hpp"
 #include "lib/program_state.hpp"
 #include "project/tab_kinds.hpp"
@@ -28,7 +28,7 @@
 #include "rt/gfx_surface.hpp"
 #include "rt/headless.hpp"
 #include "rt/input.hpp"
-#include "shell/colour_schemes.hpp"
+#include "ui/colour_schemes.hpp"
 
 // Layer pixel from its bytes.
 constexpr uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255) {
@@ -132,7 +132,7 @@ class TabTest : public HeadlessGame {
     t.imageMainStitchTopLeftY = kChartY;
     t.listDropperColors = rt::ds_list_create();
     for (int i = 0; i < 20; ++i) rt::ds_list_add(t.listDropperColors, 0x000010 * i);
-    tavrin::image_add_buffer_to_undo_redo_list(control);
+    tavrin::image_add_buffer_to_undo_redo_list(control.image[control.projectState.tabIndex]);
   }
 
   // The room point of the centre of stitch (x, y) at the tab's zoom.
