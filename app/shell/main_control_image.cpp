@@ -56,9 +56,47 @@ void image_tool_gate(Controller& c, FrameInput& in) {
   image_wheel(c, in);
 }
 
+// The notes' close button: notes shown at start-up stay off in the settings,
+// notes opened from the help page close their page.
+void close_release_notes(Controller& c, FrameInput& in) {
+  if (!image_release_notes(c, in)) return;
+  if (c.settings.settingsDisplayReleaseNotesOnLoad) {
+    c.settings.settingsDisplayReleaseNotesOnLoad = false;
+    c.save_settings(false);
+  } else {
+    c.settings.settingsDisplayReleaseNotes = false;
+    view_set(10, kViewInfoPage, 0);
+  }
+}
+
+// Exactly one picture: a panel's preview, the release notes or the canvas.
+// EndPass when the canvas reset the view (a selection too large to outline).
+Pass canvas_picture(Controller& c, FrameInput& in) {
+  ImageTab& t = c.image[c.projectState.tabIndex];
+  if (t.imageTogglePreview)
+    image_preview_stitched_look(c, in);
+  else if (c.settings.settingsDisplayReleaseNotesOnLoad || c.settings.settingsDisplayReleaseNotes)
+    close_release_notes(c, in);
+  else if (t.imageToggleExportChart)
+    image_preview_export_chart(c, in);
+  else if (t.imageToggleCapture)
+    image_preview_capture_chart(c, in);
+  else if (t.imageToggleResample || t.imageToggleResizeImage)
+    image_preview_resample_resize(t, c.imageState, in);
+  else if (t.imageToggleResizeCanvas)
+    image_preview_resize_canvas(c, in);
+  else if (t.imageToggleEditColors)
+    image_preview_edit_colors(c, in);
+  else if (t.imageToggleBrightness || t.imageToggleSharpen || t.imageToggleSaturation)
+    image_preview_adjustments(c, in);
+  else
+    return image_draw_canvas(c, in);
+  return Pass::Continue;
+}
+
 void canvas_view(Controller& c, FrameInput& in) {
   image_canvas_opening(c, in);
-  if (image_canvas_picture(c, in) == Pass::EndPass) return;
+  if (canvas_picture(c, in) == Pass::EndPass) return;
   if (!image_modal_state(c.settings, c.dialogs)) {
     if (image_keyboard_shortcuts(c, in) == Pass::EndPass) return;
     image_panel_edit_colors(c, in);

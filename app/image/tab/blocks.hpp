@@ -20,13 +20,11 @@ void image_top_strip(Controller& c, FrameInput& in);
 
 // View 1, before the edit gate.
 void image_canvas_opening(Controller& c, FrameInput& in);
-// Exactly one picture: a panel's preview, the release notes or the canvas.
-// EndPass when the canvas reset the view (a selection too large to outline).
-Pass image_canvas_picture(Controller& c, FrameInput& in);
 // The normal canvas: fabric, layers, crop darkening, grid and frames; EndPass
 // (drawing stops) when its selection overlays reset the view.
 Pass image_draw_canvas(Controller& c, FrameInput& in);
-void image_release_notes(Controller& c, FrameInput& in);
+// True when its close button was clicked: the caller hides the notes.
+bool image_release_notes(Controller& c, FrameInput& in);
 // The first line of the notes file; "" when it is missing, empty or holds
 // anything but text.
 std::string read_release_notes();

@@ -93,29 +93,6 @@ void image_canvas_opening(Controller& c, FrameInput& in) {
   in.mouseStitch = image_translate_xy_to_main_stitch_coordinates(t, rt::mouse_x(), rt::mouse_y());
 }
 
-Pass image_canvas_picture(Controller& c, FrameInput& in) {
-  const ImageTab& t = c.image[c.projectState.tabIndex];
-  if (t.imageTogglePreview)
-    image_preview_stitched_look(c, in);
-  else if (c.settings.settingsDisplayReleaseNotesOnLoad || c.settings.settingsDisplayReleaseNotes)
-    image_release_notes(c, in);
-  else if (t.imageToggleExportChart)
-    image_preview_export_chart(c, in);
-  else if (t.imageToggleCapture)
-    image_preview_capture_chart(c, in);
-  else if (t.imageToggleResample || t.imageToggleResizeImage)
-    image_preview_resample_resize(c.image[c.projectState.tabIndex], c.imageState, in);
-  else if (t.imageToggleResizeCanvas)
-    image_preview_resize_canvas(c, in);
-  else if (t.imageToggleEditColors)
-    image_preview_edit_colors(c, in);
-  else if (t.imageToggleBrightness || t.imageToggleSharpen || t.imageToggleSaturation)
-    image_preview_adjustments(c, in);
-  else
-    return image_draw_canvas(c, in);
-  return Pass::Continue;
-}
-
 Pass image_draw_canvas(Controller& c, FrameInput& in) {
   ImageTab& t = c.image[c.projectState.tabIndex];
   const double x0 = t.imageMainStitchTopLeftX, y0 = t.imageMainStitchTopLeftY, z = t.imageZoomVal;
