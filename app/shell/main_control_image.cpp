@@ -15,6 +15,7 @@
 #include "rt/input.hpp"
 #include "shell/controller.hpp"
 #include "shell/image_keys.hpp"
+#include "shell/release_notes_hide.hpp"
 #include "shell/settings_page.hpp"
 #include "ui/cursor.hpp"
 #include "ui/toast.hpp"
@@ -56,28 +57,15 @@ void image_tool_gate(Controller& c, FrameInput& in) {
   image_wheel(c, in);
 }
 
-// The notes' close button: notes shown at start-up stay off in the settings,
-// notes opened from the help page close their page.
-void close_release_notes(Controller& c, FrameInput& in) {
-  if (!image_release_notes(c, in)) return;
-  if (c.settings.settingsDisplayReleaseNotesOnLoad) {
-    c.settings.settingsDisplayReleaseNotesOnLoad = false;
-    c.save_settings(false);
-  } else {
-    c.settings.settingsDisplayReleaseNotes = false;
-    view_set(10, kViewInfoPage, 0);
-  }
-}
-
 // Exactly one picture: a panel's preview, the release notes or the canvas.
 // EndPass when the canvas reset the view (a selection too large to outline).
 Pass canvas_picture(Controller& c, FrameInput& in) {
   ImageTab& t = c.image[c.projectState.tabIndex];
   if (t.imageTogglePreview)
     image_preview_stitched_look(c, in);
-  else if (c.settings.settingsDisplayReleaseNotesOnLoad || c.settings.settingsDisplayReleaseNotes)
-    close_release_notes(c, in);
-  else if (t.imageToggleExportChart)
+  else if (c.settings.settingsDisplayReleaseNotesOnLoad || c.settings.settingsDisplayReleaseNotes) {
+    if (image_release_notes(c, in)) hide_release_notes(c);
+  } else if (t.imageToggleExportChart)
     image_preview_export_chart(c, in);
   else if (t.imageToggleCapture)
     image_preview_capture_chart(c, in);
