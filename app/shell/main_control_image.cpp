@@ -57,6 +57,20 @@ void image_tool_gate(Controller& c, FrameInput& in) {
   image_wheel(c, in);
 }
 
+}  // namespace
+
+Pass image_draw_canvas(Controller& c, FrameInput& in) {
+  ImageTab& t = c.image[c.projectState.tabIndex];
+  const bool modal = image_modal_state(c.settings, c.dialogs);
+  const std::optional<CanvasPlace> place = image_draw_canvas_layers(t, c.settings, modal, in);
+  if (!place) return Pass::Continue;
+  if (image_canvas_selection_overlays(c, in) == Pass::EndPass) return Pass::EndPass;
+  image_draw_canvas_grid_and_frames(t, c.ui[c.projectState.tabIndex], *place, modal, in);
+  return Pass::Continue;
+}
+
+namespace {
+
 // Exactly one picture: a panel's preview, the release notes or the canvas.
 // EndPass when the canvas reset the view (a selection too large to outline).
 Pass canvas_picture(Controller& c, FrameInput& in) {
@@ -83,7 +97,7 @@ Pass canvas_picture(Controller& c, FrameInput& in) {
 }
 
 void canvas_view(Controller& c, FrameInput& in) {
-  image_canvas_opening(c, in);
+  image_canvas_opening(c.image[c.projectState.tabIndex], c.settings, c.ui, in);
   if (canvas_picture(c, in) == Pass::EndPass) return;
   if (!image_modal_state(c.settings, c.dialogs)) {
     if (image_keyboard_shortcuts(c, in) == Pass::EndPass) return;
