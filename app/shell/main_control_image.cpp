@@ -18,6 +18,7 @@
 #include "shell/release_notes_hide.hpp"
 #include "shell/settings_page.hpp"
 #include "ui/cursor.hpp"
+#include "ui/grid_zoom.hpp"
 #include "ui/toast.hpp"
 #include "ui/view_ids.hpp"
 
@@ -54,7 +55,8 @@ void image_tool_gate(Controller& c, FrameInput& in) {
     image_tool_dispatch(c, in);
   else
     change_cursor(c, 0);
-  image_wheel(c, in);
+  if (const int direction = image_wheel(c.image[c.projectState.tabIndex], in); direction != 0)
+    zoom_in_zoom_out(c, direction > 0, true, true);
 }
 
 }  // namespace

@@ -55,7 +55,9 @@ void image_toolbar(Controller& c, FrameInput& in);
 void image_layer_bar_draw(Controller& c, FrameInput& in, bool layersAvailable);
 void image_layer_bar_input(Controller& c, FrameInput& in, bool layersAvailable);
 void image_tool_dispatch(Controller& c, FrameInput& in);
-void image_wheel(Controller& c, FrameInput& in);
+// The wheel: with CTRL it steps the draw size; else its zoom direction (1 in,
+// -1 out, 0 none) for the caller to zoom by.
+int image_wheel(ImageTab& t, const FrameInput& in);
 
 // View 1, whatever the gates decided.
 void image_magic_wand_timer(Controller& c);
