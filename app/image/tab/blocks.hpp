@@ -52,7 +52,8 @@ std::vector<std::string> image_panel_help_pages(const ImageTab& t);
 // The canvas toolbar with its layer bar, shown while no panel is open.
 void image_toolbar(Controller& c, FrameInput& in);
 // Parts of the toolbar: the layer bar's drawing, its TAB key and clicks.
-void image_layer_bar_draw(Controller& c, FrameInput& in, bool layersAvailable);
+void image_layer_bar_draw(const ImageTab& t, const UiTab& ui, const SettingsState& settings, const FrameInput& in,
+                          bool layersAvailable);
 void image_layer_bar_input(Controller& c, FrameInput& in, bool layersAvailable);
 void image_tool_dispatch(Controller& c, FrameInput& in);
 // The wheel: with CTRL it steps the draw size; else its zoom direction (1 in,
