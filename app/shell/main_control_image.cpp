@@ -131,7 +131,7 @@ void main_control_image(Controller& c) {
   ImageTab& tab = c.image[c.projectState.tabIndex];
   // A tab opened from a project file counts its colours once it is shown; a
   // count that fails stays unknown and is tried again.
-  if (tab.imageTotalUniqueColorsUnknown) image_ensure_colour_count(c);
+  if (tab.imageTotalUniqueColorsUnknown) image_ensure_colour_count(tab);
   FrameInput in = image_take_snapshot(c.schemes, c.settings, tab, view);
   release_temporary_grab(tab, in);
   in.currentBuffers = image_get_current_buffers(tab);

@@ -63,7 +63,7 @@ void image_magic_wand_timer(Controller& c) {
   } else if (s.imageSelectMagicWandTimer == 0) {
     const bool wand = t.imageToolTypeIndex == kToolMagicWand ||
                       (t.imageToolTypeIndex == kToolGrab && t.imagePrevToolTypeIndex == kToolMagicWand);
-    if (wand && t.imageMagicWandState != MagicWandState::Empty) image_construct_magic_wand_surfaces(c);
+    if (wand && t.imageMagicWandState != MagicWandState::Empty) image_construct_magic_wand_surfaces(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
     s.imageSelectMagicWandTimer = -1;
   }
 }

@@ -56,10 +56,10 @@ void apply(Controller& c, ImageTab& t) {
   rt::surface_reset_target();
   t.surfImageResampledStitch.reset();
   t.buffImageResampleStitch.reset();
-  set_tool_type_to_prev_start_tool_type(c, false);
+  set_tool_type_to_prev_start_tool_type(c.image[c.projectState.tabIndex], false);
   t.imageSetInitialZoomVal = true;
-  image_reset_view(c);
-  image_add_buffer_to_undo_redo_list(c);
+  image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
+  image_add_buffer_to_undo_redo_list(c.image[c.projectState.tabIndex]);
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ void compute(Controller& c, ImageTab& t, int n) {
     image_adjust_pixels(kind, px.data, w, h, t.imageSliderVal);
     counted[i] = {px.data, px.size_bytes()};
   }
-  image_count_unique_colors(c, counted);
+  image_count_unique_colors(c.image[c.projectState.tabIndex], counted);
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ class TabTest : public HeadlessGame {
     t.imageMainStitchTopLeftY = kChartY;
     t.listDropperColors = rt::ds_list_create();
     for (int i = 0; i < 20; ++i) rt::ds_list_add(t.listDropperColors, 0x000010 * i);
-    tavrin::image_add_buffer_to_undo_redo_list(control);
+    tavrin::image_add_buffer_to_undo_redo_list(control.image[control.projectState.tabIndex]);
   }
 
   // The room point of the centre of stitch (x, y) at the tab's zoom.
