@@ -17,7 +17,6 @@
 #include "build/build_state.hpp"
 #include "build/cell_queries.hpp"
 #include "build/project_pending.hpp"
-#include "shell/build/main_control_build.hpp"
 #include "build/tab/sections.hpp"
 #include "build/view/layers.hpp"
 #include "build/view/rulers.hpp"
@@ -34,8 +33,9 @@
 #include "rt/headless.hpp"
 #include "rt/loop.hpp"
 #include "rt/loop_graphics.hpp"
-#include "ui/colour_schemes.hpp"
+#include "shell/build/main_control_build.hpp"
 #include "shell/controller.hpp"
+#include "ui/colour_schemes.hpp"
 
 namespace {
 
@@ -253,7 +253,8 @@ void BM_StitchPart(benchmark::State& state) {
         tavrin::build_stitch_hover(c, in, p);
       }
     } else {
-      tavrin::build_draw_bars_coordinates_triangles(c.build[c.projectState.tabIndex], c.schemes, c.settings, in.centreColumn, in.centreRow, in.cellSizeCapped);
+      tavrin::build_draw_bars_coordinates_triangles(c.build[c.projectState.tabIndex], c.schemes, c.settings,
+                                                    in.centreColumn, in.centreRow, in.cellSizeCapped);
     }
   }
   rt::gfx::end_pass();

@@ -2,7 +2,6 @@
 #include "shell/controller.hpp"
 
 #include "addtext/add_text_state.hpp"
-#include "shell/build/main_control_build.hpp"
 #include "dialogs/capture_actions.hpp"
 #include "dialogs/message_box.hpp"
 #include "image/edit/image_tools.hpp"
@@ -18,6 +17,7 @@
 #include "rt/graphics.hpp"
 #include "rt/loop.hpp"
 #include "rt/window.hpp"
+#include "shell/build/main_control_build.hpp"
 #include "shell/crash_log.hpp"
 #include "shell/home_screen.hpp"
 #include "shell/safe_mode_screen.hpp"

@@ -52,7 +52,8 @@ bool work_area_keys(Controller& c, const BuildInput& in, bool dialog) {
   }
   if (in.keyCtrl && in.keyZPressed && !dialog) {
     if (in.keyShift) {
-      if (enabled(ButtonId::Redo)) build_undo_redo_changes(build_tab_at(c.build, c.projectState.tabIndex), true);
+      if (enabled(ButtonId::Redo))
+        build_undo_redo_changes(build_tab_at(c.build, c.projectState.tabIndex), true);
     } else if (enabled(ButtonId::Undo)) {
       build_undo_redo_changes(build_tab_at(c.build, c.projectState.tabIndex), false);
     }
@@ -73,7 +74,8 @@ Pass toolbar_keys(Controller& c, const BuildInput& in) {
   } else if (in.keyGPressed && enabled(ButtonId::SetGrid)) {
     toggle_grid(c);
   } else if (in.keyAPressed) {
-    build_add_block(build_tab_at(c.build, c.projectState.tabIndex));  // the model refuses while no block is chosen
+    build_add_block(
+        build_tab_at(c.build, c.projectState.tabIndex));  // the model refuses while no block is chosen
   } else if (in.keyRPressed) {
     build_remove_block(build_tab_at(c.build, c.projectState.tabIndex));
   } else if (in.wheelUp && program().cursorInWindow == kViewWorkArea && (enabled(ButtonId::ZoomIn) || collapsed)) {
