@@ -7,13 +7,13 @@
 namespace tavrin {
 
 struct Controller;
+struct DialogState;
 struct LibraryState;
+struct SettingsState;
 
 // View 0: size, colours and progress, the title plate, the collapse button.
 void build_top_bar(Controller& c, BuildInput& in);
 
-// View 1: fade-in, background, ornaments, then one content.
-Pass build_work_area(Controller& c, BuildInput& in);
 // The zoomable views' wheel zoom about the pointer, drag and refit.
 void build_zoomable_navigation(Controller& c, BuildInput& in);
 // The progress or preview picture with its back stitches and grid.
@@ -46,13 +46,16 @@ void build_stitch_marking(BuildTab& t, BuildInput& in, const StitchPointer& p);
 void build_close_stroke(BuildTab& t, const BuildInput& in);
 void build_stitch_hover(Controller& c, BuildInput& in, const StitchPointer& p);
 Pass build_rulers_tab_keys(Controller& c, BuildInput& in);
-// The command gate, the work-area keys, the inspect window or the toolbar
-// keys and wheel zoom, the pane divider.
-Pass build_command_stage(Controller& c, BuildInput& in);
+// The command gate: shut while an update runs, the release notes show, a
+// dialog is open over the stitch view (not over the inspect window), the
+// progress or preview view shows, a prompt is open or the help or settings
+// page is shown.
+bool build_commands_gated(const BuildTab& t, const SettingsState& settings, const DialogState& dialogs);
 // Whether this call's command stage will draw the inspect window: it is open,
 // no F1 or F2 ends the call, the gate is open and no work-area key (V, Enter,
 // Ctrl+Z) takes the call.
-bool build_inspect_window_due(Controller& c, const BuildInput& in);
+bool build_inspect_window_due(const BuildTab& t, const SettingsState& settings, const DialogState& dialogs,
+                              const BuildInput& in);
 
 // The symbol of padded cell (x, y); -1 outside the chart or its table.
 int build_cell_symbol(const BuildTab& t, int x, int y);

@@ -107,9 +107,10 @@ void build_stitch_layers(Controller& c, BuildInput& in) {
   const int tab = c.projectState.tabIndex;
   if (layers_present(c.build[tab])) {
     const BuildTab& t = c.build[tab];
-    const std::optional<InspectCover> hole = !build_tab_control().drawHiddenLayers && build_inspect_window_due(c, in)
-                                                 ? build_inspect_window_cover(t)
-                                                 : std::nullopt;
+    const std::optional<InspectCover> hole =
+        !build_tab_control().drawHiddenLayers && build_inspect_window_due(t, c.settings, c.dialogs, in)
+            ? build_inspect_window_cover(t)
+            : std::nullopt;
     if (hole)
       draw_layers_around(c, t, in, *hole);
     else

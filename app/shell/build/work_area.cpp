@@ -9,6 +9,7 @@
 #include "lib/views.hpp"
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_sprite.hpp"
+#include "shell/build/work_area.hpp"
 #include "shell/controller.hpp"
 #include "ui/view_ids.hpp"
 

@@ -1,0 +1,16 @@
+#pragma once
+// The build tab's view 1 and its command stage: they hand the stitch view's
+// sections and the commands the records of the active slot.
+#include "build/tab/frame_input.hpp"
+
+namespace tavrin {
+
+struct Controller;
+
+// View 1: fade-in, background, ornaments, then one content.
+Pass build_work_area(Controller& c, BuildInput& in);
+// The command gate, the work-area keys, the inspect window or the toolbar
+// keys and wheel zoom, the pane divider.
+Pass build_command_stage(Controller& c, BuildInput& in);
+
+}  // namespace tavrin
