@@ -241,7 +241,7 @@ void BM_StitchPart(benchmark::State& state) {
       const bool grid = c.ui[0].toggleGrid, back = t.buildToggleDisplayBackStitches;
       c.ui[0].toggleGrid = part == 1;
       t.buildToggleDisplayBackStitches = false;
-      tavrin::build_stitch_layers(c, in);
+      tavrin::build_stitch_layers(t, c.project[0], c.ui[0], c.imageState, c.settings, c.dialogs, in);
       c.ui[0].toggleGrid = grid;
       t.buildToggleDisplayBackStitches = back;
     } else if (part == 2) {

@@ -8,8 +8,11 @@ namespace tavrin {
 
 struct Controller;
 struct DialogState;
+struct ImageState;
 struct LibraryState;
+struct ProjectTab;
 struct SettingsState;
+struct UiTab;
 
 // View 0: size, colours and progress, the title plate, the collapse button.
 void build_top_bar(Controller& c, BuildInput& in);
@@ -20,13 +23,12 @@ void build_zoomable_navigation(Controller& c, BuildInput& in);
 void build_zoomable_views(Controller& c, BuildInput& in);
 // The thread ledger pages with their close button and page toggle.
 void build_ledger_view(Controller& c, BuildInput& in);
-// The release notes in place of the work area's content.
-void build_release_notes_panel(Controller& c, BuildInput& in);
 // The digits of the developer access code.
 void build_developer_entry(LibraryState& lib, const BuildInput& in);
 
 // The stitch view, in order.
-void build_stitch_layers(Controller& c, BuildInput& in);
+void build_stitch_layers(BuildTab& t, ProjectTab& p, const UiTab& ui, ImageState& image,
+                         const SettingsState& settings, const DialogState& dialogs, BuildInput& in);
 // The pointer's cell and block, worked out once a frame.
 struct StitchPointer {
   double mouseX = 0, mouseY = 0;

@@ -9,6 +9,9 @@ struct Controller;
 
 // View 1: fade-in, background, ornaments, then one content.
 Pass build_work_area(Controller& c, BuildInput& in);
+// The release notes in place of the work area's content; closing them clears
+// the setting that shows them and saves the settings.
+void build_release_notes_panel(Controller& c, BuildInput& in);
 // The command gate, the work-area keys, the inspect window or the toolbar
 // keys and wheel zoom, the pane divider.
 Pass build_command_stage(Controller& c, BuildInput& in);
