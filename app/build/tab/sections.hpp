@@ -47,7 +47,6 @@ void build_stitch_marking(BuildTab& t, BuildInput& in, const StitchPointer& p);
 // A pencil stroke's undo step, on the release frame wherever the pointer is.
 void build_close_stroke(BuildTab& t, const BuildInput& in);
 void build_stitch_hover(Controller& c, BuildInput& in, const StitchPointer& p);
-Pass build_rulers_tab_keys(Controller& c, BuildInput& in);
 // The command gate: shut while an update runs, the release notes show, a
 // dialog is open over the stitch view (not over the inspect window), the
 // progress or preview view shows, a prompt is open or the help or settings

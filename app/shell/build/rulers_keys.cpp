@@ -1,11 +1,11 @@
 // The last steps of the stitch view: the rulers while the grid is on, the
 // text state reset, and F1 / F2, which switch to the previous or next tab
 // and end the call.
-#include "build/tab/sections.hpp"
 #include "build/view/rulers.hpp"
 #include "image/tab/art.hpp"
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_text.hpp"
+#include "shell/build/work_area.hpp"
 #include "shell/controller.hpp"
 #include "ui/tab_activation.hpp"
 
