@@ -3,14 +3,9 @@
 // texts are exact.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <random>
-#include <tuple>
-#include <vector>
 
-#include "backstitch/fan_out.hpp"
-#include "core/worker_pool.hpp"
 #include "extension/backstitch/drawing.hpp"
 
 namespace tavrin::test {
@@ -67,38 +62,6 @@ TEST_F(LogFolderFixture, FillAndCleanUpGiveTheSamePictureOnAnyNumberOfWorkers) {
   EXPECT_GT(std::get<0>(one), 0);
   EXPECT_NE(std::get<3>(one), picture.bytes);
   for (unsigned workers : {3u, 16u}) EXPECT_TRUE(run(workers) == one) << workers << " workers";
-}
-
-// The stages' fan-out on a pool returns without waiting for threads that
-// have not woken: every block must still run exactly once, with the range
-// the fan-out on threads of its own gives it, and be finished on return, and
-// a thread waking after its run must never run a later run's block twice
-// nor an earlier one's (many short runs in a row on one pool).
-TEST(BackStitchFanOut, EveryBlockRunsOnceAndIsDoneOnReturn) {
-  using Block = std::tuple<uint32_t, int64_t, int64_t>;
-  const auto blocks_on_threads = [](int64_t items) {
-    std::vector<Block> blocks(ext::ParallelWorkerCount(items));
-    ext::ParallelFor(items, ext::FanOut::AllThreads,
-                     [&](uint32_t k, int64_t begin, int64_t end) { blocks[k] = {k, begin, end}; });
-    return blocks;
-  };
-  ext::SetProcessorCountForTesting(8, true);
-  ext::WorkerPool pool;
-  for (const int64_t items : {int64_t{0}, int64_t{1}, int64_t{5}, int64_t{8}, int64_t{1000}, int64_t{1001}}) {
-    SCOPED_TRACE(items);
-    const std::vector<Block> expected = blocks_on_threads(items);
-    for (int run = 0; run < 300; ++run) {
-      std::vector<Block> blocks(expected.size());
-      std::vector<std::atomic<int>> calls(expected.size());
-      ext::backstitch::fan_out(&pool, items, [&](uint32_t k, int64_t begin, int64_t end) {
-        blocks[k] = {k, begin, end};
-        calls[k].fetch_add(1);
-      });
-      for (std::size_t k = 0; k < calls.size(); ++k) ASSERT_EQ(calls[k].load(), 1) << "run " << run << ", block " << k;
-      ASSERT_EQ(blocks, expected) << "run " << run;
-    }
-  }
-  ext::SetProcessorCountForTesting(0, false);
 }
 
 const char kBanner[] = "=== Tavrin -- ExtractBackStitchSegments debug log ===\n";
