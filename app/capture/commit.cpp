@@ -48,7 +48,7 @@ void image_capture_rebuild_surfaces_using_preview_surfaces(Controller& c) {
     const bool lost = !rt::surface_exists(cap.surfImageCapturePreviewBackStitch);
     if (lost)
       cap.surfImageCapturePreviewBackStitch = rt::surface_create(static_cast<int>(8 * C), static_cast<int>(8 * R));
-    image_capture_draw_line_segments_to_preview_back(c, lost);
+    image_capture_draw_line_segments_to_preview_back({t, cap, c.lib}, lost);
     // The preview, freed with the capture's resources right after, becomes
     // the layer itself: a copy would cost a fresh surface of 8C x 8R.
     const int bw = rt::surface_get_width(cap.surfImageCapturePreviewBackStitch);

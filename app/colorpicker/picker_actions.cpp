@@ -5,6 +5,7 @@
 #include <string>
 
 #include "addtext/image_tools_pending.hpp"
+#include "capture/assign_thread.hpp"
 #include "colorpicker/open_picker.hpp"
 #include "colorpicker/picker_state.hpp"
 #include "dialogs/actions.hpp"
@@ -126,7 +127,9 @@ void capture_thread(Controller& c, o_messageBox& d, bool refresh) {
   }
   const double colour = rt::as_number(rt::ds_map_find_value(names, t));
   message_box_destroy(c);
-  if (active_image(c) != nullptr) image_capture_assign_dmc_thread(c, colour);
+  if (active_image(c) != nullptr)
+    image_capture_assign_dmc_thread(
+        {c.image[c.projectState.tabIndex], c.capture[c.projectState.tabIndex], c.lib}, colour);
   stash_refresh(c, refresh);
   loading_wheel_stop();
 }

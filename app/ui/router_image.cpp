@@ -117,7 +117,7 @@ void with_spinner(Controller& c, bool show, Fn&& op) {
 void undo_redo(Controller& c, bool forward) {
   ImageTab& t = active(c);
   if (t.imageToggleCapture)
-    image_capture_undo_redo_changes(c, forward);
+    image_capture_undo_redo_changes({c.image[c.projectState.tabIndex], c.capture[c.projectState.tabIndex], c.lib}, c.ui[c.projectState.tabIndex], forward);
   else if (t.imageToggleEditColors)
     image_edit_colors_undo_redo_changes(c, forward);
   else
