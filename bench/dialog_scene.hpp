@@ -11,7 +11,7 @@
 #include "rt/gfx_view.hpp"
 #include "rt/loop.hpp"
 #include "rt/loop_graphics.hpp"
-#include "shell/colour_schemes.hpp"
+#include "ui/colour_schemes.hpp"
 #include "shell/controller.hpp"
 #include "ui/view_ids.hpp"
 

@@ -30,7 +30,7 @@
 #include "rt/loop.hpp"
 #include "rt/loop_graphics.hpp"
 #include "rt/value.hpp"
-#include "shell/colour_schemes.hpp"
+#include "ui/colour_schemes.hpp"
 #include "shell/controller.hpp"
 
 namespace {

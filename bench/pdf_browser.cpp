@@ -26,7 +26,7 @@
 #include "rt/gfx_view.hpp"
 #include "rt/loop.hpp"
 #include "rt/loop_graphics.hpp"
-#include "shell/colour_schemes.hpp"
+#include "ui/colour_schemes.hpp"
 #include "shell/controller.hpp"
 #include "shell/pdf_browser.hpp"
 #include "ui/view_ids.hpp"

@@ -22,7 +22,7 @@
 #include "rt/instance.hpp"
 #include "rt/loop.hpp"
 #include "rt/window.hpp"
-#include "shell/colour_schemes.hpp"
+#include "ui/colour_schemes.hpp"
 #include "shell/controller.hpp"
 #include "ui/layout.hpp"
 #include "ui/view_ids.hpp"

@@ -25,7 +25,7 @@
 #include "rt/input.hpp"
 #include "rt/loop.hpp"
 #include "rt/loop_graphics.hpp"
-#include "shell/colour_schemes.hpp"
+#include "ui/colour_schemes.hpp"
 #include "shell/controller.hpp"
 #include "ui/view_ids.hpp"
 

@@ -20,7 +20,7 @@
 #include "rt/gfx_text.hpp"
 #include "rt/gfx_view.hpp"
 #include "rt/instance.hpp"
-#include "shell/colour_schemes.hpp"
+#include "ui/colour_schemes.hpp"
 #include "ui/view_ids.hpp"
 // X11 last: its macros (None, Status) clash with names above.
 #include "support/app_window.hpp"

@@ -14,7 +14,7 @@
 #include "rt/gfx_view.hpp"
 #include "rt/loop.hpp"
 #include "runtime/core/temp_dir.hpp"
-#include "shell/colour_schemes.hpp"
+#include "ui/colour_schemes.hpp"
 #include "shell/controller.hpp"
 #include "ui/view_ids.hpp"
 // X11 last: its macros (None, Status) clash with names above.

@@ -9,7 +9,7 @@
 #include "lib/program_state.hpp"
 #include "rt/gfx_view.hpp"
 #include "rt/loop.hpp"
-#include "shell/colour_schemes.hpp"
+#include "ui/colour_schemes.hpp"
 #include "shell/controller.hpp"
 #include "ui/button.hpp"
 #include "ui/button_ids.hpp"

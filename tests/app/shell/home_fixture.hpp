@@ -24,7 +24,7 @@
 #include "rt/loop.hpp"
 #include "rt/loop_graphics.hpp"
 #include "save_area.hpp"
-#include "shell/colour_schemes.hpp"
+#include "ui/colour_schemes.hpp"
 #include "shell/controller.hpp"
 #include "shell/home_screen.hpp"
 #include "ui/view_ids.hpp"

@@ -18,7 +18,7 @@
 #include "rt/loop_graphics.hpp"
 #include "rt/window.hpp"
 #include "save_area.hpp"
-#include "shell/colour_schemes.hpp"
+#include "ui/colour_schemes.hpp"
 #include "shell/controller.hpp"
 #include "shell/settings.hpp"
 #include "shell/settings_page.hpp"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "save_area.hpp"
-#include "shell/colour_schemes.hpp"
+#include "ui/colour_schemes.hpp"
 #include "shell/settings.hpp"
 
 namespace tavrin {

@@ -26,7 +26,7 @@
 #include "rt/loop_graphics.hpp"
 #include "rt/window.hpp"
 #include "runtime/core/temp_dir.hpp"
-#include "shell/colour_schemes.hpp"
+#include "ui/colour_schemes.hpp"
 #include "shell/controller.hpp"
 #include "shell/settings_page.hpp"
 #include "shell/startup_files.hpp"

@@ -10,7 +10,7 @@
 #include "project/tab_kinds.hpp"
 #include "rt/gfx_view.hpp"
 #include "rt/loop.hpp"
-#include "shell/colour_schemes.hpp"
+#include "ui/colour_schemes.hpp"
 #include "shell/controller.hpp"
 #include "ui/button.hpp"
 #include "ui/layout.hpp"

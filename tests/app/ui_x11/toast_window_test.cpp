@@ -6,7 +6,7 @@
 #include "lib/program_state.hpp"
 #include "rt/gfx_view.hpp"
 #include "rt/loop.hpp"
-#include "shell/colour_schemes.hpp"
+#include "ui/colour_schemes.hpp"
 #include "shell/controller.hpp"
 #include "shell/home_screen.hpp"
 #include "ui/toast.hpp"

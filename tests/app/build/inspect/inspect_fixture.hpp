@@ -22,7 +22,7 @@
 #include "rt/headless.hpp"
 #include "rt/input.hpp"
 #include "rt/instance.hpp"
-#include "shell/colour_schemes.hpp"
+#include "ui/colour_schemes.hpp"
 #include "ui/view_ids.hpp"
 
 class InspectTest : public BuildModel {

@@ -22,7 +22,7 @@
 #include "rt/gfx_view.hpp"
 #include "rt/headless.hpp"
 #include "rt/input.hpp"
-#include "shell/colour_schemes.hpp"
+#include "ui/colour_schemes.hpp"
 #include "ui/button.hpp"
 
 class BuildTabTest : public BuildModel {

@@ -31,7 +31,7 @@
 #include "rt/instance.hpp"
 #include "rt/input.hpp"
 #include "rt/value.hpp"
-#include "shell/colour_schemes.hpp"
+#include "ui/colour_schemes.hpp"
 #include "support/temp_dir.hpp"
 
 class ChartTest : public ExportTest {

@@ -25,7 +25,7 @@
 #include "rt/gfx_surface.hpp"
 #include "rt/instance.hpp"
 #include "rt/value.hpp"
-#include "shell/colour_schemes.hpp"
+#include "ui/colour_schemes.hpp"
 #include "shell/controller.hpp"
 #include "ui/layout.hpp"
 #include "ui/view_ids.hpp"

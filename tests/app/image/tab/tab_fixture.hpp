@@ -28,7 +28,7 @@
 #include "rt/gfx_surface.hpp"
 #include "rt/headless.hpp"
 #include "rt/input.hpp"
-#include "shell/colour_schemes.hpp"
+#include "ui/colour_schemes.hpp"
 
 // Layer pixel from its bytes.
 constexpr uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255) {
