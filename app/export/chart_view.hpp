@@ -1,11 +1,12 @@
 #pragma once
 // The chart's place for the Export Chart previews.
+#include "image/image_state.hpp"
+#include "project/project_state.hpp"
+
 namespace tavrin {
 
-struct Controller;
-
-// Places the active tab's chart for the export previews from the window size
+// Places the tab's chart for the export previews from the window size
 // (setInitial: also as the fit zoom) and moves view 1 to the room origin.
-void image_export_chart_view_set_manual_values(Controller& c, bool setInitial);
+void image_export_chart_view_set_manual_values(ImageTab& tab, ProjectTab& project, bool setInitial);
 
 }  // namespace tavrin

@@ -37,7 +37,7 @@ void image_reset_view(Controller& c) {
   double w = tab.imageMainStitchWidth, h = tab.imageMainStitchHeight, f = 0.8, s = 0;
   if (const ExportTab& e = c.exports[c.projectState.tabIndex]; tab.imageToggleExportChart) {
     if (e.imageToggleExportChartDMCCover || e.imageExportChartPageRadioButton[1]) {
-      image_export_chart_view_set_manual_values(c, false);
+      image_export_chart_view_set_manual_values(tab, c.project[c.projectState.tabIndex], false);
       return;
     }
   } else if (tab.imageToggleCapture && tab.imageCaptureState == CaptureStep::Grid) {

@@ -135,7 +135,7 @@ void layout_image_tab(Controller& c, int tab) {
     if (t.imageToggleExportChart &&
         (e.imageToggleExportChartDMCCover ||
          (e.imageExportChartPageRadioButton.size() > 1 && e.imageExportChartPageRadioButton[1]))) {
-      image_export_chart_view_set_manual_values(c, true);
+      image_export_chart_view_set_manual_values(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], true);
     } else {
       t.imageSetInitialZoomVal = true;
       image_reset_view(c);

@@ -208,7 +208,7 @@ void image_toggle_export_chart(Controller& c) {
     e.imageToggleExportChartDMCCover = false;
     e.imageExportChartPageRadioButton = {true, false};
   } else {
-    image_delete_export_chart(c);
+    image_delete_export_chart(c.exports[c.projectState.tabIndex]);
     set_tool_type_to_prev_start_tool_type(c, false);
   }
   t.imageSetInitialZoomVal = true;

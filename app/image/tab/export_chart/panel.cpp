@@ -63,7 +63,7 @@ void image_panel_export_chart(Controller& c, FrameInput& in) {
     if (draw_gms2_toggle_button(c, 0, 2, R - 192, T + 7, "Page 1", "Page 2", 10, false) && inWorkArea && !job) {
       in.widgetHovered = true;
       if (in.mouseLeftReleased) {
-        image_export_chart_toggle_legend_page(c);
+        image_export_chart_toggle_legend_page(c.exports[c.projectState.tabIndex]);
         c.ui[slot].GMS2ButtonState[0][2] = e.imageDisplayDmcLedgerStitchPage > 0.5;
       }
     }
@@ -86,7 +86,7 @@ void image_panel_export_chart(Controller& c, FrameInput& in) {
                     e.imageExportChartColorRadioButton[static_cast<size_t>(i)];
     if (radio(c, in, R, T + 86 + 28 * i, T + 94 + 28 * i, c.exportState.imageExportChartColorRadioButtonName[i], on,
               alpha))
-      image_export_chart_choose_colour(c, i);
+      image_export_chart_choose_colour(c.exports[c.projectState.tabIndex], i);
   }
   for (int i = 0; i < 2; ++i) {
     const bool on = static_cast<size_t>(i) < e.imageExportChartPageRadioButton.size() &&
