@@ -12,6 +12,7 @@
 #include "image/undo_history.hpp"
 #include "lib/colour.hpp"
 #include "lib/spinner.hpp"
+#include "palette/edit_colors_history.hpp"
 #include "project/tab_kinds.hpp"
 #include "rt/buffer.hpp"
 #include "rt/ds.hpp"
@@ -91,7 +92,7 @@ void edit_colors_row(Controller& c, ImageTab& tab, double colour) {
     if (i < p.imageColorPickerIndex) p.imageColorPickerIndex -= 1;
   }
   recolour_working_layers(tab, picker_colour(old), picker_colour(colour));
-  image_edit_colors_add_to_undo_redo_list(c);
+  image_edit_colors_add_to_undo_redo_list(c.image[c.projectState.tabIndex], c.palette[c.projectState.tabIndex], c.colorPicker);
 }
 
 void background(Controller& c, ImageTab& tab, double colour) {

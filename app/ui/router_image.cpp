@@ -119,7 +119,7 @@ void undo_redo(Controller& c, bool forward) {
   if (t.imageToggleCapture)
     image_capture_undo_redo_changes({c.image[c.projectState.tabIndex], c.capture[c.projectState.tabIndex], c.lib}, c.ui[c.projectState.tabIndex], forward);
   else if (t.imageToggleEditColors)
-    image_edit_colors_undo_redo_changes(c, forward);
+    image_edit_colors_undo_redo_changes(c.image[c.projectState.tabIndex], c.palette[c.projectState.tabIndex], forward);
   else
     with_spinner(c, large_chart(t), [&] { image_undo_redo_changes(c, forward); });
 }
