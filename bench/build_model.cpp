@@ -35,6 +35,7 @@
 #include "rt/loop.hpp"
 #include "rt/loop_graphics.hpp"
 #include "shell/controller.hpp"
+#include "shell/openers.hpp"
 
 namespace {
 

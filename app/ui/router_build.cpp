@@ -8,7 +8,7 @@
 #include "dialogs/message_box.hpp"
 #include "build/ui_router_pending.hpp"
 #include "project/project_files.hpp"
-#include "project/convert_to_build.hpp"
+#include "shell/convert_to_build.hpp"
 #include "project/save_export.hpp"
 #include "rt/ds.hpp"
 #include "rt/math.hpp"

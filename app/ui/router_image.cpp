@@ -17,7 +17,7 @@
 #include "lib/spinner.hpp"
 #include "palette/edit_colors_history.hpp"
 #include "project/project_files.hpp"
-#include "project/convert_to_build.hpp"
+#include "shell/convert_to_build.hpp"
 #include "project/save_export.hpp"
 #include "rt/buffer.hpp"
 #include "rt/ds.hpp"

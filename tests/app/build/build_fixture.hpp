@@ -25,6 +25,7 @@
 #include "project/project_files.hpp"
 #include "rt/buffer.hpp"
 #include "rt/debug.hpp"
+#include "shell/openers.hpp"
 
 namespace buildtest {
 

@@ -1,4 +1,4 @@
-#include "project/convert_to_build.hpp"
+#include "shell/convert_to_build.hpp"
 
 #include <cmath>
 #include <cstring>
@@ -16,6 +16,7 @@
 #include "rt/files.hpp"
 #include "rt/strings.hpp"
 #include "shell/controller.hpp"
+#include "shell/openers.hpp"
 #include "ui/layout.hpp"
 
 namespace tavrin {
