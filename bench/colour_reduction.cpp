@@ -194,7 +194,9 @@ struct World {
     tavrin::image_generate_centroids_in_pixel_copies(control.image[control.projectState.tabIndex],
                                                      control.colorPicker, kColours, useDmc, false);
   }
-  void Prune() { tavrin::image_prune_centroids_to_pixel_copies(control); }
+  void Prune() {
+    tavrin::image_prune_centroids_to_pixel_copies(control.image[control.projectState.tabIndex]);
+  }
   void Step() {
     tavrin::image_edit_colors_add_step_from_pixel_copies(control.image[control.projectState.tabIndex],
                                                          control.palette[control.projectState.tabIndex],

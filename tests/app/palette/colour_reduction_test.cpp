@@ -315,7 +315,7 @@ TEST_F(ColourReductionReal, ReduceRemoveUndoRedo) {
 
   image_generate_centroids(control.image[control.projectState.tabIndex], control.colorPicker, 40, true,
                            false);
-  image_prune_duplicate_centroids(control);
+  image_prune_duplicate_centroids(control.image[control.projectState.tabIndex]);
   image_edit_colors_add_to_undo_redo_list(control.image[control.projectState.tabIndex],
                                           control.palette[control.projectState.tabIndex],
                                           control.colorPicker);

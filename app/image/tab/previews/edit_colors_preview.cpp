@@ -72,7 +72,7 @@ void compute(Controller& c, ImageTab& t, int n) {
       rt::buffer_set_surface(t.buffImageIntermediateStitch[i], t.surfImageIntermediateStitch[i], 0);
     }
   }
-  image_prune_centroids_to_pixel_copies(c);
+  image_prune_centroids_to_pixel_copies(c.image[c.projectState.tabIndex]);
   scroll_left_pane_list_to_top(c);
   image_edit_colors_add_step_from_pixel_copies(c.image[c.projectState.tabIndex], c.palette[c.projectState.tabIndex], c.colorPicker);
 }

@@ -243,7 +243,7 @@ TEST_F(EditColors, ThePreviewIsTheReductionOfCopiesOfTheLayers) {
     image_generate_centroids(control.image[control.projectState.tabIndex], control.colorPicker, 3,
                              tab().imageToggleEditColorsUseDmc,
                              tab().imageToggleEditColorsSubstituteWithStash);
-    image_prune_duplicate_centroids(control);
+    image_prune_duplicate_centroids(control.image[control.projectState.tabIndex]);
     image_edit_colors_add_to_undo_redo_list(control.image[control.projectState.tabIndex],
                                             control.palette[control.projectState.tabIndex],
                                             control.colorPicker);
