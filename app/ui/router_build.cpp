@@ -9,7 +9,7 @@
 #include "build/ui_router_pending.hpp"
 #include "project/project_files.hpp"
 #include "shell/convert_to_build.hpp"
-#include "project/save_export.hpp"
+#include "shell/export_file.hpp"
 #include "rt/ds.hpp"
 #include "rt/math.hpp"
 #include "shell/controller.hpp"

@@ -18,7 +18,7 @@
 #include "palette/edit_colors_history.hpp"
 #include "project/project_files.hpp"
 #include "shell/convert_to_build.hpp"
-#include "project/save_export.hpp"
+#include "shell/export_file.hpp"
 #include "rt/buffer.hpp"
 #include "rt/ds.hpp"
 #include "rt/math.hpp"

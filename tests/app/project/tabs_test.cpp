@@ -16,6 +16,7 @@
 #include "rt/headless.hpp"
 #include "shell/controller.hpp"
 #include "shell/convert_to_build.hpp"
+#include "shell/export_file.hpp"
 #include "shell/open_image_tab.hpp"
 #include "shell/openers.hpp"
 #include "shell/project_dialogs.hpp"
