@@ -102,7 +102,7 @@ void background(Controller& c, ImageTab& tab, double colour) {
   tab.surfImageBackgroundStitch.reset();
   tab.buffImageBackgroundStitch.reset();
   tab.surfImagePreviewStitch.reset();
-  image_add_buffer_to_undo_redo_list(c);
+  image_add_buffer_to_undo_redo_list(c.image[c.projectState.tabIndex]);
   display_toast_message(c, "background color changed to " + name, 240);
 }
 
@@ -127,7 +127,7 @@ void capture_thread(Controller& c, o_messageBox& d, bool refresh) {
     return;
   }
   const double colour = rt::as_number(rt::ds_map_find_value(names, t));
-  message_box_destroy(c);
+  message_box_destroy(c.ui);
   if (active_image(c) != nullptr)
     image_capture_assign_dmc_thread(
         {c.image[c.projectState.tabIndex], c.capture[c.projectState.tabIndex], c.lib}, colour);
@@ -143,7 +143,7 @@ void apply_colour(Controller& c, o_messageBox& d, bool refresh) {
     return;
   }
   const double colour = d.adjustedCol;
-  message_box_destroy(c);
+  message_box_destroy(c.ui);
   ImageTab* tab = active_image(c);
   if (source == kColourSourceDrawing && tab != nullptr) {
     (p.imageColorPickerIndex == 0 ? tab->imageColorRectangleLeft : tab->imageColorRectangleRight) = colour;
@@ -189,7 +189,7 @@ void my_stash_okay(Controller& c, o_messageBox& d) {
     apply_colour(c, d, refresh);
     return;
   }
-  message_box_destroy(c);
+  message_box_destroy(c.ui);
   stash_refresh(c, refresh);
 }
 

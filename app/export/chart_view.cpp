@@ -3,7 +3,9 @@
 #include "export/chart_view.hpp"
 
 #include "lib/program_state.hpp"
+#include "image/image_state.hpp"
 #include "lib/views.hpp"
+#include "project/project_state.hpp"
 #include "ui/view_ids.hpp"
 
 namespace tavrin {

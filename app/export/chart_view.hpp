@@ -1,9 +1,9 @@
 #pragma once
 // The chart's place for the Export Chart previews.
-#include "image/image_state.hpp"
-#include "project/project_state.hpp"
-
 namespace tavrin {
+
+struct ImageTab;
+struct ProjectTab;
 
 // Places the tab's chart for the export previews from the window size
 // (setInitial: also as the fit zoom) and moves view 1 to the room origin.

@@ -61,7 +61,8 @@ void drag_selection(Controller& c, BuildTab& t, const InspectLayout& l, const Bu
 
 }  // namespace
 
-void inspect_pointer(Controller& c, BuildTab& t, const InspectLayout& l, BuildInput& in) {
+void inspect_pointer(Controller& c, BuildTab& t, const CatalogueState& catalogue, const InspectLayout& l,
+                     BuildInput& in) {
   const double mx = rt::mouse_x(), my = rt::mouse_y();
   const bool over = mx >= l.gridLeft && mx <= l.gridRight && my >= l.gridTop && my <= l.gridBottom;
   if (over && rt::eq(program().cursorInWindow, 1) && !l.messageBoxOpen && chart_tables_complete(t)) {
@@ -97,7 +98,7 @@ void inspect_pointer(Controller& c, BuildTab& t, const InspectLayout& l, BuildIn
           }
         }
         if (l.backStitchHit) {
-          build_draw_back_stitch_info(c, l.backStitchHit, mx + 20, my + 15);
+          build_draw_back_stitch_info(c, t, catalogue, l.backStitchHit, mx + 20, my + 15);
         } else if (stitched && h.quarters) {
           for (int q = 0; q < 4; ++q) {
             const int s = quarterSymbols[static_cast<std::size_t>(q)];
@@ -111,7 +112,7 @@ void inspect_pointer(Controller& c, BuildTab& t, const InspectLayout& l, BuildIn
         }
         t.buildPencilEraserModeAlpha = t.buildPreviewColors ? 0.75 : 1;
         if (!l.messageBoxOpen) change_cursor(c, kCursorPencilEraser);
-        inspect_mark(c, t, h, in);
+        inspect_mark(t, h, in);
       }
     }
   }
