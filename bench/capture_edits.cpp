@@ -194,7 +194,8 @@ void BM_Commit500(benchmark::State& state) {
     r.arm();
     compressSeconds = 0;
     state.ResumeTiming();
-    tavrin::image_capture_rebuild_surfaces_using_preview_surfaces(r.control);
+    tavrin::image_capture_rebuild_surfaces_using_preview_surfaces(
+        {r.control.image[0], r.control.capture[0], r.control.lib});
     inside += compressSeconds;
   }
   state.counters["undo_step_ms"] =
@@ -207,7 +208,8 @@ BENCHMARK(BM_Commit500)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_ImageUndoStepAfterCommit(benchmark::State& state) {
   Ready& r = ready();
   r.arm();
-  tavrin::image_capture_rebuild_surfaces_using_preview_surfaces(r.control);
+  tavrin::image_capture_rebuild_surfaces_using_preview_surfaces(
+      {r.control.image[0], r.control.capture[0], r.control.lib});
   for (auto _ : state) tavrin::image_add_buffer_to_undo_redo_list(r.control.image[r.control.projectState.tabIndex]);
 }
 BENCHMARK(BM_ImageUndoStepAfterCommit)->Unit(benchmark::kMillisecond)->Iterations(5);

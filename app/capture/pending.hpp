@@ -8,8 +8,6 @@
 
 namespace tavrin {
 
-struct Controller;
-
 // Merges similar colours of the surface in place (value 1-100); leaves the
 // surface as it is when the merge does not run.
 void image_capture_merge_colors(LibraryState& lib, rt::Surface surface, double value);
@@ -23,6 +21,6 @@ void image_capture_redraw_black_overlay(CaptureRecords rec);
 // Estimates the stitches across and down inside the capture rectangle.
 void image_capture_get_stitch_dimension_count(ImageTab& t);
 // The commit: the previews become the image layers, with an image undo step.
-void image_capture_rebuild_surfaces_using_preview_surfaces(Controller& c);
+void image_capture_rebuild_surfaces_using_preview_surfaces(CaptureRecords rec);
 
 }  // namespace tavrin

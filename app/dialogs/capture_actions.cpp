@@ -132,7 +132,7 @@ void finish_capture(Controller& c, o_messageBox&) {
   a.image.buffImageBackgroundStitch.reset();
   const CapturePicture p = capture_picture(a.image);
   if (p.valid) surface_restore_from_buffer(a.capture.surfImageCaptureStitch, p.width, p.height, a.capture.buffImageCaptureStitch);
-  image_capture_rebuild_surfaces_using_preview_surfaces(c);
+  image_capture_rebuild_surfaces_using_preview_surfaces({a.image, a.capture, c.lib});
   image_capture_clear_resources({a.image, a.capture, c.lib}, false);
   a.image.imageToggleCapture = false;
   a.image.imageCaptureState = CaptureStep::Start;

@@ -23,8 +23,6 @@
 
 namespace tavrin {
 
-struct Controller;
-
 // The records the export of one image tab works on: the tab, its export
 // record, the library state the busy spinner counts in, and what the legend
 // prints besides the chart: the thread catalogue, My Stash and the project's
@@ -153,8 +151,9 @@ void image_export_chart_upkeep(ExportRecords r);
 // Panel events of the Export Chart panel; a click on the choice already set
 // does nothing.
 void image_export_chart_choose_colour(ExportTab& e, int choice);  // 0 "B & W", 1 "Color"
-void image_export_chart_choose_page(Controller& c, int choice);   // 0 "Full", 1 "Page"
-void image_export_chart_toggle_cover(Controller& c);              // "Ledger Info"
+void image_export_chart_choose_page(ImageTab& tab, ExportTab& e, ProjectTab& project,
+                                    int choice);                                         // 0 "Full", 1 "Page"
+void image_export_chart_toggle_cover(ImageTab& tab, ExportTab& e, ProjectTab& project);  // "Ledger Info"
 void image_export_chart_toggle_legend_page(ExportTab& e);         // "Page 1" / "Page 2"
 // The legend page the legend view shows: the chosen one, or the first when the
 // legend has no such page.

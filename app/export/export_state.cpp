@@ -9,7 +9,6 @@
 #include "lib/spinner.hpp"
 #include "rt/buffer.hpp"
 #include "rt/gfx_surface.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
@@ -147,30 +146,26 @@ void image_export_chart_choose_colour(ExportTab& e, int choice) {
   image_delete_export_chart(e);
 }
 
-void image_export_chart_choose_page(Controller& c, int choice) {
-  const int slot = c.projectState.tabIndex;
-  ExportTab& e = c.exports[slot];
+void image_export_chart_choose_page(ImageTab& tab, ExportTab& e, ProjectTab& project, int choice) {
   const size_t k = choice == 1 ? 1 : 0;
   if (e.imageExportChartPageRadioButton.size() == 2 && e.imageExportChartPageRadioButton[k]) return;
   e.imageExportChartPageRadioButton = {k == 0, k == 1};
   free_legend_page(e, 0);
   if (k == 1 || e.imageToggleExportChartDMCCover) {
-    image_export_chart_view_set_manual_values(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], true);
+    image_export_chart_view_set_manual_values(tab, project, true);
   } else {
-    c.image[slot].imageSetInitialZoomVal = true;
-    image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
+    tab.imageSetInitialZoomVal = true;
+    image_reset_view(tab, project, e);
   }
 }
 
-void image_export_chart_toggle_cover(Controller& c) {
-  const int slot = c.projectState.tabIndex;
-  ExportTab& e = c.exports[slot];
+void image_export_chart_toggle_cover(ImageTab& tab, ExportTab& e, ProjectTab& project) {
   e.imageToggleExportChartDMCCover = !e.imageToggleExportChartDMCCover;
   if (e.imageToggleExportChartDMCCover) {
-    image_export_chart_view_set_manual_values(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], true);
+    image_export_chart_view_set_manual_values(tab, project, true);
   } else {
-    c.image[slot].imageSetInitialZoomVal = true;
-    image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
+    tab.imageSetInitialZoomVal = true;
+    image_reset_view(tab, project, e);
   }
 }
 

@@ -71,7 +71,7 @@ TEST_F(ExportUpkeep, LostSurfacesComeBackFromTheirCopiesAndPagesAreRenderedAgain
   EXPECT_TRUE(full() && legend(0) && legend(1));
   EXPECT_EQ(px(exp().surfImageExportChartStitch, 20, 20), sample);
 
-  image_export_chart_choose_page(control, 1);
+  image_export_chart_choose_page(tab(), exp(), control.project[control.projectState.tabIndex], 1);
   image_export_chart_upkeep(records());
   ASSERT_TRUE(pages());
   EXPECT_EQ(exp().imageExportChartStitchPages->size(), 4u);
@@ -81,7 +81,7 @@ TEST_F(ExportUpkeep, LostSurfacesComeBackFromTheirCopiesAndPagesAreRenderedAgain
 }
 
 TEST_F(ExportUpkeep, ColourAfterBlackAndWhiteWithPagesChosen) {
-  image_export_chart_choose_page(control, 1);
+  image_export_chart_choose_page(tab(), exp(), control.project[control.projectState.tabIndex], 1);
   image_export_chart_upkeep(records());
   const uint32_t grey = rgb((*exp().imageExportChartStitchPages)[0].surface, 14, 14);
   image_export_chart_choose_colour(exp(), 0);  // already chosen: nothing happens
@@ -101,10 +101,10 @@ TEST_F(ExportUpkeep, PageThenFullKeepsTheFullImageAndRedrawsOnlyTheFirstLegendPa
   image_export_chart_upkeep(records());
   const rt::Surface fullImage = exp().surfImageExportChartStitch;
   const rt::Buffer second = exp().buffDmcLedgerStitch[1];
-  image_export_chart_choose_page(control, 1);
+  image_export_chart_choose_page(tab(), exp(), control.project[control.projectState.tabIndex], 1);
   EXPECT_FALSE(legend(0) || legend_copy(0));
   image_export_chart_upkeep(records());
-  image_export_chart_choose_page(control, 0);
+  image_export_chart_choose_page(tab(), exp(), control.project[control.projectState.tabIndex], 0);
   rt::gfx::recorder_set_enabled(true);
   rt::gfx::recorder_clear();
   image_export_chart_upkeep(records());
@@ -122,7 +122,7 @@ TEST_F(ExportUpkeep, PageThenFullKeepsTheFullImageAndRedrawsOnlyTheFirstLegendPa
 }
 
 TEST_F(ExportUpkeep, LegendViewMakesOnlyTheLegendAndTheExportMakesTheRest) {
-  image_export_chart_toggle_cover(control);
+  image_export_chart_toggle_cover(tab(), exp(), control.project[control.projectState.tabIndex]);
   image_export_chart_choose_colour(exp(), 1);
   image_export_chart_upkeep(records());
   EXPECT_TRUE(legend(0));
@@ -143,7 +143,7 @@ TEST_F(ExportUpkeep, ShownLegendPageFallsBackToTheFirst) {
 
 TEST_F(ExportUpkeep, LeavingAndReenteringRendersEverythingAgainAndKeepsTheChoices) {
   image_export_chart_choose_colour(exp(), 1);
-  image_export_chart_choose_page(control, 1);
+  image_export_chart_choose_page(tab(), exp(), control.project[control.projectState.tabIndex], 1);
   exp().imageDisplayDmcLedgerStitchPage = 1;
   image_export_chart_upkeep(records());
   // Leaving the mode releases; entering sets "Full" and the chart view.
@@ -177,7 +177,7 @@ TEST_F(ExportUpkeep, ConfirmedStashDropsEveryLegendAndOnlyTheActiveTabRedraws) {
 }
 
 TEST_F(ExportUpkeep, ClosingATabWithPagesFreesThemAll) {
-  image_export_chart_choose_page(control, 1);
+  image_export_chart_choose_page(tab(), exp(), control.project[control.projectState.tabIndex], 1);
   image_export_chart_upkeep(records());
   std::vector<rt::Surface> surfaces;
   std::vector<rt::Buffer> buffers;
