@@ -35,6 +35,7 @@
 #include "rt/loop_graphics.hpp"
 #include "shell/build/padding.hpp"
 #include "shell/controller.hpp"
+#include "shell/openers.hpp"
 
 namespace {
 

@@ -5,12 +5,14 @@
 #include <string>
 
 #include "addtext/image_tools_pending.hpp"
+#include "capture/assign_thread.hpp"
 #include "colorpicker/open_picker.hpp"
 #include "colorpicker/picker_state.hpp"
 #include "dialogs/actions.hpp"
 #include "image/undo_history.hpp"
 #include "lib/colour.hpp"
 #include "lib/spinner.hpp"
+#include "palette/edit_colors_history.hpp"
 #include "project/tab_kinds.hpp"
 #include "rt/buffer.hpp"
 #include "rt/ds.hpp"
@@ -90,7 +92,7 @@ void edit_colors_row(Controller& c, ImageTab& tab, double colour) {
     if (i < p.imageColorPickerIndex) p.imageColorPickerIndex -= 1;
   }
   recolour_working_layers(tab, picker_colour(old), picker_colour(colour));
-  image_edit_colors_add_to_undo_redo_list(c);
+  image_edit_colors_add_to_undo_redo_list(c.image[c.projectState.tabIndex], c.palette[c.projectState.tabIndex], c.colorPicker);
 }
 
 void background(Controller& c, ImageTab& tab, double colour) {
@@ -126,7 +128,9 @@ void capture_thread(Controller& c, o_messageBox& d, bool refresh) {
   }
   const double colour = rt::as_number(rt::ds_map_find_value(names, t));
   message_box_destroy(c.ui);
-  if (active_image(c) != nullptr) image_capture_assign_dmc_thread(c, colour);
+  if (active_image(c) != nullptr)
+    image_capture_assign_dmc_thread(
+        {c.image[c.projectState.tabIndex], c.capture[c.projectState.tabIndex], c.lib}, colour);
   stash_refresh(c, refresh);
   loading_wheel_stop();
 }

@@ -103,9 +103,9 @@ void simplify_failed(Controller& c) {
 
 }  // namespace
 
-void image_prune_duplicate_centroids(Controller& c) { prune(c.image[c.projectState.tabIndex], true); }
+void image_prune_duplicate_centroids(ImageTab& tab) { prune(tab, true); }
 
-void image_prune_centroids_to_pixel_copies(Controller& c) { prune(c.image[c.projectState.tabIndex], false); }
+void image_prune_centroids_to_pixel_copies(ImageTab& tab) { prune(tab, false); }
 
 void image_execute_centroids(Controller& c, const std::string& folder) {
   ImageTab& tab = c.image[c.projectState.tabIndex];

@@ -1,4 +1,5 @@
 // The PDF page browser of the home screen's work area.
+#include "shell/openers.hpp"
 #include "shell/pdf_browser.hpp"
 
 #include <algorithm>
@@ -13,7 +14,7 @@
 #include "lib/views.hpp"
 #include "page_image/page_image_reader.hpp"
 #include "project/open_file.hpp"
-#include "project/open_image_tab.hpp"
+#include "shell/open_image_tab.hpp"
 #include "rt/buffer.hpp"
 #include "rt/dialogs.hpp"
 #include "rt/ds.hpp"

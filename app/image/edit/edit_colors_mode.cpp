@@ -39,7 +39,7 @@ void image_toggle_edit_colors(Controller& c) {
     t.imageToggleEditColorsUseDmc = true;
     t.imageToggleEditColorsSubstituteWithStash = false;
     for (auto& s : t.surfImageIntermediateStitch) s.reset();
-    image_edit_colors_clear_undo_redo(c);
+    image_edit_colors_clear_undo_redo(c.palette[c.projectState.tabIndex]);
     // A count that cannot be had caps the slider at the chart limit instead
     // of giving it no range.
     const bool known = image_ensure_colour_count(c.image[c.projectState.tabIndex]);
@@ -54,7 +54,7 @@ void image_toggle_edit_colors(Controller& c) {
     scroll_left_pane_list_to_top(c);
   } else {
     toggle_left_window_pane(c, false);
-    image_edit_colors_clear_undo_redo(c);
+    image_edit_colors_clear_undo_redo(c.palette[c.projectState.tabIndex]);
     if (t.imagePrevTotalUniqueColorsUnknown)
       image_count_unique_colors(c.image[c.projectState.tabIndex], image_get_current_buffers(t));
     else {

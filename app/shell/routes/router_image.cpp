@@ -17,8 +17,8 @@
 #include "lib/spinner.hpp"
 #include "palette/edit_colors_history.hpp"
 #include "project/project_files.hpp"
-#include "project/convert_to_build.hpp"
-#include "project/save_export.hpp"
+#include "shell/convert_to_build.hpp"
+#include "shell/export_file.hpp"
 #include "rt/buffer.hpp"
 #include "rt/ds.hpp"
 #include "rt/math.hpp"
@@ -117,9 +117,9 @@ void with_spinner(Controller& c, bool show, Fn&& op) {
 void undo_redo(Controller& c, bool forward) {
   ImageTab& t = active(c);
   if (t.imageToggleCapture)
-    image_capture_undo_redo_changes(c, forward);
+    image_capture_undo_redo_changes({c.image[c.projectState.tabIndex], c.capture[c.projectState.tabIndex], c.lib}, c.ui[c.projectState.tabIndex], forward);
   else if (t.imageToggleEditColors)
-    image_edit_colors_undo_redo_changes(c, forward);
+    image_edit_colors_undo_redo_changes(c.image[c.projectState.tabIndex], c.palette[c.projectState.tabIndex], forward);
   else
     with_spinner(c, large_chart(t), [&] { image_undo_redo_changes(active_image_records(c), forward); });
 }

@@ -59,8 +59,8 @@ void place_rectangle(Controller& c, ImageTab& t, double x1, double y1, double x2
   t.imageCaptureEndY = static_cast<int>(y2);
   rectangle_size(t);
   t.imageCaptureDim = capture_dim_text(t.imageCaptureStitchWidth, t.imageCaptureStitchHeight);
-  image_capture_redraw_black_overlay(c);
-  image_capture_get_stitch_dimension_count(c);
+  image_capture_redraw_black_overlay({t, c.capture[c.projectState.tabIndex], c.lib});
+  image_capture_get_stitch_dimension_count(t);
 }
 
 void page_one(Controller& c, FrameInput& in, ImageTab& t, double R, double T, double B) {
@@ -101,7 +101,7 @@ void page_one(Controller& c, FrameInput& in, ImageTab& t, double R, double T, do
   if (draw_gms2_toggle_button(c, 0, 0, R - 137, T + 214, "Estimate Border", "Estimate Border", 10, false)) {
     in.widgetHovered = true;
     if (in.mouseLeftReleased) {
-      const std::array<double, 4> b = image_capture_estimate_borders(c, 5);
+      const std::array<double, 4> b = image_capture_estimate_borders(t, 5);
       if (b[0] == -1 && b[1] == -1 && b[2] == -1 && b[3] == -1)
         show_message_box(c.ui, kNoBordersText, messageBoxNoBorders);
       else
@@ -117,7 +117,7 @@ void page_one(Controller& c, FrameInput& in, ImageTab& t, double R, double T, do
       t.imageCaptureEstWidthConfidence = t.imageCaptureEstHeightConfidence = 0;
       t.imageCaptureState = CaptureStep::Start;
       t.imageCaptureStartX = t.imageCaptureStartY = t.imageCaptureEndX = t.imageCaptureEndY = -1;
-      image_capture_redraw_black_overlay(c);
+      image_capture_redraw_black_overlay({t, c.capture[c.projectState.tabIndex], c.lib});
     }
   }
   if (draw_gms2_toggle_button(c, 0, 0, R - 56, B - 36, "Next", "Next", 10, false)) {
@@ -194,7 +194,7 @@ void page_two(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap, doubl
   if (draw_gms2_toggle_button(c, 0, 0, R - 81, B - 79, "Previous", "Previous", 10, false)) {
     in.widgetHovered = true;
     if (in.mouseLeftReleased) {
-      image_capture_clear_resources(c, true);
+      image_capture_clear_resources({t, cap, c.lib}, true);
       t.imageCaptureState = CaptureStep::Settled;
       t.imageToggleCapturePreview = false;
       t.imageToolTypeIndex = kToolCapture;

@@ -48,7 +48,7 @@ void apply(Controller& c, ImageTab& t) {
   c.ui[c.projectState.tabIndex].transitionAlpha = 0;
   t.imageToggleEditColors = false;
   t.imageToolTypeIndex = t.imageStartToolTypeIndex;
-  image_edit_colors_clear_undo_redo(c);
+  image_edit_colors_clear_undo_redo(c.palette[c.projectState.tabIndex]);
   if (t.imageToggleEditColorsUseDmc) display_toast_message(c, "All colors converted to DMC colors", kDmcToastFrames);
   image_add_buffer_to_undo_redo_list(c.image[c.projectState.tabIndex]);
   image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);

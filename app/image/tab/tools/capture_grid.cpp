@@ -51,7 +51,7 @@ bool alive(rt::Handle<Tag> d) {
   return !d.is_none() && rt::ds_exists(d);
 }
 
-void estimate(Controller& c) { image_capture_estimate_main_preview_blue_grid_red_cells_exclude_yellow_mask(c); }
+void estimate(Controller& c) { image_capture_estimate_main_preview_blue_grid_red_cells_exclude_yellow_mask({c.image[c.projectState.tabIndex], c.capture[c.projectState.tabIndex], c.lib}); }
 
 // The s32 of a buffer of one value per pixel at (x, y) of a w-wide grid;
 // `outside` when the buffer is too short for it.
@@ -71,7 +71,7 @@ void back_stitch_mode(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& ca
 
   if (in.keyCtrlReleased) {
     if (alive(rt::DsList(cap.listCaptureLine)) && rt::ds_list_size(cap.listCaptureLine) >= 4) {
-      image_capture_yellow_line(c, cap.listCaptureLine, kTraceRadius);
+      image_capture_yellow_line({t, cap, c.lib}, cap.listCaptureLine, kTraceRadius);
       estimate(c);
     }
     if (alive(rt::DsList(cap.listCaptureLine))) rt::ds_list_clear(cap.listCaptureLine);
@@ -89,10 +89,10 @@ void back_stitch_mode(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& ca
       double result;
       if (in.keyShift) {
         t.imageCaptureFloodFillType = MaskFill::All;
-        result = image_capture_yellow_flood_fill_all(c, t.imageAddedCentroidColor);
+        result = image_capture_yellow_flood_fill_all({t, cap, c.lib}, t.imageAddedCentroidColor);
       } else {
         t.imageCaptureFloodFillType = MaskFill::Connected;
-        result = image_capture_yellow_flood_fill(c, cx, cy);
+        result = image_capture_yellow_flood_fill({t, cap, c.lib}, cx, cy);
       }
       if (result > 0) estimate(c);
     }
@@ -128,9 +128,9 @@ void back_stitch_mode(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& ca
     if (rt::mouse_x() == t.imageLastMouseX && rt::mouse_y() == t.imageLastMouseY) {
       if (inside) {
         if (in.keyShift)
-          image_capture_yellow_flood_fill_erase_all(c, cx, cy);
+          image_capture_yellow_flood_fill_erase_all({t, cap, c.lib}, cx, cy);
         else
-          image_capture_yellow_flood_fill_erase(c, cx, cy);
+          image_capture_yellow_flood_fill_erase({t, cap, c.lib}, cx, cy);
       }
     } else if (alive(cap.surfImageCaptureYellowOverlayStitch) && alive(cap.buffImageCaptureYellowOverlayStitch) &&
                rt::buffer_get_size(cap.buffImageCaptureYellowOverlayStitch) >=

@@ -37,7 +37,7 @@ double clamp_row(const ImageTab& t, double y) { return std::clamp(rt::floor(y), 
 void settle(Controller& c, ImageTab& t, CaptureTab& cap) {
   t.imageCaptureStitchWidth = t.imageCaptureEndX - t.imageCaptureStartX + 1;
   t.imageCaptureStitchHeight = t.imageCaptureEndY - t.imageCaptureStartY + 1;
-  image_capture_get_stitch_dimension_count(c);
+  image_capture_get_stitch_dimension_count(c.image[c.projectState.tabIndex]);
   cap.imageCaptureFixedX = cap.imageCaptureFixedY = -1;
   t.imageCaptureState = CaptureStep::Settled;
 }
@@ -69,7 +69,7 @@ void drag(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap) {
                                                view_get(1, kViewWorkArea), view_get(3, kViewWorkArea));
   draw_info_box(c, rt::mouse_x() + 7 - (rt::string_width(t.imageCaptureDim) + 14) * flip.x,
                 rt::mouse_y() + 7 - kBoxEdge * flip.y, t.imageCaptureDim, "");
-  image_capture_redraw_black_overlay(c);
+  image_capture_redraw_black_overlay({t, cap, c.lib});
 }
 
 void placed(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap) {
@@ -109,7 +109,7 @@ void moving(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap) {
                                                             t.imageCaptureYDist, t.imageMainStitchHeight, true));
     t.imageCaptureEndX = static_cast<int>(t.imageCaptureStartX + t.imageCaptureXDist);
     t.imageCaptureEndY = static_cast<int>(t.imageCaptureStartY + t.imageCaptureYDist);
-    image_capture_redraw_black_overlay(c);
+    image_capture_redraw_black_overlay({t, cap, c.lib});
   } else {
     cell_outline(m);
     change_cursor(c, kCursorPrecise);

@@ -63,7 +63,7 @@ void image_tool_replace_colour(Controller& c, FrameInput& in) {
   if (colour < 0) return;
   const int layer = static_cast<int>(u[0]);
   const auto size = tool_layer_size(t, layer);
-  image_replace_color(c, layer, size[0], size[1], u[1], u[2], colour);
+  image_replace_color(c.image[c.projectState.tabIndex], c.lib, layer, size[0], size[1], u[1], u[2], colour);
 }
 
 void image_tool_dropper(Controller& c, FrameInput& in) {

@@ -1,4 +1,5 @@
-#include "project/project_dialogs.hpp"
+#include "shell/openers.hpp"
+#include "shell/project_dialogs.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -9,10 +10,10 @@
 #include "image/tab/tools/tool_common.hpp"
 #include "image/view_fit.hpp"
 #include "project/open_file.hpp"
-#include "project/open_image_tab.hpp"
+#include "shell/open_image_tab.hpp"
 #include "project/project_files.hpp"
 #include "project/save_export.hpp"
-#include "project/tab_slot.hpp"
+#include "shell/tab_slot.hpp"
 #include "rt/dialogs.hpp"
 #include "rt/error.hpp"
 #include "rt/files.hpp"
