@@ -92,7 +92,7 @@ Pass canvas_picture(Controller& c, FrameInput& in) {
   else if (t.imageToggleEditColors)
     image_preview_edit_colors(c, in);
   else if (t.imageToggleBrightness || t.imageToggleSharpen || t.imageToggleSaturation)
-    image_preview_adjustments(c, in);
+    image_preview_adjustments(t, c.lib, in);
   else
     return image_draw_canvas(c, in);
   return Pass::Continue;
@@ -120,7 +120,8 @@ void canvas_view(Controller& c, FrameInput& in) {
     image_close_shape(c, in);
     if (!c.imageState.toggleDLLProcessing && program().cursorInWindow == kViewWorkArea) image_tool_gate(c, in);
   }
-  image_magic_wand_timer(c);
+  image_magic_wand_timer(c.imageState, c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex],
+                         c.exports[c.projectState.tabIndex]);
   image_developer_entry(c.lib);
 }
 

@@ -12,6 +12,8 @@
 namespace tavrin {
 
 struct Controller;
+struct ExportTab;
+struct ProjectTab;
 struct HomeState;
 struct LibraryState;
 struct SettingsState;
@@ -61,7 +63,8 @@ void image_tool_dispatch(Controller& c, FrameInput& in);
 int image_wheel(ImageTab& t, const FrameInput& in);
 
 // View 1, whatever the gates decided.
-void image_magic_wand_timer(Controller& c);
+// Counts down the magic wand's outline rebuild and rebuilds it when due.
+void image_magic_wand_timer(ImageState& s, ImageTab& t, ProjectTab& project, const ExportTab& exports);
 void image_developer_entry(LibraryState& lib);
 
 // Every view.
@@ -92,7 +95,7 @@ void image_preview_capture_chart(Controller& c, FrameInput& in);
 void image_preview_resample_resize(ImageTab& t, const ImageState& state, FrameInput& in);
 void image_preview_resize_canvas(Controller& c, FrameInput& in);
 void image_preview_edit_colors(Controller& c, FrameInput& in);
-void image_preview_adjustments(Controller& c, FrameInput& in);
+void image_preview_adjustments(ImageTab& t, LibraryState& lib, FrameInput& in);
 // EndPass when the selection's outline would be too large to draw: the view
 // has been reset and the controller's call for this view ends.
 Pass image_canvas_selection_overlays(Controller& c, FrameInput& in);
