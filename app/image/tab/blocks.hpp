@@ -48,7 +48,10 @@ std::string read_release_notes();
 bool load_release_notes_once(HomeState& home);
 
 // View 1, inside the edit gate.
-void image_panel_buttons(Controller& c, FrameInput& in);
+// The open panel's help and close buttons and Escape; true when the panel is
+// to be left (the caller closes it).
+bool image_panel_buttons(const ImageTab& t, const ImageState& state, const SettingsState& settings, UiState& ui,
+                         FrameInput& in);
 // The help pages of the first open panel (none for Preview).
 std::vector<std::string> image_panel_help_pages(const ImageTab& t);
 // The canvas toolbar with its layer bar, shown while no panel is open.
