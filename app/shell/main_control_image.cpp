@@ -7,6 +7,8 @@
 #include "image/layer_buffers.hpp"
 #include "image/layer_mapping.hpp"
 #include "image/tab/blocks.hpp"
+#include "image/tab/selection/floating_box.hpp"
+#include "image/tab/selection/overlays.hpp"
 #include "image/tools.hpp"
 #include "lib/program_state.hpp"
 #include "lib/views.hpp"
@@ -44,18 +46,18 @@ void release_temporary_grab(ImageTab& tab, const FrameInput& in) {
 // Leaves the open panel: Preview first, then the first panel of the chain.
 void close_panel(Controller& c) {
   ImageTab& t = c.image[c.projectState.tabIndex];
-  if (t.imageTogglePreview) image_toggle_preview(c);
-  if (t.imageToggleCrop) image_toggle_crop(c, false);
+  if (t.imageTogglePreview) image_toggle_preview(active_image_records(c));
+  if (t.imageToggleCrop) image_toggle_crop(active_image_records(c), false);
   else if (t.imageToggleCapture) image_toggle_capture_chart(c);
   else if (t.imageToggleEditColors) image_toggle_edit_colors(c);
   else if (t.imageToggleResample) image_toggle_resample(c);
-  else if (t.imageToggleSharpen) image_toggle_sharpen(c);
-  else if (t.imageToggleSaturation) image_toggle_saturation(c);
-  else if (t.imageToggleBrightness) image_toggle_brightness(c);
-  else if (t.imageToggleExportPng) image_toggle_export_png(c);
+  else if (t.imageToggleSharpen) image_toggle_sharpen(active_image_records(c));
+  else if (t.imageToggleSaturation) image_toggle_saturation(active_image_records(c));
+  else if (t.imageToggleBrightness) image_toggle_brightness(active_image_records(c));
+  else if (t.imageToggleExportPng) image_toggle_export_png(active_image_records(c));
   else if (t.imageToggleExportChart) image_toggle_export_chart(c);
-  else if (t.imageToggleResizeImage) image_toggle_resize_image(c);
-  else if (t.imageToggleResizeCanvas) image_toggle_resize_canvas(c);
+  else if (t.imageToggleResizeImage) image_toggle_resize_image(active_image_records(c));
+  else if (t.imageToggleResizeCanvas) image_toggle_resize_canvas(active_image_records(c));
 }
 
 // The tool gate: the active tool over the chart, then the wheel.
@@ -83,7 +85,7 @@ Pass image_draw_canvas(Controller& c, FrameInput& in) {
   const bool modal = image_modal_state(c.settings, c.dialogs);
   const std::optional<CanvasPlace> place = image_draw_canvas_layers(t, c.settings, modal, in);
   if (!place) return Pass::Continue;
-  if (image_canvas_selection_overlays(c, in) == Pass::EndPass) return Pass::EndPass;
+  if (image_canvas_selection_overlays(active_image_records(c), in) == Pass::EndPass) return Pass::EndPass;
   image_draw_canvas_grid_and_frames(t, c.ui[c.projectState.tabIndex], *place, modal, in);
   return Pass::Continue;
 }
@@ -133,7 +135,7 @@ void canvas_view(Controller& c, FrameInput& in) {
     } else {
       image_toolbar(c, in);
     }
-    image_floating_action_box(c, in);
+    image_floating_action_box(active_image_records(c), in);
     image_close_stroke(c, in);
     image_close_shape(c, in);
     if (!c.imageState.toggleDLLProcessing && program().cursorInWindow == kViewWorkArea) image_tool_gate(c, in);

@@ -99,9 +99,6 @@ void image_preview_resample_resize(ImageTab& t, const ImageState& state, FrameIn
 void image_preview_resize_canvas(Controller& c, FrameInput& in);
 void image_preview_edit_colors(Controller& c, FrameInput& in);
 void image_preview_adjustments(ImageTab& t, LibraryState& lib, FrameInput& in);
-// EndPass when the selection's outline would be too large to draw: the view
-// has been reset and the controller's call for this view ends.
-Pass image_canvas_selection_overlays(Controller& c, FrameInput& in);
 void image_selection_cut(Controller& c, FrameInput& in);
 void image_selection_copy(Controller& c, FrameInput& in);
 void image_selection_paste(Controller& c, FrameInput& in);
@@ -114,7 +111,6 @@ void image_panel_capture_chart(Controller& c, FrameInput& in);
 void image_panel_export_png(Controller& c, FrameInput& in);
 void image_panel_adjustments(Controller& c, FrameInput& in);
 void image_panel_export_chart(Controller& c, FrameInput& in);
-void image_floating_action_box(Controller& c, FrameInput& in);
 void image_colour_list(Controller& c, FrameInput& in);
 void image_help_pane(Controller& c, FrameInput& in);
 void image_tool_replace_colour(Controller& c, FrameInput& in);

@@ -4,6 +4,7 @@
 #include "image/layer_mapping.hpp"
 #include "image/tab/art.hpp"
 #include "image/tab/blocks.hpp"
+#include "image/tab/selection/overlays.hpp"
 #include "image/tab/computed_values.hpp"
 #include "image/tab/lazy_cache.hpp"
 #include "image/tab/previews/working_copies.hpp"
