@@ -7,7 +7,6 @@ namespace tavrin {
 
 struct Controller;
 struct BuildTab;
-struct ExportTab;
 struct ImageState;
 struct ProjectTab;
 struct UiTab;
