@@ -32,6 +32,8 @@ class o_developer : public rt::Instance {
   bool debugMouse = false;
 
   void on_create() override;
+  // The overlay's pass over the active tab (a top-level entry: it reads the
+  // controller).
   void on_draw() override;
 
  private:
@@ -40,6 +42,8 @@ class o_developer : public rt::Instance {
   void save_screenshots(int key);
   void draw_readouts();
   void draw_centred_message();
+  // The text centred in the work area in the message font.
+  static void draw_centred(const std::string& text);
 };
 
 // The M key of o_control: while an overlay exists, asks for a text file and

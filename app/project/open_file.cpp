@@ -38,7 +38,7 @@ std::string file_magic(const std::string& path) {
 }
 
 void open_failed(Controller& c, const std::string& reason = "") {
-  show_message_box(c, open_failed_text(reason), messageBoxOpenFailed);
+  show_message_box(c.ui, open_failed_text(reason), messageBoxOpenFailed);
 }
 
 // A file of an extension the program does not open.
@@ -86,7 +86,7 @@ void open_pdf(Controller& c, const std::string& path, const std::string& name, c
   }
   p.prevTargetFileTypeIndex = p.targetFileTypeIndex;
   p.targetFileTypeIndex = kTabNone;
-  set_ui_buttons(c, kTabNone);
+  set_ui_buttons(c.ui, kTabNone);
   adjust_screen_size_for_clarity(c);
   c.home.toggleExtractPdfImages = true;
   c.imageState.toggleDLLProcessing = true;

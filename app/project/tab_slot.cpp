@@ -14,7 +14,7 @@ void release_tab_slot(Controller& c, int slot) {
   // The image release works on the active slot.
   const int active = c.projectState.tabIndex;
   c.projectState.tabIndex = slot;
-  image_clear_tab_resources(c);
+  image_clear_tab_resources(c.image[c.projectState.tabIndex], c.palette[c.projectState.tabIndex], c.exports[c.projectState.tabIndex], c.capture[c.projectState.tabIndex]);
   c.projectState.tabIndex = active;
   build_release_tab(c.build, slot);
   export_release_tab(c.exports[slot]);

@@ -5,7 +5,7 @@
 #include "dialogs/capture_actions.hpp"
 #include "dialogs/message_box.hpp"
 #include "image/edit/image_tools.hpp"
-#include "image/tab/main_control_image.hpp"
+#include "shell/main_control_image.hpp"
 #include "lib/debug_log.hpp"
 #include "lib/spinner.hpp"
 #include "lib/views.hpp"
@@ -25,6 +25,7 @@
 #include "shell/update_check.hpp"
 #include "ui/cursor.hpp"
 #include "ui/effects.hpp"
+#include "shell/routes/toolbar_tables.hpp"
 #include "ui/layout.hpp"
 #include "ui/o_tab.hpp"
 #include "ui/view_ids.hpp"
@@ -148,7 +149,7 @@ void Controller::create() {
     p.tabIndex = static_cast<int>(chosen);
     set_view_to_tab(*this);
   } else {
-    set_ui_buttons(*this, kTabNone);
+    set_ui_buttons(ui, kTabNone);
   }
   alarm2 = 10;
   loading_wheel_stop();
@@ -287,7 +288,7 @@ bool Controller::name_in_use(const std::string& name, bool skip_current) const {
 void Controller::rename_current_tab(const std::string& answer) {
   if (answer.empty()) return;
   if (name_in_use(answer, true)) {
-    show_message_box(*this, kNameInUseText, messageBoxRenameClash);
+    show_message_box(ui, kNameInUseText, messageBoxRenameClash);
     return;
   }
   ProjectState& p = projectState;
@@ -310,7 +311,7 @@ void Controller::create_new_project(const std::string& answer) {
   if (answer.empty()) return;
   // A project file of that name that no tab holds is never replaced.
   if (name_in_use(answer, false) || rt::file_exists(project_file_path(kTabImage, answer))) {
-    show_message_box(*this, kNameInUseText, messageBoxRenameClash);
+    show_message_box(ui, kNameInUseText, messageBoxRenameClash);
     return;
   }
   // The slot is taken only once the canvas exists, so a failure leaks none.
@@ -322,11 +323,11 @@ void Controller::create_new_project(const std::string& answer) {
 void Controller::async_dialog(bool status, const std::string& result) {
   const double prompt = dialogs.asyncDialogueTypeIndex;
   try {
-    message_box_destroy(*this);
+    message_box_destroy(ui);
     const std::string answer = status && !result.empty() ? result : "";
     const bool naming = rt::eq(prompt, kPromptRenameTab) || rt::eq(prompt, kPromptNewProject);
     if (naming && !answer.empty() && !project_name_problem(answer).empty()) {
-      show_message_box(*this, project_name_problem(answer) + "###", messageBoxRenameClash);
+      show_message_box(ui, project_name_problem(answer) + "###", messageBoxRenameClash);
       ui.toggleFadeToBlack = false;
     } else if (rt::eq(prompt, kPromptRenameTab)) {
       rename_current_tab(answer);
@@ -336,13 +337,13 @@ void Controller::async_dialog(bool status, const std::string& result) {
       ui.toggleFadeToBlack = false;
     }
   } catch (const rt::Error&) {
-    show_message_box(*this, "Invalid Entry###", messageBoxInvalidEntry);
+    show_message_box(ui, "Invalid Entry###", messageBoxInvalidEntry);
   }
   dialogs.toggleAsyncDialogue = false;
 }
 
 double Controller::unhandled_exception_handler(rt::DsMap summary) {
-  message_box_destroy(*this);
+  message_box_destroy(ui);
   if (!summary.is_none()) {
     auto entry = [&](const char* key) { return rt::string(rt::ds_map_find_value(summary, key)); };
     debug(lib, {"FATAL ERROR", "1.) " + entry("message"), "2.) " + entry("stack"), "3.) " + entry("line")});

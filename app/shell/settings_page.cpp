@@ -97,7 +97,7 @@ void draw_settings(Controller& c) {
   if (pass.clicked(draw_gms2_toggle_global_button(c, kEntryStash, 18, H - 35, "Manage Stash", "Manage Stash",
                                                   kStashMargin, false))) {
     view_set(10, kViewSettingsPage, false);
-    show_message_box_create_my_stash(c, true, false);
+    show_message_box_create_my_stash(c.ui, true, false);
   }
   if (pass.clicked(draw_gms2_toggle_global_button(c, kEntryScheme, 125, 69, "Cream", "Teal", kControlMargin, false))) {
     s.settingsToggleLightMode = rt::truth(s.settingsToggleLightMode) ? 0 : 1;

@@ -5,10 +5,8 @@
 namespace tavrin {
 
 struct Controller;
+struct UiState;
 
-// Fill the toolbar tables of the image and build tabs.
-void set_image_buttons_config(Controller& c);
-void set_build_buttons_config(Controller& c);
 // Shows or hides the left pane (view 2) and fits the work area beside it.
 void toggle_left_window_pane(Controller& c, bool shown);
 // Lays the window's views out for its current size and records the size.
@@ -16,7 +14,7 @@ void adjust_screen_size_for_clarity(Controller& c);
 // Shows the active tab: its views, toolbar and tab strip.
 void set_view_to_tab(Controller& c);
 // Makes the toolbar of the tab kind.
-void set_ui_buttons(Controller& c, int kind);
+void set_ui_buttons(const UiState& u, int kind);
 void reset_slider_positions(Controller& c, int slot);
 // Re-places the scroll handles for the current views.
 void reset_slider_buttons(Controller& c);

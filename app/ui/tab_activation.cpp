@@ -64,12 +64,12 @@ void set_view_to_tab(Controller& c) {
   const double kind = c.projectState.targetFileTypeIndex;
   const int tab = c.projectState.tabIndex;
   if (rt::eq(kind, kTabImage)) {
-    set_ui_buttons(c, kTabImage);
+    set_ui_buttons(c.ui, kTabImage);
     set_control_alarm(1, kImageTabSettleFrames);
     if (tab >= 0 && c.ui[tab].tabVisited)
       view_set_ext(c.project[tab], c.project[tab].lastViewXView, c.project[tab].lastViewYView);
   } else if (rt::eq(kind, kTabBuild)) {
-    set_ui_buttons(c, kTabBuild);
+    set_ui_buttons(c.ui, kTabBuild);
     build_clear_all_surfaces(c.build[c.projectState.tabIndex]);
     if (tab >= 0) {
       BuildTab& b = c.build[tab];

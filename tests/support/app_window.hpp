@@ -24,6 +24,7 @@
 #include "rt/window.hpp"
 #include "ui/colour_schemes.hpp"
 #include "shell/controller.hpp"
+#include "shell/routes/toolbar_tables.hpp"
 #include "ui/layout.hpp"
 #include "ui/view_ids.hpp"
 #include "support/sdl_game.hpp"

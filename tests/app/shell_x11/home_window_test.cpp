@@ -30,6 +30,7 @@
 #include "shell/controller.hpp"
 #include "shell/settings_page.hpp"
 #include "shell/startup_files.hpp"
+#include "shell/routes/toolbar_tables.hpp"
 #include "ui/layout.hpp"
 #include "ui/view_ids.hpp"
 // X11 last: its macros (None, Status) clash with names above.
@@ -68,7 +69,7 @@ class HomeWindow : public ::testing::Test {
     c.ui.listBuildButtonsCreate = rt::ds_list_create();
     set_image_buttons_config(c);
     set_build_buttons_config(c);
-    set_ui_buttons(c, kTabNone);
+    set_ui_buttons(c.ui, kTabNone);
     adjust_screen_size_for_clarity(c);
     rt::instance_create_depth<test::o_frame_driver>(0, 0, 0);
   }

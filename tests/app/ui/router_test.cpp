@@ -11,9 +11,9 @@
 #include "ext/os.hpp"
 #include "image/tools.hpp"
 #include "rt/buffer.hpp"
-#include "ui/button_frame.hpp"
+#include "shell/routes/button_frame.hpp"
 #include "ui/button_ids.hpp"
-#include "ui/toolbar_tables.hpp"
+#include "shell/routes/toolbar_tables.hpp"
 #include "widgets_fixture.hpp"
 
 namespace tavrin::test {
@@ -64,7 +64,7 @@ TEST_F(RouterTest, HomeScreenEnablesHelpSettingsNewProjectOrTheDialogsButtons) {
   c->dialogs.toggleAsyncDialogue = true;
   EXPECT_EQ(home(), (Ids{Okay, Cancel, Continue}));
   c->dialogs.toggleAsyncDialogue = false;
-  o_messageBox* d = show_message_box(*c, "x", messageBoxMyStash);
+  o_messageBox* d = show_message_box(c->ui, "x", messageBoxMyStash);
   d->mapMyStashWorking = rt::ds_map_create();
   d->myStashSelectedX = -1;
   EXPECT_EQ(home(), (Ids{Okay, Cancel, Continue}));
@@ -166,14 +166,14 @@ TEST_F(RouterTest, ImageDialogContinueFollowsItsKind) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.kind);
-    o_messageBox* d = show_message_box(*c, "x", k.kind);
+    o_messageBox* d = show_message_box(c->ui, "x", k.kind);
     d->boxes.windowTextBox[0] = k.box0, d->boxes.windowTextBox[1] = k.box1;
     c->settings.settingsTosCaptureSignedX = k.ticked;
     EXPECT_EQ(image_button_alpha(*c, Continue) > 0.5, k.want);
     EXPECT_GT(image_button_alpha(*c, Okay), 0.5);
     EXPECT_GT(image_button_alpha(*c, Cancel), 0.5);
     EXPECT_LT(image_button_alpha(*c, NewProject), 0.5);
-    message_box_destroy(*c);
+    message_box_destroy(c->ui);
   }
 }
 
@@ -181,7 +181,7 @@ TEST_F(RouterTest, ImageClicksStampAFloatingSelectionExceptForViewAndUndoButtons
   activate(0, kTabImage);
   ImageTab& t = c->image[0];
   t.imageMainStitchWidth = t.imageMainStitchHeight = 20;
-  set_ui_buttons(*c, kTabImage);
+  set_ui_buttons(c->ui, kTabImage);
   adjust_screen_size_for_clarity(*c);
   for (ButtonId id : {ZoomIn, ZoomOut, Undo, ResetView, BackgroundColour, NewProject}) {
     SCOPED_TRACE(id_value(id));
@@ -195,7 +195,7 @@ TEST_F(RouterTest, ImageClicksStampAFloatingSelectionExceptForViewAndUndoButtons
     // The commit puts the piece down and frees its buffer.
     const bool stamped = !rt::buffer_exists(t.buffImageSelectMainStitch);
     EXPECT_EQ(stamped, id == BackgroundColour || id == NewProject);
-    message_box_destroy(*c);
+    message_box_destroy(c->ui);
     t.buffImageSelectMainStitch.reset();
   }
   EXPECT_EQ(image_commands().size(), 34u);
@@ -270,7 +270,7 @@ TEST_F(RouterTest, BuildLabelsFollowTheStateAndTheViewButtonShifts) {
   b.buildToggleOneBlockAllBlocks = b.buildToggleShowSearchedStitches = b.buildToggleAllLocalColors = false;
   b.buildToggleDisplayBackStitches = b.buildToggleChangeTemplate = b.buildToggleShowSquaresStitches = false;
   b.buildDisplaySymbolsType = 0;
-  set_ui_buttons(*c, kTabBuild);
+  set_ui_buttons(c->ui, kTabBuild);
   adjust_screen_size_for_clarity(*c);
   frames();
   const std::vector<std::pair<ButtonId, std::string>> off = {{OneBlockAllBlocks, "One Block"},

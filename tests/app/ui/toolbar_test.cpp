@@ -4,9 +4,9 @@
 #include "dialogs/kinds.hpp"
 #include "rt/gfx_text.hpp"
 #include "rt/strings.hpp"
-#include "ui/button_frame.hpp"
+#include "shell/routes/button_frame.hpp"
 #include "ui/button_ids.hpp"
-#include "ui/toolbar_tables.hpp"
+#include "shell/routes/toolbar_tables.hpp"
 #include "widgets_fixture.hpp"
 
 namespace tavrin::test {
@@ -49,7 +49,7 @@ TEST_F(ToolbarTest, EachKindGetsItsTableInOrder) {
                {kTabBuild, &build_toolbar_table()}, {3, nullptr}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.kind);
-    set_ui_buttons(*c, k.kind);
+    set_ui_buttons(c->ui, k.kind);
     const std::vector<o_button*> b = all_buttons();
     if (k.table == nullptr) {
       EXPECT_TRUE(b.empty());
@@ -65,14 +65,14 @@ TEST_F(ToolbarTest, EachKindGetsItsTableInOrder) {
       EXPECT_FALSE(b[i]->clicked);
     }
   }
-  set_ui_buttons(*c, kTabBuild);
+  set_ui_buttons(c->ui, kTabBuild);
   ASSERT_NE(button(ButtonId::PencilSearch), nullptr);
   EXPECT_EQ(button(ButtonId::PencilSearch)->y, 9999999);
   EXPECT_EQ(button(ButtonId::PencilSearch)->text, "Pencil");
 }
 
 TEST_F(ToolbarTest, PointerIsInTheTopStripBandOnlyAboveItsHeight) {
-  set_ui_buttons(*c, kTabNone);
+  set_ui_buttons(c->ui, kTabNone);
   adjust_screen_size_for_clarity(*c);
   o_button* help = button(ButtonId::Help);
   help->y = 110;  // its box reaches below the strip (124)
@@ -98,7 +98,7 @@ TEST_F(ToolbarTest, HoverBoxFollowsTheLabelAndTwoLineLabelsGetTallCaps) {
   activate(0, kTabBuild);
   c->build[0].buildCellSize = 8;
   c->build[0].buildDisplaySymbolsType = 0;  // symbols hidden
-  set_ui_buttons(*c, kTabBuild);
+  set_ui_buttons(c->ui, kTabBuild);
   adjust_screen_size_for_clarity(*c);
   frames();  // labels from the tab's state
   o_button* sym = button(ButtonId::DisplaySymbols);
@@ -129,7 +129,7 @@ TEST_F(ToolbarTest, HoverBoxFollowsTheLabelAndTwoLineLabelsGetTallCaps) {
 }
 
 TEST_F(ToolbarTest, GhostClickRunsOnAReleaseAfterAPressElsewhere) {
-  set_ui_buttons(*c, kTabNone);
+  set_ui_buttons(c->ui, kTabNone);
   adjust_screen_size_for_clarity(*c);
   frames();
   o_button* help = button(ButtonId::Help);
@@ -156,7 +156,7 @@ TEST_F(ToolbarTest, GhostClickRunsOnAReleaseAfterAPressElsewhere) {
 }
 
 TEST_F(ToolbarTest, EnableStateGovernsInputFromTheNextFrame) {
-  set_ui_buttons(*c, kTabNone);
+  set_ui_buttons(c->ui, kTabNone);
   adjust_screen_size_for_clarity(*c);
   o_button* help = button(ButtonId::Help);
   help->imageAlpha = kButtonDisabled;  // as the last frame left it
@@ -180,7 +180,7 @@ TEST_F(ToolbarTest, EnableStateGovernsInputFromTheNextFrame) {
 }
 
 TEST_F(ToolbarTest, OpenPagesStopEveryButton) {
-  set_ui_buttons(*c, kTabNone);
+  set_ui_buttons(c->ui, kTabNone);
   adjust_screen_size_for_clarity(*c);
   o_button* help = button(ButtonId::Help);
   for (int page : {kViewInfoPage, kViewSettingsPage}) {
@@ -199,10 +199,10 @@ TEST_F(ToolbarTest, DialogButtonsDrawInTheWorkAreaAndConfirmOrCancel) {
   for (double kind : {0.0, 1.0, 2.0}) {
     SCOPED_TRACE(kind);
     if (kind > 0) activate(0, kind);
-    set_ui_buttons(*c, static_cast<int>(kind));
+    set_ui_buttons(c->ui, static_cast<int>(kind));
     adjust_screen_size_for_clarity(*c);
     for (ButtonId which : {ButtonId::Continue, ButtonId::Cancel}) {
-      show_message_box(*c, "Are you sure?###", messageBoxDeleteTab);
+      show_message_box(c->ui, "Are you sure?###", messageBoxDeleteTab);
       frames(20);
       o_button* b = button(which);
       ASSERT_NE(b, nullptr);

@@ -13,6 +13,7 @@
 #include "rt/input.hpp"
 #include "ui/colour_schemes.hpp"
 #include "ui/button.hpp"
+#include "shell/routes/toolbar_tables.hpp"
 #include "ui/layout.hpp"
 #include "ui/view_ids.hpp"
 #include "ui_fixture.hpp"

@@ -8,6 +8,7 @@
 #include "ui/colour_schemes.hpp"
 #include "shell/controller.hpp"
 #include "ui/button.hpp"
+#include "shell/routes/toolbar_tables.hpp"
 #include "ui/layout.hpp"
 #include "ui/view_ids.hpp"
 
@@ -23,7 +24,7 @@ inline void prepare_home_window(Controller& c, int scheme) {
   set_build_buttons_config(c);
   rt::view_set_visible(kViewTopPanel, true);
   rt::view_set_visible(kViewWorkArea, true);
-  set_ui_buttons(c, kTabNone);
+  set_ui_buttons(c.ui, kTabNone);
   adjust_screen_size_for_clarity(c);
 }
 

@@ -193,7 +193,7 @@ TEST_F(ColourListPane, HoverFollowsTheRowRectangle) {
   tavrin::program().cursorInWindow = 1;
   click(1, tavrin::kViewLeftPane);
   tavrin::program().cursorInWindow = 2;
-  tavrin::show_message_box(control, "x", tavrin::messageBoxHelpInfo);
+  tavrin::show_message_box(control.ui, "x", tavrin::messageBoxHelpInfo);
   click(1, tavrin::kViewLeftPane);
   EXPECT_FALSE(t.buildSymbolsInfoFlash[2]);
   EXPECT_EQ(t.listBuildCompressedUndoRedo.size(), entries);

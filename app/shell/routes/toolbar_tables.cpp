@@ -1,13 +1,9 @@
-// The toolbar tables and set_ui_buttons.
-#include "ui/toolbar_tables.hpp"
+// The toolbar tables, filled from the command tables.
+#include "shell/routes/toolbar_tables.hpp"
 
-#include "lib/views.hpp"
-#include "project/tab_kinds.hpp"
 #include "rt/ds.hpp"
 #include "shell/controller.hpp"
-#include "ui/button.hpp"
-#include "ui/button_frame.hpp"
-#include "ui/layout.hpp"
+#include "shell/routes/button_frame.hpp"
 
 namespace tavrin {
 
@@ -47,23 +43,5 @@ void set_button_properties(double y, double id, const std::string& text, rt::DsL
 
 void set_image_buttons_config(Controller& c) { fill(c.ui.listImageButtonsCreate, image_toolbar_table()); }
 void set_build_buttons_config(Controller& c) { fill(c.ui.listBuildButtonsCreate, build_toolbar_table()); }
-
-void set_ui_buttons(Controller& c, int kind) {
-  rt::instance_destroy(rt::object_index<o_button>());
-  rt::DsList list;
-  if (kind == kTabNone || kind == kTabImage)
-    list = c.ui.listImageButtonsCreate;
-  else if (kind == kTabBuild)
-    list = c.ui.listBuildButtonsCreate;
-  else
-    return;
-  if (!rt::ds_exists(list)) return;
-  for (int64_t i = 0; i < rt::ds_list_size(list); ++i) {
-    rt::DsMap e = rt::as_map(rt::ds_list_find_value(list, i));
-    auto* b = instance_create<o_button>(0, rt::as_number(rt::ds_map_find_value(e, "y")));
-    b->ID = rt::as_number(rt::ds_map_find_value(e, "ID"));
-    b->text = rt::as_string(rt::ds_map_find_value(e, "text"));
-  }
-}
 
 }  // namespace tavrin

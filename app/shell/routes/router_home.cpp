@@ -2,7 +2,7 @@
 // Project, Help and Settings (and an open dialog's buttons) enabled.
 #include "dialogs/message_box.hpp"
 #include "shell/controller.hpp"
-#include "ui/button_frame.hpp"
+#include "shell/routes/button_frame.hpp"
 #include "ui/button_ids.hpp"
 #include "ui/panes.hpp"
 

@@ -21,6 +21,10 @@ struct ToolbarEntry {
 const std::vector<ToolbarEntry>& image_toolbar_table();
 const std::vector<ToolbarEntry>& build_toolbar_table();
 
+// Fill the toolbar lists of the image and build tabs from their tables.
+void set_image_buttons_config(Controller& c);
+void set_build_buttons_config(Controller& c);
+
 // Appends the entry {"y", "ID", "text"} to the list.
 void set_button_properties(double y, double id, const std::string& text, rt::DsList list);
 

@@ -1,5 +1,5 @@
 // The button frame the three command routers share, and the o_button object.
-#include "ui/button_frame.hpp"
+#include "shell/routes/button_frame.hpp"
 
 #include "colorpicker/ui_router_pending.hpp"
 #include "dialogs/actions.hpp"
