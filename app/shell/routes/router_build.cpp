@@ -143,7 +143,7 @@ const CommandTable& build_commands() {
           {DisplaySymbols, 31, "", stitch_view, [](Controller& c, B&) { build_cycle_display_symbols(active(c)); },
            symbols_label},
           {FindIncomplete, 77, "Find Incomplete", stitch_view,
-           [](Controller& c, B&) { build_find_missing_stitches(c, &active(c)); }},
+           [](Controller& c, B&) { build_find_missing_stitches(&active(c), c.ui); }},
           {ResetView, 31, "Reset View", any_view, [](Controller& c, B&) { build_reset_view(active(c), c.project[c.projectState.tabIndex], c.ui[c.projectState.tabIndex], c.imageState); }},
           {ZoomIn, 54, "Zoom In", can_zoom_in, [](Controller& c, B&) { zoom_in_zoom_out(c, true, false, false); }},
           {ZoomOut, 77, "Zoom Out", can_zoom_out,
