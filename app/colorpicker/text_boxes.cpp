@@ -68,7 +68,7 @@ void picker_boxes_pointer(Controller& c, PickerFrame& f, o_messageBox& d) {
   for (int i = 0; i < n; ++i) {
     const double x = m.textBoxX[at(i)], y = m.textBoxY[at(i)], x2 = x + m.textBoxXLen[at(i)];
     if (!rt::point_in_rectangle(rt::mouse_x(), rt::mouse_y(), x, y, x2, y + 20)) continue;
-    change_cursor(c, 19);
+    change_cursor(19);
     draw_roundrect_width_color(x, y, x2, y + 20, 6, 0, accent(d, i));
     picker_click_into(c, f, d, i, x + 3, y, f.mousePressed, f.mouseHeld);
   }

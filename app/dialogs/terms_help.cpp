@@ -42,7 +42,7 @@ bool help_page_arrow(o_messageBox& d, Controller& c, const DialogMouse& m) {
   const rt::Colour t = dialog_role(c, d, 3);
   rt::draw_text_colour(d.topLeftX, ay + std::floor((ah - rt::string_height(counter)) / 2), counter, t, t, t, t, 1);
   if (!hover) return false;
-  change_cursor(c, 17);
+  change_cursor(17);
   if (!m.released) return false;
   const size_t next = (static_cast<size_t>(d.subRoutineInfoPage) + 1) % d.subRoutineInfoPages.size();
   std::vector<std::string> pages = d.subRoutineInfoPages;

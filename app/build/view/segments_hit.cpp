@@ -98,7 +98,7 @@ BackStitchInfoText build_back_stitch_info_text(Controller& c, uint32_t colour) {
 void build_draw_back_stitch_info(Controller& c, const std::optional<BackStitchHit>& hit, double x, double y) {
   if (!hit) return;
   const BackStitchInfoText info = build_back_stitch_info_text(c, hit->colour);
-  draw_info_box(c, x, y, info.title, info.text);
+  draw_info_box(c.schemes, c.settings, x, y, info.title, info.text);
 }
 
 }  // namespace tavrin

@@ -50,7 +50,7 @@ void image_release_notes(Controller& c, FrameInput& in) {
   rt::draw_sprite_ext(close, 0, x, y, 1, 1, 0, rt::c_white, 1 - 0.5 * (c.imageState.toggleDLLProcessing ? 1 : 0));
   if (!pointer_in(x, y, x + w, y + h) || program().cursorInWindow != kViewWorkArea) return;
   rt::draw_sprite_ext(close, 1, x, y, 1, 1, 0, rt::c_white, 1);
-  change_cursor(c, kCursorHand);
+  change_cursor(kCursorHand);
   if (!released_on(in, kViewWorkArea, x, y, x + w, y + h)) return;
   if (c.settings.settingsDisplayReleaseNotesOnLoad) {
     c.settings.settingsDisplayReleaseNotesOnLoad = false;

@@ -11,6 +11,8 @@
 namespace tavrin {
 
 struct Controller;
+struct ColourSchemeState;
+struct SettingsState;
 struct BuildTab;
 struct BuildInput;
 
@@ -30,7 +32,8 @@ void inspect_draw_cells(const BuildTab& t, const InspectLayout& l, double search
 std::optional<InspectCover> inspect_cells_cover(const BuildTab& t, const InspectLayout& l);
 void inspect_draw_grid(Controller& c, BuildTab& t, InspectLayout& l, const BuildInput& in);
 void inspect_panel(Controller& c, BuildTab& t, const InspectLayout& l, BuildInput& in);
-void inspect_pointer(Controller& c, BuildTab& t, const InspectLayout& l, BuildInput& in);
+void inspect_pointer(Controller& c, const ColourSchemeState& schemes, const SettingsState& settings, BuildTab& t,
+                     const InspectLayout& l, BuildInput& in);
 void inspect_mark(Controller& c, BuildTab& t, const InspectHover& h, const BuildInput& in);
 void inspect_draw_labels(const BuildTab& t, const InspectLayout& l);
 
