@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "build/build_state.hpp"
+#include "build/cell_queries.hpp"
 #include "build/project_pending.hpp"
-#include "build/tab/main_control_build.hpp"
+#include "shell/build/main_control_build.hpp"
 #include "build/tab/sections.hpp"
 #include "build/view/layers.hpp"
 #include "build/view/rulers.hpp"
@@ -146,8 +147,8 @@ struct Scene {
     std::memcpy(rt::buffer_get_address(t.buffBuildBackStitchSegments), records.data(), records.size() * 4);
     t.buildBackStitchSegmentCount = kSegments;
     t.buildDisplaySymbolsType = 1;
-    tavrin::build_map_colors_to_indices_and_totals(c);
-    tavrin::build_calculate_progress(c);
+    tavrin::build_map_colors_to_indices_and_totals(build_tab_at(c.build, c.projectState.tabIndex));
+    tavrin::build_calculate_progress(build_tab_at(c.build, c.projectState.tabIndex));
   }
 
   // The stitch view at a cell size, its layers made, the pointer over the
@@ -230,7 +231,7 @@ void BM_StitchPart(benchmark::State& state) {
   BuildTab& t = c.build[0];
   const int part = static_cast<int>(state.range(0));
   rt::game_step(1);
-  tavrin::BuildInput in = tavrin::build_take_snapshot(c, 1);
+  tavrin::BuildInput in = tavrin::build_take_snapshot(t, c.buildState, c.schemes, c.settings, 1);
   const double cs = t.buildCellSize;
   rt::gfx::begin_view_pass(1);
   for (auto _ : state) {
@@ -244,15 +245,15 @@ void BM_StitchPart(benchmark::State& state) {
       c.ui[0].toggleGrid = grid;
       t.buildToggleDisplayBackStitches = back;
     } else if (part == 2) {
-      tavrin::build_draw_back_stitch_segments(c, kChartX, kChartY, cs, std::max(1.0, cs * 0.25), -1, 1);
+      tavrin::build_draw_back_stitch_segments(t, kChartX, kChartY, cs, std::max(1.0, cs * 0.25), -1, 1);
     } else if (part == 3) {
       tavrin::StitchPointer p;
       if (tavrin::build_stitch_pointer(c, in, p)) {
-        tavrin::build_stitch_marking(c, in, p);
+        tavrin::build_stitch_marking(t, in, p);
         tavrin::build_stitch_hover(c, in, p);
       }
     } else {
-      tavrin::build_draw_bars_coordinates_triangles(c, in.centreColumn, in.centreRow, in.cellSizeCapped);
+      tavrin::build_draw_bars_coordinates_triangles(c.build[c.projectState.tabIndex], c.schemes, c.settings, in.centreColumn, in.centreRow, in.cellSizeCapped);
     }
   }
   rt::gfx::end_pass();

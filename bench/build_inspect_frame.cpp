@@ -14,13 +14,14 @@
 #include <vector>
 
 #include "build/build_state.hpp"
+#include "build/cell_queries.hpp"
 #include "build/project_pending.hpp"
 #include "build/tab/colour_list/colour_list.hpp"
 #include "build/tab/colour_list/marking.hpp"
 #include "build/tab/colour_list/model.hpp"
 #include "build/tab/frame_input.hpp"
 #include "build/tab/input.hpp"
-#include "build/tab/main_control_build.hpp"
+#include "shell/build/main_control_build.hpp"
 #include "build/tab/inspect/draw.hpp"
 #include "build/tab/inspect/inspect_window.hpp"
 #include "build/tab/inspect/layout.hpp"
@@ -135,8 +136,8 @@ Scene& scene() {
     t.buffBuildBackStitchSegments = zeros(static_cast<int64_t>(records.size() * 4));
     std::memcpy(rt::buffer_get_address(t.buffBuildBackStitchSegments), records.data(), records.size() * 4);
     t.buildBackStitchSegmentCount = kBackStitches;
-    tavrin::build_map_colors_to_indices_and_totals(c);
-    tavrin::build_add_buffer_to_undo_redo_list(c);
+    tavrin::build_map_colors_to_indices_and_totals(build_tab_at(c.build, c.projectState.tabIndex));
+    tavrin::build_add_buffer_to_undo_redo_list(build_tab_at(c.build, c.projectState.tabIndex));
     t.buildRecTopLeftXArray = t.buildRecTopLeftYArray = 0;
     t.buildLastRecTopLeftXArray = t.buildLastRecTopLeftYArray = 0;
     tavrin::build_toggle_display_block(c);
@@ -175,11 +176,11 @@ void BM_InspectWindow(benchmark::State& state) {
       tavrin::inspect_grid_edges(l, sc.tab());
       switch (state.range(0)) {
         case 1: tavrin::inspect_draw_cells(sc.tab(), l, in.searchedAlpha); break;
-        case 2: tavrin::inspect_draw_grid(c, sc.tab(), l, in); break;
+        case 2: tavrin::inspect_draw_grid(sc.tab(), l, in); break;
         case 3: tavrin::inspect_panel(c, sc.tab(), l, in); break;
         default:
-          tavrin::inspect_draw_grid(c, sc.tab(), l, in);  // the hit test the pointer reads
-          tavrin::inspect_pointer(c, sc.tab(), l, in);
+          tavrin::inspect_draw_grid(sc.tab(), l, in);  // the hit test the pointer reads
+          tavrin::inspect_pointer(c, sc.tab(), c.catalogue, l, in);
           break;
       }
     }
@@ -243,7 +244,7 @@ BENCHMARK(BM_ColourList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 void BM_ColourListRebuild(benchmark::State& state) {
   Scene& sc = scene();
   sc.tab().buildToggleAllLocalColors = state.range(0) == 1;
-  for (auto _ : state) tavrin::build_rebuild_colour_list(*sc.control, sc.tab());
+  for (auto _ : state) tavrin::build_rebuild_colour_list(sc.control->buildState, sc.control->settings, sc.tab());
 }
 BENCHMARK(BM_ColourListRebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
@@ -255,17 +256,17 @@ void BM_ColourListClick(benchmark::State& state) {
   in.mouseLeftPressed = true;
   bool mark = true;
   for (auto _ : state) {
-    tavrin::build_colour_list_click(*sc.control, {true, 7, mark, 0}, in);
+    tavrin::build_colour_list_click(tavrin::build_tab_at(sc.control->build, sc.control->projectState.tabIndex), {true, 7, mark, 0}, in);
     mark = !mark;
   }
   // How many cells one mark click changes (0 would mean the click was refused).
-  if (!mark) tavrin::build_colour_list_click(*sc.control, {true, 7, false, 0}, in);
-  tavrin::build_colour_list_click(*sc.control, {true, 7, true, 0}, in);
+  if (!mark) tavrin::build_colour_list_click(tavrin::build_tab_at(sc.control->build, sc.control->projectState.tabIndex), {true, 7, false, 0}, in);
+  tavrin::build_colour_list_click(tavrin::build_tab_at(sc.control->build, sc.control->projectState.tabIndex), {true, 7, true, 0}, in);
   const auto* searched = static_cast<const uint32_t*>(rt::buffer_get_address(sc.tab().buffBuildSearchedStitch));
   int64_t marked = 0;
   for (int64_t i = 0; i < int64_t{kSide} * kSide; ++i) marked += searched[i] != 0 && sc.tab().buildSymbols[i] == 7;
   state.counters["cells_of_7_searched"] = static_cast<double>(marked);
-  tavrin::build_colour_list_click(*sc.control, {true, 7, false, 0}, in);
+  tavrin::build_colour_list_click(tavrin::build_tab_at(sc.control->build, sc.control->projectState.tabIndex), {true, 7, false, 0}, in);
 }
 BENCHMARK(BM_ColourListClick)->Unit(benchmark::kMillisecond);
 

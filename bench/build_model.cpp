@@ -14,7 +14,7 @@
 #include <random>
 #include <vector>
 
-#include "build/build_entry.hpp"
+#include "shell/build/padding.hpp"
 #include "build/cell_queries.hpp"
 #include "build/mark_stitch.hpp"
 #include "build/project_pending.hpp"
@@ -137,7 +137,7 @@ void BM_PencilMark(benchmark::State& state) {
   Chart& c = chart(state);
   bool add = c.tab().buildProgress > 0 && tavrin::build_completed_cells(c.tab())[1001] == 0;
   for (auto _ : state) {
-    tavrin::build_remove_add_completed_stitch(c.control, add, 1, 2);
+    tavrin::build_remove_add_completed_stitch(build_tab_at(c.control.build, c.control.projectState.tabIndex), add, 1, 2);
     add = !add;
   }
 }
@@ -147,8 +147,8 @@ BENCHMARK(BM_PencilMark)->ArgName("layers")->Arg(0)->Arg(1)->Unit(benchmark::kMi
 void BM_AddAndRemoveBlock(benchmark::State& state) {
   Chart& c = chart(state);
   for (auto _ : state) {
-    tavrin::build_add_block(c.control);
-    tavrin::build_remove_block(c.control);
+    tavrin::build_add_block(build_tab_at(c.control.build, c.control.projectState.tabIndex));
+    tavrin::build_remove_block(build_tab_at(c.control.build, c.control.projectState.tabIndex));
   }
 }
 BENCHMARK(BM_AddAndRemoveBlock)->ArgName("layers")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -166,15 +166,15 @@ BENCHMARK(BM_ReadCompletedBuffer)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_CalculateProgress(benchmark::State& state) {
   Chart& c = chart();
-  for (auto _ : state) tavrin::build_calculate_progress(c.control);
+  for (auto _ : state) tavrin::build_calculate_progress(build_tab_at(c.control.build, c.control.projectState.tabIndex));
 }
 BENCHMARK(BM_CalculateProgress)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_ProgressAndPriorSearched(benchmark::State& state) {
   Chart& c = chart();
   for (auto _ : state) {
-    tavrin::build_calculate_progress(c.control);
-    tavrin::build_calculate_prior_searched_stitches(c.control);
+    tavrin::build_calculate_progress(build_tab_at(c.control.build, c.control.projectState.tabIndex));
+    tavrin::build_calculate_prior_searched_stitches(build_tab_at(c.control.build, c.control.projectState.tabIndex));
   }
 }
 BENCHMARK(BM_ProgressAndPriorSearched)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -187,24 +187,24 @@ void BM_FindIncompleteLastCell(benchmark::State& state) {
   auto cells = tavrin::build_completed_cells(t);
   std::fill(cells.begin(), cells.end(), 1);
   cells.back() = 0;
-  tavrin::build_calculate_progress(c.control);
+  tavrin::build_calculate_progress(build_tab_at(c.control.build, c.control.projectState.tabIndex));
   for (auto _ : state) {
-    tavrin::build_find_missing_stitches(c.control);
+    tavrin::build_find_missing_stitches(c.control, build_tab_at(c.control.build, c.control.projectState.tabIndex));
     state.PauseTiming();
     rt::with<tavrin::o_messageBox>([](tavrin::o_messageBox& d) { rt::instance_destroy(&d); });
     state.ResumeTiming();
   }
   std::copy(saved.begin(), saved.end(), cells.begin());
-  tavrin::build_calculate_progress(c.control);
+  tavrin::build_calculate_progress(build_tab_at(c.control.build, c.control.projectState.tabIndex));
 }
 BENCHMARK(BM_FindIncompleteLastCell)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_UndoStep(benchmark::State& state) {
   Chart& c = chart(state);
-  tavrin::build_add_block(c.control);
+  tavrin::build_add_block(build_tab_at(c.control.build, c.control.projectState.tabIndex));
   bool redo = false;
   for (auto _ : state) {
-    tavrin::build_undo_redo_changes(c.control, redo);
+    tavrin::build_undo_redo_changes(build_tab_at(c.control.build, c.control.projectState.tabIndex), redo);
     redo = !redo;
   }
 }
@@ -214,7 +214,7 @@ BENCHMARK(BM_UndoStep)->ArgName("layers")->Arg(0)->Arg(1)->Unit(benchmark::kMill
 void BM_SearchWholeChart(benchmark::State& state) {
   Chart& c = chart(state);
   c.tab().buildToggleOneBlockAllBlocks = true;
-  for (auto _ : state) tavrin::build_remove_add_searched_stitch(c.control, 0, 0);
+  for (auto _ : state) tavrin::build_remove_add_searched_stitch(build_tab_at(c.control.build, c.control.projectState.tabIndex), 0, 0);
 }
 BENCHMARK(BM_SearchWholeChart)->ArgName("layers")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -222,8 +222,8 @@ void BM_PaddingOnAndOff(benchmark::State& state) {
   Chart& c = chart();
   tavrin::build_clear_layer_surfaces(c.tab());
   for (auto _ : state) {
-    tavrin::build_toggle_padding(c.control);
-    tavrin::build_toggle_padding(c.control);
+    tavrin::toggle_build_padding(c.control);
+    tavrin::toggle_build_padding(c.control);
   }
 }
 BENCHMARK(BM_PaddingOnAndOff)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -241,7 +241,7 @@ BENCHMARK(BM_ReadThreeLayers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ColourTotals(benchmark::State& state) {
   Chart& c = chart();
-  for (auto _ : state) tavrin::build_map_colors_to_indices_and_totals(c.control);
+  for (auto _ : state) tavrin::build_map_colors_to_indices_and_totals(build_tab_at(c.control.build, c.control.projectState.tabIndex));
 }
 BENCHMARK(BM_ColourTotals)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -204,7 +204,7 @@ void BM_ImageUndoStepAfterCommit(benchmark::State& state) {
   Ready& r = ready();
   r.arm();
   tavrin::image_capture_rebuild_surfaces_using_preview_surfaces(r.control);
-  for (auto _ : state) tavrin::image_add_buffer_to_undo_redo_list(r.control);
+  for (auto _ : state) tavrin::image_add_buffer_to_undo_redo_list(r.control.image[r.control.projectState.tabIndex]);
 }
 BENCHMARK(BM_ImageUndoStepAfterCommit)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -40,7 +40,7 @@ struct DialogScene {
     set_colour_palette(ctl->schemes);
   }
   ~DialogScene() {
-    message_box_destroy(*ctl);
+    message_box_destroy(ctl->ui);
     rt::game_shutdown();
     program().control = nullptr;
     rt::set_graphics_hooks({});

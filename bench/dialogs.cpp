@@ -14,7 +14,7 @@ using namespace tavrin;
 
 struct Scene : DialogScene {
   Scene() {
-    show_message_box(*ctl, kCaptureTermsText, messageBoxCaptureTerms);
+    show_message_box(ctl->ui, kCaptureTermsText, messageBoxCaptureTerms);
     rt::game_step(20);
   }
 };

@@ -18,7 +18,7 @@
 #include "ext/pdf_create.hpp"
 #include "image/tab/export_chart/pdf_export.hpp"
 #include "image/tab/frame_input.hpp"
-#include "image/tab/main_control_image.hpp"
+#include "shell/main_control_image.hpp"
 #include "palette/catalogue.hpp"
 #include "project/tab_kinds.hpp"
 #include "rt/buffer.hpp"

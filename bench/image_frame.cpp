@@ -20,7 +20,7 @@
 #include "image/edit/image_tools.hpp"
 #include "image/tools.hpp"
 #include "image/tab/blocks.hpp"
-#include "image/tab/main_control_image.hpp"
+#include "shell/main_control_image.hpp"
 #include "image/undo_history.hpp"
 #include "lib/program_state.hpp"
 #include "rt/ds.hpp"
@@ -93,7 +93,7 @@ struct Scene {
     t.surfImageBackStitch = layer(8 * kSide, 3, 20);
     t.listDropperColors = rt::ds_list_create();
     for (int i = 0; i < 20; ++i) rt::ds_list_add(t.listDropperColors, 0x101010 * i);
-    tavrin::image_add_buffer_to_undo_redo_list(control);
+    tavrin::image_add_buffer_to_undo_redo_list(control.image[control.projectState.tabIndex]);
     control.ui[0].toggleGrid = true;
     control.ui[0].transitionAlpha = 1;
     rt::headless::mouse_move(kW / 2.0, kH / 2.0);
@@ -217,13 +217,13 @@ void BM_FrameWithSelections(benchmark::State& state) {
   t.imageSelectStartX = t.imageSelectStartY = 10;
   t.imageSelectEndX = t.imageSelectEndY = 209;
   t.imageSelectState = tavrin::SelectState::Selected;
-  tavrin::image_select_lift(c);
+  tavrin::image_select_lift(c.image[c.projectState.tabIndex]);
   tavrin::image_magic_wand_select_at(c, tavrin::kLayerMain, 310, 310);
-  tavrin::image_magic_wand_lift(c);
+  tavrin::image_magic_wand_lift(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
   t.imageToolTypeIndex = tavrin::kToolGrab;
   run_frames(state);
-  tavrin::image_select_cancel(c);
-  tavrin::image_magic_wand_cancel(c);
+  tavrin::image_select_cancel(c.image[c.projectState.tabIndex]);
+  tavrin::image_magic_wand_cancel(c.image[c.projectState.tabIndex]);
   t.imageToolTypeIndex = tavrin::kToolPencil;
 }
 BENCHMARK(BM_FrameWithSelections)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -145,7 +145,7 @@ struct Scene {
     t.imageZoomVal = (kH - kStripH) / (4.0 * kSide) * 0.8;
     t.imageMainStitchTopLeftX = kPaneW + 20;
     t.imageMainStitchTopLeftY = kStripH + 20;
-    tavrin::image_add_buffer_to_undo_redo_list(control);
+    tavrin::image_add_buffer_to_undo_redo_list(control.image[control.projectState.tabIndex]);
   }
   ~Scene() {
     std::error_code ec;

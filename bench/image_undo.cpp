@@ -112,7 +112,7 @@ struct Chart {
     t.surfImageMainStitch = surface_of(main, kSide, kSide);
     t.surfImagePartialStitch = surface_of(quarter, 2 * kSide, 2 * kSide);
     t.surfImageBackStitch = surface_of(back, 8 * kSide, 8 * kSide);
-    tavrin::image_add_buffer_to_undo_redo_list(control);
+    tavrin::image_add_buffer_to_undo_redo_list(control.image[control.projectState.tabIndex]);
   }
 };
 
@@ -137,7 +137,7 @@ BENCHMARK(BM_MemcpyThreeLayers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_AddUndoStep(benchmark::State& state) {
   Chart& c = chart();
-  for (auto _ : state) tavrin::image_add_buffer_to_undo_redo_list(c.control);
+  for (auto _ : state) tavrin::image_add_buffer_to_undo_redo_list(c.control.image[c.control.projectState.tabIndex]);
 }
 BENCHMARK(BM_AddUndoStep)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
@@ -156,7 +156,7 @@ void BM_AddUndoStepEdited(benchmark::State& state) {
       px[(ink * 7919u) % (static_cast<uint32_t>(rt::surface_get_width(s)) * rt::surface_get_height(s))] = ink;
       if (!everyLayer) break;
     }
-    tavrin::image_add_buffer_to_undo_redo_list(c.control);
+    tavrin::image_add_buffer_to_undo_redo_list(c.control.image[c.control.projectState.tabIndex]);
   }
 }
 BENCHMARK(BM_AddUndoStepEdited)
@@ -201,21 +201,21 @@ BENCHMARK(BM_FrameSizes)->Iterations(1);
 // on every layer (1).
 void BM_UndoRedoStep(benchmark::State& state) {
   Chart& c = chart();
-  tavrin::image_add_buffer_to_undo_redo_list(c.control);
+  tavrin::image_add_buffer_to_undo_redo_list(c.control.image[c.control.projectState.tabIndex]);
   if (state.range(0) != 0) {
     ImageTab& t = c.control.image[0];
     for (rt::Surface s :
          {t.surfImageMainStitch.get(), t.surfImagePartialStitch.get(), t.surfImageBackStitch.get()})
       reinterpret_cast<uint32_t*>(rt::surface_pixels(s).data)[12345] ^= 0x00FFFFFFu;
-    tavrin::image_add_buffer_to_undo_redo_list(c.control);
+    tavrin::image_add_buffer_to_undo_redo_list(c.control.image[c.control.projectState.tabIndex]);
   }
   // One move there and back first: the spare buffers that later moves
   // decompress into are then in use, as after any first undo.
-  tavrin::image_undo_redo_changes(c.control, false);
-  tavrin::image_undo_redo_changes(c.control, true);
+  tavrin::image_undo_redo_changes(active_image_records(c.control), false);
+  tavrin::image_undo_redo_changes(active_image_records(c.control), true);
   bool redo = false;
   for (auto _ : state) {
-    tavrin::image_undo_redo_changes(c.control, redo);
+    tavrin::image_undo_redo_changes(active_image_records(c.control), redo);
     redo = !redo;
   }
 }
@@ -247,13 +247,13 @@ BENCHMARK(BM_TransformLayers)
 
 void BM_FlipCommand(benchmark::State& state) {
   Chart& c = chart();
-  for (auto _ : state) tavrin::image_flip(c.control, state.range(0) != 0);
+  for (auto _ : state) tavrin::image_flip(c.control.image[c.control.projectState.tabIndex], state.range(0) != 0);
 }
 BENCHMARK(BM_FlipCommand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_RotateCommand(benchmark::State& state) {
   Chart& c = chart();
-  for (auto _ : state) tavrin::image_rotate(c.control, state.range(0) != 0);
+  for (auto _ : state) tavrin::image_rotate(c.control.image[c.control.projectState.tabIndex], c.control.project[c.control.projectState.tabIndex], c.control.exports[c.control.projectState.tabIndex], state.range(0) != 0);
 }
 BENCHMARK(BM_RotateCommand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 

@@ -24,7 +24,7 @@ struct Scene : DialogScene {
     for (const auto& column : c.catalogue.colorPickerDMCNames)
       for (const std::string& name : column)
         if (!name.empty()) rt::ds_map_set(c.colorPicker.mapMyStash, name, 3);
-    show_message_box_create_my_stash(c, true, false);
+    show_message_box_create_my_stash(c.ui, true, false);
     rt::game_step(20);
   }
 };

@@ -120,7 +120,7 @@ void BM_BrowserFrame(benchmark::State& state) {
     rt::game_step(1);
   }
   if (rt::gfx::frames_drawn() - drawn0 != static_cast<uint64_t>(state.iterations())) state.SkipWithError("frames were not drawn");
-  image_clear_pdf_pages(*c);
+  image_clear_pdf_pages(c->home);
   rt::game_shutdown();
   c.reset();
   program().control = nullptr;
@@ -138,7 +138,7 @@ void BM_LoadPages(benchmark::State& state) {
     load_pdf_pages(c, folder());
     if (rt::ds_list_size(c.home.listExtractPdfImages) != kPages) state.SkipWithError("pages were skipped");
     state.PauseTiming();
-    image_clear_pdf_pages(c);
+    image_clear_pdf_pages(c.home);
     state.ResumeTiming();
   }
   state.SetBytesProcessed(state.iterations() * kPages * (int64_t{12} + int64_t{kPageW} * kPageH * 4));

@@ -63,11 +63,13 @@ std::string add_text_status(double result, double width, double height) {
 
 void show_message_box_create_add_text(Controller& c) {
   register_add_text();
-  show_message_box(c, "", messageBoxAddText);
+  o_messageBox* d = show_message_box(c.ui, "", messageBoxAddText);
+  // The lines-only switch compares with the style the dialog opened with.
+  d->addTextLinesWas = add_text_lines_mode(c.addText);
 }
 
 void add_text_colour_hand_off(Controller& c, double source) {
-  message_box_destroy(c);
+  message_box_destroy(c.ui);
   show_message_box_create_color_picker(c, 0, source);
 }
 

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "rt/debug.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
@@ -133,13 +132,11 @@ bool grid_buffer_ok(rt::Buffer b, int64_t n) {
 
 }  // namespace
 
-BuildTab* build_active_tab(Controller& c, const char* what) {
-  const int slot = c.projectState.tabIndex;
-  if (slot < 0) {
-    rt::show_debug_message(std::string(what) + ": no active build tab");
-    return nullptr;
-  }
-  return &c.build[slot];
+BuildTab* build_tab_at(TabTable<BuildTab>& tabs, int slot) { return slot < 0 ? nullptr : &tabs[slot]; }
+
+BuildTab* build_active_tab(BuildTab* tab, const char* what) {
+  if (!tab) rt::show_debug_message(std::string(what) + ": no active build tab");
+  return tab;
 }
 
 namespace {
@@ -252,10 +249,10 @@ BuildRepaintObserver& repaint_observer() {
 }
 }  // namespace
 
-void build_repaint(Controller& c, BuildTab& t, BuildLayer layer, std::span<const BuildCell> cells) {
+void build_repaint(BuildTab& t, BuildLayer layer, std::span<const BuildCell> cells) {
   if (cells.empty()) return;
   if (repaint_observer()) repaint_observer()(layer, cells);
-  build_repaint_cells(c, t, layer, cells);
+  build_repaint_cells(t, layer, cells);
 }
 
 void build_set_repaint_observer(BuildRepaintObserver observer) { repaint_observer() = std::move(observer); }

@@ -22,14 +22,15 @@
 
 #include "build/build_state.hpp"
 #include "build/view/repaint_cells.hpp"
+#include "lib/tab_table.hpp"
 
 namespace tavrin {
 
-struct Controller;
-
-// The active build tab, or nullptr (with a debug line naming `what`) when the
-// active slot holds none.
-BuildTab* build_active_tab(Controller& c, const char* what);
+// The build tab of a slot, or nullptr for a negative slot (no active tab).
+BuildTab* build_tab_at(TabTable<BuildTab>& tabs, int slot);
+// The tab a command works on, passed through; a debug line naming `what` when
+// there is none.
+BuildTab* build_active_tab(BuildTab* tab, const char* what);
 
 // True when (x, y) is a padding cell or has no full stitch.
 bool build_is_main_stitch_transparent(const BuildTab& t, int x, int y);
@@ -100,7 +101,7 @@ bool build_cell_size_ok(const BuildTab& t, const char* what);
 // Hands cells changed by a command to the layer's repaint (nothing for an
 // empty list). A test may watch the hand-overs with the observer; an empty
 // function removes it.
-void build_repaint(Controller& c, BuildTab& t, BuildLayer layer, std::span<const BuildCell> cells);
+void build_repaint(BuildTab& t, BuildLayer layer, std::span<const BuildCell> cells);
 using BuildRepaintObserver = std::function<void(BuildLayer, std::span<const BuildCell>)>;
 void build_set_repaint_observer(BuildRepaintObserver observer);
 

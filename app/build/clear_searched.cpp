@@ -8,9 +8,9 @@
 
 namespace tavrin {
 
-void build_clear_searched_stitches(Controller& c) {
+void build_clear_searched_stitches(BuildTab* active) {
   constexpr const char* kWhat = "build clear searched";
-  BuildTab* tab = build_active_tab(c, kWhat);
+  BuildTab* tab = build_active_tab(active, kWhat);
   if (!tab || !build_state_ok(*tab, kWhat) || !build_cell_size_ok(*tab, kWhat)) return;
   BuildTab& t = *tab;
   t.buildToggleShowSearchedStitches = true;
@@ -24,8 +24,8 @@ void build_clear_searched_stitches(Controller& c) {
     }
   t.buildSymbolsInfoFlash.assign(t.buildSymbolsInfoFlash.size(), false);
   if (cleared.empty()) return;
-  build_repaint(c, t, BuildLayer::Searched, cleared);
-  if (build_symbols_follow_marks(t)) build_repaint(c, t, BuildLayer::Symbols, cleared);
+  build_repaint(t, BuildLayer::Searched, cleared);
+  if (build_symbols_follow_marks(t)) build_repaint(t, BuildLayer::Symbols, cleared);
 }
 
 }  // namespace tavrin

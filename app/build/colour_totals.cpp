@@ -102,9 +102,9 @@ class Totals {
 
 }  // namespace
 
-void build_map_colors_to_indices_and_totals(Controller& c) {
+void build_map_colors_to_indices_and_totals(BuildTab* active) {
   constexpr const char* kWhat = "build colour totals";
-  BuildTab* t = build_active_tab(c, kWhat);
+  BuildTab* t = build_active_tab(active, kWhat);
   if (!t) return;
   const int64_t w = int64_t{t->buildMainStitchWidth} - t->buildPadLeft - t->buildPadRight;
   const int64_t h = int64_t{t->buildMainStitchHeight} - t->buildPadTop - t->buildPadBottom;

@@ -10,8 +10,8 @@ namespace tavrin {
 namespace {
 
 // The tab, when its state can be counted.
-BuildTab* countable_tab(Controller& c, const char* what) {
-  BuildTab* t = build_active_tab(c, what);
+BuildTab* countable_tab(BuildTab* active, const char* what) {
+  BuildTab* t = build_active_tab(active, what);
   return t && build_state_ok(*t, what) ? t : nullptr;
 }
 
@@ -22,8 +22,8 @@ void set_flash(BuildTab& t, int symbol, bool on) {
 
 }  // namespace
 
-void build_calculate_progress(Controller& c) {
-  BuildTab* t = countable_tab(c, "build progress");
+void build_calculate_progress(BuildTab* active) {
+  BuildTab* t = countable_tab(active, "build progress");
   if (!t) return;
   const std::span<const uint8_t> kinds = build_cell_kinds(*t);
   const std::span<const uint32_t> completed = build_completed_cells(*t);
@@ -37,8 +37,8 @@ void build_calculate_progress(Controller& c) {
   t->buildProgress = static_cast<double>(done);
 }
 
-void build_calculate_prior_searched_stitches(Controller& c) {
-  BuildTab* t = countable_tab(c, "build searched state");
+void build_calculate_prior_searched_stitches(BuildTab* active) {
+  BuildTab* t = countable_tab(active, "build searched state");
   if (!t) return;
   t->buildSymbolsInfoFlash.assign(t->buildSymbolsInfoFlash.size(), false);
   const std::span<const uint32_t> searched = build_searched_cells(*t);
@@ -47,8 +47,8 @@ void build_calculate_prior_searched_stitches(Controller& c) {
     if (searched[i] != 0) set_flash(*t, t->buildSymbols[i], true);
 }
 
-void build_calculate_new_searched_stitches(Controller& c, int symbol) {
-  BuildTab* t = countable_tab(c, "build searched recount");
+void build_calculate_new_searched_stitches(BuildTab* active, int symbol) {
+  BuildTab* t = countable_tab(active, "build searched recount");
   if (!t) return;
   set_flash(*t, symbol, false);
   const std::span<const uint8_t> kinds = build_cell_kinds(*t);
@@ -73,8 +73,8 @@ void build_calculate_new_searched_stitches(Controller& c, int symbol) {
     }
 }
 
-void build_clear_fabric_completed_and_searched(Controller& c) {
-  BuildTab* t = countable_tab(c, "build fabric reset");
+void build_clear_fabric_completed_and_searched(BuildTab* active) {
+  BuildTab* t = countable_tab(active, "build fabric reset");
   if (!t) return;
   const std::span<const uint8_t> kinds = build_cell_kinds(*t);
   const std::span<uint32_t> completed = build_completed_cells(*t), searched = build_searched_cells(*t);

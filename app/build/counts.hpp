@@ -3,10 +3,10 @@
 // them through build/project_pending.hpp).
 namespace tavrin {
 
-struct Controller;
+struct BuildTab;
 
 // Recounts whether any stitch of `symbol` is still searched, quarters
 // included, after searched marks of that symbol were removed.
-void build_calculate_new_searched_stitches(Controller& c, int symbol);
+void build_calculate_new_searched_stitches(BuildTab* active, int symbol);
 
 }  // namespace tavrin

@@ -46,9 +46,9 @@ bool current_block(const BuildTab& t, const char* what, Span& out) {
   return true;
 }
 
-void mark_block(Controller& c, bool add) {
+void mark_block(BuildTab* active, bool add) {
   const char* what = add ? "build add block" : "build remove block";
-  BuildTab* tab = build_active_tab(c, what);
+  BuildTab* tab = build_active_tab(active, what);
   Span b;
   if (!tab || !build_state_ok(*tab, what) || !build_cell_size_ok(*tab, what) || !current_block(*tab, what, b))
     return;
@@ -73,16 +73,16 @@ void mark_block(Controller& c, bool add) {
   const double n = static_cast<double>(changed.size());
   t.buildProgress += add ? n : -n;
   if (!changed.empty()) {
-    build_repaint(c, t, BuildLayer::Completed, changed);
-    if (!unsearched.empty()) build_repaint(c, t, BuildLayer::Searched, unsearched);
-    if (build_symbols_follow_marks(t)) build_repaint(c, t, BuildLayer::Symbols, changed);
+    build_repaint(t, BuildLayer::Completed, changed);
+    if (!unsearched.empty()) build_repaint(t, BuildLayer::Searched, unsearched);
+    if (build_symbols_follow_marks(t)) build_repaint(t, BuildLayer::Symbols, changed);
   }
   build_push_undo_step(t);
 }
 
 }  // namespace
 
-void build_add_block(Controller& c) { mark_block(c, true); }
-void build_remove_block(Controller& c) { mark_block(c, false); }
+void build_add_block(BuildTab* active) { mark_block(active, true); }
+void build_remove_block(BuildTab* active) { mark_block(active, false); }
 
 }  // namespace tavrin

@@ -6,9 +6,9 @@
 
 namespace tavrin {
 
-void build_remove_add_completed_stitch(Controller& c, bool add, int x, int y) {
+void build_remove_add_completed_stitch(BuildTab* active, bool add, int x, int y) {
   constexpr const char* kWhat = "build pencil";
-  BuildTab* tab = build_active_tab(c, kWhat);
+  BuildTab* tab = build_active_tab(active, kWhat);
   if (!tab || !build_state_ok(*tab, kWhat) || !build_cell_size_ok(*tab, kWhat)) return;
   BuildTab& t = *tab;
   if (x < 0 || y < 0 || x >= t.buildMainStitchWidth || y >= t.buildMainStitchHeight) {
@@ -26,10 +26,10 @@ void build_remove_add_completed_stitch(Controller& c, bool add, int x, int y) {
   uint32_t& searched = build_searched_cells(t)[i];
   if (add && searched != 0) {
     searched = 0;
-    build_repaint(c, t, BuildLayer::Searched, cell);
+    build_repaint(t, BuildLayer::Searched, cell);
   }
-  build_repaint(c, t, BuildLayer::Completed, cell);
-  if (build_symbols_follow_marks(t)) build_repaint(c, t, BuildLayer::Symbols, cell);
+  build_repaint(t, BuildLayer::Completed, cell);
+  if (build_symbols_follow_marks(t)) build_repaint(t, BuildLayer::Symbols, cell);
 }
 
 }  // namespace tavrin

@@ -4,11 +4,9 @@
 
 #include "build/build_entry.hpp"
 #include "build/cell_queries.hpp"
-#include "build/ui_router_pending.hpp"
+#include "build/view/layers.hpp"
 #include "rt/debug.hpp"
 #include "rt/error.hpp"
-#include "shell/controller.hpp"
-#include "ui/layout.hpp"
 
 namespace tavrin {
 
@@ -28,10 +26,10 @@ void pad_axis(int size, int& before, int& after) {
 
 }  // namespace
 
-void build_toggle_padding(Controller& c) {
+bool build_toggle_padding(BuildTab* active) {
   constexpr const char* kWhat = "build padding";
-  BuildTab* tab = build_active_tab(c, kWhat);
-  if (!tab || !build_state_ok(*tab, kWhat)) return;
+  BuildTab* tab = build_active_tab(active, kWhat);
+  if (!tab || !build_state_ok(*tab, kWhat)) return false;
   BuildTab& t = *tab;
   const int W = t.buildMainStitchWidth, L = t.buildPadLeft, T = t.buildPadTop;
   const int w = W - L - t.buildPadRight, h = t.buildMainStitchHeight - T - t.buildPadBottom;
@@ -49,7 +47,7 @@ void build_toggle_padding(Controller& c) {
     searched = rt::buffer_create(static_cast<int64_t>(4 * n), rt::buffer_fixed, 4);
   } catch (const rt::Error& err) {
     rt::show_debug_message(std::string(kWhat) + ": not switched: " + err.what());
-    return;
+    return false;
   }
   // Every chart cell moves with its symbol, template colour and marks; the
   // padding cells start as symbol -1, template -1, not completed, not searched.
@@ -103,14 +101,10 @@ void build_toggle_padding(Controller& c) {
   }
   t.buildUndoRedoIndex = 0;
 
-  // Caches sized by the chart: the template, the legend pages, every layer.
+  // Caches of the tab sized by the chart: the template and every layer.
   t.buffBuildTemplateStitch.reset();
-  // The ledger shows the chart export's pages, kept in the tab's export record.
-  for (auto& s : c.exports[c.projectState.tabIndex].surfDmcLedgerStitch) s.reset();
-  for (auto& b : c.exports[c.projectState.tabIndex].buffDmcLedgerStitch) b.reset();
-  c.ui[c.projectState.tabIndex].tabVisited = false;
-  build_clear_all_surfaces(c);
-  set_view_to_tab(c);
+  build_clear_layer_surfaces(t);
+  return true;
 }
 
 }  // namespace tavrin

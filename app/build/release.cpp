@@ -3,14 +3,14 @@
 #include "build/release.hpp"
 
 #include "build/project_pending.hpp"
-#include "shell/controller.hpp"
+#include "build/build_state.hpp"
 
 namespace tavrin {
 
-void build_release_tab(Controller& c, int slot) {
+void build_release_tab(TabTable<BuildTab>& tabs, int slot) {
   if (slot < 0) return;
-  build_clear_all_surfaces(c, slot);
-  c.build[slot] = BuildTab{};
+  build_free_tab_surfaces(tabs[slot]);
+  tabs[slot] = BuildTab{};
 }
 
 }  // namespace tavrin

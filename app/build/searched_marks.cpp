@@ -47,9 +47,9 @@ uint32_t flags_after(BuildTab& t, std::size_t i, int x, int y, uint8_t kind, uin
 
 }  // namespace
 
-void build_mark_searched_stitches(Controller& c, int symbol, bool mark, std::optional<BuildCell> blockOf) {
+void build_mark_searched_stitches(BuildTab* active, int symbol, bool mark, std::optional<BuildCell> blockOf) {
   constexpr const char* kWhat = "build searched marks";
-  BuildTab* tab = build_active_tab(c, kWhat);
+  BuildTab* tab = build_active_tab(active, kWhat);
   if (!tab || !build_state_ok(*tab, kWhat) || !build_cell_size_ok(*tab, kWhat)) return;
   BuildTab& t = *tab;
   if (symbol < 0 || static_cast<std::size_t>(symbol) >= t.buildSymbolsToColors.size() ||
@@ -82,15 +82,15 @@ void build_mark_searched_stitches(Controller& c, int symbol, bool mark, std::opt
       changed.push_back({x, y});
     }
   if (!changed.empty()) {
-    build_repaint(c, t, BuildLayer::Searched, changed);
-    if (build_symbols_follow_marks(t)) build_repaint(c, t, BuildLayer::Symbols, changed);
+    build_repaint(t, BuildLayer::Searched, changed);
+    if (build_symbols_follow_marks(t)) build_repaint(t, BuildLayer::Symbols, changed);
   }
-  if (!mark && blockOf) build_calculate_new_searched_stitches(c, symbol);
+  if (!mark && blockOf) build_calculate_new_searched_stitches(&t, symbol);
 }
 
-void build_remove_add_searched_stitch(Controller& c, int x, int y) {
+void build_remove_add_searched_stitch(BuildTab* active, int x, int y) {
   constexpr const char* kWhat = "build search click";
-  BuildTab* tab = build_active_tab(c, kWhat);
+  BuildTab* tab = build_active_tab(active, kWhat);
   if (!tab || !build_state_ok(*tab, kWhat) || !build_cell_size_ok(*tab, kWhat)) return;
   BuildTab& t = *tab;
   if (x < 0 || y < 0 || x >= t.buildMainStitchWidth || y >= t.buildMainStitchHeight) {
@@ -111,14 +111,14 @@ void build_remove_add_searched_stitch(Controller& c, int x, int y) {
         marked.push_back(
             {static_cast<int>(j % t.buildMainStitchWidth), static_cast<int>(j / t.buildMainStitchWidth)});
     if (!marked.empty()) {
-      if (build_symbols_follow_marks(t)) build_repaint(c, t, BuildLayer::Symbols, marked);
+      if (build_symbols_follow_marks(t)) build_repaint(t, BuildLayer::Symbols, marked);
       return;
     }
   }
   const bool mark = build_searched_cells(t)[i] == 0;
   std::optional<BuildCell> blockOf;
   if (!t.buildToggleOneBlockAllBlocks) blockOf = BuildCell{x, y};
-  build_mark_searched_stitches(c, symbol, mark, blockOf);
+  build_mark_searched_stitches(&t, symbol, mark, blockOf);
   build_push_undo_step(t);
 }
 

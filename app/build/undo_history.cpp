@@ -74,13 +74,13 @@ bool build_push_undo_step(BuildTab& t) {
   return true;
 }
 
-void build_add_buffer_to_undo_redo_list(Controller& c) {
-  BuildTab* t = build_active_tab(c, "build undo");
+void build_add_buffer_to_undo_redo_list(BuildTab* active) {
+  BuildTab* t = build_active_tab(active, "build undo");
   if (t && build_state_ok(*t, "build undo")) build_push_undo_step(*t);
 }
 
-void build_undo_redo_changes(Controller& c, bool redo) {
-  BuildTab* tab = build_active_tab(c, "build undo step");
+void build_undo_redo_changes(BuildTab* active, bool redo) {
+  BuildTab* tab = build_active_tab(active, "build undo step");
   if (!tab) return;
   BuildTab& t = *tab;
   auto& list = t.listBuildCompressedUndoRedo;
@@ -134,8 +134,8 @@ void build_undo_redo_changes(Controller& c, bool redo) {
   if (rt::surface_exists(t.surfBuildProgressStitch))
     paint_layer_or_drop(t, t.surfBuildProgressStitch, CellLayer::Progress, layer_geometry_for(8), "progress",
                         LayerSurface::Spare);
-  build_calculate_progress(c);
-  build_calculate_prior_searched_stitches(c);
+  build_calculate_progress(&t);
+  build_calculate_prior_searched_stitches(&t);
 }
 
 }  // namespace tavrin

@@ -63,7 +63,7 @@ void image_capture_rebuild_surfaces_using_preview_surfaces(Controller& c) {
     t.imageBackStitchWidth = t.imageBackStitchHeight = -1;
   }
 
-  image_add_buffer_to_undo_redo_list(c);
+  image_add_buffer_to_undo_redo_list(c.image[c.projectState.tabIndex]);
 }
 
 }  // namespace tavrin

@@ -98,8 +98,8 @@ bool picker_mode_tabs(Controller& c, PickerFrame& f, o_messageBox& d) {
     change_cursor(kCursorHand);
     if (f.mousePressed) {
       c.colorPicker.colorPickerUseMyStash = true;
-      message_box_destroy(c);
-      show_message_box_create_my_stash(c, false, true);
+      message_box_destroy(c.ui);
+      show_message_box_create_my_stash(c.ui, false, true);
       return false;
     }
   }

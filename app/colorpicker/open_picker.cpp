@@ -14,9 +14,9 @@ void show_message_box_create_color_picker(Controller& c, int index, int source) 
   const int slot = c.projectState.tabIndex;
   const bool dmc = slot >= 0 && c.image[slot].imageToggleColorPickerDMC;
   if (p.colorPickerUseMyStash && (dmc || source == kColourSourceCapture))
-    show_message_box_create_my_stash(c, false, true);
+    show_message_box_create_my_stash(c.ui, false, true);
   else
-    show_message_box(c, "", messageBoxColorPicker);
+    show_message_box(c.ui, "", messageBoxColorPicker);
 }
 
 }  // namespace tavrin

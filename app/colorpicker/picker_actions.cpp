@@ -100,7 +100,7 @@ void background(Controller& c, ImageTab& tab, double colour) {
   tab.surfImageBackgroundStitch.reset();
   tab.buffImageBackgroundStitch.reset();
   tab.surfImagePreviewStitch.reset();
-  image_add_buffer_to_undo_redo_list(c);
+  image_add_buffer_to_undo_redo_list(c.image[c.projectState.tabIndex]);
   display_toast_message(c.ui, "background color changed to " + name, 240);
 }
 
@@ -125,7 +125,7 @@ void capture_thread(Controller& c, o_messageBox& d, bool refresh) {
     return;
   }
   const double colour = rt::as_number(rt::ds_map_find_value(names, t));
-  message_box_destroy(c);
+  message_box_destroy(c.ui);
   if (active_image(c) != nullptr) image_capture_assign_dmc_thread(c, colour);
   stash_refresh(c, refresh);
   loading_wheel_stop();
@@ -139,7 +139,7 @@ void apply_colour(Controller& c, o_messageBox& d, bool refresh) {
     return;
   }
   const double colour = d.adjustedCol;
-  message_box_destroy(c);
+  message_box_destroy(c.ui);
   ImageTab* tab = active_image(c);
   if (source == kColourSourceDrawing && tab != nullptr) {
     (p.imageColorPickerIndex == 0 ? tab->imageColorRectangleLeft : tab->imageColorRectangleRight) = colour;
@@ -185,7 +185,7 @@ void my_stash_okay(Controller& c, o_messageBox& d) {
     apply_colour(c, d, refresh);
     return;
   }
-  message_box_destroy(c);
+  message_box_destroy(c.ui);
   stash_refresh(c, refresh);
 }
 

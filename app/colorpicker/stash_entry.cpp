@@ -5,8 +5,8 @@
 
 namespace tavrin {
 
-void show_message_box_create_my_stash(Controller& c, bool drawGrid, bool fromColourPicker) {
-  o_messageBox* d = show_message_box(c, "", messageBoxMyStash);
+void show_message_box_create_my_stash(UiState& ui, bool drawGrid, bool fromColourPicker) {
+  o_messageBox* d = show_message_box(ui, "", messageBoxMyStash);
   d->myStashDrawGrid = drawGrid;
   d->myStashFromColorPicker = fromColourPicker;
 }

@@ -2,9 +2,9 @@
 // Opening the thread stash from other screens.
 namespace tavrin {
 
-struct Controller;
+struct UiState;
 
 // Opens the My Stash dialog.
-void show_message_box_create_my_stash(Controller& c, bool drawGrid, bool fromColourPicker);
+void show_message_box_create_my_stash(UiState& ui, bool drawGrid, bool fromColourPicker);
 
 }  // namespace tavrin

@@ -24,7 +24,7 @@ namespace tavrin {
 namespace {
 
 void accept_capture_terms(Controller& c, o_messageBox&) {
-  message_box_destroy(c);
+  message_box_destroy(c.ui);
   if (c.settings.settingsTosCaptureSignedUtc.empty()) {
     c.settings.settingsTosCaptureSignedUtc = get_timestamp_iso_8601();
     c.save_settings(false);
@@ -35,12 +35,12 @@ void accept_capture_terms(Controller& c, o_messageBox&) {
 
 void accept_update(Controller& c, o_messageBox&) {
   loading_wheel_start(c.lib);
-  message_box_destroy(c);
+  message_box_destroy(c.ui);
   // Nothing is downloaded unless every tab was saved: the update replaces
   // the program that holds them.
   if (!save_file(c, false, true)) {
     loading_wheel_stop();
-    show_message_box(c, "Failed to save files##Update cancelled.###", messageBoxSaveFailed);
+    show_message_box(c.ui, "Failed to save files##Update cancelled.###", messageBoxSaveFailed);
     return;
   }
   program().tavrin_updating = true;
@@ -54,10 +54,10 @@ std::string project_file(double type, const std::string& name) {
 
 void rename_project(Controller& c, o_messageBox& d) {
   const std::string typed = d.boxes.windowTextBox[0];
-  message_box_destroy(c);
+  message_box_destroy(c.ui);
   ProjectState& p = c.projectState;
   if (typed.empty() || !project_name_problem(typed).empty()) {
-    show_message_box(c, "Invalid Entry###", messageBoxInvalidEntry);
+    show_message_box(c.ui, "Invalid Entry###", messageBoxInvalidEntry);
     return;
   }
   const std::string n = get_updated_file_name_if_duplicate_detected(p.listTabs, typed);
@@ -65,7 +65,7 @@ void rename_project(Controller& c, o_messageBox& d) {
   const std::string to = project_file(p.targetFileTypeIndex, n);
   // A file of that name that no tab holds is never replaced.
   if (rt::file_exists(to) || (rt::file_exists(from) && !rt::file_rename(from, to))) {
-    show_message_box(c, kNameInUseText, messageBoxRenameClash);
+    show_message_box(c.ui, kNameInUseText, messageBoxRenameClash);
     return;
   }
   rt::with<o_tab>([&](o_tab& b) {
@@ -79,7 +79,7 @@ void rename_project(Controller& c, o_messageBox& d) {
 }
 
 void end_program(Controller& c, o_messageBox&) {
-  message_box_destroy(c);
+  message_box_destroy(c.ui);
   rt::game_end();
 }
 
@@ -120,7 +120,7 @@ void show_message_box_continue_okay(Controller& c) {
   if (d == nullptr) return;
   auto it = dispatch().confirm.find(d->messageBoxIndex);
   if (it == dispatch().confirm.end()) {
-    message_box_destroy(c);
+    message_box_destroy(c.ui);
     return;
   }
   // A copy: the handler may register handlers while it runs.
@@ -139,7 +139,7 @@ void show_message_box_cancel(Controller& c) {
               (d->messageBoxIndex == messageBoxMyStash && d->myStashFromColorPicker));
   }
   c.dialogs.targetTabToDelete = -4;
-  message_box_destroy(c);
+  message_box_destroy(c.ui);
   if (reopen && dispatch().addTextOpener) dispatch().addTextOpener(c);
 }
 

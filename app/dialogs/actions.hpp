@@ -8,6 +8,8 @@
 
 namespace tavrin {
 
+struct Controller;
+
 // Reads what it needs of the dialog, closes it with message_box_destroy,
 // then acts. Once closed the dialog must not be touched.
 using ConfirmHandler = std::function<void(Controller&, o_messageBox&)>;

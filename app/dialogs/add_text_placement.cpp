@@ -49,7 +49,7 @@ void add_text_place(Controller& c, o_messageBox& d) {
   const double mw = d.addTextMaskWidth, mh = d.addTextMaskHeight;
   const int slot = c.projectState.tabIndex;
   if (!(mw > 0) || !(mh > 0) || slot < 0 || c.projectState.targetFileTypeIndex != kTabImage) {
-    message_box_destroy(c);
+    message_box_destroy(c.ui);
     return;
   }
   const auto w = static_cast<int64_t>(mw), h = static_cast<int64_t>(mh);
@@ -67,8 +67,8 @@ void add_text_place(Controller& c, o_messageBox& d) {
     return;
   }
 
-  image_draw_select_surfaces_to_main_surface(c, false);
-  image_draw_magic_wand_surface_to_main_surface(c);
+  image_draw_select_surfaces_to_main_surface(c.image[c.projectState.tabIndex], false);
+  image_draw_magic_wand_surface_to_main_surface(c.image[c.projectState.tabIndex]);
   t.imageSelectStartX = static_cast<int>(std::floor((t.imageMainStitchWidth - mw) / 2));
   t.imageSelectStartY = static_cast<int>(std::floor((t.imageMainStitchHeight - mh) / 2));
   t.imageSelectEndX = static_cast<int>(t.imageSelectStartX + mw - 1);
@@ -119,7 +119,7 @@ void add_text_place(Controller& c, o_messageBox& d) {
   }
   t.imageToolTypeIndex = kToolSelect;
   t.imageSelectState = SelectState::Selected;
-  message_box_destroy(c);
+  message_box_destroy(c.ui);
 }
 
 void register_add_text_placement() { register_confirm_handler(messageBoxAddText, add_text_place); }

@@ -47,18 +47,18 @@ rt::Surface main_layer_surface(ImageTab& t) {
 }
 
 void enter_capture(Controller& c, o_messageBox&) {
-  message_box_destroy(c);
+  message_box_destroy(c.ui);
   if (!active(c).image.imageToggleCapture) image_toggle_capture_chart(c);
 }
 
 void leave_capture(Controller& c, o_messageBox&) {
-  message_box_destroy(c);
+  message_box_destroy(c.ui);
   if (active(c).image.imageToggleCapture) image_toggle_capture_chart(c);
 }
 
 void borders_verified(Controller& c, o_messageBox&) {
   const LoadingWheelScope spinner(c.lib);
-  message_box_destroy(c);
+  message_box_destroy(c.ui);
   Active a = active(c);
   a.capture.surfImageCaptureStitch.reset();
   a.capture.buffImageCaptureStitch.reset();
@@ -90,12 +90,12 @@ void borders_verified(Controller& c, o_messageBox&) {
   }
   image_capture_estimate_main_preview_blue_grid_red_cells_exclude_yellow_mask(c);
   a.image.imageSetInitialZoomVal = true;
-  image_reset_view(c);
+  image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
 }
 
 void delete_back_stitches(Controller& c, o_messageBox&) {
   const LoadingWheelScope spinner(c.lib);
-  message_box_destroy(c);
+  message_box_destroy(c.ui);
   CaptureTab& cap = active(c).capture;
   cap.surfImageCaptureYellowOverlayStitch.reset();
   cap.buffImageCaptureYellowOverlayStitch.reset();
@@ -107,7 +107,7 @@ void delete_back_stitches(Controller& c, o_messageBox&) {
 
 void reset_substitutes(Controller& c, o_messageBox&) {
   const LoadingWheelScope spinner(c.lib);
-  message_box_destroy(c);
+  message_box_destroy(c.ui);
   active(c).capture.buffImageCaptureDmcStitches.reset();
   image_capture_estimate_main_preview_blue_grid_red_cells_exclude_yellow_mask(c);
   display_toast_message(c.ui, "All substitute DMC colors removed", 120);
@@ -115,7 +115,7 @@ void reset_substitutes(Controller& c, o_messageBox&) {
 
 void leave_dmc_mode(Controller& c, o_messageBox&) {
   const LoadingWheelScope spinner(c.lib);
-  message_box_destroy(c);
+  message_box_destroy(c.ui);
   Active a = active(c);
   a.capture.buffImageCaptureDmcStitches.reset();
   a.capture.imageToggleCaptureYellowOverlay = true;
@@ -126,7 +126,7 @@ void leave_dmc_mode(Controller& c, o_messageBox&) {
 
 void finish_capture(Controller& c, o_messageBox&) {
   const LoadingWheelScope spinner(c.lib);
-  message_box_destroy(c);
+  message_box_destroy(c.ui);
   Active a = active(c);
   a.image.surfImageBackgroundStitch.reset();
   a.image.buffImageBackgroundStitch.reset();
@@ -136,10 +136,10 @@ void finish_capture(Controller& c, o_messageBox&) {
   image_capture_clear_resources(c, false);
   a.image.imageToggleCapture = false;
   a.image.imageCaptureState = CaptureStep::Start;
-  set_tool_type_to_prev_start_tool_type(c, true);
+  set_tool_type_to_prev_start_tool_type(c.image[c.projectState.tabIndex], true);
   a.image.imageSetInitialZoomVal = true;
   a.ui.toggleGrid = true;
-  image_reset_view(c);
+  image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
 }
 
 }  // namespace

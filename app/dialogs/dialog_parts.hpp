@@ -11,6 +11,8 @@
 
 namespace tavrin {
 
+struct Controller;
+
 class o_button;
 
 // The left mouse button this frame, sampled once at the start of the handler.

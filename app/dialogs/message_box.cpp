@@ -13,17 +13,12 @@
 #include "shell/controller.hpp"
 #include "ui/button.hpp"
 #include "ui/button_ids.hpp"
+#include "ui/ui_state.hpp"
 #include "ui/view_ids.hpp"
 
 namespace tavrin {
 
-void o_messageBox::on_create() {
-  if (Controller* c = program().control) {
-    c->ui.toggleFadeToBlack = true;
-    addTextLinesWas = c->addText.addTextBackStitch && c->addText.addTextBackStitchMode == 2;
-  }
-  alarm[0] = kDialogStartDelay;
-}
+void o_messageBox::on_create() { alarm[0] = kDialogStartDelay; }
 
 void o_messageBox::on_destroy() {
   surfColorPicker.reset();
@@ -44,17 +39,18 @@ o_messageBox* message_box_current() {
   return rt::instance_get<o_messageBox>(id);
 }
 
-o_messageBox* show_message_box(Controller& c, const std::string& text, DialogKind kind) {
+o_messageBox* show_message_box(UiState& ui, const std::string& text, DialogKind kind) {
   // One dialog at a time: a new one replaces the open one.
-  if (rt::instance_exists<o_messageBox>()) message_box_destroy(c);
+  if (rt::instance_exists<o_messageBox>()) message_box_destroy(ui);
   auto* d = instance_create<o_messageBox>(0, 0);
+  ui.toggleFadeToBlack = true;
   d->displayedText = text;
   d->messageBoxIndex = kind;
   return d;
 }
 
-void message_box_destroy(Controller& c) noexcept {
-  c.ui.toggleFadeToBlack = false;
+void message_box_destroy(UiState& ui) noexcept {
+  ui.toggleFadeToBlack = false;
   try {
     rt::instance_destroy(rt::object_index<o_messageBox>());
     rt::with<o_button>([](o_button& b) {
@@ -69,7 +65,7 @@ void message_box_destroy(Controller& c) noexcept {
   }
 }
 
-bool message_box_exists(Controller&, DialogKind kind) {
+bool message_box_exists(DialogKind kind) {
   bool found = false;
   rt::with<o_messageBox>([&](o_messageBox& d) { found = found || d.messageBoxIndex == kind; });
   return found;

@@ -13,7 +13,7 @@
 
 namespace tavrin {
 
-struct Controller;
+struct UiState;
 
 // The dialog's fields with their values after its creation handler.
 struct MessageBoxState {
@@ -93,13 +93,13 @@ class o_messageBox : public rt::Instance, public MessageBoxState {
 };
 
 // Opens the dialog of the kind with the text ("#" a line break), closing an
-// open one first.
-o_messageBox* show_message_box(Controller& c, const std::string& text, DialogKind kind);
+// open one first, and dims the window.
+o_messageBox* show_message_box(UiState& ui, const std::string& text, DialogKind kind);
 // Closes every open dialog and its buttons and undims the window. Never
 // throws: the crash handler calls it.
-void message_box_destroy(Controller& c) noexcept;
+void message_box_destroy(UiState& ui) noexcept;
 // Whether a dialog of the kind is open.
-bool message_box_exists(Controller& c, DialogKind kind);
+bool message_box_exists(DialogKind kind);
 // The open dialog, or null.
 o_messageBox* message_box_current();
 

@@ -46,8 +46,8 @@ bool help_page_arrow(o_messageBox& d, Controller& c, const DialogMouse& m) {
   if (!m.released) return false;
   const size_t next = (static_cast<size_t>(d.subRoutineInfoPage) + 1) % d.subRoutineInfoPages.size();
   std::vector<std::string> pages = d.subRoutineInfoPages;
-  message_box_destroy(c);
-  o_messageBox* page = show_message_box(c, pages[next], messageBoxHelpInfo);
+  message_box_destroy(c.ui);
+  o_messageBox* page = show_message_box(c.ui, pages[next], messageBoxHelpInfo);
   page->subRoutineInfoPages = std::move(pages);
   page->subRoutineInfoPage = static_cast<int>(next);
   return true;

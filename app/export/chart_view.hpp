@@ -2,10 +2,11 @@
 // The chart's place for the Export Chart previews.
 namespace tavrin {
 
-struct Controller;
+struct ImageTab;
+struct ProjectTab;
 
-// Places the active tab's chart for the export previews from the window size
+// Places the tab's chart for the export previews from the window size
 // (setInitial: also as the fit zoom) and moves view 1 to the room origin.
-void image_export_chart_view_set_manual_values(Controller& c, bool setInitial);
+void image_export_chart_view_set_manual_values(ImageTab& tab, ProjectTab& project, bool setInitial);
 
 }  // namespace tavrin

@@ -153,10 +153,10 @@ void image_export_chart_choose_page(Controller& c, int choice) {
   e.imageExportChartPageRadioButton = {k == 0, k == 1};
   free_legend_page(e, 0);
   if (k == 1 || e.imageToggleExportChartDMCCover) {
-    image_export_chart_view_set_manual_values(c, true);
+    image_export_chart_view_set_manual_values(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], true);
   } else {
     c.image[slot].imageSetInitialZoomVal = true;
-    image_reset_view(c);
+    image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
   }
 }
 
@@ -165,10 +165,10 @@ void image_export_chart_toggle_cover(Controller& c) {
   ExportTab& e = c.exports[slot];
   e.imageToggleExportChartDMCCover = !e.imageToggleExportChartDMCCover;
   if (e.imageToggleExportChartDMCCover) {
-    image_export_chart_view_set_manual_values(c, true);
+    image_export_chart_view_set_manual_values(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], true);
   } else {
     c.image[slot].imageSetInitialZoomVal = true;
-    image_reset_view(c);
+    image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
   }
 }
 

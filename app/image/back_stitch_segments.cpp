@@ -9,7 +9,6 @@
 #include "lib/views.hpp"
 #include "rt/debug.hpp"
 #include "rt/gfx_surface.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
@@ -45,10 +44,9 @@ void image_extract_back_stitch_segments(ImageTab& tab, rt::Surface surface) {
   rt::buffer_delete(pixels);
 }
 
-void image_end_back_stitch(Controller& c) {
-  ImageTab& tab = c.image[c.projectState.tabIndex];
+void image_end_back_stitch(ImageTab& tab, ImageState& state) {
   if (tab.imagePrevBackStitchX > -1 && tab.imagePrevBackStitchY > -1) {
-    c.imageState.imageBackStitchHelpTimer = 240;
+    state.imageBackStitchHelpTimer = 240;
     // The work area's click effect marks where the run ended.
     if (const rt::ObjectIndex blast = object_find("o_circleBlast"); blast >= 0)
       instance_create(tab.imagePrevBackStitchX, tab.imagePrevBackStitchY, blast);

@@ -8,12 +8,12 @@
 #include <cstring>
 #include <vector>
 
+#include "image/image_state.hpp"
 #include "image/layer_buffers.hpp"
 #include "image/undo_history.hpp"
 #include "image/view_fit.hpp"
 #include "rt/debug.hpp"
 #include "rt/gfx_surface.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
@@ -179,17 +179,15 @@ void transform_layer_pixels(const uint32_t* src, uint32_t* dst, int w, int h, La
   }
 }
 
-void image_flip(Controller& c, bool vertical) {
-  ImageTab& tab = c.image[c.projectState.tabIndex];
+void image_flip(ImageTab& tab, bool vertical) {
   if (!transform_layers(tab, vertical ? LayerTransform::FlipY : LayerTransform::FlipX)) {
     rt::show_debug_message("image_flip: the layers cannot be read, chart not flipped");
     return;
   }
-  image_add_buffer_to_undo_redo_list(c);
+  image_add_buffer_to_undo_redo_list(tab);
 }
 
-void image_rotate(Controller& c, bool counterClockwise) {
-  ImageTab& tab = c.image[c.projectState.tabIndex];
+void image_rotate(ImageTab& tab, ProjectTab& project, const ExportTab& exports, bool counterClockwise) {
   if (!transform_layers(tab, counterClockwise ? LayerTransform::RotateCcw : LayerTransform::RotateCw)) {
     rt::show_debug_message("image_rotate: the layers cannot be read, chart not rotated");
     return;
@@ -202,8 +200,8 @@ void image_rotate(Controller& c, bool counterClockwise) {
     std::swap(tab.imageBackStitchWidth, tab.imageBackStitchHeight);
   }
   tab.imageSetInitialZoomVal = true;
-  image_reset_view(c);
-  image_add_buffer_to_undo_redo_list(c);
+  image_reset_view(tab, project, exports);
+  image_add_buffer_to_undo_redo_list(tab);
 }
 
 }  // namespace tavrin

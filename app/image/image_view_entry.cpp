@@ -5,8 +5,8 @@
 
 #include "lib/views.hpp"
 #include "rt/math.hpp"
-#include "shell/controller.hpp"
 #include "ui/button.hpp"
+#include "ui/ui_state.hpp"
 #include "ui/view_ids.hpp"
 
 namespace tavrin {
@@ -20,10 +20,8 @@ constexpr std::pair<ButtonId, double> kCollapsedPlaces[] = {
 
 }  // namespace
 
-void image_place_collapsible_buttons(Controller& c, bool force) {
-  const int tab = c.projectState.tabIndex;
-  if (tab < 0) return;
-  const bool collapsed = c.ui[tab].collapseTopPanel;
+void image_place_collapsible_buttons(const UiTab& ui, bool force) {
+  const bool collapsed = ui.collapseTopPanel;
   rt::with<o_button>([&](o_button& b) {
     for (const auto& [id, offset] : kCollapsedPlaces) {
       if (!rt::eq(b.ID, id_value(id))) continue;

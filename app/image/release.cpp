@@ -4,10 +4,11 @@
 
 #include "capture/release.hpp"
 #include "export/chart_export.hpp"
+#include "image/image_state.hpp"
 #include "lib/buffers.hpp"
 #include "palette/palette_tab.hpp"
 #include "rt/value.hpp"
-#include "shell/controller.hpp"
+#include "shell/shell_state.hpp"
 
 namespace tavrin {
 
@@ -39,11 +40,9 @@ void destroy_map_entries(rt::DsList list, const std::vector<const char*>& keys) 
 
 }  // namespace
 
-void image_clear_tab_resources(Controller& c) {
-  const int slot = c.projectState.tabIndex;
-  ImageTab& t = c.image[slot];
+void image_clear_tab_resources(ImageTab& t, PaletteTab& palette, ExportTab& exports, CaptureTab& capture) {
   t.mapImageCurrentBuffs.reset();
-  reset_palette_tab(c.palette[slot]);  // the Edit Colors steps own compressed layers
+  reset_palette_tab(palette);  // the Edit Colors steps own compressed layers
 
   for (auto* pair : {&t.surfImageBackgroundStitch, &t.surfImageResampledStitch, &t.surfImageSelectMainStitch,
                      &t.surfImageSelectPartialStitch, &t.surfImageSelectBackStitch, &t.surfImageMagicWandBase,
@@ -64,7 +63,7 @@ void image_clear_tab_resources(Controller& c) {
     t.surfImageCopied[i].reset();
     t.buffImageCopied[i].reset();
   }
-  export_release_tab(c.exports[slot]);
+  export_release_tab(exports);
 
   t.listImageCompressedUndoRedo.clear();
   destroy_map_entries(t.listCentroids, {});
@@ -73,16 +72,16 @@ void image_clear_tab_resources(Controller& c) {
   t.mapImageColorsToIndices.reset();
   t.spriteImageMain = -1;
 
-  capture_release_tab(c.capture[slot]);
+  capture_release_tab(capture);
 }
 
-void image_clear_pdf_pages(Controller& c) {
-  const rt::DsList pages = c.home.listExtractPdfImages;
+void image_clear_pdf_pages(HomeState& home) {
+  const rt::DsList pages = home.listExtractPdfImages;
   if (!pages.is_none() && rt::ds_exists(pages)) {
     for (int64_t i = 0; i < rt::ds_list_size(pages); ++i) delete_buffer(buffer_value(rt::ds_list_find_value(pages, i)));
     rt::ds_list_clear(pages);
   }
-  c.home.surfNoneExtractPdfImagesPage.reset();
+  home.surfNoneExtractPdfImagesPage.reset();
 }
 
 }  // namespace tavrin

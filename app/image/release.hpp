@@ -3,12 +3,16 @@
 // page images.
 namespace tavrin {
 
-struct Controller;
+struct CaptureTab;
+struct ExportTab;
+struct HomeState;
+struct ImageTab;
+struct PaletteTab;
 
-// Frees every surface, buffer, list and map of the image tab in tabIndex,
-// chart capture's and chart export's included.
-void image_clear_tab_resources(Controller& c);
+// Frees every surface, buffer, list and map of an image tab, those of its
+// palette, chart capture and chart export records included.
+void image_clear_tab_resources(ImageTab& tab, PaletteTab& palette, ExportTab& exports, CaptureTab& capture);
 // Frees the PDF page browser's page images and its page surface.
-void image_clear_pdf_pages(Controller& c);
+void image_clear_pdf_pages(HomeState& home);
 
 }  // namespace tavrin

@@ -17,19 +17,19 @@ namespace {
 
 void select_tool(Controller& c, int toolId) {
   switch (toolId) {
-    case kToolReplaceColour: return set_image_tool_type_replace(c);
-    case kToolLine: return set_image_tool_type_line(c);
-    case kToolPencil: return set_image_tool_type_pencil(c);
-    case kToolMagnifier: return set_image_tool_type_magnifying_glass(c);
-    case kToolDeconfetti: return set_image_tool_type_deconfetti(c);
-    case kToolSelect: return set_image_tool_type_select(c);
-    case kToolMagicWand: return set_image_tool_type_magic_wand(c);
-    case kToolFill: return set_image_tool_type_bucket(c);
-    case kToolDropper: return set_image_tool_type_dropper(c);
-    case kToolGrab: return set_image_tool_type_grab(c);
-    case kToolEraser: return set_image_tool_type_eraser(c);
-    case kToolRectangle: return set_image_tool_type_rectangle(c);
-    case kToolCircle: return set_image_tool_type_circle(c);
+    case kToolReplaceColour: return set_image_tool_type_replace(active_image_records(c));
+    case kToolLine: return set_image_tool_type_line(active_image_records(c));
+    case kToolPencil: return set_image_tool_type_pencil(active_image_records(c));
+    case kToolMagnifier: return set_image_tool_type_magnifying_glass(active_image_records(c));
+    case kToolDeconfetti: return set_image_tool_type_deconfetti(active_image_records(c));
+    case kToolSelect: return set_image_tool_type_select(active_image_records(c));
+    case kToolMagicWand: return set_image_tool_type_magic_wand(active_image_records(c));
+    case kToolFill: return set_image_tool_type_bucket(active_image_records(c));
+    case kToolDropper: return set_image_tool_type_dropper(active_image_records(c));
+    case kToolGrab: return set_image_tool_type_grab(active_image_records(c));
+    case kToolEraser: return set_image_tool_type_eraser(active_image_records(c));
+    case kToolRectangle: return set_image_tool_type_rectangle(active_image_records(c));
+    case kToolCircle: return set_image_tool_type_circle(active_image_records(c));
     case kToolAddText: return set_image_tool_type_add_text(c);
     default: return;
   }

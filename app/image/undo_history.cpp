@@ -10,6 +10,7 @@
 #include "image/back_stitch_segments.hpp"
 #include "image/edit/image_tools.hpp"
 #include "image/frame_chunks.hpp"
+#include "image/image_records.hpp"
 #include "image/layer_buffers.hpp"
 #include "image/view_fit.hpp"
 #include "lib/buffers.hpp"
@@ -17,7 +18,6 @@
 #include "lib/surfaces.hpp"
 #include "rt/debug.hpp"
 #include "rt/gfx_surface.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
@@ -143,7 +143,7 @@ rt::Buffer copy_of(rt::Buffer b) {
 // `step`: those counted from it last when they are still the tab's and
 // `unchanged` says its layers are as they were then, else the step's own
 // when it was counted before, else a new count, which the step keeps.
-void recount_cache_colours(Controller& c, ImageTab& tab, bool unchanged, ImageUndoEntry& step) {
+void recount_cache_colours(ImageTab& tab, bool unchanged, ImageUndoEntry& step) {
   CurrentBuffers& cache = *tab.mapImageCurrentBuffs;
   const bool still = unchanged && cache.counted && !tab.imageTotalUniqueColorsUnknown &&
                      tab.imageTotalUniqueColors == cache.countedTotals;
@@ -152,7 +152,7 @@ void recount_cache_colours(Controller& c, ImageTab& tab, bool unchanged, ImageUn
       tab.imageTotalUniqueColors = step.colourTotals;
       tab.imageTotalUniqueColorsUnknown = false;
     } else {
-      image_count_unique_colors(c, cache_buffers(tab));
+      image_count_unique_colors(tab, cache_buffers(tab));
     }
     cache.counted = !tab.imageTotalUniqueColorsUnknown;
     cache.countedTotals = tab.imageTotalUniqueColors;
@@ -165,8 +165,7 @@ void recount_cache_colours(Controller& c, ImageTab& tab, bool unchanged, ImageUn
 
 }  // namespace
 
-void image_add_buffer_to_undo_redo_list(Controller& c) {
-  ImageTab& tab = c.image[c.projectState.tabIndex];
+void image_add_buffer_to_undo_redo_list(ImageTab& tab) {
   // The step the cache holds keeps its layers only once they are compressed.
   image_make_pending_frames(tab);
   const int mw = tab.imageMainStitchWidth, mh = tab.imageMainStitchHeight;
@@ -295,11 +294,11 @@ void image_add_buffer_to_undo_redo_list(Controller& c) {
   store_in_cache(tab, surfaces, bytes, zero, unchanged, differ);
   ImageUndoEntry& made = list[static_cast<size_t>(tab.imageUndoRedoIndex)];
   tab.mapImageCurrentBuffs->entry = made.id;
-  recount_cache_colours(c, tab, sameLayers, made);
+  recount_cache_colours(tab, sameLayers, made);
 }
 
-void image_undo_redo_changes(Controller& c, bool redo) {
-  ImageTab& tab = c.image[c.projectState.tabIndex];
+void image_undo_redo_changes(ImageRecords r, bool redo) {
+  ImageTab& tab = r.tab;
   image_make_pending_frames(tab);
   auto& list = tab.listImageCompressedUndoRedo;
   // An empty history (the first step could not be recorded) has nothing to
@@ -316,7 +315,7 @@ void image_undo_redo_changes(Controller& c, bool redo) {
       tab.imageSelectStartY = tab.imageSelectPrevStartY;
       tab.imageSelectEndX = tab.imageSelectPrevEndX;
       tab.imageSelectEndY = tab.imageSelectPrevEndY;
-      image_draw_select_surfaces_to_main_surface(c, true);
+      image_draw_select_surfaces_to_main_surface(tab, true);
     }
     if (rt::buffer_exists(tab.buffImageMagicWandBase)) {
       // A picture buffer of a pasted region belongs to the clipboard.
@@ -325,11 +324,11 @@ void image_undo_redo_changes(Controller& c, bool redo) {
         if (!clipboard) delete_buffer(*b);
         *b = rt::Buffer::none();
       }
-      image_draw_magic_wand_surface_to_main_surface(c);
+      image_draw_magic_wand_surface_to_main_surface(tab);
     }
     if (tab.imageUndoRedoIndex > 0) --tab.imageUndoRedoIndex;
   }
-  image_end_back_stitch(c);
+  image_end_back_stitch(tab, r.state);
 
   // The commit of a floating selection may have added a step.
   const int k = std::min(tab.imageUndoRedoIndex, static_cast<int>(list.size()) - 1);
@@ -416,7 +415,7 @@ void image_undo_redo_changes(Controller& c, bool redo) {
     tab.imageSetInitialZoomVal = true;
     tab.surfImageBackgroundStitch.reset();
     tab.buffImageBackgroundStitch.reset();
-    image_reset_view(c);
+    image_reset_view(tab, r.project, r.exports);
   }
   fill_surface(tab.surfImageMainStitch, entry.main_width, entry.main_height, raw[kLayerMain]);
 
@@ -436,7 +435,7 @@ void image_undo_redo_changes(Controller& c, bool redo) {
     cache.buffs[i] = raw[i];
   }
   cache.entry = entry.id;
-  recount_cache_colours(c, tab, sameLayers, entry);
+  recount_cache_colours(tab, sameLayers, entry);
 
   if (tab.imageBlendBackgroundColor != entry.background_color) {
     tab.imageBlendBackgroundColor = entry.background_color;
@@ -446,7 +445,7 @@ void image_undo_redo_changes(Controller& c, bool redo) {
   }
   if (tab.imagePartialStitchWidth == -1 && tab.imagePartialStitchHeight == -1 && tab.imageBackStitchWidth == -1 &&
       tab.imageBackStitchHeight == -1 && (tab.imageDrawMainPartialBack[2] || tab.imageDrawMainPartialBack[3]))
-    set_image_tool_type_pencil(c);
+    set_image_tool_type_pencil(r);
 }
 
 }  // namespace tavrin

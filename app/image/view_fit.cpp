@@ -4,19 +4,17 @@
 #include <cmath>
 
 #include "export/chart_view.hpp"
+#include "export/export_state.hpp"
 #include "image/back_stitch_segments.hpp"
 #include "image/edit/image_tools.hpp"
 #include "image/tools.hpp"
 #include "lib/views.hpp"
 #include "rt/gfx_surface.hpp"
-#include "shell/controller.hpp"
 #include "ui/view_ids.hpp"
 
 namespace tavrin {
 
-void image_reset_view(Controller& c) {
-  const int slot = c.projectState.tabIndex;
-  ImageTab& tab = c.image[slot];
+void image_reset_view(ImageTab& tab, ProjectTab& project, const ExportTab& exports) {
   const double vw = view_get(2, kViewWorkArea), vh = view_get(3, kViewWorkArea);
 
   if (tab.imageTogglePreview) {
@@ -35,9 +33,9 @@ void image_reset_view(Controller& c) {
   }
 
   double w = tab.imageMainStitchWidth, h = tab.imageMainStitchHeight, f = 0.8, s = 0;
-  if (const ExportTab& e = c.exports[c.projectState.tabIndex]; tab.imageToggleExportChart) {
-    if (e.imageToggleExportChartDMCCover || e.imageExportChartPageRadioButton[1]) {
-      image_export_chart_view_set_manual_values(c, false);
+  if (tab.imageToggleExportChart) {
+    if (exports.imageToggleExportChartDMCCover || exports.imageExportChartPageRadioButton[1]) {
+      image_export_chart_view_set_manual_values(tab, project, false);
       return;
     }
   } else if (tab.imageToggleCapture && tab.imageCaptureState == CaptureStep::Grid) {
@@ -60,21 +58,20 @@ void image_reset_view(Controller& c) {
   const double zoom = tab.imageZoomVal = tab.imageInitialZoomVal;
   tab.imageMainStitchTopLeftX = std::floor(vw * 0.5 - pw * zoom * 0.5) - s;
   tab.imageMainStitchTopLeftY = std::floor(vh * 0.5 - ph * zoom * 0.5);
-  view_set_ext(c.project[slot], 0, 0);
+  view_set_ext(project, 0, 0);
   if (tab.imageToolTypeIndex == kToolMagicWand && tab.imageMagicWandTopLeftX != -1 && tab.imageMagicWandTopLeftY != -1)
-    image_construct_magic_wand_surfaces(c);
+    image_construct_magic_wand_surfaces(tab, project, exports);
 }
 
-void image_zoom_refresh_tools(Controller& c) {
-  ImageTab& tab = c.image[c.projectState.tabIndex];
+void image_zoom_refresh_tools(ImageTab& tab, ImageState& state) {
   const double tool = tab.imageToolTypeIndex == kToolGrab ? tab.imagePrevToolTypeIndex : tab.imageToolTypeIndex;
   if (tool == kToolSelect) {
-    if (tab.imageSelectStartX != -1 && tab.imageSelectStartY != -1) c.imageState.imageSelectMagicWandTimer = 10;
+    if (tab.imageSelectStartX != -1 && tab.imageSelectStartY != -1) state.imageSelectMagicWandTimer = 10;
   } else if (tool == kToolMagicWand) {
     if (tab.imageMagicWandGridWidth != -1 && tab.imageMagicWandGridHeight != -1)
-      c.imageState.imageSelectMagicWandTimer = 10;
+      state.imageSelectMagicWandTimer = 10;
   } else if (tool == kToolPencil) {
-    if (tab.imageToolTypeIndex == kToolPencil && tab.imageDrawMainPartialBack[3]) image_end_back_stitch(c);
+    if (tab.imageToolTypeIndex == kToolPencil && tab.imageDrawMainPartialBack[3]) image_end_back_stitch(tab, state);
   }
 }
 

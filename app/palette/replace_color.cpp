@@ -95,7 +95,7 @@ void image_replace_color(Controller& c, double layer, double width, double heigh
     rt::show_debug_message("Failed to replace color (invalid position).");
   } else if (result > 0) {
     rt::buffer_set_surface(pixels, *surface, 0);
-    image_add_buffer_to_undo_redo_list(c);
+    image_add_buffer_to_undo_redo_list(c.image[c.projectState.tabIndex]);
   }
 }
 

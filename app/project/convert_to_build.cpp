@@ -102,25 +102,25 @@ void image_toggle_build(Controller& c) {
   struct SpinnerStop {
     ~SpinnerStop() { loading_wheel_stop(); }
   } stop;
-  image_draw_select_surfaces_to_main_surface(c, true);
-  image_draw_magic_wand_surface_to_main_surface(c);
+  image_draw_select_surfaces_to_main_surface(c.image[c.projectState.tabIndex], true);
+  image_draw_magic_wand_surface_to_main_surface(c.image[c.projectState.tabIndex]);
 
   ProjectState& p = c.projectState;
   ImageTab& tab = c.image[p.tabIndex];
   // An unknown count (one that failed) refuses as too many colours does.
   const std::optional<int> colours =
-      image_ensure_colour_count(c) ? std::optional<int>(static_cast<int>(tab.imageTotalUniqueColors[0])) : std::nullopt;
+      image_ensure_colour_count(c.image[c.projectState.tabIndex]) ? std::optional<int>(static_cast<int>(tab.imageTotalUniqueColors[0])) : std::nullopt;
   const std::array<double, 3> foreign = image_find_non_dmc_pixels(c);
   const bool fewEnough = colours && *colours <= kMaxBuildColours, found = foreign[0] != 0;
   tab.imageBuildOrExportChartCriteria = {fewEnough ? 1.0 : 0.0, found ? 0.0 : 1.0};
   if (!fewEnough || found) {
-    show_message_box(c, build_criteria_text(colours, foreign[1], foreign[2]), messageBoxCriteriaFailed);
+    show_message_box(c.ui, build_criteria_text(colours, foreign[1], foreign[2]), messageBoxCriteriaFailed);
     return;
   }
 
   const LayerBuffers layers = image_get_current_buffers(tab);
   if (layers[kLayerMain].is_none()) {
-    show_message_box(c, kBuildFailedText, messageBoxSaveFailed);
+    show_message_box(c.ui, kBuildFailedText, messageBoxSaveFailed);
     return;
   }
   const int W = tab.imageMainStitchWidth, H = tab.imageMainStitchHeight;
@@ -165,7 +165,7 @@ void image_toggle_build(Controller& c) {
   if (!contents) {
     // A file that cannot be opened would only come back at the next start.
     if (saved) rt::file_delete(path);
-    show_message_box(c, kBuildFailedText, messageBoxSaveFailed);
+    show_message_box(c.ui, kBuildFailedText, messageBoxSaveFailed);
     return;
   }
   register_new_tab(

@@ -20,7 +20,7 @@ void toggle_export_file(Controller& c) {
   } else if (p.targetFileTypeIndex == kTabBuild) {
     written = build_save_file(path, build_save_request(c.build[p.tabIndex]), c.catalogue.mapAllColorsToInfo);
   }
-  if (!written) show_message_box(c, "Failed to export file##" + path + "###", messageBoxSaveFailed);
+  if (!written) show_message_box(c.ui, "Failed to export file##" + path + "###", messageBoxSaveFailed);
 }
 
 }  // namespace tavrin

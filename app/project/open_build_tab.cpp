@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "build/cell_queries.hpp"
 #include "build/project_pending.hpp"
 #include "lib/colour.hpp"
 #include "project/packed_layers.hpp"
@@ -132,11 +133,11 @@ void build_import_file_from_tavr(Controller& c, BuildFileContents&& contents) {
     }
   if (fellBack) rt::show_debug_message("Build chart colour without a symbol; using symbol " + std::to_string(fallback));
 
-  build_extract_back_stitch_segments(c);
-  build_map_colors_to_indices_and_totals(c);
-  build_clear_fabric_completed_and_searched(c);
-  build_calculate_progress(c);
-  build_calculate_prior_searched_stitches(c);
+  build_extract_back_stitch_segments(c.build[c.projectState.tabIndex]);
+  build_map_colors_to_indices_and_totals(build_tab_at(c.build, c.projectState.tabIndex));
+  build_clear_fabric_completed_and_searched(build_tab_at(c.build, c.projectState.tabIndex));
+  build_calculate_progress(build_tab_at(c.build, c.projectState.tabIndex));
+  build_calculate_prior_searched_stitches(build_tab_at(c.build, c.projectState.tabIndex));
 }
 
 }  // namespace tavrin

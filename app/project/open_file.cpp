@@ -38,7 +38,7 @@ std::string file_magic(const std::string& path) {
 }
 
 void open_failed(Controller& c, const std::string& reason = "") {
-  show_message_box(c, open_failed_text(reason), messageBoxOpenFailed);
+  show_message_box(c.ui, open_failed_text(reason), messageBoxOpenFailed);
 }
 
 // A file of an extension the program does not open.

@@ -100,7 +100,7 @@ bool image_import_file_from_sprite(Controller& c, rt::Sprite picture) {
   t.surfImagePartialStitch = part.release();
   t.surfImageBackStitch = back.release();
   image_tab_reset(c, slot, ImageOpening{});
-  image_add_buffer_to_undo_redo_list(c);
+  image_add_buffer_to_undo_redo_list(c.image[c.projectState.tabIndex]);
   image_place_new_view(c, slot);
   return true;
 }

@@ -56,9 +56,9 @@ std::optional<std::array<double, 2>> sizes_within(Controller& c, o_messageBox& d
                                                   const char* tooLarge, DialogKind notice) {
   const auto n = sizes(d);
   if (!n) return n;
-  message_box_destroy(c);
+  message_box_destroy(c.ui);
   if ((*n)[0] > maxW || (*n)[1] > maxH) {
-    show_message_box(c, tooLarge, notice);
+    show_message_box(c.ui, tooLarge, notice);
     return std::nullopt;
   }
   return n;
@@ -83,7 +83,7 @@ void crop_size(Controller& c, o_messageBox& d) {
 void refit_resize_preview(Controller& c, ImageTab& t) {
   t.imageSetInitialZoomVal = true;
   t.surfImageIntermediateStitch[0].reset();
-  image_reset_view(c);
+  image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
 }
 
 void resize_image_size(Controller& c, o_messageBox& d) {
@@ -118,10 +118,10 @@ void resize_canvas_size(Controller& c, o_messageBox& d) {
 void grid_cell_size(Controller& c, o_messageBox& d) {
   const auto n = two_numbers(d);
   if (!n) return;
-  message_box_destroy(c);
+  message_box_destroy(c.ui);
   const double a = (*n)[0], b = (*n)[1];
   if (a < 2 || b < 2) {
-    show_message_box(c, "Width and height must be no less than 2.###", messageBoxCellTooSmall);
+    show_message_box(c.ui, "Width and height must be no less than 2.###", messageBoxCellTooSmall);
     return;
   }
   ImageTab& t = active_image(c);
@@ -148,7 +148,7 @@ const o_tab* neighbour(const o_tab& t, int dir) {
 
 void new_project_chooser(Controller& c, o_messageBox&) {
   const std::vector<bool> choice = c.dialogs.duplicateOrNewProjectRadioButton;
-  message_box_destroy(c);
+  message_box_destroy(c.ui);
   if (choice.size() > 0 && choice[0]) {
     open_file(c);
   } else if (choice.size() > 1 && choice[1]) {
@@ -165,7 +165,7 @@ void new_project_chooser(Controller& c, o_messageBox&) {
 }  // namespace
 
 void delete_tab_confirmed(Controller& c) {
-  message_box_destroy(c);
+  message_box_destroy(c.ui);
   ProjectState& p = c.projectState;
   o_tab* tab = c.dialogs.targetTabToDelete >= 0 ? tab_for_slot(c.dialogs.targetTabToDelete) : nullptr;
   c.dialogs.targetTabToDelete = -4;
@@ -224,7 +224,7 @@ void duplicate_project(Controller& c) {
   std::optional<ImageFileContents> contents = saved ? image_load_file(path) : std::nullopt;
   if (!contents) {
     if (saved) rt::file_delete(path);
-    show_message_box(c, kDuplicateFailedText, messageBoxSaveFailed);
+    show_message_box(c.ui, kDuplicateFailedText, messageBoxSaveFailed);
     return;
   }
   register_new_tab(

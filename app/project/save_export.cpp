@@ -17,12 +17,12 @@ bool save_file(Controller& c, bool showNotice, bool allTabs) {
       for (const std::string& n : failed) names += "\n" + n;
       rt::show_message("Tavrin could not save:" + names);
     } else {
-      show_message_box(c, save_failed_text(failed), messageBoxSaveFailed);
+      show_message_box(c.ui, save_failed_text(failed), messageBoxSaveFailed);
     }
     return false;
   }
   if (showNotice)
-    show_message_box(c, allTabs ? kAllFilesSavedText : kFileSavedText, allTabs ? messageBoxAllFilesSaved : messageBoxFileSaved);
+    show_message_box(c.ui, allTabs ? kAllFilesSavedText : kFileSavedText, allTabs ? messageBoxAllFilesSaved : messageBoxFileSaved);
   return true;
 }
 

@@ -14,9 +14,9 @@ void release_tab_slot(Controller& c, int slot) {
   // The image release works on the active slot.
   const int active = c.projectState.tabIndex;
   c.projectState.tabIndex = slot;
-  image_clear_tab_resources(c);
+  image_clear_tab_resources(c.image[c.projectState.tabIndex], c.palette[c.projectState.tabIndex], c.exports[c.projectState.tabIndex], c.capture[c.projectState.tabIndex]);
   c.projectState.tabIndex = active;
-  build_release_tab(c, slot);
+  build_release_tab(c.build, slot);
   export_release_tab(c.exports[slot]);
   capture_release_tab(c.capture[slot]);
   reset_palette_tab(c.palette[slot]);

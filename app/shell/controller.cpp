@@ -2,11 +2,11 @@
 #include "shell/controller.hpp"
 
 #include "addtext/add_text_state.hpp"
-#include "build/tab/main_control_build.hpp"
+#include "shell/build/main_control_build.hpp"
 #include "dialogs/capture_actions.hpp"
 #include "dialogs/message_box.hpp"
 #include "image/edit/image_tools.hpp"
-#include "image/tab/main_control_image.hpp"
+#include "shell/main_control_image.hpp"
 #include "lib/debug_log.hpp"
 #include "lib/spinner.hpp"
 #include "lib/views.hpp"
@@ -288,7 +288,7 @@ bool Controller::name_in_use(const std::string& name, bool skip_current) const {
 void Controller::rename_current_tab(const std::string& answer) {
   if (answer.empty()) return;
   if (name_in_use(answer, true)) {
-    show_message_box(*this, kNameInUseText, messageBoxRenameClash);
+    show_message_box(ui, kNameInUseText, messageBoxRenameClash);
     return;
   }
   ProjectState& p = projectState;
@@ -311,7 +311,7 @@ void Controller::create_new_project(const std::string& answer) {
   if (answer.empty()) return;
   // A project file of that name that no tab holds is never replaced.
   if (name_in_use(answer, false) || rt::file_exists(project_file_path(kTabImage, answer))) {
-    show_message_box(*this, kNameInUseText, messageBoxRenameClash);
+    show_message_box(ui, kNameInUseText, messageBoxRenameClash);
     return;
   }
   // The slot is taken only once the canvas exists, so a failure leaks none.
@@ -323,11 +323,11 @@ void Controller::create_new_project(const std::string& answer) {
 void Controller::async_dialog(bool status, const std::string& result) {
   const double prompt = dialogs.asyncDialogueTypeIndex;
   try {
-    message_box_destroy(*this);
+    message_box_destroy(ui);
     const std::string answer = status && !result.empty() ? result : "";
     const bool naming = rt::eq(prompt, kPromptRenameTab) || rt::eq(prompt, kPromptNewProject);
     if (naming && !answer.empty() && !project_name_problem(answer).empty()) {
-      show_message_box(*this, project_name_problem(answer) + "###", messageBoxRenameClash);
+      show_message_box(ui, project_name_problem(answer) + "###", messageBoxRenameClash);
       ui.toggleFadeToBlack = false;
     } else if (rt::eq(prompt, kPromptRenameTab)) {
       rename_current_tab(answer);
@@ -337,13 +337,13 @@ void Controller::async_dialog(bool status, const std::string& result) {
       ui.toggleFadeToBlack = false;
     }
   } catch (const rt::Error&) {
-    show_message_box(*this, "Invalid Entry###", messageBoxInvalidEntry);
+    show_message_box(ui, "Invalid Entry###", messageBoxInvalidEntry);
   }
   dialogs.toggleAsyncDialogue = false;
 }
 
 double Controller::unhandled_exception_handler(rt::DsMap summary) {
-  message_box_destroy(*this);
+  message_box_destroy(ui);
   if (!summary.is_none()) {
     auto entry = [&](const char* key) { return rt::string(rt::ds_map_find_value(summary, key)); };
     debug(lib, {"FATAL ERROR", "1.) " + entry("message"), "2.) " + entry("stack"), "3.) " + entry("line")});

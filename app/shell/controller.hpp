@@ -11,6 +11,7 @@
 #include "dialogs/dialog_state.hpp"
 #include "export/export_state.hpp"
 #include "ext/os.hpp"
+#include "image/image_records.hpp"
 #include "image/image_state.hpp"
 #include "lib/program_state.hpp"
 #include "lib/tab_table.hpp"
@@ -99,6 +100,10 @@ struct Controller {
 
   std::string data_folder_;
 };
+
+// The records of the image tab shown (projectState.tabIndex), for the image
+// tab's operations.
+ImageRecords active_image_records(Controller& c);
 
 // Whether start-up claims the single running copy (off for headless runs).
 void set_claim_single_instance(bool claim);

@@ -197,7 +197,7 @@ void draw_information_page(Controller& c, const HomeInput& in) {
       cursor_in_window()) {
     change_cursor(kCursorHand);
     if (in.released) {
-      show_message_box(c, kCaptureTermsText, messageBoxCaptureTerms);
+      show_message_box(c.ui, kCaptureTermsText, messageBoxCaptureTerms);
       view_set(10, kViewInfoPage, 0);
     }
   }

@@ -179,7 +179,7 @@ bool import_page(Controller& c) {
   const rt::Sprite sprite =
       rt::sprite_create_from_surface(page, 0, 0, rt::surface_get_width(page), rt::surface_get_height(page), false,
                                      false, 0, 0);
-  image_clear_pdf_pages(c);
+  image_clear_pdf_pages(c.home);
   std::string name = project_name_from_path(c.projectState.nonePdfFileName);
   // A name the project files cannot take falls back as an empty one does.
   if (!project_name_problem(name).empty()) name = "Untitled";
@@ -276,7 +276,7 @@ void draw_close_box(Controller& c, HomeInput& in, const WorkArea& v) {
     return;
   }
   loading_wheel_start(c.lib);
-  image_clear_pdf_pages(c);
+  image_clear_pdf_pages(c.home);
   return_to_previous_kind(c);
   loading_wheel_stop();
 }
@@ -330,18 +330,18 @@ void pdf_browser_poll(Controller& c) {
   // An unbound poll counts as a failed extraction.
   const double progress = ext_extract_pdf_images_poll.bound() ? ext_extract_pdf_images_poll() : -1;
   if (progress == 1) {
-    image_clear_pdf_pages(c);
+    image_clear_pdf_pages(c.home);
     load_pdf_pages(c, rt::game_save_id() + kPdfWorkFolder);
     if (page_count(c) > 0) {
       h.noneExtractPdfsPageIndex = 0;
     } else {
-      show_message_box(c, kPdfNoImagesText, messageBoxPdfImportFailed);
+      show_message_box(c.ui, kPdfNoImagesText, messageBoxPdfImportFailed);
       h.toggleExtractPdfImages = false;
     }
     loading_wheel_stop();
     c.imageState.toggleDLLProcessing = false;
   } else if (progress == -1) {
-    image_clear_pdf_pages(c);
+    image_clear_pdf_pages(c.home);
     loading_wheel_stop();
     rt::show_message(kPdfExtractFailed);
     return_to_previous_kind(c);

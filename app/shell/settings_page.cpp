@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "build/build_entry.hpp"
+#include "shell/build/padding.hpp"
 #include "colorpicker/stash_entry.hpp"
 #include "lib/views.hpp"
 #include "project/tab_kinds.hpp"
@@ -97,7 +97,7 @@ void draw_settings(Controller& c) {
   if (pass.clicked(draw_gms2_toggle_global_button(c.schemes, c.settings, kEntryStash, 18, H - 35, "Manage Stash", "Manage Stash",
                                                   kStashMargin, false))) {
     view_set(10, kViewSettingsPage, false);
-    show_message_box_create_my_stash(c, true, false);
+    show_message_box_create_my_stash(c.ui, true, false);
   }
   if (pass.clicked(draw_gms2_toggle_global_button(c.schemes, c.settings, kEntryScheme, 125, 69, "Cream", "Teal", kControlMargin, false))) {
     s.settingsToggleLightMode = rt::truth(s.settingsToggleLightMode) ? 0 : 1;
@@ -125,7 +125,7 @@ void draw_settings(Controller& c) {
   }
   if (pass.clicked(draw_gms2_toggle_button(c.schemes, c.settings, pill_tab(c.ui, c.projectState.tabIndex), 1, 1, c2 + 196, 141, padding ? "No Padding" : "N/A",
                                            padding ? "Add Padding" : "N/A", kControlMargin, !padding))) {
-    build_toggle_padding(c);
+    toggle_build_padding(c);
     c.ui[tab].GMS2ButtonState[1][1] = build->buildTogglePadding;
     pass.save();
   }

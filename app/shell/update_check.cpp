@@ -170,7 +170,7 @@ void update_check(Controller& c) {
       if (p.tavrin_safe_mode) {
         c.safeMode.safeModeUpdateAvailable = true;
       } else {
-        show_message_box(c,
+        show_message_box(c.ui,
                          "         New version available!##                        " + p.tavrin_download_version +
                              std::string(24, ' ') + "#" + "#Would you like to download it?" +
                              "#(Your changes will be saved)" + "####",

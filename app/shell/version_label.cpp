@@ -42,7 +42,7 @@ void Controller::draw_gui() {
   }
   if ((projectState.targetFileTypeIndex == kTabImage && image[projectState.tabIndex].imageToggleCapture) ||
       home.toggleExtractPdfImages || rt::view_get_visible(kViewInfoPage) ||
-      message_box_exists(*this, messageBoxCaptureTerms))
+      message_box_exists(messageBoxCaptureTerms))
     return;
   const double x = g.windowWidth - 70, y = g.windowHeight - 46;
   rt::shader_set(version_label_shader());

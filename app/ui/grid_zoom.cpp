@@ -62,8 +62,8 @@ void zoom_canvas(Controller& c, ImageTab& t, bool in, bool fromWorkArea, bool fi
     const double r = (ay - t.imageMainStitchTopLeftY) / (4 * sh * old);
     t.imageMainStitchTopLeftY = ay - r * 4 * sh * z;
   }
-  if (rt::eq(z, t.imageInitialZoomVal)) image_reset_view(c);
-  image_zoom_refresh_tools(c);
+  if (rt::eq(z, t.imageInitialZoomVal)) image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
+  image_zoom_refresh_tools(c.image[c.projectState.tabIndex], c.imageState);
 }
 
 void zoom_build(Controller& c, BuildTab& b, bool in, bool fromWorkArea) {
@@ -72,7 +72,7 @@ void zoom_build(Controller& c, BuildTab& b, bool in, bool fromWorkArea) {
     return;
   b.buildZoomUseLastRec = !fromWorkArea;
   c.imageState.loadTypeIndex = in ? kCellStepIn : kCellStepOut;
-  build_cell_size_step(c);
+  build_cell_size_step(c.build[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.ui[c.projectState.tabIndex], c.imageState.loadTypeIndex);
 }
 
 constexpr std::array<std::pair<double, double>, 6> kFinderSizes = {

@@ -106,7 +106,7 @@ void set_view_at(int view, double x, double y, double w, double h, double cx, do
 // cells from view, and the next undo step would bake the hole in.
 void drop_magic_wand(Controller& c, ImageTab& t) {
   if (t.imageMagicWandLifted) {
-    image_magic_wand_cancel(c);
+    image_magic_wand_cancel(c.image[c.projectState.tabIndex]);
     return;
   }
   t.imageMagicWandTopLeftX = -1;
@@ -126,19 +126,19 @@ void layout_image_tab(Controller& c, int tab) {
     if (button_id(b) == ButtonId::Rotate) t.imageButtonToggleRotateX = b.x + 64, t.imageButtonToggleRotateY = b.y + 2;
     if (button_id(b) == ButtonId::Flip) t.imageButtonToggleFlipX = b.x + 44, t.imageButtonToggleFlipY = b.y + 2;
   });
-  image_place_collapsible_buttons(c, true);
+  image_place_collapsible_buttons(c.ui[c.projectState.tabIndex], true);
   if (t.imageToolTypeIndex == kToolMagicWand) drop_magic_wand(c, t);
-  image_end_back_stitch(c);
+  image_end_back_stitch(c.image[c.projectState.tabIndex], c.imageState);
   toggle_left_window_pane(t.imageToggleEditColors);
   if (!c.ui[tab].tabVisited) {
     const ExportTab& e = c.exports[tab];
     if (t.imageToggleExportChart &&
         (e.imageToggleExportChartDMCCover ||
          (e.imageExportChartPageRadioButton.size() > 1 && e.imageExportChartPageRadioButton[1]))) {
-      image_export_chart_view_set_manual_values(c, true);
+      image_export_chart_view_set_manual_values(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], true);
     } else {
       t.imageSetInitialZoomVal = true;
-      image_reset_view(c);
+      image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
     }
   }
 }

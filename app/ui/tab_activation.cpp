@@ -70,7 +70,7 @@ void set_view_to_tab(Controller& c) {
       view_set_ext(c.project[tab], c.project[tab].lastViewXView, c.project[tab].lastViewYView);
   } else if (rt::eq(kind, kTabBuild)) {
     set_ui_buttons(c.ui, kTabBuild);
-    build_clear_all_surfaces(c);
+    build_clear_all_surfaces(c.build[c.projectState.tabIndex]);
     if (tab >= 0) {
       BuildTab& b = c.build[tab];
       b.buildMainStitchTotalWidth = b.buildMainStitchWidth * b.buildCellSize + 1;

@@ -3,6 +3,7 @@
 // wheel zoom, and last the pane divider. Keys act only while their toolbar
 // button is enabled (some also while the panel is collapsed).
 #include "build/build_state.hpp"
+#include "build/cell_queries.hpp"
 #include "build/tab/inspect/inspect_window.hpp"
 #include "build/tab/sections.hpp"
 #include "build/ui_router_pending.hpp"
@@ -51,9 +52,9 @@ bool work_area_keys(Controller& c, const BuildInput& in, bool dialog) {
   }
   if (in.keyCtrl && in.keyZPressed && !dialog) {
     if (in.keyShift) {
-      if (enabled(ButtonId::Redo)) build_undo_redo_changes(c, true);
+      if (enabled(ButtonId::Redo)) build_undo_redo_changes(build_tab_at(c.build, c.projectState.tabIndex), true);
     } else if (enabled(ButtonId::Undo)) {
-      build_undo_redo_changes(c, false);
+      build_undo_redo_changes(build_tab_at(c.build, c.projectState.tabIndex), false);
     }
     return true;
   }
@@ -64,17 +65,17 @@ bool work_area_keys(Controller& c, const BuildInput& in, bool dialog) {
 Pass toolbar_keys(Controller& c, const BuildInput& in) {
   const bool collapsed = c.ui[c.projectState.tabIndex].collapseTopPanel;
   if (in.keyFPressed && (enabled(ButtonId::Search) || collapsed)) {
-    build_toggle_pencil_search_mode(c, true);
+    build_toggle_pencil_search_mode(c.build[c.projectState.tabIndex], true);
   } else if (in.keyDPressed && (enabled(ButtonId::Pencil) || collapsed)) {
-    build_toggle_pencil_search_mode(c, false);
+    build_toggle_pencil_search_mode(c.build[c.projectState.tabIndex], false);
   } else if (in.keyEPressed && (enabled(ButtonId::DisplaySymbols) || collapsed)) {
-    build_cycle_display_symbols(c);
+    build_cycle_display_symbols(c.build[c.projectState.tabIndex]);
   } else if (in.keyGPressed && enabled(ButtonId::SetGrid)) {
     toggle_grid(c);
   } else if (in.keyAPressed) {
-    build_add_block(c);  // the model refuses while no block is chosen
+    build_add_block(build_tab_at(c.build, c.projectState.tabIndex));  // the model refuses while no block is chosen
   } else if (in.keyRPressed) {
-    build_remove_block(c);
+    build_remove_block(build_tab_at(c.build, c.projectState.tabIndex));
   } else if (in.wheelUp && program().cursorInWindow == kViewWorkArea && (enabled(ButtonId::ZoomIn) || collapsed)) {
     zoom_in_zoom_out(c, true, true, true);
     return Pass::EndPass;

@@ -4,8 +4,8 @@
 #include "build/build_state.hpp"
 #include "build/tab/symbol_rules.hpp"
 #include "rt/input.hpp"
+#include "shell/settings_state.hpp"
 #include "ui/colour_schemes.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
@@ -14,8 +14,8 @@ namespace {
 constexpr int kMouseLeft = 1, kMouseRight = 2, kMouseMiddle = 3;
 constexpr int kKeyEnter = 13, kKeyShift = 16, kKeyCtrl = 17, kKeySpace = 32, kKeyF1 = 112, kKeyF2 = 113;
 
-rt::Colour role(const Controller& c, int r) {
-  return rt::Colour(static_cast<uint32_t>(palette_colour(c.schemes, c.settings, r)));
+rt::Colour role(const ColourSchemeState& schemes, const SettingsState& settings, int r) {
+  return rt::Colour(static_cast<uint32_t>(palette_colour(schemes, settings, r)));
 }
 
 }  // namespace
@@ -35,7 +35,8 @@ BuildTabControlState& build_tab_control() {
   return state;
 }
 
-BuildInput build_take_snapshot(Controller& c, int view) {
+BuildInput build_take_snapshot(const BuildTab& t, BuildState& state, const ColourSchemeState& schemes,
+                               const SettingsState& settings, int view) {
   BuildInput in;
   in.keyCtrl = rt::keyboard_check(kKeyCtrl);
   in.keyShift = rt::keyboard_check(kKeyShift);
@@ -61,13 +62,12 @@ BuildInput build_take_snapshot(Controller& c, int view) {
   in.mouseRightHeld = rt::mouse_check_button(kMouseRight);
   in.mouseRightPressed = rt::mouse_check_button_pressed(kMouseRight);
   in.mouseRightReleased = rt::mouse_check_button_released(kMouseRight);
-  in.paletteColor14 = role(c, 14);
-  in.paletteColor3 = role(c, 3);
-  in.paletteColor7 = role(c, 7);
-  in.paletteColor1 = role(c, 1);
-  in.paletteColor0 = role(c, 0);
+  in.paletteColor14 = role(schemes, settings, 14);
+  in.paletteColor3 = role(schemes, settings, 3);
+  in.paletteColor7 = role(schemes, settings, 7);
+  in.paletteColor1 = role(schemes, settings, 1);
+  in.paletteColor0 = role(schemes, settings, 0);
 
-  BuildTab& t = c.build[c.projectState.tabIndex];
   const ChartCentre cw = chart_centre(t.buildMainStitchWidth), ch = chart_centre(t.buildMainStitchHeight);
   in.halfChartWidth = cw.half;
   in.centreColumn = cw.centre;
@@ -76,7 +76,7 @@ BuildInput build_take_snapshot(Controller& c, int view) {
   const CappedCell cap = capped_cell(t.buildCellSize, t.buildCellSizeVal);
   in.cellSizeCapped = cap.size;
   in.cellSizeValCapped = cap.step;
-  in.searchedAlpha = build_searched_alpha(t.buildToggleSearchedStitchesFlash, c.buildState.searchedStitchAlpha);
+  in.searchedAlpha = build_searched_alpha(t.buildToggleSearchedStitchesFlash, state.searchedStitchAlpha);
   // The press places of the shared click test (a click acts only on the
   // control it was pressed on).
   ImageTabControlState& s = image_tab_control();

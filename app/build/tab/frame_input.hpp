@@ -6,8 +6,10 @@
 
 namespace tavrin {
 
-struct Controller;
+struct BuildState;
 struct BuildTab;
+struct ColourSchemeState;
+struct SettingsState;
 
 
 // The values the snapshot derives from a chart and cell size.
@@ -31,6 +33,7 @@ BuildTabControlState& build_tab_control();
 
 // Takes the snapshot for the call drawing `view` (advances the flash phase
 // when the tab's flash is on).
-BuildInput build_take_snapshot(Controller& c, int view);
+BuildInput build_take_snapshot(const BuildTab& t, BuildState& state, const ColourSchemeState& schemes,
+                               const SettingsState& settings, int view);
 
 }  // namespace tavrin

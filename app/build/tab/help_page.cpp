@@ -76,7 +76,7 @@ void build_help_page(Controller& c, BuildInput& in) {
       live) {
     change_cursor(kCursorHand);
     if (in.mouseLeftReleased) {
-      show_message_box(c, kCaptureTermsText, messageBoxCaptureTerms);
+      show_message_box(c.ui, kCaptureTermsText, messageBoxCaptureTerms);
       close_page();
       toggle_left_window_pane(false);
     }

@@ -70,7 +70,7 @@ void build_ledger_view(Controller& c, BuildInput& in) {
     // fitted; drawn from the next frame on.
     create_dmc_cover_surface(c, build_legend_chart(t));
     if (page < e.surfDmcLedgerStitch.size() && rt::surface_exists(e.surfDmcLedgerStitch[page]))
-      build_fit_ledger_page(c, rt::surface_get_width(e.surfDmcLedgerStitch[page]),
+      build_fit_ledger_page(t, rt::surface_get_width(e.surfDmcLedgerStitch[page]),
                             rt::surface_get_height(e.surfDmcLedgerStitch[page]));
   }
 

@@ -18,7 +18,7 @@ namespace tavrin {
 void build_release_notes_panel(Controller& c, BuildInput& in) {
   // Read once a run: a missing, empty or binary file leaves the text empty
   // and the close button still shows, so the panel can be left.
-  if (load_release_notes_once(c)) return;
+  if (load_release_notes_once(c.home)) return;
   const double left = view_get(0, kViewWorkArea), top = view_get(1, kViewWorkArea);
   const double width = view_get(2, kViewWorkArea);
   const rt::Colour t = in.paletteColor3;

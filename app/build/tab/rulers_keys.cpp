@@ -15,7 +15,7 @@ Pass build_rulers_tab_keys(Controller& c, BuildInput& in) {
   const UiTab& ui = c.ui[c.projectState.tabIndex];
   if (ui.toggleGrid) {
     rt::draw_set_alpha(ui.transitionAlpha);
-    build_draw_bars_coordinates_triangles(c, in.centreColumn, in.centreRow, in.cellSizeCapped);
+    build_draw_bars_coordinates_triangles(c.build[c.projectState.tabIndex], c.schemes, c.settings, in.centreColumn, in.centreRow, in.cellSizeCapped);
     rt::draw_set_alpha(1);
   }
   rt::draw_set_halign(0);

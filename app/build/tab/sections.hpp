@@ -7,6 +7,7 @@
 namespace tavrin {
 
 struct Controller;
+struct LibraryState;
 
 // View 0: size, colours and progress, the title plate, the collapse button.
 void build_top_bar(Controller& c, BuildInput& in);
@@ -22,7 +23,7 @@ void build_ledger_view(Controller& c, BuildInput& in);
 // The release notes in place of the work area's content.
 void build_release_notes_panel(Controller& c, BuildInput& in);
 // The digits of the developer access code.
-void build_developer_entry(Controller& c, const BuildInput& in);
+void build_developer_entry(LibraryState& lib, const BuildInput& in);
 
 // The stitch view, in order.
 void build_stitch_layers(Controller& c, BuildInput& in);
@@ -40,9 +41,9 @@ StitchPointer stitch_pointer(const BuildTab& t, double mouseX, double mouseY);
 // Overlays, then the navigation gestures; true when marking and the hover
 // part run in this frame.
 bool build_stitch_pointer(Controller& c, BuildInput& in, StitchPointer& p);
-void build_stitch_marking(Controller& c, BuildInput& in, const StitchPointer& p);
+void build_stitch_marking(BuildTab& t, BuildInput& in, const StitchPointer& p);
 // A pencil stroke's undo step, on the release frame wherever the pointer is.
-void build_close_stroke(Controller& c, const BuildInput& in);
+void build_close_stroke(BuildTab& t, const BuildInput& in);
 void build_stitch_hover(Controller& c, BuildInput& in, const StitchPointer& p);
 Pass build_rulers_tab_keys(Controller& c, BuildInput& in);
 // The command gate, the work-area keys, the inspect window or the toolbar

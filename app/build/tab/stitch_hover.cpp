@@ -36,7 +36,7 @@ void build_stitch_hover(Controller& c, BuildInput&, const StitchPointer& p) {
   const double bsY = t.buildMainStitchTopLeftY + t.buildPadTop * cs;
   const double bsWidth = std::max(1.0, cs * 0.25);
   std::optional<BackStitchHit> hit;
-  if (t.buildToggleDisplayBackStitches) hit = build_find_back_stitch(c, bsX, bsY, cs, bsWidth);
+  if (t.buildToggleDisplayBackStitches) hit = build_find_back_stitch(t, bsX, bsY, cs, bsWidth);
 
   draw_block_outline(p.hoverBlockLeft, p.hoverBlockTop, cs);
 
@@ -56,7 +56,7 @@ void build_stitch_hover(Controller& c, BuildInput&, const StitchPointer& p) {
   }
 
   if (t.buildToggleDisplayBackStitches) {
-    build_draw_back_stitch_segments(c, bsX, bsY, cs, bsWidth, -1, 1,
+    build_draw_back_stitch_segments(t, bsX, bsY, cs, bsWidth, -1, 1,
                                     {p.hoverStitchLeft - 1, p.hoverStitchTop, p.hoverStitchLeft - 1 + cs,
                                      p.hoverStitchTop + cs});
     build_draw_back_stitch_highlight(hit, bsWidth, kHighlightSize);
@@ -70,7 +70,7 @@ void build_stitch_hover(Controller& c, BuildInput&, const StitchPointer& p) {
 
   const double boxX = p.mouseX + 20, boxY = p.mouseY + 15;
   if (hit) {
-    build_draw_back_stitch_info(c, hit, boxX, boxY);
+    build_draw_back_stitch_info(c.schemes, c.settings, t, c.catalogue, hit, boxX, boxY);
   } else if (quarters) {
     for (size_t q = 0; q < 4; ++q) {
       if (quarterSymbol[q] == -1) continue;

@@ -58,7 +58,7 @@ void draw_layers(Controller& c, const BuildTab& t, const BuildInput& in, ClipRec
     rt::gpu_set_blendmode(rt::bm_normal);
   }
   if (t.buildToggleDisplayBackStitches)
-    build_draw_back_stitch_segments(c, ox + t.buildPadLeft * cs, oy + t.buildPadTop * cs, cs, std::max(1.0, cs * 0.25),
+    build_draw_back_stitch_segments(c.build[c.projectState.tabIndex], ox + t.buildPadLeft * cs, oy + t.buildPadTop * cs, cs, std::max(1.0, cs * 0.25),
                                     -1, 1, cull);
 }
 
@@ -116,7 +116,7 @@ void build_stitch_layers(Controller& c, BuildInput& in) {
       draw_layers(c, t, in);
   } else {
     c.imageState.loadTypeIndex = kRebuildMissingLayers;
-    build_cell_size_step(c);
+    build_cell_size_step(c.build[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.ui[c.projectState.tabIndex], c.imageState.loadTypeIndex);
   }
   if (c.ui[tab].toggleGrid) draw_grid(c.build[tab], in, c.ui[tab].transitionAlpha);
 }

@@ -8,24 +8,22 @@
 #include "build/tab/sections.hpp"
 #include "build/undo_history.hpp"
 #include "build/view/cell_painter.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
 namespace {
 
 // One cell of the stroke through the model; notes whether it changed.
-void stroke_cell(Controller& c, BuildTab& t, int x, int y) {
+void stroke_cell(BuildTab& t, int x, int y) {
   const double before = t.buildProgress;
   const uint32_t was = cell_completed(t, x, y);
-  build_remove_add_completed_stitch(c, t.buildPencilEraserInitial != 0, x, y);
+  build_remove_add_completed_stitch(&t, t.buildPencilEraserInitial != 0, x, y);
   if (t.buildProgress != before || cell_completed(t, x, y) != was) t.buildStrokeChanged = true;
 }
 
 }  // namespace
 
-void build_stitch_marking(Controller& c, BuildInput& in, const StitchPointer& p) {
-  BuildTab& t = c.build[c.projectState.tabIndex];
+void build_stitch_marking(BuildTab& t, BuildInput& in, const StitchPointer& p) {
   const int x = p.hoverStitchX, y = p.hoverStitchY;
   const int hoverSymbol = build_cell_symbol(t, x, y);
   t.buildRecTopLeftXArray = p.hoverBlockX * 10;
@@ -35,7 +33,7 @@ void build_stitch_marking(Controller& c, BuildInput& in, const StitchPointer& p)
   if (t.buildTogglePencilSearchMode) {
     t.buildSearchStitchesAlpha = hoverSymbol == t.buildPaddingStitchIndex || noStitch ? 0.5 : 1;
     // The model refuses a cell with a quarter breakdown.
-    if (in.mouseLeftPressed && t.buildSearchStitchesAlpha == 1) build_remove_add_searched_stitch(c, x, y);
+    if (in.mouseLeftPressed && t.buildSearchStitchesAlpha == 1) build_remove_add_searched_stitch(&t, x, y);
     return;
   }
   if (hoverSymbol == -1 || noStitch) {
@@ -47,21 +45,20 @@ void build_stitch_marking(Controller& c, BuildInput& in, const StitchPointer& p)
     // The press fixes the stroke's choice and marks its own cell, so a quick
     // click or a tap marks too.
     t.buildPencilEraserInitial = t.buildPencilEraserImageIndex == 0 ? 1 : 0;
-    stroke_cell(c, t, x, y);
+    stroke_cell(t, x, y);
   } else if (in.mouseLeftHeld) {
-    stroke_cell(c, t, x, y);
+    stroke_cell(t, x, y);
   } else if (!in.mouseLeftReleased) {
     t.buildPencilEraserImageIndex = cell_completed(t, x, y) != 0 ? 1 : 0;
   }
   t.buildPencilEraserModeAlpha = 1;
 }
 
-void build_close_stroke(Controller& c, const BuildInput& in) {
+void build_close_stroke(BuildTab& t, const BuildInput& in) {
   if (!in.mouseLeftReleased) return;
-  BuildTab& t = c.build[c.projectState.tabIndex];
   if (!t.buildStrokeChanged) return;
   t.buildStrokeChanged = false;
-  build_add_buffer_to_undo_redo_list(c);
+  build_add_buffer_to_undo_redo_list(&t);
 }
 
 }  // namespace tavrin

@@ -25,11 +25,11 @@ bool notes_shown(const Controller& c) {
 // The stitch view: the developer entry, layers and grid, pointer and blocks,
 // marking and hover, rulers and tab keys, then the command stage.
 Pass stitch_view(Controller& c, BuildInput& in) {
-  build_developer_entry(c, in);
+  build_developer_entry(c.lib, in);
   build_stitch_layers(c, in);
   StitchPointer p;
   if (build_stitch_pointer(c, in, p)) {
-    build_stitch_marking(c, in, p);
+    build_stitch_marking(c.build[c.projectState.tabIndex], in, p);
     build_stitch_hover(c, in, p);
   }
   if (build_rulers_tab_keys(c, in) == Pass::EndPass) return Pass::EndPass;

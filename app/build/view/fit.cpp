@@ -4,16 +4,15 @@
 
 #include "build/build_state.hpp"
 #include "lib/views.hpp"
-#include "shell/controller.hpp"
+#include "ui/ui_state.hpp"
 #include "ui/view_ids.hpp"
 
 namespace tavrin {
 
-void build_zoomable_fit_view(Controller& c, double width, double height) {
+void build_zoomable_fit_view(BuildTab& t, const UiTab& u, double width, double height) {
   if (!(width > 0) || !(height > 0)) return;
-  BuildTab& t = c.build[c.projectState.tabIndex];
   // The grid's rulers take a margin while the grid is on.
-  const double m = c.ui[c.projectState.tabIndex].toggleGrid ? 36 : 0;
+  const double m = u.toggleGrid ? 36 : 0;
   const double cx = view_get(0, kViewWorkArea), cy = view_get(1, kViewWorkArea);
   const double aw = view_get(2, kViewWorkArea) - m, ah = view_get(3, kViewWorkArea) - m;
   const double z = 0.85 * std::min(aw / width, ah / height);
@@ -23,9 +22,8 @@ void build_zoomable_fit_view(Controller& c, double width, double height) {
   t.buildZoomableStitchTopLeftY = cy + m + (ah - height * z) / 2;
 }
 
-void build_fit_ledger_page(Controller& c, double width, double height) {
+void build_fit_ledger_page(BuildTab& t, double width, double height) {
   if (!(width > 0) || !(height > 0)) return;
-  BuildTab& t = c.build[c.projectState.tabIndex];
   const double cx = view_get(0, kViewWorkArea), cy = view_get(1, kViewWorkArea);
   const double cw = view_get(2, kViewWorkArea), ch = view_get(3, kViewWorkArea);
   const double z = ch / height * 0.92;

@@ -7,32 +7,30 @@
 #include "build/view/fit.hpp"
 #include "build/view/layer_surface.hpp"
 #include "rt/gfx_surface.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
 namespace {
 
-void build_image(Controller& c, Owned<rt::Surface>& surface, CellLayer layer, const char* name) {
-  BuildTab& t = c.build[c.projectState.tabIndex];
+void build_image(BuildTab& t, const UiTab& u, Owned<rt::Surface>& surface, CellLayer layer, const char* name) {
   if (rt::surface_exists(surface) || !chart_tables_complete(t)) return;
   const int W = t.buildMainStitchWidth, H = t.buildMainStitchHeight;
   const LayerSurface had = create_layer_surface(t, surface, 8 * int64_t{W}, 8 * int64_t{H}, name);
   if (had == LayerSurface::None) return;
   paint_layer_or_drop(t, surface, layer, layer_geometry_for(8), name, had);
   if (!rt::surface_exists(surface)) return;
-  build_zoomable_fit_view(c, 8.0 * W, 8.0 * H);
+  build_zoomable_fit_view(t, u, 8.0 * W, 8.0 * H);
   t.buildZoomableStitchTopLeftXOffset = t.buildZoomableStitchTopLeftYOffset = 0;
   t.buildSetInitialZoomableStitch = false;
 }
 
 }  // namespace
 
-void build_image_progress(Controller& c) {
-  build_image(c, c.build[c.projectState.tabIndex].surfBuildProgressStitch, CellLayer::Progress, "progress");
+void build_image_progress(BuildTab& t, const UiTab& u) {
+  build_image(t, u, t.surfBuildProgressStitch, CellLayer::Progress, "progress");
 }
-void build_image_preview(Controller& c) {
-  build_image(c, c.build[c.projectState.tabIndex].surfBuildPreviewStitch, CellLayer::Preview, "preview");
+void build_image_preview(BuildTab& t, const UiTab& u) {
+  build_image(t, u, t.surfBuildPreviewStitch, CellLayer::Preview, "preview");
 }
 
 }  // namespace tavrin

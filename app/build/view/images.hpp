@@ -3,11 +3,12 @@
 // pixels per stitch, for the zoomable views.
 namespace tavrin {
 
-struct Controller;
+struct BuildTab;
+struct UiTab;
 
 // Each does nothing while its surface exists; after a build it fits the
 // zoomable view to the image and clears the pan offsets.
-void build_image_progress(Controller& c);
-void build_image_preview(Controller& c);
+void build_image_progress(BuildTab& t, const UiTab& u);
+void build_image_preview(BuildTab& t, const UiTab& u);
 
 }  // namespace tavrin

@@ -18,7 +18,6 @@
 #include "rt/error.hpp"
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_surface.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
@@ -119,8 +118,7 @@ void build_stitch_view_layers(BuildTab& t) {
   build_layer_symbols(t);
 }
 
-void build_rebuild_missing_layers(Controller& c) {
-  BuildTab& t = c.build[c.projectState.tabIndex];
+void build_rebuild_missing_layers(BuildTab& t, const UiTab& u) {
   // Spares this rebuild cannot use go first (it makes four cell layers,
   // the template and two images), the rest after it, so that they never
   // add to the layers' memory for long.
@@ -128,8 +126,8 @@ void build_rebuild_missing_layers(Controller& c) {
   const std::pair<int64_t, int64_t> cell{W * side, H * side}, image{8 * W, 8 * H};
   drop_spare_layer_surfaces(t, {cell, cell, cell, cell, {2 * W, 2 * H}, image, image});
   build_stitch_view_layers(t);
-  build_image_progress(c);
-  build_image_preview(c);
+  build_image_progress(t, u);
+  build_image_preview(t, u);
   drop_spare_layer_surfaces(t);
 }
 
@@ -141,13 +139,12 @@ void build_clear_layer_surfaces(BuildTab& t) {
   t.buffBuildTemplateStitch.reset();
 }
 
-void build_clear_all_surfaces(Controller& c, int slot) {
-  BuildTab& t = c.build[slot];
+void build_free_tab_surfaces(BuildTab& t) {
   build_clear_layer_surfaces(t);
   drop_spare_layer_surfaces(t);
 }
 
-void build_repaint_cells(Controller&, BuildTab& tab, BuildLayer layer, std::span<const BuildCell> cells) {
+void build_repaint_cells(BuildTab& tab, BuildLayer layer, std::span<const BuildCell> cells) {
   Owned<rt::Surface>* surface = nullptr;
   CellLayer painted = CellLayer::Completed;
   switch (layer) {

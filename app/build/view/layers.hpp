@@ -5,7 +5,7 @@
 
 namespace tavrin {
 
-struct Controller;
+struct UiTab;
 struct BuildTab;
 
 // Whether the four cell layers of a W x H chart fit at the cell size: each
@@ -26,7 +26,7 @@ void build_stitch_view_layers(BuildTab& t);
 
 // Request 6 of the layer event: every missing layer of the active tab, the
 // five stitch-view layers, then the progress and preview images.
-void build_rebuild_missing_layers(Controller& c);
+void build_rebuild_missing_layers(BuildTab& t, const UiTab& u);
 
 // Lets go of the seven layer surfaces (kept as the tab's spares for the next
 // rebuild) and frees the template's pixel copy.

@@ -6,7 +6,7 @@
 #include "build/ui_router_pending.hpp"
 #include "build/view/layers.hpp"
 #include "lib/views.hpp"
-#include "shell/controller.hpp"
+#include "project/project_state.hpp"
 #include "ui/view_ids.hpp"
 
 namespace tavrin {
@@ -16,11 +16,9 @@ namespace {
 constexpr double kRequestReset = 0, kRequestZoomIn = 4, kRequestZoomOut = 5, kRequestRebuild = 6;
 
 // Frees the layers for the new size and centres the chosen block in view 1.
-void scale_step_ending(Controller& c) {
-  const int slot = c.projectState.tabIndex;
-  BuildTab& t = c.build[slot];
+void scale_step_ending(BuildTab& t, ProjectTab& p) {
   const double cs = t.buildCellSize;
-  build_clear_all_surfaces(c);
+  build_clear_all_surfaces(t);
   t.buildMainStitchTotalWidth = t.buildMainStitchWidth * cs;
   t.buildMainStitchTotalHeight = t.buildMainStitchHeight * cs;
   const double bx = t.buildZoomUseLastRec ? t.buildLastRecTopLeftXArray : t.buildRecTopLeftXArray;
@@ -28,7 +26,6 @@ void scale_step_ending(Controller& c) {
   const double w = view_get(2, kViewWorkArea), h = view_get(3, kViewWorkArea);
   const double x = std::floor(t.buildMainStitchTopLeftX + bx * cs + 5 * cs) - std::floor(w / 2);
   const double y = std::floor(t.buildMainStitchTopLeftY + by * cs + 5 * cs) - std::floor(h / 2);
-  ProjectTab& p = c.project[slot];
   view_set_ext(p, x, y);
   p.lastViewXView = view_get(0, kViewWorkArea);
   p.lastViewYView = view_get(1, kViewWorkArea);
@@ -36,9 +33,7 @@ void scale_step_ending(Controller& c) {
 
 }  // namespace
 
-void build_cell_size_step(Controller& c) {
-  BuildTab& t = c.build[c.projectState.tabIndex];
-  const double request = c.imageState.loadTypeIndex;
+void build_cell_size_step(BuildTab& t, ProjectTab& p, const UiTab& u, double request) {
   if (request == kRequestReset) {
     t.buildCellSize = 8;
     t.buildCellSizeVal = 3;
@@ -52,10 +47,10 @@ void build_cell_size_step(Controller& c) {
     t.buildCellSize /= 2;
     t.buildCellSizeVal -= 1;
   } else {
-    if (request == kRequestRebuild) build_rebuild_missing_layers(c);
+    if (request == kRequestRebuild) build_rebuild_missing_layers(t, u);
     return;
   }
-  scale_step_ending(c);
+  scale_step_ending(t, p);
 }
 
 }  // namespace tavrin

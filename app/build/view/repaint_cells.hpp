@@ -27,6 +27,6 @@ struct BuildCell {
 // from the current state). A missing layer surface is left missing: the layer
 // rebuild makes it again. Cells outside the padded chart are ignored. The list
 // may hold a cell more than once.
-void build_repaint_cells(Controller& c, BuildTab& tab, BuildLayer layer, std::span<const BuildCell> cells);
+void build_repaint_cells(BuildTab& tab, BuildLayer layer, std::span<const BuildCell> cells);
 
 }  // namespace tavrin

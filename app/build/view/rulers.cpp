@@ -10,7 +10,7 @@
 #include "rt/gfx_text.hpp"
 #include "rt/math.hpp"
 #include "ui/colour_schemes.hpp"
-#include "shell/controller.hpp"
+#include "shell/settings_state.hpp"
 #include "ui/view_ids.hpp"
 
 namespace tavrin {
@@ -42,14 +42,14 @@ void ruler(int cells, double blocks, double origin, double s, bool big, Number n
 
 }  // namespace
 
-void build_draw_bars_coordinates_triangles(Controller& c, double centreColumn, double centreRow,
+void build_draw_bars_coordinates_triangles(const BuildTab& t, const ColourSchemeState& schemes,
+                                           const SettingsState& settings, double centreColumn, double centreRow,
                                            double stitchCellSize) {
-  const BuildTab& t = c.build[c.projectState.tabIndex];
   rt::draw_set_font(rt::font_find(kRulerFont));
   rt::draw_set_valign(rt::fa_top);
   rt::draw_set_halign(rt::fa_left);
-  const rt::Colour bar(static_cast<uint32_t>(palette_colour(c.schemes, c.settings, kBarRole)));
-  const rt::Colour marker(static_cast<uint32_t>(palette_colour(c.schemes, c.settings, kMarkerRole)));
+  const rt::Colour bar(static_cast<uint32_t>(palette_colour(schemes, settings, kBarRole)));
+  const rt::Colour marker(static_cast<uint32_t>(palette_colour(schemes, settings, kMarkerRole)));
   const bool zoomable = t.buildViewTypeIndex == 2 || t.buildViewTypeIndex == 3;
   const double ox = zoomable ? t.buildZoomableStitchTopLeftX : t.buildMainStitchTopLeftX;
   const double oy = zoomable ? t.buildZoomableStitchTopLeftY : t.buildMainStitchTopLeftY;
@@ -72,7 +72,7 @@ void build_draw_bars_coordinates_triangles(Controller& c, double centreColumn, d
     rt::draw_rectangle_colour(cx, cy + 36, cx + 35, cy + ch, bar, bar, bar, bar, false);
     // Separator lines along the bars' inner edges in the Teal scheme, whose
     // bar colour is the work area's own background.
-    if (rt::truth(c.settings.settingsToggleLightMode)) {
+    if (rt::truth(settings.settingsToggleLightMode)) {
       rt::draw_rectangle_colour(cx + 36, cy + 36, cx + cw, cy + 36, kWhite, kWhite, kWhite, kWhite, false);
       rt::draw_rectangle_colour(cx + 36, cy + 36, cx + 36, cy + ch, kWhite, kWhite, kWhite, kWhite, false);
     }

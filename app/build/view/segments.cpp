@@ -11,7 +11,6 @@
 #include "rt/buffer.hpp"
 #include "rt/debug.hpp"
 #include "rt/error.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
@@ -20,8 +19,7 @@ int64_t back_stitch_segment_capacity(int64_t w, int64_t h) {
   return std::min(nodes * 2, kMaxBackStitchSegments);
 }
 
-void build_extract_back_stitch_segments(Controller& c) {
-  BuildTab& t = c.build[c.projectState.tabIndex];
+void build_extract_back_stitch_segments(BuildTab& t) {
   const int64_t w = t.buildBackStitchWidth, h = t.buildBackStitchHeight;
   if (!rt::buffer_exists(t.buffBuildBackStitch) || w <= 0 || h <= 0 ||
       rt::buffer_get_size(t.buffBuildBackStitch) < w * h * 4)

@@ -8,6 +8,10 @@
 namespace tavrin {
 
 struct Controller;
+struct BuildTab;
+struct CatalogueState;
+struct ColourSchemeState;
+struct SettingsState;
 
 // Capacity of the segment list for a w x h back-stitch picture: twice the
 // half-stitch lattice nodes, at most kMaxBackStitchSegments.
@@ -36,7 +40,7 @@ struct ClipRect {
 // own ends from a width of 3; cut to clip when it is active, else culled
 // against view 1 grown by the width. Leaves the draw alpha at 1 (untouched
 // when the tab has no segments).
-void build_draw_back_stitch_segments(Controller& c, double originX, double originY, double cellSize,
+void build_draw_back_stitch_segments(BuildTab& t, double originX, double originY, double cellSize,
                                      double lineWidth, double colorOverride, double alpha, ClipRect clip = {});
 // The hover highlight: a red band borderWidth wide on each side, then the
 // piece in its colour.
@@ -44,10 +48,10 @@ void build_draw_back_stitch_highlight(const std::optional<BackStitchHit>& hit, d
                                       double borderWidth);
 // The segment nearest the pointer within max(lineWidth / 2 + 2, 5) pixels; a
 // later segment wins a tie.
-std::optional<BackStitchHit> build_find_back_stitch(Controller& c, double originX, double originY,
+std::optional<BackStitchHit> build_find_back_stitch(BuildTab& t, double originX, double originY,
                                                     double cellSize, double lineWidth, ClipRect clip = {});
 // The same at an explicit pointer position.
-std::optional<BackStitchHit> build_find_back_stitch_at(Controller& c, double mouseX, double mouseY,
+std::optional<BackStitchHit> build_find_back_stitch_at(BuildTab& t, double mouseX, double mouseY,
                                                        double originX, double originY, double cellSize,
                                                        double lineWidth, ClipRect clip = {});
 // The info box's two lines for a colour: "<n>.) Back stitch - <name>" and
@@ -55,8 +59,10 @@ std::optional<BackStitchHit> build_find_back_stitch_at(Controller& c, double mou
 struct BackStitchInfoText {
   std::string title, text;
 };
-BackStitchInfoText build_back_stitch_info_text(Controller& c, uint32_t colour);
+BackStitchInfoText build_back_stitch_info_text(const BuildTab& t, const CatalogueState& catalogue, uint32_t colour);
 // Draws the info box of a hit with its text at (x, y).
-void build_draw_back_stitch_info(Controller& c, const std::optional<BackStitchHit>& hit, double x, double y);
+void build_draw_back_stitch_info(const ColourSchemeState& schemes, const SettingsState& settings, const BuildTab& t,
+                                 const CatalogueState& catalogue,
+                                 const std::optional<BackStitchHit>& hit, double x, double y);
 
 }  // namespace tavrin

@@ -7,16 +7,14 @@
 #include "build/view/segments.hpp"
 #include "lib/views.hpp"
 #include "rt/gfx_draw.hpp"
-#include "shell/controller.hpp"
 #include "ui/view_ids.hpp"
 
 namespace tavrin {
 
 bool ClipRect::active() const { return rt::gt(right, left); }
 
-void build_draw_back_stitch_segments(Controller& c, double originX, double originY, double cellSize,
+void build_draw_back_stitch_segments(BuildTab& t, double originX, double originY, double cellSize,
                                      double lineWidth, double colorOverride, double alpha, ClipRect clip) {
-  BuildTab& t = c.build[c.projectState.tabIndex];
   const rt::Buffer list = t.buffBuildBackStitchSegments;
   const int64_t n = BackStitchIndex::usable_count(list, t.buildBackStitchSegmentCount);
   if (n == 0) return;

@@ -9,20 +9,19 @@
 #include "rt/ds.hpp"
 #include "rt/input.hpp"
 #include "rt/value.hpp"
-#include "shell/controller.hpp"
+#include "palette/catalogue.hpp"
 #include "ui/info_box.hpp"
 
 namespace tavrin {
 
-std::optional<BackStitchHit> build_find_back_stitch(Controller& c, double originX, double originY,
+std::optional<BackStitchHit> build_find_back_stitch(BuildTab& t, double originX, double originY,
                                                     double cellSize, double lineWidth, ClipRect clip) {
-  return build_find_back_stitch_at(c, rt::mouse_x(), rt::mouse_y(), originX, originY, cellSize, lineWidth, clip);
+  return build_find_back_stitch_at(t, rt::mouse_x(), rt::mouse_y(), originX, originY, cellSize, lineWidth, clip);
 }
 
-std::optional<BackStitchHit> build_find_back_stitch_at(Controller& c, double mx, double my, double originX,
+std::optional<BackStitchHit> build_find_back_stitch_at(BuildTab& t, double mx, double my, double originX,
                                                        double originY, double cellSize, double lineWidth,
                                                        ClipRect clip) {
-  BuildTab& t = c.build[c.projectState.tabIndex];
   const rt::Buffer list = t.buffBuildBackStitchSegments;
   const int64_t n = BackStitchIndex::usable_count(list, t.buildBackStitchSegmentCount);
   if (n == 0) return std::nullopt;
@@ -65,17 +64,16 @@ std::optional<BackStitchHit> build_find_back_stitch_at(Controller& c, double mx,
   return result;
 }
 
-BackStitchInfoText build_back_stitch_info_text(Controller& c, uint32_t colour) {
-  const BuildTab& t = c.build[c.projectState.tabIndex];
+BackStitchInfoText build_back_stitch_info_text(const BuildTab& t, const CatalogueState& catalogue, uint32_t colour) {
   std::string descr, dmc;
   bool found = false;
   if (auto it = t.mapBuildColorInfo.find(colour); it != t.mapBuildColorInfo.end()) {
     descr = it->second.descr;
     dmc = it->second.dmc;
     found = true;
-  } else if (rt::ds_exists(c.catalogue.mapAllColorsToInfo) &&
-             rt::ds_map_exists(c.catalogue.mapAllColorsToInfo, static_cast<double>(colour))) {
-    const rt::Value v = rt::ds_map_find_value(c.catalogue.mapAllColorsToInfo, static_cast<double>(colour));
+  } else if (rt::ds_exists(catalogue.mapAllColorsToInfo) &&
+             rt::ds_map_exists(catalogue.mapAllColorsToInfo, static_cast<double>(colour))) {
+    const rt::Value v = rt::ds_map_find_value(catalogue.mapAllColorsToInfo, static_cast<double>(colour));
     if (rt::is_map(v)) {
       const rt::DsMap info = rt::as_map(v);
       auto text = [&](const char* key) {
@@ -95,10 +93,12 @@ BackStitchInfoText build_back_stitch_info_text(Controller& c, uint32_t colour) {
   return {prefix + "Back stitch - " + descr, "DMC " + dmc};
 }
 
-void build_draw_back_stitch_info(Controller& c, const std::optional<BackStitchHit>& hit, double x, double y) {
+void build_draw_back_stitch_info(const ColourSchemeState& schemes, const SettingsState& settings, const BuildTab& t,
+                                 const CatalogueState& catalogue,
+                                 const std::optional<BackStitchHit>& hit, double x, double y) {
   if (!hit) return;
-  const BackStitchInfoText info = build_back_stitch_info_text(c, hit->colour);
-  draw_info_box(c.schemes, c.settings, x, y, info.title, info.text);
+  const BackStitchInfoText info = build_back_stitch_info_text(t, catalogue, hit->colour);
+  draw_info_box(schemes, settings, x, y, info.title, info.text);
 }
 
 }  // namespace tavrin

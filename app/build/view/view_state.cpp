@@ -8,10 +8,12 @@
 #include "build/ui_router_pending.hpp"
 #include "build/view/cell_painter.hpp"
 #include "build/view/layer_surface.hpp"
+#include "build/view/fit.hpp"
 #include "build/view/layers.hpp"
 #include "build/view/repaint_cells.hpp"
 #include "dialogs/dialog_state.hpp"
 #include "rt/dialogs.hpp"
+#include "rt/gfx_surface.hpp"
 #include "rt/math.hpp"
 #include "shell/controller.hpp"
 #include "ui/cursor.hpp"
@@ -32,7 +34,7 @@ int step_of(double v, int n) {
 
 }  // namespace
 
-void build_clear_all_surfaces(Controller& c) { build_clear_layer_surfaces(active(c)); }
+void build_clear_all_surfaces(BuildTab& t) { build_clear_layer_surfaces(t); }
 
 void build_cycle_change_view(Controller& c) {
   BuildTab& t = active(c);
@@ -45,16 +47,14 @@ void build_cycle_change_view(Controller& c) {
   }
 }
 
-void build_cycle_display_symbols(Controller& c) {
-  BuildTab& t = active(c);
+void build_cycle_display_symbols(BuildTab& t) {
   const int mode = (step_of(t.buildDisplaySymbolsType, 3) + 1) % 3;
   t.buildDisplaySymbolsType = mode;
   if (mode == 1) t.buildToggleShowSearchedStitches = true;
   retire_layer_surface(t, t.surfBuildSymbolsStitch);
 }
 
-void build_toggle_show_searched_stitches(Controller& c) {
-  BuildTab& t = active(c);
+void build_toggle_show_searched_stitches(BuildTab& t) {
   t.buildToggleShowSearchedStitches = !t.buildToggleShowSearchedStitches;
   if (!rt::eq(t.buildDisplaySymbolsType, 1)) return;
   // Mode 1 shows searched cells' symbols only while the searched layer is
@@ -64,32 +64,28 @@ void build_toggle_show_searched_stitches(Controller& c) {
   for (int y = 0; y < t.buildMainStitchHeight; ++y)
     for (int x = 0; x < t.buildMainStitchWidth; ++x)
       if (ch.searched(x, y) != 0 && ch.completed(x, y) == 0) cells.push_back({x, y});
-  build_repaint_cells(c, t, BuildLayer::Symbols, cells);
+  build_repaint_cells(t, BuildLayer::Symbols, cells);
 }
 
-void build_toggle_squares_stitches(Controller& c) {
-  BuildTab& t = active(c);
+void build_toggle_squares_stitches(BuildTab& t) {
   t.buildToggleShowSquaresStitches = !t.buildToggleShowSquaresStitches;
   retire_layer_surface(t, t.surfBuildCompletedStitch);
 }
 
-void build_toggle_change_template(Controller& c) {
-  BuildTab& t = active(c);
+void build_toggle_change_template(BuildTab& t) {
   t.buildToggleChangeTemplate = !t.buildToggleChangeTemplate;
   if (t.buildViewTypeIndex == 1) t.buildViewTypeIndex = 0;
   retire_layer_surface(t, t.surfBuildTemplateStitch);
   t.buffBuildTemplateStitch.reset();
 }
 
-void build_toggle_display_back_stitches(Controller& c) {
-  BuildTab& t = active(c);
+void build_toggle_display_back_stitches(BuildTab& t) {
   t.buildToggleDisplayBackStitches = !t.buildToggleDisplayBackStitches;
 }
 
-void build_toggle_pencil_search_mode(Controller& c, bool search) { active(c).buildTogglePencilSearchMode = search; }
+void build_toggle_pencil_search_mode(BuildTab& t, bool search) { t.buildTogglePencilSearchMode = search; }
 
-void build_toggle_one_block_all_blocks(Controller& c) {
-  BuildTab& t = active(c);
+void build_toggle_one_block_all_blocks(BuildTab& t) {
   t.buildToggleOneBlockAllBlocks = !t.buildToggleOneBlockAllBlocks;
 }
 
@@ -97,6 +93,19 @@ void build_toggle_local_all_colors(Controller& c) {
   BuildTab& t = active(c);
   t.buildToggleAllLocalColors = !t.buildToggleAllLocalColors;
   reset_slider_buttons(c.ui, c.projectState.tabIndex);
+}
+
+void build_toggle_show_ledger(Controller& c) {
+  BuildTab& t = c.build[c.projectState.tabIndex];
+  t.buildToggleShowLedger = !t.buildToggleShowLedger;
+  if (!t.buildToggleShowLedger) {
+    toggle_left_window_pane(c, true);
+    return;
+  }
+  toggle_left_window_pane(c, false);
+  // The pages are the chart export's, kept in the tab's export record.
+  const rt::Surface page = c.exports[c.projectState.tabIndex].surfDmcLedgerStitch[0];
+  if (rt::surface_exists(page)) build_fit_ledger_page(t, rt::surface_get_width(page), rt::surface_get_height(page));
 }
 
 void build_toggle_rename(Controller& c) {

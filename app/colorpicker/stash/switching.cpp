@@ -33,7 +33,7 @@ bool my_stash_switching(Controller& c, StashFrame& f, o_messageBox& d) {
           // Stash again; this dialog is gone and nothing of it is used after.
           ColourPickerState& p = c.colorPicker;
           p.colorPickerUseMyStash = false;
-          message_box_destroy(c);
+          message_box_destroy(c.ui);
           show_message_box_create_color_picker(c, p.imageColorPickerIndex, p.imageColorPickerColorSource);
           return false;
         }

@@ -5,12 +5,10 @@
 #include "lib/buffers.hpp"
 #include "rt/debug.hpp"
 #include "rt/gfx_surface.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
-void image_bucket_flood_fill(Controller& c, int layer, int w, int h, int x, int y, double colour) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
+void image_bucket_flood_fill(ImageTab& t, int layer, int w, int h, int x, int y, double colour) {
   const rt::Surface surface = layer == kLayerPartial ? t.surfImagePartialStitch.get()
                               : layer == kLayerBack  ? t.surfImageBackStitch.get()
                                                      : t.surfImageMainStitch.get();
@@ -31,7 +29,7 @@ void image_bucket_flood_fill(Controller& c, int layer, int w, int h, int x, int 
   const double painted = ext_flood_fill_color(rt::buffer_get_address(block), rt::buffer_get_address(pixels));
   if (painted >= 0) {
     rt::buffer_set_surface(pixels, surface, 0);
-    image_add_buffer_to_undo_redo_list(c);
+    image_add_buffer_to_undo_redo_list(t);
   } else {
     rt::show_debug_message("Flood fill failed (invalid start position or seed pixel not opaque).");
   }

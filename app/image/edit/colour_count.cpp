@@ -8,7 +8,6 @@
 #include "image/layer_buffers.hpp"
 #include "lib/buffers.hpp"
 #include "rt/debug.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
@@ -17,17 +16,16 @@ constexpr int kCountedLayers = 3;
 constexpr int64_t kCountBlockSize = TAVRIN_COLOUR_UNIQUE_FIRST + kCountedLayers * TAVRIN_COLOUR_UNIQUE_ENTRY_SIZE;
 }  // namespace
 
-void image_count_unique_colors(Controller& c, const LayerBuffers& buffers) {
+void image_count_unique_colors(ImageTab& t, const LayerBuffers& buffers) {
   std::array<LayerPixels, 3> layers;
   for (size_t i = 0; i < layers.size(); ++i) {
     const rt::Buffer b = buffers[i];
     if (rt::buffer_exists(b)) layers[i] = {rt::buffer_get_address(b), rt::buffer_get_size(b)};
   }
-  image_count_unique_colors(c, layers);
+  image_count_unique_colors(t, layers);
 }
 
-void image_count_unique_colors(Controller& c, const std::array<LayerPixels, 3>& layers) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
+void image_count_unique_colors(ImageTab& t, const std::array<LayerPixels, 3>& layers) {
   const int64_t sizes[kCountedLayers][2] = {{t.imageMainStitchWidth, t.imageMainStitchHeight},
                                             {t.imagePartialStitchWidth, t.imagePartialStitchHeight},
                                             {t.imageBackStitchWidth, t.imageBackStitchHeight}};
@@ -64,9 +62,8 @@ void image_count_unique_colors(Controller& c, const std::array<LayerPixels, 3>& 
   t.imageTotalUniqueColorsUnknown = total == -1;
 }
 
-bool image_ensure_colour_count(Controller& c) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
-  if (t.imageTotalUniqueColorsUnknown) image_count_unique_colors(c, image_get_current_buffers(t));
+bool image_ensure_colour_count(ImageTab& t) {
+  if (t.imageTotalUniqueColorsUnknown) image_count_unique_colors(t, image_get_current_buffers(t));
   return !t.imageTotalUniqueColorsUnknown;
 }
 

@@ -34,15 +34,15 @@ void image_toggle_edit_colors(Controller& c) {
   ImageTab& t = c.image[c.projectState.tabIndex];
   t.imageToggleEditColors = !t.imageToggleEditColors;
   if (t.imageToggleEditColors) {
-    image_draw_select_surfaces_to_main_surface(c, true);
-    image_draw_magic_wand_surface_to_main_surface(c);
+    image_draw_select_surfaces_to_main_surface(c.image[c.projectState.tabIndex], true);
+    image_draw_magic_wand_surface_to_main_surface(c.image[c.projectState.tabIndex]);
     t.imageToggleEditColorsUseDmc = true;
     t.imageToggleEditColorsSubstituteWithStash = false;
     for (auto& s : t.surfImageIntermediateStitch) s.reset();
     image_edit_colors_clear_undo_redo(c);
     // A count that cannot be had caps the slider at the chart limit instead
     // of giving it no range.
-    const bool known = image_ensure_colour_count(c);
+    const bool known = image_ensure_colour_count(c.image[c.projectState.tabIndex]);
     t.imagePrevTotalUniqueColorsUnknown = !known;
     t.imagePrevTotalUniqueColors = known ? t.imageTotalUniqueColors[0] : kMaxChartColours;
     t.imageSliderVal = std::min(t.imagePrevTotalUniqueColors, kMaxChartColours);
@@ -56,16 +56,16 @@ void image_toggle_edit_colors(Controller& c) {
     toggle_left_window_pane(false);
     image_edit_colors_clear_undo_redo(c);
     if (t.imagePrevTotalUniqueColorsUnknown)
-      image_count_unique_colors(c, image_get_current_buffers(t));
+      image_count_unique_colors(c.image[c.projectState.tabIndex], image_get_current_buffers(t));
     else {
       t.imageTotalUniqueColors[0] = t.imagePrevTotalUniqueColors;
       t.imageTotalUniqueColorsUnknown = false;
     }
     empty_palette(t.listCentroids);
-    set_tool_type_to_prev_start_tool_type(c, true);
+    set_tool_type_to_prev_start_tool_type(c.image[c.projectState.tabIndex], true);
   }
   t.imageSetInitialZoomVal = true;
-  image_reset_view(c);
+  image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
 }
 
 }  // namespace tavrin

@@ -183,10 +183,10 @@ void image_toggle_export_chart(Controller& c) {
   loading_wheel_start(c.lib);
   t.imageToggleExportChart = !t.imageToggleExportChart;
   if (t.imageToggleExportChart) {
-    image_draw_select_surfaces_to_main_surface(c, true);
-    image_draw_magic_wand_surface_to_main_surface(c);
+    image_draw_select_surfaces_to_main_surface(c.image[c.projectState.tabIndex], true);
+    image_draw_magic_wand_surface_to_main_surface(c.image[c.projectState.tabIndex]);
     // A count that cannot be had refuses like too many colours.
-    const bool known = image_ensure_colour_count(c);
+    const bool known = image_ensure_colour_count(c.image[c.projectState.tabIndex]);
     const double n = t.imageTotalUniqueColors[0];
     const bool tooMany = !known || n > kMaxChartColours;
     std::array<double, 3> found = image_find_non_dmc_pixels(c);
@@ -195,7 +195,7 @@ void image_toggle_export_chart(Controller& c) {
     if (!tooMany && !nonDmc && !image_export_chart_count_colours(c, x, y)) nonDmc = true;
     t.imageBuildOrExportChartCriteria = {tooMany ? 0.0 : 1.0, nonDmc ? 0.0 : 1.0};
     if (tooMany || nonDmc) {
-      show_message_box(c, criteria_text(n, known && tooMany, nonDmc ? position_text(x, y) : ""),
+      show_message_box(c.ui, criteria_text(n, known && tooMany, nonDmc ? position_text(x, y) : ""),
                        messageBoxCriteriaFailed);
       t.imageToggleExportChart = false;
       loading_wheel_stop();
@@ -209,10 +209,10 @@ void image_toggle_export_chart(Controller& c) {
     e.imageExportChartPageRadioButton = {true, false};
   } else {
     image_delete_export_chart(c);
-    set_tool_type_to_prev_start_tool_type(c, false);
+    set_tool_type_to_prev_start_tool_type(c.image[c.projectState.tabIndex], false);
   }
   t.imageSetInitialZoomVal = true;
-  image_reset_view(c);
+  image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
   loading_wheel_stop();
 }
 

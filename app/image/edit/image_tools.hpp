@@ -5,36 +5,39 @@
 // tab (control.projectState.tabIndex) unless it names its surface.
 #include <array>
 
+#include "image/image_records.hpp"
 #include "image/image_state.hpp"
 #include "image/layer_buffers.hpp"
 
 namespace tavrin {
 
 struct Controller;
+struct ExportTab;
+struct ProjectTab;
 
-// Tool selection. Each setter first puts down what floats, resets the
-// tool's state and picks the layer it works on; choosing the active tool
-// again does only the tool's own repeat action.
-void set_image_tool_type_replace(Controller& c);
-void set_image_tool_type_line(Controller& c);
-void set_image_tool_type_pencil(Controller& c);
-void set_image_tool_type_magnifying_glass(Controller& c);
-void set_image_tool_type_deconfetti(Controller& c);
-void set_image_tool_type_select(Controller& c);
-void set_image_tool_type_magic_wand(Controller& c);
-void set_image_tool_type_bucket(Controller& c);
-void set_image_tool_type_dropper(Controller& c);
-void set_image_tool_type_grab(Controller& c);
-void set_image_tool_type_crop(Controller& c);
-void set_image_tool_type_capture(Controller& c);
-void set_image_tool_type_eraser(Controller& c);
-void set_image_tool_type_rectangle(Controller& c);
-void set_image_tool_type_circle(Controller& c);
+// Tool selection on the tab of the records. Each setter first puts down what
+// floats, resets the tool's state and picks the layer it works on; choosing
+// the active tool again does only the tool's own repeat action.
+void set_image_tool_type_replace(ImageRecords r);
+void set_image_tool_type_line(ImageRecords r);
+void set_image_tool_type_pencil(ImageRecords r);
+void set_image_tool_type_magnifying_glass(ImageRecords r);
+void set_image_tool_type_deconfetti(ImageRecords r);
+void set_image_tool_type_select(ImageRecords r);
+void set_image_tool_type_magic_wand(ImageRecords r);
+void set_image_tool_type_bucket(ImageRecords r);
+void set_image_tool_type_dropper(ImageRecords r);
+void set_image_tool_type_grab(ImageRecords r);
+void set_image_tool_type_crop(ImageRecords r);
+void set_image_tool_type_capture(ImageRecords r);
+void set_image_tool_type_eraser(ImageRecords r);
+void set_image_tool_type_rectangle(ImageRecords r);
+void set_image_tool_type_circle(ImageRecords r);
 // Puts down what floats and opens the Add Text dialog; the tool stays.
 void set_image_tool_type_add_text(Controller& c);
 // Puts back the tool saved by a panel mode: start true from
 // imageStartToolTypeIndex, else from imagePrevToolTypeIndex. Assigns only.
-void set_tool_type_to_prev_start_tool_type(Controller& c, bool start);
+void set_tool_type_to_prev_start_tool_type(ImageTab& tab, bool start);
 
 // Adjustments of a surface by a slider value 1..100 (factor 0..2).
 void image_adjust_brightness(rt::Surface surface, double value);
@@ -84,24 +87,24 @@ void image_poll_resample(Controller& c);
 void image_deconfetti_area(rt::Surface surface, int w, int h, int ax, int ay, int bx, int by, int mode);
 
 // Counts the distinct colours of the given raw layers into the tab's totals.
-void image_count_unique_colors(Controller& c, const LayerBuffers& buffers);
+void image_count_unique_colors(ImageTab& tab, const LayerBuffers& buffers);
 // The same from pixels where they lie (a surface's own memory, say); data
 // null for an absent layer.
-void image_count_unique_colors(Controller& c, const std::array<LayerPixels, 3>& layers);
+void image_count_unique_colors(ImageTab& tab, const std::array<LayerPixels, 3>& layers);
 // Recounts from the current layers when the tab's count is unknown; true
 // when the count is known afterwards.
-bool image_ensure_colour_count(Controller& c);
+bool image_ensure_colour_count(ImageTab& tab);
 
 // Fills the region under (x, y) of a layer (-1 or 0 main, 1 partial, 2 back)
 // w x h with the colour 0xBBGGRR and records one undo step.
-void image_bucket_flood_fill(Controller& c, int layer, int w, int h, int x, int y, double colour);
+void image_bucket_flood_fill(ImageTab& tab, int layer, int w, int h, int x, int y, double colour);
 
 // Rectangular selection.
-void image_select_lift(Controller& c);
-void image_select_transform(Controller& c, bool rotate = false);
-void image_select_cancel(Controller& c);
+void image_select_lift(ImageTab& tab);
+void image_select_transform(ImageTab& tab, bool rotate = false);
+void image_select_cancel(ImageTab& tab);
 // Puts a floating selection down (reset: also forget the rectangle).
-void image_draw_select_surfaces_to_main_surface(Controller& c, bool reset = false);
+void image_draw_select_surfaces_to_main_surface(ImageTab& tab, bool reset = false);
 
 // Magic-wand region. The fill result: grid, offsets from the seed; null grid
 // on failure.
@@ -111,20 +114,20 @@ struct WandFill {
 };
 WandFill image_magic_wand_flood_fill_to_grid(Controller& c, rt::Surface surface, int x, int y);
 // Rebuilds the region's base and outline pictures for the current zoom.
-void image_construct_magic_wand_surfaces(Controller& c);
+void image_construct_magic_wand_surfaces(ImageTab& tab, ProjectTab& project, const ExportTab& exports);
 // The controller's press with the wand: a new region at the layer pixel.
 // False when no region was made.
 bool image_magic_wand_select_at(Controller& c, int layer, int x, int y);
-void image_magic_wand_lift(Controller& c);
-void image_magic_wand_transform(Controller& c, bool rotate = false);
-bool image_magic_wand_buffer_is_copied(Controller& c, rt::Buffer b);
+void image_magic_wand_lift(ImageTab& tab, ProjectTab& project, const ExportTab& exports);
+void image_magic_wand_transform(ImageTab& tab, ProjectTab& project, const ExportTab& exports, bool rotate = false);
+bool image_magic_wand_buffer_is_copied(const ImageTab& tab, rt::Buffer b);
 // Puts a lifted region down in its colour and resets the wand's state.
-void image_draw_magic_wand_surface_to_main_surface(Controller& c);
+void image_draw_magic_wand_surface_to_main_surface(ImageTab& tab);
 // Drops the region and gives the layer surfaces back the current buffers.
-void image_magic_wand_cancel(Controller& c);
-void image_select_magic_wand_cancel_and_rebuild_surfaces(Controller& c);
+void image_magic_wand_cancel(ImageTab& tab);
+void image_select_magic_wand_cancel_and_rebuild_surfaces(ImageTab& tab);
 // Empties the clipboard before a copy or cut replaces it. A clipboard
 // buffer that a floating region uses as its picture passes to the region.
-void image_clear_clipboard(Controller& c);
+void image_clear_clipboard(ImageTab& tab);
 
 }  // namespace tavrin

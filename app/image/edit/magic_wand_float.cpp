@@ -9,7 +9,6 @@
 #include "image/undo_history.hpp"
 #include "lib/buffers.hpp"
 #include "rt/gfx_surface.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
@@ -45,9 +44,9 @@ void for_region_pixels(ImageTab& t, Fn fn) {
 
 // Gives up the region's two picture buffers: freed unless the clipboard
 // holds them; the handles become none either way.
-void release_picture_buffers(Controller& c, ImageTab& t) {
+void release_picture_buffers(ImageTab& t) {
   for (rt::Buffer* b : {&t.buffImageMagicWandBase, &t.buffImageMagicWandOutline}) {
-    if (!image_magic_wand_buffer_is_copied(c, *b)) delete_buffer(*b);
+    if (!image_magic_wand_buffer_is_copied(t, *b)) delete_buffer(*b);
     *b = rt::Buffer::none();
   }
 }
@@ -64,18 +63,17 @@ rt::Buffer picture_buffer(rt::Surface s) {
 
 }  // namespace
 
-bool image_magic_wand_buffer_is_copied(Controller& c, rt::Buffer b) {
+bool image_magic_wand_buffer_is_copied(const ImageTab& t, rt::Buffer b) {
   if (b.is_none()) return false;
-  for (const auto& copied : c.image[c.projectState.tabIndex].buffImageCopied)
+  for (const auto& copied : t.buffImageCopied)
     if (copied.get() == b) return true;
   return false;
 }
 
-void image_magic_wand_lift(Controller& c) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
+void image_magic_wand_lift(ImageTab& t, ProjectTab& project, const ExportTab& exports) {
   if (rt::buffer_exists(t.buffImageMagicWandBase) || !t.imageMagicWandGrid || t.imageMagicWandTopLeftX == -1) return;
   if (!rt::surface_exists(t.surfImageMagicWandBase) || !rt::surface_exists(t.surfImageMagicWandOutline))
-    image_construct_magic_wand_surfaces(c);
+    image_construct_magic_wand_surfaces(t, project, exports);
   t.buffImageMagicWandBase = picture_buffer(t.surfImageMagicWandBase);
   t.buffImageMagicWandOutline = picture_buffer(t.surfImageMagicWandOutline);
   t.imageMagicWandPrevTopLeftX = t.imageMagicWandTopLeftX;
@@ -85,8 +83,7 @@ void image_magic_wand_lift(Controller& c) {
   for_region_pixels(t, [](uint8_t* p) { p[3] = 0; });
 }
 
-void image_magic_wand_transform(Controller& c, bool rotate) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
+void image_magic_wand_transform(ImageTab& t, ProjectTab& project, const ExportTab& exports, bool rotate) {
   const WandGrid* old = t.imageMagicWandGrid.get();
   if (old == nullptr) return;
   const int gw = old->width, gh = old->height;
@@ -107,19 +104,18 @@ void image_magic_wand_transform(Controller& c, bool rotate) {
     t.imageMagicWandTopLeftY += static_cast<int>(std::trunc((gh - gw) / 2.0));
   }
   const bool floated = rt::buffer_exists(t.buffImageMagicWandBase);
-  release_picture_buffers(c, t);
+  release_picture_buffers(t);
   t.surfImageMagicWandBase.reset();
   t.surfImageMagicWandOutline.reset();
   t.surfImageMagicWandOutlineModified.reset();
-  image_construct_magic_wand_surfaces(c);
+  image_construct_magic_wand_surfaces(t, project, exports);
   if (floated) {
     t.buffImageMagicWandBase = picture_buffer(t.surfImageMagicWandBase);
     t.buffImageMagicWandOutline = picture_buffer(t.surfImageMagicWandOutline);
   }
 }
 
-void image_draw_magic_wand_surface_to_main_surface(Controller& c) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
+void image_draw_magic_wand_surface_to_main_surface(ImageTab& t) {
   if (rt::buffer_exists(t.buffImageMagicWandBase)) {
     const auto colour = static_cast<uint32_t>(t.imageMagicWandColor) & 0xFFFFFFu;
     const uint8_t rgba[4] = {static_cast<uint8_t>(colour & 0xFF), static_cast<uint8_t>((colour >> 8) & 0xFF),
@@ -127,25 +123,23 @@ void image_draw_magic_wand_surface_to_main_surface(Controller& c) {
     for_region_pixels(t, [&](uint8_t* p) { std::memcpy(p, rgba, 4); });
     t.surfImageMagicWandBase.reset();
     t.surfImageMagicWandOutline.reset();
-    release_picture_buffers(c, t);
-    image_add_buffer_to_undo_redo_list(c);
+    release_picture_buffers(t);
+    image_add_buffer_to_undo_redo_list(t);
   }
   t.imageMagicWandState = MagicWandState::Empty;
   t.imageMagicWandTopLeftX = t.imageMagicWandTopLeftY = -1;
 }
 
-void image_magic_wand_cancel(Controller& c) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
+void image_magic_wand_cancel(ImageTab& t) {
   t.surfImageMagicWandBase.reset();
   t.surfImageMagicWandOutline.reset();
-  release_picture_buffers(c, t);
+  release_picture_buffers(t);
   t.imageMagicWandState = MagicWandState::Empty;
   t.imageMagicWandTopLeftX = t.imageMagicWandTopLeftY = -1;
-  image_select_magic_wand_cancel_and_rebuild_surfaces(c);
+  image_select_magic_wand_cancel_and_rebuild_surfaces(t);
 }
 
-void image_select_magic_wand_cancel_and_rebuild_surfaces(Controller& c) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
+void image_select_magic_wand_cancel_and_rebuild_surfaces(ImageTab& t) {
   const LayerBuffers current = image_get_current_buffers(t);
   const rt::Surface layers[3] = {t.surfImageMainStitch, t.surfImagePartialStitch, t.surfImageBackStitch};
   for (int i = 0; i < 3; ++i) {
@@ -157,8 +151,7 @@ void image_select_magic_wand_cancel_and_rebuild_surfaces(Controller& c) {
   }
 }
 
-void image_clear_clipboard(Controller& c) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
+void image_clear_clipboard(ImageTab& t) {
   for (size_t k = 0; k < t.buffImageCopied.size(); ++k) {
     const rt::Buffer b = t.buffImageCopied[k];
     // A region pasted from the clipboard floats on these very buffers: they

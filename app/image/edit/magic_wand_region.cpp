@@ -39,11 +39,11 @@ double wand_cell_size(const ImageTab& t) {
 // again: a second failure inside it stops instead of resetting again.
 bool resetting_for_size = false;
 
-void too_large(Controller& c) {
+void too_large(ImageTab& tab, ProjectTab& project, const ExportTab& exports) {
   rt::show_message("Surface texture is too large to draw! View will be reset.");
   if (resetting_for_size) return;
   resetting_for_size = true;
-  image_reset_view(c);
+  image_reset_view(tab, project, exports);
   resetting_for_size = false;
 }
 
@@ -90,8 +90,7 @@ WandFill image_magic_wand_flood_fill_to_grid(Controller& c, rt::Surface surface,
   return fill;
 }
 
-void image_construct_magic_wand_surfaces(Controller& c) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
+void image_construct_magic_wand_surfaces(ImageTab& t, ProjectTab& project, const ExportTab& exports) {
   const double s = wand_cell_size(t);
   t.surfImageMagicWandBase.reset();
   t.surfImageMagicWandOutline.reset();
@@ -100,7 +99,7 @@ void image_construct_magic_wand_surfaces(Controller& c) {
   if (grid == nullptr || grid->width < 1 || grid->height < 1) return;
   t.imageMagicWandWidth = static_cast<int>(std::floor(grid->width * s) + 4);
   t.imageMagicWandHeight = static_cast<int>(std::floor(grid->height * s) + 4);
-  if (t.imageMagicWandWidth > kWandPictureMax || t.imageMagicWandHeight > kWandPictureMax) return too_large(c);
+  if (t.imageMagicWandWidth > kWandPictureMax || t.imageMagicWandHeight > kWandPictureMax) return too_large(t, project, exports);
 
   const int pw = t.imageMagicWandWidth, ph = t.imageMagicWandHeight;
   const auto colour = static_cast<uint32_t>(t.imageMagicWandColor);
@@ -144,7 +143,7 @@ void image_construct_magic_wand_surfaces(Controller& c) {
   delete_buffer(cells);
   delete_buffer(base);
   delete_buffer(outline);
-  if (!made) too_large(c);
+  if (!made) too_large(t, project, exports);
 }
 
 bool image_magic_wand_select_at(Controller& c, int layer, int x, int y) {
@@ -164,7 +163,7 @@ bool image_magic_wand_select_at(Controller& c, int layer, int x, int y) {
   t.imageMagicWandColor = rt::surface_getpixel(surface, x, y).bgr;
   t.imageMagicWandTopLeftX = x + fill.offsetX;
   t.imageMagicWandTopLeftY = y + fill.offsetY;
-  image_construct_magic_wand_surfaces(c);
+  image_construct_magic_wand_surfaces(t, c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
   t.imageMagicWandState = MagicWandState::Selected;
   return true;
 }

@@ -32,8 +32,8 @@ constexpr double kNeutralAdjustment = 50.5;
 ImageTab& active(Controller& c) { return c.image[c.projectState.tabIndex]; }
 
 void commit_floating(Controller& c) {
-  image_draw_select_surfaces_to_main_surface(c, true);
-  image_draw_magic_wand_surface_to_main_surface(c);
+  image_draw_select_surfaces_to_main_surface(c.image[c.projectState.tabIndex], true);
+  image_draw_magic_wand_surface_to_main_surface(c.image[c.projectState.tabIndex]);
 }
 
 void free_intermediate(ImageTab& t, int last) {
@@ -53,7 +53,7 @@ void grab_saving_start(ImageTab& t) {
 
 void view_tail(Controller& c) {
   active(c).imageSetInitialZoomVal = true;
-  image_reset_view(c);
+  image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
 }
 
 // Brightness, Saturation and Sharpen share their frame; only the slider's
@@ -69,7 +69,7 @@ void toggle_adjustment(Controller& c, bool ImageTab::*flag, double slider, doubl
     t.imageSliderCircleRelativeX = knob;
     grab_saving_prev(t);
   } else {
-    set_tool_type_to_prev_start_tool_type(c, false);
+    set_tool_type_to_prev_start_tool_type(c.image[c.projectState.tabIndex], false);
   }
   view_tail(c);
 }
@@ -103,7 +103,7 @@ void image_toggle_resize_image(Controller& c) {
     t.imageSliderCircleRelativeX = 200;
     grab_saving_start(t);
   } else {
-    set_tool_type_to_prev_start_tool_type(c, true);
+    set_tool_type_to_prev_start_tool_type(c.image[c.projectState.tabIndex], true);
   }
   view_tail(c);
 }
@@ -127,7 +127,7 @@ void image_toggle_resize_canvas(Controller& c) {
   } else {
     t.surfImageBackgroundStitch.reset();
     t.buffImageBackgroundStitch.reset();
-    set_tool_type_to_prev_start_tool_type(c, false);
+    set_tool_type_to_prev_start_tool_type(c.image[c.projectState.tabIndex], false);
   }
   view_tail(c);
 }
@@ -145,7 +145,7 @@ void image_toggle_resample(Controller& c) {
     image_create_resampled(c, 0, static_cast<int>(t.imageGridCellSize));
   } else {
     commit_floating(c);
-    set_tool_type_to_prev_start_tool_type(c, false);
+    set_tool_type_to_prev_start_tool_type(c.image[c.projectState.tabIndex], false);
     t.imageGridCellSize = t.imagePrevGridCellSize;
     t.surfImageResampledStitch.reset();
   }
@@ -160,7 +160,7 @@ void image_toggle_export_png(Controller& c) {
     t.imageExportPNGRadioButton = {false, true, false};
     grab_saving_prev(t);
   } else {
-    set_tool_type_to_prev_start_tool_type(c, false);
+    set_tool_type_to_prev_start_tool_type(c.image[c.projectState.tabIndex], false);
   }
 }
 
@@ -181,17 +181,17 @@ void image_toggle_preview(Controller& c) {
     t.imageZoomableStitchTopLeftXOffset = t.imageZoomableStitchTopLeftYOffset = 0;
     t.imageSetInitialPreviewXY = false;
     t.imageStartToolTypeIndex = t.imageToolTypeIndex;
-    set_image_tool_type_grab(c);
+    set_image_tool_type_grab(active_image_records(c));
   } else {
     t.imageZoomVal = std::clamp(t.imageZoomableZoomVal * kPreviewPixelsPerStitch / t.imageStretch,
                                 t.imageInitialZoomVal, 100.0);
     if (t.imageZoomVal == t.imageInitialZoomVal) {
-      image_reset_view(c);
+      image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
     } else {
       t.imageMainStitchTopLeftX = t.imageZoomableStitchTopLeftX;
       t.imageMainStitchTopLeftY = t.imageZoomableStitchTopLeftY;
     }
-    set_tool_type_to_prev_start_tool_type(c, true);
+    set_tool_type_to_prev_start_tool_type(c.image[c.projectState.tabIndex], true);
   }
 }
 
@@ -201,13 +201,13 @@ void image_toggle_crop(Controller& c, bool /*setRectangle: every caller passes f
   if (t.imageToggleCrop) {
     commit_floating(c);
     t.imageStartToolTypeIndex = t.imageToolTypeIndex;
-    set_image_tool_type_crop(c);
+    set_image_tool_type_crop(active_image_records(c));
     t.imagePrevToolTypeIndex = kToolCrop;
   } else {
     t.surfImageCropBlackOverlay.reset();
     t.imageCropState = CropState::Empty;
     t.imageCropStartX = t.imageCropStartY = t.imageCropEndX = t.imageCropEndY = -1;
-    set_tool_type_to_prev_start_tool_type(c, true);
+    set_tool_type_to_prev_start_tool_type(c.image[c.projectState.tabIndex], true);
   }
 }
 
@@ -224,14 +224,14 @@ void image_toggle_capture_chart(Controller& c) {
     t.imageCaptureStartX = t.imageCaptureStartY = t.imageCaptureEndX = t.imageCaptureEndY = -1;
     t.imageCaptureEstWidth = t.imageCaptureEstHeight = -1;
     t.imageCaptureEstWidthConfidence = t.imageCaptureEstHeightConfidence = 0;
-    set_image_tool_type_capture(c);
+    set_image_tool_type_capture(active_image_records(c));
     t.imagePrevToolTypeIndex = kToolCapture;
   } else {
     image_capture_clear_resources(c);
-    image_count_unique_colors(c, image_get_current_buffers(t));
+    image_count_unique_colors(c.image[c.projectState.tabIndex], image_get_current_buffers(t));
     t.imageCaptureState = CaptureStep::Start;
     t.imageCaptureStartX = t.imageCaptureStartY = t.imageCaptureEndX = t.imageCaptureEndY = -1;
-    set_tool_type_to_prev_start_tool_type(c, true);
+    set_tool_type_to_prev_start_tool_type(c.image[c.projectState.tabIndex], true);
     view_tail(c);
   }
 }

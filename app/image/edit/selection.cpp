@@ -10,7 +10,6 @@
 #include "lib/buffers.hpp"
 #include "rt/debug.hpp"
 #include "rt/gfx_surface.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
@@ -51,8 +50,7 @@ void clear_cells(rt::Surface layer, int64_t x0, int64_t y0, int64_t x1, int64_t 
 
 }  // namespace
 
-void image_select_lift(Controller& c) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
+void image_select_lift(ImageTab& t) {
   t.imageSelectXDist = std::abs(t.imageSelectEndX - t.imageSelectStartX);
   t.imageSelectYDist = std::abs(t.imageSelectEndY - t.imageSelectStartY);
   auto pieces = select_pieces(t);
@@ -94,8 +92,7 @@ void image_select_lift(Controller& c) {
   }
 }
 
-void image_select_transform(Controller& c, bool rotate) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
+void image_select_transform(ImageTab& t, bool rotate) {
   auto pieces = select_pieces(t);
   for (int i = 0; i < 3; ++i) {
     SelectPiece& p = pieces[static_cast<size_t>(i)];
@@ -141,15 +138,14 @@ void image_select_transform(Controller& c, bool rotate) {
   }
 }
 
-void image_select_cancel(Controller& c) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
+void image_select_cancel(ImageTab& t) {
   for (SelectPiece& p : select_pieces(t)) {
     p.surface->reset();
     p.buffer->reset();
   }
   t.imageSelectStartX = t.imageSelectStartY = -1;
   t.imageSelectState = SelectState::Empty;
-  image_select_magic_wand_cancel_and_rebuild_surfaces(c);
+  image_select_magic_wand_cancel_and_rebuild_surfaces(t);
 }
 
 }  // namespace tavrin

@@ -8,12 +8,10 @@
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_sprite.hpp"
 #include "rt/gfx_surface.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
-void image_draw_select_surfaces_to_main_surface(Controller& c, bool reset) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
+void image_draw_select_surfaces_to_main_surface(ImageTab& t, bool reset) {
   bool committed = false;
   for (int i = 0; i < 3; ++i) {
     SelectPiece p = select_pieces(t)[static_cast<size_t>(i)];
@@ -54,7 +52,7 @@ void image_draw_select_surfaces_to_main_surface(Controller& c, bool reset) {
     t.imageSelectState = SelectState::Empty;
     t.imageSelectStartX = t.imageSelectStartY = -1;
   }
-  if (committed) image_add_buffer_to_undo_redo_list(c);
+  if (committed) image_add_buffer_to_undo_redo_list(t);
 }
 
 }  // namespace tavrin

@@ -11,6 +11,9 @@
 namespace tavrin {
 
 struct Controller;
+struct HomeState;
+struct LibraryState;
+struct UiState;
 
 // View 0: the top strip around the command buttons.
 void image_top_strip(Controller& c, FrameInput& in);
@@ -29,10 +32,9 @@ void image_release_notes(Controller& c, FrameInput& in);
 std::string read_release_notes();
 // Reads the notes into releaseNotes once a run; true in the call that read
 // them (that frame draws nothing of the notes).
-bool load_release_notes_once(Controller& c);
+bool load_release_notes_once(HomeState& home);
 
 // View 1, inside the edit gate.
-Pass image_keyboard_shortcuts(Controller& c, FrameInput& in);
 void image_panel_buttons(Controller& c, FrameInput& in);
 // The help pages of the first open panel (none for Preview).
 std::vector<std::string> image_panel_help_pages(const ImageTab& t);
@@ -41,17 +43,15 @@ void image_toolbar(Controller& c, FrameInput& in);
 // Parts of the toolbar: the layer bar's drawing, its TAB key and clicks.
 void image_layer_bar_draw(Controller& c, FrameInput& in, bool layersAvailable);
 void image_layer_bar_input(Controller& c, FrameInput& in, bool layersAvailable);
-// The tool gate: the active tool, then the wheel.
-void image_tool_gate(Controller& c, FrameInput& in);
 void image_tool_dispatch(Controller& c, FrameInput& in);
 void image_wheel(Controller& c, FrameInput& in);
 
 // View 1, whatever the gates decided.
 void image_magic_wand_timer(Controller& c);
-void image_developer_entry(Controller& c);
+void image_developer_entry(LibraryState& lib);
 
 // Every view.
-void image_dim_overlay(Controller& c);
+void image_dim_overlay(UiState& u);
 
 // Tools.
 // A brush of n stitches at stitch x covers x - before .. x + after - 1: an
@@ -75,7 +75,7 @@ void image_tool_palette_picker(Controller& c, FrameInput& in);
 void image_preview_stitched_look(Controller& c, FrameInput& in);
 void image_preview_export_chart(Controller& c, FrameInput& in);
 void image_preview_capture_chart(Controller& c, FrameInput& in);
-void image_preview_resample_resize(Controller& c, FrameInput& in);
+void image_preview_resample_resize(ImageTab& t, const ImageState& state, FrameInput& in);
 void image_preview_resize_canvas(Controller& c, FrameInput& in);
 void image_preview_edit_colors(Controller& c, FrameInput& in);
 void image_preview_adjustments(Controller& c, FrameInput& in);

@@ -104,7 +104,7 @@ Pass image_canvas_picture(Controller& c, FrameInput& in) {
   else if (t.imageToggleCapture)
     image_preview_capture_chart(c, in);
   else if (t.imageToggleResample || t.imageToggleResizeImage)
-    image_preview_resample_resize(c, in);
+    image_preview_resample_resize(c.image[c.projectState.tabIndex], c.imageState, in);
   else if (t.imageToggleResizeCanvas)
     image_preview_resize_canvas(c, in);
   else if (t.imageToggleEditColors)
@@ -122,7 +122,7 @@ Pass image_draw_canvas(Controller& c, FrameInput& in) {
   const int w = t.imageMainStitchWidth, h = t.imageMainStitchHeight;
   const double cell = 4 * z;
   if (w < 1 || h < 1 || !(z > 0)) return Pass::Continue;
-  const bool modal = image_modal_state(c);
+  const bool modal = image_modal_state(c.settings, c.dialogs);
 
   draw_background(c, t, x0, y0);
   draw_layer(t.surfImageMainStitch, w, h, in.currentBuffers[kLayerMain], x0, y0, cell,

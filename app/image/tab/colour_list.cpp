@@ -68,7 +68,7 @@ void image_colour_list(Controller& c, FrameInput& in) {
 
   ImageState& st = c.imageState;
   const bool dialog = rt::instance_exists<o_messageBox>();
-  const bool interactive = !image_modal_state(c) && !(t.imageToggleCapture && t.imageToggleCapturePreview);
+  const bool interactive = !image_modal_state(c.settings, c.dialogs) && !(t.imageToggleCapture && t.imageToggleCapturePreview);
   const double mx = rt::mouse_x(), my = rt::mouse_y();
   const bool overHandle = rt::instance_position(mx, my, rt::object_index<o_sliderButton>()) != rt::noone;
   const bool pointer = interactive && !overHandle && program().cursorInWindow == kViewLeftPane;

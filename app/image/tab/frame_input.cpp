@@ -1,6 +1,7 @@
 // The image tab controller's input snapshot and shared helpers.
 #include "image/tab/frame_input.hpp"
 
+#include "dialogs/dialog_state.hpp"
 #include "dialogs/message_box.hpp"
 #include "image/edit/image_tools.hpp"
 #include "image/layer_buffers.hpp"
@@ -8,8 +9,8 @@
 #include "rt/gfx_draw.hpp"
 #include "rt/input.hpp"
 #include "rt/instance.hpp"
+#include "shell/settings_state.hpp"
 #include "ui/colour_schemes.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
@@ -19,8 +20,8 @@ constexpr int kMouseLeft = 1, kMouseRight = 2, kMouseMiddle = 3;
 constexpr int kKeyBackspace = 8, kKeyTab = 9, kKeyShift = 16, kKeyCtrl = 17, kKeyEscape = 27, kKeySpace = 32,
               kKeyF1 = 112, kKeyF2 = 113;
 
-rt::Colour role(const Controller& c, int r) {
-  return rt::Colour(static_cast<uint32_t>(palette_colour(c.schemes, c.settings, r)));
+rt::Colour role(const ColourSchemeState& schemes, const SettingsState& settings, int r) {
+  return rt::Colour(static_cast<uint32_t>(palette_colour(schemes, settings, r)));
 }
 
 }  // namespace
@@ -30,13 +31,14 @@ ImageTabControlState& image_tab_control() {
   return state;
 }
 
-bool image_modal_state(const Controller& c) {
-  return program().tavrin_updating || c.settings.settingsDisplayReleaseNotesOnLoad ||
-         c.settings.settingsDisplayReleaseNotes || c.dialogs.toggleAsyncDialogue ||
+bool image_modal_state(const SettingsState& settings, const DialogState& dialogs) {
+  return program().tavrin_updating || settings.settingsDisplayReleaseNotesOnLoad ||
+         settings.settingsDisplayReleaseNotes || dialogs.toggleAsyncDialogue ||
          rt::instance_exists<o_messageBox>();
 }
 
-FrameInput image_take_snapshot(Controller& c, int view) {
+FrameInput image_take_snapshot(const ColourSchemeState& schemes, const SettingsState& settings,
+                               const ImageTab& tab, int view) {
   FrameInput in;
   in.mouseLeft = rt::mouse_check_button(kMouseLeft);
   in.mouseRight = rt::mouse_check_button(kMouseRight);
@@ -75,15 +77,15 @@ FrameInput image_take_snapshot(Controller& c, int view) {
   for (char k : {'A', 'C', 'D', 'E', 'F', 'G', 'I', 'L', 'Q', 'R', 'S', 'T', 'U', 'W', 'X', 'Y'})
     in.letterReleased[static_cast<size_t>(k - 'A')] = rt::keyboard_check_released(k);
 
-  in.paletteColor14 = role(c, 14);
-  in.paletteColor2 = role(c, 2);
-  in.paletteColor3 = role(c, 3);
-  in.paletteColor7 = role(c, 7);
-  in.paletteColor1 = role(c, 1);
-  in.paletteColor0 = role(c, 0);
-  in.paletteColor15 = role(c, 15);
+  in.paletteColor14 = role(schemes, settings, 14);
+  in.paletteColor2 = role(schemes, settings, 2);
+  in.paletteColor3 = role(schemes, settings, 3);
+  in.paletteColor7 = role(schemes, settings, 7);
+  in.paletteColor1 = role(schemes, settings, 1);
+  in.paletteColor0 = role(schemes, settings, 0);
+  in.paletteColor15 = role(schemes, settings, 15);
 
-  in.panelOpen = image_panel_mode_open(c.image[c.projectState.tabIndex]);
+  in.panelOpen = image_panel_mode_open(tab);
 
   ImageTabControlState& s = image_tab_control();
   if (in.mouseLeftPressed && view >= 0 && view < static_cast<int>(s.pressX.size())) {

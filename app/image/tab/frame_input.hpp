@@ -13,7 +13,9 @@
 
 namespace tavrin {
 
-struct Controller;
+struct ColourSchemeState;
+struct DialogState;
+struct SettingsState;
 
 struct FrameInput {
   bool mouseLeft = false, mouseRight = false;
@@ -60,9 +62,10 @@ struct ImageTabControlState {
 ImageTabControlState& image_tab_control();
 
 // The modal state: an update, the release notes, a text prompt or a dialog.
-bool image_modal_state(const Controller& c);
+bool image_modal_state(const SettingsState& settings, const DialogState& dialogs);
 // The input snapshot and the per-call values of the call for the view.
-FrameInput image_take_snapshot(Controller& c, int view);
+FrameInput image_take_snapshot(const ColourSchemeState& schemes, const SettingsState& settings,
+                               const ImageTab& tab, int view);
 // A release of the left button inside the rectangle (corners included) that
 // was also pressed inside it.
 bool released_on(const FrameInput& in, int view, double x1, double y1, double x2, double y2);

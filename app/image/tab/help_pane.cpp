@@ -78,7 +78,7 @@ void image_help_pane(Controller& c, FrameInput& in) {
       workArea) {
     change_cursor(kCursorHand);
     if (in.mouseLeftReleased) {
-      show_message_box(c, kCaptureTermsText, messageBoxCaptureTerms);
+      show_message_box(c.ui, kCaptureTermsText, messageBoxCaptureTerms);
       view_set(10, kViewInfoPage, 0);
     }
   }

@@ -4,7 +4,7 @@
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_view.hpp"
 #include "rt/math.hpp"
-#include "shell/controller.hpp"
+#include "ui/ui_state.hpp"
 #include "ui/view_ids.hpp"
 
 namespace tavrin {
@@ -13,8 +13,7 @@ namespace {
 constexpr double kDimStep = 0.046875, kDimMax = 0.75;
 }  // namespace
 
-void image_dim_overlay(Controller& c) {
-  UiState& u = c.ui;
+void image_dim_overlay(UiState& u) {
   if (u.toggleFadeToBlack) {
     if (u.fadeToBlackAlpha < kDimMax) u.fadeToBlackAlpha += kDimStep;
   } else if (u.fadeToBlackAlpha > 0) {

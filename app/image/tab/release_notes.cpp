@@ -27,10 +27,10 @@ std::string read_release_notes() {
   return line;
 }
 
-bool load_release_notes_once(Controller& c) {
+bool load_release_notes_once(HomeState& home) {
   ImageTabControlState& s = image_tab_control();
-  if (!c.home.releaseNotes.empty() || s.releaseNotesRead) return false;
-  c.home.releaseNotes = read_release_notes();
+  if (!home.releaseNotes.empty() || s.releaseNotesRead) return false;
+  home.releaseNotes = read_release_notes();
   s.releaseNotesRead = true;
   return true;
 }
@@ -38,7 +38,7 @@ bool load_release_notes_once(Controller& c) {
 void image_release_notes(Controller& c, FrameInput& in) {
   // The file is read once: a missing or empty one leaves the text empty, and
   // the close button still shows so the tab can be left.
-  if (load_release_notes_once(c)) return;
+  if (load_release_notes_once(c.home)) return;
   const std::string& notes = c.home.releaseNotes;
   const double vx = view_get(0, kViewWorkArea), vy = view_get(1, kViewWorkArea), vw = view_get(2, kViewWorkArea);
   const rt::Colour t = in.paletteColor7;

@@ -103,10 +103,10 @@ void zoom_slider(Controller& c, FrameInput& in, ImageTab& t) {
         const double cy = view_get(1, kViewWorkArea) + view_get(3, kViewWorkArea) / 2;
         t.imageMainStitchTopLeftX = cx - z / z0 * (cx - t.imageMainStitchTopLeftX);
         t.imageMainStitchTopLeftY = cy - z / z0 * (cy - t.imageMainStitchTopLeftY);
-        if (t.imageInitialZoomVal == t.imageZoomVal) image_reset_view(c);
+        if (t.imageInitialZoomVal == t.imageZoomVal) image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
       }
     }
-    image_zoom_refresh_tools(c);
+    image_zoom_refresh_tools(c.image[c.projectState.tabIndex], c.imageState);
   } else if (in.mouseLeftReleased) {
     t.imageZoomSliderLatched = false;
   }
@@ -174,7 +174,7 @@ void image_top_strip(Controller& c, FrameInput& in) {
       change_cursor(kCursorHand);
       if (released_on(in, kViewTopPanel, kCollapseX, kCollapseY, x2, y2)) {
         ui.collapseTopPanel = !ui.collapseTopPanel;
-        image_place_collapsible_buttons(c, false);
+        image_place_collapsible_buttons(c.ui[c.projectState.tabIndex], false);
       }
     }
   }

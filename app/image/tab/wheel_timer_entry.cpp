@@ -65,21 +65,21 @@ void image_magic_wand_timer(Controller& c) {
   } else if (s.imageSelectMagicWandTimer == 0) {
     const bool wand = t.imageToolTypeIndex == kToolMagicWand ||
                       (t.imageToolTypeIndex == kToolGrab && t.imagePrevToolTypeIndex == kToolMagicWand);
-    if (wand && t.imageMagicWandState != MagicWandState::Empty) image_construct_magic_wand_surfaces(c);
+    if (wand && t.imageMagicWandState != MagicWandState::Empty) image_construct_magic_wand_surfaces(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
     s.imageSelectMagicWandTimer = -1;
   }
 }
 
-void image_developer_entry(Controller& c) {
+void image_developer_entry(LibraryState& lib) {
 #if !TAVRIN_IS_PRODUCTION
   if (program().tavrin_is_production) return;
   const std::string code = developer_access_code();
-  std::string& typed = c.lib.devString;
+  std::string& typed = lib.devString;
   developer_entry_digits(typed);
   if (rt::keyboard_check_pressed(kKeyEnter)) typed.clear();
   if (typed == code && !rt::instance_exists<o_developer>()) instance_create<o_developer>(0, 0);
 #else
-  static_cast<void>(c);
+  static_cast<void>(lib);
 #endif
 }
 

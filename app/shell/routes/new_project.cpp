@@ -12,10 +12,10 @@ namespace tavrin {
 void toggle_new_project(Controller& c) {
   c.dialogs.duplicateOrNewProjectRadioButton = {true, false, false};
   if (rt::eq(c.projectState.targetFileTypeIndex, kTabImage)) {
-    image_draw_select_surfaces_to_main_surface(c, true);
-    image_draw_magic_wand_surface_to_main_surface(c);
+    image_draw_select_surfaces_to_main_surface(c.image[c.projectState.tabIndex], true);
+    image_draw_magic_wand_surface_to_main_surface(c.image[c.projectState.tabIndex]);
   }
-  show_message_box(c, kNewProjectChooserText, messageBoxNewProjectChooser);
+  show_message_box(c.ui, kNewProjectChooserText, messageBoxNewProjectChooser);
 }
 
 }  // namespace tavrin

@@ -119,33 +119,33 @@ const CommandTable& build_commands() {
           {Settings, 54, "Settings", stitch_view, [](Controller&, B&) { toggle_settings(); }},
           {Help, 77, "Help", stitch_view, [](Controller&, B&) { toggle_help_page(); }},
           {Rename, 100, "Rename", stitch_view, [](Controller& c, B&) { build_toggle_rename(c); }},
-          {Pencil, 31, "Pencil", offers_pencil, [](Controller& c, B&) { build_toggle_pencil_search_mode(c, false); }},
-          {AddBlock, 54, "Add Block", stitch_view_or_inspecting, [](Controller& c, B&) { build_add_block(c); }},
+          {Pencil, 31, "Pencil", offers_pencil, [](Controller& c, B&) { build_toggle_pencil_search_mode(active(c), false); }},
+          {AddBlock, 54, "Add Block", stitch_view_or_inspecting, [](Controller& c, B&) { build_add_block(&active(c)); }},
           {RemoveBlock, 77, "Remove Block", stitch_view_or_inspecting,
-           [](Controller& c, B&) { build_remove_block(c); }},
-          {Search, 31, "Search", offers_search, [](Controller& c, B&) { build_toggle_pencil_search_mode(c, true); }},
+           [](Controller& c, B&) { build_remove_block(&active(c)); }},
+          {Search, 31, "Search", offers_search, [](Controller& c, B&) { build_toggle_pencil_search_mode(active(c), true); }},
           {OneBlockAllBlocks, 54, "", stitch_view,
            [](Controller& c, B&) {
-             build_toggle_pencil_search_mode(c, true);
-             build_toggle_one_block_all_blocks(c);
+             build_toggle_pencil_search_mode(active(c), true);
+             build_toggle_one_block_all_blocks(active(c));
            },
            blocks_label},
           {ClearSearched, 77, "Clear", stitch_view,
            [](Controller& c, B&) {
-             build_toggle_pencil_search_mode(c, true);
-             build_clear_searched_stitches(c);
+             build_toggle_pencil_search_mode(active(c), true);
+             build_clear_searched_stitches(&active(c));
            }},
           {ShowSearched, 100, "", stitch_view,
            [](Controller& c, B&) {
-             build_toggle_pencil_search_mode(c, true);
-             build_toggle_show_searched_stitches(c);
+             build_toggle_pencil_search_mode(active(c), true);
+             build_toggle_show_searched_stitches(active(c));
            },
            searched_label},
-          {DisplaySymbols, 31, "", stitch_view, [](Controller& c, B&) { build_cycle_display_symbols(c); },
+          {DisplaySymbols, 31, "", stitch_view, [](Controller& c, B&) { build_cycle_display_symbols(active(c)); },
            symbols_label},
           {FindIncomplete, 77, "Find Incomplete", stitch_view,
-           [](Controller& c, B&) { build_find_missing_stitches(c); }},
-          {ResetView, 31, "Reset View", any_view, [](Controller& c, B&) { build_reset_view(c); }},
+           [](Controller& c, B&) { build_find_missing_stitches(c, &active(c)); }},
+          {ResetView, 31, "Reset View", any_view, [](Controller& c, B&) { build_reset_view(active(c), c.project[c.projectState.tabIndex], c.ui[c.projectState.tabIndex], c.imageState); }},
           {ZoomIn, 54, "Zoom In", can_zoom_in, [](Controller& c, B&) { zoom_in_zoom_out(c, true, false, false); }},
           {ZoomOut, 77, "Zoom Out", can_zoom_out,
            [](Controller& c, B&) { zoom_in_zoom_out(c, false, false, false); }},
@@ -158,18 +158,18 @@ const CommandTable& build_commands() {
              if (rt::eq(v, 2)) b.x += 12;
            },
            view_label},
-          {SquaresStitches, 54, "", stitch_view, [](Controller& c, B&) { build_toggle_squares_stitches(c); },
+          {SquaresStitches, 54, "", stitch_view, [](Controller& c, B&) { build_toggle_squares_stitches(active(c)); },
            squares_label},
           {ShowLedger, 77, "Show Ledger", stitch_view, [](Controller& c, B&) { build_toggle_show_ledger(c); }},
-          {ChangeTemplate, 31, "", stitch_view, [](Controller& c, B&) { build_toggle_change_template(c); },
+          {ChangeTemplate, 31, "", stitch_view, [](Controller& c, B&) { build_toggle_change_template(active(c)); },
            template_label},
-          {BackStitches, 54, "", stitch_view, [](Controller& c, B&) { build_toggle_display_back_stitches(c); },
+          {BackStitches, 54, "", stitch_view, [](Controller& c, B&) { build_toggle_display_back_stitches(active(c)); },
            back_stitches_label},
           {SetGrid, 77, "", any_view, [](Controller& c, B&) { toggle_grid(c); }, grid_state_label},
-          {Undo, 31, "Undo", can_undo, [](Controller& c, B&) { build_undo_redo_changes(c, false); }},
-          {Redo, 54, "Redo", can_redo, [](Controller& c, B&) { build_undo_redo_changes(c, true); }},
+          {Undo, 31, "Undo", can_undo, [](Controller& c, B&) { build_undo_redo_changes(&active(c), false); }},
+          {Redo, 54, "Redo", can_redo, [](Controller& c, B&) { build_undo_redo_changes(&active(c), true); }},
           {PencilSearch, kNeverSeen, "Pencil", stitch_view,
-           [](Controller& c, B&) { build_toggle_pencil_search_mode(c, !active(c).buildTogglePencilSearchMode); },
+           [](Controller& c, B&) { build_toggle_pencil_search_mode(active(c), !active(c).buildTogglePencilSearchMode); },
            pencil_search_label},
       },
       always_enabled, any_view);

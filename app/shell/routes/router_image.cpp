@@ -122,14 +122,14 @@ void undo_redo(Controller& c, bool forward) {
   else if (t.imageToggleEditColors)
     image_edit_colors_undo_redo_changes(c, forward);
   else
-    with_spinner(c, large_chart(t), [&] { image_undo_redo_changes(c, forward); });
+    with_spinner(c, large_chart(t), [&] { image_undo_redo_changes(active_image_records(c), forward); });
 }
 
 void open_capture(Controller& c) {
   if (c.settings.settingsTosCaptureSignedUtc.empty())
-    show_message_box(c, dialog_row(messageBoxCaptureTerms).text, messageBoxCaptureTerms);
+    show_message_box(c.ui, dialog_row(messageBoxCaptureTerms).text, messageBoxCaptureTerms);
   else
-    show_message_box(c, dialog_row(messageBoxCaptureIntro).text, messageBoxCaptureIntro);
+    show_message_box(c.ui, dialog_row(messageBoxCaptureIntro).text, messageBoxCaptureIntro);
 }
 
 // The blocking states: a running job or a dragged tab strip disables the
@@ -173,9 +173,9 @@ void stamp_floating(Controller& c, ButtonId id) {
   const bool floating = (t.imageToolTypeIndex == kToolSelect && rt::buffer_exists(t.buffImageSelectMainStitch)) ||
                         (t.imageToolTypeIndex == kToolMagicWand && rt::buffer_exists(t.buffImageMagicWandBase));
   if (!floating || id_in(kKeepsFloating, id)) return;
-  image_draw_select_surfaces_to_main_surface(c, true);
-  image_draw_magic_wand_surface_to_main_surface(c);
-  image_add_buffer_to_undo_redo_list(c);
+  image_draw_select_surfaces_to_main_surface(c.image[c.projectState.tabIndex], true);
+  image_draw_magic_wand_surface_to_main_surface(c.image[c.projectState.tabIndex]);
+  image_add_buffer_to_undo_redo_list(c.image[c.projectState.tabIndex]);
 }
 
 }  // namespace
@@ -211,7 +211,7 @@ const CommandTable& image_commands() {
           {Resample, 77, "Resample", plain, [](Controller& c, B&) { image_toggle_resample(c); }},
           {Crop, 100, "Crop", plain, [](Controller& c, B&) { image_toggle_crop(c, false); }},
           {Preview, 31, "Preview", plain_small_chart, [](Controller& c, B&) { image_toggle_preview(c); }},
-          {ResetView, 54, "Reset View", view_command, [](Controller& c, B&) { image_reset_view(c); }},
+          {ResetView, 54, "Reset View", view_command, [](Controller& c, B&) { image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]); }},
           {ZoomIn, 77, "Zoom In", view_command,
            [](Controller& c, B&) { zoom_in_zoom_out(c, true, false, false); }},
           {ZoomOut, 100, "Zoom Out", view_command,
@@ -220,12 +220,12 @@ const CommandTable& image_commands() {
           {Rotate, 54, "Rotate", plain,
            [](Controller& c, B&) {
              ImageTab& tab = active(c);
-             with_spinner(c, large_chart(tab), [&] { image_rotate(c, tab.imageToggleRotate); });
+             with_spinner(c, large_chart(tab), [&] { image_rotate(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex], tab.imageToggleRotate); });
            }},
           {Flip, 77, "Flip", plain,
            [](Controller& c, B&) {
              ImageTab& tab = active(c);
-             with_spinner(c, large_chart(tab), [&] { image_flip(c, tab.imageToggleFlip); });
+             with_spinner(c, large_chart(tab), [&] { image_flip(c.image[c.projectState.tabIndex], tab.imageToggleFlip); });
            }},
           {Undo, 31, "Undo", can_undo, [](Controller& c, B&) { undo_redo(c, false); }},
           {Redo, 54, "Redo", can_redo, [](Controller& c, B&) { undo_redo(c, true); }},

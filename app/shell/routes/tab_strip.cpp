@@ -111,7 +111,7 @@ void o_tab::on_draw() {
         } else if (released && clicked) {
           clicked = false;
           c.dialogs.targetTabToDelete = tabSlot;
-          show_message_box(c, kTabCloseQuestion, messageBoxDeleteTab);
+          show_message_box(c.ui, kTabCloseQuestion, messageBoxDeleteTab);
         }
       } else if (pressed) {
         clicked = true;

@@ -72,14 +72,14 @@ TEST_F(DialogBodyTest, StatusLineForEachResult) {
     o_messageBox* d = open();
     EXPECT_EQ(status(), k.text);
     EXPECT_EQ(d->addTextMaskWidth, 0);
-    message_box_destroy(c());
+    message_box_destroy(c().ui);
   }
   renders().answer = 0;
   // A font whose file is not there: the real library refuses it.
   c().addText.addTextFontIndex = 7;
   open();
   EXPECT_EQ(status(), "This font could not be loaded");
-  message_box_destroy(c());
+  message_box_destroy(c().ui);
   // Nothing to draw: 0 x 0.
   c().addText.addTextFontIndex = 0;
   c().addText.addTextString = " ";
@@ -156,7 +156,7 @@ TEST_F(DialogBodyTest, LinesOnlyEnteredAndLeftGivesTheEarlierValuesBack) {
   click(f.optionsColumn2X + 9, f.optionsRow1Y + 9);  // "Outline"
   EXPECT_EQ(s.addTextLetterHeight, 20);
   EXPECT_FALSE(s.addTextBackStitchOnly);
-  message_box_destroy(c());
+  message_box_destroy(c().ui);
   // Opening while already in lines-only mode forces nothing.
   s.addTextBackStitchMode = 2;
   s.addTextLetterHeight = 30;
@@ -270,7 +270,7 @@ TEST_F(ColourHandOffTest, ChangeColorClosesAndThePickerReopensTheDialog) {
     EXPECT_TRUE(s.addTextShowBackOptions);
     EXPECT_EQ(s.addTextString, "Ab");
     EXPECT_TRUE(again->addTextDirty);
-    message_box_destroy(c());
+    message_box_destroy(c().ui);
   }
   // The text colour's button hands off with source 5.
   open();

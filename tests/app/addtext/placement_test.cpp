@@ -58,7 +58,7 @@ class PlacementTest : public DialogTest {
   // The open dialog with a render of w x h stitches, every pixel ink, and
   // the segments.
   o_messageBox* rendered(int w, int h, std::vector<double> segs = {}) {
-    o_messageBox* d = show_message_box(c(), "", messageBoxAddText);
+    o_messageBox* d = show_message_box(c().ui, "", messageBoxAddText);
     d->addTextOutBuff = rt::buffer_create(1 << 20, rt::buffer_fixed, 1);
     auto* p = static_cast<uint8_t*>(rt::buffer_get_address(d->addTextOutBuff));
     const int32_t wh[2] = {w, h};
@@ -143,7 +143,7 @@ TEST_F(PlacementTest, ATextLargerThanTheImageCommitsOnlyInside) {
   ImageTab& t = tab();
   EXPECT_EQ(t.imageSelectStartX, -6);
   EXPECT_EQ(t.imageSelectStartY, -1);
-  image_draw_select_surfaces_to_main_surface(c(), false);
+  image_draw_select_surfaces_to_main_surface(t, false);
   for (int y = 0; y < 5; ++y)
     for (int x = 0; x < 10; ++x) EXPECT_EQ(at(t.surfImageMainStitch, x, y), kInk) << x << ", " << y;
 }

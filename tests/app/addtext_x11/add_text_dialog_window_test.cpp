@@ -66,7 +66,7 @@ TEST(AddTextDialogWindow, TextBoxPreviewAndStatusLine) {
     for (double xx = px + 185; xx < px + 185 + 150; ++xx) ink += rgb(image, xx, yy) == label;
   EXPECT_GT(ink, 20);
   XDestroyImage(image);
-  message_box_destroy(c);
+  message_box_destroy(c.ui);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/lib/game_fixture.hpp"
-#include "build/build_entry.hpp"
+#include "shell/build/padding.hpp"
 #include "build/cell_queries.hpp"
 #include "build/counts.hpp"
 #include "build/mark_stitch.hpp"

@@ -105,8 +105,8 @@ TEST_F(BuildModel, StateOutOfLineIsRefusedWithADebugLine) {
     k.spoil(t);
     debug.clear();
     const double progress = t.buildProgress;
-    tavrin::build_add_block(control);
-    tavrin::build_calculate_progress(control);
+    tavrin::build_add_block(build_tab_at(control.build, control.projectState.tabIndex));
+    tavrin::build_calculate_progress(build_tab_at(control.build, control.projectState.tabIndex));
     EXPECT_EQ(t.buildProgress, progress) << k.name;
     EXPECT_EQ(t.listBuildCompressedUndoRedo.size(), 1u) << k.name;
     EXPECT_FALSE(debug.empty()) << k.name;

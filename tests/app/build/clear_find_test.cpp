@@ -15,7 +15,7 @@ TEST_F(BuildModel, ClearRemovesEveryMarkAndRecordsNoStep) {
   tavrin::BuildTab& t = install(ch);
   t.buildToggleShowSearchedStitches = false;
   t.buildDisplaySymbolsType = 1;
-  tavrin::build_clear_searched_stitches(control);
+  tavrin::build_clear_searched_stitches(build_tab_at(control.build, control.projectState.tabIndex));
   EXPECT_EQ(searched_copy(), std::vector<uint32_t>(7 * 7, 0));
   EXPECT_EQ(t.buildSymbolsInfoFlash, std::vector<bool>(4, false));
   EXPECT_TRUE(t.buildToggleShowSearchedStitches);
@@ -23,7 +23,7 @@ TEST_F(BuildModel, ClearRemovesEveryMarkAndRecordsNoStep) {
   EXPECT_EQ(repainted(BuildLayer::Symbols), (Cells{{2, 2}, {4, 5}}));
   EXPECT_EQ(t.listBuildCompressedUndoRedo.size(), 1u);
   // Undo at the first step brings the cleared marks back.
-  tavrin::build_undo_redo_changes(control, false);
+  tavrin::build_undo_redo_changes(build_tab_at(control.build, control.projectState.tabIndex), false);
   EXPECT_EQ(searched(4, 5), 5u);
 }
 
@@ -58,7 +58,7 @@ TEST_F(FindIncomplete, NamesTheFirstOpenStitchInReadingOrder) {
       for (int x = 0; x < 130; ++x) ch.completed[{x, y}] = y < k.y || (y == k.y && x < k.x);
     ch.completed[{k.x + 1, k.y}] = 0;  // a later open stitch is not the one named
     install(ch);
-    tavrin::build_find_missing_stitches(control);
+    tavrin::build_find_missing_stitches(control, build_tab_at(control.build, control.projectState.tabIndex));
     EXPECT_EQ(box(), std::make_pair(30, std::string(k.text)));
     rt::with<tavrin::o_messageBox>([](tavrin::o_messageBox& d) { rt::instance_destroy(&d); });
   }
@@ -70,7 +70,7 @@ TEST_F(FindIncomplete, SkipsPaddingFabricAndCompletedCells) {
   ch.cell(1, 0) = 0;  // quarter only at (4, 2)
   ch.quarters(1, 0, {0, opaque(kB), 0, 0});
   install(ch);
-  tavrin::build_find_missing_stitches(control);
+  tavrin::build_find_missing_stitches(control, build_tab_at(control.build, control.projectState.tabIndex));
   EXPECT_EQ(box().second, "Incomplete stitch detected at##                      (4, 2)####");
 }
 
@@ -78,15 +78,15 @@ TEST_F(FindIncomplete, SaysAllDoneWhenTheCountsAgree) {
   Chart ch(2, 2);
   for (uint32_t& p : ch.main) p = 0;  // nothing to stitch: 0 of 0
   install(ch);
-  tavrin::build_find_missing_stitches(control);
+  tavrin::build_find_missing_stitches(control, build_tab_at(control.build, control.projectState.tabIndex));
   EXPECT_EQ(box(), std::make_pair(31, std::string("All stitches completed###")));
 }
 
 TEST_F(FindIncomplete, CountsThatDisagreeWithTheCellsShowNothing) {
   tavrin::BuildTab& t = install(Chart(2, 2));
-  tavrin::build_add_block(control);
+  tavrin::build_add_block(build_tab_at(control.build, control.projectState.tabIndex));
   t.buildProgress = 1;
-  tavrin::build_find_missing_stitches(control);
+  tavrin::build_find_missing_stitches(control, build_tab_at(control.build, control.projectState.tabIndex));
   EXPECT_EQ(box().first, -1);
 }
 

@@ -41,12 +41,12 @@ TEST_F(BuildModel, SearchedStateOfAQuarterOfAnotherColour) {
   ch.searched[{2, 2}] = 8;
   tavrin::BuildTab& t = install(ch);
   EXPECT_EQ(t.buildSymbolsInfoFlash, (std::vector<bool>{true, false, false, false}));  // its own symbol only
-  tavrin::build_calculate_new_searched_stitches(control, 1);
+  tavrin::build_calculate_new_searched_stitches(build_tab_at(control.build, control.projectState.tabIndex), 1);
   EXPECT_TRUE(t.buildSymbolsInfoFlash[1]);
   t.buildSymbolsInfoFlash[0] = false;
-  tavrin::build_calculate_new_searched_stitches(control, 0);  // A shows in the empty quarters
+  tavrin::build_calculate_new_searched_stitches(build_tab_at(control.build, control.projectState.tabIndex), 0);  // A shows in the empty quarters
   EXPECT_TRUE(t.buildSymbolsInfoFlash[0]);
-  tavrin::build_calculate_new_searched_stitches(control, 2);
+  tavrin::build_calculate_new_searched_stitches(build_tab_at(control.build, control.projectState.tabIndex), 2);
   EXPECT_EQ(t.buildSymbolsInfoFlash, (std::vector<bool>{true, true, false, false}));
 }
 
@@ -54,7 +54,7 @@ TEST_F(BuildModel, SearchedMarkOnPaddingIsSkipped) {
   Chart ch(4, 4, 1, 0, 0, 0);
   tavrin::BuildTab& t = install(ch);
   set_searched(0, 0, 16);
-  tavrin::build_calculate_prior_searched_stitches(control);
+  tavrin::build_calculate_prior_searched_stitches(build_tab_at(control.build, control.projectState.tabIndex));
   EXPECT_EQ(t.buildSymbolsInfoFlash, (std::vector<bool>(4, false)));
 }
 
@@ -104,7 +104,7 @@ TEST_F(BuildModel, ColourTotalsTakeAMissingOrShortLayerAsEmpty) {
   EXPECT_EQ(count_of(t, kB), 1);
   const int64_t maps = rt::ds_map_count();
   t.buildPartialStitchWidth = 6;  // not 2 w
-  tavrin::build_map_colors_to_indices_and_totals(control);
+  tavrin::build_map_colors_to_indices_and_totals(build_tab_at(control.build, control.projectState.tabIndex));
   EXPECT_EQ(count_of(t, kB), 0);
   EXPECT_EQ(count_of(t, kA), 16);
   EXPECT_EQ(rt::ds_map_count(), maps);  // the old maps are freed

@@ -39,7 +39,7 @@ TEST_F(BuildModel, PencilCompletesAndUncompletesOneCountableStitch) {
     ch.completed[{k.x, k.y}] = k.before;
     tavrin::BuildTab& t = install(ch);
     const double progress = t.buildProgress;
-    tavrin::build_remove_add_completed_stitch(control, k.add, k.x, k.y);
+    tavrin::build_remove_add_completed_stitch(build_tab_at(control.build, control.projectState.tabIndex), k.add, k.x, k.y);
     EXPECT_EQ(completed(k.x, k.y), k.after) << k.name;
     EXPECT_EQ(t.buildProgress, progress + k.progressStep) << k.name;
     const Cells expect = k.progressStep != 0 ? Cells{{k.x, k.y}} : Cells{};
@@ -52,12 +52,12 @@ TEST_F(BuildModel, PencilClearsSearchedFlagsOnlyWhenCompleting) {
   Chart ch = mixed();
   ch.searched[{3, 3}] = 16;
   install(ch);
-  tavrin::build_remove_add_completed_stitch(control, true, 3, 3);
+  tavrin::build_remove_add_completed_stitch(build_tab_at(control.build, control.projectState.tabIndex), true, 3, 3);
   EXPECT_EQ(searched(3, 3), 0u);
   EXPECT_EQ(repainted(BuildLayer::Searched), (Cells{{3, 3}}));
   set_searched(3, 3, 16);
   repaints.clear();
-  tavrin::build_remove_add_completed_stitch(control, false, 3, 3);
+  tavrin::build_remove_add_completed_stitch(build_tab_at(control.build, control.projectState.tabIndex), false, 3, 3);
   EXPECT_EQ(searched(3, 3), 16u);
   EXPECT_TRUE(repainted(BuildLayer::Searched).empty());
 }
@@ -66,19 +66,19 @@ TEST_F(BuildModel, SymbolLayerFollowsMarksOnlyInDisplayTypeOne) {
   for (double type : {0.0, 1.0, 2.0}) {
     tavrin::BuildTab& t = install(mixed());
     t.buildDisplaySymbolsType = type;
-    tavrin::build_remove_add_completed_stitch(control, true, 3, 3);
+    tavrin::build_remove_add_completed_stitch(build_tab_at(control.build, control.projectState.tabIndex), true, 3, 3);
     t.buildLastRecTopLeftXArray = 10;
-    tavrin::build_add_block(control);
+    tavrin::build_add_block(build_tab_at(control.build, control.projectState.tabIndex));
     EXPECT_EQ(repainted(BuildLayer::Symbols).empty(), type != 1) << type;
   }
 }
 
 TEST_F(BuildModel, PencilRefusesCellsOutsideTheChartAndOddCellSizes) {
   tavrin::BuildTab& t = install(mixed());
-  tavrin::build_remove_add_completed_stitch(control, true, -1, 3);
-  tavrin::build_remove_add_completed_stitch(control, true, 3, 11);
+  tavrin::build_remove_add_completed_stitch(build_tab_at(control.build, control.projectState.tabIndex), true, -1, 3);
+  tavrin::build_remove_add_completed_stitch(build_tab_at(control.build, control.projectState.tabIndex), true, 3, 11);
   t.buildCellSize = 12;
-  tavrin::build_remove_add_completed_stitch(control, true, 3, 3);
+  tavrin::build_remove_add_completed_stitch(build_tab_at(control.build, control.projectState.tabIndex), true, 3, 3);
   EXPECT_EQ(debug.size(), 3u);
   EXPECT_EQ(completed(3, 3), 0u);
   EXPECT_TRUE(repaints.empty());
@@ -88,7 +88,7 @@ TEST_F(BuildModel, AddBlockCompletesTheBlocksCountableStitchesInOneStep) {
   tavrin::BuildTab& t = install(Chart(35, 41));
   t.buildLastRecTopLeftXArray = 10;
   t.buildLastRecTopLeftYArray = 20;
-  tavrin::build_add_block(control);
+  tavrin::build_add_block(build_tab_at(control.build, control.projectState.tabIndex));
   EXPECT_EQ(t.buildProgress, 100);
   Cells block;
   for (int y = 20; y < 30; ++y)
@@ -99,7 +99,7 @@ TEST_F(BuildModel, AddBlockCompletesTheBlocksCountableStitchesInOneStep) {
   EXPECT_EQ(t.buildUndoRedoIndex, 1);
   // Twice: nothing more changes, yet a step is recorded.
   repaints.clear();
-  tavrin::build_add_block(control);
+  tavrin::build_add_block(build_tab_at(control.build, control.projectState.tabIndex));
   EXPECT_EQ(t.buildProgress, 100);
   EXPECT_TRUE(repaints.empty());
   EXPECT_EQ(t.listBuildCompressedUndoRedo.size(), 3u);
@@ -124,7 +124,7 @@ TEST_F(BuildModel, BlocksAreClippedOnEverySide) {
     t.buildLastRecTopLeftYArray = k.y;
     t.buildBlockCols = k.cols;
     t.buildBlockRows = k.rows;
-    tavrin::build_add_block(control);
+    tavrin::build_add_block(build_tab_at(control.build, control.projectState.tabIndex));
     EXPECT_EQ(t.buildProgress, k.cells) << k.x << "," << k.y;
     EXPECT_EQ(repainted(BuildLayer::Completed).size(), static_cast<std::size_t>(k.cells))
         << k.x << "," << k.y;
@@ -144,8 +144,8 @@ TEST_F(BuildModel, NoBlockChosenOrABlockOutOfRangeDoesNothing) {
     (k.inspect ? t.buildRecTopLeftXArray : t.buildLastRecTopLeftXArray) = k.x;
     (k.inspect ? t.buildRecTopLeftYArray : t.buildLastRecTopLeftYArray) = k.y;
     t.buildBlockCols = k.cols;
-    tavrin::build_add_block(control);
-    tavrin::build_remove_block(control);
+    tavrin::build_add_block(build_tab_at(control.build, control.projectState.tabIndex));
+    tavrin::build_remove_block(build_tab_at(control.build, control.projectState.tabIndex));
     EXPECT_EQ(t.buildProgress, 0) << k.x << "," << k.y;
     EXPECT_EQ(t.listBuildCompressedUndoRedo.size(), 1u) << k.x << "," << k.y;
     EXPECT_EQ(debug.size(), 2u) << k.x << "," << k.y;
@@ -159,7 +159,7 @@ TEST_F(BuildModel, TheOpenInspectWindowsBlockIsTheCurrentOne) {
   t.buildRecTopLeftYArray = 30;
   t.buildBlockCols = 3;
   t.buildBlockRows = 2;
-  tavrin::build_add_block(control);
+  tavrin::build_add_block(build_tab_at(control.build, control.projectState.tabIndex));
   EXPECT_EQ(repainted(BuildLayer::Completed),
             (Cells{{20, 30}, {21, 30}, {22, 30}, {20, 31}, {21, 31}, {22, 31}}));
 }
@@ -170,7 +170,7 @@ TEST_F(BuildModel, AddBlockOverPaddingFabricAndQuarters) {
   ch.searched[{6, 2}] = 1;   // quarters: keep theirs
   tavrin::BuildTab& t = install(ch);
   t.buildLastRecTopLeftXArray = t.buildLastRecTopLeftYArray = 0;
-  tavrin::build_add_block(control);
+  tavrin::build_add_block(build_tab_at(control.build, control.projectState.tabIndex));
   // Columns 3-9 and rows 2-9 of the chart lie in the block; (4, 2) is bare fabric.
   EXPECT_EQ(t.buildProgress, 7 * 8 - 1);
   EXPECT_EQ(completed(4, 2), 0u);
@@ -193,7 +193,7 @@ TEST_F(BuildModel, RemoveBlockUncompletesAndKeepsSearchedFlags) {
   t.buildLastRecTopLeftXArray = 3;
   t.buildLastRecTopLeftYArray = 2;
   t.buildBlockCols = t.buildBlockRows = 2;
-  tavrin::build_remove_block(control);
+  tavrin::build_remove_block(build_tab_at(control.build, control.projectState.tabIndex));
   EXPECT_EQ(repainted(BuildLayer::Completed), (Cells{{3, 2}, {3, 3}, {4, 3}}));  // (4, 2) is bare fabric
   EXPECT_EQ(t.buildProgress, before - 3);
   EXPECT_EQ(completed(3, 2), 0u);
@@ -202,7 +202,7 @@ TEST_F(BuildModel, RemoveBlockUncompletesAndKeepsSearchedFlags) {
   EXPECT_TRUE(repainted(BuildLayer::Searched).empty());
   EXPECT_EQ(t.listBuildCompressedUndoRedo.size(), 2u);
   // Nothing left to remove: still a step.
-  tavrin::build_remove_block(control);
+  tavrin::build_remove_block(build_tab_at(control.build, control.projectState.tabIndex));
   EXPECT_EQ(t.buildProgress, before - 3);
   EXPECT_EQ(t.listBuildCompressedUndoRedo.size(), 3u);
 }

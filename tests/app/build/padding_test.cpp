@@ -14,7 +14,7 @@ TEST_F(BuildModel, PaddingMakesBothSidesMultiplesOfTwenty) {
   };
   for (const Case& k : cases) {
     tavrin::BuildTab& t = install(Chart(k.w, 20));
-    tavrin::build_toggle_padding(control);
+    tavrin::toggle_build_padding(control);
     EXPECT_TRUE(t.buildTogglePadding);
     EXPECT_EQ(t.buildPadLeft, k.left) << k.w;
     EXPECT_EQ(t.buildPadRight, k.right) << k.w;
@@ -39,7 +39,7 @@ TEST_F(BuildModel, PaddingKeepsEveryMarkAndComesBack) {
   const std::vector<uint32_t> done = completed_copy(), seen = searched_copy();
   const double progress = t.buildProgress, total = t.buildTotalStitches;
 
-  tavrin::build_toggle_padding(control);
+  tavrin::toggle_build_padding(control);
   EXPECT_EQ(t.buildMainStitchWidth, 40);
   EXPECT_EQ(t.buildMainStitchHeight, 60);
   EXPECT_EQ((std::array{t.buildPadLeft, t.buildPadRight, t.buildPadTop, t.buildPadBottom}),
@@ -55,11 +55,11 @@ TEST_F(BuildModel, PaddingKeepsEveryMarkAndComesBack) {
   EXPECT_EQ(searched(7, 16), 16u);
   EXPECT_EQ(searched(36, 49), 1u);
   EXPECT_TRUE(tavrin::build_is_main_stitch_transparent(t, 1, 9));
-  tavrin::build_calculate_progress(control);
+  tavrin::build_calculate_progress(build_tab_at(control.build, control.projectState.tabIndex));
   EXPECT_EQ(t.buildProgress, progress);
   EXPECT_EQ(t.buildTotalStitches, total);
 
-  tavrin::build_toggle_padding(control);
+  tavrin::toggle_build_padding(control);
   EXPECT_FALSE(t.buildTogglePadding);
   EXPECT_EQ(t.buildMainStitchWidth, 35);
   EXPECT_EQ(t.buildMainStitchHeight, 41);
@@ -73,11 +73,11 @@ TEST_F(BuildModel, PaddingKeepsEveryMarkAndComesBack) {
 
 TEST_F(BuildModel, AOneByOneChartPadsToTwentyAndBack) {
   tavrin::BuildTab& t = install(Chart(1, 1));
-  tavrin::build_toggle_padding(control);
+  tavrin::toggle_build_padding(control);
   EXPECT_EQ((std::array{t.buildPadLeft, t.buildPadRight, t.buildPadTop, t.buildPadBottom}),
             (std::array{9, 10, 9, 10}));
   EXPECT_EQ(t.symbol_at(9, 9), 0);
-  tavrin::build_toggle_padding(control);
+  tavrin::toggle_build_padding(control);
   EXPECT_EQ(t.buildMainStitchWidth, 1);
   EXPECT_EQ(t.buildMainStitchHeight, 1);
   EXPECT_EQ(t.symbol_at(0, 0), 0);
@@ -86,20 +86,20 @@ TEST_F(BuildModel, AOneByOneChartPadsToTwentyAndBack) {
 TEST_F(BuildModel, PaddingKeepsOneUndoStepAtTheNewSize) {
   tavrin::BuildTab& t = install(Chart(30, 30));
   for (int i = 0; i < 4; ++i) {
-    tavrin::build_remove_add_completed_stitch(control, true, i, 0);
-    tavrin::build_add_buffer_to_undo_redo_list(control);
+    tavrin::build_remove_add_completed_stitch(build_tab_at(control.build, control.projectState.tabIndex), true, i, 0);
+    tavrin::build_add_buffer_to_undo_redo_list(build_tab_at(control.build, control.projectState.tabIndex));
   }
   ASSERT_EQ(t.listBuildCompressedUndoRedo.size(), 5u);
   const int64_t buffers = rt::buffer_count();
-  tavrin::build_toggle_padding(control);
+  tavrin::toggle_build_padding(control);
   EXPECT_EQ(t.listBuildCompressedUndoRedo.size(), 1u);
   EXPECT_EQ(t.buildUndoRedoIndex, 0);
   EXPECT_EQ(rt::buffer_count(), buffers - 8);
   // An undo right after padding restores the marks where they now are.
-  tavrin::build_undo_redo_changes(control, false);
+  tavrin::build_undo_redo_changes(build_tab_at(control.build, control.projectState.tabIndex), false);
   EXPECT_EQ(t.buildProgress, 4);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(completed(i + 5, 5), 1u) << i;
-  tavrin::build_add_block(control);
+  tavrin::build_add_block(build_tab_at(control.build, control.projectState.tabIndex));
   EXPECT_EQ(t.listBuildCompressedUndoRedo.size(), 2u);
   EXPECT_EQ(t.buildUndoRedoIndex, 1);
 }
@@ -111,7 +111,7 @@ TEST_F(BuildModel, PaddingDropsTheCachesSizedByTheChart) {
   control.exports[0].surfDmcLedgerStitch[0] = rt::surface_create(4, 4);
   control.exports[0].buffDmcLedgerStitch[1] = rt::buffer_create(16, rt::buffer_fixed, 1);
   control.ui[0].tabVisited = true;
-  tavrin::build_toggle_padding(control);
+  tavrin::toggle_build_padding(control);
   EXPECT_TRUE(t.buffBuildTemplateStitch.is_none());
   EXPECT_TRUE(control.exports[0].surfDmcLedgerStitch[0].is_none());
   EXPECT_TRUE(control.exports[0].buffDmcLedgerStitch[1].is_none());

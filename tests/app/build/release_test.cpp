@@ -16,11 +16,11 @@ TEST_F(BuildModel, ClosingATabFreesEverythingItHeld) {
   Chart ch(25, 25);
   ch.quarters(3, 3, {opaque(kB), 0, 0, 0});
   tavrin::BuildTab& t = install(ch);
-  tavrin::build_add_block(control);
-  tavrin::build_remove_add_searched_stitch(control, 0, 0);
-  tavrin::build_toggle_padding(control);
-  tavrin::build_add_block(control);
-  tavrin::build_undo_redo_changes(control, false);
+  tavrin::build_add_block(build_tab_at(control.build, control.projectState.tabIndex));
+  tavrin::build_remove_add_searched_stitch(build_tab_at(control.build, control.projectState.tabIndex), 0, 0);
+  tavrin::toggle_build_padding(control);
+  tavrin::build_add_block(build_tab_at(control.build, control.projectState.tabIndex));
+  tavrin::build_undo_redo_changes(build_tab_at(control.build, control.projectState.tabIndex), false);
   t.surfBuildCompletedStitch = rt::surface_create(8, 8);
   t.buffBuildBackStitchSegments = rt::buffer_create(20, rt::buffer_fixed, 1);
   t.buffBuildTemplateStitch = rt::buffer_create(20, rt::buffer_fixed, 1);

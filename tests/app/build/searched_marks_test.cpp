@@ -11,7 +11,7 @@ TEST_F(BuildModel, ClicksThatStartNoSearch) {
   ch.quarters(1, 0, {0, 0, 0, opaque(kB)});  // quarters of another colour at (2, 1)
   for (auto [x, y] : {std::pair{0, 0}, std::pair{1, 1}, std::pair{2, 1}, std::pair{-1, 3}, std::pair{8, 3}}) {
     tavrin::BuildTab& t = install(ch);
-    tavrin::build_remove_add_searched_stitch(control, x, y);
+    tavrin::build_remove_add_searched_stitch(build_tab_at(control.build, control.projectState.tabIndex), x, y);
     EXPECT_EQ(searched_copy(), std::vector<uint32_t>(8 * 8, 0)) << x << "," << y;
     EXPECT_EQ(t.listBuildCompressedUndoRedo.size(), 1u) << x << "," << y;
     EXPECT_TRUE(repaints.empty()) << x << "," << y;
@@ -26,7 +26,7 @@ TEST_F(BuildModel, AClickMarksTheSymbolsStitchesThatAreNotCompleted) {
   ch.quarters(3, 2, {opaque(kB), opaque(kB), opaque(kB), opaque(kB)});  // equal quarters: a whole B
   ch.completed[{2, 2}] = 1;
   tavrin::BuildTab& t = install(ch);
-  tavrin::build_remove_add_searched_stitch(control, 1, 0);
+  tavrin::build_remove_add_searched_stitch(build_tab_at(control.build, control.projectState.tabIndex), 1, 0);
   EXPECT_EQ(searched(1, 0), 16u);
   EXPECT_EQ(searched(3, 2), 16u);
   EXPECT_EQ(searched(2, 2), 0u);  // completed
@@ -36,7 +36,7 @@ TEST_F(BuildModel, AClickMarksTheSymbolsStitchesThatAreNotCompleted) {
   EXPECT_EQ(t.listBuildCompressedUndoRedo.size(), 2u);
   // The same click again unmarks, completed cells included.
   set_searched(2, 2, 16);
-  tavrin::build_remove_add_searched_stitch(control, 1, 0);
+  tavrin::build_remove_add_searched_stitch(build_tab_at(control.build, control.projectState.tabIndex), 1, 0);
   EXPECT_EQ(searched_copy(), std::vector<uint32_t>(12, 0));
   EXPECT_FALSE(t.buildSymbolsInfoFlash[1]);
   EXPECT_EQ(t.listBuildCompressedUndoRedo.size(), 3u);
@@ -48,11 +48,11 @@ TEST_F(BuildModel, QuarterBitsFollowTheirOwnSymbols) {
   ch.cell(3, 0) = opaque(kB);
   ch.quarters(1, 0, {0, 0, 0, opaque(kB)});
   tavrin::BuildTab& t = install(ch);
-  tavrin::build_remove_add_searched_stitch(control, 0, 0);
+  tavrin::build_remove_add_searched_stitch(build_tab_at(control.build, control.projectState.tabIndex), 0, 0);
   EXPECT_EQ(searched(1, 0), 7u);
-  tavrin::build_remove_add_searched_stitch(control, 3, 0);
+  tavrin::build_remove_add_searched_stitch(build_tab_at(control.build, control.projectState.tabIndex), 3, 0);
   EXPECT_EQ(searched(1, 0), 15u);
-  tavrin::build_remove_add_searched_stitch(control, 0, 0);
+  tavrin::build_remove_add_searched_stitch(build_tab_at(control.build, control.projectState.tabIndex), 0, 0);
   EXPECT_EQ(searched(1, 0), 8u);
   EXPECT_EQ(searched(0, 0), 0u);
   EXPECT_FALSE(t.buildSymbolsInfoFlash[0]);
@@ -73,7 +73,7 @@ TEST_F(BuildModel, BlockScopeIsTheClickedCellsTenByTen) {
   for (const Case& k : {Case{23, 47, rect(20, 40, 30, 50)}, Case{33, 52, rect(30, 50, 35, 53)}}) {
     tavrin::BuildTab& t = install(Chart(35, 53));
     t.buildToggleOneBlockAllBlocks = false;
-    tavrin::build_remove_add_searched_stitch(control, k.x, k.y);
+    tavrin::build_remove_add_searched_stitch(build_tab_at(control.build, control.projectState.tabIndex), k.x, k.y);
     EXPECT_EQ(differing(std::vector<uint32_t>(35 * 53, 0), searched_copy(), 35), k.expect) << k.x;
     EXPECT_EQ(repainted(BuildLayer::Searched), k.expect) << k.x;
   }
@@ -81,14 +81,14 @@ TEST_F(BuildModel, BlockScopeIsTheClickedCellsTenByTen) {
 
 TEST_F(BuildModel, UnmarkingABlockKeepsTheFlagWhileMarksRemainElsewhere) {
   tavrin::BuildTab& t = install(Chart(30, 10));
-  tavrin::build_remove_add_searched_stitch(control, 0, 0);  // the whole chart
+  tavrin::build_remove_add_searched_stitch(build_tab_at(control.build, control.projectState.tabIndex), 0, 0);  // the whole chart
   t.buildToggleOneBlockAllBlocks = false;
-  tavrin::build_remove_add_searched_stitch(control, 15, 5);
+  tavrin::build_remove_add_searched_stitch(build_tab_at(control.build, control.projectState.tabIndex), 15, 5);
   EXPECT_EQ(searched(15, 5), 0u);
   EXPECT_EQ(searched(25, 5), 16u);
   EXPECT_TRUE(t.buildSymbolsInfoFlash[0]);
-  tavrin::build_remove_add_searched_stitch(control, 5, 5);
-  tavrin::build_remove_add_searched_stitch(control, 25, 5);
+  tavrin::build_remove_add_searched_stitch(build_tab_at(control.build, control.projectState.tabIndex), 5, 5);
+  tavrin::build_remove_add_searched_stitch(build_tab_at(control.build, control.projectState.tabIndex), 25, 5);
   EXPECT_FALSE(t.buildSymbolsInfoFlash[0]);
 }
 
@@ -99,7 +99,7 @@ TEST_F(BuildModel, AClickOnAHiddenLayerShowsItFirst) {
   tavrin::BuildTab& t = install(ch);
   t.buildToggleShowSearchedStitches = false;
   t.buildDisplaySymbolsType = 1;
-  tavrin::build_remove_add_searched_stitch(control, 0, 0);
+  tavrin::build_remove_add_searched_stitch(build_tab_at(control.build, control.projectState.tabIndex), 0, 0);
   EXPECT_TRUE(t.buildToggleShowSearchedStitches);
   EXPECT_EQ(searched(0, 0), 0u);
   EXPECT_EQ(repainted(BuildLayer::Symbols), (Cells{{3, 3}}));
@@ -107,7 +107,7 @@ TEST_F(BuildModel, AClickOnAHiddenLayerShowsItFirst) {
   // Without marks: shown, then marked, one step.
   tavrin::BuildTab& u = install(Chart(4, 4));
   u.buildToggleShowSearchedStitches = false;
-  tavrin::build_remove_add_searched_stitch(control, 0, 0);
+  tavrin::build_remove_add_searched_stitch(build_tab_at(control.build, control.projectState.tabIndex), 0, 0);
   EXPECT_TRUE(u.buildToggleShowSearchedStitches);
   EXPECT_EQ(searched(3, 3), 16u);
   EXPECT_EQ(u.listBuildCompressedUndoRedo.size(), 2u);
@@ -115,10 +115,10 @@ TEST_F(BuildModel, AClickOnAHiddenLayerShowsItFirst) {
 
 TEST_F(BuildModel, TheColourListMarksASymbolWithoutAStep) {
   tavrin::BuildTab& t = install(Chart(3, 3));
-  tavrin::build_mark_searched_stitches(control, 0, true, std::nullopt);
+  tavrin::build_mark_searched_stitches(build_tab_at(control.build, control.projectState.tabIndex), 0, true, std::nullopt);
   EXPECT_EQ(searched_copy(), std::vector<uint32_t>(9, 16));
   EXPECT_EQ(t.listBuildCompressedUndoRedo.size(), 1u);
-  tavrin::build_mark_searched_stitches(control, 7, true, std::nullopt);
+  tavrin::build_mark_searched_stitches(build_tab_at(control.build, control.projectState.tabIndex), 7, true, std::nullopt);
   EXPECT_EQ(debug.size(), 1u);
 }
 

@@ -57,7 +57,7 @@ class Actions : public CaptureTest {
     CaptureTest::TearDown();
   }
   void confirm(DialogKind kind) {
-    show_message_box(control, "capture###", kind);
+    show_message_box(control.ui, "capture###", kind);
     show_message_box_continue_okay(control);
     EXPECT_EQ(message_box_current(), nullptr);
   }

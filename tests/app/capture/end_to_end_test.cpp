@@ -80,7 +80,7 @@ class EndToEnd : public CaptureTest {
 };
 
 TEST_F(EndToEnd, TheConfirmedRectangleReadsTheChart) {
-  show_message_box(control, "borders###", messageBoxVerifyBorders);
+  show_message_box(control.ui, "borders###", messageBoxVerifyBorders);
   show_message_box_continue_okay(control);
   expect_truth();
   ASSERT_EQ(cap().listImageCaptureCompressedUndoRedo.size(), 1u);

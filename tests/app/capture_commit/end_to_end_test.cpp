@@ -82,7 +82,7 @@ class EndToEnd : public CaptureTest {
     std::memcpy(rt::buffer_get_address(main), im.rgba.data(), im.rgba.size());
     t.surfImageMainStitch = rt::surface_create(im.width, im.height);
     rt::buffer_set_surface(main, t.surfImageMainStitch, 0);
-    image_add_buffer_to_undo_redo_list(control);  // the picture as the tab's first step
+    image_add_buffer_to_undo_redo_list(control.image[control.projectState.tabIndex]);  // the picture as the tab's first step
     t.imageToggleCapture = true;
     t.imageCaptureState = CaptureStep::Settled;
   }
@@ -118,7 +118,7 @@ TEST_F(EndToEnd, AScannedChartIsCapturedWithItsThreadsAndUndoneInOneStep) {
     t.imageCaptureGridCellValue[0] = C, t.imageCaptureGridCellValue[1] = R;
   }
   // "Next".
-  show_message_box(control, "borders###", messageBoxVerifyBorders);
+  show_message_box(control.ui, "borders###", messageBoxVerifyBorders);
   show_message_box_continue_okay(control);
   ASSERT_TRUE(cap().imageCaptureEstimateGridSuccess);
 
@@ -187,7 +187,7 @@ TEST_F(EndToEnd, AScannedChartIsCapturedWithItsThreadsAndUndoneInOneStep) {
 
   // The closing dialog.
   const size_t imageSteps = t.listImageCompressedUndoRedo.size();
-  show_message_box(control, "done", messageBoxNonDmcColors);
+  show_message_box(control.ui, "done", messageBoxNonDmcColors);
   show_message_box_continue_okay(control);
   ASSERT_EQ(t.imageMainStitchWidth, C);
   ASSERT_EQ(t.imageMainStitchHeight, R);
@@ -231,7 +231,7 @@ TEST_F(EndToEnd, AScannedChartIsCapturedWithItsThreadsAndUndoneInOneStep) {
   EXPECT_GE(agreement, kMinColourAgreement);
 
   // CTRL+Z: the picture again, in one step.
-  image_undo_redo_changes(control, false);
+  image_undo_redo_changes(active_image_records(control), false);
   EXPECT_EQ(t.imageMainStitchWidth, chart_.image.width);
   EXPECT_EQ(t.imageMainStitchHeight, chart_.image.height);
 }

@@ -174,7 +174,7 @@ TEST_F(ActionsTest, AddTextColoursReopenAddText) {
   confirm(kColourSourceAddText, 0, 0x010203);
   EXPECT_EQ(c().addText.addTextColor, 0x010203);
   EXPECT_TRUE(add_text_open());
-  message_box_destroy(c());
+  message_box_destroy(c().ui);
   confirm(kColourSourceAddTextBackStitch, 0, 0x040506);
   EXPECT_EQ(c().addText.addTextBackStitchColor, 0x040506);
   EXPECT_TRUE(add_text_open());
@@ -199,7 +199,7 @@ TEST_F(ActionsTest, MyStashOkay) {
     c().colorPicker.imageColorPickerColorSource = kColourSourceDrawing;
     c().colorPicker.imageColorPickerIndex = 0;
     tab().imageColorRectangleLeft = -3;
-    show_message_box_create_my_stash(c(), k.grid, k.fromPicker);
+    show_message_box_create_my_stash(c().ui, k.grid, k.fromPicker);
     frames(17);
     o_messageBox* d = message_box_current();
     ASSERT_NE(d, nullptr);
@@ -227,7 +227,7 @@ TEST_F(ActionsTest, StashRefreshOnlyWithUseDmc) {
     tab().imageToggleEditColors = true;
     tab().imageToggleEditColorsUseDmc = useDmc;
     tab().surfImageIntermediateStitch[0] = rt::surface_create(2, 2);
-    show_message_box_create_my_stash(c(), true, false);
+    show_message_box_create_my_stash(c().ui, true, false);
     frames(17);
     show_message_box_continue_okay(c());
     EXPECT_EQ(rt::surface_exists(tab().surfImageIntermediateStitch[0]), !useDmc);

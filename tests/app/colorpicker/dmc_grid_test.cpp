@@ -76,7 +76,7 @@ TEST_F(GridTest, ClickPicksTheThreadAndLeavesAButtonFocusAlone) {
       EXPECT_EQ(d->boxes.carrotLocIndex[0], 1);
     }
     release();
-    message_box_destroy(c());
+    message_box_destroy(c().ui);
   }
 }
 
@@ -87,7 +87,7 @@ TEST_F(GridTest, NearestThreadMatch) {
   EXPECT_EQ(d->colorPickerYDMC, 0);
   EXPECT_EQ(box(0), "3713");
   EXPECT_TRUE(d->boxes.highlighting);
-  message_box_destroy(c());
+  message_box_destroy(c().ui);
   // The two lowest bits of each channel do not count.
   const rt::Colour base = picker_colour(first);
   const rt::Colour low{base.bgr | 0x030303u}, cleared{base.bgr & 0xFCFCFCu};
@@ -129,7 +129,7 @@ TEST_F(GridTest, CaptionBreaksAtTheFirstSeparator) {
     c().catalogue.colorPickerDMCDescr[0][0] = k.descr;
     open_grid(colour_at(0, 0));
     EXPECT_NE(text_call(k.shown), nullptr);
-    message_box_destroy(c());
+    message_box_destroy(c().ui);
   }
 }
 

@@ -30,7 +30,7 @@ TEST_F(PickerFrameTest, OpensCentredWithItsStartColour) {
     EXPECT_EQ(d->topLeftY, 124);
     EXPECT_EQ(d->incomingCol, k.expectIncoming);
     EXPECT_EQ(tab().imageToggleColorPickerDMC, k.expectDmc);
-    message_box_destroy(c());
+    message_box_destroy(c().ui);
   }
 }
 
@@ -48,7 +48,7 @@ TEST_F(PickerFrameTest, DigitsOfBothRowsTypeAndLimitsHoldEveryFrame) {
   frames(1);
   EXPECT_EQ(d->boxes.textBoxCharLimit[0], 3);
   EXPECT_EQ(d->boxes.textBoxCharLimit[1], 3);
-  message_box_destroy(c());
+  message_box_destroy(c().ui);
   d = open_with(0x000000, true);
   d->boxes.textBoxCharLimit[0] = -1;
   frames(1);
@@ -133,7 +133,7 @@ TEST_F(PickerFrameTest, TabStopsOutlineButtonsAndEnterRunsThem) {
     if (k.closes) {
       EXPECT_EQ(tab().imageColorRectangleLeft, k.button == ButtonId::Okay ? picked : -5);
     }
-    message_box_destroy(c());
+    message_box_destroy(c().ui);
   }
 }
 
@@ -185,7 +185,7 @@ TEST_F(PickerFrameTest, SchemeColoursOfLabelsAndValues) {
     EXPECT_EQ(text_call("Hue:")->args[2], k.label);
     ASSERT_NE(text_call("DMC colors"), nullptr);
     EXPECT_EQ(text_call("DMC colors")->args[2], k.value);
-    message_box_destroy(c());
+    message_box_destroy(c().ui);
   }
 }
 

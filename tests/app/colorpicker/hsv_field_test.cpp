@@ -50,7 +50,7 @@ TEST_F(FieldTest, PointerPicksTheCellUnderItOnTheDrawnField) {
       EXPECT_EQ(marker()->args[2], d->colorPickerTopLeftX + 373);
       EXPECT_EQ(marker()->args[3], d->colorPickerTopLeftY + 354);
     }
-    message_box_destroy(c());
+    message_box_destroy(c().ui);
   }
 }
 
@@ -78,7 +78,7 @@ TEST_F(FieldTest, SliderStepsTheBrightnessAndShowsItsPercentage) {
     }
     release();
     EXPECT_FALSE(d->latched);
-    message_box_destroy(c());
+    message_box_destroy(c().ui);
   }
 }
 
@@ -150,7 +150,7 @@ TEST_F(FieldTest, IncomingColourComesBackUpToTheFieldSteps) {
     EXPECT_EQ(box(0), rt::string(rt::colour_get_red(got)));
     EXPECT_TRUE(d->boxes.highlighting);
     EXPECT_EQ(d->boxes.tabSelectedIndex, 4);
-    message_box_destroy(c());
+    message_box_destroy(c().ui);
   }
 }
 

@@ -93,7 +93,7 @@ TEST_F(ModeTest, LabelsOfEachMode) {
   EXPECT_NE(text_call("DMC:"), nullptr);
   EXPECT_EQ(text_call("Red:"), nullptr);
   EXPECT_NE(text_call("My Stash"), nullptr);
-  message_box_destroy(c());
+  message_box_destroy(c().ui);
   o_messageBox* d = open_with(0x000000, false);
   ASSERT_NE(text_call("Blue:"), nullptr);
   EXPECT_EQ(text_call("Blue:")->args[1], d->topLeftY + 108);

@@ -55,7 +55,7 @@ TEST_F(EntryTest, TypingTable) {
     set_box(d, 0, k.text, k.caret, k.selectAll);
     for (const auto& keys : k.frames) key_frame(keys);
     EXPECT_EQ(box(0), k.expect);
-    message_box_destroy(c());
+    message_box_destroy(c().ui);
   }
 }
 
@@ -90,7 +90,7 @@ TEST_F(EntryTest, TypedValuesMoveTheColourLive) {
   EXPECT_EQ(d->colorPickerX, 0);
   EXPECT_EQ(d->colorPickerY, 255);
   // A thread number in DMC mode selects its cell.
-  message_box_destroy(c());
+  message_box_destroy(c().ui);
   d = open_with(0x000000, true);
   set_box(d, 0, "", 1);
   for (int vk : {51, 49, 48}) key_frame({vk});
@@ -139,7 +139,7 @@ TEST_F(EntryTest, BackspaceRepeats) {
     EXPECT_EQ(box(0).size(), k.left);
     frames(1);
     EXPECT_EQ(d->deleteTimer, 60);
-    message_box_destroy(c());
+    message_box_destroy(c().ui);
   }
   // Held before the picker opened: deletes at once, then every second frame.
   rt::headless::key_down(8);
@@ -221,7 +221,7 @@ TEST_F(EntryTest, OnlyKeyCodesReachTheBoxes) {
       if (message_box_current() == nullptr) break;
       for (int b = 0; b < 3; ++b) EXPECT_LE(d->boxes.windowTextBox[static_cast<size_t>(b)].size(), b == 0 && dmc ? 5u : 3u);
     }
-    message_box_destroy(c());
+    message_box_destroy(c().ui);
   }
 }
 

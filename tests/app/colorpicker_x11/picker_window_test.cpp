@@ -70,7 +70,7 @@ TEST(PickerWindow, GridAndFieldShowTheirColours) {
   XDestroyImage(image);
 
   // Colour-field mode at full brightness.
-  message_box_destroy(c);
+  message_box_destroy(c.ui);
   c.image[0].imageColorRectangleLeft = 0xFFFFFF;
   c.image[0].imageToggleColorPickerDMC = false;
   show_message_box_create_color_picker(c, 0, kColourSourceDrawing);
@@ -86,7 +86,7 @@ TEST(PickerWindow, GridAndFieldShowTheirColours) {
   EXPECT_GE((p >> 8) & 0xFF, 0xF0u);
   EXPECT_GE((p >> 16) & 0xFF, 0xF0u);
   XDestroyImage(image);
-  message_box_destroy(c);
+  message_box_destroy(c.ui);
 }
 
 }  // namespace

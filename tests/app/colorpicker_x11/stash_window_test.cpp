@@ -40,7 +40,7 @@ TEST(StashWindow, GridMarksOwnedThreadsAndFadesTheRest) {
   // Three owned threads; 3713 is the grid's corner cell.
   for (const char* t : {"3713", "310", "321"}) rt::ds_map_set(c.colorPicker.mapMyStash, t, 2);
   ASSERT_EQ(c.catalogue.colorPickerDMCNames[0][0], "3713");
-  show_message_box_create_my_stash(c, true, false);
+  show_message_box_create_my_stash(c.ui, true, false);
   rt::game_step(20);
   o_messageBox* d = message_box_current();
   ASSERT_NE(d, nullptr);
@@ -83,7 +83,7 @@ TEST(StashWindow, GridMarksOwnedThreadsAndFadesTheRest) {
   EXPECT_TRUE(faded(rgb(image, ux, uy))) << std::hex << rgb(image, ux, uy) << " between " << cell << " and " << cover;
   EXPECT_EQ(rgb(image, cx + 7, cy + 4), 0xFFFFFFu);  // the owned corner keeps its X
   XDestroyImage(image);
-  message_box_destroy(c);
+  message_box_destroy(c.ui);
 }
 
 }  // namespace

@@ -383,7 +383,7 @@ TEST_F(ControllerTest, PromptAnswers) {
       EXPECT_TRUE(boxes.empty());
     else
       EXPECT_TRUE(boxes.size() == 1 && boxes[0].rfind(k.want_box, 0) == 0) << (boxes.empty() ? "" : boxes[0]);
-    message_box_destroy(c);
+    message_box_destroy(c.ui);
     EXPECT_FALSE(c.dialogs.toggleAsyncDialogue);
     const bool created = k.prompt == 2 && k.want_names.size() == 3;
     EXPECT_EQ(rt::ds_list_size(c.projectState.listTabIndicesFree), created ? 0 : 1);  // no slot taken unless created
@@ -546,9 +546,9 @@ TEST_F(ControllerTest, VersionLabelIsRenderedOnceThenDrawnTwiceUnlessHidden) {
     c.home.toggleExtractPdfImages = k.pdf;
     rt::view_set_visible(kViewInfoPage, k.info);
     if (k.box >= 0)
-      show_message_box(c, "", static_cast<DialogKind>(k.box));
+      show_message_box(c.ui, "", static_cast<DialogKind>(k.box));
     else
-      message_box_destroy(c);
+      message_box_destroy(c.ui);
     rt::gfx::recorder_clear();
     c.draw_gui();
     EXPECT_EQ(label_draws(c.surfVersion), k.want);
@@ -556,7 +556,7 @@ TEST_F(ControllerTest, VersionLabelIsRenderedOnceThenDrawnTwiceUnlessHidden) {
   c.projectState.targetFileTypeIndex = 0;
   c.image[c.projectState.tabIndex].imageToggleCapture = c.home.toggleExtractPdfImages = false;
   rt::view_set_visible(kViewInfoPage, false);
-  message_box_destroy(c);
+  message_box_destroy(c.ui);
 
   // A lost surface is rendered again, and the label skips that frame.
   rt::gfx::lose_all_surfaces();

@@ -70,7 +70,7 @@ TEST_F(BodiesTest, TabToDeleteNamesItsTabAndShortensALongName) {
       EXPECT_GT(d->topLeftX + w + rt::string_width("m" + shown->text), d->bottomRightX);
       select_font(kFontText);
     }
-    message_box_destroy(c());
+    message_box_destroy(c().ui);
   }
 }
 
@@ -126,7 +126,7 @@ TEST_F(BodiesTest, TermsCheckBoxAndLayers) {
   EXPECT_LE(d->bottomRightX - d->topLeftX, 1200);  // the widest line fits a 1200-pixel work area
   select_font(kFontText);
   // Once accepted the box is inert and the line dimmed.
-  message_box_destroy(c());
+  message_box_destroy(c().ui);
   c().settings.settingsTosCaptureSignedUtc = "2026-01-01T00:00:00Z";
   c().settings.settingsTosCaptureSignedX = false;
   d = open_live(kCaptureTermsText, messageBoxCaptureTerms);
@@ -136,7 +136,7 @@ TEST_F(BodiesTest, TermsCheckBoxAndLayers) {
 }
 
 TEST_F(BodiesTest, HelpPagesTurnForwardAndWrap) {
-  o_messageBox* d = show_message_box(c(), "Page one", messageBoxHelpInfo);
+  o_messageBox* d = show_message_box(c().ui, "Page one", messageBoxHelpInfo);
   d->subRoutineInfoPages = {"Page one", "Page two", "Page three"};
   frames(17);
   for (const char* want : {"1 / 3", "2 / 3", "3 / 3", "1 / 3"}) {

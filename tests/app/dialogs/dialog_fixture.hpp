@@ -46,7 +46,7 @@ class DialogTest : public SaveAreaTest {
     rt::gfx::recorder_set_enabled(true);
   }
   void TearDown() override {
-    message_box_destroy(*ctl);
+    message_box_destroy(ctl->ui);
     rt::game_shutdown();
     ctl.reset();
     program().control = nullptr;
@@ -69,7 +69,7 @@ class DialogTest : public SaveAreaTest {
   }
   // Opens the dialog and steps until its body has run once.
   o_messageBox* open_live(const std::string& text, int kind) {
-    o_messageBox* d = show_message_box(c(), text, static_cast<DialogKind>(kind));
+    o_messageBox* d = show_message_box(c().ui, text, static_cast<DialogKind>(kind));
     frames(17);
     return d;
   }

@@ -43,7 +43,7 @@ int first_drawn_frame() {
 
 TEST_F(DialogTest, FirstDrawnFrameIsTheEleventh) {
   if (first_drawn_frame() != 11) GTEST_SKIP() << "the runtime's alarms still read -1 in their firing frame";
-  show_message_box(c(), "", messageBoxFileSaved);
+  show_message_box(c().ui, "", messageBoxFileSaved);
   frames(10);
   EXPECT_FALSE(drew_text("Tavrin"));
   frames(1);
@@ -52,7 +52,7 @@ TEST_F(DialogTest, FirstDrawnFrameIsTheEleventh) {
 
 TEST_F(DialogTest, LifeInFrames) {
   const int first = first_drawn_frame();
-  o_messageBox* d = show_message_box(c(), kind_text(messageBoxCropSize), messageBoxCropSize);
+  o_messageBox* d = show_message_box(c().ui, kind_text(messageBoxCropSize), messageBoxCropSize);
   EXPECT_TRUE(c().ui.toggleFadeToBlack);  // dimmed in the frame it opens
   EXPECT_EQ(d->messageBoxIndex, messageBoxCropSize);
   for (int f = 1; f <= first + 8; ++f) {
@@ -85,19 +85,19 @@ TEST_F(DialogTest, ReLayoutMakesButtonsAgainAndKeepsTheTypedText) {
 }
 
 TEST_F(DialogTest, OneDialogAtATimeAndClosingRemovesEveryDialogButton) {
-  show_message_box(c(), "first###", messageBoxFileSaved);
-  show_message_box(c(), "second###", messageBoxNoBorders);
+  show_message_box(c().ui, "first###", messageBoxFileSaved);
+  show_message_box(c().ui, "second###", messageBoxNoBorders);
   EXPECT_EQ(rt::instance_number<o_messageBox>(), 1);
-  EXPECT_TRUE(message_box_exists(c(), messageBoxNoBorders));
-  EXPECT_FALSE(message_box_exists(c(), messageBoxFileSaved));
+  EXPECT_TRUE(message_box_exists(messageBoxNoBorders));
+  EXPECT_FALSE(message_box_exists(messageBoxFileSaved));
   // A stray My Stash button and a toolbar button.
   instance_create<o_button>(0, 0)->ID = id_value(ButtonId::AddThread);
   instance_create<o_button>(0, 0)->ID = id_value(ButtonId::ExportImage);
-  message_box_destroy(c());
+  message_box_destroy(c().ui);
   EXPECT_FALSE(c().ui.toggleFadeToBlack);
   EXPECT_EQ(rt::instance_number<o_messageBox>(), 0);
   EXPECT_EQ(count_buttons(), 1);
-  message_box_destroy(c());  // nothing open: still fine
+  message_box_destroy(c().ui);  // nothing open: still fine
 }
 
 TEST_F(DialogTest, SizeAndPlaceByKindFollowTheCamera) {
@@ -119,7 +119,7 @@ TEST_F(DialogTest, SizeAndPlaceByKindFollowTheCamera) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     move_camera(k.cx, k.cy, k.cw, k.ch);
-    o_messageBox* d = show_message_box(c(), "", static_cast<DialogKind>(k.kind));
+    o_messageBox* d = show_message_box(c().ui, "", static_cast<DialogKind>(k.kind));
     d->myStashDrawGrid = k.grid;
     frames(12);
     EXPECT_EQ(d->topLeftX, k.l);
@@ -168,7 +168,7 @@ TEST_F(DialogTest, ButtonsByKind) {
                                                                        : b->x;
       EXPECT_EQ(b->x, want) << id_value(id);
     }
-    message_box_destroy(c());
+    message_box_destroy(c().ui);
   }
 }
 
@@ -217,7 +217,7 @@ TEST_F(DialogTest, CancelByKind) {
     c().settings.settingsTosCaptureSignedX = true;
     c().dialogs.targetTabToDelete = 3;
     if (k.kind >= 0)
-      show_message_box(c(), "", static_cast<DialogKind>(k.kind))->myStashFromColorPicker = k.fromPicker;
+      show_message_box(c().ui, "", static_cast<DialogKind>(k.kind))->myStashFromColorPicker = k.fromPicker;
     instance_create<o_button>(0, 0)->ID = id_value(ButtonId::Cancel);
     show_message_box_cancel(c());
     EXPECT_EQ(reopened, k.wantReopen ? 1 : 0);
@@ -234,21 +234,21 @@ TEST_F(DialogTest, ConfirmRunsTheRegisteredActionOfTheKind) {
   std::vector<std::string> seen;
   register_confirm_handler(messageBoxCropSize, [&](Controller& ctl, o_messageBox& d) {
     seen.push_back(d.boxes.windowTextBox[0]);  // read before closing
-    message_box_destroy(ctl);
+    message_box_destroy(ctl.ui);
   });
   show_message_box_continue_okay(c());  // no dialog: nothing
   EXPECT_TRUE(seen.empty());
-  show_message_box(c(), "", messageBoxCropSize)->boxes.windowTextBox[0] = "12";
+  show_message_box(c().ui, "", messageBoxCropSize)->boxes.windowTextBox[0] = "12";
   show_message_box_continue_okay(c());
   EXPECT_EQ(seen, std::vector<std::string>{"12"});
   EXPECT_EQ(rt::instance_number<o_messageBox>(), 0);
   register_confirm_handler(messageBoxCropSize, nullptr);
-  show_message_box(c(), "", messageBoxCropSize);
+  show_message_box(c().ui, "", messageBoxCropSize);
   show_message_box_continue_okay(c());  // no handler: closes only
   EXPECT_EQ(seen.size(), 1u);
   EXPECT_EQ(rt::instance_number<o_messageBox>(), 0);
   // A notice.
-  show_message_box(c(), "    File saved    ###", messageBoxFileSaved);
+  show_message_box(c().ui, "    File saved    ###", messageBoxFileSaved);
   const std::string before = c().settings.settingsTosCaptureSignedUtc;
   show_message_box_continue_okay(c());
   EXPECT_EQ(rt::instance_number<o_messageBox>(), 0);
@@ -259,7 +259,7 @@ TEST_F(DialogTest, ConfirmRunsTheRegisteredActionOfTheKind) {
 TEST_F(DialogTest, AcceptingTheTermsTwiceKeepsTheFirstTime) {
   for (double type : {kTabImage, kTabBuild}) {
     c().projectState.targetFileTypeIndex = type;
-    show_message_box(c(), kCaptureTermsText, messageBoxCaptureTerms);
+    show_message_box(c().ui, kCaptureTermsText, messageBoxCaptureTerms);
     show_message_box_continue_okay(c());
     // The image tab hides the left pane, the build tab shows it.
     EXPECT_EQ(rt::view_get_visible(kViewLeftPane), type == kTabBuild);
@@ -292,17 +292,17 @@ TEST_F(DialogTest, UpdateOfferSavesTabsThenDownloads) {
     // Nothing listens there: the download fails in the background.
     program().tavrin_download_url = "https://127.0.0.1:9/Tavrin.zip";
     c().update.packageRequest = -1;
-    show_message_box(c(), update_available_text("2.3.0"), messageBoxUpdateAvailable);
+    show_message_box(c().ui, update_available_text("2.3.0"), messageBoxUpdateAvailable);
     show_message_box_continue_okay(c());
     EXPECT_EQ(std::filesystem::is_regular_file(file), saved);  // the tabs were saved first
     EXPECT_EQ(c().update.packageRequest >= 0, saved);  // the package download started
     EXPECT_EQ(program().tavrin_updating, saved);
     EXPECT_EQ(c().ui.toggleFadeToBlack, true);  // dimmed: behind the download, or behind the failure notice
-    EXPECT_EQ(message_box_exists(c(), messageBoxSaveFailed), !saved);
+    EXPECT_EQ(message_box_exists(messageBoxSaveFailed), !saved);
     const std::string notes = updater_folder() + "Release Notes/release_notes.txt";
     EXPECT_EQ(rt::file_exists(notes), saved);
     EXPECT_TRUE(!saved || rt::directory_exists(updater_folder() + "Zip"));
-    message_box_destroy(c());
+    message_box_destroy(c().ui);
   }
   std::ifstream in(updater_folder() + "Release Notes/release_notes.txt");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "Notes#one");
@@ -344,7 +344,7 @@ TEST_F(DialogTest, RenameProjectMovesTheFileAndEveryLabel) {
     rt::instance_destroy(rt::object_index<o_tab>());
     o_tab* first = tab_create(218, 0, "old", kTabImage);
     o_tab* second = tab_create(430, 1, "other", kTabImage);
-    show_message_box(c(), "", messageBoxRenameProject)->boxes.windowTextBox[0] = k.typed;
+    show_message_box(c().ui, "", messageBoxRenameProject)->boxes.windowTextBox[0] = k.typed;
     show_message_box_continue_okay(c());
     // "" stands for the de-duplicated name "other (n)".
     const std::string wantName = k.wantName.empty() && p.targetFileName.rfind("other (", 0) == 0 ? p.targetFileName
@@ -359,15 +359,15 @@ TEST_F(DialogTest, RenameProjectMovesTheFileAndEveryLabel) {
       EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "someone else's");
     }
     if (k.wantNotice >= 0)
-      EXPECT_TRUE(message_box_exists(c(), static_cast<DialogKind>(k.wantNotice)));
+      EXPECT_TRUE(message_box_exists(static_cast<DialogKind>(k.wantNotice)));
     else
       EXPECT_EQ(rt::instance_number<o_messageBox>(), 0);
-    message_box_destroy(c());
+    message_box_destroy(c().ui);
   }
 }
 
 TEST_F(DialogTest, EndProgramClosesThenEnds) {
-  show_message_box(c(), "", messageBoxEndProgram);
+  show_message_box(c().ui, "", messageBoxEndProgram);
   show_message_box_continue_okay(c());
   EXPECT_EQ(rt::instance_number<o_messageBox>(), 0);
   frames(1);

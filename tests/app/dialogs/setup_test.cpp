@@ -37,7 +37,7 @@ TEST_F(SetupTest, BoxesByKind) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.kind);
     // The frame of the buttons and the set-up, before the body moves anything.
-    o_messageBox* d = show_message_box(c(), "", static_cast<DialogKind>(k.kind));
+    o_messageBox* d = show_message_box(c().ui, "", static_cast<DialogKind>(k.kind));
     while (!d->setupRan) frames(1);
     const TextBoxModel& m = d->boxes;
     EXPECT_EQ(m.textBoxX[0], d->topLeftX + k.x0);
@@ -50,7 +50,7 @@ TEST_F(SetupTest, BoxesByKind) {
     EXPECT_EQ(m.loopLim, k.loopLim);
     EXPECT_EQ(m.carrotWindowIndex, k.caret);
     EXPECT_EQ(m.carrotLocYInitial, m.textBoxY[0] + (k.caret == 0 ? 1 : 0));
-    message_box_destroy(c());
+    message_box_destroy(c().ui);
   }
 }
 
@@ -112,7 +112,7 @@ TEST_F(SetupTest, PickerStartColourBySource) {
     o_messageBox* d = open_live("", messageBoxColorPicker);
     EXPECT_EQ(d->incomingCol, k.want);
     EXPECT_TRUE(d->setRawCol);
-    message_box_destroy(c());
+    message_box_destroy(c().ui);
   }
   c().colorPicker.imageColorPickerColorSource = 3;
   o_messageBox* d = open_live("", messageBoxColorPicker);

@@ -13,7 +13,7 @@ class TextBoxTest : public DialogTest {
  protected:
   // A live crop-size dialog with box 0 holding the text, nothing selected.
   o_messageBox* crop(const std::string& text) {
-    o_messageBox* d = show_message_box(c(), "", messageBoxCropSize);
+    o_messageBox* d = show_message_box(c().ui, "", messageBoxCropSize);
     d->boxes.windowTextBox[0] = text;
     frames(17);
     d->boxes.highlighting = false;
@@ -135,7 +135,7 @@ TEST_F(TextBoxTest, DragSelectsFromTheCaret) {
 TEST_F(TextBoxTest, ResizeImageKeepsTheProportionsWhileTyping) {
   c().image[0].imageMainStitchWidth = 200;
   c().image[0].imageMainStitchHeight = 100;
-  o_messageBox* d = show_message_box(c(), "", messageBoxResizeImageSize);
+  o_messageBox* d = show_message_box(c().ui, "", messageBoxResizeImageSize);
   frames(17);
   tap('8');
   EXPECT_EQ(d->boxes.windowTextBox[1], "4");
@@ -146,7 +146,7 @@ TEST_F(TextBoxTest, ResizeImageKeepsTheProportionsWhileTyping) {
 }
 
 TEST_F(TextBoxTest, ColourPickerLiveUpdates) {
-  o_messageBox* d = show_message_box(c(), "", messageBoxColorPicker);
+  o_messageBox* d = show_message_box(c().ui, "", messageBoxColorPicker);
   frames(17);
   // RGB: a box over 255 is written back as 255; an empty box counts as 0.
   d->boxes.windowTextBox = {"30", "", "12", "", "", ""};

@@ -21,7 +21,7 @@ class ValueEntryTest : public DialogTest {
     c().projectState.targetFileTypeIndex = kTabImage;
     c().image[0].imageMainStitchWidth = w;
     c().image[0].imageMainStitchHeight = h;
-    o_messageBox* d = show_message_box(c(), kind_text(kind), static_cast<DialogKind>(kind));
+    o_messageBox* d = show_message_box(c().ui, kind_text(kind), static_cast<DialogKind>(kind));
     d->boxes.windowTextBox[0] = a;
     d->boxes.windowTextBox[1] = b;
     frames(17);
@@ -76,7 +76,7 @@ TEST_F(ValueEntryTest, CharacterLimitsAndReplacingASelection) {
     rt::headless::key_up(kCtrl);
     tap('7');  // a full box takes a digit over its selection
     EXPECT_EQ(d->boxes.windowTextBox[0], "7");
-    message_box_destroy(c());
+    message_box_destroy(c().ui);
   }
 }
 
@@ -128,7 +128,7 @@ TEST_F(ValueEntryTest, TabCycleAndEnterOnAButton) {
   std::vector<std::string> confirmed;
   register_confirm_handler(messageBoxCropSize, [&](Controller& ctl, o_messageBox& d) {
     confirmed.push_back(d.boxes.windowTextBox[0] + "x" + d.boxes.windowTextBox[1]);
-    message_box_destroy(ctl);
+    message_box_destroy(ctl.ui);
   });
   o_messageBox* d = size_entry(messageBoxCropSize, 100, 100, "10", "20");
   tap(kEnter);  // a box has the focus: nothing
@@ -217,7 +217,7 @@ TEST_F(ValueEntryTest, DrawOrder) {
 }
 
 TEST_F(ValueEntryTest, OneStringFitsTheBoxAndArrowsRepeat) {
-  o_messageBox* d = show_message_box(c(), "", messageBoxRenameProject);
+  o_messageBox* d = show_message_box(c().ui, "", messageBoxRenameProject);
   frames(17);
   for (int i = 0; i < 60; ++i) tap('W');
   const std::string& t = d->boxes.windowTextBox[0];
@@ -248,7 +248,7 @@ TEST_F(ValueEntryTest, OneNumberTypesBlancAndMarksAnInvalidBox) {
     d.textBoxInvalidIndex = d.boxes.windowTextBox[0] == "BLANC" ? -1 : 0;
     show_message_box_set_one_number(d, ctl);
   });
-  o_messageBox* d = show_message_box(c(), "", messageBoxMyStash);
+  o_messageBox* d = show_message_box(c().ui, "", messageBoxMyStash);
   frames(17);
   EXPECT_EQ(d->boxes.windowTextBox[0], "BLANC");  // the set-up's search
   d->boxes.windowTextBox[0].clear();

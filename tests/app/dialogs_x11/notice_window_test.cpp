@@ -30,7 +30,7 @@ TEST(NoticeWindow, FileSavedNoticeShowsItsFrameTitleAndButton) {
   Controller& c = window.c();
   set_colour_palette(c.schemes);
   c.settings.settingsToggleLightMode = 0;
-  o_messageBox* d = show_message_box(c, "    File saved    ###", messageBoxFileSaved);
+  o_messageBox* d = show_message_box(c.ui, "    File saved    ###", messageBoxFileSaved);
   rt::game_step(20);
 
   const unsigned long body = as_rgb(c.schemes.colorPalette[0][1]);
@@ -56,7 +56,7 @@ TEST(NoticeWindow, FileSavedNoticeShowsItsFrameTitleAndButton) {
     EXPECT_EQ(b.y, B - 25);
   });
   XDestroyImage(image);
-  message_box_destroy(c);
+  message_box_destroy(c.ui);
 }
 
 }  // namespace

@@ -185,7 +185,7 @@ TEST_F(ExportUpkeep, ClosingATabWithPagesFreesThemAll) {
     surfaces.push_back(r.surface);
     buffers.push_back(r.buffer);
   }
-  image_clear_tab_resources(control);
+  image_clear_tab_resources(control.image[control.projectState.tabIndex], control.palette[control.projectState.tabIndex], control.exports[control.projectState.tabIndex], control.capture[control.projectState.tabIndex]);
   for (size_t i = 0; i < surfaces.size(); ++i) {
     EXPECT_FALSE(rt::surface_exists(surfaces[i]));
     EXPECT_FALSE(rt::buffer_exists(buffers[i]));
@@ -198,17 +198,17 @@ TEST_F(ExportUpkeep, ViewFitFromTheWindowSize) {
   program().windowHeight = 900;
   rt::view_set_hport(0, 100);
   tab().imageInitialZoomVal = 3;
-  image_export_chart_view_set_manual_values(control, false);
+  image_export_chart_view_set_manual_values(control.image[control.projectState.tabIndex], control.project[control.projectState.tabIndex], false);
   EXPECT_DOUBLE_EQ(tab().imageMainStitchTopLeftX, 576);
   EXPECT_DOUBLE_EQ(tab().imageMainStitchTopLeftY, 60);
   EXPECT_DOUBLE_EQ(tab().imageZoomVal, 1.24);
   EXPECT_EQ(tab().imageInitialZoomVal, 3);  // kept without setInitialZoom
-  image_export_chart_view_set_manual_values(control, true);
+  image_export_chart_view_set_manual_values(control.image[control.projectState.tabIndex], control.project[control.projectState.tabIndex], true);
   EXPECT_DOUBLE_EQ(tab().imageInitialZoomVal, 1.24);
   EXPECT_EQ(control.project[0].lastViewXView, 0);
   EXPECT_EQ(control.project[0].lastViewYView, 0);
   // The chart's size does not matter.
   make_chart(400, 10);
-  image_export_chart_view_set_manual_values(control, false);
+  image_export_chart_view_set_manual_values(control.image[control.projectState.tabIndex], control.project[control.projectState.tabIndex], false);
   EXPECT_DOUBLE_EQ(tab().imageZoomVal, 1.24);
 }

@@ -129,13 +129,13 @@ TEST_F(BackStitchSegments, MissingSurfaceDropsTheList) {
 TEST_F(BackStitchSegments, EndOfARunMarksItOnlyWhenOneIsInProgress) {
   rt::object_index<CircleBlast>();
   control.imageState.imageBackStitchHelpTimer = 7;
-  image_end_back_stitch(control);
+  image_end_back_stitch(control.image[control.projectState.tabIndex], control.imageState);
   EXPECT_EQ(control.imageState.imageBackStitchHelpTimer, 7);
   EXPECT_EQ(rt::instance_number<CircleBlast>(), 0);
 
   tab().imagePrevBackStitchX = 40;
   tab().imagePrevBackStitchY = 24;
-  image_end_back_stitch(control);
+  image_end_back_stitch(control.image[control.projectState.tabIndex], control.imageState);
   EXPECT_EQ(control.imageState.imageBackStitchHelpTimer, 240);
   ASSERT_EQ(rt::instance_number<CircleBlast>(), 1);
   EXPECT_EQ(rt::instance_get(rt::instance_find(rt::object_index<CircleBlast>(), 0))->x, 40);

@@ -53,8 +53,8 @@ using FlipRotate = ImageTabTest;
 
 TEST_F(FlipRotate, RotateSwapsEveryLayerAndOneUndoRestores) {
   make_layers(40, 25);
-  image_add_buffer_to_undo_redo_list(control);
-  image_rotate(control, false);
+  image_add_buffer_to_undo_redo_list(control.image[control.projectState.tabIndex]);
+  image_rotate(control.image[control.projectState.tabIndex], control.project[control.projectState.tabIndex], control.exports[control.projectState.tabIndex], false);
   EXPECT_EQ(tab().imageMainStitchWidth, 25);
   EXPECT_EQ(tab().imageMainStitchHeight, 40);
   EXPECT_EQ(tab().imagePartialStitchWidth, 50);
@@ -69,7 +69,7 @@ TEST_F(FlipRotate, RotateSwapsEveryLayerAndOneUndoRestores) {
   EXPECT_EQ(tab().listImageCompressedUndoRedo[1].main_width, 25);
   EXPECT_FALSE(tab().imageSetInitialZoomVal);  // refitted
 
-  image_undo_redo_changes(control, false);
+  image_undo_redo_changes(active_image_records(control), false);
   EXPECT_EQ(tab().imageMainStitchWidth, 40);
   EXPECT_EQ(tab().imagePartialStitchWidth, 80);
   EXPECT_EQ(pixel(tab().surfImageMainStitch, 39, 24), pattern(39, 24, 0));
@@ -78,7 +78,7 @@ TEST_F(FlipRotate, RotateSwapsEveryLayerAndOneUndoRestores) {
 
 TEST_F(FlipRotate, LargeChartTurnsAlone) {
   make_layers(600, 300);
-  image_rotate(control, true);
+  image_rotate(control.image[control.projectState.tabIndex], control.project[control.projectState.tabIndex], control.exports[control.projectState.tabIndex], true);
   EXPECT_EQ(tab().imageMainStitchWidth, 300);
   EXPECT_EQ(tab().imageMainStitchHeight, 600);
   EXPECT_EQ(tab().imagePartialStitchWidth, -1);
@@ -88,9 +88,9 @@ TEST_F(FlipRotate, LargeChartTurnsAlone) {
 
 TEST_F(FlipRotate, FlipRebuildsALostSurfaceFromTheCurrentStep) {
   make_layers(5, 3);
-  image_add_buffer_to_undo_redo_list(control);
+  image_add_buffer_to_undo_redo_list(control.image[control.projectState.tabIndex]);
   tab().surfImagePartialStitch.reset();
-  image_flip(control, true);
+  image_flip(control.image[control.projectState.tabIndex], true);
   EXPECT_EQ(pixel(tab().surfImagePartialStitch, 2, 0), pattern(2, 5, 1));
   EXPECT_EQ(pixel(tab().surfImageMainStitch, 4, 0), pattern(4, 2, 0));
   EXPECT_EQ(tab().imageUndoRedoIndex, 1);
@@ -99,7 +99,7 @@ TEST_F(FlipRotate, FlipRebuildsALostSurfaceFromTheCurrentStep) {
 TEST_F(FlipRotate, UnreadableLayersAreLeftAlone) {
   make_layers(5, 3);
   tab().surfImageMainStitch.reset();  // lost, and no step to make it from
-  image_flip(control, false);
+  image_flip(control.image[control.projectState.tabIndex], false);
   EXPECT_EQ(debug.size(), 1u);
   EXPECT_TRUE(tab().listImageCompressedUndoRedo.empty());
 }

@@ -65,8 +65,8 @@ TEST_F(Release, ClosedTabsLeaveNothingAlive) {
     const LiveCounts before;
     control.projectState.tabIndex = 2;
     make_layers(k.w, k.h);
-    image_add_buffer_to_undo_redo_list(control);
-    image_add_buffer_to_undo_redo_list(control);
+    image_add_buffer_to_undo_redo_list(control.image[control.projectState.tabIndex]);
+    image_add_buffer_to_undo_redo_list(control.image[control.projectState.tabIndex]);
     fill_working_state();
     if (k.capture) add_capture_steps();
     if (k.inactive) {
@@ -75,7 +75,7 @@ TEST_F(Release, ClosedTabsLeaveNothingAlive) {
       tab().surfImagePartialStitch.reset();
       tab().surfImageBackStitch.reset();
     }
-    image_clear_tab_resources(control);
+    image_clear_tab_resources(control.image[control.projectState.tabIndex], control.palette[control.projectState.tabIndex], control.exports[control.projectState.tabIndex], control.capture[control.projectState.tabIndex]);
     EXPECT_EQ(LiveCounts(), before) << k.name;
     EXPECT_EQ(tab().mapImageCurrentBuffs, nullptr) << k.name;
     EXPECT_EQ(tab().spriteImageMain, -1) << k.name;
@@ -90,10 +90,10 @@ TEST_F(Release, PdfPagesTwice) {
   rt::ds_list_add(control.home.listExtractPdfImages, static_cast<double>(buffer().id));
   rt::ds_list_add(control.home.listExtractPdfImages, static_cast<double>(buffer().id));
   control.home.surfNoneExtractPdfImagesPage = rt::surface_create(4, 4);
-  image_clear_pdf_pages(control);
+  image_clear_pdf_pages(control.home);
   EXPECT_EQ(LiveCounts(), before);
   EXPECT_EQ(rt::ds_list_size(control.home.listExtractPdfImages), 0);
   EXPECT_TRUE(control.home.surfNoneExtractPdfImagesPage.is_none());
-  image_clear_pdf_pages(control);
+  image_clear_pdf_pages(control.home);
   EXPECT_EQ(LiveCounts(), before);
 }

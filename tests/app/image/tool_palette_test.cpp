@@ -101,7 +101,7 @@ TEST_F(ToolPalette, ClicksSelectThroughTheSettersAndTextKeepsTheTool) {
   palette(true);
   ASSERT_NE(message_box_current(), nullptr);  // the Add Text dialog opens
   EXPECT_EQ(message_box_current()->messageBoxIndex, messageBoxAddText);
-  message_box_destroy(control);
+  message_box_destroy(control.ui);
   EXPECT_EQ(tab().imageToolTypeIndex, kToolRectangle);
   point_at(0, 0);
   palette();

@@ -30,9 +30,9 @@ class UndoHistory : public ImageTabTest {
     compressCallsLeft = -1;
     ext_count_unique_colors.bind(nullptr);  // counts fail and are logged, unless a test binds the library's
   }
-  void add() { image_add_buffer_to_undo_redo_list(control); }
-  void undo() { image_undo_redo_changes(control, false); }
-  void redo() { image_undo_redo_changes(control, true); }
+  void add() { image_add_buffer_to_undo_redo_list(control.image[control.projectState.tabIndex]); }
+  void undo() { image_undo_redo_changes(active_image_records(control), false); }
+  void redo() { image_undo_redo_changes(active_image_records(control), true); }
   // Makes the main layer's pixel (0, 0) hold v, as an edit would.
   void edit_main(uint32_t v) {
     rt::Buffer b = rt::buffer_create(int64_t{tab().imageMainStitchWidth} * tab().imageMainStitchHeight * 4,

@@ -57,7 +57,7 @@ TEST_F(ViewFit, FitsForEachPanelMode) {
     k.setup(t);
     t.imageToggleExportChart = k.exportChart;
     view_set_ext(control.project[0], 30, 40);
-    image_reset_view(control);
+    image_reset_view(control.image[control.projectState.tabIndex], control.project[control.projectState.tabIndex], control.exports[control.projectState.tabIndex]);
     EXPECT_DOUBLE_EQ(t.imageZoomVal, k.zoom) << k.name;
     EXPECT_DOUBLE_EQ(t.imageInitialZoomVal, k.zoom) << k.name;
     EXPECT_EQ(t.imageMainStitchTopLeftX, k.x) << k.name;
@@ -69,11 +69,11 @@ TEST_F(ViewFit, FitsForEachPanelMode) {
 }
 
 TEST_F(ViewFit, ResetWithoutTheFlagRestoresTheSavedZoom) {
-  image_reset_view(control);
+  image_reset_view(control.image[control.projectState.tabIndex], control.project[control.projectState.tabIndex], control.exports[control.projectState.tabIndex]);
   tab().imageZoomVal = 7;
   tab().imageMainStitchTopLeftX = -999;
   tab().imageMainStitchWidth = 10;  // not refitted without the flag
-  image_reset_view(control);
+  image_reset_view(control.image[control.projectState.tabIndex], control.project[control.projectState.tabIndex], control.exports[control.projectState.tabIndex]);
   EXPECT_DOUBLE_EQ(tab().imageZoomVal, 2);
   EXPECT_EQ(tab().imageMainStitchTopLeftX, 460);  // floor(500 - 40 x 2 x 0.5)
 }
@@ -81,14 +81,14 @@ TEST_F(ViewFit, ResetWithoutTheFlagRestoresTheSavedZoom) {
 TEST_F(ViewFit, PreviewFitsItsOwnRenderingOrWaitsForIt) {
   tab().imageTogglePreview = true;
   tab().imageSetInitialPreviewXY = false;
-  image_reset_view(control);
+  image_reset_view(control.image[control.projectState.tabIndex], control.project[control.projectState.tabIndex], control.exports[control.projectState.tabIndex]);
   EXPECT_TRUE(tab().imageSetInitialPreviewXY);
   EXPECT_EQ(tab().imageZoomVal, 1);
   EXPECT_TRUE(tab().imageSetInitialZoomVal);
 
   tab().surfImagePreviewStitch = rt::surface_create(400, 300);
   view_set_ext(control.project[0], 10, 20);
-  image_reset_view(control);
+  image_reset_view(control.image[control.projectState.tabIndex], control.project[control.projectState.tabIndex], control.exports[control.projectState.tabIndex]);
   // min(1000 / 400, 600 / 300) x 0.85 = 1.7
   EXPECT_DOUBLE_EQ(tab().imageZoomableZoomVal, 1.7);
   EXPECT_DOUBLE_EQ(tab().imageZoomableMinZoomVal, 1.7);
@@ -100,7 +100,7 @@ TEST_F(ViewFit, PreviewFitsItsOwnRenderingOrWaitsForIt) {
 TEST_F(ViewFit, ExportChartPagesUseTheManualPlaceAndTheWandFollowsTheZoom) {
   tab().imageToggleExportChart = true;
   control.exports[0].imageExportChartPageRadioButton = {false, true};
-  image_reset_view(control);
+  image_reset_view(control.image[control.projectState.tabIndex], control.project[control.projectState.tabIndex], control.exports[control.projectState.tabIndex]);
   EXPECT_TRUE(tab().imageSetInitialZoomVal);  // the export's own placement ran instead
 
   tab() = ImageTab();
@@ -114,7 +114,7 @@ TEST_F(ViewFit, ExportChartPagesUseTheManualPlaceAndTheWandFollowsTheZoom) {
   tab().imageMagicWandGrid = grid;
   tab().imageMagicWandSurfaceIndex = 0;
   ext_magic_wand_draw_surfaces.bind(&MagicWandDrawSurfaces);
-  image_reset_view(control);
+  image_reset_view(control.image[control.projectState.tabIndex], control.project[control.projectState.tabIndex], control.exports[control.projectState.tabIndex]);
   EXPECT_TRUE(rt::surface_exists(tab().surfImageMagicWandBase)) << "the region's pictures are built again";
   ext_magic_wand_draw_surfaces.bind(nullptr);
 }
@@ -145,7 +145,7 @@ TEST_F(ViewFit, ZoomRefreshRestartsTheActiveToolsOutlines) {
     if (k.selection) t.imageSelectStartX = t.imageSelectStartY = t.imageMagicWandGridWidth = t.imageMagicWandGridHeight = 3;
     t.imageDrawMainPartialBack[3] = k.backLayer;
     t.imagePrevBackStitchX = t.imagePrevBackStitchY = 12;
-    image_zoom_refresh_tools(control);
+    image_zoom_refresh_tools(control.image[control.projectState.tabIndex], control.imageState);
     EXPECT_EQ(control.imageState.imageSelectMagicWandTimer, k.timer) << k.name;
     EXPECT_EQ(t.imagePrevBackStitchX == -1, k.runEnds) << k.name;
   }

@@ -11,7 +11,7 @@
 #include "api/compress.h"
 #include "ext/colour.hpp"
 #include "ext/compress.hpp"
-#include "image/tab/main_control_image.hpp"
+#include "shell/main_control_image.hpp"
 #include "lib/program_state.hpp"
 #include "lib/views.hpp"
 #include "project/open_image_tab.hpp"

@@ -62,7 +62,7 @@ TEST_F(ReplaceColour, WritesTheBlock) {
 TEST_F(ReplaceColour, ResultDecidesLayerAndUndoStep) {
   ext_replace_color.bind(&fake_replace);
   make_layers(3, 3, rgba(1, 2, 3), rgba(4, 5, 6), rgba(7, 8, 9));
-  image_add_buffer_to_undo_redo_list(control);
+  image_add_buffer_to_undo_redo_list(control.image[control.projectState.tabIndex]);
   struct Case {
     double result;
     uint32_t pixel0;
@@ -94,7 +94,7 @@ TEST_F(ReplaceColour, RealExportOnEachLayer) {
   Pixels back(32 * 16, empty);
   back[5] = red;
   tab().surfImageBackStitch = surface_of(32, 16, back);
-  image_add_buffer_to_undo_redo_list(control);
+  image_add_buffer_to_undo_redo_list(control.image[control.projectState.tabIndex]);
 
   image_replace_color(control, 0, 4, 2, 0, 0, 0x00FF00);  // every red stitch of the main layer
   const uint32_t green = rgba(0, 255, 0);
@@ -121,7 +121,7 @@ TEST_F(ReplaceColour, RealExportOnEachLayer) {
 
 TEST_F(ReplaceColour, LostSurfaceIsRebuiltFromTheCurrentStep) {
   make_layers(2, 2, rgba(10, 20, 30), rgba(1, 1, 1), rgba(2, 2, 2));
-  image_add_buffer_to_undo_redo_list(control);
+  image_add_buffer_to_undo_redo_list(control.image[control.projectState.tabIndex]);
   tab().surfImagePartialStitch.reset();
   image_replace_color(control, 1, 4, 4, 0, 0, 0x0000FF);
   ASSERT_TRUE(rt::surface_exists(tab().surfImagePartialStitch.get()));

@@ -340,7 +340,7 @@ TEST_F(Tabs, SizeEntriesCheckTheirLimits) {
   ImageTab& t = control.image[slot];
   auto confirm = [&](DialogKind kind, const std::string& a, const std::string& b) {
     close_dialogs();
-    o_messageBox* d = show_message_box(control, "size###", kind);
+    o_messageBox* d = show_message_box(control.ui, "size###", kind);
     d->boxes.windowTextBox[0] = a;
     d->boxes.windowTextBox[1] = b;
     show_message_box_continue_okay(control);
@@ -381,7 +381,7 @@ TEST_F(Tabs, ClosingATabShowsItsNeighbourAndFreesItsSlot) {
   open_image("c");  // strip: c, b, a; b is the middle
   auto close = [&](const std::string& name) {
     control.dialogs.targetTabToDelete = button(name).tabSlot;
-    show_message_box(control, "close###", messageBoxDeleteTab);
+    show_message_box(control.ui, "close###", messageBoxDeleteTab);
     show_message_box_continue_okay(control);
   };
   control.projectState.tabIndex = static_cast<int>(button("b").tabSlot);
@@ -408,7 +408,7 @@ TEST_F(Tabs, ClosingRemovesOnlyThatKindsRecord) {
   image_toggle_build(control);
   close_dialogs();
   control.dialogs.targetTabToDelete = 0;  // the image tab
-  show_message_box(control, "close###", messageBoxDeleteTab);
+  show_message_box(control.ui, "close###", messageBoxDeleteTab);
   show_message_box_continue_okay(control);
   EXPECT_EQ(names(), std::vector<std::string>{"Rose"});
   EXPECT_EQ(rt::as_number(rt::ds_map_find_value(rt::as_map(rt::ds_list_find_value(control.projectState.listTabs, 0)), "type")),
@@ -421,7 +421,7 @@ TEST_F(Tabs, TheChooserDuplicatesAsksOrOpens) {
   open_image("Rose");
   auto choose = [&](int k) {
     control.dialogs.duplicateOrNewProjectRadioButton = {k == 0, k == 1, k == 2};
-    show_message_box(control, "new###", messageBoxNewProjectChooser);
+    show_message_box(control.ui, "new###", messageBoxNewProjectChooser);
     show_message_box_continue_okay(control);
   };
   choose(2);

@@ -89,9 +89,9 @@ TEST_F(HomeScreen, OrnamentOffsetAndMirroring) {
       c->settings.settingsDisplayReleaseNotes = k.notesShown;
       c->ui.toastTimer = k.toast ? 50 : -1;
       program().tavrin_updating = k.updating;
-      if (k.dialog) show_message_box(*c, "x###", messageBoxInvalidEntry);
+      if (k.dialog) show_message_box(c->ui, "x###", messageBoxInvalidEntry);
       const auto orn = sprites(pass(kViewWorkArea), kCornerOrnamentSprite);
-      message_box_destroy(*c);
+      message_box_destroy(c->ui);
       ASSERT_EQ(orn.size(), 2u);
       EXPECT_EQ(orn[0].args, (std::vector<double>{orn[0].args[0], scheme, X1 + 15, Y1 + k.a, 0.25, 0.25 * k.d, 0,
                                                    0xFFFFFF, 1}));
@@ -194,7 +194,7 @@ TEST_F(HomeScreen, InformationPageButtons) {
       EXPECT_EQ(d->displayedText, kCaptureTermsText);
     }
     EXPECT_EQ(c->settings.settingsDisplayReleaseNotes, k.notes);
-    message_box_destroy(*c);
+    message_box_destroy(c->ui);
   }
 }
 

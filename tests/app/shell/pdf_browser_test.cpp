@@ -57,7 +57,7 @@ class PdfBrowser : public test::HomeFixture {
     open_browser();
   }
   void TearDown() override {
-    message_box_destroy(*c);
+    message_box_destroy(c->ui);
     ext_extract_pdf_images_poll.bind(nullptr);
     HomeFixture::TearDown();
   }
@@ -149,7 +149,7 @@ TEST_F(PdfBrowser, PollStates) {
     if (d != nullptr) {
       EXPECT_EQ(d->displayedText, kPdfNoImagesText);
     }
-    message_box_destroy(*c);
+    message_box_destroy(c->ui);
     const auto told = new_messages();
     EXPECT_EQ(told.size(), shown + (k.message != nullptr ? 1 : 0));
     if (k.message != nullptr && !told.empty()) {

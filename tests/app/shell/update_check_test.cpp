@@ -108,7 +108,7 @@ class UpdateCheck : public SaveAreaTest {
     messages0 = rt::headless::messages().size();
   }
   void TearDown() override {
-    message_box_destroy(*c);
+    message_box_destroy(c->ui);
     rt::game_shutdown();
     program().control = nullptr;
     ext_launch_updater.bind(nullptr);
@@ -141,7 +141,7 @@ TEST_F(UpdateCheck, BusyUserPostponesTenSeconds) {
     std::function<void(Controller&)> make_busy;
   };
   const Case cases[] = {
-      {"dialog open", [](Controller& k) { show_message_box(k, "x", messageBoxInvalidEntry); }},
+      {"dialog open", [](Controller& k) { show_message_box(k.ui, "x", messageBoxInvalidEntry); }},
       {"notes on load", [](Controller& k) { k.settings.settingsDisplayReleaseNotesOnLoad = true; }},
       {"notes shown", [](Controller& k) { k.settings.settingsDisplayReleaseNotes = true; }},
       {"information page", [](Controller&) { rt::view_set_visible(kViewInfoPage, true); }},
@@ -159,7 +159,7 @@ TEST_F(UpdateCheck, BusyUserPostponesTenSeconds) {
     update_check(*c);
     EXPECT_EQ(c->alarm0, 600);
     EXPECT_TRUE(program().tavrin_download_version.empty());  // the manifest was not read
-    message_box_destroy(*c);
+    message_box_destroy(c->ui);
   }
   for (int v : {kViewInfoPage, kViewSettingsPage}) rt::view_set_visible(v, false);
 }
@@ -202,10 +202,10 @@ TEST_F(UpdateCheck, ManifestOutcomes) {
     c->alarm0 = -1;
     update_check(*c);
     EXPECT_EQ(c->alarm0, k.wantAlarm);
-    EXPECT_EQ(message_box_exists(*c, messageBoxUpdateAvailable), k.wantDialog);
+    EXPECT_EQ(message_box_exists(messageBoxUpdateAvailable), k.wantDialog);
     EXPECT_EQ(c->safeMode.safeModeUpdateAvailable, k.wantSafeModeFlag);
     EXPECT_EQ(program().tavrin_download_version, k.wantVersion);
-    message_box_destroy(*c);
+    message_box_destroy(c->ui);
   }
 }
 

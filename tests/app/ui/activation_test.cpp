@@ -88,7 +88,7 @@ TEST_F(ActivationTest, SetViewToTabLaysOutTheTabAndRestoresTheHandles) {
   // layers made.
   activate(3, kTabBuild);
   BuildTab& b = open_build_chart(120, 80);
-  build_rebuild_missing_layers(*c);
+  build_rebuild_missing_layers(c->build[c->projectState.tabIndex], c->ui[c->projectState.tabIndex]);
   ASSERT_TRUE(rt::surface_exists(b.surfBuildCompletedStitch));
   c->ui[3].transitionAlpha = 0.5;
   c->ui[3].sliderX = {150, 40};
@@ -195,7 +195,7 @@ TEST_F(ActivationTest, NewProjectChooserPutsAFloatingPieceDownOnlyOnAnImageTab) 
     // The floating piece is put down (its buffer freed) only on an image tab.
     EXPECT_EQ(!rt::buffer_exists(t.buffImageSelectMainStitch), kind == kTabImage);
     t.buffImageSelectMainStitch.reset();
-    message_box_destroy(*c);
+    message_box_destroy(c->ui);
   }
 }
 
@@ -236,7 +236,7 @@ TEST_F(ActivationTest, CanvasZoomClampsAndKeepsItsAnchor) {
   t.imageMainStitchWidth = t.imageMainStitchHeight = 10;
   t.surfImageMainStitch = rt::surface_create(10, 10);
   t.imageSetInitialZoomVal = true;
-  image_reset_view(*c);
+  image_reset_view(t, c->project[0], c->exports[0]);
   const double fit = t.imageInitialZoomVal;
   zoom_in_zoom_out(*c, false);  // out at the fit: stays, re-fitted
   EXPECT_EQ(t.imageZoomVal, fit);

@@ -115,7 +115,7 @@ TEST_F(LayoutTest, SafeModeSetsOnlyTheWindowAndTheTopPanel) {
   program().tavrin_safe_mode = true;
   rt::view_set_xport(kViewWorkArea, 17);
   add_button(ButtonId::Okay, "Okay");
-  o_messageBox* d = show_message_box(*c, "x", messageBoxFileSaved);
+  o_messageBox* d = show_message_box(c->ui, "x", messageBoxFileSaved);
   const double timer = d->createChildButtonsTimer;
   adjust_screen_size_for_clarity(*c);
   EXPECT_EQ(port(kViewTopPanel), (Rect{0, 0, 1200, 640}));
@@ -247,7 +247,7 @@ TEST_F(LayoutTest, OpenDialogLosesItsButtonsUntilItsNextDraw) {
     add_button(id, "x");
   adjust_screen_size_for_clarity(*c);
   EXPECT_EQ(rt::instance_number<o_button>(), 7);  // no dialog open
-  o_messageBox* d = show_message_box(*c, "x", messageBoxFileSaved);
+  o_messageBox* d = show_message_box(c->ui, "x", messageBoxFileSaved);
   d->createChildButtonsTimer = -1;  // its buttons made
   adjust_screen_size_for_clarity(*c);
   std::vector<double> left;
@@ -261,7 +261,7 @@ TEST_F(LayoutTest, WindowThatRefusesTheMinimumIsLaidOutOnceNotEveryFrame) {
   rt::headless::refuse_window_resize(true);
   program().windowWidth = 1000, program().windowHeight = 500;
   // Each layout pass asks the open dialog to make its buttons again.
-  o_messageBox* d = show_message_box(*c, "x", messageBoxFileSaved);
+  o_messageBox* d = show_message_box(c->ui, "x", messageBoxFileSaved);
   int layouts = 0;
   auto count_layout = [&] {
     if (d->createChildButtonsTimer == 1) ++layouts;

@@ -64,7 +64,7 @@ TEST_F(RouterTest, HomeScreenEnablesHelpSettingsNewProjectOrTheDialogsButtons) {
   c->dialogs.toggleAsyncDialogue = true;
   EXPECT_EQ(home(), (Ids{Okay, Cancel, Continue}));
   c->dialogs.toggleAsyncDialogue = false;
-  o_messageBox* d = show_message_box(*c, "x", messageBoxMyStash);
+  o_messageBox* d = show_message_box(c->ui, "x", messageBoxMyStash);
   d->mapMyStashWorking = rt::ds_map_create();
   d->myStashSelectedX = -1;
   EXPECT_EQ(home(), (Ids{Okay, Cancel, Continue}));
@@ -166,14 +166,14 @@ TEST_F(RouterTest, ImageDialogContinueFollowsItsKind) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.kind);
-    o_messageBox* d = show_message_box(*c, "x", k.kind);
+    o_messageBox* d = show_message_box(c->ui, "x", k.kind);
     d->boxes.windowTextBox[0] = k.box0, d->boxes.windowTextBox[1] = k.box1;
     c->settings.settingsTosCaptureSignedX = k.ticked;
     EXPECT_EQ(image_button_alpha(*c, Continue) > 0.5, k.want);
     EXPECT_GT(image_button_alpha(*c, Okay), 0.5);
     EXPECT_GT(image_button_alpha(*c, Cancel), 0.5);
     EXPECT_LT(image_button_alpha(*c, NewProject), 0.5);
-    message_box_destroy(*c);
+    message_box_destroy(c->ui);
   }
 }
 
@@ -195,7 +195,7 @@ TEST_F(RouterTest, ImageClicksStampAFloatingSelectionExceptForViewAndUndoButtons
     // The commit puts the piece down and frees its buffer.
     const bool stamped = !rt::buffer_exists(t.buffImageSelectMainStitch);
     EXPECT_EQ(stamped, id == BackgroundColour || id == NewProject);
-    message_box_destroy(*c);
+    message_box_destroy(c->ui);
     t.buffImageSelectMainStitch.reset();
   }
   EXPECT_EQ(image_commands().size(), 34u);
@@ -315,18 +315,18 @@ TEST_F(RouterTest, BuildLabelsFollowTheStateAndTheViewButtonShifts) {
   };
   for (ButtonId id : {OneBlockAllBlocks, ShowSearched, ClearSearched}) {
     SCOPED_TRACE(id_value(id));
-    build_toggle_pencil_search_mode(*c, true);
+    build_toggle_pencil_search_mode(c->build[c->projectState.tabIndex], true);
     b.buildToggleShowSearchedStitches = true;
-    build_remove_add_searched_stitch(*c, 4, 4);
+    build_remove_add_searched_stitch(build_tab_at(c->build, c->projectState.tabIndex), 4, 4);
     ASSERT_GT(searched(), 0);
-    build_toggle_pencil_search_mode(*c, false);
+    build_toggle_pencil_search_mode(c->build[c->projectState.tabIndex], false);
     const bool oneBlock = b.buildToggleOneBlockAllBlocks, shown = b.buildToggleShowSearchedStitches;
     act(build_commands(), id, *c);
     EXPECT_TRUE(b.buildTogglePencilSearchMode);
     EXPECT_EQ(b.buildToggleOneBlockAllBlocks, id == OneBlockAllBlocks ? !oneBlock : oneBlock);
     EXPECT_EQ(b.buildToggleShowSearchedStitches, id == ShowSearched ? !shown : shown);
     EXPECT_EQ(searched() == 0, id == ClearSearched);
-    build_clear_searched_stitches(*c);
+    build_clear_searched_stitches(build_tab_at(c->build, c->projectState.tabIndex));
   }
 }
 

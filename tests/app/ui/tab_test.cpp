@@ -186,7 +186,7 @@ TEST_F(TabTest, AStalePressNeverActivatesLater) {
   release();
   EXPECT_EQ(c->projectState.targetFileName, "A");
   // Presses and releases while a dialog opens hide the tabs: nothing acts.
-  show_message_box(*c, "x", messageBoxFileSaved);
+  show_message_box(c->ui, "x", messageBoxFileSaved);
   click(b->x + 60, 10);
   EXPECT_EQ(c->projectState.targetFileName, "A");
 }

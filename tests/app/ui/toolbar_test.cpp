@@ -202,7 +202,7 @@ TEST_F(ToolbarTest, DialogButtonsDrawInTheWorkAreaAndConfirmOrCancel) {
     set_ui_buttons(c->ui, static_cast<int>(kind));
     adjust_screen_size_for_clarity(*c);
     for (ButtonId which : {ButtonId::Continue, ButtonId::Cancel}) {
-      show_message_box(*c, "Are you sure?###", messageBoxDeleteTab);
+      show_message_box(c->ui, "Are you sure?###", messageBoxDeleteTab);
       frames(20);
       o_button* b = button(which);
       ASSERT_NE(b, nullptr);

@@ -11,10 +11,10 @@
 
 namespace tavrin {
 
-void build_colour_list_click(Controller& c, const ColourRowHover& hover, const BuildInput& in) {
+void build_colour_list_click(BuildTab* active, const ColourRowHover& hover, const BuildInput& in) {
   if (!hover.hovered || !in.mouseLeftPressed) return;
-  build_mark_searched_stitches(c, hover.symbol, hover.markOnClick, std::nullopt);
-  build_add_buffer_to_undo_redo_list(c);
+  build_mark_searched_stitches(active, hover.symbol, hover.markOnClick, std::nullopt);
+  build_add_buffer_to_undo_redo_list(active);
 }
 
 }  // namespace tavrin

@@ -4,7 +4,7 @@
 // undo entry.
 namespace tavrin {
 
-struct Controller;
+struct BuildTab;
 struct BuildInput;
 
 // The row under the pointer this frame.
@@ -15,6 +15,6 @@ struct ColourRowHover {
   double rowTop = -1;
 };
 
-void build_colour_list_click(Controller& c, const ColourRowHover& hover, const BuildInput& in);
+void build_colour_list_click(BuildTab* active, const ColourRowHover& hover, const BuildInput& in);
 
 }  // namespace tavrin

@@ -7,7 +7,7 @@
 #include "build/view/cell_painter.hpp"
 #include "rt/ds.hpp"
 #include "rt/math.hpp"
-#include "shell/controller.hpp"
+#include "shell/settings_state.hpp"
 
 namespace tavrin {
 
@@ -89,13 +89,12 @@ void build_extract_sorted(std::vector<BuildState::SortEntry>& pool, bool descend
   }
 }
 
-void build_rebuild_colour_list(Controller& c, const BuildTab& t) {
-  BuildState& s = c.buildState;
+void build_rebuild_colour_list(BuildState& s, const SettingsState& settings, const BuildTab& t) {
   s.priSortSymbols.clear();
-  const int sortBy = static_cast<int>(rt::trunc_int32(c.settings.settingsCycleSortByIndexColorsStitchCount));
+  const int sortBy = static_cast<int>(rt::trunc_int32(settings.settingsCycleSortByIndexColorsStitchCount));
   for (int symbol : build_colour_list_symbols(t))
     s.priSortSymbols.push_back({symbol, build_colour_sort_key(t, symbol, sortBy)});
-  build_extract_sorted(s.priSortSymbols, c.settings.settingsToggleSortByAscendingDescending, s.listColors);
+  build_extract_sorted(s.priSortSymbols, settings.settingsToggleSortByAscendingDescending, s.listColors);
 }
 
 }  // namespace tavrin

@@ -8,7 +8,7 @@
 
 namespace tavrin {
 
-struct Controller;
+struct SettingsState;
 
 // The symbols of the list before sorting: every symbol in ascending order,
 // or in block mode those met in the block's cells row by row (quarters in
@@ -28,6 +28,6 @@ double build_colour_sort_key(const BuildTab& t, int symbol, int sortBy);
 // entry.
 void build_extract_sorted(std::vector<BuildState::SortEntry>& pool, bool descending, std::vector<int>& out);
 // Rebuilds c.buildState.listColors for the active tab from the settings.
-void build_rebuild_colour_list(Controller& c, const BuildTab& t);
+void build_rebuild_colour_list(BuildState& s, const SettingsState& settings, const BuildTab& t);
 
 }  // namespace tavrin

@@ -51,7 +51,7 @@ bool over_slider() {
 
 void build_colour_list(Controller& c, BuildInput& in) {
   if (rt::view_get_visible(kViewInfoPage) || rt::view_get_visible(kViewSettingsPage)) return;
-  BuildTab* tab = build_active_tab(c, "colour list");
+  BuildTab* tab = build_active_tab(build_tab_at(c.build, c.projectState.tabIndex), "colour list");
   if (tab == nullptr) return;
   BuildTab& t = *tab;
   const double vx = view_get(0, kViewLeftPane), vy = view_get(1, kViewLeftPane);
@@ -61,7 +61,7 @@ void build_colour_list(Controller& c, BuildInput& in) {
   const bool notes = c.settings.settingsDisplayReleaseNotesOnLoad || c.settings.settingsDisplayReleaseNotes;
   if (notes) return;
 
-  build_rebuild_colour_list(c, t);
+  build_rebuild_colour_list(c.buildState, c.settings, t);
   const rt::Colour fill = role(c, 1), ink = role(c, 3), rule = role(c, 16), flash = role(c, 20);
   const double paneLeft = vx, paneRight = vx + vw;
   const UiTab& ui = c.ui[c.projectState.tabIndex];
@@ -119,7 +119,7 @@ void build_colour_list(Controller& c, BuildInput& in) {
     program().cursorHandFrame = 1;
     change_cursor(kCursorGrab);
   }
-  build_colour_list_click(c, hover, in);
+  build_colour_list_click(build_tab_at(c.build, c.projectState.tabIndex), hover, in);
   if (hover.hovered && overPane) change_cursor(kCursorHand);
   if (!program().tavrin_updating && !prompt && !dialog) {
     if (over_slider() && overPane)

@@ -14,6 +14,7 @@ struct Controller;
 struct ColourSchemeState;
 struct SettingsState;
 struct BuildTab;
+struct CatalogueState;
 struct BuildInput;
 
 // The cell under the pointer, for the marking: its padded cell, symbol and
@@ -30,11 +31,11 @@ void inspect_draw_cells(const BuildTab& t, const InspectLayout& l, double search
 // The rectangle inspect_draw_cells paints opaque over whatever lies under it:
 // none when the cells leave gaps (outside the chart, tables missing).
 std::optional<InspectCover> inspect_cells_cover(const BuildTab& t, const InspectLayout& l);
-void inspect_draw_grid(Controller& c, BuildTab& t, InspectLayout& l, const BuildInput& in);
+void inspect_draw_grid(BuildTab& t, InspectLayout& l, const BuildInput& in);
 void inspect_panel(Controller& c, BuildTab& t, const InspectLayout& l, BuildInput& in);
 void inspect_pointer(Controller& c, const ColourSchemeState& schemes, const SettingsState& settings, BuildTab& t,
-                     const InspectLayout& l, BuildInput& in);
-void inspect_mark(Controller& c, BuildTab& t, const InspectHover& h, const BuildInput& in);
+                     const CatalogueState& catalogue, const InspectLayout& l, BuildInput& in);
+void inspect_mark(BuildTab& t, const InspectHover& h, const BuildInput& in);
 void inspect_draw_labels(const BuildTab& t, const InspectLayout& l);
 
 // The help dialog's text.

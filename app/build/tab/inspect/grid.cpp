@@ -9,7 +9,7 @@
 
 namespace tavrin {
 
-void inspect_draw_grid(Controller& c, BuildTab& t, InspectLayout& l, const BuildInput& in) {
+void inspect_draw_grid(BuildTab& t, InspectLayout& l, const BuildInput& in) {
   const double ox = t.buildRecTopLeftXArray, oy = t.buildRecTopLeftYArray;
   const rt::Colour band = l.paletteColor18, black(0), red(255);
   rt::draw_set_alpha(0.8);
@@ -39,11 +39,11 @@ void inspect_draw_grid(Controller& c, BuildTab& t, InspectLayout& l, const Build
   if (!t.buildToggleDisplayBlockBackStitches) return;
   const ClipRect clip{l.gridLeft, l.gridTop, l.gridLeft + l.blockCols * l.pitch, l.gridTop + l.blockRows * l.pitch};
   const double width = 2 * l.backStitchWidth;
-  build_draw_back_stitch_segments(c, l.backStitchOriginX, l.backStitchOriginY, l.pitch, width, -1, 1, clip);
+  build_draw_back_stitch_segments(t, l.backStitchOriginX, l.backStitchOriginY, l.pitch, width, -1, 1, clip);
   if (t.buildToggleDisplayBlockRedBackStitches)
-    build_draw_back_stitch_segments(c, l.backStitchOriginX, l.backStitchOriginY, l.pitch, width, 255, 0.5, clip);
+    build_draw_back_stitch_segments(t, l.backStitchOriginX, l.backStitchOriginY, l.pitch, width, 255, 0.5, clip);
   if (!l.messageBoxOpen && rt::eq(program().cursorInWindow, 1)) {
-    l.backStitchHit = build_find_back_stitch(c, l.backStitchOriginX, l.backStitchOriginY, l.pitch, width, clip);
+    l.backStitchHit = build_find_back_stitch(t, l.backStitchOriginX, l.backStitchOriginY, l.pitch, width, clip);
     build_draw_back_stitch_highlight(l.backStitchHit, width, l.highlightSize);
   }
 }

@@ -21,7 +21,7 @@
 namespace tavrin {
 
 void build_inspect_window(Controller& c, BuildInput& in) {
-  BuildTab* tab = build_active_tab(c, "inspect window");
+  BuildTab* tab = build_active_tab(build_tab_at(c.build, c.projectState.tabIndex), "inspect window");
   if (tab == nullptr) return;
   BuildTab& t = *tab;
   const bool released = in.mouseLeftReleased;
@@ -42,15 +42,15 @@ void build_inspect_window(Controller& c, BuildInput& in) {
   inspect_grid_edges(l, t);
 
   inspect_draw_cells(t, l, in.searchedAlpha);
-  inspect_draw_grid(c, t, l, in);
+  inspect_draw_grid(t, l, in);
   inspect_panel(c, t, l, in);
-  inspect_pointer(c, c.schemes, c.settings, t, l, in);
+  inspect_pointer(c, c.schemes, c.settings, t, c.catalogue, l, in);
   inspect_draw_labels(t, l);
 
   // One entry per stroke that changed cells, wherever the button comes up.
   if (released && t.buildInspectStrokeChanged) {
     t.buildInspectStrokeChanged = false;
-    build_add_buffer_to_undo_redo_list(c);
+    build_add_buffer_to_undo_redo_list(&t);
   }
 }
 

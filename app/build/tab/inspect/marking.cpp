@@ -12,14 +12,14 @@
 
 namespace tavrin {
 
-void inspect_mark(Controller& c, BuildTab& t, const InspectHover& h, const BuildInput& in) {
+void inspect_mark(BuildTab& t, const InspectHover& h, const BuildInput& in) {
   if (t.buildPreviewColors || h.symbol == static_cast<int>(t.buildPaddingStitchIndex) || h.symbol < 0) return;
   const bool completed = cell_completed(t, h.cellX, h.cellY) != 0;
   if (in.mouseLeftPressed) t.showStitchInitialStitchCompleted = completed;
   if (!in.mouseLeftHeld || cell_has_no_stitch(t, h.cellX, h.cellY)) return;
   const bool add = !t.showStitchInitialStitchCompleted;
   if (add == completed) return;
-  build_remove_add_completed_stitch(c, add, h.cellX, h.cellY);
+  build_remove_add_completed_stitch(&t, add, h.cellX, h.cellY);
   if ((cell_completed(t, h.cellX, h.cellY) != 0) != completed) t.buildInspectStrokeChanged = true;
 }
 

@@ -89,7 +89,7 @@ void inspect_panel(Controller& c, BuildTab& t, const InspectLayout& l, BuildInpu
   if (over_sprite(help, R - 97, T) && live() && !dialog) {
     change_cursor(kCursorHand);
     rt::draw_sprite_ext(help, 2, R - 97, T, 1, 1, 0, kWhite, 1);
-    if (in.mouseLeftPressed) show_message_box(c, kInspectHelpText, messageBoxHelpInfo);
+    if (in.mouseLeftPressed) show_message_box(c.ui, kInspectHelpText, messageBoxHelpInfo);
   }
 
   static constexpr Pill kPills[] = {

@@ -62,7 +62,7 @@ void drag_selection(Controller&, BuildTab& t, const InspectLayout& l, const Buil
 }  // namespace
 
 void inspect_pointer(Controller& c, const ColourSchemeState& schemes, const SettingsState& settings, BuildTab& t,
-                     const InspectLayout& l, BuildInput& in) {
+                     const CatalogueState& catalogue, const InspectLayout& l, BuildInput& in) {
   const double mx = rt::mouse_x(), my = rt::mouse_y();
   const bool over = mx >= l.gridLeft && mx <= l.gridRight && my >= l.gridTop && my <= l.gridBottom;
   if (over && rt::eq(program().cursorInWindow, 1) && !l.messageBoxOpen && chart_tables_complete(t)) {
@@ -98,7 +98,7 @@ void inspect_pointer(Controller& c, const ColourSchemeState& schemes, const Sett
           }
         }
         if (l.backStitchHit) {
-          build_draw_back_stitch_info(c, l.backStitchHit, mx + 20, my + 15);
+          build_draw_back_stitch_info(schemes, settings, t, catalogue, l.backStitchHit, mx + 20, my + 15);
         } else if (stitched && h.quarters) {
           for (int q = 0; q < 4; ++q) {
             const int s = quarterSymbols[static_cast<std::size_t>(q)];
@@ -112,7 +112,7 @@ void inspect_pointer(Controller& c, const ColourSchemeState& schemes, const Sett
         }
         t.buildPencilEraserModeAlpha = t.buildPreviewColors ? 0.75 : 1;
         if (!l.messageBoxOpen) change_cursor(kCursorPencilEraser, t);
-        inspect_mark(c, t, h, in);
+        inspect_mark(t, h, in);
       }
     }
   }

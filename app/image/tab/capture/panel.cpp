@@ -103,7 +103,7 @@ void page_one(Controller& c, FrameInput& in, ImageTab& t, double R, double T, do
     if (in.mouseLeftReleased) {
       const std::array<double, 4> b = image_capture_estimate_borders(c, 5);
       if (b[0] == -1 && b[1] == -1 && b[2] == -1 && b[3] == -1)
-        show_message_box(c, kNoBordersText, messageBoxNoBorders);
+        show_message_box(c.ui, kNoBordersText, messageBoxNoBorders);
       else
         place_rectangle(c, t, b[0], b[1], b[2], b[3]);
     }
@@ -125,11 +125,11 @@ void page_one(Controller& c, FrameInput& in, ImageTab& t, double R, double T, do
     if (in.mouseLeftReleased) {
       const double across = t.imageCaptureGridCellValue[0], down = t.imageCaptureGridCellValue[1];
       if (across < 1 || down < 1)
-        show_message_box(c, kCountTooSmallText, messageBoxSizeOutOfRange);
+        show_message_box(c.ui, kCountTooSmallText, messageBoxSizeOutOfRange);
       else if (across > kCaptureMaxGrid || down > kCaptureMaxGrid)
-        show_message_box(c, kCountTooLargeText, messageBoxSizeOutOfRange);
+        show_message_box(c.ui, kCountTooLargeText, messageBoxSizeOutOfRange);
       else
-        show_message_box(c, kVerifyBordersText, messageBoxVerifyBorders);
+        show_message_box(c.ui, kVerifyBordersText, messageBoxVerifyBorders);
     }
   }
 }
@@ -167,14 +167,14 @@ void page_two(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap, doubl
         t.imageToggleCaptureBlueOverlay = true;
         c.ui[slot].GMS2ButtonState[0][3] = false;
       } else {
-        show_message_box(c, kLeaveDmcModeText, messageBoxLeaveBackStitchMode);
+        show_message_box(c.ui, kLeaveDmcModeText, messageBoxLeaveBackStitchMode);
       }
     }
   }
   if (draw_gms2_toggle_button(c.schemes, c.settings, pill_tab(c.ui, c.projectState.tabIndex), 0, 0, R - 56, T + 107, "Reset", "Reset", 10, preview)) {
     in.widgetHovered = true;
     if (in.mouseLeftReleased)
-      show_message_box(c, backMode ? kDeleteBackStitchesText : kResetSubstitutesText,
+      show_message_box(c.ui, backMode ? kDeleteBackStitchesText : kResetSubstitutesText,
                        backMode ? messageBoxDeleteBackStitches : messageBoxResetSubstitutes);
   }
   const double dim = preview ? 0.5 : 1;
@@ -183,7 +183,7 @@ void page_two(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap, doubl
   check_row(c, in, R - 176, T + 170 + d, "Backstitch Overlay", cap.imageToggleCaptureYellowOverlay, dim, dim, !preview);
   if (check_row(c, in, R - 101, T + 220 + d, "Preview", t.imageToggleCapturePreview, 1, 1, true)) {
     if (t.imageToggleCapturePreview)
-      set_image_tool_type_grab(c);
+      set_image_tool_type_grab(active_image_records(c));
     else
       t.imageToolTypeIndex = kToolCapture;
   }
@@ -199,12 +199,12 @@ void page_two(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap, doubl
       t.imageToggleCapturePreview = false;
       t.imageToolTypeIndex = kToolCapture;
       t.imageSetInitialZoomVal = true;
-      image_reset_view(c);
+      image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
     }
   }
   if (draw_gms2_toggle_button(c.schemes, c.settings, pill_tab(c.ui, c.projectState.tabIndex), 0, 0, R - 122, B - 35, "Capture Chart", "Capture Chart", 10, false)) {
     in.widgetHovered = true;
-    if (in.mouseLeftReleased) show_message_box(c, kNonDmcColorsText, messageBoxNonDmcColors);
+    if (in.mouseLeftReleased) show_message_box(c.ui, kNonDmcColorsText, messageBoxNonDmcColors);
   }
 }
 

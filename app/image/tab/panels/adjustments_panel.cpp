@@ -29,7 +29,7 @@ void apply(Controller& c, ImageTab& t, bool ImageTab::*flag) {
     rt::surface_copy(layer_surface(t, k), 0, 0, t.surfImageIntermediateStitch[static_cast<size_t>(k)]);
   free_working_copies(t);
   t.*flag = false;
-  image_add_buffer_to_undo_redo_list(c);
+  image_add_buffer_to_undo_redo_list(c.image[c.projectState.tabIndex]);
 }
 
 void run_panel(Controller& c, FrameInput& in, bool ImageTab::*flag) {

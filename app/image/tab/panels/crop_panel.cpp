@@ -68,8 +68,8 @@ void apply(Controller& c, ImageTab& t, const LayerBuffers& current) {
   t.imageCropStartX = t.imageCropStartY = t.imageCropEndX = t.imageCropEndY = -1;
   t.imageToolTypeIndex = t.imageStartToolTypeIndex;
   t.imageSetInitialZoomVal = true;
-  image_reset_view(c);
-  image_add_buffer_to_undo_redo_list(c);
+  image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
+  image_add_buffer_to_undo_redo_list(c.image[c.projectState.tabIndex]);
 }
 
 }  // namespace
@@ -86,7 +86,7 @@ void image_panel_crop(Controller& c, FrameInput& in) {
       const bool shown = t.imageCropState == CropState::Settled;
       const double w = shown ? std::abs(t.imageCropEndX - t.imageCropStartX) + 1 : t.imageMainStitchWidth;
       const double h = shown ? std::abs(t.imageCropEndY - t.imageCropStartY) + 1 : t.imageMainStitchHeight;
-      if (o_messageBox* box = show_message_box(c, kSizeText, messageBoxCropSize)) {
+      if (o_messageBox* box = show_message_box(c.ui, kSizeText, messageBoxCropSize)) {
         box->boxes.windowTextBox[0] = rt::string(w);
         box->boxes.windowTextBox[1] = rt::string(h);
       }

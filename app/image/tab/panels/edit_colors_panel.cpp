@@ -51,8 +51,8 @@ void apply(Controller& c, ImageTab& t) {
   t.imageToolTypeIndex = t.imageStartToolTypeIndex;
   image_edit_colors_clear_undo_redo(c);
   if (t.imageToggleEditColorsUseDmc) display_toast_message(c.ui, "All colors converted to DMC colors", kDmcToastFrames);
-  image_add_buffer_to_undo_redo_list(c);
-  image_reset_view(c);
+  image_add_buffer_to_undo_redo_list(c.image[c.projectState.tabIndex]);
+  image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
 }
 
 // A check box at (x, y) with its label; true when a release flipped it.

@@ -126,7 +126,7 @@ void image_panel_export_png(Controller& c, FrameInput& in) {
   fill_roundrect(R - 143, T - 20, R + 10, T + 184, 30, in.paletteColor1);
   in.mouseOverPanel = rt::point_in_rectangle(rt::mouse_x(), rt::mouse_y(), R - 145, T - 20, R + 10, T + 186);
   const std::vector<std::string>& names = c.exportState.imageExportPNGRadioButtonName;
-  panel_radio_column(c, in, names, t.imageExportPNGRadioButton.data(), t.imageExportPNGRadioButton.size(), R - 19,
+  panel_radio_column(c.settings, in, names, t.imageExportPNGRadioButton.data(), t.imageExportPNGRadioButton.size(), R - 19,
                      T + 64, true);
   if (panel_pill(c.schemes, c.settings, pill_tab(c.ui, c.projectState.tabIndex), in, R - 116, T + 150, "Export Image", false).clicked) export_image(c, t, in.currentBuffers);
 }

@@ -125,7 +125,7 @@ void image_panel_buttons(Controller& c, FrameInput& in) {
       if (released_on(in, kViewWorkArea, x, T, x + w, T + h)) {
         const std::vector<std::string> pages = image_panel_help_pages(t);
         if (!pages.empty())
-          if (o_messageBox* box = show_message_box(c, pages[0], messageBoxHelpInfo)) box->subRoutineInfoPages = pages;
+          if (o_messageBox* box = show_message_box(c.ui, pages[0], messageBoxHelpInfo)) box->subRoutineInfoPages = pages;
       }
     }
   }
@@ -139,7 +139,7 @@ void image_panel_buttons(Controller& c, FrameInput& in) {
   bool closeRequested = false;
   if (in.keyEscapeReleased && !rt::instance_exists<o_messageBox>() && !job) {
     if (asks)
-      show_message_box(c, kExitCaptureText, messageBoxExitCapture);
+      show_message_box(c.ui, kExitCaptureText, messageBoxExitCapture);
     else
       closeRequested = true;
   }
@@ -148,7 +148,7 @@ void image_panel_buttons(Controller& c, FrameInput& in) {
     rt::draw_sprite_ext(close, 1, x, T, 1, 1, 0, rt::c_white, 1);
     if (released_on(in, kViewWorkArea, x, T, x + w, T + h)) {
       if (asks)
-        show_message_box(c, kExitCaptureText, messageBoxExitCapture);
+        show_message_box(c.ui, kExitCaptureText, messageBoxExitCapture);
       else
         closeRequested = true;
     }

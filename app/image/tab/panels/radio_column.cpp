@@ -5,7 +5,7 @@
 #include "rt/gfx_text.hpp"
 #include "rt/input.hpp"
 #include "rt/math.hpp"
-#include "shell/controller.hpp"
+#include "shell/settings_state.hpp"
 #include "ui/radio_group.hpp"
 
 namespace tavrin {
@@ -14,10 +14,10 @@ namespace {
 constexpr const char* kRadioButtonSprite = "spr_radio";  // 2 x scheme + state, centred
 }
 
-int panel_radio_column(Controller& c, FrameInput& in, const std::vector<std::string>& labels, bool* chosen,
-                       size_t count, double x, double y, bool enabled) {
+int panel_radio_column(const SettingsState& settings, FrameInput& in, const std::vector<std::string>& labels,
+                       bool* chosen, size_t count, double x, double y, bool enabled) {
   const rt::Sprite sprite = rt::sprite_find(kRadioButtonSprite);
-  const double scheme = c.settings.settingsToggleLightMode;
+  const double scheme = settings.settingsToggleLightMode;
   int picked = -1;
   rt::draw_set_halign(rt::fa_right);
   for (size_t i = 0; i < count && i < labels.size(); ++i) {

@@ -9,12 +9,12 @@
 
 namespace tavrin {
 
-struct Controller;
+struct SettingsState;
 
 // Draws the choices with the first mark centred at (x, y). A release on an
 // enabled choice not yet chosen clears the others and chooses it; returns
 // its index, else -1. Sets in.widgetHovered over an enabled mark.
-int panel_radio_column(Controller& c, FrameInput& in, const std::vector<std::string>& labels, bool* chosen,
-                       size_t count, double x, double y, bool enabled);
+int panel_radio_column(const SettingsState& settings, FrameInput& in, const std::vector<std::string>& labels,
+                       bool* chosen, size_t count, double x, double y, bool enabled);
 
 }  // namespace tavrin

@@ -57,10 +57,10 @@ void apply(Controller& c, ImageTab& t) {
   rt::surface_reset_target();
   t.surfImageResampledStitch.reset();
   t.buffImageResampleStitch.reset();
-  set_tool_type_to_prev_start_tool_type(c, false);
+  set_tool_type_to_prev_start_tool_type(c.image[c.projectState.tabIndex], false);
   t.imageSetInitialZoomVal = true;
-  image_reset_view(c);
-  image_add_buffer_to_undo_redo_list(c);
+  image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
+  image_add_buffer_to_undo_redo_list(c.image[c.projectState.tabIndex]);
 }
 
 }  // namespace
@@ -107,7 +107,7 @@ void image_panel_resample(Controller& c, FrameInput& in) {
   rt::draw_set_valign(rt::fa_top);
 
   const std::vector<std::string>& names = c.imageState.imageResampleRadioButtonName;
-  if (panel_radio_column(c, in, names, t.imageResampleRadioButton.data(), t.imageResampleRadioButton.size(), R - 19,
+  if (panel_radio_column(c.settings, in, names, t.imageResampleRadioButton.data(), t.imageResampleRadioButton.size(), R - 19,
                          T + 97, !job) >= 0) {
     t.imageSetInitialZoomVal = true;
     start_chosen(c, t);

@@ -60,17 +60,17 @@ bool clicked(Controller& c, FrameInput& in, double x, double y, const char* labe
 }
 
 void ask_size(Controller& c, DialogKind kind, double w, double h) {
-  if (o_messageBox* box = show_message_box(c, kSizeText, kind)) {
+  if (o_messageBox* box = show_message_box(c.ui, kSizeText, kind)) {
     box->boxes.windowTextBox[0] = rt::string(w);
     box->boxes.windowTextBox[1] = rt::string(h);
   }
 }
 
 void finish(Controller& c, ImageTab& t, bool startSlot) {
-  set_tool_type_to_prev_start_tool_type(c, startSlot);
+  set_tool_type_to_prev_start_tool_type(c.image[c.projectState.tabIndex], startSlot);
   t.imageSetInitialZoomVal = true;
-  image_reset_view(c);
-  image_add_buffer_to_undo_redo_list(c);
+  image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
+  image_add_buffer_to_undo_redo_list(c.image[c.projectState.tabIndex]);
 }
 
 void resize_image(Controller& c, FrameInput& in) {
@@ -110,7 +110,7 @@ void resize_canvas(Controller& c, FrameInput& in) {
     t.imageResizeCanvasStitchWidth = static_cast<int>(std::clamp(rt::round(scale * w0), 1.0, kCanvasMax));
     t.imageResizeCanvasStitchHeight = static_cast<int>(std::clamp(rt::round(scale * h0), 1.0, kCanvasMax));
     t.imageSetInitialZoomVal = true;
-    image_reset_view(c);
+    image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
   }
   fill_roundrect(p.R - 109, p.T - 20, p.R + 10, p.T + 185, 30, in.paletteColor1);
   in.mouseOverPanel = rt::point_in_rectangle(rt::mouse_x(), rt::mouse_y(), p.R - 111, p.T - 20, p.R + 10, p.T + 187);
@@ -129,7 +129,7 @@ void resize_canvas(Controller& c, FrameInput& in) {
     t.imageSliderCircleRelativeX = std::floor(r * 200);
     t.imageStartingSliderVal = t.imageSliderVal;
     t.imageSetInitialZoomVal = true;
-    image_reset_view(c);
+    image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
   }
   const int nw = t.imageResizeCanvasStitchWidth, nh = t.imageResizeCanvasStitchHeight;
   const bool keep = t.imagePartialStitchWidth > 0 && nw <= kCanvasMax && nh <= kCanvasMax;

@@ -44,13 +44,13 @@ void compute(Controller& c, ImageTab& t, int n) {
     image_adjust_pixels(kind, px.data, w, h, t.imageSliderVal);
     counted[i] = {px.data, px.size_bytes()};
   }
-  image_count_unique_colors(c, counted);
+  image_count_unique_colors(c.image[c.projectState.tabIndex], counted);
 }
 
 }  // namespace
 
 void image_preview_adjustments(Controller& c, FrameInput& in) {
-  working_copies_preview(c, in, [&](int n) { compute(c, c.image[c.projectState.tabIndex], n); });
+  working_copies_preview(c.image[c.projectState.tabIndex], in, [&](int n) { compute(c, c.image[c.projectState.tabIndex], n); });
 }
 
 }  // namespace tavrin

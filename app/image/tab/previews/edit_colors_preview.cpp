@@ -80,7 +80,7 @@ void compute(Controller& c, ImageTab& t, int n) {
 }  // namespace
 
 void image_preview_edit_colors(Controller& c, FrameInput& in) {
-  working_copies_preview(c, in, [&](int n) {
+  working_copies_preview(c.image[c.projectState.tabIndex], in, [&](int n) {
     ImageTab& t = c.image[c.projectState.tabIndex];
     LoadingWheelScope wheel(c.lib);
     if (matches_current_step(c, t))

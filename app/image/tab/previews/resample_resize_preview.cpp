@@ -8,7 +8,6 @@
 #include "rt/gfx_text.hpp"
 #include "rt/math.hpp"
 #include "rt/strings.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
@@ -36,10 +35,9 @@ void draw_dimension_frame(double x0, double y0, double fw, double fh, double nw,
                        1);
 }
 
-void image_preview_resample_resize(Controller& c, FrameInput& in) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
+void image_preview_resample_resize(ImageTab& t, const ImageState& state, FrameInput& in) {
   const bool resample = t.imageToggleResample;
-  if (resample && c.imageState.toggleDLLProcessing) return;
+  if (resample && state.toggleDLLProcessing) return;
   const int W = t.imageMainStitchWidth, H = t.imageMainStitchHeight;
   const int nw = static_cast<int>(resample ? t.imageResampledStitchWidth : t.imageResizeImageStitchWidth);
   const int nh = static_cast<int>(resample ? t.imageResampledStitchHeight : t.imageResizeImageStitchHeight);

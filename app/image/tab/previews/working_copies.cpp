@@ -10,7 +10,6 @@
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_sprite.hpp"
 #include "rt/math.hpp"
-#include "shell/controller.hpp"
 #include "ui/draw_aids.hpp"
 
 namespace tavrin {
@@ -117,8 +116,7 @@ void draw_working_copies(const ImageTab& t, int n) {
   rt::gpu_set_texfilter(false);
 }
 
-void working_copies_preview(Controller& c, FrameInput& in, const std::function<void(int layers)>& make) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
+void working_copies_preview(ImageTab& t, FrameInput& in, const std::function<void(int layers)>& make) {
   const int W = t.imageMainStitchWidth, H = t.imageMainStitchHeight;
   if (W < 1 || H < 1 || !(t.imageZoomVal > 0)) return;
   const double x0 = t.imageMainStitchTopLeftX, y0 = t.imageMainStitchTopLeftY, z = t.imageZoomVal, cell = 4 * z;

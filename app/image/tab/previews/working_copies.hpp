@@ -13,8 +13,6 @@
 
 namespace tavrin {
 
-struct Controller;
-
 // Layer k's size (main, quarter, back); -1 for an absent layer.
 std::array<int, 2> layer_size(const ImageTab& t, int k);
 // The layer surface of k.
@@ -55,7 +53,7 @@ std::array<double, 2> resize_canvas_offset(double panX, double panY, double W, d
 // The Edit Colors and adjustment previews' frame: the fabric, then the
 // working copies when ready, else `make` when the layers are there, else the
 // lost layers restored; the chart frame last.
-void working_copies_preview(Controller& c, FrameInput& in, const std::function<void(int layers)>& make);
+void working_copies_preview(ImageTab& t, FrameInput& in, const std::function<void(int layers)>& make);
 
 // Gives the chart a main layer of w x h, cleared, and with subLayers (up to
 // 500 x 500) cleared quarter and back-stitch layers, else none; drops the

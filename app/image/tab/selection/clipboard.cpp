@@ -89,7 +89,7 @@ void free_floating_rect(ImageTab& t) {
 // cells. Entries of present layers that take no part are transparent; those
 // of absent layers stay empty.
 void take_rectangle(Controller& c, ImageTab& t, const FrameInput& in, bool cut) {
-  image_clear_clipboard(c);
+  image_clear_clipboard(c.image[c.projectState.tabIndex]);
   t.imageCopiedStartX = t.imageSelectStartX;
   t.imageCopiedStartY = t.imageSelectStartY;
   t.imageCopiedEndX = t.imageSelectEndX;
@@ -124,9 +124,9 @@ void take_rectangle(Controller& c, ImageTab& t, const FrameInput& in, bool cut) 
 
 // The region's description and its two pictures into the clipboard.
 void take_region(Controller& c, ImageTab& t) {
-  image_clear_clipboard(c);
+  image_clear_clipboard(c.image[c.projectState.tabIndex]);
   if (!rt::surface_exists(t.surfImageMagicWandBase) || !rt::surface_exists(t.surfImageMagicWandOutline))
-    image_construct_magic_wand_surfaces(c);
+    image_construct_magic_wand_surfaces(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
   const bool pictures = rt::surface_exists(t.surfImageMagicWandBase) && rt::surface_exists(t.surfImageMagicWandOutline);
   const int w = pictures ? t.imageMagicWandWidth : 1;
   const int h = pictures ? t.imageMagicWandHeight : 1;
@@ -154,7 +154,7 @@ void take_region(Controller& c, ImageTab& t) {
 // and drops it.
 void remove_region(Controller& c, ImageTab& t) {
   if (rt::buffer_exists(t.buffImageMagicWandBase)) {
-    if (!image_magic_wand_buffer_is_copied(c, t.buffImageMagicWandBase)) delete_buffer(t.buffImageMagicWandBase);
+    if (!image_magic_wand_buffer_is_copied(c.image[c.projectState.tabIndex], t.buffImageMagicWandBase)) delete_buffer(t.buffImageMagicWandBase);
     t.buffImageMagicWandBase = rt::Buffer::none();
   } else if (const WandGrid* g = t.imageMagicWandGrid.get()) {
     const rt::Surface layer = tool_layer_surface(t, t.imageMagicWandSurfaceIndex);
@@ -170,7 +170,7 @@ void remove_region(Controller& c, ImageTab& t) {
   }
   t.surfImageMagicWandBase.reset();
   t.surfImageMagicWandOutline.reset();
-  if (!image_magic_wand_buffer_is_copied(c, t.buffImageMagicWandOutline)) delete_buffer(t.buffImageMagicWandOutline);
+  if (!image_magic_wand_buffer_is_copied(c.image[c.projectState.tabIndex], t.buffImageMagicWandOutline)) delete_buffer(t.buffImageMagicWandOutline);
   t.buffImageMagicWandOutline = rt::Buffer::none();
   t.imageMagicWandTopLeftX = t.imageMagicWandTopLeftY = -1;
   t.imageMagicWandState = MagicWandState::Empty;
@@ -236,7 +236,7 @@ void paste_region(Controller& c, ImageTab& t, const FrameInput& in) {
   t.imageMagicWandLifted = true;
   // The region's own picture buffers, made from its pictures at the current
   // zoom (the clipboard's may be of another zoom); the clipboard keeps its own.
-  image_construct_magic_wand_surfaces(c);
+  image_construct_magic_wand_surfaces(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
   t.buffImageMagicWandBase = rt::Buffer::none();
   t.buffImageMagicWandOutline = rt::Buffer::none();
   image_wand_refresh_picture_buffers(c);
@@ -251,7 +251,7 @@ void image_wand_refresh_picture_buffers(Controller& c) {
   const rt::Surface pictures[2] = {t.surfImageMagicWandBase, t.surfImageMagicWandOutline};
   rt::Buffer* buffers[2] = {&t.buffImageMagicWandBase, &t.buffImageMagicWandOutline};
   for (int k = 0; k < 2; ++k) {
-    if (!image_magic_wand_buffer_is_copied(c, *buffers[k])) delete_buffer(*buffers[k]);
+    if (!image_magic_wand_buffer_is_copied(c.image[c.projectState.tabIndex], *buffers[k])) delete_buffer(*buffers[k]);
     // Without a picture (too large to build) a 1 x 1 empty buffer keeps the
     // region floating.
     *buffers[k] = rt::surface_exists(pictures[k]) ? buffer_of(pictures[k]) : rt::buffer_create(4, rt::buffer_fixed, 1);
@@ -269,7 +269,7 @@ void image_selection_cut(Controller& c, FrameInput& in) {
     // Nothing to cut: no step, as for BACKSPACE.
     return;
   }
-  image_add_buffer_to_undo_redo_list(c);
+  image_add_buffer_to_undo_redo_list(c.image[c.projectState.tabIndex]);
 }
 
 void image_selection_copy(Controller& c, FrameInput& in) {
@@ -286,8 +286,8 @@ void image_selection_paste(Controller& c, FrameInput& in) {
   if (!rt::buffer_exists(t.buffImageCopied[0]) || !(m[0] >= 0 && m[0] < t.imageMainStitchWidth) ||
       !(m[1] >= 0 && m[1] < t.imageMainStitchHeight))
     return;
-  image_draw_select_surfaces_to_main_surface(c, false);
-  image_draw_magic_wand_surface_to_main_surface(c);
+  image_draw_select_surfaces_to_main_surface(c.image[c.projectState.tabIndex], false);
+  image_draw_magic_wand_surface_to_main_surface(c.image[c.projectState.tabIndex]);
   if (t.imageCopiedToolTypeIndex == kToolSelect)
     paste_rectangle(t, in);
   else if (t.imageCopiedToolTypeIndex == kToolMagicWand)
@@ -305,7 +305,7 @@ void image_selection_delete(Controller& c, FrameInput& in) {
   } else {
     return;
   }
-  image_add_buffer_to_undo_redo_list(c);
+  image_add_buffer_to_undo_redo_list(c.image[c.projectState.tabIndex]);
 }
 
 }  // namespace tavrin

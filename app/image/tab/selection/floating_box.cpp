@@ -27,13 +27,13 @@ constexpr CardButton kButtons[3] = {
     {kFlipButtonSprite, 5, 5}, {kRotateButtonSprite, 30, 5}, {kCloseButtonSprite, 55, 1}};
 
 void run_button(Controller& c, bool select, int button) {
-  if (button == 2) return select ? image_select_cancel(c) : image_magic_wand_cancel(c);
+  if (button == 2) return select ? image_select_cancel(c.image[c.projectState.tabIndex]) : image_magic_wand_cancel(c.image[c.projectState.tabIndex]);
   if (select) {
-    image_select_lift(c);
-    image_select_transform(c, button == 1);
+    image_select_lift(c.image[c.projectState.tabIndex]);
+    image_select_transform(c.image[c.projectState.tabIndex], button == 1);
   } else {
-    image_magic_wand_lift(c);
-    image_magic_wand_transform(c, button == 1);
+    image_magic_wand_lift(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
+    image_magic_wand_transform(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex], button == 1);
   }
 }
 
@@ -84,9 +84,9 @@ void image_floating_action_box(Controller& c, FrameInput& in) {
   }
   if (!in.keyEscapePressed || rt::instance_exists<o_messageBox>() || in.panelOpen) return;
   if (tool == kToolSelect && t.imageSelectState != SelectState::Empty)
-    image_select_cancel(c);
+    image_select_cancel(c.image[c.projectState.tabIndex]);
   else if (tool == kToolMagicWand && t.imageMagicWandState != MagicWandState::Empty)
-    image_magic_wand_cancel(c);
+    image_magic_wand_cancel(c.image[c.projectState.tabIndex]);
 }
 
 }  // namespace tavrin

@@ -250,7 +250,7 @@ bool selection_overlay(Controller& c, ImageTab& t) {
   const double w = std::abs(x1 - x2) + 2, h = std::abs(y1 - y2) + 2;
   if (w > kOverlayMaxSide || h > kOverlayMaxSide) {
     rt::show_message("Surface texture is too large to draw! View will be reset.");
-    image_reset_view(c);
+    image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
     return false;
   }
   Owned<rt::Surface>& border = t.surfImageSelectOutline;
@@ -325,7 +325,7 @@ void restore_wand(Controller& c, ImageTab& t) {
     rt::buffer_set_surface(t.buffImageMagicWandOutline, t.surfImageMagicWandOutline, 0);
     return;
   }
-  image_construct_magic_wand_surfaces(c);
+  image_construct_magic_wand_surfaces(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
   if (floated) image_wand_refresh_picture_buffers(c);
 }
 

@@ -96,7 +96,7 @@ void image_tool_back_stitch_line(Controller& c, FrameInput& in) {
                        back_stitch_corner_node(px, X0, z), back_stitch_corner_node(py, Y0, z),
                        rt::Colour(static_cast<uint32_t>(t.imageBackStitchColor) & 0xFFFFFFu));
       rt::surface_reset_target();
-      image_add_buffer_to_undo_redo_list(c);
+      image_add_buffer_to_undo_redo_list(c.image[c.projectState.tabIndex]);
     }
   }
   if (released) {

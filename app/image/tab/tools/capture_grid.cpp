@@ -111,7 +111,7 @@ void back_stitch_mode(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& ca
       if (cap.imageCaptureBackStitchTimer > 0) {
         cap.imageCaptureBackStitchTimer -= 1;
       } else if (cap.imageCaptureBackStitchTimer == 0) {
-        show_message_box(c, kDeleteBackStitchesText, messageBoxDeleteBackStitches);
+        show_message_box(c.ui, kDeleteBackStitchesText, messageBoxDeleteBackStitches);
         cap.imageCaptureBackStitchTimer = -1;
       }
     } else {

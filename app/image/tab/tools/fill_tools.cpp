@@ -49,7 +49,7 @@ void image_tool_fill(Controller& c, FrameInput& in) {
   if (colour < 0) return;
   const int layer = static_cast<int>(u[0]);
   const auto size = tool_layer_size(t, layer);
-  image_bucket_flood_fill(c, layer, size[0], size[1], static_cast<int>(u[1]), static_cast<int>(u[2]), colour);
+  image_bucket_flood_fill(c.image[c.projectState.tabIndex], layer, size[0], size[1], static_cast<int>(u[1]), static_cast<int>(u[2]), colour);
 }
 
 void image_tool_replace_colour(Controller& c, FrameInput& in) {

@@ -34,7 +34,7 @@ void image_tool_grab(Controller& c, FrameInput& in) {
     if (s.imageAllowGrab) {
       t.imageMainXOffset = rt::mouse_x() - t.imageMainStitchTopLeftX;
       t.imageMainYOffset = rt::mouse_y() - t.imageMainStitchTopLeftY;
-      image_end_back_stitch(c);
+      image_end_back_stitch(c.image[c.projectState.tabIndex], c.imageState);
     }
   } else if ((in.mouseLeft || in.mouseMiddle) && s.imageAllowGrab) {
     t.imageMainStitchTopLeftX = std::floor(rt::mouse_x() - t.imageMainXOffset);

@@ -71,11 +71,11 @@ void image_tool_magic_wand(Controller& c, FrameInput& in) {
       if (!in.mouseLeftPressed) return;
       t.imageMagicWandXOffset = p[0] - t.imageMagicWandTopLeftX;
       t.imageMagicWandYOffset = p[1] - t.imageMagicWandTopLeftY;
-      if (!rt::buffer_exists(t.buffImageMagicWandBase)) image_magic_wand_lift(c);
+      if (!rt::buffer_exists(t.buffImageMagicWandBase)) image_magic_wand_lift(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
       t.imageMagicWandState = MagicWandState::Dragging;
       return;
     }
-    if (in.mouseLeftPressed) image_draw_magic_wand_surface_to_main_surface(c);
+    if (in.mouseLeftPressed) image_draw_magic_wand_surface_to_main_surface(c.image[c.projectState.tabIndex]);
     outline();
     return change_cursor(kWandCursor);
   }

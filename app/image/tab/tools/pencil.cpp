@@ -83,7 +83,7 @@ void image_close_stroke(Controller& c, const FrameInput& in) {
   ImageTab& t = c.image[c.projectState.tabIndex];
   if (!t.imageStrokePainted || (!in.mouseLeftReleased && !in.mouseRightReleased)) return;
   t.imageStrokePainted = false;
-  image_add_buffer_to_undo_redo_list(c);
+  image_add_buffer_to_undo_redo_list(c.image[c.projectState.tabIndex]);
 }
 
 }  // namespace tavrin

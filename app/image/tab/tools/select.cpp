@@ -39,7 +39,7 @@ void selected(Controller& c, ImageTab& t, const FrameInput& in, double px, doubl
     t.imageFlipXCornerArrows = rect_zone_corner_mirror(z);
     if (!in.mouseLeftPressed) return;
     // A resize first puts a lifted piece down where it lies.
-    image_draw_select_surfaces_to_main_surface(c, false);
+    image_draw_select_surfaces_to_main_surface(c.image[c.projectState.tabIndex], false);
     const RectGrab g =
         rect_zone_grab(z, t.imageSelectStartX, t.imageSelectStartY, t.imageSelectEndX, t.imageSelectEndY);
     t.imageSelectOriginX = g.originX;
@@ -50,12 +50,12 @@ void selected(Controller& c, ImageTab& t, const FrameInput& in, double px, doubl
     t.imageSelectXOffset = px - t.imageSelectStartX;
     t.imageSelectYOffset = py - t.imageSelectStartY;
     // Lifts only when nothing floats yet.
-    image_select_lift(c);
+    image_select_lift(c.image[c.projectState.tabIndex]);
     t.imageSelectState = SelectState::Dragging;
   } else {
     cell_frame(in.mouseStitch);
     if (!in.mouseLeftPressed) return;
-    image_draw_select_surfaces_to_main_surface(c, true);
+    image_draw_select_surfaces_to_main_surface(c.image[c.projectState.tabIndex], true);
     t.imageSelectState = SelectState::Empty;
   }
 }

@@ -206,7 +206,7 @@ void image_close_shape(Controller& c, const FrameInput& in) {
   if (state != ShapeState::Dragging || in.mouseLeft || in.mouseRight) return;
   state = ShapeState::Waiting;
   paint(t, tool);
-  image_add_buffer_to_undo_redo_list(c);
+  image_add_buffer_to_undo_redo_list(c.image[c.projectState.tabIndex]);
 }
 
 void image_tool_line(Controller& c, FrameInput& in) { shape_tool(c, in, kToolLine); }

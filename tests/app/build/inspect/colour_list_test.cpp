@@ -46,7 +46,7 @@ TEST_F(BuildModel, ColourListOrderAndModes) {
                         Sort{2, false, {0, 3, 1, 2}}, Sort{2, true, {2, 1, 0, 3}}}) {
     control.settings.settingsCycleSortByIndexColorsStitchCount = s.key;
     control.settings.settingsToggleSortByAscendingDescending = s.descending;
-    tavrin::build_rebuild_colour_list(control, t);
+    tavrin::build_rebuild_colour_list(control.buildState, control.settings, t);
     EXPECT_EQ(control.buildState.listColors, s.list) << s.key << s.descending;
     EXPECT_TRUE(control.buildState.priSortSymbols.empty());
   }
@@ -90,10 +90,10 @@ TEST_F(BuildModel, StitchCountKeyIsTheChartTotal) {
   EXPECT_EQ(tavrin::build_symbol_total(t, 9), 0);   // no such symbol
   control.settings.settingsCycleSortByIndexColorsStitchCount = 1;
   control.settings.settingsToggleSortByAscendingDescending = true;
-  tavrin::build_rebuild_colour_list(control, t);
+  tavrin::build_rebuild_colour_list(control.buildState, control.settings, t);
   EXPECT_EQ(control.buildState.listColors, (V{0, 1, 2, 3}));
   control.settings.settingsToggleSortByAscendingDescending = false;
-  tavrin::build_rebuild_colour_list(control, t);
+  tavrin::build_rebuild_colour_list(control.buildState, control.settings, t);
   EXPECT_EQ(control.buildState.listColors, (V{3, 2, 1, 0}));
 }
 
@@ -193,7 +193,7 @@ TEST_F(ColourListPane, HoverFollowsTheRowRectangle) {
   tavrin::program().cursorInWindow = 1;
   click(1, tavrin::kViewLeftPane);
   tavrin::program().cursorInWindow = 2;
-  tavrin::show_message_box(control, "x", tavrin::messageBoxHelpInfo);
+  tavrin::show_message_box(control.ui, "x", tavrin::messageBoxHelpInfo);
   click(1, tavrin::kViewLeftPane);
   EXPECT_FALSE(t.buildSymbolsInfoFlash[2]);
   EXPECT_EQ(t.listBuildCompressedUndoRedo.size(), entries);

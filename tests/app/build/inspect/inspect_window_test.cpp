@@ -354,7 +354,7 @@ TEST_F(InspectWindow, QuarterCellsCompleteAsOneStitch) {
 TEST_F(InspectWindow, ADialogMasksTheMouse) {
   install_fixture();
   tavrin::BuildTab& t = open_at(0, 0);
-  tavrin::show_message_box(control, "x", tavrin::messageBoxHelpInfo);
+  tavrin::show_message_box(control.ui, "x", tavrin::messageBoxHelpInfo);
   over_cell(6, 0);
   click();
   EXPECT_EQ(completed(6, 0), 0u);

@@ -1,6 +1,7 @@
 // The stitch view: layers and grid, the pointer's cell and the navigation
 // gestures, marking with the pencil and the search, the hover boxes and the
 // tab keys.
+#include "build/cell_queries.hpp"
 #include "build/tab/sections.hpp"
 #include "build/view/layers.hpp"
 #include "dialogs/message_box.hpp"
@@ -248,7 +249,7 @@ TEST_F(BuildStitchView, AStrokeThatChangesNothingKeepsTheRedoSteps) {
   press_at(10, 10);
   release();
   ASSERT_EQ(undo_steps(), 2u);
-  build_undo_redo_changes(control, false);
+  build_undo_redo_changes(build_tab_at(control.build, control.projectState.tabIndex), false);
   // A click on bare fabric changes nothing and records nothing.
   press_at(5, 5);
   release();
@@ -380,7 +381,7 @@ TEST_F(BuildStitchView, LayersSkippedUnderTheInspectWindowLeaveEveryPixel) {
                            std::to_string(k.viewType);
     BuildTab& t = tab();
     t.buildDisplayBlock = false;
-    build_clear_all_surfaces(control, 0);
+    build_free_tab_surfaces(control.build[0]);
     place_chart(k.cell, k.val);
     t.buildViewTypeIndex = k.viewType;
     t.buildRecTopLeftXArray = t.buildLastRecTopLeftXArray = k.blockX;

@@ -11,7 +11,7 @@
 
 #include "app/build/build_fixture.hpp"
 #include "build/tab/frame_input.hpp"
-#include "build/tab/main_control_build.hpp"
+#include "shell/build/main_control_build.hpp"
 #include "build/view/cell_painter.hpp"
 #include "lib/program_state.hpp"
 #include "lib/views.hpp"

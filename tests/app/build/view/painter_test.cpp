@@ -57,7 +57,7 @@ TEST_F(Painter, InPlaceMarksEqualARebuildAtEveryCellSize) {
         const int x = cx(rng), y = cy(rng), o = op(rng);
         if (o == 5) {
           t.buildDisplaySymbolsType = 1;
-          build_toggle_show_searched_stitches(control);
+          build_toggle_show_searched_stitches(control.build[control.projectState.tabIndex]);
           continue;
         }
         if (o < 2)
@@ -66,7 +66,7 @@ TEST_F(Painter, InPlaceMarksEqualARebuildAtEveryCellSize) {
           searched(x, y, searchedValues[std::uniform_int_distribution<int>(0, 7)(rng)]);
         const BuildCell cell{x, y};
         for (BuildLayer layer : {BuildLayer::Completed, BuildLayer::Searched, BuildLayer::Symbols})
-          build_repaint_cells(control, t, layer, std::span<const BuildCell>(&cell, 1));
+          build_repaint_cells(t, layer, std::span<const BuildCell>(&cell, 1));
       }
       // The symbols layer was built in the mode it now shows.
       t.surfBuildSymbolsStitch.reset();
@@ -91,13 +91,13 @@ TEST_F(Painter, ToggleOfSearchedSymbolsEqualsARebuild) {
       searched(std::uniform_int_distribution<int>(0, 17)(rng), std::uniform_int_distribution<int>(0, 13)(rng), 16);
     }
     build_stitch_view_layers(t);
-    build_toggle_show_searched_stitches(control);
+    build_toggle_show_searched_stitches(control.build[control.projectState.tabIndex]);
     EXPECT_FALSE(t.buildToggleShowSearchedStitches);
     const auto hidden = pixels(t.surfBuildSymbolsStitch);
     t.surfBuildSymbolsStitch.reset();
     build_layer_symbols(t);
     EXPECT_TRUE(hidden == pixels(t.surfBuildSymbolsStitch)) << size.cs;
-    build_toggle_show_searched_stitches(control);
+    build_toggle_show_searched_stitches(control.build[control.projectState.tabIndex]);
     const auto shown = pixels(t.surfBuildSymbolsStitch);
     t.surfBuildSymbolsStitch.reset();
     build_layer_symbols(t);

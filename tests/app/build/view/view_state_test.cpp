@@ -25,7 +25,7 @@ class ViewState : public BuildViewTest {
 TEST_F(ViewState, ViewCycleOpensAndClosesThePane) {
   BuildTab& t = tab();
   build_stitch_view_layers(t);
-  build_rebuild_missing_layers(control);
+  build_rebuild_missing_layers(control.build[control.projectState.tabIndex], control.ui[control.projectState.tabIndex]);
   struct Step {
     int from, to;
     bool paneAfter, progressFreed;
@@ -52,7 +52,7 @@ TEST_F(ViewState, TemplateToggleFreesTheTemplateAndLeavesViewOne) {
     build_layer_template(t);
     ASSERT_TRUE(rt::buffer_exists(t.buffBuildTemplateStitch));
     const bool before = t.buildToggleChangeTemplate;
-    build_toggle_change_template(control);
+    build_toggle_change_template(control.build[control.projectState.tabIndex]);
     EXPECT_NE(t.buildToggleChangeTemplate, before);
     EXPECT_EQ(t.buildViewTypeIndex, view == 1 ? 0 : view);
     EXPECT_FALSE(rt::surface_exists(t.surfBuildTemplateStitch));
@@ -71,32 +71,32 @@ TEST_F(ViewState, SymbolModes) {
   for (const Step& s : steps) {
     build_layer_symbols(t);
     t.buildToggleShowSearchedStitches = s.searchedShownBefore;
-    build_cycle_display_symbols(control);
+    build_cycle_display_symbols(control.build[control.projectState.tabIndex]);
     EXPECT_EQ(t.buildDisplaySymbolsType, s.to);
     EXPECT_EQ(t.buildToggleShowSearchedStitches, s.searchedShownAfter);
     EXPECT_FALSE(rt::surface_exists(t.surfBuildSymbolsStitch));
   }
   t.buildDisplaySymbolsType = 7.4;  // a value from a project file
-  build_cycle_display_symbols(control);
+  build_cycle_display_symbols(control.build[control.projectState.tabIndex]);
   EXPECT_EQ(t.buildDisplaySymbolsType, 2);
 }
 
 TEST_F(ViewState, FlagTogglesFreeOnlyWhatTheyChange) {
   BuildTab& t = tab();
   build_stitch_view_layers(t);
-  build_toggle_squares_stitches(control);
+  build_toggle_squares_stitches(control.build[control.projectState.tabIndex]);
   EXPECT_FALSE(rt::surface_exists(t.surfBuildCompletedStitch));
   EXPECT_TRUE(rt::surface_exists(t.surfBuildSymbolsStitch));
   t.buildDisplaySymbolsType = 2;
   const auto symbols = pixels(t.surfBuildSymbolsStitch);
-  build_toggle_show_searched_stitches(control);  // mode 2: only the flag
+  build_toggle_show_searched_stitches(control.build[control.projectState.tabIndex]);  // mode 2: only the flag
   EXPECT_FALSE(t.buildToggleShowSearchedStitches);
   EXPECT_TRUE(symbols == pixels(t.surfBuildSymbolsStitch));
-  build_toggle_display_back_stitches(control);
+  build_toggle_display_back_stitches(control.build[control.projectState.tabIndex]);
   EXPECT_FALSE(t.buildToggleDisplayBackStitches);
-  build_toggle_one_block_all_blocks(control);
+  build_toggle_one_block_all_blocks(control.build[control.projectState.tabIndex]);
   EXPECT_FALSE(t.buildToggleOneBlockAllBlocks);
-  build_toggle_pencil_search_mode(control, true);
+  build_toggle_pencil_search_mode(control.build[control.projectState.tabIndex], true);
   EXPECT_TRUE(t.buildTogglePencilSearchMode);
   build_toggle_local_all_colors(control);
   EXPECT_TRUE(t.buildToggleAllLocalColors);
@@ -143,17 +143,17 @@ TEST_F(ViewState, RenameOpensThePrompt) {
 
 TEST_F(ViewState, ClearAllSurfacesFreesTheSevenAndTheTemplateCopy) {
   BuildTab& t = tab();
-  build_rebuild_missing_layers(control);
+  build_rebuild_missing_layers(control.build[control.projectState.tabIndex], control.ui[control.projectState.tabIndex]);
   t.surfBuildBackStitchDisplayBlock = rt::surface_create(4, 4);
   ASSERT_TRUE(rt::buffer_exists(t.buffBuildTemplateStitch));
-  build_clear_all_surfaces(control);
+  build_clear_all_surfaces(control.build[control.projectState.tabIndex]);
   for (rt::Surface s : {t.surfBuildWhiteBackgroundStitch.get(), t.surfBuildTemplateStitch.get(),
                         t.surfBuildCompletedStitch.get(), t.surfBuildSearchedStitch.get(),
                         t.surfBuildSymbolsStitch.get(), t.surfBuildProgressStitch.get(), t.surfBuildPreviewStitch.get()})
     EXPECT_FALSE(rt::surface_exists(s));
   EXPECT_TRUE(t.buffBuildTemplateStitch.is_none());
   EXPECT_TRUE(rt::surface_exists(t.surfBuildBackStitchDisplayBlock));
-  build_clear_all_surfaces(control);  // again: nothing left to free
+  build_clear_all_surfaces(control.build[control.projectState.tabIndex]);  // again: nothing left to free
   EXPECT_TRUE(t.buffBuildTemplateStitch.is_none());
 }
 

@@ -119,7 +119,7 @@ TEST_F(FrameTest, SelectAllTimingByLayout) {
     EXPECT_EQ(d->textBoxHighlightOnOpen, !grid);  // the list layout's first frame picks the first row
     frames(1);
     EXPECT_FALSE(d->textBoxHighlightOnOpen);
-    message_box_destroy(c());
+    message_box_destroy(c().ui);
   }
 }
 
@@ -159,7 +159,7 @@ TEST_F(FrameTest, SchemesPickFramesAndTextColours) {
     const rt::gfx::DrawCall* label = text_call("Skeins (0)");
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->args[2], scheme == 1 ? 0xFFFFFF : 0);
-    message_box_destroy(c());
+    message_box_destroy(c().ui);
   }
 }
 

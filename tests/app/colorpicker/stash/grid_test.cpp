@@ -70,7 +70,7 @@ TEST_F(GridTest, PictureShowsFromTheSecondFrame) {
   EXPECT_EQ(pic[0].args[1], d->topLeftX + 430);
   EXPECT_DOUBLE_EQ(pic[0].args[3], 1.4);
   // A list-layout dialog never makes it.
-  message_box_destroy(c());
+  message_box_destroy(c().ui);
   o_messageBox* list = open_stash(false, true);
   EXPECT_FALSE(rt::surface_exists(list->surfColorPickerDMC));
 }

@@ -59,7 +59,7 @@ TEST_F(ListTest, ListLayoutSelectsTheFirstRowOfItsOrder) {
     SCOPED_TRACE(k.first);
     rt::ds_map_clear(saved());
     own(k.owned);
-    show_message_box_create_my_stash(c(), false, true);
+    show_message_box_create_my_stash(c().ui, false, true);
     o_messageBox* d = message_box_current();
     d->myStashSortByColor = k.byColour;
     d->myStashAscending = k.ascending;
@@ -70,7 +70,7 @@ TEST_F(ListTest, ListLayoutSelectsTheFirstRowOfItsOrder) {
     const auto [x, y] = cell_of(k.first);
     EXPECT_EQ(d->myStashSelectedX, x);
     EXPECT_EQ(d->myStashSelectedY, y);
-    message_box_destroy(c());
+    message_box_destroy(c().ui);
   }
 }
 

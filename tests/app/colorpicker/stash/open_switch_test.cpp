@@ -37,7 +37,7 @@ TEST_F(OpenSwitchTest, ColourChoiceOpensThePickerOrTheStash) {
       EXPECT_FALSE(d->myStashDrawGrid);
       EXPECT_TRUE(d->myStashFromColorPicker);
     }
-    message_box_destroy(c());
+    message_box_destroy(c().ui);
   }
 }
 
@@ -63,7 +63,7 @@ TEST_F(OpenSwitchTest, CheckBoxReturnsToThePickerOnThePressWithoutBouncing) {
   frames(20);
   EXPECT_EQ(message_box_current()->messageBoxIndex, messageBoxColorPicker);
   // Back to My Stash: the saved stash, without the addition.
-  message_box_destroy(c());
+  message_box_destroy(c().ui);
   o_messageBox* again = open_stash(false, true);
   EXPECT_EQ(rt::ds_map_size(working(again)), 1);
 }
@@ -86,7 +86,7 @@ TEST_F(OpenSwitchTest, LayoutButtonsActOnAReleaseAfterAPressElsewhere) {
   click(backX, d->topLeftY + 45);
   EXPECT_FALSE(d->myStashDrawGrid);
   // From the settings page: no switching controls at all.
-  message_box_destroy(c());
+  message_box_destroy(c().ui);
   open_stash(true, false);
   EXPECT_FALSE(drew_text("Back"));
   EXPECT_FALSE(drew_text("My Stash"));

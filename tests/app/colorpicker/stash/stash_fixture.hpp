@@ -30,7 +30,7 @@ class StashTest : public PickerTest {
   // Opens My Stash and steps to the frame of its set-up: the body's first
   // frame is the next one.
   o_messageBox* open_setup(bool grid, bool fromPicker = false) {
-    show_message_box_create_my_stash(c(), grid, fromPicker);
+    show_message_box_create_my_stash(c().ui, grid, fromPicker);
     o_messageBox* d = message_box_current();
     for (int i = 0; i < 40 && d != nullptr && !rt::ds_exists(d->mapMyStashWorking.get()); ++i) frames(1);
     return d;

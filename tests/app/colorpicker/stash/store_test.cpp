@@ -116,7 +116,7 @@ TEST_F(StoreTest, AddThreadOnlyForAnUnownedSelection) {
   my_stash_add_thread(c());
   EXPECT_EQ(rt::ds_map_size(working(d)), 2);
   // Neither command acts on another dialog.
-  message_box_destroy(c());
+  message_box_destroy(c().ui);
   my_stash_add_thread(c());
   show_message_box_my_stash_remove_all(c());
 }
@@ -164,7 +164,7 @@ TEST_F(StoreTest, CancelAndReturnToThePickerDropTheEdits) {
     my_stash_add_thread(c());
     show_message_box_my_stash_remove_all(c());
     if (viaPicker) {
-      message_box_destroy(c());
+      message_box_destroy(c().ui);
       show_message_box_create_color_picker(c(), 0, kColourSourceDrawing);
     }
     show_message_box_cancel(c());

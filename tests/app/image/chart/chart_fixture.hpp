@@ -18,7 +18,7 @@
 #include "ext/compress.hpp"
 #include "image/image_state.hpp"
 #include "image/tab/frame_input.hpp"
-#include "image/tab/main_control_image.hpp"
+#include "shell/main_control_image.hpp"
 #include "lib/program_state.hpp"
 #include "palette/catalogue.hpp"
 #include "project/tab_kinds.hpp"

@@ -14,7 +14,7 @@
 #include "ext/colour.hpp"
 #include "ext/compress.hpp"
 #include "image/tab/export_chart/preview_layout.hpp"
-#include "image/tab/main_control_image.hpp"
+#include "shell/main_control_image.hpp"
 #include "lib/program_state.hpp"
 #include "lib/views.hpp"
 #include "palette/catalogue.hpp"

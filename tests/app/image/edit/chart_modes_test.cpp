@@ -90,7 +90,7 @@ TEST_F(ChartModes, EditColorsSliderStartsAtTheCountCappedAt80) {
 TEST_F(ChartModes, EditColorsWithAnUnknownCountCapsAt80) {
   chart_of_plain(5);
   ext_count_unique_colors.bind(nullptr);
-  image_count_unique_colors(control, image_get_current_buffers(tab()));
+  image_count_unique_colors(control.image[control.projectState.tabIndex], image_get_current_buffers(tab()));
   image_toggle_edit_colors(control);
   EXPECT_EQ(tab().imageSliderVal, 80);
   ext_count_unique_colors.bind(&CountUniqueColors);
@@ -139,14 +139,14 @@ TEST_F(ChartModes, ExportChartRefusesTooManyColoursOrANonThreadStitch) {
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->messageBoxIndex, messageBoxCriteriaFailed);
     EXPECT_EQ(box->displayedText, k.text);
-    message_box_destroy(control);
+    message_box_destroy(control.ui);
   }
 }
 
 TEST_F(ChartModes, ExportChartWithAnUnknownCountRefuses) {
   chart_of(3);
   ext_count_unique_colors.bind(nullptr);
-  image_count_unique_colors(control, image_get_current_buffers(tab()));
+  image_count_unique_colors(control.image[control.projectState.tabIndex], image_get_current_buffers(tab()));
   image_toggle_export_chart(control);
   EXPECT_FALSE(tab().imageToggleExportChart);
   EXPECT_EQ(tab().imageBuildOrExportChartCriteria[0], 0);

@@ -97,7 +97,7 @@ class EditTest : public HeadlessGame {
     }
     record();
   }
-  void record() { tavrin::image_add_buffer_to_undo_redo_list(control); }
+  void record() { tavrin::image_add_buffer_to_undo_redo_list(control.image[control.projectState.tabIndex]); }
   size_t steps() { return tab().listImageCompressedUndoRedo.size(); }
 
   bool logged(const std::string& text) const {

@@ -30,7 +30,7 @@ class MagicWand : public EditTest {
     t.imageMagicWandSurfaceIndex = 0;
     t.imageMagicWandColor = kBlue & 0xFFFFFF;
     t.imageMagicWandState = MagicWandState::Selected;
-    image_construct_magic_wand_surfaces(control);
+    image_construct_magic_wand_surfaces(control.image[control.projectState.tabIndex], control.project[control.projectState.tabIndex], control.exports[control.projectState.tabIndex]);
   }
   // A pasted region: the clipboard holds the two pictures, and the region
   // floats on those very buffers (as the controller's paste leaves it).
@@ -95,11 +95,11 @@ TEST_F(MagicWand, PicturesFollowTheCellSizeUpTo12000Pixels) {
   // Half a pixel per cell on the back-stitch layer: even cells draw nothing.
   t.imageMagicWandSurfaceIndex = kLayerBack;
   t.imageMagicWandGrid = std::make_shared<WandGrid>(WandGrid{2, 2, {1, 1, 1, 0}});
-  image_construct_magic_wand_surfaces(control);
+  image_construct_magic_wand_surfaces(control.image[control.projectState.tabIndex], control.project[control.projectState.tabIndex], control.exports[control.projectState.tabIndex]);
   EXPECT_EQ(t.imageMagicWandWidth, 5);
   EXPECT_EQ(pixels(t.surfImageMagicWandBase), std::vector<uint32_t>(25, 0));
   t.imageMagicWandGrid = std::make_shared<WandGrid>(WandGrid{2, 2, {0, 0, 0, 1}});
-  image_construct_magic_wand_surfaces(control);
+  image_construct_magic_wand_surfaces(control.image[control.projectState.tabIndex], control.project[control.projectState.tabIndex], control.exports[control.projectState.tabIndex]);
   EXPECT_EQ(pixels(t.surfImageMagicWandBase)[0], kBlue) << "an odd cell draws one pixel";
 
   t.imageMagicWandSurfaceIndex = kLayerMain;
@@ -108,7 +108,7 @@ TEST_F(MagicWand, PicturesFollowTheCellSizeUpTo12000Pixels) {
     t.imageMagicWandGrid = std::make_shared<WandGrid>(
         WandGrid{cells, 1, std::vector<uint8_t>(static_cast<size_t>(cells), 1)});
     const size_t shown = rt::headless::messages().size();
-    image_construct_magic_wand_surfaces(control);
+    image_construct_magic_wand_surfaces(control.image[control.projectState.tabIndex], control.project[control.projectState.tabIndex], control.exports[control.projectState.tabIndex]);
     EXPECT_EQ(rt::surface_exists(t.surfImageMagicWandBase), built);
     EXPECT_EQ(rt::headless::messages().size(), shown + (built ? 0 : 1));
     if (!built) {
@@ -128,23 +128,23 @@ TEST_F(MagicWand, TransformTurnsTheGridAndKeepsItCentred) {
   for (const Case& k : cases) {
     region(k.rows, k.x, k.y);
     const auto first = grid();
-    image_magic_wand_transform(control, true);
+    image_magic_wand_transform(control.image[control.projectState.tabIndex], control.project[control.projectState.tabIndex], control.exports[control.projectState.tabIndex], true);
     EXPECT_EQ(t.imageMagicWandGridWidth, static_cast<double>(k.rows.size()));
     EXPECT_EQ(t.imageMagicWandTopLeftX, k.rx);
     EXPECT_EQ(t.imageMagicWandTopLeftY, k.ry);
     if (k.rows.size() == 3) {
       EXPECT_EQ(t.imageMagicWandGrid->at(2, 0), 1) << "old (0, 0) is new (2, 0)";
     }
-    for (int i = 0; i < 3; ++i) image_magic_wand_transform(control, true);
+    for (int i = 0; i < 3; ++i) image_magic_wand_transform(control.image[control.projectState.tabIndex], control.project[control.projectState.tabIndex], control.exports[control.projectState.tabIndex], true);
     EXPECT_EQ(grid(), first);
     EXPECT_EQ(t.imageMagicWandTopLeftX, k.x);
     EXPECT_EQ(t.imageMagicWandTopLeftY, k.y);
   }
   region({"##.", "#.."}, 4, 4);
-  image_magic_wand_transform(control);
+  image_magic_wand_transform(control.image[control.projectState.tabIndex], control.project[control.projectState.tabIndex], control.exports[control.projectState.tabIndex]);
   EXPECT_EQ(grid(), (std::vector<uint8_t>{0, 1, 1, 0, 0, 1}));
   EXPECT_EQ(t.imageMagicWandTopLeftX, 4);
-  image_magic_wand_transform(control);
+  image_magic_wand_transform(control.image[control.projectState.tabIndex], control.project[control.projectState.tabIndex], control.exports[control.projectState.tabIndex]);
   EXPECT_EQ(grid(), (std::vector<uint8_t>{1, 1, 0, 1, 0, 0}));
 }
 
@@ -152,14 +152,14 @@ TEST_F(MagicWand, LiftMoveCommitPaintsTheNewPlaceAsOneStep) {
   make_layers(10, 10, kRed);
   auto& t = tab();
   region({"##", "#."}, 1, 1);
-  image_magic_wand_lift(control);
+  image_magic_wand_lift(control.image[control.projectState.tabIndex], control.project[control.projectState.tabIndex], control.exports[control.projectState.tabIndex]);
   EXPECT_TRUE(t.imageMagicWandLifted);
   EXPECT_EQ(t.imageMagicWandPrevTopLeftX, 1);
   EXPECT_EQ(pixel(t.surfImageMainStitch, 1, 1), kRed & 0xFFFFFF) << "emptied, colour kept";
   EXPECT_EQ(pixel(t.surfImageMainStitch, 2, 2), kRed) << "a hole of the box is not the region";
   t.imageMagicWandTopLeftX = 4;
   const size_t before = steps();
-  image_draw_magic_wand_surface_to_main_surface(control);
+  image_draw_magic_wand_surface_to_main_surface(control.image[control.projectState.tabIndex]);
   EXPECT_EQ(steps(), before + 1);
   EXPECT_EQ(pixel(t.surfImageMainStitch, 1, 1), kRed & 0xFFFFFF);
   EXPECT_EQ(pixel(t.surfImageMainStitch, 4, 1), kBlue);
@@ -167,7 +167,7 @@ TEST_F(MagicWand, LiftMoveCommitPaintsTheNewPlaceAsOneStep) {
   EXPECT_EQ(t.imageMagicWandTopLeftX, -1);
   EXPECT_EQ(t.imageMagicWandState, MagicWandState::Empty);
   // Nothing floats any more: a second commit records nothing.
-  image_draw_magic_wand_surface_to_main_surface(control);
+  image_draw_magic_wand_surface_to_main_surface(control.image[control.projectState.tabIndex]);
   EXPECT_EQ(steps(), before + 1);
 }
 
@@ -175,9 +175,9 @@ TEST_F(MagicWand, CommitDropsCellsOutsideTheLayer) {
   make_layers(4, 4, kRed);
   auto& t = tab();
   region({"####"}, 0, 0);
-  image_magic_wand_lift(control);
-  image_magic_wand_transform(control, true);  // 1 x 4 at (1, -1)
-  image_draw_magic_wand_surface_to_main_surface(control);
+  image_magic_wand_lift(control.image[control.projectState.tabIndex], control.project[control.projectState.tabIndex], control.exports[control.projectState.tabIndex]);
+  image_magic_wand_transform(control.image[control.projectState.tabIndex], control.project[control.projectState.tabIndex], control.exports[control.projectState.tabIndex], true);  // 1 x 4 at (1, -1)
+  image_draw_magic_wand_surface_to_main_surface(control.image[control.projectState.tabIndex]);
   for (int y = 0; y < 3; ++y) EXPECT_EQ(pixel(t.surfImageMainStitch, 1, y), kBlue) << y;
   EXPECT_EQ(pixel(t.surfImageMainStitch, 0, 0), kRed & 0xFFFFFF);
 }
@@ -188,12 +188,12 @@ TEST_F(MagicWand, LiftThenCancelGivesBackTheCurrentStep) {
   region({"##"}, 2, 2);
   const auto layer = pixels(t.surfImageMainStitch);
   const size_t before = steps();
-  image_magic_wand_lift(control);
-  image_magic_wand_lift(control);  // the rotate button twice lifts once
-  image_magic_wand_transform(control, true);
-  image_magic_wand_transform(control, true);
+  image_magic_wand_lift(control.image[control.projectState.tabIndex], control.project[control.projectState.tabIndex], control.exports[control.projectState.tabIndex]);
+  image_magic_wand_lift(control.image[control.projectState.tabIndex], control.project[control.projectState.tabIndex], control.exports[control.projectState.tabIndex]);  // the rotate button twice lifts once
+  image_magic_wand_transform(control.image[control.projectState.tabIndex], control.project[control.projectState.tabIndex], control.exports[control.projectState.tabIndex], true);
+  image_magic_wand_transform(control.image[control.projectState.tabIndex], control.project[control.projectState.tabIndex], control.exports[control.projectState.tabIndex], true);
   EXPECT_TRUE(rt::buffer_exists(t.buffImageMagicWandBase));
-  image_magic_wand_cancel(control);
+  image_magic_wand_cancel(control.image[control.projectState.tabIndex]);
   EXPECT_EQ(pixels(t.surfImageMainStitch), layer);
   EXPECT_EQ(steps(), before);
   EXPECT_FALSE(rt::buffer_exists(t.buffImageMagicWandBase));
@@ -205,23 +205,23 @@ TEST_F(MagicWand, APastedRegionLeavesTheClipboardAlive) {
   auto& t = tab();
   paste_region();
   const rt::Buffer base = t.buffImageCopied[0];
-  image_draw_magic_wand_surface_to_main_surface(control);
+  image_draw_magic_wand_surface_to_main_surface(control.image[control.projectState.tabIndex]);
   EXPECT_TRUE(rt::buffer_exists(base));
   EXPECT_EQ(pixel(t.surfImageMainStitch, 2, 2), kBlue);
   // Pasted again, it floats and commits like the first time.
   set_pixel(t.surfImageMainStitch, 2, 2, kRed);
   paste_region();
-  image_draw_magic_wand_surface_to_main_surface(control);
+  image_draw_magic_wand_surface_to_main_surface(control.image[control.projectState.tabIndex]);
   EXPECT_EQ(pixel(t.surfImageMainStitch, 2, 2), kBlue);
 
   // A mirrored paste gets picture buffers of its own; the clipboard's stay.
   paste_region();
   const rt::Buffer copied = t.buffImageCopied[0];
-  image_magic_wand_transform(control);
+  image_magic_wand_transform(control.image[control.projectState.tabIndex], control.project[control.projectState.tabIndex], control.exports[control.projectState.tabIndex]);
   EXPECT_TRUE(rt::buffer_exists(copied));
   EXPECT_TRUE(rt::buffer_exists(t.buffImageMagicWandBase));
   EXPECT_NE(t.buffImageMagicWandBase, copied);
-  image_magic_wand_cancel(control);
+  image_magic_wand_cancel(control.image[control.projectState.tabIndex]);
   EXPECT_TRUE(rt::buffer_exists(copied));
 }
 
@@ -230,19 +230,19 @@ TEST_F(MagicWand, CopyWhileAPasteFloatsHandsTheBuffersToTheRegion) {
   auto& t = tab();
   paste_region();
   const rt::Buffer base = t.buffImageMagicWandBase, outline = t.buffImageMagicWandOutline;
-  image_clear_clipboard(control);
+  image_clear_clipboard(control.image[control.projectState.tabIndex]);
   EXPECT_TRUE(t.buffImageCopied[0].is_none());
   EXPECT_TRUE(rt::buffer_exists(base)) << "the floating region keeps its pictures";
   EXPECT_TRUE(rt::buffer_exists(outline));
-  EXPECT_FALSE(image_magic_wand_buffer_is_copied(control, base));
+  EXPECT_FALSE(image_magic_wand_buffer_is_copied(control.image[control.projectState.tabIndex], base));
   // The region owns them now: its commit frees them.
-  image_draw_magic_wand_surface_to_main_surface(control);
+  image_draw_magic_wand_surface_to_main_surface(control.image[control.projectState.tabIndex]);
   EXPECT_FALSE(rt::buffer_exists(base));
   EXPECT_FALSE(rt::buffer_exists(outline));
   // A clipboard nobody floats on is simply freed.
   t.buffImageCopied[2] = rt::buffer_create(4, rt::buffer_fixed, 1);
   const rt::Buffer other = t.buffImageCopied[2];
-  image_clear_clipboard(control);
+  image_clear_clipboard(control.image[control.projectState.tabIndex]);
   EXPECT_FALSE(rt::buffer_exists(other));
 }
 
@@ -252,7 +252,7 @@ TEST_F(MagicWand, TheWandSetterDropsALeftoverRegionButNotTheClipboard) {
   paste_region();
   const rt::Buffer copied = t.buffImageCopied[0];
   t.imageToolTypeIndex = kToolPencil;
-  set_image_tool_type_magic_wand(control);
+  set_image_tool_type_magic_wand(active_image_records(control));
   EXPECT_TRUE(rt::buffer_exists(copied));
   EXPECT_TRUE(t.buffImageMagicWandBase.is_none());
   EXPECT_EQ(t.imageMagicWandTopLeftX, -1);

@@ -25,7 +25,7 @@ class PanelModes : public EditTest {
     auto& t = tab();
     t.imageSelectStartX = t.imageSelectStartY = 0;
     t.imageSelectEndX = t.imageSelectEndY = 1;
-    image_select_lift(control);
+    image_select_lift(control.image[control.projectState.tabIndex]);
     ASSERT_EQ(recorded_cell(), kRed);
     ASSERT_EQ(pixel(t.surfImageMainStitch, 0, 0), kRed & 0xFFFFFF);
   }
@@ -59,7 +59,7 @@ TEST_F(PanelModes, EachModeEntersCommittedAndLeavesWithTheToolItHad) {
   for (const ModeCase& k : kModes) {
     SCOPED_TRACE(k.name);
     auto& t = tab();
-    set_image_tool_type_eraser(control);
+    set_image_tool_type_eraser(active_image_records(control));
     t.imageSliderVal = t.imageSliderCircleRelativeX = -7;
     lift_selection();
     k.toggle(control);

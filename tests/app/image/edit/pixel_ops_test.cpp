@@ -136,17 +136,17 @@ TEST_F(PixelOps, ColourCountTakesTheUnionOfOpaquePixels) {
 
   // A missing or short buffer skips its layer.
   LayerBuffers current = {image_get_current_buffers(t)[0], rt::Buffer::none(), rt::Buffer::none()};
-  image_count_unique_colors(control, current);
+  image_count_unique_colors(control.image[control.projectState.tabIndex], current);
   EXPECT_EQ(t.imageTotalUniqueColors, (std::array<double, 4>{2, 2, -1, -1}));
 
   // A failed count reads as unknown, and a later check recounts.
   ext_count_unique_colors.bind(nullptr);
-  image_count_unique_colors(control, current);
+  image_count_unique_colors(control.image[control.projectState.tabIndex], current);
   EXPECT_TRUE(t.imageTotalUniqueColorsUnknown);
   EXPECT_EQ(t.imageTotalUniqueColors, (std::array<double, 4>{0, 0, 0, 0}));
   EXPECT_TRUE(logged("failed to count unique colors"));
   ext_count_unique_colors.bind(&CountUniqueColors);
-  EXPECT_TRUE(image_ensure_colour_count(control));
+  EXPECT_TRUE(image_ensure_colour_count(control.image[control.projectState.tabIndex]));
   EXPECT_EQ(t.imageTotalUniqueColors[0], 3);
 }
 
@@ -165,18 +165,18 @@ TEST_F(PixelOps, BucketFillPaintsTheConnectedAreaAndRecordsAStep) {
   set_pixel(t.surfImageMainStitch, 0, 1, kRed);
   record();
   size_t before = steps();
-  image_bucket_flood_fill(control, 0, 3, 3, 2, 2, 0xFF0000);  // blue 0xBBGGRR
+  image_bucket_flood_fill(control.image[control.projectState.tabIndex], 0, 3, 3, 2, 2, 0xFF0000);  // blue 0xBBGGRR
   EXPECT_EQ(pixel(t.surfImageMainStitch, 2, 2), kBlue);
   EXPECT_EQ(pixel(t.surfImageMainStitch, 0, 0), 0x030201u) << "the corner is cut off";
   EXPECT_EQ(steps(), before + 1);
 
   // A stitch filled with its own colour is still one step.
   before = steps();
-  image_bucket_flood_fill(control, 0, 3, 3, 1, 0, 0x0000FF);
+  image_bucket_flood_fill(control.image[control.projectState.tabIndex], 0, 3, 3, 1, 0, 0x0000FF);
   EXPECT_EQ(steps(), before + 1);
 
   // On the quarter layer the area follows its own pixels.
-  image_bucket_flood_fill(control, kLayerPartial, 6, 6, 5, 5, 0x00FF00);
+  image_bucket_flood_fill(control.image[control.projectState.tabIndex], kLayerPartial, 6, 6, 5, 5, 0x00FF00);
   EXPECT_EQ(pixel(t.surfImagePartialStitch, 0, 0), kGreen);
 
   // A seed outside, a half-transparent seed or a wrong size change nothing.
@@ -185,7 +185,7 @@ TEST_F(PixelOps, BucketFillPaintsTheConnectedAreaAndRecordsAStep) {
   before = steps();
   for (auto [x, y, w] : {std::array{3, 0, 3}, std::array{2, 0, 3}, std::array{0, 0, 4}}) {
     debug.clear();
-    image_bucket_flood_fill(control, 0, w, 3, x, y, 0xFF0000);
+    image_bucket_flood_fill(control.image[control.projectState.tabIndex], 0, w, 3, x, y, 0xFF0000);
     EXPECT_TRUE(logged("Flood fill failed (invalid start position or seed pixel not opaque)."));
   }
   EXPECT_EQ(pixels(t.surfImageMainStitch), layer);

@@ -54,19 +54,19 @@ TEST_F(Selection, RotationRecentresTheRectangleAndFourTurnsComeBack) {
     patterned();
     tab().imageDrawMainPartialBack = {true, false, false, false};
     select(k.from[0], k.from[1], k.from[2], k.from[3]);
-    image_select_lift(control);
+    image_select_lift(control.image[control.projectState.tabIndex]);
     const auto start = pieces();
-    image_select_lift(control);
-    image_select_transform(control, true);
+    image_select_lift(control.image[control.projectState.tabIndex]);
+    image_select_transform(control.image[control.projectState.tabIndex], true);
     EXPECT_EQ(rect(), k.once);
     EXPECT_EQ(tab().imageSelectMainStitchWidth, k.from[3] - k.from[1] + 1);
-    image_select_transform(control, true);
+    image_select_transform(control.image[control.projectState.tabIndex], true);
     EXPECT_EQ(rect(), k.twice);
     EXPECT_NE(pieces(), start);
-    image_select_transform(control, true);
-    image_select_transform(control, true);
+    image_select_transform(control.image[control.projectState.tabIndex], true);
+    image_select_transform(control.image[control.projectState.tabIndex], true);
     EXPECT_EQ(pieces(), start);
-    image_select_cancel(control);
+    image_select_cancel(control.image[control.projectState.tabIndex]);
   }
 }
 
@@ -74,15 +74,15 @@ TEST_F(Selection, MirrorSwapsColumnsInEveryPiece) {
   patterned();
   tab().imageDrawMainPartialBack = {true, false, false, false};
   select(2, 3, 2, 3);  // one stitch wide
-  image_select_lift(control);
+  image_select_lift(control.image[control.projectState.tabIndex]);
   const auto start = pieces();
-  image_select_transform(control);
+  image_select_transform(control.image[control.projectState.tabIndex]);
   const auto mirrored = pieces();
   EXPECT_EQ(mirrored[0], start[0]);
   EXPECT_EQ(mirrored[1][0], start[1][1]) << "the left and right quarter stitches swap";
   EXPECT_EQ(mirrored[2][0], start[2][7]);
   EXPECT_EQ(rect(), (std::array<int, 4>{2, 3, 2, 3}));
-  image_select_transform(control);
+  image_select_transform(control.image[control.projectState.tabIndex]);
   EXPECT_EQ(pieces(), start);
 }
 
@@ -93,7 +93,7 @@ TEST_F(Selection, LiftTakesOnlyTheChosenLayersAndCleansTheFullStitches) {
   record();
   t.imageDrawMainPartialBack = {false, false, true, false};
   select(4, 4, 6, 6);
-  image_select_lift(control);
+  image_select_lift(control.image[control.projectState.tabIndex]);
   EXPECT_FALSE(rt::buffer_exists(t.buffImageSelectMainStitch));
   EXPECT_TRUE(rt::buffer_exists(t.buffImageSelectPartialStitch));
   EXPECT_FALSE(rt::buffer_exists(t.buffImageSelectBackStitch));
@@ -101,11 +101,11 @@ TEST_F(Selection, LiftTakesOnlyTheChosenLayersAndCleansTheFullStitches) {
   EXPECT_EQ(pixel(t.surfImagePartialStitch, 8, 8), 0u);
   EXPECT_EQ(pixel(t.surfImagePartialStitch, 13, 13), 0u);
   EXPECT_NE(pixel(t.surfImagePartialStitch, 14, 14), 0u);
-  image_select_cancel(control);
+  image_select_cancel(control.image[control.projectState.tabIndex]);
 
   t.imageDrawMainPartialBack = {false, true, false, false};
   select(4, 4, 6, 6);
-  image_select_lift(control);
+  image_select_lift(control.image[control.projectState.tabIndex]);
   const auto piece = pixels(t.buffImageSelectMainStitch);
   EXPECT_EQ(piece[4], 0u) << "a half-transparent stitch is lifted as nothing";
   EXPECT_EQ(pixel(t.surfImageMainStitch, 4, 4) >> 24, 0u);
@@ -118,9 +118,9 @@ TEST_F(Selection, CancelRestoresTheCurrentStepWithoutAStep) {
   tab().imageDrawMainPartialBack = {true, false, false, false};
   select(1, 1, 5, 3);
   const size_t before = steps();
-  image_select_lift(control);
-  image_select_transform(control, true);
-  image_select_cancel(control);
+  image_select_lift(control.image[control.projectState.tabIndex]);
+  image_select_transform(control.image[control.projectState.tabIndex], true);
+  image_select_cancel(control.image[control.projectState.tabIndex]);
   EXPECT_TRUE(layers_equal_current());
   EXPECT_EQ(steps(), before);
   EXPECT_EQ(tab().imageSelectStartX, -1);
@@ -132,18 +132,18 @@ TEST_F(Selection, CommitDropsWhatFallsOutsideAndRecordsOnce) {
   auto& t = tab();
   t.imageDrawMainPartialBack = {false, true, false, false};
   select(0, 0, 2, 1);
-  image_select_lift(control);
+  image_select_lift(control.image[control.projectState.tabIndex]);
   const uint32_t corner = pixels(t.buffImageSelectMainStitch)[0];
   t.imageSelectStartX = 18;  // two of the three columns land outside
   t.imageSelectStartY = 5;
   t.surfImageSelectMainStitch.reset();  // a lost piece surface is rebuilt from its buffer
   const size_t before = steps();
-  image_draw_select_surfaces_to_main_surface(control, true);
+  image_draw_select_surfaces_to_main_surface(control.image[control.projectState.tabIndex], true);
   EXPECT_EQ(pixel(t.surfImageMainStitch, 18, 5), corner);
   EXPECT_EQ(pixel(t.surfImageMainStitch, 0, 0) >> 24, 0u) << "the source stays cleared";
   EXPECT_EQ(steps(), before + 1);
   EXPECT_EQ(t.imageSelectStartX, -1);
-  image_draw_select_surfaces_to_main_surface(control, true);
+  image_draw_select_surfaces_to_main_surface(control.image[control.projectState.tabIndex], true);
   EXPECT_EQ(steps(), before + 1) << "a second commit records nothing";
 }
 
@@ -153,10 +153,10 @@ TEST_F(Selection, TransparentPiecePixelsKeepWhatLiesBelow) {
   t.imageDrawMainPartialBack = {false, true, false, false};
   set_pixel(t.surfImageMainStitch, 0, 0, 0);
   select(0, 0, 0, 0);
-  image_select_lift(control);
+  image_select_lift(control.image[control.projectState.tabIndex]);
   t.imageSelectStartX = t.imageSelectStartY = 9;
   const uint32_t below = pixel(t.surfImageMainStitch, 9, 9);
-  image_draw_select_surfaces_to_main_surface(control, false);
+  image_draw_select_surfaces_to_main_surface(control.image[control.projectState.tabIndex], false);
   EXPECT_EQ(pixel(t.surfImageMainStitch, 9, 9), below);
   EXPECT_EQ(t.imageSelectStartX, 9) << "without reset the rectangle stays";
 }
@@ -166,16 +166,16 @@ TEST_F(Selection, APieceOfTheWrongSizeIsSkippedWithItsDebugLine) {
   auto& t = tab();
   t.imageDrawMainPartialBack = {false, true, false, false};
   select(0, 0, 2, 1);
-  image_select_lift(control);
+  image_select_lift(control.image[control.projectState.tabIndex]);
   t.imageSelectMainStitchWidth = 4;
   const auto piece = pixels(t.buffImageSelectMainStitch);
-  image_select_transform(control, true);
+  image_select_transform(control.image[control.projectState.tabIndex], true);
   EXPECT_TRUE(logged("image_select_transform: layer 0 buffer " + std::to_string(t.buffImageSelectMainStitch.get().id) +
                      " is 24 bytes but stored size is 4 x 2 (32 bytes) -- layer skipped"));
   EXPECT_EQ(pixels(t.buffImageSelectMainStitch), piece);
   EXPECT_EQ(rect(), (std::array<int, 4>{0, 0, 1, 2})) << "the rectangle still turns";
   const auto layer = pixels(t.surfImageMainStitch);
-  image_draw_select_surfaces_to_main_surface(control, true);
+  image_draw_select_surfaces_to_main_surface(control.image[control.projectState.tabIndex], true);
   EXPECT_EQ(pixels(t.surfImageMainStitch), layer) << "the commit refuses it too";
   EXPECT_FALSE(rt::buffer_exists(t.buffImageSelectMainStitch));
 }

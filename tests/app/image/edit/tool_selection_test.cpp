@@ -21,8 +21,8 @@ class ToolSelection : public EditTest {
   // A 10 x 10 red chart with a floating selection lifted from (0, 0)-(1, 1)
   // and a floating wand region: the blue stitch at (8, 8).
   void float_both() {
-    image_select_cancel(control);
-    image_magic_wand_cancel(control);
+    image_select_cancel(control.image[control.projectState.tabIndex]);
+    image_magic_wand_cancel(control.image[control.projectState.tabIndex]);
     make_layers(10, 10, kRed);
     set_pixel(tab().surfImageMainStitch, 8, 8, kBlue);
     record();
@@ -31,9 +31,9 @@ class ToolSelection : public EditTest {
     t.imageSelectStartX = t.imageSelectStartY = 0;
     t.imageSelectEndX = t.imageSelectEndY = 1;
     t.imageSelectState = SelectState::Selected;
-    image_select_lift(control);
+    image_select_lift(control.image[control.projectState.tabIndex]);
     ASSERT_TRUE(image_magic_wand_select_at(control, kLayerMain, 8, 8));
-    image_magic_wand_lift(control);
+    image_magic_wand_lift(control.image[control.projectState.tabIndex], control.project[control.projectState.tabIndex], control.exports[control.projectState.tabIndex]);
     ASSERT_TRUE(rt::buffer_exists(t.buffImageSelectMainStitch));
     ASSERT_TRUE(rt::buffer_exists(t.buffImageMagicWandBase));
   }
@@ -43,7 +43,7 @@ class ToolSelection : public EditTest {
 
 struct SwitchCase {
   const char* name;
-  void (*setter)(Controller&);
+  void (*setter)(ImageRecords);
   int tool;
   Flags layers;       // after the switch, from the full-stitch layer
   bool selectStays;   // the floating selection is still floating afterwards
@@ -78,7 +78,7 @@ TEST_F(ToolSelection, EachSetterPutsDownWhatFloatsAndPicksItsLayer) {
     SCOPED_TRACE(k.name);
     float_both();
     tab().imageToolTypeIndex = kToolPencil;
-    k.setter(control);
+    k.setter(active_image_records(control));
     EXPECT_EQ(tab().imageToolTypeIndex, k.tool);
     EXPECT_EQ(tab().imageDrawMainPartialBack, k.layers);
     EXPECT_EQ(selection_floats(), k.selectStays);
@@ -96,7 +96,7 @@ TEST_F(ToolSelection, EachSetterPutsDownWhatFloatsAndPicksItsLayer) {
 TEST_F(ToolSelection, ChoosingTheActiveToolAgainDoesOnlyItsRepeatAction) {
   struct Case {
     const char* name;
-    void (*setter)(Controller&);
+    void (*setter)(ImageRecords);
     int tool;
     Flags before, after;
   };
@@ -114,7 +114,7 @@ TEST_F(ToolSelection, ChoosingTheActiveToolAgainDoesOnlyItsRepeatAction) {
     tab().imageDrawMainPartialBack = k.before;
     tab().imageLineState = ShapeState::Dragging;
     const size_t before = steps();
-    k.setter(control);
+    k.setter(active_image_records(control));
     EXPECT_EQ(tab().imageDrawMainPartialBack, k.after);
     EXPECT_TRUE(selection_floats());
     EXPECT_TRUE(wand_floats());
@@ -126,20 +126,20 @@ TEST_F(ToolSelection, ChoosingTheActiveToolAgainDoesOnlyItsRepeatAction) {
 TEST_F(ToolSelection, RectangleAndCircleAlternateOutlineAndFilled) {
   make_layers(4, 4);
   struct Shape {
-    void (*setter)(Controller&);
+    void (*setter)(ImageRecords);
     ShapeFill ImageTab::*mode;
   };
   for (auto [setter, mode] : {Shape{set_image_tool_type_rectangle, &ImageTab::imageToolTypeRectangleMode},
                               Shape{set_image_tool_type_circle, &ImageTab::imageToolTypeCircleMode}}) {
-    set_image_tool_type_pencil(control);
-    setter(control);
+    set_image_tool_type_pencil(active_image_records(control));
+    setter(active_image_records(control));
     EXPECT_EQ(tab().*mode, ShapeFill::Outline);
-    setter(control);
+    setter(active_image_records(control));
     EXPECT_EQ(tab().*mode, ShapeFill::Filled);
-    set_image_tool_type_pencil(control);
-    setter(control);
+    set_image_tool_type_pencil(active_image_records(control));
+    setter(active_image_records(control));
     EXPECT_EQ(tab().*mode, ShapeFill::Filled) << "coming back keeps the mode";
-    setter(control);
+    setter(active_image_records(control));
     EXPECT_EQ(tab().*mode, ShapeFill::Outline);
   }
 }
@@ -148,13 +148,13 @@ TEST_F(ToolSelection, LeavingAllLayersReturnsToTheRememberedLayer) {
   make_layers(4, 4);
   auto& t = tab();
   t.imagePrevMainPartialBack = 3;
-  set_image_tool_type_eraser(control);
-  set_image_tool_type_eraser(control);
+  set_image_tool_type_eraser(active_image_records(control));
+  set_image_tool_type_eraser(active_image_records(control));
   EXPECT_EQ(t.imageDrawMainPartialBack, kAll);
-  set_image_tool_type_pencil(control);
+  set_image_tool_type_pencil(active_image_records(control));
   EXPECT_EQ(t.imageDrawMainPartialBack, kBack);
   // From a single layer nothing changes.
-  set_image_tool_type_select(control);
+  set_image_tool_type_select(active_image_records(control));
   EXPECT_EQ(t.imageDrawMainPartialBack, kBack);
 }
 
@@ -166,7 +166,7 @@ TEST_F(ToolSelection, PencilAgainOnTheBackLayerInFreehandGoesToFullStitchesAndLi
   t.imagePrevMainPartialBack = 3;
   t.imageToggleBackStitchDrawLinePencil = true;
   control.ui[0].GMS2ButtonState[0][1] = 1;
-  set_image_tool_type_pencil(control);
+  set_image_tool_type_pencil(active_image_records(control));
   EXPECT_EQ(t.imageDrawMainPartialBack, kMain);
   EXPECT_EQ(t.imagePrevMainPartialBack, 1);
   EXPECT_FALSE(t.imageToggleBackStitchDrawLinePencil);
@@ -176,7 +176,7 @@ TEST_F(ToolSelection, PencilAgainOnTheBackLayerInFreehandGoesToFullStitchesAndLi
   t.imageDrawSize = 5;
   t.imagePencilEraserImageIndex = 1;
   t.imageToggleBackStitchDrawLinePencil = true;
-  set_image_tool_type_pencil(control);
+  set_image_tool_type_pencil(active_image_records(control));
   EXPECT_EQ(t.imageDrawSize, 1);
   EXPECT_EQ(t.imagePencilEraserImageIndex, 0);
   EXPECT_FALSE(t.imageToggleBackStitchDrawLinePencil);
@@ -199,10 +199,10 @@ TEST_F(ToolSelection, RestoreAssignsTheSavedToolOnly) {
   t.imageStartToolTypeIndex = kToolEraser;
   t.imagePrevToolTypeIndex = kToolSelect;
   t.imageDrawSize = 7;
-  set_tool_type_to_prev_start_tool_type(control, true);
+  set_tool_type_to_prev_start_tool_type(control.image[control.projectState.tabIndex], true);
   EXPECT_EQ(t.imageToolTypeIndex, kToolEraser);
   EXPECT_EQ(t.imagePencilEraserImageIndex, 0) << "no setter ran";
-  set_tool_type_to_prev_start_tool_type(control, false);
+  set_tool_type_to_prev_start_tool_type(control.image[control.projectState.tabIndex], false);
   EXPECT_EQ(t.imageToolTypeIndex, kToolSelect);
   EXPECT_EQ(t.imageDrawSize, 7);
 }
@@ -213,7 +213,7 @@ TEST_F(ToolSelection, CaptureSetterResetsItsSwitches) {
   t.imageToggleCapturePreview = true;
   t.imageCaptureGridCellValue = {3, 4, 0.5, 0.5};
   t.imageCaptureGridCellSliderLatched[4] = true;
-  set_image_tool_type_capture(control);
+  set_image_tool_type_capture(active_image_records(control));
   EXPECT_FALSE(t.imageToggleCapturePreview);
   EXPECT_EQ(t.imageCaptureGridCellValue, (std::array<double, 4>{0, 0, 0, 0}));
   EXPECT_FALSE(t.imageCaptureGridCellSliderLatched[4]);

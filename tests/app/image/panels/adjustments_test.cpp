@@ -145,7 +145,7 @@ TEST_F(Adjustments, ThePreviewIsTheAdjustmentOfCopiesOfTheLayers) {
     const rt::SurfacePixels main = rt::surface_pixels(tab().surfImageMainStitch);
     EXPECT_NE(std::memcmp(main.data, rt::buffer_get_address(expected[0]), size_t(main.size_bytes())), 0)
         << "the adjustment changes the chart";
-    image_count_unique_colors(control, expected);
+    image_count_unique_colors(control.image[control.projectState.tabIndex], expected);
     EXPECT_EQ(totals, tab().imageTotalUniqueColors);
     for (rt::Buffer b : expected) rt::buffer_delete(b);
     k.toggle(control);
@@ -156,7 +156,7 @@ TEST_F(Adjustments, ADialogHidesTheCardsAndThePreviewStays) {
   make_coloured(12, 8, 6, 2);
   image_toggle_brightness(control);
   frame();
-  show_message_box(control, "x", messageBoxCropSize);
+  show_message_box(control.ui, "x", messageBoxCropSize);
   frame();
   EXPECT_EQ(drawn_text("50%"), 0u);
   EXPECT_FALSE(drawn("draw_surface_ext").empty()) << "the preview is still drawn";

@@ -307,7 +307,7 @@ TEST_F(ColourList, ADialogOrTheCapturePreviewMakesTheListInert) {
   };
   for (const Case k : {Case{"dialog", true, false, 0.5}, Case{"capture preview", false, true, 1}}) {
     SCOPED_TRACE(k.name);
-    if (k.dialog) show_message_box(control, "x", messageBoxCropSize);
+    if (k.dialog) show_message_box(control.ui, "x", messageBoxCropSize);
     tab().imageToggleCapture = tab().imageToggleCapturePreview = k.capture;
     const int64_t n = rows();
     move(203 + 5, 123 + 13 + 5);

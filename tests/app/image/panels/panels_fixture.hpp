@@ -104,7 +104,7 @@ class PanelsTest : public TabTest {
     tab().listImageCompressedUndoRedo.clear();
     tab().imageUndoRedoIndex = -1;
     tab().mapImageCurrentBuffs.reset();
-    tavrin::image_add_buffer_to_undo_redo_list(control);
+    tavrin::image_add_buffer_to_undo_redo_list(control.image[control.projectState.tabIndex]);
   }
 
   // Presses at (x, y), drags along the points one frame each, releases at

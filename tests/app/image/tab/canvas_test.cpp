@@ -111,7 +111,7 @@ TEST_F(CanvasTest, CropFrameEnclosesBothCornersAndHidesUnderADialog) {
   std::swap(tab().imageCropStartY, tab().imageCropEndY);
   frame();
   EXPECT_EQ(red_frames(), forward);
-  show_message_box(control, "x###", messageBoxHelpInfo);
+  show_message_box(control.ui, "x###", messageBoxHelpInfo);
   frame();
   EXPECT_TRUE(red_frames().empty());
   EXPECT_EQ(draws_of(tab().surfImageCropBlackOverlay), 0);

@@ -37,7 +37,7 @@ TEST_F(FrameTest, EachModalCauseClosesTheEditGate) {
       {"notes on load", [](Controller& c) { c.settings.settingsDisplayReleaseNotesOnLoad = true; }},
       {"notes", [](Controller& c) { c.settings.settingsDisplayReleaseNotes = true; }},
       {"prompt", [](Controller& c) { c.dialogs.toggleAsyncDialogue = true; }},
-      {"dialog", [](Controller& c) { show_message_box(c, "x###", messageBoxHelpInfo); }},
+      {"dialog", [](Controller& c) { show_message_box(c.ui, "x###", messageBoxHelpInfo); }},
   };
   make_tab(12, 8, 2);
   for (const Cause& cause : causes) {

@@ -92,7 +92,7 @@ TEST_F(KeysTest, CtrlTakesTheChainSoCtrlYPicksNothing) {
 
 TEST_F(KeysTest, UndoAndRedoOnlyWhileTheirButtonsShowEnabled) {
   tab().surfImageMainStitch = filled(12, 8, rgba(1, 2, 3));
-  image_add_buffer_to_undo_redo_list(control);
+  image_add_buffer_to_undo_redo_list(control.image[control.projectState.tabIndex]);
   ASSERT_EQ(tab().imageUndoRedoIndex, 1);
   chord({kCtrl, 'Z'});
   EXPECT_EQ(tab().imageUndoRedoIndex, 1) << "no Undo button";

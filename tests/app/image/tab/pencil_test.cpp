@@ -118,14 +118,14 @@ TEST_F(PencilTest, OneUndoStepPerPaintingStrokeWhereverItIsReleased) {
   frame();
   EXPECT_EQ(steps(), start + 2);
   // A hidden layer paints nothing and records nothing, keeping the redo steps.
-  image_undo_redo_changes(control, false);
+  image_undo_redo_changes(active_image_records(control), false);
   tab().imageToggleMainStitch = false;
   stroke_at(7, 7);
   EXPECT_EQ(steps(), start + 2);
   EXPECT_EQ(tab().imageUndoRedoIndex, static_cast<int>(start));
   // Undo takes the stroke back.
   tab().imageToggleMainStitch = true;
-  image_undo_redo_changes(control, false);
+  image_undo_redo_changes(active_image_records(control), false);
   frame();
   EXPECT_EQ(pixel(tab().surfImageMainStitch, 2, 1), kEmpty);
 }

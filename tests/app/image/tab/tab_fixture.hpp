@@ -18,7 +18,7 @@
 #include "ext/compress.hpp"
 #include "image/image_state.hpp"
 #include "image/tab/frame_input.hpp"
-#include "image/tab/main_control_image.hpp"
+#include "shell/main_control_image.hpp"
 #include "image/undo_history.hpp"
 #include "lib/program_state.hpp"
 #include "project/tab_kinds.hpp"
@@ -132,7 +132,7 @@ class TabTest : public HeadlessGame {
     t.imageMainStitchTopLeftY = kChartY;
     t.listDropperColors = rt::ds_list_create();
     for (int i = 0; i < 20; ++i) rt::ds_list_add(t.listDropperColors, 0x000010 * i);
-    tavrin::image_add_buffer_to_undo_redo_list(control);
+    tavrin::image_add_buffer_to_undo_redo_list(control.image[control.projectState.tabIndex]);
   }
 
   // The room point of the centre of stitch (x, y) at the tab's zoom.

@@ -1,8 +1,9 @@
 // The build tab's controller: one call per drawn view. It takes the input
 // snapshot, runs the view's section and ends with the fade step, the dim
 // overlay and the toast, unless a section ended the call early.
-#include "build/tab/main_control_build.hpp"
+#include "shell/build/main_control_build.hpp"
 
+#include "build/build_state.hpp"
 #include "build/tab/colour_list/colour_list.hpp"
 #include "build/tab/help_page.hpp"
 #include "build/tab/sections.hpp"
@@ -17,17 +18,19 @@ namespace tavrin {
 
 void main_control_build(Controller& c) {
   const int view = rt::view_current();
-  if (c.projectState.tabIndex < 0) return;
-  BuildInput in = build_take_snapshot(c, view);
+  const int tab = c.projectState.tabIndex;
+  if (tab < 0) return;
+  BuildTab& t = c.build[tab];
+  BuildInput in = build_take_snapshot(t, c.buildState, c.schemes, c.settings, view);
   const bool pagesShut = !rt::view_get_visible(kViewInfoPage) && !rt::view_get_visible(kViewSettingsPage);
   if (view == kViewTopPanel) {
     build_top_bar(c, in);
   } else if (view == kViewWorkArea && pagesShut) {
     const Pass pass = build_work_area(c, in);
-    build_close_stroke(c, in);
+    build_close_stroke(t, in);
     if (pass == Pass::EndPass) return;
   } else if (view == kViewWorkArea) {
-    build_close_stroke(c, in);
+    build_close_stroke(t, in);
   } else if (view == kViewLeftPane && pagesShut) {
     build_colour_list(c, in);
   } else if (view == kViewInfoPage) {
@@ -37,7 +40,7 @@ void main_control_build(Controller& c) {
   }
   // The fade steps every call; the overlay covers views 0 to 2; the toast
   // counts once a frame in views 1 and 3.
-  image_dim_overlay(c);
+  image_dim_overlay(c.ui);
   draw_toast_message(c.ui, c.schemes, c.settings);
 }
 

@@ -1,7 +1,7 @@
 // The image tab's controller: one call per drawn view. It takes the input
 // snapshot, runs the view's blocks behind their gates and ends with the dim
 // overlay and the toast that every view shares.
-#include "image/tab/main_control_image.hpp"
+#include "shell/main_control_image.hpp"
 
 #include "image/edit/image_tools.hpp"
 #include "image/layer_buffers.hpp"
@@ -14,6 +14,7 @@
 #include "rt/instance.hpp"
 #include "rt/input.hpp"
 #include "shell/controller.hpp"
+#include "shell/image_keys.hpp"
 #include "shell/settings_page.hpp"
 #include "ui/cursor.hpp"
 #include "ui/toast.hpp"
@@ -38,10 +39,27 @@ void release_temporary_grab(ImageTab& tab, const FrameInput& in) {
   tab.imageTemporaryGrab = false;
 }
 
+// The tool gate: the active tool over the chart, then the wheel.
+void image_tool_gate(Controller& c, FrameInput& in) {
+  const ImageTab& tab = c.image[c.projectState.tabIndex];
+  const int tool = tab.imageToolTypeIndex;
+  const bool overChart = in.mouseStitch[0] >= 0 && in.mouseStitch[0] < tab.imageMainStitchWidth &&
+                         in.mouseStitch[1] >= 0 && in.mouseStitch[1] < tab.imageMainStitchHeight;
+  if (in.widgetHovered)
+    change_cursor(c, kCursorHand);
+  else if (in.mouseOverPanel)
+    change_cursor(c, 0);
+  else if (overChart || tool == kToolGrab || tool == kToolSelect || tool == kToolMagicWand)
+    image_tool_dispatch(c, in);
+  else
+    change_cursor(c, 0);
+  image_wheel(c, in);
+}
+
 void canvas_view(Controller& c, FrameInput& in) {
   image_canvas_opening(c, in);
   if (image_canvas_picture(c, in) == Pass::EndPass) return;
-  if (!image_modal_state(c)) {
+  if (!image_modal_state(c.settings, c.dialogs)) {
     if (image_keyboard_shortcuts(c, in) == Pass::EndPass) return;
     image_panel_edit_colors(c, in);
     image_panel_resample(c, in);
@@ -61,34 +79,18 @@ void canvas_view(Controller& c, FrameInput& in) {
     if (!c.imageState.toggleDLLProcessing && program().cursorInWindow == kViewWorkArea) image_tool_gate(c, in);
   }
   image_magic_wand_timer(c);
-  image_developer_entry(c);
+  image_developer_entry(c.lib);
 }
 
 }  // namespace
-
-void image_tool_gate(Controller& c, FrameInput& in) {
-  const ImageTab& tab = c.image[c.projectState.tabIndex];
-  const int tool = tab.imageToolTypeIndex;
-  const bool overChart = in.mouseStitch[0] >= 0 && in.mouseStitch[0] < tab.imageMainStitchWidth &&
-                         in.mouseStitch[1] >= 0 && in.mouseStitch[1] < tab.imageMainStitchHeight;
-  if (in.widgetHovered)
-    change_cursor(kCursorHand);
-  else if (in.mouseOverPanel)
-    change_cursor(0);
-  else if (overChart || tool == kToolGrab || tool == kToolSelect || tool == kToolMagicWand)
-    image_tool_dispatch(c, in);
-  else
-    change_cursor(0);
-  image_wheel(c, in);
-}
 
 void main_control_image(Controller& c) {
   const int view = rt::view_current();
   ImageTab& tab = c.image[c.projectState.tabIndex];
   // A tab opened from a project file counts its colours once it is shown; a
   // count that fails stays unknown and is tried again.
-  if (tab.imageTotalUniqueColorsUnknown) image_ensure_colour_count(c);
-  FrameInput in = image_take_snapshot(c, view);
+  if (tab.imageTotalUniqueColorsUnknown) image_ensure_colour_count(tab);
+  FrameInput in = image_take_snapshot(c.schemes, c.settings, tab, view);
   release_temporary_grab(tab, in);
   in.currentBuffers = image_get_current_buffers(tab);
 
@@ -104,7 +106,7 @@ void main_control_image(Controller& c) {
   } else if (view == kViewSettingsPage) {
     draw_settings(c);
   }
-  image_dim_overlay(c);
+  image_dim_overlay(c.ui);
   draw_toast_message(c.ui, c.schemes, c.settings);
 }
 

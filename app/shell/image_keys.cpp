@@ -1,5 +1,7 @@
 // The image tab's keyboard shortcuts: one chain, at most one shortcut per
 // frame, the CTRL group taken whenever CTRL is held.
+#include "shell/image_keys.hpp"
+
 #include "capture/ui_router_pending.hpp"
 #include "colorpicker/open_picker.hpp"
 #include "image/edit/image_tools.hpp"
@@ -36,7 +38,7 @@ void undo_redo(Controller& c, const FrameInput& in) {
   else if (t.imageToggleEditColors)
     image_edit_colors_undo_redo_changes(c, redo);
   else
-    image_undo_redo_changes(c, redo);
+    image_undo_redo_changes(active_image_records(c), redo);
 }
 
 void ctrl_group(Controller& c, FrameInput& in) {
@@ -81,40 +83,40 @@ Pass image_keyboard_shortcuts(Controller& c, FrameInput& in) {
     show_message_box_create_color_picker(c, 1, 0);
     return Pass::Continue;
   }
-  if (tool_key(in, in.released('A'), c, set_image_tool_type_replace) ||
-      tool_key(in, in.released('D'), c, set_image_tool_type_pencil) ||
-      tool_key(in, in.released('E'), c, set_image_tool_type_eraser) ||
-      tool_key(in, in.released('F'), c, set_image_tool_type_bucket) ||
-      tool_key(in, in.released('G'), c, set_image_tool_type_grab) ||
-      tool_key(in, in.released('I'), c, set_image_tool_type_deconfetti) ||
-      tool_key(in, in.released('L'), c, set_image_tool_type_line))
+  if (tool_key(in, in.released('A'), c, [](Controller& k) { set_image_tool_type_replace(active_image_records(k)); }) ||
+      tool_key(in, in.released('D'), c, [](Controller& k) { set_image_tool_type_pencil(active_image_records(k)); }) ||
+      tool_key(in, in.released('E'), c, [](Controller& k) { set_image_tool_type_eraser(active_image_records(k)); }) ||
+      tool_key(in, in.released('F'), c, [](Controller& k) { set_image_tool_type_bucket(active_image_records(k)); }) ||
+      tool_key(in, in.released('G'), c, [](Controller& k) { set_image_tool_type_grab(active_image_records(k)); }) ||
+      tool_key(in, in.released('I'), c, [](Controller& k) { set_image_tool_type_deconfetti(active_image_records(k)); }) ||
+      tool_key(in, in.released('L'), c, [](Controller& k) { set_image_tool_type_line(active_image_records(k)); }))
     return Pass::Continue;
   if (in.keyR) {
     if (!in.panelOpen) {
       t.imageToggleToolTimer -= 1;
       rt::frame_keep_drawing();
-      if (t.imageToggleToolTimer == 0) set_image_tool_type_magnifying_glass(c);
+      if (t.imageToggleToolTimer == 0) set_image_tool_type_magnifying_glass(active_image_records(c));
     }
     return Pass::Continue;
   }
   if (in.released('R')) {
     if (!in.panelOpen) {
-      if (t.imageToggleToolTimer > 0) set_image_tool_type_dropper(c);
+      if (t.imageToggleToolTimer > 0) set_image_tool_type_dropper(active_image_records(c));
       t.imageToggleToolTimer = kRHoldFrames;
     }
     return Pass::Continue;
   }
-  if (tool_key(in, in.released('S'), c, set_image_tool_type_select) ||
+  if (tool_key(in, in.released('S'), c, [](Controller& k) { set_image_tool_type_select(active_image_records(k)); }) ||
       tool_key(in, in.released('T'), c, set_image_tool_type_add_text) ||
-      tool_key(in, in.released('U'), c, set_image_tool_type_circle) ||
-      tool_key(in, in.released('W'), c, set_image_tool_type_magic_wand))
+      tool_key(in, in.released('U'), c, [](Controller& k) { set_image_tool_type_circle(active_image_records(k)); }) ||
+      tool_key(in, in.released('W'), c, [](Controller& k) { set_image_tool_type_magic_wand(active_image_records(k)); }))
     return Pass::Continue;
   if (in.keySpacePressed || in.mouseMiddlePressed) {
     if (t.imageToolTypeIndex != kToolGrab) t.imageTemporaryGrab = true;
-    set_image_tool_type_grab(c);
+    set_image_tool_type_grab(active_image_records(c));
     return Pass::Continue;
   }
-  if (tool_key(in, in.released('Y'), c, set_image_tool_type_rectangle)) return Pass::Continue;
+  if (tool_key(in, in.released('Y'), c, [](Controller& k) { set_image_tool_type_rectangle(active_image_records(k)); })) return Pass::Continue;
   if (in.keyF1Released) {
     swap_to_tab(c, false);
     return Pass::EndPass;
