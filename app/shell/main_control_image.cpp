@@ -46,13 +46,13 @@ void image_tool_gate(Controller& c, FrameInput& in) {
   const bool overChart = in.mouseStitch[0] >= 0 && in.mouseStitch[0] < tab.imageMainStitchWidth &&
                          in.mouseStitch[1] >= 0 && in.mouseStitch[1] < tab.imageMainStitchHeight;
   if (in.widgetHovered)
-    change_cursor(c, kCursorHand);
+    change_cursor(kCursorHand);
   else if (in.mouseOverPanel)
-    change_cursor(c, 0);
+    change_cursor(0);
   else if (overChart || tool == kToolGrab || tool == kToolSelect || tool == kToolMagicWand)
     image_tool_dispatch(c, in);
   else
-    change_cursor(c, 0);
+    change_cursor(0);
   image_wheel(c, in);
 }
 

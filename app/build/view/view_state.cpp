@@ -99,10 +99,10 @@ void build_toggle_show_ledger(Controller& c) {
   BuildTab& t = c.build[c.projectState.tabIndex];
   t.buildToggleShowLedger = !t.buildToggleShowLedger;
   if (!t.buildToggleShowLedger) {
-    toggle_left_window_pane(c, true);
+    toggle_left_window_pane(true);
     return;
   }
-  toggle_left_window_pane(c, false);
+  toggle_left_window_pane(false);
   // The pages are the chart export's, kept in the tab's export record.
   const rt::Surface page = c.exports[c.projectState.tabIndex].surfDmcLedgerStitch[0];
   if (rt::surface_exists(page)) build_fit_ledger_page(t, rt::surface_get_width(page), rt::surface_get_height(page));
