@@ -191,7 +191,7 @@ void BM_ExportLarge(benchmark::State& state) {
   Scene& s = scene();
   Controller& c = s.control;
   ImageTab& t = c.image[0];
-  tavrin::image_toggle_export_png(c);
+  tavrin::image_toggle_export_png(active_image_records(c));
   t.imageExportPNGRadioButton = {true, false, false};
   const std::string path = s.folder + "/large.png";
   const double x = kW - 116 + 5, y = kStripH + 150 + 5;
@@ -209,7 +209,7 @@ void BM_ExportLarge(benchmark::State& state) {
     rt::gfx::end_pass();
   }
   state.counters["written"] = std::filesystem::exists(path) ? 1 : 0;
-  tavrin::image_toggle_export_png(c);
+  tavrin::image_toggle_export_png(active_image_records(c));
 }
 BENCHMARK(BM_ExportLarge)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -245,7 +245,7 @@ void BM_BrightnessCompute(benchmark::State& state) {
   Scene& s = scene();
   Controller& c = s.control;
   ImageTab& t = c.image[0];
-  tavrin::image_toggle_brightness(c);
+  tavrin::image_toggle_brightness(active_image_records(c));
   t.imageSliderVal = 70;
   FrameInput in;
   in.currentBuffers = tavrin::image_get_current_buffers(t);
@@ -263,7 +263,7 @@ void BM_BrightnessCompute(benchmark::State& state) {
     });
   }
   report(state, totals);
-  tavrin::image_toggle_brightness(c);
+  tavrin::image_toggle_brightness(active_image_records(c));
 }
 BENCHMARK(BM_BrightnessCompute)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

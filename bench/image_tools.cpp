@@ -158,7 +158,7 @@ void BM_ExportChartCount(benchmark::State& state) {
   Chart& c = chart(500);
   for (auto _ : state) {
     int x = -1, y = -1;
-    benchmark::DoNotOptimize(tavrin::image_export_chart_count_colours(c.control, x, y));
+    benchmark::DoNotOptimize(tavrin::image_export_chart_count_colours(c.control.image[c.control.projectState.tabIndex], c.control.catalogue, x, y));
   }
 }
 BENCHMARK(BM_ExportChartCount)->Unit(benchmark::kMillisecond);

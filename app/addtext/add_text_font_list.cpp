@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "addtext/add_text_fonts.hpp"
 #include "addtext/add_text_render.hpp"
 #include "addtext/add_text_state.hpp"
 #include "rt/gfx_draw.hpp"

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "addtext/add_text_fonts.hpp"
 #include "addtext/add_text_state.hpp"
 #include "colorpicker/open_picker.hpp"
 #include "dialogs/message_box.hpp"

@@ -95,7 +95,7 @@ void picker_grid_draw(Controller& c, PickerFrame& f, o_messageBox& d) {
   const double X = d.colorPickerTopLeftX, Y = d.colorPickerTopLeftY, cw = f.dmcCellWidth, ch = f.dmcCellHeight;
   rt::draw_surface_ext(d.surfColorPickerDMC, X, Y, cw / kPickerCellWidth, ch / kPickerCellHeight, 0, rt::c_white, 1);
   if (!d.colorPickerSearchMatched) return;
-  const rt::Colour dim = dialog_role(c, d, 1);
+  const rt::Colour dim = dialog_role(c.schemes, d, 1);
   rt::draw_set_alpha(0.82);
   for (int col = 0; col < kGridColumns; ++col)
     for (int row = 0; row < kGridRows; ++row) {
@@ -156,7 +156,7 @@ void picker_grid_match(Controller& c, PickerFrame& f, o_messageBox& d) {
     d.colorPickerSearchText = m.windowTextBox[0];
     d.colorPickerSearchMatched = false;
     // A typed number replaces the mapped one.
-    picker_click_into(c, f, d, 0, m.carrotLocXInitial, m.carrotLocYInitial, true, false);
+    picker_click_into(f, d, 0, m.carrotLocXInitial, m.carrotLocYInitial, true, false);
     text_box_highlight_all(m);
   }
   clamp_selection(d);
@@ -165,7 +165,7 @@ void picker_grid_match(Controller& c, PickerFrame& f, o_messageBox& d) {
 
 void picker_grid_marker(Controller& c, PickerFrame& f, o_messageBox& d) {
   const std::string& text = d.boxes.windowTextBox[0];
-  const bool dmc = picker_dmc(c, f);
+  const bool dmc = picker_dmc(f);
   clamp_selection(d);
   const size_t sx = at(d.colorPickerXDMC), sy = at(d.colorPickerYDMC);
   if (text != d.colorPickerSearchText) {

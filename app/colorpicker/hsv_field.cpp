@@ -88,7 +88,7 @@ void picker_slider(Controller& c, PickerFrame& f, o_messageBox& d) {
     picker_derive_colour(d);
     if (m.carrotWindowIndex >= 0) caret_to_start(m);
   }
-  const rt::Colour knob = dialog_role(c, d, 15);
+  const rt::Colour knob = dialog_role(c.schemes, d, 15);
   rt::draw_line_width_colour(tx, y0, tx, y0 + H, 1, knob, knob);
   rt::draw_circle_colour(tx, d.imageColorPickerSliderY, 7, knob, knob, false);
   const bool hover = rt::point_distance(rt::mouse_x(), my, tx, d.imageColorPickerSliderY) < 7;
@@ -135,7 +135,7 @@ void picker_field_marker(Controller& c, PickerFrame& f, o_messageBox& d) {
                    ? static_cast<double>(rt::surface_getpixel(d.surfColorPicker, d.colorPickerX, d.colorPickerY).bgr)
                    : static_cast<double>(rt::make_colour_hsv(d.colorPickerX, d.colorPickerY, 255).bgr);
     picker_derive_colour(d);
-    picker_click_into(c, f, d, 0, m.carrotLocXInitial, m.carrotLocYInitial, true, false);
+    picker_click_into(f, d, 0, m.carrotLocXInitial, m.carrotLocYInitial, true, false);
     text_box_highlight_all(m);
     d.setRawCol = false;
   }

@@ -1,9 +1,9 @@
 // The events of the application controller.
 #include "shell/controller.hpp"
 
+#include "addtext/add_text_fonts.hpp"
 #include "addtext/add_text_state.hpp"
 #include "shell/build/main_control_build.hpp"
-#include "dialogs/capture_actions.hpp"
 #include "dialogs/message_box.hpp"
 #include "image/edit/image_tools.hpp"
 #include "shell/main_control_image.hpp"
@@ -18,7 +18,10 @@
 #include "rt/graphics.hpp"
 #include "rt/loop.hpp"
 #include "rt/window.hpp"
+#include "shell/add_text_placement.hpp"
+#include "shell/capture_actions.hpp"
 #include "shell/crash_log.hpp"
+#include "shell/dialog_actions.hpp"
 #include "shell/home_screen.hpp"
 #include "shell/safe_mode_screen.hpp"
 #include "shell/startup_files.hpp"
@@ -53,6 +56,8 @@ void Controller::create() {
   create_save_area_folders();
   register_project_dialog_actions();
   register_capture_dialog_actions();
+  register_add_text_placement();
+  register_shell_dialog_actions();
   program() = ProgramState{};
   g_window_told = false;
   safeMode = SafeModeState{};
@@ -112,7 +117,7 @@ void Controller::create() {
   colorPicker.myStashVersion = 0;
   colorPicker.colorPickerUseMyStash = false;
   addText = AddTextState{};
-  add_text_set_fonts(*this);
+  add_text_set_fonts(addText);
 
   load_settings(settings, colorPicker.mapMyStash);
   window_set_colour(palette_colour(schemes, settings, 1));
@@ -232,7 +237,7 @@ void Controller::draw() {
 
   // A resampling job is followed once per frame whatever tab is shown; its
   // result goes to the tab that started it.
-  if (rt::view_current() == kViewWorkArea) image_poll_resample(*this);
+  if (rt::view_current() == kViewWorkArea) image_poll_resample(imageState, projectState, image);
 
   const double kind = projectState.targetFileTypeIndex;
   if (program().tavrin_safe_mode)

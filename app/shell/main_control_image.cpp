@@ -7,6 +7,8 @@
 #include "image/layer_buffers.hpp"
 #include "image/layer_mapping.hpp"
 #include "image/tab/blocks.hpp"
+#include "image/tab/selection/floating_box.hpp"
+#include "image/tab/selection/overlays.hpp"
 #include "image/tools.hpp"
 #include "lib/program_state.hpp"
 #include "lib/views.hpp"
@@ -15,8 +17,10 @@
 #include "rt/input.hpp"
 #include "shell/controller.hpp"
 #include "shell/image_keys.hpp"
+#include "shell/release_notes_hide.hpp"
 #include "shell/settings_page.hpp"
 #include "ui/cursor.hpp"
+#include "ui/grid_zoom.hpp"
 #include "ui/toast.hpp"
 #include "ui/view_ids.hpp"
 
@@ -53,12 +57,52 @@ void image_tool_gate(Controller& c, FrameInput& in) {
     image_tool_dispatch(c, in);
   else
     change_cursor(0);
-  image_wheel(c, in);
+  if (const int direction = image_wheel(c.image[c.projectState.tabIndex], in); direction != 0)
+    zoom_in_zoom_out(c, direction > 0, true, true);
+}
+
+}  // namespace
+
+Pass image_draw_canvas(Controller& c, FrameInput& in) {
+  ImageTab& t = c.image[c.projectState.tabIndex];
+  const bool modal = image_modal_state(c.settings, c.dialogs);
+  const std::optional<CanvasPlace> place = image_draw_canvas_layers(t, c.settings, modal, in);
+  if (!place) return Pass::Continue;
+  if (image_canvas_selection_overlays(active_image_records(c), in) == Pass::EndPass) return Pass::EndPass;
+  image_draw_canvas_grid_and_frames(t, c.ui[c.projectState.tabIndex], *place, modal, in);
+  return Pass::Continue;
+}
+
+namespace {
+
+// Exactly one picture: a panel's preview, the release notes or the canvas.
+// EndPass when the canvas reset the view (a selection too large to outline).
+Pass canvas_picture(Controller& c, FrameInput& in) {
+  ImageTab& t = c.image[c.projectState.tabIndex];
+  if (t.imageTogglePreview)
+    image_preview_stitched_look(c, in);
+  else if (c.settings.settingsDisplayReleaseNotesOnLoad || c.settings.settingsDisplayReleaseNotes) {
+    if (image_release_notes(c, in)) hide_release_notes(c);
+  } else if (t.imageToggleExportChart)
+    image_preview_export_chart(c, in);
+  else if (t.imageToggleCapture)
+    image_preview_capture_chart(c, in);
+  else if (t.imageToggleResample || t.imageToggleResizeImage)
+    image_preview_resample_resize(t, c.imageState, in);
+  else if (t.imageToggleResizeCanvas)
+    image_preview_resize_canvas(c, in);
+  else if (t.imageToggleEditColors)
+    image_preview_edit_colors(c, in);
+  else if (t.imageToggleBrightness || t.imageToggleSharpen || t.imageToggleSaturation)
+    image_preview_adjustments(c, in);
+  else
+    return image_draw_canvas(c, in);
+  return Pass::Continue;
 }
 
 void canvas_view(Controller& c, FrameInput& in) {
-  image_canvas_opening(c, in);
-  if (image_canvas_picture(c, in) == Pass::EndPass) return;
+  image_canvas_opening(c.image[c.projectState.tabIndex], c.settings, c.ui, in);
+  if (canvas_picture(c, in) == Pass::EndPass) return;
   if (!image_modal_state(c.settings, c.dialogs)) {
     if (image_keyboard_shortcuts(c, in) == Pass::EndPass) return;
     image_panel_edit_colors(c, in);
@@ -73,7 +117,7 @@ void canvas_view(Controller& c, FrameInput& in) {
       image_panel_buttons(c, in);
     else
       image_toolbar(c, in);
-    image_floating_action_box(c, in);
+    image_floating_action_box(active_image_records(c), in);
     image_close_stroke(c, in);
     image_close_shape(c, in);
     if (!c.imageState.toggleDLLProcessing && program().cursorInWindow == kViewWorkArea) image_tool_gate(c, in);

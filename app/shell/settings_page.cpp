@@ -3,7 +3,6 @@
 #include <cmath>
 #include <string>
 
-#include "shell/build/padding.hpp"
 #include "colorpicker/stash_entry.hpp"
 #include "lib/views.hpp"
 #include "project/tab_kinds.hpp"
@@ -13,6 +12,7 @@
 #include "rt/input.hpp"
 #include "rt/math.hpp"
 #include "rt/strings.hpp"
+#include "shell/build/padding.hpp"
 #include "shell/controller.hpp"
 #include "ui/cursor.hpp"
 #include "ui/pills.hpp"

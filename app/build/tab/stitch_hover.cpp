@@ -56,9 +56,9 @@ void build_stitch_hover(Controller& c, BuildInput&, const StitchPointer& p) {
   }
 
   if (t.buildToggleDisplayBackStitches) {
-    build_draw_back_stitch_segments(t, bsX, bsY, cs, bsWidth, -1, 1,
-                                    {p.hoverStitchLeft - 1, p.hoverStitchTop, p.hoverStitchLeft - 1 + cs,
-                                     p.hoverStitchTop + cs});
+    build_draw_back_stitch_segments(
+        t, bsX, bsY, cs, bsWidth, -1, 1,
+        {p.hoverStitchLeft - 1, p.hoverStitchTop, p.hoverStitchLeft - 1 + cs, p.hoverStitchTop + cs});
     build_draw_back_stitch_highlight(hit, bsWidth, kHighlightSize);
   }
   if (!hit) {

@@ -7,8 +7,8 @@
 #include "build/build_state.hpp"
 #include "build/ui_router_pending.hpp"
 #include "build/view/cell_painter.hpp"
-#include "build/view/layer_surface.hpp"
 #include "build/view/fit.hpp"
+#include "build/view/layer_surface.hpp"
 #include "build/view/layers.hpp"
 #include "build/view/repaint_cells.hpp"
 #include "dialogs/dialog_state.hpp"
@@ -105,7 +105,8 @@ void build_toggle_show_ledger(Controller& c) {
   toggle_left_window_pane(false);
   // The pages are the chart export's, kept in the tab's export record.
   const rt::Surface page = c.exports[c.projectState.tabIndex].surfDmcLedgerStitch[0];
-  if (rt::surface_exists(page)) build_fit_ledger_page(t, rt::surface_get_width(page), rt::surface_get_height(page));
+  if (rt::surface_exists(page))
+    build_fit_ledger_page(t, rt::surface_get_width(page), rt::surface_get_height(page));
 }
 
 void build_toggle_rename(Controller& c) {

@@ -46,7 +46,7 @@ void search(Controller& c, o_messageBox& d) {
       const auto col = static_cast<size_t>(x), row = static_cast<size_t>(y);
       if (c.catalogue.colorPickerDMC[col][row] == -1 || c.catalogue.colorPickerDMCNames[col][row] != d.myStashSearchText)
         continue;
-      show_message_box_my_stash_select_cell(c, d, x, y, false);
+      show_message_box_my_stash_select_cell(c.catalogue, d, x, y, false);
       d.myStashSearchMatched = found = true;
       if (rt::ds_map_exists(d.mapMyStashWorking, d.myStashSearchText)) d.myStashCenterOnName = d.myStashSearchText;
     }

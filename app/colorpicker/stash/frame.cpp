@@ -38,7 +38,7 @@ void snapshot(StashFrame& f) {
 
 void frame_values(Controller& c, StashFrame& f, const o_messageBox& d) {
   f.foreground = d.lightMode == 1 ? rt::c_white : rt::c_black;
-  f.background = dialog_role(c, d, 1);
+  f.background = dialog_role(c.schemes, d, 1);
   f.cellWidth = d.myStashCardWidth / kDmcColumns;
   f.grid = d.myStashDrawGrid;
   f.listWidth = f.grid ? d.myStashListWidth : d.myStashSlimListWidth;
@@ -123,7 +123,7 @@ void show_message_box_my_stash_draw_button(double x, double y, rt::Sprite sprite
 }
 
 void my_stash_header(Controller& c, StashFrame& f, o_messageBox& d) {
-  f.listBackground = dialog_role(c, d, 22);
+  f.listBackground = dialog_role(c.schemes, d, 22);
   const double X = d.topLeftX;
   const int sort = radio_pair(c, f, d, {"DMC", "Color"}, {X + 9, X + 79}, "sort ", d.myStashSortByColor ? 1 : 0);
   if (sort != -1) d.myStashSortByColor = sort == 1;
@@ -166,7 +166,7 @@ void show_message_box_my_stash(Controller& c, o_messageBox& d) {
   place_search_box(f, d);
   select_all(d);
   details_unit(f, d);
-  my_stash_thread_list(c, f, d);
+  my_stash_thread_list(c.catalogue, f, d);
   my_stash_header(c, f, d);
   my_stash_list_rows(c, f, d);
   my_stash_list_finish(c, f, d);

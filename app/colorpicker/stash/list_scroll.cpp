@@ -31,7 +31,7 @@ void my_stash_list_finish(Controller& c, StashFrame& f, o_messageBox& d) {
     my_stash_change_skeins(d.mapMyStashWorking, f.actedThread, f.skeinChange);
   } else if (f.rowToSelect > -1 && f.rowToSelect < static_cast<int>(f.threadList.size())) {
     const StashCell& cell = f.threadList[static_cast<size_t>(f.rowToSelect)];
-    show_message_box_my_stash_select_cell(c, d, cell[0], cell[1], true);
+    show_message_box_my_stash_select_cell(c.catalogue, d, cell[0], cell[1], true);
   }
 
   const double thumbX = left + W - 16;

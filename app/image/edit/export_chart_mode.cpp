@@ -84,8 +84,7 @@ bool same_run(const uint8_t* p, uint32_t v) {
 
 }  // namespace
 
-bool image_export_chart_count_colours(Controller& c, int& badX, int& badY) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
+bool image_export_chart_count_colours(ImageTab& t, const CatalogueState& catalogue, int& badX, int& badY) {
   rt::DsMap indices = t.mapImageColorsToIndices, totals = t.mapImageColorsToTotalCounts;
   if (indices.is_none() || !rt::ds_exists(indices)) t.mapImageColorsToIndices = indices = rt::ds_map_create();
   if (totals.is_none() || !rt::ds_exists(totals)) t.mapImageColorsToTotalCounts = totals = rt::ds_map_create();
@@ -158,7 +157,7 @@ bool image_export_chart_count_colours(Controller& c, int& badX, int& badY) {
     slots[colours[k].colour] = 0;
   }
 
-  const rt::DsMap dmc = c.catalogue.mapColorsToDmcNames;
+  const rt::DsMap dmc = catalogue.mapColorsToDmcNames;
   for (size_t i = 0; i < colours.size(); ++i) {
     const CountedColour& k = colours[i];
     if (dmc.is_none() || !rt::ds_exists(dmc) || !rt::ds_map_exists(dmc, static_cast<double>(k.colour))) {
@@ -192,7 +191,7 @@ void image_toggle_export_chart(Controller& c) {
     std::array<double, 3> found = image_find_non_dmc_pixels(c);
     int x = static_cast<int>(found[1]), y = static_cast<int>(found[2]);
     bool nonDmc = found[0] != 0;
-    if (!tooMany && !nonDmc && !image_export_chart_count_colours(c, x, y)) nonDmc = true;
+    if (!tooMany && !nonDmc && !image_export_chart_count_colours(c.image[c.projectState.tabIndex], c.catalogue, x, y)) nonDmc = true;
     t.imageBuildOrExportChartCriteria = {tooMany ? 0.0 : 1.0, nonDmc ? 0.0 : 1.0};
     if (tooMany || nonDmc) {
       show_message_box(c.ui, criteria_text(n, known && tooMany, nonDmc ? position_text(x, y) : ""),

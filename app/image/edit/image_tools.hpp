@@ -8,11 +8,16 @@
 #include "image/image_records.hpp"
 #include "image/image_state.hpp"
 #include "image/layer_buffers.hpp"
+#include "lib/tab_table.hpp"
 
 namespace tavrin {
 
+struct CatalogueState;
+struct ColourTableState;
 struct Controller;
 struct ExportTab;
+struct LibraryState;
+struct ProjectState;
 struct ProjectTab;
 
 // Tool selection on the tab of the records. Each setter first puts down what
@@ -50,18 +55,18 @@ void image_adjust_pixels(ImageAdjustment kind, void* pixels, int w, int h, doubl
 // Empties one pixel of the surface; nothing outside it.
 void image_erase_pixel_through_buff(rt::Surface surface, double x, double y);
 
-// Panel modes: each call enters the mode when it is off and leaves it when
-// it is on.
-void image_toggle_preview(Controller& c);
-void image_toggle_crop(Controller& c, bool setRectangle);
+// Panel modes of the tab: each call enters the mode when it is off and
+// leaves it when it is on.
+void image_toggle_preview(ImageRecords r);
+void image_toggle_crop(ImageRecords r, bool setRectangle);
 void image_toggle_capture_chart(Controller& c);
 void image_toggle_resample(Controller& c);
-void image_toggle_sharpen(Controller& c);
-void image_toggle_saturation(Controller& c);
-void image_toggle_brightness(Controller& c);
-void image_toggle_export_png(Controller& c);
-void image_toggle_resize_image(Controller& c);
-void image_toggle_resize_canvas(Controller& c);
+void image_toggle_sharpen(ImageRecords r);
+void image_toggle_saturation(ImageRecords r);
+void image_toggle_brightness(ImageRecords r);
+void image_toggle_export_png(ImageRecords r);
+void image_toggle_resize_image(ImageRecords r);
+void image_toggle_resize_canvas(ImageRecords r);
 void image_toggle_edit_colors(Controller& c);
 void image_toggle_export_chart(Controller& c);
 // Opens the "Rename File" prompt for the active tab.
@@ -72,14 +77,17 @@ bool image_panel_mode_open(const ImageTab& tab);
 // Counts the Export Chart legend: mapImageColorsToIndices and
 // mapImageColorsToTotalCounts from the current layers. False, with (x, y) of the
 // first counted stitch whose colour is no catalogue thread, when there is one.
-bool image_export_chart_count_colours(Controller& c, int& badX, int& badY);
+bool image_export_chart_count_colours(ImageTab& tab, const CatalogueState& catalogue, int& badX, int& badY);
 
-// Starts resampling the tab's full-stitch layer with the method (0-9) at
-// the cell size; the result arrives through image_poll_resample.
-void image_create_resampled(Controller& c, int method, int cell);
+// Starts resampling the full-stitch layer of the tab in the slot with the
+// method (0-9) at the cell size, the methods by colour reading the lookup
+// tables; the result arrives through image_poll_resample.
+void image_create_resampled(ImageTab& tab, int slot, ImageState& state, LibraryState& lib,
+                            const ColourTableState& colourTable, const CatalogueState& catalogue, int method,
+                            int cell);
 // Polls the running job once (the controller calls it every frame, whatever
 // tab is shown) and delivers its result to the tab that started it.
-void image_poll_resample(Controller& c);
+void image_poll_resample(ImageState& state, const ProjectState& project, TabTable<ImageTab>& image);
 
 // One deconfetti pass over the rectangle (corners in either order,
 // inclusive) of a layer surface w x h; mode 0 full, 1 quarter, 2 back

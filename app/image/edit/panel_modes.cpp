@@ -7,6 +7,7 @@
 
 #include "capture/release.hpp"
 #include "image/edit/image_tools.hpp"
+#include "image/image_records.hpp"
 #include "image/layer_buffers.hpp"
 #include "image/tools.hpp"
 #include "image/view_fit.hpp"
@@ -31,9 +32,9 @@ constexpr double kNeutralAdjustment = 50.5;
 
 ImageTab& active(Controller& c) { return c.image[c.projectState.tabIndex]; }
 
-void commit_floating(Controller& c) {
-  image_draw_select_surfaces_to_main_surface(c.image[c.projectState.tabIndex], true);
-  image_draw_magic_wand_surface_to_main_surface(c.image[c.projectState.tabIndex]);
+void commit_floating(ImageTab& t) {
+  image_draw_select_surfaces_to_main_surface(t, true);
+  image_draw_magic_wand_surface_to_main_surface(t);
 }
 
 void free_intermediate(ImageTab& t, int last) {
@@ -51,27 +52,27 @@ void grab_saving_start(ImageTab& t) {
   t.imageToolTypeIndex = kToolGrab;
 }
 
-void view_tail(Controller& c) {
-  active(c).imageSetInitialZoomVal = true;
-  image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
+void view_tail(ImageRecords r) {
+  r.tab.imageSetInitialZoomVal = true;
+  image_reset_view(r.tab, r.project, r.exports);
 }
 
 // Brightness, Saturation and Sharpen share their frame; only the slider's
 // start differs.
-void toggle_adjustment(Controller& c, bool ImageTab::*flag, double slider, double knob) {
-  ImageTab& t = active(c);
+void toggle_adjustment(ImageRecords r, bool ImageTab::*flag, double slider, double knob) {
+  ImageTab& t = r.tab;
   t.*flag = !(t.*flag);
   t.imageSetInitialZoomVal = true;
   if (t.*flag) {
-    commit_floating(c);
+    commit_floating(t);
     free_intermediate(t, 2);
     t.imageSliderVal = slider;
     t.imageSliderCircleRelativeX = knob;
     grab_saving_prev(t);
   } else {
-    set_tool_type_to_prev_start_tool_type(c.image[c.projectState.tabIndex], false);
+    set_tool_type_to_prev_start_tool_type(t, false);
   }
-  view_tail(c);
+  view_tail(r);
 }
 
 }  // namespace
@@ -82,20 +83,20 @@ bool image_panel_mode_open(const ImageTab& t) {
          t.imageToggleResizeImage || t.imageToggleResizeCanvas || t.imageToggleCapture || t.imageToggleSaturation;
 }
 
-void image_toggle_brightness(Controller& c) {
-  toggle_adjustment(c, &ImageTab::imageToggleBrightness, kNeutralAdjustment, 100);
+void image_toggle_brightness(ImageRecords r) {
+  toggle_adjustment(r, &ImageTab::imageToggleBrightness, kNeutralAdjustment, 100);
 }
-void image_toggle_saturation(Controller& c) {
-  toggle_adjustment(c, &ImageTab::imageToggleSaturation, kNeutralAdjustment, 100);
+void image_toggle_saturation(ImageRecords r) {
+  toggle_adjustment(r, &ImageTab::imageToggleSaturation, kNeutralAdjustment, 100);
 }
-void image_toggle_sharpen(Controller& c) { toggle_adjustment(c, &ImageTab::imageToggleSharpen, 1, 0); }
+void image_toggle_sharpen(ImageRecords r) { toggle_adjustment(r, &ImageTab::imageToggleSharpen, 1, 0); }
 
-void image_toggle_resize_image(Controller& c) {
-  ImageTab& t = active(c);
+void image_toggle_resize_image(ImageRecords r) {
+  ImageTab& t = r.tab;
   t.imageToggleResizeImage = !t.imageToggleResizeImage;
   t.imageSetInitialZoomVal = true;
   if (t.imageToggleResizeImage) {
-    commit_floating(c);
+    commit_floating(t);
     free_intermediate(t, 0);
     t.imageResizeImageStitchWidth = t.imageMainStitchWidth;
     t.imageResizeImageStitchHeight = t.imageMainStitchHeight;
@@ -103,16 +104,16 @@ void image_toggle_resize_image(Controller& c) {
     t.imageSliderCircleRelativeX = 200;
     grab_saving_start(t);
   } else {
-    set_tool_type_to_prev_start_tool_type(c.image[c.projectState.tabIndex], true);
+    set_tool_type_to_prev_start_tool_type(t, true);
   }
-  view_tail(c);
+  view_tail(r);
 }
 
-void image_toggle_resize_canvas(Controller& c) {
-  ImageTab& t = active(c);
+void image_toggle_resize_canvas(ImageRecords r) {
+  ImageTab& t = r.tab;
   t.imageToggleResizeCanvas = !t.imageToggleResizeCanvas;
   if (t.imageToggleResizeCanvas) {
-    commit_floating(c);
+    commit_floating(t);
     free_intermediate(t, 0);
     t.imageResizeCanvasStitchWidth = static_cast<int>(std::min<double>(t.imageMainStitchWidth, kCanvasMaxStitches));
     t.imageResizeCanvasStitchHeight = static_cast<int>(std::min<double>(t.imageMainStitchHeight, kCanvasMaxStitches));
@@ -127,9 +128,9 @@ void image_toggle_resize_canvas(Controller& c) {
   } else {
     t.surfImageBackgroundStitch.reset();
     t.buffImageBackgroundStitch.reset();
-    set_tool_type_to_prev_start_tool_type(c.image[c.projectState.tabIndex], false);
+    set_tool_type_to_prev_start_tool_type(t, false);
   }
-  view_tail(c);
+  view_tail(r);
 }
 
 void image_toggle_resample(Controller& c) {
@@ -142,31 +143,31 @@ void image_toggle_resample(Controller& c) {
     t.imageResampleRadioButton[0] = true;
     t.imagePrevGridCellSize = t.imageGridCellSize;
     t.imageGridCellSize = 2;
-    image_create_resampled(c, 0, static_cast<int>(t.imageGridCellSize));
+    image_create_resampled(c.image[c.projectState.tabIndex], c.projectState.tabIndex, c.imageState, c.lib, c.colourTable, c.catalogue, 0, static_cast<int>(t.imageGridCellSize));
   } else {
-    commit_floating(c);
+    commit_floating(active(c));
     set_tool_type_to_prev_start_tool_type(c.image[c.projectState.tabIndex], false);
     t.imageGridCellSize = t.imagePrevGridCellSize;
     t.surfImageResampledStitch.reset();
   }
-  view_tail(c);
+  view_tail(active_image_records(c));
 }
 
-void image_toggle_export_png(Controller& c) {
-  ImageTab& t = active(c);
+void image_toggle_export_png(ImageRecords r) {
+  ImageTab& t = r.tab;
   t.imageToggleExportPng = !t.imageToggleExportPng;
   if (t.imageToggleExportPng) {
-    commit_floating(c);
+    commit_floating(t);
     t.imageExportPNGRadioButton = {false, true, false};
     grab_saving_prev(t);
   } else {
-    set_tool_type_to_prev_start_tool_type(c.image[c.projectState.tabIndex], false);
+    set_tool_type_to_prev_start_tool_type(t, false);
   }
 }
 
-void image_toggle_preview(Controller& c) {
-  commit_floating(c);
-  ImageTab& t = active(c);
+void image_toggle_preview(ImageRecords r) {
+  commit_floating(r.tab);
+  ImageTab& t = r.tab;
   t.imageTogglePreview = !t.imageTogglePreview;
   const double z = t.imageStretch * t.imageZoomVal;
   if (t.imageTogglePreview) {
@@ -181,33 +182,33 @@ void image_toggle_preview(Controller& c) {
     t.imageZoomableStitchTopLeftXOffset = t.imageZoomableStitchTopLeftYOffset = 0;
     t.imageSetInitialPreviewXY = false;
     t.imageStartToolTypeIndex = t.imageToolTypeIndex;
-    set_image_tool_type_grab(active_image_records(c));
+    set_image_tool_type_grab(r);
   } else {
     t.imageZoomVal = std::clamp(t.imageZoomableZoomVal * kPreviewPixelsPerStitch / t.imageStretch,
                                 t.imageInitialZoomVal, 100.0);
     if (t.imageZoomVal == t.imageInitialZoomVal) {
-      image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
+      image_reset_view(r.tab, r.project, r.exports);
     } else {
       t.imageMainStitchTopLeftX = t.imageZoomableStitchTopLeftX;
       t.imageMainStitchTopLeftY = t.imageZoomableStitchTopLeftY;
     }
-    set_tool_type_to_prev_start_tool_type(c.image[c.projectState.tabIndex], true);
+    set_tool_type_to_prev_start_tool_type(t, true);
   }
 }
 
-void image_toggle_crop(Controller& c, bool /*setRectangle: every caller passes false*/) {
-  ImageTab& t = active(c);
+void image_toggle_crop(ImageRecords r, bool /*setRectangle: every caller passes false*/) {
+  ImageTab& t = r.tab;
   t.imageToggleCrop = !t.imageToggleCrop;
   if (t.imageToggleCrop) {
-    commit_floating(c);
+    commit_floating(t);
     t.imageStartToolTypeIndex = t.imageToolTypeIndex;
-    set_image_tool_type_crop(active_image_records(c));
+    set_image_tool_type_crop(r);
     t.imagePrevToolTypeIndex = kToolCrop;
   } else {
     t.surfImageCropBlackOverlay.reset();
     t.imageCropState = CropState::Empty;
     t.imageCropStartX = t.imageCropStartY = t.imageCropEndX = t.imageCropEndY = -1;
-    set_tool_type_to_prev_start_tool_type(c.image[c.projectState.tabIndex], true);
+    set_tool_type_to_prev_start_tool_type(t, true);
   }
 }
 
@@ -215,7 +216,7 @@ void image_toggle_capture_chart(Controller& c) {
   ImageTab& t = active(c);
   t.imageToggleCapture = !t.imageToggleCapture;
   if (t.imageToggleCapture) {
-    commit_floating(c);
+    commit_floating(active(c));
     image_capture_clear_resources(c);
     t.imageStartToolTypeIndex = t.imageToolTypeIndex;
     t.imageToggleCaptureBlueOverlay = true;
@@ -232,12 +233,12 @@ void image_toggle_capture_chart(Controller& c) {
     t.imageCaptureState = CaptureStep::Start;
     t.imageCaptureStartX = t.imageCaptureStartY = t.imageCaptureEndX = t.imageCaptureEndY = -1;
     set_tool_type_to_prev_start_tool_type(c.image[c.projectState.tabIndex], true);
-    view_tail(c);
+    view_tail(active_image_records(c));
   }
 }
 
 void image_toggle_rename(Controller& c) {
-  commit_floating(c);
+  commit_floating(active(c));
   change_cursor(0);
   c.dialogs.asyncDialogueTypeIndex = kPromptRenameTab;
   rt::get_string_async("Rename File", c.projectState.targetFileName);

@@ -10,14 +10,18 @@
 #include "image/edit/image_tools.hpp"
 #include "image/layer_buffers.hpp"
 #include "lib/buffers.hpp"
+#include "lib/program_state.hpp"
 #include "lib/spinner.hpp"
+#include "lib/tab_table.hpp"
 #include "lib/text.hpp"
+#include "palette/catalogue.hpp"
+#include "palette/colour_table_state.hpp"
+#include "project/project_state.hpp"
 #include "rt/dialogs.hpp"
 #include "rt/ds.hpp"
 #include "rt/files.hpp"
 #include "rt/game.hpp"
 #include "rt/gfx_surface.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
@@ -55,22 +59,21 @@ void refuse(ImageState& st) {
 }
 
 // Whether the slot still holds the open tab that started the job.
-bool job_tab_open(Controller& c, int slot, uint64_t job) {
-  const rt::DsList freed = c.projectState.listTabIndicesFree;
+bool job_tab_open(const ProjectState& project, TabTable<ImageTab>& image, int slot, uint64_t job) {
+  const rt::DsList freed = project.listTabIndicesFree;
   if (rt::ds_exists(freed) && rt::ds_list_find_index(freed, slot) >= 0) return false;
-  const ImageTab& t = c.image[slot];
+  const ImageTab& t = image[slot];
   return t.imageResampleJobId == job && rt::surface_exists(t.surfImageResampledStitch);
 }
 
 }  // namespace
 
-void image_create_resampled(Controller& c, int method, int cell) {
-  ImageState& st = c.imageState;
+void image_create_resampled(ImageTab& t, int slot, ImageState& st, LibraryState& lib,
+                            const ColourTableState& colourTable, const CatalogueState& catalogue, int method,
+                            int cell) {
   if (method < 0 || method >= kResampleMethods) return;
-  const int slot = c.projectState.tabIndex;
-  ImageTab& t = c.image[slot];
   const int W = t.imageMainStitchWidth, H = t.imageMainStitchHeight;
-  if (W > kMaxSubLayerStitches || H > kMaxSubLayerStitches) loading_wheel_start(c.lib);
+  if (W > kMaxSubLayerStitches || H > kMaxSubLayerStitches) loading_wheel_start(lib);
   st.pollTypeIndex = method;
   const rt::Buffer source = image_get_current_buffers(t)[kLayerMain];
   const int w = cell >= 1 ? W / cell : 0, h = cell >= 1 ? H / cell : 0;
@@ -78,8 +81,8 @@ void image_create_resampled(Controller& c, int method, int cell) {
   t.buffImageResampleStitch.reset();
 
   const bool lab = method == 4 || method == 6 || method == 9, dmc = method == 7;
-  const rt::Buffer table = lab ? c.colourTable.buffLABLookUpTable.get()
-                           : dmc ? c.catalogue.buffDmcLookUpTable.get()
+  const rt::Buffer table = lab ? colourTable.buffLABLookUpTable.get()
+                           : dmc ? catalogue.buffDmcLookUpTable.get()
                                  : rt::Buffer::none();
   const int64_t tableSize = lab ? TAVRIN_COLOUR_LAB_TABLE_SIZE : TAVRIN_COLOUR_DMC_TABLE_SIZE;
   // What the worker could only fail on is refused here, before any surface
@@ -111,8 +114,7 @@ void image_create_resampled(Controller& c, int method, int cell) {
   t.imageResampleJobId = st.resampleJobId;
 }
 
-void image_poll_resample(Controller& c) {
-  ImageState& st = c.imageState;
+void image_poll_resample(ImageState& st, const ProjectState& project, TabTable<ImageTab>& image) {
   // Only a resampling job is followed here; the PDF import polls its own.
   if (!st.toggleDLLProcessing || st.resampleJobSlot < 0) return;
   // The job runs on the library's thread: the frames go on until it ends.
@@ -122,11 +124,11 @@ void image_poll_resample(Controller& c) {
   const double p = poll != nullptr && poll->bound() ? (*poll)() : TAVRIN_RESAMPLE_FAILED;
   if (p == TAVRIN_RESAMPLE_DONE) {
     const int slot = static_cast<int>(st.resampleJobSlot);
-    if (!job_tab_open(c, slot, st.resampleJobId)) {
+    if (!job_tab_open(project, image, slot, st.resampleJobId)) {
       end_job(st);  // the tab closed: its result goes nowhere
       return;
     }
-    ImageTab& t = c.image[slot];
+    ImageTab& t = image[slot];
     const int64_t expected = int64_t{rt::surface_get_width(t.surfImageResampledStitch)} *
                              rt::surface_get_height(t.surfImageResampledStitch) * 4;
     rt::Buffer result = rt::buffer_load_limited(resample_folder() + TAVRIN_RESAMPLE_WORK_FILE, expected);

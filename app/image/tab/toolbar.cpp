@@ -257,7 +257,7 @@ void image_toolbar(Controller& c, FrameInput& in) {
   const double px = vx + vw - 154 + 67 * q, py = vy + 70 + collapseOffset;
 
   rt::draw_set_alpha(alpha);
-  image_layer_bar_draw(c, in, layersAvailable);
+  image_layer_bar_draw(t, ui, c.settings, in, layersAvailable);
   fill_roundrect(vx + vw - 146 + 67 * q, vy - 11, vx + vw + 10, vy + 340 + collapseOffset, 15, in.paletteColor1);
   image_layer_bar_input(c, in, layersAvailable);
 

@@ -13,7 +13,6 @@
 #include "rt/input.hpp"
 #include "rt/instance.hpp"
 #include "shell/controller.hpp"
-#include "ui/grid_zoom.hpp"
 
 namespace tavrin {
 
@@ -38,9 +37,8 @@ void step_draw_size(ImageTab& t, int step) {
 
 }  // namespace
 
-void image_wheel(Controller& c, FrameInput& in) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
-  if (in.keyQ || t.imageTogglePreview) return;
+int image_wheel(ImageTab& t, const FrameInput& in) {
+  if (in.keyQ || t.imageTogglePreview) return 0;
   int direction = 0;
   if (in.wheelUp) {
     if (in.keyCtrl)
@@ -53,7 +51,7 @@ void image_wheel(Controller& c, FrameInput& in) {
     else
       direction = -1;
   }
-  if (direction != 0) zoom_in_zoom_out(c, direction > 0, true, true);
+  return direction;
 }
 
 void image_magic_wand_timer(Controller& c) {

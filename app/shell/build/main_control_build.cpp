@@ -9,6 +9,7 @@
 #include "build/tab/sections.hpp"
 #include "image/tab/blocks.hpp"
 #include "rt/gfx_view.hpp"
+#include "shell/build/work_area.hpp"
 #include "shell/controller.hpp"
 #include "shell/settings_page.hpp"
 #include "ui/toast.hpp"

@@ -52,8 +52,8 @@ CommandTable with_dialog_commands(CommandTable rows, bool (*confirm)(Controller&
       {ButtonId::Cancel, kOffToolbar, "", confirm, [](Controller& c, B&) { show_message_box_cancel(c); }},
       {ButtonId::Continue, kOffToolbar, "", confirm, okay},
       {ButtonId::RemoveAll, kOffToolbar, "", stash,
-       [](Controller& c, B&) { show_message_box_my_stash_remove_all(c); }},
-      {ButtonId::AddThread, kOffToolbar, "", stash, [](Controller& c, B&) { my_stash_add_thread(c); }},
+       [](Controller&, B&) { show_message_box_my_stash_remove_all(); }},
+      {ButtonId::AddThread, kOffToolbar, "", stash, [](Controller& c, B&) { my_stash_add_thread(c.catalogue); }},
   };
   rows.insert(rows.end(), std::begin(dialog), std::end(dialog));
   return rows;

@@ -6,7 +6,7 @@
 #include "capture/grid_estimate.hpp"
 #include "capture_fixture.hpp"
 #include "dialogs/actions.hpp"
-#include "dialogs/capture_actions.hpp"
+#include "shell/capture_actions.hpp"
 #include "dialogs/kinds.hpp"
 #include "dialogs/message_box.hpp"
 #include "image/layer_buffers.hpp"

@@ -20,7 +20,7 @@
 #include "capture/ui_router_pending.hpp"
 #include "colorpicker/picker_actions.hpp"
 #include "dialogs/actions.hpp"
-#include "dialogs/capture_actions.hpp"
+#include "shell/capture_actions.hpp"
 #include "dialogs/kinds.hpp"
 #include "dialogs/message_box.hpp"
 #include "ext/backstitch.hpp"

@@ -91,18 +91,18 @@ namespace {
 // Leaves the open panel: Preview first, then the first panel of the chain.
 void close_panel(Controller& c) {
   ImageTab& t = c.image[c.projectState.tabIndex];
-  if (t.imageTogglePreview) image_toggle_preview(c);
-  if (t.imageToggleCrop) image_toggle_crop(c, false);
+  if (t.imageTogglePreview) image_toggle_preview(active_image_records(c));
+  if (t.imageToggleCrop) image_toggle_crop(active_image_records(c), false);
   else if (t.imageToggleCapture) image_toggle_capture_chart(c);
   else if (t.imageToggleEditColors) image_toggle_edit_colors(c);
   else if (t.imageToggleResample) image_toggle_resample(c);
-  else if (t.imageToggleSharpen) image_toggle_sharpen(c);
-  else if (t.imageToggleSaturation) image_toggle_saturation(c);
-  else if (t.imageToggleBrightness) image_toggle_brightness(c);
-  else if (t.imageToggleExportPng) image_toggle_export_png(c);
+  else if (t.imageToggleSharpen) image_toggle_sharpen(active_image_records(c));
+  else if (t.imageToggleSaturation) image_toggle_saturation(active_image_records(c));
+  else if (t.imageToggleBrightness) image_toggle_brightness(active_image_records(c));
+  else if (t.imageToggleExportPng) image_toggle_export_png(active_image_records(c));
   else if (t.imageToggleExportChart) image_toggle_export_chart(c);
-  else if (t.imageToggleResizeImage) image_toggle_resize_image(c);
-  else if (t.imageToggleResizeCanvas) image_toggle_resize_canvas(c);
+  else if (t.imageToggleResizeImage) image_toggle_resize_image(active_image_records(c));
+  else if (t.imageToggleResizeCanvas) image_toggle_resize_canvas(active_image_records(c));
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ constexpr double kMinCell = 2, kMaxCell = 16;
 void start_chosen(Controller& c, ImageTab& t) {
   for (int i = 0; i < static_cast<int>(t.imageResampleRadioButton.size()); ++i)
     if (t.imageResampleRadioButton[static_cast<size_t>(i)]) {
-      image_create_resampled(c, i, static_cast<int>(t.imageGridCellSize));
+      image_create_resampled(c.image[c.projectState.tabIndex], c.projectState.tabIndex, c.imageState, c.lib, c.colourTable, c.catalogue, i, static_cast<int>(t.imageGridCellSize));
       return;
     }
 }

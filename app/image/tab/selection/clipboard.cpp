@@ -239,19 +239,18 @@ void paste_region(Controller& c, ImageTab& t, const FrameInput& in) {
   image_construct_magic_wand_surfaces(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
   t.buffImageMagicWandBase = rt::Buffer::none();
   t.buffImageMagicWandOutline = rt::Buffer::none();
-  image_wand_refresh_picture_buffers(c);
+  image_wand_refresh_picture_buffers(c.image[c.projectState.tabIndex]);
   t.imageToolTypeIndex = kToolMagicWand;
   t.imageMagicWandState = MagicWandState::Selected;
 }
 
 }  // namespace
 
-void image_wand_refresh_picture_buffers(Controller& c) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
+void image_wand_refresh_picture_buffers(ImageTab& t) {
   const rt::Surface pictures[2] = {t.surfImageMagicWandBase, t.surfImageMagicWandOutline};
   rt::Buffer* buffers[2] = {&t.buffImageMagicWandBase, &t.buffImageMagicWandOutline};
   for (int k = 0; k < 2; ++k) {
-    if (!image_magic_wand_buffer_is_copied(c.image[c.projectState.tabIndex], *buffers[k])) delete_buffer(*buffers[k]);
+    if (!image_magic_wand_buffer_is_copied(t, *buffers[k])) delete_buffer(*buffers[k]);
     // Without a picture (too large to build) a 1 x 1 empty buffer keeps the
     // region floating.
     *buffers[k] = rt::surface_exists(pictures[k]) ? buffer_of(pictures[k]) : rt::buffer_create(4, rt::buffer_fixed, 1);

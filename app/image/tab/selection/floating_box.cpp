@@ -3,14 +3,14 @@
 #include "dialogs/message_box.hpp"
 #include "image/edit/image_tools.hpp"
 #include "image/tab/art.hpp"
-#include "image/tab/blocks.hpp"
+#include "image/image_state.hpp"
+#include "image/tab/frame_input.hpp"
 #include "image/tab/selection/floating_box.hpp"
 #include "image/tools.hpp"
 #include "lib/program_state.hpp"
 #include "rt/gfx_sprite.hpp"
 #include "rt/instance.hpp"
 #include "rt/math.hpp"
-#include "shell/controller.hpp"
 #include "ui/view_ids.hpp"
 
 namespace tavrin {
@@ -26,18 +26,18 @@ struct CardButton {
 constexpr CardButton kButtons[3] = {
     {kFlipButtonSprite, 5, 5}, {kRotateButtonSprite, 30, 5}, {kCloseButtonSprite, 55, 1}};
 
-void run_button(Controller& c, bool select, int button) {
-  if (button == 2) return select ? image_select_cancel(c.image[c.projectState.tabIndex]) : image_magic_wand_cancel(c.image[c.projectState.tabIndex]);
+void run_button(ImageRecords r, bool select, int button) {
+  if (button == 2) return select ? image_select_cancel(r.tab) : image_magic_wand_cancel(r.tab);
   if (select) {
-    image_select_lift(c.image[c.projectState.tabIndex]);
-    image_select_transform(c.image[c.projectState.tabIndex], button == 1);
+    image_select_lift(r.tab);
+    image_select_transform(r.tab, button == 1);
   } else {
-    image_magic_wand_lift(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
-    image_magic_wand_transform(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex], button == 1);
+    image_magic_wand_lift(r.tab, r.project, r.exports);
+    image_magic_wand_transform(r.tab, r.project, r.exports, button == 1);
   }
 }
 
-void card(Controller& c, FrameInput& in, double x, double y, bool select) {
+void card(ImageRecords r, FrameInput& in, double x, double y, bool select) {
   fill_roundrect(x, y, x + kCardWidth, y + kCardHeight, kCardRadius, in.paletteColor1);
   const rt::Sprite hitSprite = rt::sprite_find(kFlipButtonSprite);
   const double bw = rt::sprite_get_width(hitSprite), bh = rt::sprite_get_height(hitSprite);
@@ -50,7 +50,7 @@ void card(Controller& c, FrameInput& in, double x, double y, bool select) {
     if (!pointer_in(bx, by, bx + bw, by + bh)) continue;
     rt::draw_sprite(rt::sprite_find(b.sprite), b.hoverFrame, bx, by);
     in.widgetHovered = true;
-    if (released_on(in, kViewWorkArea, bx, by, bx + bw, by + bh)) run_button(c, select, i);
+    if (released_on(in, kViewWorkArea, bx, by, bx + bw, by + bh)) run_button(r, select, i);
   }
 }
 
@@ -66,27 +66,27 @@ std::array<double, 2> floating_box_wand_place(int layer, double gridWidth, doubl
   return {gridWidth * s + topLeftX * s + x0 + 3, topLeftY * s + y0 - kCardHeight - 2};
 }
 
-void image_floating_action_box(Controller& c, FrameInput& in) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
+void image_floating_action_box(ImageRecords r, FrameInput& in) {
+  ImageTab& t = r.tab;
   const int tool = t.imageToolTypeIndex;
-  const bool idle = c.imageState.imageSelectMagicWandTimer == -1;
+  const bool idle = r.state.imageSelectMagicWandTimer == -1;
   if (!in.panelOpen && idle) {
     if (tool == kToolSelect && t.imageSelectState == SelectState::Selected) {
       const auto p = floating_box_select_place(t.imageSelectEndX, t.imageSelectStartY, t.imageZoomVal,
                                                t.imageMainStitchTopLeftX, t.imageMainStitchTopLeftY);
-      card(c, in, p[0], p[1], true);
+      card(r, in, p[0], p[1], true);
     } else if (tool == kToolMagicWand && t.imageMagicWandState == MagicWandState::Selected) {
       const auto p = floating_box_wand_place(t.imageMagicWandSurfaceIndex, t.imageMagicWandGridWidth,
                                              t.imageMagicWandTopLeftX, t.imageMagicWandTopLeftY, t.imageZoomVal,
                                              t.imageMainStitchTopLeftX, t.imageMainStitchTopLeftY);
-      card(c, in, p[0], p[1], false);
+      card(r, in, p[0], p[1], false);
     }
   }
   if (!in.keyEscapePressed || rt::instance_exists<o_messageBox>() || in.panelOpen) return;
   if (tool == kToolSelect && t.imageSelectState != SelectState::Empty)
-    image_select_cancel(c.image[c.projectState.tabIndex]);
+    image_select_cancel(t);
   else if (tool == kToolMagicWand && t.imageMagicWandState != MagicWandState::Empty)
-    image_magic_wand_cancel(c.image[c.projectState.tabIndex]);
+    image_magic_wand_cancel(t);
 }
 
 }  // namespace tavrin

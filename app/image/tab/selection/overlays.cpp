@@ -12,16 +12,19 @@
 
 #include "image/edit/image_tools.hpp"
 #include "image/edit/piece_layers.hpp"
-#include "image/tab/blocks.hpp"
+#include "image/image_records.hpp"
+#include "image/image_state.hpp"
+#include "image/tab/frame_input.hpp"
 #include "image/tab/selection/overlays.hpp"
 #include "image/tools.hpp"
 #include "image/view_fit.hpp"
+#include "export/export_state.hpp"
 #include "lib/buffers.hpp"
+#include "project/project_state.hpp"
 #include "rt/dialogs.hpp"
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_sprite.hpp"
 #include "rt/gfx_surface.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
@@ -212,9 +215,9 @@ void gap_part(double ax, double ay, double L, double lineWidth, bool alongX, dou
 }
 
 // Advances the phase and cuts the gaps (see overlay_cut_gaps).
-void cut_gaps(Controller& c, rt::Surface border, double w, double h, double scale, double lineWidth, double lead,
+void cut_gaps(ImageState& state, rt::Surface border, double w, double h, double scale, double lineWidth, double lead,
               double tail, bool rectangle) {
-  double& phase = c.imageState.imageMagicWandSelectAnimate;
+  double& phase = state.imageMagicWandSelectAnimate;
   const double step = overlay_gap_spacing(scale);
   phase = overlay_next_phase(phase, step);
   overlay_cut_gaps(border, w, h, phase, step, lineWidth, lead, tail, rectangle);
@@ -228,7 +231,8 @@ void four_lines(double x, double y, double w, double h, rt::Colour col) {
 }
 
 // True when the rest of the frame's overlays may go on.
-bool selection_overlay(Controller& c, ImageTab& t) {
+bool selection_overlay(ImageRecords r) {
+  ImageTab& t = r.tab;
   const double z = t.imageZoomVal, cs = 4 * z, X0 = t.imageMainStitchTopLeftX, Y0 = t.imageMainStitchTopLeftY;
   const double x1 = std::floor(t.imageSelectStartX * cs + X0), y1 = std::floor(t.imageSelectStartY * cs + Y0);
   const double x2 = std::floor((t.imageSelectEndX + 1) * cs + X0), y2 = std::floor((t.imageSelectEndY + 1) * cs + Y0);
@@ -250,7 +254,7 @@ bool selection_overlay(Controller& c, ImageTab& t) {
   const double w = std::abs(x1 - x2) + 2, h = std::abs(y1 - y2) + 2;
   if (w > kOverlayMaxSide || h > kOverlayMaxSide) {
     rt::show_message("Surface texture is too large to draw! View will be reset.");
-    image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
+    image_reset_view(t, r.project, r.exports);
     return false;
   }
   Owned<rt::Surface>& border = t.surfImageSelectOutline;
@@ -269,7 +273,7 @@ bool selection_overlay(Controller& c, ImageTab& t) {
   const double step = overlay_gap_spacing(cs);
   const bool strips = w >= 7 && h >= 7 && CutBorderCache::fits(2 * int64_t{iw} * 3 + 2 * int64_t{ih - 6} * 3, step);
   CutBorderCache& cache = selection_border_cache();
-  double& phase = c.imageState.imageMagicWandSelectAnimate;
+  double& phase = r.state.imageMagicWandSelectAnimate;
   const std::vector<uint32_t>* kept = nullptr;
   if (strips) {
     phase = overlay_next_phase(phase, step);
@@ -293,7 +297,7 @@ bool selection_overlay(Controller& c, ImageTab& t) {
       edge_strips(reinterpret_cast<uint32_t*>(rt::surface_pixels(border).data), iw, ih, &pixels, nullptr);
       cache.store(phase, std::move(pixels));
     } else {
-      cut_gaps(c, border, w, h, cs, lineWidth, 2, 0, true);
+      cut_gaps(r.state, border, w, h, cs, lineWidth, 2, 0, true);
     }
   }
   // Only the picture's edges hold pixels: drawn as four strips three pixels
@@ -311,7 +315,8 @@ bool selection_overlay(Controller& c, ImageTab& t) {
 
 // The wand region's pictures were lost: from their buffers when these hold
 // the pictures' size, else rebuilt from the region at the current zoom.
-void restore_wand(Controller& c, ImageTab& t) {
+void restore_wand(ImageRecords r) {
+  ImageTab& t = r.tab;
   const int w = t.imageMagicWandWidth, h = t.imageMagicWandHeight;
   const int64_t bytes = int64_t{w} * h * 4;
   const bool floated = rt::buffer_exists(t.buffImageMagicWandBase);
@@ -325,16 +330,17 @@ void restore_wand(Controller& c, ImageTab& t) {
     rt::buffer_set_surface(t.buffImageMagicWandOutline, t.surfImageMagicWandOutline, 0);
     return;
   }
-  image_construct_magic_wand_surfaces(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
-  if (floated) image_wand_refresh_picture_buffers(c);
+  image_construct_magic_wand_surfaces(t, r.project, r.exports);
+  if (floated) image_wand_refresh_picture_buffers(t);
 }
 
-void wand_overlay(Controller& c, ImageTab& t) {
+void wand_overlay(ImageRecords r) {
+  ImageTab& t = r.tab;
   if (!rt::surface_exists(t.surfImageMagicWandBase) || !rt::surface_exists(t.surfImageMagicWandOutline)) {
-    restore_wand(c, t);
+    restore_wand(r);
     return;
   }
-  if (c.imageState.imageSelectMagicWandTimer != -1) return;
+  if (r.state.imageSelectMagicWandTimer != -1) return;
   const int layer = t.imageMagicWandSurfaceIndex;
   const double z = t.imageZoomVal;
   const double f = layer == kLayerPartial ? 0.5 : layer == kLayerBack ? 0.125 : 1;
@@ -364,7 +370,7 @@ void wand_overlay(Controller& c, ImageTab& t) {
   if (bw == rt::surface_get_width(outline) && bh == rt::surface_get_height(outline) && w == bw && h == bh &&
       CutBorderCache::fits(int64_t{bw} * bh, step)) {
     CutBorderCache& cache = wand_border_cache();
-    double& phase = c.imageState.imageMagicWandSelectAnimate;
+    double& phase = r.state.imageMagicWandSelectAnimate;
     phase = overlay_next_phase(phase, step);
     const size_t bytes = static_cast<size_t>(bw) * static_cast<size_t>(bh) * 4;
     // Read through a buffer: the outline's own pixels count as unchanged.
@@ -381,7 +387,7 @@ void wand_overlay(Controller& c, ImageTab& t) {
     }
   } else {
     draw_outline();
-    cut_gaps(c, border, w, h, s, lineWidth, 30, 30, false);
+    cut_gaps(r.state, border, w, h, s, lineWidth, 30, 30, false);
   }
   rt::draw_surface(border, x, y);
 }
@@ -416,20 +422,20 @@ double overlay_gap_spacing(double scale) { return std::max(10.0, std::floor(scal
 
 double overlay_next_phase(double phase, double spacing) { return std::fmod(phase + 1, spacing + 1); }
 
-Pass image_canvas_selection_overlays(Controller& c, FrameInput& in) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
+Pass image_canvas_selection_overlays(ImageRecords r, FrameInput& in) {
+  ImageTab& t = r.tab;
   if (in.panelOpen) {
     scaled_pieces().release();
     return Pass::Continue;
   }
   const int tool = t.imageToolTypeIndex;
   if ((tool == kToolSelect || tool == kToolGrab) && t.imageSelectState != SelectState::Empty &&
-      c.imageState.imageSelectMagicWandTimer == -1) {
-    if (!selection_overlay(c, t)) return Pass::EndPass;
+      r.state.imageSelectMagicWandTimer == -1) {
+    if (!selection_overlay(r)) return Pass::EndPass;
   } else {
     scaled_pieces().release();
   }
-  if ((tool == kToolMagicWand || tool == kToolGrab) && t.imageMagicWandState != MagicWandState::Empty) wand_overlay(c, t);
+  if ((tool == kToolMagicWand || tool == kToolGrab) && t.imageMagicWandState != MagicWandState::Empty) wand_overlay(r);
   return Pass::Continue;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // The travelling gaps of the selection and wand borders.
+#include "image/image_records.hpp"
+#include "image/tab/frame_input.hpp"
 #include "rt/handles.hpp"
 
 namespace tavrin {
 
-struct Controller;
+struct ImageTab;
 
 // Cuts the gaps into a border picture of w x h with the subtract blend:
 // lines from (i + lead, -lead) to (i - m - tail, m + tail), m = max(w, h),
@@ -26,6 +28,11 @@ void overlay_draw_piece(int i, rt::Surface piece, double x, double y, double sca
 
 // Gives a floating wand region new picture buffers from its pictures (the
 // old ones freed unless the clipboard holds them).
-void image_wand_refresh_picture_buffers(Controller& c);
+void image_wand_refresh_picture_buffers(ImageTab& tab);
+
+// The canvas block of the floating pieces and the travelling borders of the
+// tab's selection and wand region. EndPass when a border too large to draw
+// reset the view.
+Pass image_canvas_selection_overlays(ImageRecords r, FrameInput& in);
 
 }  // namespace tavrin

@@ -25,7 +25,8 @@ class ViewState : public BuildViewTest {
 TEST_F(ViewState, ViewCycleOpensAndClosesThePane) {
   BuildTab& t = tab();
   build_stitch_view_layers(t);
-  build_rebuild_missing_layers(control.build[control.projectState.tabIndex], control.ui[control.projectState.tabIndex]);
+  build_rebuild_missing_layers(control.build[control.projectState.tabIndex],
+                               control.ui[control.projectState.tabIndex]);
   struct Step {
     int from, to;
     bool paneAfter, progressFreed;
@@ -143,7 +144,8 @@ TEST_F(ViewState, RenameOpensThePrompt) {
 
 TEST_F(ViewState, ClearAllSurfacesFreesTheSevenAndTheTemplateCopy) {
   BuildTab& t = tab();
-  build_rebuild_missing_layers(control.build[control.projectState.tabIndex], control.ui[control.projectState.tabIndex]);
+  build_rebuild_missing_layers(control.build[control.projectState.tabIndex],
+                               control.ui[control.projectState.tabIndex]);
   t.surfBuildBackStitchDisplayBlock = rt::surface_create(4, 4);
   ASSERT_TRUE(rt::buffer_exists(t.buffBuildTemplateStitch));
   build_clear_all_surfaces(control.build[control.projectState.tabIndex]);

@@ -182,7 +182,7 @@ TEST_F(ChartModes, LegendCountsStitchesInSixteenths) {
   set_pixel(t.surfImagePartialStitch, 30, 0, (faint & 0xFFFFFF) | 0x80000000u);  // not counted
   record();
   int x = -1, y = -1;
-  ASSERT_TRUE(image_export_chart_count_colours(control, x, y));
+  ASSERT_TRUE(image_export_chart_count_colours(control.image[control.projectState.tabIndex], control.catalogue, x, y));
   EXPECT_EQ(count_of(a), 11);
   EXPECT_EQ(count_of(b), 1);
   EXPECT_EQ(count_of(q), 0);
@@ -199,7 +199,7 @@ TEST_F(ChartModes, LegendOfALargeChartCountsFullStitchesOnly) {
   for (int x = 0; x < 501; ++x) set_pixel(tab().surfImageMainStitch, x, 0, threads[0]);
   record();
   int x = -1, y = -1;
-  ASSERT_TRUE(image_export_chart_count_colours(control, x, y));
+  ASSERT_TRUE(image_export_chart_count_colours(control.image[control.projectState.tabIndex], control.catalogue, x, y));
   EXPECT_EQ(count_of(threads[0]), 501);
 }
 

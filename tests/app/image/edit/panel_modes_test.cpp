@@ -43,14 +43,14 @@ struct ModeCase {
 };
 
 const ModeCase kModes[] = {
-    {"brightness", image_toggle_brightness, &ImageTab::imageToggleBrightness, kToolGrab, false, 50.5, 100},
-    {"saturation", image_toggle_saturation, &ImageTab::imageToggleSaturation, kToolGrab, false, 50.5, 100},
-    {"sharpen", image_toggle_sharpen, &ImageTab::imageToggleSharpen, kToolGrab, false, 1, 0},
-    {"resize image", image_toggle_resize_image, &ImageTab::imageToggleResizeImage, kToolGrab, true, 100, 200},
-    {"resize canvas", image_toggle_resize_canvas, &ImageTab::imageToggleResizeCanvas, kToolGrab, false, 4, 8},
-    {"export png", image_toggle_export_png, &ImageTab::imageToggleExportPng, kToolGrab, false, -1, -1},
-    {"preview", image_toggle_preview, &ImageTab::imageTogglePreview, kToolGrab, true, -1, -1},
-    {"crop", [](Controller& c) { image_toggle_crop(c, false); }, &ImageTab::imageToggleCrop, kToolCrop, true, -1, -1},
+    {"brightness", [](Controller& c) { image_toggle_brightness(active_image_records(c)); }, &ImageTab::imageToggleBrightness, kToolGrab, false, 50.5, 100},
+    {"saturation", [](Controller& c) { image_toggle_saturation(active_image_records(c)); }, &ImageTab::imageToggleSaturation, kToolGrab, false, 50.5, 100},
+    {"sharpen", [](Controller& c) { image_toggle_sharpen(active_image_records(c)); }, &ImageTab::imageToggleSharpen, kToolGrab, false, 1, 0},
+    {"resize image", [](Controller& c) { image_toggle_resize_image(active_image_records(c)); }, &ImageTab::imageToggleResizeImage, kToolGrab, true, 100, 200},
+    {"resize canvas", [](Controller& c) { image_toggle_resize_canvas(active_image_records(c)); }, &ImageTab::imageToggleResizeCanvas, kToolGrab, false, 4, 8},
+    {"export png", [](Controller& c) { image_toggle_export_png(active_image_records(c)); }, &ImageTab::imageToggleExportPng, kToolGrab, false, -1, -1},
+    {"preview", [](Controller& c) { image_toggle_preview(active_image_records(c)); }, &ImageTab::imageTogglePreview, kToolGrab, true, -1, -1},
+    {"crop", [](Controller& c) { image_toggle_crop(active_image_records(c), false); }, &ImageTab::imageToggleCrop, kToolCrop, true, -1, -1},
     {"capture", image_toggle_capture_chart, &ImageTab::imageToggleCapture, kToolCapture, true, -1, -1},
     {"edit colors", image_toggle_edit_colors, &ImageTab::imageToggleEditColors, kToolPalettePicker, true, 1, 200},
 };
@@ -94,14 +94,14 @@ TEST_F(PanelModes, ResizeCanvasStartsFromTheImageCappedAt500) {
     auto& t = tab();
     t.imageResizeCanvasPanX = 5;
     t.surfImageBackgroundStitch = rt::surface_create(2, 2);
-    image_toggle_resize_canvas(control);
+    image_toggle_resize_canvas(active_image_records(control));
     EXPECT_EQ(t.imageResizeCanvasStitchWidth, k.cw);
     EXPECT_EQ(t.imageResizeCanvasStitchHeight, k.ch);
     EXPECT_EQ(t.imageSliderVal, k.slider);
     EXPECT_EQ(t.imageSliderCircleRelativeX, k.knob);
     EXPECT_EQ(t.imageStartingSliderVal, k.slider);
     EXPECT_EQ(t.imageResizeCanvasPanX, 0);
-    image_toggle_resize_canvas(control);
+    image_toggle_resize_canvas(active_image_records(control));
     EXPECT_FALSE(rt::surface_exists(t.surfImageBackgroundStitch));
   }
 }
@@ -110,7 +110,7 @@ TEST_F(PanelModes, PreviewTakesTheCanvasZoomInAndHandsItsOwnBack) {
   auto& t = tab();
   t.imageZoomVal = 3;
   t.imageMainStitchTopLeftX = 40;
-  image_toggle_preview(control);
+  image_toggle_preview(active_image_records(control));
   EXPECT_DOUBLE_EQ(t.imageZoomableZoomVal, 1.5);
   EXPECT_EQ(t.imageZoomableStitchTopLeftX, 40);
   EXPECT_FALSE(t.imageSetInitialPreviewXY);
@@ -122,12 +122,12 @@ TEST_F(PanelModes, PreviewTakesTheCanvasZoomInAndHandsItsOwnBack) {
   const Case cases[] = {{2, 1, 4, false}, {0.1, 1, 1, true}, {60, 1, 100, false}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.zoomable);
-    if (!t.imageTogglePreview) image_toggle_preview(control);
+    if (!t.imageTogglePreview) image_toggle_preview(active_image_records(control));
     t.imageZoomableZoomVal = k.zoomable;
     t.imageZoomableStitchTopLeftX = 77;
     t.imageInitialZoomVal = k.initial;
     t.imageSetInitialZoomVal = false;
-    image_toggle_preview(control);
+    image_toggle_preview(active_image_records(control));
     EXPECT_DOUBLE_EQ(t.imageZoomVal, k.zoom);
     EXPECT_EQ(t.imageMainStitchTopLeftX == 77, !k.centred);
   }
@@ -153,17 +153,17 @@ TEST_F(PanelModes, ResampleSetsTheCellSizeAndGivesItBack) {
 TEST_F(PanelModes, ExportPngAlwaysStartsAtDefault) {
   auto& t = tab();
   t.imageExportPNGRadioButton = {true, false, false};
-  image_toggle_export_png(control);
+  image_toggle_export_png(active_image_records(control));
   EXPECT_EQ(t.imageExportPNGRadioButton, (std::array<bool, 3>{false, true, false}));
 }
 
 TEST_F(PanelModes, CropAndCaptureResetTheirState) {
   auto& t = tab();
-  image_toggle_crop(control, false);
+  image_toggle_crop(active_image_records(control), false);
   t.imageCropState = CropState::Settled;
   t.imageCropStartX = 3;
   t.surfImageCropBlackOverlay = rt::surface_create(2, 2);
-  image_toggle_crop(control, false);
+  image_toggle_crop(active_image_records(control), false);
   EXPECT_EQ(t.imageCropState, CropState::Empty);
   EXPECT_EQ(t.imageCropStartX, -1);
   EXPECT_FALSE(rt::surface_exists(t.surfImageCropBlackOverlay));

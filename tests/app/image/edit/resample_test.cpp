@@ -82,7 +82,7 @@ TEST_F(Resample, EachMethodCopiesOnlyItsTables) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.method);
     control.imageState.toggleDLLProcessing = false;
-    image_create_resampled(control, k.method, 2);
+    image_create_resampled(control.image[control.projectState.tabIndex], control.projectState.tabIndex, control.imageState, control.lib, control.colourTable, control.catalogue, k.method, 2);
     EXPECT_EQ(control.imageState.pollTypeIndex, k.method);
     EXPECT_TRUE(control.imageState.toggleDLLProcessing);
     EXPECT_TRUE(has(TAVRIN_RESAMPLE_WORK_FILE));
@@ -96,7 +96,7 @@ TEST_F(Resample, EachMethodCopiesOnlyItsTables) {
 TEST_F(Resample, TheJobDeliversItsTargetSizeToTheTabThatStartedIt) {
   make_layers(37, 20, rgba(1, 2, 3));
   job.progress = 0.5;
-  image_create_resampled(control, 2, 4);
+  image_create_resampled(control.image[control.projectState.tabIndex], control.projectState.tabIndex, control.imageState, control.lib, control.colourTable, control.catalogue, 2, 4);
   EXPECT_EQ(job.path, folder() + TAVRIN_RESAMPLE_WORK_FILE);
   EXPECT_EQ(std::filesystem::file_size(job.path), 37u * 20 * 4);
   EXPECT_EQ(job.w, 37);
@@ -105,11 +105,11 @@ TEST_F(Resample, TheJobDeliversItsTargetSizeToTheTabThatStartedIt) {
   EXPECT_EQ(tab().imageResampledStitchHeight, 5);
 
   // Running: nothing changes; the user moves to another tab meanwhile.
-  image_poll_resample(control);
+  image_poll_resample(control.imageState, control.projectState, control.image);
   EXPECT_TRUE(control.imageState.toggleDLLProcessing);
   control.projectState.tabIndex = 1;
   job.progress = 1;
-  image_poll_resample(control);
+  image_poll_resample(control.imageState, control.projectState, control.image);
   EXPECT_FALSE(control.imageState.toggleDLLProcessing);
   ImageTab& started = control.image[0];
   ASSERT_TRUE(rt::buffer_exists(started.buffImageResampleStitch));
@@ -140,8 +140,8 @@ TEST_F(Resample, FailuresEndTheJobWithTheMessage) {
     job.resultBytes = k.resultBytes;
     if (k.dropTable) control.colourTable.buffLABLookUpTable.reset();
     const size_t shown = rt::headless::messages().size();
-    image_create_resampled(control, 4, k.cell);
-    image_poll_resample(control);
+    image_create_resampled(control.image[control.projectState.tabIndex], control.projectState.tabIndex, control.imageState, control.lib, control.colourTable, control.catalogue, 4, k.cell);
+    image_poll_resample(control.imageState, control.projectState, control.image);
     EXPECT_FALSE(control.imageState.toggleDLLProcessing);
     EXPECT_TRUE(failed_message());
     EXPECT_EQ(rt::headless::messages().size(), shown + 1);
@@ -152,11 +152,11 @@ TEST_F(Resample, FailuresEndTheJobWithTheMessage) {
 TEST_F(Resample, AResultForAClosedTabIsDropped) {
   make_layers(8, 8, rgba(1, 2, 3));
   job.progress = 0.3;
-  image_create_resampled(control, 0, 2);
+  image_create_resampled(control.image[control.projectState.tabIndex], control.projectState.tabIndex, control.imageState, control.lib, control.colourTable, control.catalogue, 0, 2);
   control.projectState.listTabIndicesFree = rt::ds_list_create();
   rt::ds_list_add(control.projectState.listTabIndicesFree, 0);
   job.progress = 1;
-  image_poll_resample(control);
+  image_poll_resample(control.imageState, control.projectState, control.image);
   EXPECT_FALSE(control.imageState.toggleDLLProcessing);
   EXPECT_FALSE(rt::buffer_exists(tab().buffImageResampleStitch));
   EXPECT_FALSE(failed_message());

@@ -21,9 +21,9 @@ TEST_F(Adjustments, OpeningValuesAndTexts) {
     const char* text;
     double knob;
   };
-  const Case cases[] = {{"brightness", image_toggle_brightness, "50%", 100},
-                        {"saturation", image_toggle_saturation, "50%", 100},
-                        {"sharpen", image_toggle_sharpen, "1%", 0}};
+  const Case cases[] = {{"brightness", [](Controller& c) { image_toggle_brightness(active_image_records(c)); }, "50%", 100},
+                        {"saturation", [](Controller& c) { image_toggle_saturation(active_image_records(c)); }, "50%", 100},
+                        {"sharpen", [](Controller& c) { image_toggle_sharpen(active_image_records(c)); }, "1%", 0}};
   make_coloured(12, 8, 6, 2);
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -42,7 +42,7 @@ TEST_F(Adjustments, OpeningAndApplyingBrightnessOrSaturationChangesNothing) {
     make_coloured(12, 8, 6, 2);
     const uint32_t before = pixel(tab().surfImageMainStitch, 5, 3);
     const size_t undo = tab().listImageCompressedUndoRedo.size();
-    toggle(control);
+    toggle(active_image_records(control));
     frame();
     click_at(kApplyX, kApplyY);
     EXPECT_FALSE(tab().imageToggleBrightness || tab().imageToggleSaturation);
@@ -53,7 +53,7 @@ TEST_F(Adjustments, OpeningAndApplyingBrightnessOrSaturationChangesNothing) {
 
 TEST_F(Adjustments, KnobEndsAndAReleaseAtThePreviewValueComputesNothing) {
   make_coloured(12, 8, 6, 2);
-  image_toggle_brightness(control);
+  image_toggle_brightness(active_image_records(control));
   frame();
   const double knob = kSliderX + 100;
   drag(knob, kSliderY, {{knob + 500, kSliderY}});
@@ -73,7 +73,7 @@ TEST_F(Adjustments, KnobEndsAndAReleaseAtThePreviewValueComputesNothing) {
 
 TEST_F(Adjustments, ApplyBeforeAPreviewDoesNothing) {
   make_coloured(12, 8, 6, 2);
-  image_toggle_sharpen(control);
+  image_toggle_sharpen(active_image_records(control));
   tab().surfImagePartialStitch.reset();  // lost: this frame restores it, no preview yet
   const size_t undo = tab().listImageCompressedUndoRedo.size();
   move(kApplyX, kApplyY);
@@ -88,7 +88,7 @@ TEST_F(Adjustments, ApplyBeforeAPreviewDoesNothing) {
 
 TEST_F(Adjustments, AChartWithoutSubLayersIsAdjustedOnItsMainLayer) {
   make_coloured(600, 400, 6, 0.5);
-  image_toggle_saturation(control);
+  image_toggle_saturation(active_image_records(control));
   frame();
   EXPECT_TRUE(rt::surface_exists(tab().surfImageIntermediateStitch[0]));
   EXPECT_FALSE(rt::surface_exists(tab().surfImageIntermediateStitch[1]));
@@ -108,9 +108,9 @@ TEST_F(Adjustments, ThePreviewIsTheAdjustmentOfCopiesOfTheLayers) {
     void (*toggle)(Controller&);
     ImageAdjustment kind;
   };
-  const Case cases[] = {{"brightness", image_toggle_brightness, ImageAdjustment::brightness},
-                        {"saturation", image_toggle_saturation, ImageAdjustment::saturation},
-                        {"sharpen", image_toggle_sharpen, ImageAdjustment::sharpness}};
+  const Case cases[] = {{"brightness", [](Controller& c) { image_toggle_brightness(active_image_records(c)); }, ImageAdjustment::brightness},
+                        {"saturation", [](Controller& c) { image_toggle_saturation(active_image_records(c)); }, ImageAdjustment::saturation},
+                        {"sharpen", [](Controller& c) { image_toggle_sharpen(active_image_records(c)); }, ImageAdjustment::sharpness}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     make_coloured(12, 8, 6, 2);
@@ -154,7 +154,7 @@ TEST_F(Adjustments, ThePreviewIsTheAdjustmentOfCopiesOfTheLayers) {
 
 TEST_F(Adjustments, ADialogHidesTheCardsAndThePreviewStays) {
   make_coloured(12, 8, 6, 2);
-  image_toggle_brightness(control);
+  image_toggle_brightness(active_image_records(control));
   frame();
   show_message_box(control.ui, "x", messageBoxCropSize);
   frame();

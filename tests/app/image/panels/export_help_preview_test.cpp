@@ -40,7 +40,7 @@ class ExportImage : public PanelsTest {
 
 TEST_F(ExportImage, EachRenderingWritesItsSize) {
   make_tab(100, 100, 1, rgba(10, 20, 30), rgba(0, 0, 0, 0), rgba(0, 0, 0, 0));
-  image_toggle_export_png(control);
+  image_toggle_export_png(active_image_records(control));
   frame();
   struct Case {
     int choice;
@@ -67,7 +67,7 @@ TEST_F(ExportImage, ApproximateFoldsTheLayersIn) {
   const uint32_t green = rgba(0, 250, 0);
   for (int y = 2; y < 4; ++y)
     for (int x = 2; x < 4; ++x) std::memcpy(q.data + (y * 8 + x) * 4, &green, 4);
-  image_toggle_export_png(control);
+  image_toggle_export_png(active_image_records(control));
   frame();
   choose(2);
   const std::string path = dir.file("approx.png");
@@ -88,7 +88,7 @@ TEST_F(ExportImage, ApproximateFoldsTheLayersIn) {
 
 TEST_F(ExportImage, CancelFailureAndNames) {
   make_tab(6, 4, 4, rgba(10, 20, 30));
-  image_toggle_export_png(control);
+  image_toggle_export_png(active_image_records(control));
   frame();
   control.ui.toastTimer = -1;
   click_at(kExportX, kExportY);  // the chooser answers cancelled
@@ -109,7 +109,7 @@ TEST_F(ExportImage, CancelFailureAndNames) {
 
 TEST_F(ExportImage, LargeBeyondTheSurfaceLimitIsRefused) {
   make_tab(2100, 10, 0.05, rgba(10, 20, 30));
-  image_toggle_export_png(control);
+  image_toggle_export_png(active_image_records(control));
   frame();
   choose(0);
   rt::headless::answer_file(dir.file("large.png"));
@@ -181,7 +181,7 @@ class StitchedLook : public PanelsTest {};
 
 TEST_F(StitchedLook, ZoomClampsToTheFitAndAnyPressDrags) {
   make_tab(20, 10, 2, rgba(200, 10, 10));
-  image_toggle_preview(control);
+  image_toggle_preview(active_image_records(control));
   tab().imageSetInitialPreviewXY = true;
   frame();  // renders
   ASSERT_TRUE(rt::surface_exists(tab().surfImagePreviewStitch));
@@ -211,7 +211,7 @@ TEST_F(StitchedLook, ZoomClampsToTheFitAndAnyPressDrags) {
 
 TEST_F(StitchedLook, OneCellPerStitchAndNoLinesWithoutBackStitches) {
   make_tab(3, 2, 2, rgba(200, 10, 10));
-  image_toggle_preview(control);
+  image_toggle_preview(active_image_records(control));
   frame();
   frame();
   size_t lines = 0;

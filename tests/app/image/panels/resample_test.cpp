@@ -36,7 +36,7 @@ class Resample : public PanelsTest {
   }
   void wait() {
     for (int i = 0; i < 400 && control.imageState.toggleDLLProcessing; ++i) {
-      image_poll_resample(control);
+      image_poll_resample(control.imageState, control.projectState, control.image);
       if (control.imageState.toggleDLLProcessing) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
@@ -107,7 +107,7 @@ TEST_F(Resample, AFailedJobLeavesNothingToApplyAndARunningJobAnEmptyPreview) {
   ext_resample_top_left_poll.bind(&failing_poll);
   make_coloured(20, 10, 7, 1);
   image_toggle_resample(control);
-  image_poll_resample(control);
+  image_poll_resample(control.imageState, control.projectState, control.image);
   EXPECT_FALSE(control.imageState.toggleDLLProcessing);
   frame();
   const size_t undo = tab().listImageCompressedUndoRedo.size();

@@ -35,7 +35,7 @@ class Resize : public PanelsTest {
 
 TEST_F(Resize, ImageSliderTargetsAndApplyKeepsOnlyFullStitches) {
   make_coloured(40, 20, 6, 2);
-  image_toggle_resize_image(control);
+  image_toggle_resize_image(active_image_records(control));
   frame();
   // Apply is disabled at 100 %.
   click_at(kImageApplyX, kImageApplyY);
@@ -60,7 +60,7 @@ TEST_F(Resize, ImageSliderTargetsAndApplyKeepsOnlyFullStitches) {
 
 TEST_F(Resize, TypedSizesAreCheckedByTheDialogs) {
   make_coloured(40, 20, 6, 2);
-  image_toggle_resize_image(control);
+  image_toggle_resize_image(active_image_records(control));
   frame();
   click_at(kSetSizeX, kSetSizeY);
   ASSERT_EQ(dialog_kind(), messageBoxResizeImageSize);
@@ -68,19 +68,19 @@ TEST_F(Resize, TypedSizesAreCheckedByTheDialogs) {
   answer("41", "20");
   EXPECT_EQ(dialog_kind(), 4);
   close_dialogs();
-  image_toggle_resize_image(control);
+  image_toggle_resize_image(active_image_records(control));
   // One stitch of 400 is a quarter per cent: the value stays at 1.
   make_coloured(400, 20, 6, 0.5);
-  image_toggle_resize_image(control);
+  image_toggle_resize_image(active_image_records(control));
   frame();
   click_at(kSetSizeX, kSetSizeY);
   answer("1", "1");
   EXPECT_EQ(tab().imageSliderVal, 1);
   EXPECT_EQ(tab().imageResizeImageStitchWidth, 1);
   close_dialogs();
-  image_toggle_resize_image(control);
+  image_toggle_resize_image(active_image_records(control));
 
-  image_toggle_resize_canvas(control);
+  image_toggle_resize_canvas(active_image_records(control));
   frame();
   click_at(kSetSizeX, kSetSizeY);
   ASSERT_EQ(dialog_kind(), messageBoxResizeCanvasSize);
@@ -97,16 +97,16 @@ TEST_F(Resize, CanvasSliderBaseAndReset) {
   for (const Case k : {Case{120, 80, 500, 333}, Case{1000, 800, 500, 500}}) {
     SCOPED_TRACE(k.w);
     make_tab(k.w, k.h, 0.1);
-    image_toggle_resize_canvas(control);
+    image_toggle_resize_canvas(active_image_records(control));
     frame();
     drag(kSliderX + tab().imageSliderCircleRelativeX, kSliderY, {{kSliderX + 300, kSliderY}});
     EXPECT_EQ(tab().imageSliderVal, 100);
     EXPECT_EQ(tab().imageResizeCanvasStitchWidth, k.canvasW);
     EXPECT_EQ(tab().imageResizeCanvasStitchHeight, k.canvasH);
-    image_toggle_resize_canvas(control);
+    image_toggle_resize_canvas(active_image_records(control));
   }
   make_tab(120, 80, 1);
-  image_toggle_resize_canvas(control);
+  image_toggle_resize_canvas(active_image_records(control));
   frame();
   click_at(kResetX, kResetY);
   EXPECT_EQ(tab().imageResizeCanvasStitchWidth, 120) << "Reset is disabled while nothing changed";
@@ -129,7 +129,7 @@ TEST(ResizeCanvasOffset, CentredPannedAndKeptOnTheCanvas) {
 
 TEST_F(Resize, CanvasPansWithTheRightButtonOnlyAndApplyKeepsSubLayers) {
   make_tab(10, 10, 2, rgba(200, 0, 0), rgba(0, 200, 0), rgba(0, 0, 200));
-  image_toggle_resize_canvas(control);
+  image_toggle_resize_canvas(active_image_records(control));
   tab().imageResizeCanvasStitchWidth = tab().imageResizeCanvasStitchHeight = 20;
   tab().imageSetInitialZoomVal = true;
   frame();
@@ -166,7 +166,7 @@ class Crop : public Resize {};
 
 TEST_F(Crop, SetSizeOffersTheWholeChartUnlessARectangleIsShown) {
   make_tab(30, 20, 2);
-  image_toggle_crop(control, false);
+  image_toggle_crop(active_image_records(control), false);
   frame();
   click_at(kSetSizeX, kSetSizeY);
   ASSERT_EQ(dialog_kind(), messageBoxCropSize);
@@ -197,7 +197,7 @@ TEST_F(Crop, ApplyCutsEveryLayerAndEmptiesThePalette) {
     SCOPED_TRACE(k.w);
     make_tab(k.w, k.h, 0.2, rgba(1, 2, 3), rgba(4, 5, 6), rgba(7, 8, 9));
     rt::ds_list_add_map(palette_list(tab()), rt::ds_map_create());
-    image_toggle_crop(control, false);
+    image_toggle_crop(active_image_records(control), false);
     tab().imageCropState = CropState::Settled;
     tab().imageCropStartX = static_cast<int>(k.x0);
     tab().imageCropStartY = static_cast<int>(k.y0);

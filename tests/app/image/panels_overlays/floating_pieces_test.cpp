@@ -104,12 +104,12 @@ TEST_F(FloatingPieces, PicturesGoWhenNoFloatingSelectionIsShown) {
   EXPECT_EQ(rt::surface_count(), before + 1);
   FrameInput in;
   in.panelOpen = true;
-  image_canvas_selection_overlays(control, in);
+  image_canvas_selection_overlays(active_image_records(control), in);
   EXPECT_EQ(rt::surface_count(), before);
   drawn_piece(2, s, 311, 131, 0.5);
   in.panelOpen = false;
   tab().imageSelectState = SelectState::Empty;
-  image_canvas_selection_overlays(control, in);
+  image_canvas_selection_overlays(active_image_records(control), in);
   EXPECT_EQ(rt::surface_count(), before);
 }
 

@@ -1,6 +1,5 @@
 // The release notes in place of a build tab's work-area content, with their
 // close button.
-#include "build/tab/sections.hpp"
 #include "image/tab/art.hpp"
 #include "image/tab/blocks.hpp"
 #include "lib/program_state.hpp"
@@ -9,6 +8,7 @@
 #include "rt/gfx_sprite.hpp"
 #include "rt/gfx_text.hpp"
 #include "rt/strings.hpp"
+#include "shell/build/work_area.hpp"
 #include "shell/controller.hpp"
 #include "ui/cursor.hpp"
 #include "ui/view_ids.hpp"

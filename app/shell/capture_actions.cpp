@@ -1,4 +1,4 @@
-#include "dialogs/capture_actions.hpp"
+#include "shell/capture_actions.hpp"
 
 #include "capture/grid_estimate.hpp"
 #include "capture/grid_size.hpp"
