@@ -103,7 +103,7 @@ void background(Controller& c, ImageTab& tab, double colour) {
   tab.buffImageBackgroundStitch.reset();
   tab.surfImagePreviewStitch.reset();
   image_add_buffer_to_undo_redo_list(c.image[c.projectState.tabIndex]);
-  display_toast_message(c, "background color changed to " + name, 240);
+  display_toast_message(c.ui, "background color changed to " + name, 240);
 }
 
 // After a stash commit, Edit Colors with Use DMC rebuilds its working
@@ -112,7 +112,7 @@ void stash_refresh(Controller& c, bool refresh) {
   ImageTab* tab = active_image(c);
   if (!refresh || tab == nullptr) return;
   for (auto& s : tab->surfImageIntermediateStitch) s.reset();
-  reset_slider_button(c, kSliderVertical);
+  reset_slider_button(c.ui, c.projectState.tabIndex, kSliderVertical);
 }
 
 // Source 4: the number in the first box names the thread. An unknown number
@@ -122,7 +122,7 @@ void capture_thread(Controller& c, o_messageBox& d, bool refresh) {
   const std::string t = d.boxes.windowTextBox[0];
   const rt::DsMap names = c.catalogue.mapDmcNamesToColors;
   if (!rt::ds_exists(names) || !rt::ds_map_exists(names, t)) {
-    display_toast_message(c, "DMC " + t + " value not found", 120);
+    display_toast_message(c.ui, "DMC " + t + " value not found", 120);
     loading_wheel_stop();
     return;
   }

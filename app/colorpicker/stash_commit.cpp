@@ -20,7 +20,7 @@ void my_stash_commit(Controller& c, o_messageBox& d) {
   export_drop_all_legends(c.exports);
   // The stash stays committed in memory; the next settings write that
   // succeeds stores it.
-  if (!saved) display_toast_message(c, "My Stash could not be saved to the settings file", 300);
+  if (!saved) display_toast_message(c.ui, "My Stash could not be saved to the settings file", 300);
 }
 
 }  // namespace tavrin

@@ -97,7 +97,7 @@ void prune(ImageTab& tab, bool refresh) {
 }
 
 void simplify_failed(Controller& c) {
-  display_toast_message(c, kSimplifyFailed, kSimplifyFailedTime);
+  display_toast_message(c.ui, kSimplifyFailed, kSimplifyFailedTime);
   loading_wheel_stop();
 }
 

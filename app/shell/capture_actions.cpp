@@ -110,7 +110,7 @@ void reset_substitutes(Controller& c, o_messageBox&) {
   message_box_destroy(c.ui);
   active(c).capture.buffImageCaptureDmcStitches.reset();
   image_capture_estimate_main_preview_blue_grid_red_cells_exclude_yellow_mask({c.image[c.projectState.tabIndex], c.capture[c.projectState.tabIndex], c.lib});
-  display_toast_message(c, "All substitute DMC colors removed", 120);
+  display_toast_message(c.ui, "All substitute DMC colors removed", 120);
 }
 
 void leave_dmc_mode(Controller& c, o_messageBox&) {

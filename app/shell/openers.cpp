@@ -145,7 +145,7 @@ bool register_new_tab(Controller& c, int kind, const std::string& name, const st
     return false;
   }
   if (reuse) rt::ds_list_delete(p.listTabIndicesFree, 0);
-  reset_slider_positions(c, slot);
+  reset_slider_positions(c.ui, slot);
   p.targetFileTypeIndex = kind;
   rt::DsMap rec = rt::ds_map_create();
   rt::ds_map_set(rec, "name", name);

@@ -192,14 +192,14 @@ bool import_page(Controller& c) {
     loading_wheel_stop();
     return false;
   }
-  display_toast_message(c, kPdfImported, 240);
+  display_toast_message(c.ui, kPdfImported, 240);
   loading_wheel_stop();
   return true;
 }
 
 // A pill of the control panel: true when it was clicked.
 bool panel_button(Controller& c, HomeInput& in, const std::string& label, double x, double y, bool dimmed) {
-  const bool over = draw_gms2_toggle_global_button(c, kBrowserPill, x, y, label, label, kPillMargin, dimmed);
+  const bool over = draw_gms2_toggle_global_button(c.schemes, c.settings, kBrowserPill, x, y, label, label, kPillMargin, dimmed);
   if (!over || c.projectState.noneDrawInfoPanel || !cursor_in_window()) return false;
   in.hover = true;
   return in.released;
@@ -391,10 +391,10 @@ bool pdf_browser_draw(Controller& c, HomeInput& in) {
 void pdf_browser_cursor(Controller& c, const HomeInput& in) {
   if (!c.home.toggleExtractPdfImages || c.imageState.toggleDLLProcessing || !cursor_in_window()) return;
   if (in.hover) {
-    change_cursor(c, kCursorHand);
+    change_cursor(kCursorHand);
   } else if (!in.overPanel && !c.projectState.noneDrawInfoPanel) {
     program().cursorHandFrame = in.held ? 1 : 0;
-    change_cursor(c, kGrabCursor);
+    change_cursor(kGrabCursor);
   }
 }
 

@@ -153,7 +153,7 @@ void new_project_chooser(Controller& c, o_messageBox&) {
   if (choice.size() > 0 && choice[0]) {
     open_file(c);
   } else if (choice.size() > 1 && choice[1]) {
-    change_cursor(c, 0);
+    change_cursor(0);
     c.dialogs.asyncDialogueTypeIndex = kPromptNewProject;
     rt::get_string_async("Project Title", "");
     c.dialogs.toggleAsyncDialogue = true;
@@ -206,7 +206,7 @@ void delete_tab_confirmed(Controller& c) {
     if (next) {
       set_view_to_tab(c);
     } else {
-      toggle_left_window_pane(c, false);
+      toggle_left_window_pane(false);
       set_ui_buttons(c.ui, kTabNone);
     }
     adjust_screen_size_for_clarity(c);

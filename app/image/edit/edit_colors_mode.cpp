@@ -8,7 +8,7 @@
 #include "palette/edit_colors_history.hpp"
 #include "rt/ds.hpp"
 #include "shell/controller.hpp"
-#include "ui/image_tools_pending.hpp"
+#include "ui/o_slider_button.hpp"
 #include "ui/layout.hpp"
 
 namespace tavrin {
@@ -48,12 +48,12 @@ void image_toggle_edit_colors(Controller& c) {
     t.imageSliderVal = std::min(t.imagePrevTotalUniqueColors, kMaxChartColours);
     t.imageSliderCircleRelativeX = 200;
     t.imagePrevToolTypeIndex = t.imageToolTypeIndex;
-    toggle_left_window_pane(c, true);
+    toggle_left_window_pane(true);
     t.imageStartToolTypeIndex = t.imageToolTypeIndex;
     t.imageToolTypeIndex = kToolPalettePicker;
-    scroll_left_pane_list_to_top(c);
+    scroll_left_pane_list_to_top();
   } else {
-    toggle_left_window_pane(c, false);
+    toggle_left_window_pane(false);
     image_edit_colors_clear_undo_redo(c.palette[c.projectState.tabIndex]);
     if (t.imagePrevTotalUniqueColorsUnknown)
       image_count_unique_colors(c.image[c.projectState.tabIndex], image_get_current_buffers(t));

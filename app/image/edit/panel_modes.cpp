@@ -239,7 +239,7 @@ void image_toggle_capture_chart(Controller& c) {
 
 void image_toggle_rename(Controller& c) {
   commit_floating(active(c));
-  change_cursor(c, 0);
+  change_cursor(0);
   c.dialogs.asyncDialogueTypeIndex = kPromptRenameTab;
   rt::get_string_async("Rename File", c.projectState.targetFileName);
   c.dialogs.toggleAsyncDialogue = true;

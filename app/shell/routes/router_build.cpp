@@ -13,6 +13,7 @@
 #include "rt/ds.hpp"
 #include "rt/math.hpp"
 #include "shell/controller.hpp"
+#include "shell/routes/new_project.hpp"
 #include "shell/routes/button_frame.hpp"
 #include "ui/button_ids.hpp"
 #include "ui/grid_zoom.hpp"
@@ -115,8 +116,8 @@ const CommandTable& build_commands() {
           {SaveAll, 54, "Save All", any_view, [](Controller& c, B&) { save_file(c, true, true); }},
           {Save, 77, "Save", any_view, [](Controller& c, B&) { save_file(c, true, false); }},
           {ExportFile, 31, "Export File", stitch_view, [](Controller& c, B&) { toggle_export_file(c); }},
-          {Settings, 54, "Settings", stitch_view, [](Controller& c, B&) { toggle_settings(c); }},
-          {Help, 77, "Help", stitch_view, [](Controller& c, B&) { toggle_help_page(c); }},
+          {Settings, 54, "Settings", stitch_view, [](Controller&, B&) { toggle_settings(); }},
+          {Help, 77, "Help", stitch_view, [](Controller&, B&) { toggle_help_page(); }},
           {Rename, 100, "Rename", stitch_view, [](Controller& c, B&) { build_toggle_rename(c); }},
           {Pencil, 31, "Pencil", offers_pencil, [](Controller& c, B&) { build_toggle_pencil_search_mode(active(c), false); }},
           {AddBlock, 54, "Add Block", stitch_view_or_inspecting, [](Controller& c, B&) { build_add_block(&active(c)); }},

@@ -23,6 +23,7 @@
 #include "rt/ds.hpp"
 #include "rt/math.hpp"
 #include "shell/controller.hpp"
+#include "shell/routes/new_project.hpp"
 #include "shell/routes/button_frame.hpp"
 #include "ui/button_ids.hpp"
 #include "ui/grid_zoom.hpp"
@@ -187,8 +188,8 @@ const CommandTable& image_commands() {
           {CaptureChart, 54, "Capture Chart", plain, [](Controller& c, B&) { open_capture(c); }},
           {SaveAll, 77, "Save All", plain, [](Controller& c, B&) { save_file(c, true, true); }},
           {Save, 100, "Save", plain, [](Controller& c, B&) { save_file(c, true, false); }},
-          {Settings, 31, "Settings", plain, [](Controller& c, B&) { toggle_settings(c); }},
-          {Help, 54, "Help", plain, [](Controller& c, B&) { toggle_help_page(c); }},
+          {Settings, 31, "Settings", plain, [](Controller&, B&) { toggle_settings(); }},
+          {Help, 54, "Help", plain, [](Controller&, B&) { toggle_help_page(); }},
           {Rename, 77, "Rename", plain, [](Controller& c, B&) { image_toggle_rename(c); }},
           {ExportFile, 31, "Export File", plain, [](Controller& c, B&) { toggle_export_file(c); }},
           {ExportImage, 54, "Export Image", plain, [](Controller& c, B&) { image_toggle_export_png(active_image_records(c)); }},

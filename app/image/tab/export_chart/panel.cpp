@@ -60,7 +60,7 @@ void image_panel_export_chart(Controller& c, FrameInput& in) {
   if (t.imageTotalUniqueColors[0] > kLegendColoursPerCover && e.imageToggleExportChartDMCCover) {
     fill_roundrect(R - 209, T - 30, R - 118, T + 40, 15, in.paletteColor1);
     c.ui[slot].GMS2ButtonState[0][2] = e.imageDisplayDmcLedgerStitchPage > 0.5;
-    if (draw_gms2_toggle_button(c, 0, 2, R - 192, T + 7, "Page 1", "Page 2", 10, false) && inWorkArea && !job) {
+    if (draw_gms2_toggle_button(c.schemes, c.settings, pill_tab(c.ui, c.projectState.tabIndex), 0, 2, R - 192, T + 7, "Page 1", "Page 2", 10, false) && inWorkArea && !job) {
       in.widgetHovered = true;
       if (in.mouseLeftReleased) {
         image_export_chart_toggle_legend_page(c.exports[c.projectState.tabIndex]);
@@ -97,7 +97,7 @@ void image_panel_export_chart(Controller& c, FrameInput& in) {
   }
   rt::draw_set_halign(rt::fa_left);
 
-  if (draw_gms2_toggle_button(c, 0, 0, R - 109, T + 218, "Export Chart", "Export Chart", 10, job)) {
+  if (draw_gms2_toggle_button(c.schemes, c.settings, pill_tab(c.ui, c.projectState.tabIndex), 0, 0, R - 109, T + 218, "Export Chart", "Export Chart", 10, job)) {
     in.widgetHovered = true;
     if (in.mouseLeftReleased) image_export_chart_pdf(c);
   }

@@ -290,7 +290,7 @@ PdfExportResult image_export_chart_to_pdf(Controller& c, const std::string& answ
   if (written != 1) return PdfExportResult::WriterFailed;
   std::string shown = target->folder;
   if (!shown.empty() && !is_separator(shown.back())) shown += "/";
-  display_toast_message(c, "PDF saved as \"" + shown + target->base + ".pdf\"", kSavedToastTime);
+  display_toast_message(c.ui, "PDF saved as \"" + shown + target->base + ".pdf\"", kSavedToastTime);
   return PdfExportResult::Saved;
 }
 

@@ -15,7 +15,7 @@
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_sprite.hpp"
 #include "shell/controller.hpp"
-#include "ui/image_tools_pending.hpp"
+#include "ui/o_slider_button.hpp"
 
 namespace tavrin {
 
@@ -73,7 +73,7 @@ void compute(Controller& c, ImageTab& t, int n) {
     }
   }
   image_prune_centroids_to_pixel_copies(c.image[c.projectState.tabIndex]);
-  scroll_left_pane_list_to_top(c);
+  scroll_left_pane_list_to_top();
   image_edit_colors_add_step_from_pixel_copies(c.image[c.projectState.tabIndex], c.palette[c.projectState.tabIndex], c.colorPicker);
 }
 

@@ -67,7 +67,7 @@ void back_stitch_mode(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& ca
     name = "Fill All";
   else if (in.keyCtrl)
     name = "Trace";
-  draw_info_box(c, m[2] + m[4] + 7, m[3] + m[4] + 7, name, "");
+  draw_info_box(c.schemes, c.settings, m[2] + m[4] + 7, m[3] + m[4] + 7, name, "");
 
   if (in.keyCtrlReleased) {
     if (alive(rt::DsList(cap.listCaptureLine)) && rt::ds_list_size(cap.listCaptureLine) >= 4) {
@@ -166,7 +166,7 @@ void cell_info(Controller& c, const FrameInput& in, double colour, const std::st
     if (rt::is_string(d)) name = rt::as_string(d);
   }
   if (name == "Ecru" || name == "Snow White") {
-    draw_info_box(c, x, y, name, cellText);
+    draw_info_box(c.schemes, c.settings, x, y, name, cellText);
     return;
   }
   std::string first;
@@ -176,8 +176,8 @@ void cell_info(Controller& c, const FrameInput& in, double colour, const std::st
     first = "DMC " + rt::string(rt::ds_map_find_value(numbers, key));
   else
     first = "Non-DMC";
-  draw_info_box(c, x, y, first, name);
-  if (colour != -1) draw_info_box(c, x, m[3] + m[4] + 54, cellText, "");
+  draw_info_box(c.schemes, c.settings, x, y, first, name);
+  if (colour != -1) draw_info_box(c.schemes, c.settings, x, m[3] + m[4] + 54, cellText, "");
 }
 
 void dmc_mode(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap, int cx, int cy) {
@@ -197,7 +197,7 @@ void dmc_mode(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap, int c
     t.imageCapturePrevGridCellValue = t.imageCaptureGridCellValue;
     t.imageCapturePrevGridCellSliderCircleRelativeX = t.imageCaptureGridCellSliderCircleRelativeX;
     if (gx == -1 && gy == -1) {
-      display_toast_message(c, kCannotColourGridText, kToastTime);
+      display_toast_message(c.ui, kCannotColourGridText, kToastTime);
       return;
     }
     cap.imageCaptureTagCellBackStitch = gx == -2 && gy == -2;
@@ -217,11 +217,11 @@ void dmc_mode(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap, int c
     const bool coloured = alive(green) && alphaAt < rt::buffer_get_size(green) &&
                           rt::as_number(rt::buffer_peek(green, alphaAt, rt::buffer_u8)) > 0;
     if (coloured)
-      draw_info_box(c, m[2] + m[4] + 7, m[3] + m[4] + 7, "Back Stitch", "");
+      draw_info_box(c.schemes, c.settings, m[2] + m[4] + 7, m[3] + m[4] + 7, "Back Stitch", "");
     else
-      draw_info_box(c, m[2] + m[4] + 7, m[3] + m[4] + 7, "Not Set", "Back Stitch");
+      draw_info_box(c.schemes, c.settings, m[2] + m[4] + 7, m[3] + m[4] + 7, "Not Set", "Back Stitch");
   } else if (gx == -1 && gy == -1) {
-    draw_info_box(c, m[2] + m[4] + 7, m[3] + m[4] + 7, "Grid", "");
+    draw_info_box(c.schemes, c.settings, m[2] + m[4] + 7, m[3] + m[4] + 7, "Grid", "");
   } else if (gx >= 0 && gy >= 0 && gx < columns && gy < rows) {
     const double colour = cell_value(cap.buffImageCaptureDmcStitches, static_cast<int64_t>(gx),
                                      static_cast<int64_t>(gy), columns, -1);
@@ -257,7 +257,7 @@ void image_capture_grid_tool(Controller& c, FrameInput& in) {
     back_stitch_mode(c, in, t, cap, inside, cx, cy);
   else if (inside)
     dmc_mode(c, in, t, cap, cx, cy);
-  change_cursor(c, kCaptureCursor);
+  change_cursor(kCaptureCursor, t);
 }
 
 void image_tool_capture(Controller& c, FrameInput& in) {
