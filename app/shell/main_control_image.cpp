@@ -20,7 +20,7 @@
 #include "shell/release_notes_hide.hpp"
 #include "shell/settings_page.hpp"
 #include "ui/cursor.hpp"
-#include "ui/grid_zoom.hpp"
+#include "shell/grid_zoom.hpp"
 #include "ui/toast.hpp"
 #include "ui/view_ids.hpp"
 
