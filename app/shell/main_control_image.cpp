@@ -67,13 +67,13 @@ void image_tool_gate(Controller& c, FrameInput& in) {
   const bool overChart = in.mouseStitch[0] >= 0 && in.mouseStitch[0] < tab.imageMainStitchWidth &&
                          in.mouseStitch[1] >= 0 && in.mouseStitch[1] < tab.imageMainStitchHeight;
   if (in.widgetHovered)
-    change_cursor(c, kCursorHand);
+    change_cursor(kCursorHand);
   else if (in.mouseOverPanel)
-    change_cursor(c, 0);
+    change_cursor(0);
   else if (overChart || tool == kToolGrab || tool == kToolSelect || tool == kToolMagicWand)
     image_tool_dispatch(c, in);
   else
-    change_cursor(c, 0);
+    change_cursor(0);
   if (const int direction = image_wheel(c.image[c.projectState.tabIndex], in); direction != 0)
     zoom_in_zoom_out(c, direction > 0, true, true);
 }
@@ -170,7 +170,7 @@ void main_control_image(Controller& c) {
     draw_settings(c);
   }
   image_dim_overlay(c.ui);
-  draw_toast_message(c);
+  draw_toast_message(c.ui, c.schemes, c.settings);
 }
 
 }  // namespace tavrin
