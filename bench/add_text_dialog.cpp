@@ -20,7 +20,7 @@ namespace {
 
 using namespace tavrin;
 
-double real_render(const char* path, const char* text, void* settings, void* result) {
+double real_render(const char* path, const char* text, const void* settings, void* result) {
   return RenderTextMask(path, text, settings, result);
 }
 

@@ -35,6 +35,7 @@
 #include "rt/loop_graphics.hpp"
 #include "shell/build/padding.hpp"
 #include "shell/controller.hpp"
+#include "shell/openers.hpp"
 
 namespace {
 
@@ -192,8 +193,8 @@ void BM_FindIncompleteLastCell(benchmark::State& state) {
   cells.back() = 0;
   tavrin::build_calculate_progress(build_tab_at(c.control.build, c.control.projectState.tabIndex));
   for (auto _ : state) {
-    tavrin::build_find_missing_stitches(c.control,
-                                        build_tab_at(c.control.build, c.control.projectState.tabIndex));
+    tavrin::build_find_missing_stitches(build_tab_at(c.control.build, c.control.projectState.tabIndex),
+                                        c.control.ui);
     state.PauseTiming();
     rt::with<tavrin::o_messageBox>([](tavrin::o_messageBox& d) { rt::instance_destroy(&d); });
     state.ResumeTiming();

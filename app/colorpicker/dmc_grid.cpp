@@ -118,7 +118,7 @@ void picker_grid_pointer(Controller& c, PickerFrame& f, o_messageBox& d) {
   if (name.empty()) return;
   f.hoverColumn = static_cast<int>(col);
   f.hoverRow = static_cast<int>(row);
-  change_cursor(c, kCursorHand);
+  change_cursor(kCursorHand);
   const double x1 = X + col * cw - 1, y1 = Y + row * ch - 1;
   draw_roundrect_width_color(x1, y1, x1 + cw - 1, y1 + ch - 1, 4, 0, rt::c_white);
   if (!f.mousePressed) return;
@@ -150,7 +150,7 @@ void picker_grid_match(Controller& c, PickerFrame& f, o_messageBox& d) {
       d.colorPickerYDMC = 0;
       d.adjustedCol = c.catalogue.colorPickerDMC[0][0];
       m.windowTextBox[0] = c.catalogue.colorPickerDMCNames[0][0];
-      display_toast_message(c, "Failed to find similar DMC color", 180);
+      display_toast_message(c.ui, "Failed to find similar DMC color", 180);
     }
     d.setRawCol = false;
     d.colorPickerSearchText = m.windowTextBox[0];

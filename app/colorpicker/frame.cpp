@@ -150,7 +150,7 @@ void show_message_box_color_picker(Controller& c, o_messageBox& d) {
   if (!focused_button(c, f, d)) return;
   if (f.hoverColumn != -1) {
     const auto col = static_cast<size_t>(f.hoverColumn), row = static_cast<size_t>(f.hoverRow);
-    draw_info_box(c, rt::mouse_x() + 16, rt::mouse_y() + 16, "DMC " + c.catalogue.colorPickerDMCNames[col][row],
+    draw_info_box(c.schemes, c.settings, rt::mouse_x() + 16, rt::mouse_y() + 16, "DMC " + c.catalogue.colorPickerDMCNames[col][row],
                   c.catalogue.colorPickerDMCDescr[col][row]);
   }
 }

@@ -87,7 +87,7 @@ bool picker_mode_tabs(Controller& c, PickerFrame& f, o_messageBox& d) {
   toggle(sw, 2 * scheme + (picker_dmc(f) ? 1 : 0), tx, ty, alpha);
   text(tx + 27, ty + 2, "DMC colors", f.textColour, alpha);
   if (alpha == 1 && over_sprite(sw, tx, ty)) {
-    change_cursor(c, kCursorHand);
+    change_cursor(kCursorHand);
     if (f.mousePressed) switch_mode(f, d);
   }
   if (!picker_dmc(f)) return true;
@@ -95,7 +95,7 @@ bool picker_mode_tabs(Controller& c, PickerFrame& f, o_messageBox& d) {
   toggle(sw, 2 * scheme, tx, ty, 1);
   text(tx + 27, ty + 2, "My Stash", f.textColour);
   if (over_sprite(sw, tx, ty)) {
-    change_cursor(c, kCursorHand);
+    change_cursor(kCursorHand);
     if (f.mousePressed) {
       c.colorPicker.colorPickerUseMyStash = true;
       message_box_destroy(c.ui);
@@ -144,10 +144,10 @@ void picker_readouts(Controller& c, PickerFrame& f, o_messageBox& d) {
   rt::draw_sprite(icon, 0, cx, cy);
   if (!over_sprite(icon, cx, cy)) return;
   rt::draw_sprite(icon, 1, cx, cy);
-  change_cursor(c, kCursorHand);
+  change_cursor(kCursorHand);
   if (f.mousePressed) {
     rt::clipboard_set_text(hex);
-    display_toast_message(c, "Copied " + hex + " to clipboard", 120);
+    display_toast_message(c.ui, "Copied " + hex + " to clipboard", 120);
   }
 }
 

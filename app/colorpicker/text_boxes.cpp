@@ -62,13 +62,13 @@ void picker_boxes_draw(PickerFrame& f, o_messageBox& d) {
   f.pickedByClick = false;
 }
 
-void picker_boxes_pointer(Controller& c, PickerFrame& f, o_messageBox& d) {
+void picker_boxes_pointer(Controller&, PickerFrame& f, o_messageBox& d) {
   TextBoxModel& m = d.boxes;
   const int n = picker_box_count(f, d);
   for (int i = 0; i < n; ++i) {
     const double x = m.textBoxX[at(i)], y = m.textBoxY[at(i)], x2 = x + m.textBoxXLen[at(i)];
     if (!rt::point_in_rectangle(rt::mouse_x(), rt::mouse_y(), x, y, x2, y + 20)) continue;
-    change_cursor(c, 19);
+    change_cursor(19);
     draw_roundrect_width_color(x, y, x2, y + 20, 6, 0, accent(d, i));
     picker_click_into(f, d, i, x + 3, y, f.mousePressed, f.mouseHeld);
   }

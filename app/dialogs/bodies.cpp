@@ -53,7 +53,7 @@ void radio_body(o_messageBox& d, Controller& c, const DialogMouse& m, const std:
                 std::vector<bool>& flags, double gx, double gy, std::function<bool(size_t)> enabled) {
   const RadioGroup g{labels, flags, d.topLeftX + gx, d.topLeftY + gy, std::move(enabled)};
   if (radio_group_run(g, rt::sprite_find(kSpriteRadio), dialog_role(c.schemes, d, 3), d.lightMode, m.released))
-    change_cursor(c, 17);
+    change_cursor(17);
 }
 
 void new_project_body(o_messageBox& d, Controller& c, const DialogMouse& m) {
@@ -84,7 +84,7 @@ void terms_body(o_messageBox& d, Controller& c, const DialogMouse& m) {
   if (!signed_ && program().cursorInWindow == 1 &&
       rt::point_in_rectangle(rt::mouse_x(), rt::mouse_y(), x, y, x + rt::sprite_get_width(box),
                              y + rt::sprite_get_height(box))) {
-    change_cursor(c, 17);
+    change_cursor(17);
     if (m.pressed) c.settings.settingsTosCaptureSignedX = !c.settings.settingsTosCaptureSignedX;
   }
 }

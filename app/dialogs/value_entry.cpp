@@ -263,7 +263,7 @@ void run_member(o_messageBox& d, Controller& c, const Member& mb, bool allowDeci
     for (int i = 0; i <= last; ++i) {
       const double x = m.textBoxX[at(i)], y = m.textBoxY[at(i)];
       if (!rt::point_in_rectangle(rt::mouse_x(), rt::mouse_y(), x, y, x + m.textBoxXLen[at(i)], y + 20)) continue;
-      change_cursor(c, 19);
+      change_cursor(19);
       draw_roundrect_width_color(x, y, x + m.textBoxXLen[at(i)], y + 20, 6, 0, accent(i));
       if (text_box_click_into(m, i, x + 3, y, k.pressed, k.held)) focus_after_press(d, c, i);
     }

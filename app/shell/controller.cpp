@@ -12,7 +12,8 @@
 #include "lib/views.hpp"
 #include "palette/lookup_tables.hpp"
 #include "project/open_file.hpp"
-#include "project/project_dialogs.hpp"
+#include "shell/openers.hpp"
+#include "shell/project_dialogs.hpp"
 #include "project/project_files.hpp"
 #include "rt/game.hpp"
 #include "rt/graphics.hpp"
@@ -107,7 +108,7 @@ void Controller::create() {
   set_image_buttons_config(*this);
   set_build_buttons_config(*this);
   register_effect_objects();
-  toggle_left_window_pane(*this, false);
+  toggle_left_window_pane(false);
   set_colour_palette(schemes);
   fill_colour_field(colorPicker);
   build_dmc_catalogue(catalogue, data_folder_ + kSwatchSheetFile);
@@ -135,7 +136,7 @@ void Controller::create() {
     rt::DsMap rec = rt::as_map(rt::ds_list_find_value(p.listTabs, i));
     tab_create(program().tabAnchor + kTabButtonWidth * static_cast<double>(i), static_cast<double>(i),
                rt::as_string(rt::ds_map_find_value(rec, "name")), rt::as_number(rt::ds_map_find_value(rec, "type")));
-    reset_slider_positions(*this, static_cast<int>(i));
+    reset_slider_positions(ui, static_cast<int>(i));
   }
   if (!rt::ds_list_empty(p.listTabs)) {
     int64_t chosen = 0;
@@ -255,7 +256,7 @@ void Controller::draw() {
   if (program().cursorTimer > 0) {
     program().cursorTimer -= 1;
   } else if (program().cursorTimer == 0) {
-    change_cursor(*this, 0);
+    change_cursor(0);
     program().cursorTimer = -1;
   }
 

@@ -28,9 +28,9 @@ void accept_capture_terms(Controller& c, o_messageBox&) {
   if (c.settings.settingsTosCaptureSignedUtc.empty()) {
     c.settings.settingsTosCaptureSignedUtc = get_timestamp_iso_8601();
     c.save_settings(false);
-    display_toast_message(c, "Terms of Service to capture signed", 240);
+    display_toast_message(c.ui, "Terms of Service to capture signed", 240);
   }
-  toggle_left_window_pane(c, c.projectState.targetFileTypeIndex == kTabBuild);
+  toggle_left_window_pane(c.projectState.targetFileTypeIndex == kTabBuild);
 }
 
 void accept_update(Controller& c, o_messageBox&) {

@@ -24,7 +24,7 @@ void o_messageBox::on_draw() {
   dialog_button_anchors(*this);
   dialog_draw_frame(*this, c.schemes, c.settings);
   const HelpArrow arrow = help_page_arrow(*this, c.schemes, c.ui, mouse);
-  if (arrow != HelpArrow::Away) change_cursor(c, 17);
+  if (arrow != HelpArrow::Away) change_cursor(17);
   if (arrow == HelpArrow::Turned) return;
   // Buttons five drawn frames after the frame, the set-up with them, the
   // body from the frame after.

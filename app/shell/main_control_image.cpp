@@ -43,6 +43,23 @@ void release_temporary_grab(ImageTab& tab, const FrameInput& in) {
   tab.imageTemporaryGrab = false;
 }
 
+// Leaves the open panel: Preview first, then the first panel of the chain.
+void close_panel(Controller& c) {
+  ImageTab& t = c.image[c.projectState.tabIndex];
+  if (t.imageTogglePreview) image_toggle_preview(active_image_records(c));
+  if (t.imageToggleCrop) image_toggle_crop(active_image_records(c), false);
+  else if (t.imageToggleCapture) image_toggle_capture_chart(c);
+  else if (t.imageToggleEditColors) image_toggle_edit_colors(c);
+  else if (t.imageToggleResample) image_toggle_resample(c);
+  else if (t.imageToggleSharpen) image_toggle_sharpen(active_image_records(c));
+  else if (t.imageToggleSaturation) image_toggle_saturation(active_image_records(c));
+  else if (t.imageToggleBrightness) image_toggle_brightness(active_image_records(c));
+  else if (t.imageToggleExportPng) image_toggle_export_png(active_image_records(c));
+  else if (t.imageToggleExportChart) image_toggle_export_chart(c);
+  else if (t.imageToggleResizeImage) image_toggle_resize_image(active_image_records(c));
+  else if (t.imageToggleResizeCanvas) image_toggle_resize_canvas(active_image_records(c));
+}
+
 // The tool gate: the active tool over the chart, then the wheel.
 void image_tool_gate(Controller& c, FrameInput& in) {
   const ImageTab& tab = c.image[c.projectState.tabIndex];
@@ -50,13 +67,13 @@ void image_tool_gate(Controller& c, FrameInput& in) {
   const bool overChart = in.mouseStitch[0] >= 0 && in.mouseStitch[0] < tab.imageMainStitchWidth &&
                          in.mouseStitch[1] >= 0 && in.mouseStitch[1] < tab.imageMainStitchHeight;
   if (in.widgetHovered)
-    change_cursor(c, kCursorHand);
+    change_cursor(kCursorHand);
   else if (in.mouseOverPanel)
-    change_cursor(c, 0);
+    change_cursor(0);
   else if (overChart || tool == kToolGrab || tool == kToolSelect || tool == kToolMagicWand)
     image_tool_dispatch(c, in);
   else
-    change_cursor(c, 0);
+    change_cursor(0);
   if (const int direction = image_wheel(c.image[c.projectState.tabIndex], in); direction != 0)
     zoom_in_zoom_out(c, direction > 0, true, true);
 }
@@ -94,7 +111,7 @@ Pass canvas_picture(Controller& c, FrameInput& in) {
   else if (t.imageToggleEditColors)
     image_preview_edit_colors(c, in);
   else if (t.imageToggleBrightness || t.imageToggleSharpen || t.imageToggleSaturation)
-    image_preview_adjustments(c, in);
+    image_preview_adjustments(t, c.lib, in);
   else
     return image_draw_canvas(c, in);
   return Pass::Continue;
@@ -113,16 +130,18 @@ void canvas_view(Controller& c, FrameInput& in) {
     image_panel_export_png(c, in);
     image_panel_adjustments(c, in);
     image_panel_export_chart(c, in);
-    if (in.panelOpen)
-      image_panel_buttons(c, in);
-    else
+    if (in.panelOpen) {
+      if (image_panel_buttons(c.image[c.projectState.tabIndex], c.imageState, c.settings, c.ui, in)) close_panel(c);
+    } else {
       image_toolbar(c, in);
+    }
     image_floating_action_box(active_image_records(c), in);
     image_close_stroke(c, in);
     image_close_shape(c, in);
     if (!c.imageState.toggleDLLProcessing && program().cursorInWindow == kViewWorkArea) image_tool_gate(c, in);
   }
-  image_magic_wand_timer(c);
+  image_magic_wand_timer(c.imageState, c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex],
+                         c.exports[c.projectState.tabIndex]);
   image_developer_entry(c.lib);
 }
 
@@ -151,7 +170,7 @@ void main_control_image(Controller& c) {
     draw_settings(c);
   }
   image_dim_overlay(c.ui);
-  draw_toast_message(c);
+  draw_toast_message(c.ui, c.schemes, c.settings);
 }
 
 }  // namespace tavrin

@@ -134,7 +134,7 @@ void build_zoomable_views(Controller& c, BuildInput& in) {
                          c.ui[c.projectState.tabIndex], c.imageState.loadTypeIndex);
   }
   if (program().cursorInWindow == kViewWorkArea && !rt::instance_exists<o_messageBox>())
-    change_cursor(c, kCursorGrab);
+    change_cursor(kCursorGrab);
   if (in.keyVPressed && check_associated_button_image_alpha(ButtonId::ChangeView)) build_cycle_change_view(c);
 }
 

@@ -10,6 +10,8 @@ namespace tavrin {
 struct Controller;
 struct BuildTab;
 struct CatalogueState;
+struct ColourSchemeState;
+struct SettingsState;
 
 // Capacity of the segment list for a w x h back-stitch picture: twice the
 // half-stitch lattice nodes, at most kMaxBackStitchSegments.
@@ -61,7 +63,8 @@ struct BackStitchInfoText {
 BackStitchInfoText build_back_stitch_info_text(const BuildTab& t, const CatalogueState& catalogue,
                                                uint32_t colour);
 // Draws the info box of a hit with its text at (x, y).
-void build_draw_back_stitch_info(Controller& c, const BuildTab& t, const CatalogueState& catalogue,
+void build_draw_back_stitch_info(const ColourSchemeState& schemes, const SettingsState& settings, const BuildTab& t,
+                                 const CatalogueState& catalogue,
                                  const std::optional<BackStitchHit>& hit, double x, double y);
 
 }  // namespace tavrin

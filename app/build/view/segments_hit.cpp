@@ -95,11 +95,12 @@ BackStitchInfoText build_back_stitch_info_text(const BuildTab& t, const Catalogu
   return {prefix + "Back stitch - " + descr, "DMC " + dmc};
 }
 
-void build_draw_back_stitch_info(Controller& c, const BuildTab& t, const CatalogueState& catalogue,
+void build_draw_back_stitch_info(const ColourSchemeState& schemes, const SettingsState& settings, const BuildTab& t,
+                                 const CatalogueState& catalogue,
                                  const std::optional<BackStitchHit>& hit, double x, double y) {
   if (!hit) return;
   const BackStitchInfoText info = build_back_stitch_info_text(t, catalogue, hit->colour);
-  draw_info_box(c, x, y, info.title, info.text);
+  draw_info_box(schemes, settings, x, y, info.title, info.text);
 }
 
 }  // namespace tavrin

@@ -105,10 +105,10 @@ void my_stash_details(Controller& c, StashFrame& f, o_messageBox& d) {
   rt::draw_sprite_ext(icon, 0, ix, f.B, 1, 1, 0, rt::c_white, selected ? 1 : 0.35);
   if (!selected || !f.inWindow || !rt::point_in_rectangle(f.mouseX, f.mouseY, ix, f.B, ix + iw, f.B + ih)) return;
   rt::draw_sprite_ext(icon, 1, ix, f.B, 1, 1, 0, rt::c_white, 1);
-  change_cursor(c, kCursorHand);
+  change_cursor(kCursorHand);
   if (!f.pressed) return;
   rt::clipboard_set_text(hex);
-  display_toast_message(c, "Copied " + hex + " to clipboard", 120);
+  display_toast_message(c.ui, "Copied " + hex + " to clipboard", 120);
 }
 
 }  // namespace tavrin

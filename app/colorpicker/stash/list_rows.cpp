@@ -96,7 +96,7 @@ void my_stash_list_rows(Controller& c, StashFrame& f, o_messageBox& d) {
       draw_rectangle_color_outline(0, y0, W - 1, separated ? y0 + 58 : y0 + 59, 4, kStashSelectionColour);
     // The pointer: a row button, else the row itself.
     if (minusHover || plusHover || removeHover) {
-      change_cursor(c, kCursorHand);
+      change_cursor(kCursorHand);
       const SkeinButton button = removeHover ? SkeinButton::Remove : plusHover ? SkeinButton::Plus : SkeinButton::Minus;
       const std::string key = (removeHover ? "remove " : plusHover ? "plus " : "minus ") + number;
       if (f.pressed) d.myStashPressedButton = key;
@@ -105,7 +105,7 @@ void my_stash_list_rows(Controller& c, StashFrame& f, o_messageBox& d) {
         f.skeinChange = my_stash_skein_delta(button, skeins);
       }
     } else if (underPointer) {
-      change_cursor(c, kCursorHand);
+      change_cursor(kCursorHand);
       if (f.pressed) f.rowToSelect = static_cast<int>(i);
     }
   }

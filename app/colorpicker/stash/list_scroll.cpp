@@ -59,7 +59,7 @@ void my_stash_list_finish(Controller& c, StashFrame& f, o_messageBox& d) {
   rt::draw_sprite_ext(thumb, d.lightMode, thumbX, thumbTop + kStashThumbLength, 1, 1, 90, rt::c_white, 1);
   if (hovered || d.myStashLatchedV) {
     rt::draw_sprite_ext(thumb, 2, thumbX, thumbTop + kStashThumbLength, 1, 1, 90, rt::c_white, 0.5);
-    change_cursor(c, kCursorHand);
+    change_cursor(kCursorHand);
   }
   f.selected = d.myStashSelectedX != -1;
   f.hoverColumn = f.hoverRow = -1;

@@ -12,6 +12,8 @@
 namespace tavrin {
 
 struct Controller;
+struct ExportTab;
+struct ProjectTab;
 struct HomeState;
 struct LibraryState;
 struct SettingsState;
@@ -46,7 +48,10 @@ std::string read_release_notes();
 bool load_release_notes_once(HomeState& home);
 
 // View 1, inside the edit gate.
-void image_panel_buttons(Controller& c, FrameInput& in);
+// The open panel's help and close buttons and Escape; true when the panel is
+// to be left (the caller closes it).
+bool image_panel_buttons(const ImageTab& t, const ImageState& state, const SettingsState& settings, UiState& ui,
+                         FrameInput& in);
 // The help pages of the first open panel (none for Preview).
 std::vector<std::string> image_panel_help_pages(const ImageTab& t);
 // The canvas toolbar with its layer bar, shown while no panel is open.
@@ -61,7 +66,8 @@ void image_tool_dispatch(Controller& c, FrameInput& in);
 int image_wheel(ImageTab& t, const FrameInput& in);
 
 // View 1, whatever the gates decided.
-void image_magic_wand_timer(Controller& c);
+// Counts down the magic wand's outline rebuild and rebuilds it when due.
+void image_magic_wand_timer(ImageState& s, ImageTab& t, ProjectTab& project, const ExportTab& exports);
 void image_developer_entry(LibraryState& lib);
 
 // Every view.
@@ -92,7 +98,7 @@ void image_preview_capture_chart(Controller& c, FrameInput& in);
 void image_preview_resample_resize(ImageTab& t, const ImageState& state, FrameInput& in);
 void image_preview_resize_canvas(Controller& c, FrameInput& in);
 void image_preview_edit_colors(Controller& c, FrameInput& in);
-void image_preview_adjustments(Controller& c, FrameInput& in);
+void image_preview_adjustments(ImageTab& t, LibraryState& lib, FrameInput& in);
 void image_selection_cut(Controller& c, FrameInput& in);
 void image_selection_copy(Controller& c, FrameInput& in);
 void image_selection_paste(Controller& c, FrameInput& in);

@@ -171,7 +171,7 @@ void image_layer_bar_input(Controller& c, FrameInput& in, bool layersAvailable) 
   if (!pointer_in(g.x0 - 10, g.y0 - 10, g.r, g.b) || program().cursorInWindow != kViewWorkArea) return;
   in.mouseOverPanel = true;
   if (!layersAvailable) {
-    if (rt::mouse_x() < g.vx + 498) draw_info_box(c, rt::mouse_x() + 15, rt::mouse_y() + 24, kTooLargeText, "");
+    if (rt::mouse_x() < g.vx + 498) draw_info_box(c.schemes, c.settings, rt::mouse_x() + 15, rt::mouse_y() + 24, kTooLargeText, "");
     return;
   }
   const rt::Sprite box = rt::sprite_find(kCheckboxSprite);

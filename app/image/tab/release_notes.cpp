@@ -50,7 +50,7 @@ bool image_release_notes(Controller& c, FrameInput& in) {
   rt::draw_sprite_ext(close, 0, x, y, 1, 1, 0, rt::c_white, 1 - 0.5 * (c.imageState.toggleDLLProcessing ? 1 : 0));
   if (!pointer_in(x, y, x + w, y + h) || program().cursorInWindow != kViewWorkArea) return false;
   rt::draw_sprite_ext(close, 1, x, y, 1, 1, 0, rt::c_white, 1);
-  change_cursor(c, kCursorHand);
+  change_cursor(kCursorHand);
   return released_on(in, kViewWorkArea, x, y, x + w, y + h);
 }
 

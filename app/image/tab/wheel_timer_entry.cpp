@@ -12,7 +12,6 @@
 #include "rt/game.hpp"
 #include "rt/input.hpp"
 #include "rt/instance.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
@@ -54,16 +53,14 @@ int image_wheel(ImageTab& t, const FrameInput& in) {
   return direction;
 }
 
-void image_magic_wand_timer(Controller& c) {
-  ImageState& s = c.imageState;
-  const ImageTab& t = c.image[c.projectState.tabIndex];
+void image_magic_wand_timer(ImageState& s, ImageTab& t, ProjectTab& project, const ExportTab& exports) {
   if (s.imageSelectMagicWandTimer > 0) {
     s.imageSelectMagicWandTimer -= 1;
     rt::frame_keep_drawing();
   } else if (s.imageSelectMagicWandTimer == 0) {
     const bool wand = t.imageToolTypeIndex == kToolMagicWand ||
                       (t.imageToolTypeIndex == kToolGrab && t.imagePrevToolTypeIndex == kToolMagicWand);
-    if (wand && t.imageMagicWandState != MagicWandState::Empty) image_construct_magic_wand_surfaces(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
+    if (wand && t.imageMagicWandState != MagicWandState::Empty) image_construct_magic_wand_surfaces(t, project, exports);
     s.imageSelectMagicWandTimer = -1;
   }
 }

@@ -42,7 +42,7 @@ void main_control_build(Controller& c) {
   // The fade steps every call; the overlay covers views 0 to 2; the toast
   // counts once a frame in views 1 and 3.
   image_dim_overlay(c.ui);
-  draw_toast_message(c);
+  draw_toast_message(c.ui, c.schemes, c.settings);
 }
 
 }  // namespace tavrin

@@ -25,6 +25,7 @@
 #include "rt/buffer.hpp"
 #include "rt/debug.hpp"
 #include "shell/build/padding.hpp"
+#include "shell/openers.hpp"
 
 namespace buildtest {
 

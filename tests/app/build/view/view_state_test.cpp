@@ -34,7 +34,7 @@ TEST_F(ViewState, ViewCycleOpensAndClosesThePane) {
   // From 0 with the pane shown: 1 keeps it, 2 hides it and frees the progress
   // image, 3 keeps it hidden, 0 shows it.
   const Step steps[] = {{0, 1, true, false}, {1, 2, false, true}, {2, 3, false, false}, {3, 0, true, false}};
-  toggle_left_window_pane(control, true);
+  toggle_left_window_pane(true);
   for (const Step& s : steps) {
     ASSERT_EQ(t.buildViewTypeIndex, s.from);
     const bool progressBefore = rt::surface_exists(t.surfBuildProgressStitch);
