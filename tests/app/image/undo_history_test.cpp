@@ -12,8 +12,8 @@
 #include "image/undo_history.hpp"
 #include "image_fixture.hpp"
 #include "project/image_file.hpp"
-#include "project/open_image_tab.hpp"
-#include "project/project_files.hpp"
+#include "shell/open_image_tab.hpp"
+#include "shell/openers.hpp"
 
 using namespace tavrin;
 
