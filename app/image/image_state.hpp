@@ -37,9 +37,12 @@ struct ImageUndoEntry {
   std::array<double, 4> colourTotals{};
   bool coloursCounted = false;
   // The frames are not made yet: the step's layers are the raw buffers of
-  // the cache, which names this step; they are compressed once something
-  // needs the frames or is about to replace the cache.
+  // the cache while it names this step, else the step's own raw buffers
+  // (moved here from the cache when a new step or a move replaced its layers
+  // whole); the cache's are compressed once something needs the frames or is
+  // about to replace the cache in place.
   bool framesPending = false;
+  std::array<Owned<rt::Buffer>, 3> raw;  // main, part, back, while pending away from the cache
 };
 
 // The raw layer buffers of the current step.

@@ -245,14 +245,20 @@ void image_leave_current_buffers(ImageTab& tab) {
   if (!image_step_frames_pending(tab)) tab.mapImageCurrentBuffs.reset();
 }
 
+namespace {
+// A pending step whose layers are the cache's (a pending step holding its own
+// raw buffers needs no cache).
+bool pending_in_cache(const ImageUndoEntry& e) { return e.framesPending && e.raw[kLayerMain].get().is_none(); }
+}  // namespace
+
 bool image_step_frames_pending(const ImageTab& tab) {
   const auto& list = tab.listImageCompressedUndoRedo;
-  return std::any_of(list.begin(), list.end(), [](const ImageUndoEntry& e) { return e.framesPending; });
+  return std::any_of(list.begin(), list.end(), pending_in_cache);
 }
 
 bool image_make_pending_frames(ImageTab& tab) {
   auto& list = tab.listImageCompressedUndoRedo;
-  const auto step = std::find_if(list.begin(), list.end(), [](const ImageUndoEntry& e) { return e.framesPending; });
+  const auto step = std::find_if(list.begin(), list.end(), pending_in_cache);
   if (step == list.end()) return true;
   step->framesPending = false;
   const CurrentBuffers* cache = tab.mapImageCurrentBuffs.get();

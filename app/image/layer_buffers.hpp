@@ -58,11 +58,13 @@ void image_leave_current_buffers(ImageTab& tab);
 
 // A step opened from a file records its layers as the cache's raw buffers
 // and makes its frames only when they are needed: before anything replaces
-// the cache (a new step, a move in the history, a clear) or reads the frames.
-// Whether the tab has such a step.
+// the cache in place (a new step of the same size, a move in the history, a
+// clear) or reads the frames. A new step or a move that replaces the layers
+// whole moves the buffers into the step instead, which keeps them raw.
+// Whether the tab has such a step with its layers in the cache.
 bool image_step_frames_pending(const ImageTab& tab);
-// Compresses the pending step's frames from the cache; true when the tab has
-// no pending step after it. When that fails the step leaves the history
+// Compresses the frames of the pending step whose layers are the cache's;
+// true when the tab has no such step after it. When that fails the step leaves the history
 // (reported in the debug output) and the result is false.
 bool image_make_pending_frames(ImageTab& tab);
 

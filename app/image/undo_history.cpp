@@ -125,6 +125,27 @@ rt::Buffer cached_layer(const ImageTab& tab, const ImageUndoEntry* held, size_t 
   return rt::buffer_exists(b) && rt::buffer_get_size(b) == layer_bytes(w, h) ? b : rt::Buffer::none();
 }
 
+// Whether the cache holds the layers of `step`, a step whose frames are still
+// to be made, and `to` has a full-stitch layer of another size: the move
+// replaces the layers whole, so the cache's buffers can become the step's
+// own raw layers instead of being compressed.
+bool keep_pending_raw(const ImageTab& tab, const ImageUndoEntry* step, int toWidth, int toHeight) {
+  return step != nullptr && step->framesPending && step->raw[kLayerMain].get().is_none() &&
+         rt::buffer_exists(tab.mapImageCurrentBuffs->buffs[kLayerMain].get()) &&
+         (step->main_width != toWidth || step->main_height != toHeight);
+}
+
+// Moves the cache's buffers into the pending step it holds; the cache is left
+// without layers.
+void move_cache_into_step(ImageTab& tab) {
+  CurrentBuffers& cache = *tab.mapImageCurrentBuffs;
+  for (ImageUndoEntry& e : tab.listImageCompressedUndoRedo)
+    if (e.id == cache.entry)
+      for (size_t i = 0; i < 3; ++i) e.raw[i] = cache.buffs[i].release();
+  cache.entry = 0;
+  cache.counted = false;
+}
+
 bool same_bytes(rt::Buffer a, rt::Buffer b) {
   const int64_t n = rt::buffer_get_size(a);
   return n == rt::buffer_get_size(b) &&
@@ -166,9 +187,12 @@ void recount_cache_colours(ImageTab& tab, bool unchanged, ImageUndoEntry& step) 
 }  // namespace
 
 void image_add_buffer_to_undo_redo_list(ImageTab& tab) {
-  // The step the cache holds keeps its layers only once they are compressed.
-  image_make_pending_frames(tab);
   const int mw = tab.imageMainStitchWidth, mh = tab.imageMainStitchHeight;
+  // The step the cache holds keeps its layers only once they are compressed,
+  // unless its frames are still to be made and the new step replaces its
+  // layers whole: its buffers then become its own.
+  const bool keepRaw = keep_pending_raw(tab, cached_entry(tab), mw, mh);
+  if (!keepRaw) image_make_pending_frames(tab);
   if (!rt::surface_exists(tab.surfImageMainStitch)) {
     // A lost main surface is made again from the current step first.
     const LayerBuffers current = image_get_current_buffers(tab);
@@ -260,6 +284,7 @@ void image_add_buffer_to_undo_redo_list(ImageTab& tab) {
   }
 
   // The new step is made; only now do the redo steps go.
+  if (keepRaw) move_cache_into_step(tab);
   tab.imagePartialStitchWidth = pw;
   tab.imagePartialStitchHeight = ph;
   tab.imageBackStitchWidth = bw;
@@ -299,8 +324,17 @@ void image_add_buffer_to_undo_redo_list(ImageTab& tab) {
 
 void image_undo_redo_changes(ImageRecords r, bool redo) {
   ImageTab& tab = r.tab;
-  image_make_pending_frames(tab);
   auto& list = tab.listImageCompressedUndoRedo;
+  // The current step's frames are made before the move, unless they are
+  // still to be made and the step moved to has layers of another size.
+  bool keepRaw = false;
+  if (list_has_current(tab)) {
+    const int at = tab.imageUndoRedoIndex, last = static_cast<int>(list.size()) - 1;
+    const ImageUndoEntry& to = list[static_cast<size_t>(redo ? std::min(at + 1, last) : std::max(at - 1, 0))];
+    const ImageUndoEntry* from = cached_entry(tab);
+    keepRaw = from == &list[static_cast<size_t>(at)] && keep_pending_raw(tab, from, to.main_width, to.main_height);
+  }
+  if (!keepRaw) image_make_pending_frames(tab);
   // An empty history (the first step could not be recorded) has nothing to
   // move to.
   if (list.empty() || tab.imageUndoRedoIndex < 0 || tab.imageUndoRedoIndex >= static_cast<int>(list.size())) return;
@@ -336,7 +370,9 @@ void image_undo_redo_changes(ImageRecords r, bool redo) {
   const int64_t expected[3] = {layer_bytes(entry.main_width, entry.main_height),
                                layer_bytes(entry.part_width, entry.part_height),
                                layer_bytes(entry.back_width, entry.back_height)};
-  if (entry.buffs[kLayerMain].get().is_none()) {
+  // A step whose frames are still to be made holds its layers raw.
+  const bool ownRaw = entry.framesPending && !entry.raw[kLayerMain].get().is_none();
+  if (entry.buffs[kLayerMain].get().is_none() && !ownRaw) {
     rt::show_debug_message("image_undo_redo_changes: decompress failed");
     loading_wheel_stop();
     return;
@@ -368,8 +404,12 @@ void image_undo_redo_changes(ImageRecords r, bool redo) {
   std::vector<rt::Buffer> patchFrames(3, rt::Buffer::none()), patchDests(3, rt::Buffer::none());
   std::vector<ChunkList> patchChunks(3);
   size_t patchCount = 0;
+  for (size_t i = 0; i < 3 && ownRaw; ++i) {
+    kept[i] = !entry.raw[i].get().is_none();
+    raw[i] = entry.raw[i].get();
+  }
   for (size_t i = 0; i < 3; ++i) {
-    if (frames[i].is_none()) continue;
+    if (frames[i].is_none() || ownRaw) continue;
     const std::array<int, 2> size = entry_size(entry, i);
     const rt::Buffer cached = cached_layer(tab, source, i, size[0], size[1]);
     const bool same = !cached.is_none() && same_bytes(frames[i], source->buffs[i]);
@@ -424,11 +464,20 @@ void image_undo_redo_changes(ImageRecords r, bool redo) {
   restore_sub_layer(tab.surfImageBackStitch, tab.imageBackStitchWidth, tab.imageBackStitchHeight, entry.back_width,
                     entry.back_height, raw[kLayerBack]);
 
-  // The former cache's buffers become the spares of the next move.
+  // The former cache's buffers become the spares of the next move, or the
+  // raw layers of the step they hold when its frames are still to be made; a
+  // step holding its layers raw gives them to the cache.
   if (!tab.mapImageCurrentBuffs) tab.mapImageCurrentBuffs = std::make_unique<CurrentBuffers>();
   CurrentBuffers& cache = *tab.mapImageCurrentBuffs;
-  bool sameLayers = true;
+  const ImageUndoEntry* before = cached_entry(tab);
+  if (keepRaw && before != nullptr && before != &entry && before->framesPending) move_cache_into_step(tab);
+  bool sameLayers = !ownRaw;
   for (size_t i = 0; i < 3; ++i) {
+    if (ownRaw) {
+      cache.spare[i] = cache.buffs[i].release();
+      cache.buffs[i] = entry.raw[i].release();
+      continue;
+    }
     sameLayers = sameLayers && (kept[i] || (raw[i].is_none() && cache.buffs[i].get().is_none()));
     if (kept[i] || patched[i]) continue;
     cache.spare[i] = cache.buffs[i].release();

@@ -1,13 +1,19 @@
 // The image undo history: adding, dropping, undoing and redoing steps, and
 // the faults it must survive.
 #include <cstring>
+#include <functional>
 
 #include "api/colour.h"
 #include "ext/colour.hpp"
+#include "image/flip_rotate.hpp"
 #include "image/layer_buffers.hpp"
+#include "image/tab/previews/working_copies.hpp"
 #include "image/tools.hpp"
 #include "image/undo_history.hpp"
 #include "image_fixture.hpp"
+#include "project/image_file.hpp"
+#include "shell/open_image_tab.hpp"
+#include "shell/openers.hpp"
 
 using namespace tavrin;
 
@@ -569,5 +575,110 @@ TEST_F(UndoHistory, ChunkPatchedStepsMatchWholeCompressionAndRestoreExactly) {
     EXPECT_TRUE(shows(before));
     redo();
     EXPECT_TRUE(shows(after));
+  }
+}
+
+// A tab opened from a picture or a project file records its layers as its
+// first step without compressing them. Steps of another size (a turn) take
+// the opened buffers whole, steps of the same size (a flip, an edit)
+// compress them; either way every move back gives the opened layers byte
+// for byte, every move forward the later ones, and the opened step's layers
+// never change with the cache after it (an edit made there, then undone).
+TEST_F(UndoHistory, OpenedLayersComeBackExactlyAfterEveryKindOfStep) {
+  using Layers = std::array<std::vector<uint8_t>, 3>;
+  auto shown = [&] {
+    Layers out;
+    const rt::Surface s[3] = {tab().surfImageMainStitch, tab().surfImagePartialStitch, tab().surfImageBackStitch};
+    for (size_t i = 0; i < 3; ++i)
+      if (rt::surface_exists(s[i])) {
+        const rt::SurfacePixels px = rt::surface_pixels(s[i]);
+        out[i].assign(px.data, px.data + px.size_bytes());
+      }
+    return out;
+  };
+  auto cached = [&] {
+    Layers out;
+    const LayerBuffers b = image_get_current_buffers(tab());
+    for (size_t i = 0; i < 3; ++i)
+      if (!b[i].is_none()) {
+        const auto* at = static_cast<const uint8_t*>(rt::buffer_get_address(b[i]));
+        out[i].assign(at, at + rt::buffer_get_size(b[i]));
+      }
+    return out;
+  };
+  auto patterned = [](int w, int h, int seed) {
+    const rt::Buffer b = rt::buffer_create(layer_bytes(w, h), rt::buffer_fixed, 1);
+    auto* px = static_cast<uint32_t*>(rt::buffer_get_address(b));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) px[static_cast<size_t>(y) * w + x] = pattern(x, y, seed);
+    return b;
+  };
+  auto open = [&](int w, int h, bool projectFile) {
+    if (!projectFile) return image_import_file_from_pixels(control, patterned(w, h, 0), w, h);
+    ImageFileContents c;
+    c.meta.mainWidth = w;
+    c.meta.mainHeight = h;
+    c.buff_main_stitch = patterned(w, h, 0);
+    c.buff_partial_stitch = patterned(2 * w, 2 * h, 1);
+    c.buff_back_stitch = patterned(8 * w, 8 * h, 2);
+    image_import_file_from_tavr(control, std::move(c));
+    return true;
+  };
+  auto turn = [&] {
+    image_rotate(tab(), control.project[control.projectState.tabIndex],
+                 control.exports[control.projectState.tabIndex], false);
+  };
+  auto flip = [&] { image_flip(tab(), false); };
+  auto edit = [&] {
+    edit_main(0xFF123456);
+    add();
+  };
+  struct Case {
+    const char* name;
+    int w, h;
+    bool projectFile;
+    std::function<void()> step;
+  };
+  const Case cases[] = {
+      {"picture with sub-layers, turned", 40, 25, false, turn},
+      {"project file with stitched sub-layers, turned", 40, 25, true, turn},
+      {"project file, flipped", 40, 25, true, flip},
+      {"picture without sub-layers, turned", 600, 300, false, turn},
+      {"picture without sub-layers, flipped", 600, 300, false, flip},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ASSERT_TRUE(open(k.w, k.h, k.projectFile));
+    ASSERT_TRUE(image_step_frames_pending(tab()));
+    // The surfaces are made from the cache as the tab's first frame does.
+    restore_lost_layers(tab(), image_get_current_buffers(tab()));
+    const Layers opened = cached();
+    ASSERT_EQ(shown(), opened);
+    ASSERT_FALSE(opened[0].empty());
+    EXPECT_EQ(opened[1].empty(), k.w > kMaxSubLayerStitches);
+    k.step();
+    const Layers after = shown();
+    ASSERT_NE(after, opened);
+    ASSERT_EQ(tab().listImageCompressedUndoRedo.size(), 2u);
+    for (int round = 0; round < 2; ++round) {
+      undo();
+      EXPECT_EQ(shown(), opened) << "undo, round " << round;
+      EXPECT_EQ(cached(), opened) << "undo, round " << round;
+      redo();
+      EXPECT_EQ(shown(), after) << "redo, round " << round;
+      EXPECT_EQ(cached(), after) << "redo, round " << round;
+    }
+    // Back at the opened layers, the same step again replaces the redo step.
+    undo();
+    k.step();
+    EXPECT_EQ(shown(), after);
+    EXPECT_EQ(tab().listImageCompressedUndoRedo.size(), 2u);
+    // An edit in place at the opened layers, undone, leaves them as opened.
+    undo();
+    edit();
+    EXPECT_NE(shown(), opened);
+    undo();
+    EXPECT_EQ(shown(), opened);
+    EXPECT_EQ(cached(), opened);
   }
 }
