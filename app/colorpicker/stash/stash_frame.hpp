@@ -16,6 +16,8 @@
 namespace tavrin {
 
 struct CatalogueState;
+struct ColourSchemeState;
+struct UiState;
 struct Controller;
 class o_messageBox;
 
@@ -92,18 +94,18 @@ void my_stash_header(Controller& c, StashFrame& f, o_messageBox& d);
 void my_stash_owned_toggle(Controller& c, StashFrame& f, o_messageBox& d);
 
 // list_rows.cpp: the visible rows into the list surface, left as the target.
-void my_stash_list_rows(Controller& c, StashFrame& f, o_messageBox& d);
+void my_stash_list_rows(const CatalogueState& catalogue, const ColourSchemeState& schemes, StashFrame& f, o_messageBox& d);
 // list_scroll.cpp: the list on screen, the row action, the row click and the
 // scrolling.
-void my_stash_list_finish(Controller& c, StashFrame& f, o_messageBox& d);
+void my_stash_list_finish(const CatalogueState& catalogue, StashFrame& f, o_messageBox& d);
 
 // thread_grid.cpp
-void my_stash_grid(Controller& c, StashFrame& f, o_messageBox& d);
-void my_stash_arrow_keys(Controller& c, StashFrame& f, o_messageBox& d);
+void my_stash_grid(const CatalogueState& catalogue, StashFrame& f, o_messageBox& d);
+void my_stash_arrow_keys(const CatalogueState& catalogue, StashFrame& f, o_messageBox& d);
 
 // details.cpp: false when the search box's Enter closed the dialog.
 bool my_stash_search(Controller& c, StashFrame& f, o_messageBox& d);
-void my_stash_details(Controller& c, StashFrame& f, o_messageBox& d);
+void my_stash_details(const CatalogueState& catalogue, UiState& ui, StashFrame& f, o_messageBox& d);
 // Hue, saturation and value of a colour as the read-out shows them.
 std::array<int, 3> my_stash_hsv(rt::Colour colour);
 
