@@ -93,12 +93,18 @@ void show_message_box_add_text(Controller& c, o_messageBox& d) {
                                    : d.addTextPlaceRefused;
   rt::draw_text_colour(f.optionsColumn2X, f.contentY + 290, sizeText, f.labelColor, f.labelColor, f.labelColor,
                        f.labelColor, 1);
-  // Each panel and the colour row end the body when a colour hand-off has
-  // closed the dialog.
+  // A "Change Color" of a panel or the colour row hands its colour to the
+  // picker, which closes this dialog: the body ends there.
   const bool backPanel = c.addText.addTextShowBackOptions;
-  if (!add_text_back_stitch_panel(c, d, f)) return;
-  if (!backPanel) add_text_format_panel(c, d, f);
-  if (!add_text_colour_row(c, d, f)) return;
+  if (!add_text_back_stitch_panel(c.addText, c.schemes, d, f)) {
+    add_text_colour_hand_off(c, kColourSourceAddTextBackStitch);
+    return;
+  }
+  if (!backPanel) add_text_format_panel(c.addText, c.schemes, d, f);
+  if (!add_text_colour_row(c.addText, c.schemes, d, f)) {
+    add_text_colour_hand_off(c, kColourSourceAddText);
+    return;
+  }
   if (!f.mouseHeld) d.addTextPressed.clear();
 }
 
