@@ -34,7 +34,8 @@ constexpr double kUnavailableAlpha = 0.4;
 constexpr std::streamoff kMaxFaceBytes = std::streamoff{64} << 20;
 
 rt::Colour role(const ColourSchemeState& schemes, const MessageBoxState& d, int r) {
-  return rt::Colour(static_cast<uint32_t>(schemes.colorPalette[d.lightMode != 0 ? 1 : 0][static_cast<size_t>(r)]));
+  return rt::Colour(
+      static_cast<uint32_t>(schemes.colorPalette[d.lightMode != 0 ? 1 : 0][static_cast<size_t>(r)]));
 }
 
 double clamp_round(double v, double m) { return rt::round(rt::clamp(v, 0, m)); }
@@ -69,7 +70,8 @@ rt::Font row_face(AddTextState& s, size_t i) {
 
 }  // namespace
 
-bool show_message_box_add_text_font_list(AddTextState& s, const ColourSchemeState& schemes, MessageBoxState& d, double x, double y, double w, double h,
+bool show_message_box_add_text_font_list(AddTextState& s, const ColourSchemeState& schemes,
+                                         MessageBoxState& d, double x, double y, double w, double h,
                                          bool pressed, bool held) {
   const rt::Font interfaceFont = rt::draw_get_font();
   const double W = w - 1, V = h - 1;

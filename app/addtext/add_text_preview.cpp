@@ -117,7 +117,8 @@ void draw_mask(const AddTextState& state, MessageBoxState& d, double w, double h
 
 }  // namespace
 
-void show_message_box_add_text_preview(const AddTextState& state, MessageBoxState& d, double x, double y, double w, double h) {
+void show_message_box_add_text_preview(const AddTextState& state, MessageBoxState& d, double x, double y,
+                                       double w, double h) {
   const rt::Colour frame(d.lightMode != 0 ? 0xFFFFFF : 0x000000);
   const bool hover = program().cursorInWindow == 1 && rt::point_in_rectangle(rt::mouse_x(), rt::mouse_y(), x, y, x + w, y + h);
   const double fit = follow_mask(d, w, h);

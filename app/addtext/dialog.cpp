@@ -74,20 +74,21 @@ void add_text_colour_hand_off(Controller& c, double source) {
 
 void show_message_box_add_text(Controller& c, o_messageBox& d) {
   const AddTextFrame f = frame_of(c, d);
-  if (show_message_box_add_text_text_box(c.addText, d, f.contentX, f.contentY, f.leftColumnWidth, kTextBoxHeight,
-                                         f.mousePressed, f.mouseHeld)) {
+  if (show_message_box_add_text_text_box(c.addText, d, f.contentX, f.contentY, f.leftColumnWidth,
+                                         kTextBoxHeight, f.mousePressed, f.mouseHeld)) {
     d.addTextDirty = true;
     d.addTextViewFit = true;
   }
-  if (show_message_box_add_text_font_list(c.addText, c.schemes, d, f.contentX, f.contentY + kFontListGap, f.leftColumnWidth,
-                                          kFontListHeight, f.mousePressed, f.mouseHeld))
+  if (show_message_box_add_text_font_list(c.addText, c.schemes, d, f.contentX, f.contentY + kFontListGap,
+                                          f.leftColumnWidth, kFontListHeight, f.mousePressed, f.mouseHeld))
     d.addTextDirty = true;
   if (d.addTextDirty) {
     show_message_box_add_text_render(c.addText, c.lib, d);
     d.addTextPlaceRefused.clear();
     d.addTextDirty = false;
   }
-  show_message_box_add_text_preview(c.addText, d, f.rightColumnX, f.contentY, f.rightColumnWidth, f.previewHeight);
+  show_message_box_add_text_preview(c.addText, d, f.rightColumnX, f.contentY, f.rightColumnWidth,
+                                    f.previewHeight);
   const std::string sizeText = d.addTextPlaceRefused.empty()
                                    ? add_text_status(d.addTextResult, d.addTextMaskWidth, d.addTextMaskHeight)
                                    : d.addTextPlaceRefused;

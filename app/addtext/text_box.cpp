@@ -149,8 +149,8 @@ bool add_text_box_keys(AddTextState& s, MessageBoxState& d, AddTextBoxCall& k) {
   return edited;
 }
 
-bool show_message_box_add_text_text_box(AddTextState& s, MessageBoxState& d, double x, double y, double w, double h,
-                                        bool pressed, bool down) {
+bool show_message_box_add_text_text_box(AddTextState& s, MessageBoxState& d, double x, double y, double w,
+                                        double h, bool pressed, bool down) {
   AddTextBoxCall k;
   const bool edited = add_text_box_keys(s, d, k);
   add_text_box_mouse(d, k, x, y, w, h, pressed, down);

@@ -30,7 +30,7 @@ bool add_text_box_keys(AddTextState& s, MessageBoxState& d, AddTextBoxCall& k);
 
 // One frame of the box at (x, y), w by h pixels; pressed and down are the
 // left button's flags of the frame. True when the keys changed the text.
-bool show_message_box_add_text_text_box(AddTextState& s, MessageBoxState& d, double x, double y, double w, double h,
-                                        bool pressed, bool down);
+bool show_message_box_add_text_text_box(AddTextState& s, MessageBoxState& d, double x, double y, double w,
+                                        double h, bool pressed, bool down);
 
 }  // namespace tavrin

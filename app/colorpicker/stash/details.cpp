@@ -6,8 +6,8 @@
 #include "colorpicker/picker_state.hpp"
 #include "colorpicker/stash/stash_frame.hpp"
 #include "dialogs/message_box.hpp"
-#include "palette/catalogue.hpp"
 #include "dialogs/value_entry.hpp"
+#include "palette/catalogue.hpp"
 #include "rt/ds.hpp"
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_sprite.hpp"
@@ -34,7 +34,7 @@ bool selection_in_grid(const o_messageBox& d) {
 rt::Colour selected_colour(const CatalogueState& catalogue, const o_messageBox& d) {
   if (!selection_in_grid(d)) return rt::Colour(0);
   return picker_colour(catalogue.colorPickerDMC[static_cast<size_t>(d.myStashSelectedX)]
-                                                 [static_cast<size_t>(d.myStashSelectedY)]);
+                                               [static_cast<size_t>(d.myStashSelectedY)]);
 }
 
 // An exact, case-sensitive match of the box text against every thread.
@@ -45,7 +45,8 @@ void search(const CatalogueState& catalogue, o_messageBox& d) {
   for (int x = 0; x < kDmcColumns; ++x)
     for (int y = 0; y < kDmcRows; ++y) {
       const auto col = static_cast<size_t>(x), row = static_cast<size_t>(y);
-      if (catalogue.colorPickerDMC[col][row] == -1 || catalogue.colorPickerDMCNames[col][row] != d.myStashSearchText)
+      if (catalogue.colorPickerDMC[col][row] == -1 ||
+          catalogue.colorPickerDMCNames[col][row] != d.myStashSearchText)
         continue;
       show_message_box_my_stash_select_cell(catalogue, d, x, y, false);
       d.myStashSearchMatched = found = true;

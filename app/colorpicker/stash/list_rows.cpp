@@ -43,9 +43,11 @@ void prepare_surface(StashFrame& f, o_messageBox& d) {
 
 }  // namespace
 
-void my_stash_list_rows(const CatalogueState& catalogue, const ColourSchemeState& schemes, StashFrame& f, o_messageBox& d) {
+void my_stash_list_rows(const CatalogueState& catalogue, const ColourSchemeState& schemes, StashFrame& f,
+                        o_messageBox& d) {
   prepare_surface(f, d);
-  const rt::Colour ink = dialog_role(schemes, d, 3), separator = dialog_role(schemes, d, 16), bg = f.listBackground;
+  const rt::Colour ink = dialog_role(schemes, d, 3), separator = dialog_role(schemes, d, 16),
+                   bg = f.listBackground;
   const rt::Sprite step = rt::sprite_find(kSpriteSkeinStep), remove = rt::sprite_find(kSpriteRemove);
   const double removeW = rt::sprite_get_width(remove), removeH = rt::sprite_get_height(remove);
   const double W = f.W, removeX = W - 66, plusX = removeX - 28 - 19;

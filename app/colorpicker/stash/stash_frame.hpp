@@ -94,7 +94,8 @@ void my_stash_header(Controller& c, StashFrame& f, o_messageBox& d);
 void my_stash_owned_toggle(Controller& c, StashFrame& f, o_messageBox& d);
 
 // list_rows.cpp: the visible rows into the list surface, left as the target.
-void my_stash_list_rows(const CatalogueState& catalogue, const ColourSchemeState& schemes, StashFrame& f, o_messageBox& d);
+void my_stash_list_rows(const CatalogueState& catalogue, const ColourSchemeState& schemes, StashFrame& f,
+                        o_messageBox& d);
 // list_scroll.cpp: the list on screen, the row action, the row click and the
 // scrolling.
 void my_stash_list_finish(const CatalogueState& catalogue, StashFrame& f, o_messageBox& d);

@@ -56,19 +56,19 @@ void cell_marks(const CatalogueState& catalogue, const StashFrame& f, const o_me
 void my_stash_grid(const CatalogueState& catalogue, StashFrame& f, o_messageBox& d) {
   const double X0 = f.gridLeft, Y0 = f.listTop, CW = f.cellWidth, CH = kStashCellHeight;
   const rt::Colour white = rt::c_white;
-  const std::string label = std::to_string(my_stash_owned_count(d.mapMyStashWorking)) + "/" +
-                            std::to_string(rt::ds_exists(catalogue.listDmcColors.get())
-                                               ? rt::ds_list_size(catalogue.listDmcColors)
-                                               : 0) +
-                            " colors";
+  const std::string label =
+      std::to_string(my_stash_owned_count(d.mapMyStashWorking)) + "/" +
+      std::to_string(rt::ds_exists(catalogue.listDmcColors.get()) ? rt::ds_list_size(catalogue.listDmcColors)
+                                                                  : 0) +
+      " colors";
   rt::draw_text_colour(X0, d.topLeftY + 38, label, f.foreground, f.foreground, f.foreground, f.foreground, 1);
   // The picture is copied from the catalogue's pixels when missing; that
   // frame shows it from the next one on.
   if (rt::surface_exists(d.surfColorPickerDMC))
     rt::draw_surface_ext(d.surfColorPickerDMC, X0, Y0, CW / 15, CH / 10, 0, white, 1);
   else
-    picker_restore_surface(d.surfColorPickerDMC, catalogue.colorPickerDMCWidth, catalogue.colorPickerDMCHeight,
-                           catalogue.buffColorPickerDMC);
+    picker_restore_surface(d.surfColorPickerDMC, catalogue.colorPickerDMCWidth,
+                           catalogue.colorPickerDMCHeight, catalogue.buffColorPickerDMC);
   cell_marks(catalogue, f, d);
   if (f.inWindow &&
       rt::point_in_rectangle(f.mouseX, f.mouseY, X0, Y0, X0 + kDmcColumns * CW - 1, Y0 + kDmcRows * CH - 1)) {
