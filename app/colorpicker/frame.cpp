@@ -118,7 +118,7 @@ void show_message_box_color_picker(Controller& c, o_messageBox& d) {
   snapshot(c, f);
   frame_values(c, f, d);
   if (picker_dmc(f))
-    picker_grid_draw(c, f, d);
+    picker_grid_draw(c.catalogue, c.schemes, f, d);
   else
     picker_field_draw(c.colorPicker, f, d);
   // The My Stash link closes the picker: nothing of it is used after.
@@ -130,18 +130,18 @@ void show_message_box_color_picker(Controller& c, o_messageBox& d) {
   picker_boxes_draw(f, d);
   if (program().cursorInWindow == 1) {
     if (dmc)
-      picker_grid_pointer(c, f, d);
+      picker_grid_pointer(c.catalogue, f, d);
     else
       picker_field_pointer(c.colorPicker, c.schemes, c.settings, f, d);
     picker_boxes_pointer(f, d);
   }
   if (!f.pickedByClick) {
     if (dmc)
-      picker_grid_match(c, f, d);
+      picker_grid_match(c.colourTable, c.catalogue, c.ui, f, d);
     else
       picker_field_marker(c.colorPicker, c.schemes, c.settings, f, d);
   }
-  picker_grid_marker(c, f, d);
+  picker_grid_marker(c.catalogue, f, d);
   if (d.boxes.carrotWindowIndex > -1) {
     picker_caret(f, d);
     picker_text_entry(c.catalogue, f, d);

@@ -15,6 +15,7 @@ namespace tavrin {
 struct ImageTab;
 
 struct CatalogueState;
+struct ColourTableState;
 struct ColourPickerState;
 struct ColourSchemeState;
 struct SettingsState;
@@ -87,16 +88,19 @@ void picker_field_marker(const ColourPickerState& p, const ColourSchemeState& sc
 void picker_derive_colour(o_messageBox& d);
 
 // dmc_grid.cpp
-void picker_grid_draw(Controller& c, PickerFrame& f, o_messageBox& d);
-void picker_grid_pointer(Controller& c, PickerFrame& f, o_messageBox& d);
-void picker_grid_match(Controller& c, PickerFrame& f, o_messageBox& d);
-void picker_grid_marker(Controller& c, PickerFrame& f, o_messageBox& d);
+void picker_grid_draw(const CatalogueState& catalogue, const ColourSchemeState& schemes, PickerFrame& f,
+                      o_messageBox& d);
+void picker_grid_pointer(const CatalogueState& catalogue, PickerFrame& f, o_messageBox& d);
+void picker_grid_match(const ColourTableState& colourTable, const CatalogueState& catalogue, UiState& ui,
+                       PickerFrame& f, o_messageBox& d);
+void picker_grid_marker(const CatalogueState& catalogue, PickerFrame& f, o_messageBox& d);
 // The index in the catalogue list of the thread nearest to the colour in
 // CIE L*a*b* (squared distance of the table values, the first of equals);
 // -1 without a catalogue list or a Lab table.
-int picker_nearest_thread(const Controller& c, rt::Colour colour);
+int picker_nearest_thread(const ColourTableState& colourTable, const CatalogueState& catalogue,
+                          rt::Colour colour);
 // The first grid cell, rows outer, of the colour.
-bool picker_thread_cell(const Controller& c, double colour, int& column, int& row);
+bool picker_thread_cell(const CatalogueState& catalogue, double colour, int& column, int& row);
 
 // mode_readouts.cpp: the mode tab and the My Stash link (false when the link
 // closed the picker), the thread-number check, the labels and values.
