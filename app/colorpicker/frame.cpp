@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "colorpicker/picker_actions.hpp"
 #include "colorpicker/stash/stash_frame.hpp"
 #include "dialogs/actions.hpp"
 #include "dialogs/bodies.hpp"
@@ -158,7 +157,6 @@ void show_message_box_color_picker(Controller& c, o_messageBox& d) {
 void register_colour_picker_dialogs() {
   register_dialog_body(messageBoxColorPicker, show_message_box_color_picker);
   register_my_stash_dialog();
-  register_picker_actions();
 }
 
 }  // namespace tavrin

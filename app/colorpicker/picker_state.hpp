@@ -68,8 +68,9 @@ bool& picker_dmc(PickerFrame& f);
 
 // The body, once per frame while the picker is open and laid out.
 void show_message_box_color_picker(Controller& c, o_messageBox& d);
-// Registers the bodies of the picker and My Stash and the confirmed actions
-// of kinds 1 and 51.
+// Registers the bodies of the picker and My Stash; their confirmed actions
+// reach other subsystems and are registered at the top
+// (register_picker_actions, shell/picker_actions.hpp).
 void register_colour_picker_dialogs();
 
 // A press into box i of the picker (or held over it): the dialog's click
