@@ -176,7 +176,7 @@ void show_message_box_my_stash(Controller& c, o_messageBox& d) {
   if (!my_stash_search(c, f, d)) return;
   if (f.grid) my_stash_owned_toggle(c, f, d);
   my_stash_details(c.catalogue, c.ui, f, d);
-  my_stash_switching(c, f, d);
+  my_stash_switching({c.colorPicker, c.ui, c.catalogue, c.schemes, c.settings}, f, d);
 }
 
 

@@ -16,6 +16,8 @@
 namespace tavrin {
 
 struct CatalogueState;
+struct ColourPickerState;
+struct SettingsState;
 struct ColourSchemeState;
 struct UiState;
 struct Controller;
@@ -69,6 +71,16 @@ struct StashFrame {
   int hoverColumn = -1, hoverRow = -1;
 };
 
+// The records the bottom row reads and changes: the check box back to the
+// picker reopens it in this dialog's place.
+struct StashRecords {
+  ColourPickerState& picker;
+  UiState& ui;
+  const CatalogueState& catalogue;
+  const ColourSchemeState& schemes;
+  const SettingsState& settings;
+};
+
 // The body, once per frame while My Stash is open and set up.
 void show_message_box_my_stash(Controller& c, o_messageBox& d);
 // Registers the body.
@@ -111,6 +123,6 @@ void my_stash_details(const CatalogueState& catalogue, UiState& ui, StashFrame& 
 std::array<int, 3> my_stash_hsv(rt::Colour colour);
 
 // switching.cpp: the bottom row; false when the check box closed the dialog.
-bool my_stash_switching(Controller& c, StashFrame& f, o_messageBox& d);
+bool my_stash_switching(const StashRecords& r, StashFrame& f, o_messageBox& d);
 
 }  // namespace tavrin
