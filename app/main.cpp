@@ -13,13 +13,14 @@
 #include <string>
 
 #include "colorpicker/picker_state.hpp"
+#include "lib/views.hpp"
 #include "rt/error.hpp"
 #include "rt/gfx_frame.hpp"
 #include "rt/headless.hpp"
 #include "rt/loop.hpp"
 #include "rt/loop_graphics.hpp"
-#include "lib/views.hpp"
 #include "shell/o_control.hpp"
+#include "shell/picker_actions.hpp"
 #include "ui/o_slider_button.hpp"
 
 int main() {
@@ -84,8 +85,9 @@ int main() {
   // would have kept its picture, so that a run driven like a user's finds an
   // event that counts frames without keeping them drawn.
   if (headless) rt::game_set_still_frames(rt::StillFrames::Check);
-  // The colour picker's body and Okay actions in the dialog tables.
+  // The colour picker's bodies and Okay actions in the dialog tables.
   tavrin::register_colour_picker_dialogs();
+  tavrin::register_picker_actions();
   int status = 0;
   if (script_fd >= 0) {
     status = rt::headless::run_command_stream(script_fd, script_fd);

@@ -6,14 +6,15 @@
 #include "addtext/add_text_fonts.hpp"
 #include "addtext/add_text_render.hpp"
 #include "addtext/add_text_state.hpp"
+#include "lib/program_state.hpp"
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_sprite.hpp"
 #include "rt/gfx_surface.hpp"
 #include "rt/gfx_text.hpp"
 #include "rt/input.hpp"
 #include "rt/math.hpp"
-#include "shell/controller.hpp"
 #include "truetype/font_check.hpp"
+#include "ui/colour_schemes.hpp"
 #include "ui/cursor.hpp"
 #include "ui/draw_aids.hpp"
 
@@ -32,8 +33,9 @@ constexpr int kFaceFirst = 32, kFaceLast = 127;
 constexpr double kUnavailableAlpha = 0.4;
 constexpr std::streamoff kMaxFaceBytes = std::streamoff{64} << 20;
 
-rt::Colour role(const Controller& c, const MessageBoxState& d, int r) {
-  return rt::Colour(static_cast<uint32_t>(c.schemes.colorPalette[d.lightMode != 0 ? 1 : 0][static_cast<size_t>(r)]));
+rt::Colour role(const ColourSchemeState& schemes, const MessageBoxState& d, int r) {
+  return rt::Colour(
+      static_cast<uint32_t>(schemes.colorPalette[d.lightMode != 0 ? 1 : 0][static_cast<size_t>(r)]));
 }
 
 double clamp_round(double v, double m) { return rt::round(rt::clamp(v, 0, m)); }
@@ -68,9 +70,9 @@ rt::Font row_face(AddTextState& s, size_t i) {
 
 }  // namespace
 
-bool show_message_box_add_text_font_list(Controller& c, MessageBoxState& d, double x, double y, double w, double h,
+bool show_message_box_add_text_font_list(AddTextState& s, const ColourSchemeState& schemes,
+                                         MessageBoxState& d, double x, double y, double w, double h,
                                          bool pressed, bool held) {
-  AddTextState& s = c.addText;
   const rt::Font interfaceFont = rt::draw_get_font();
   const double W = w - 1, V = h - 1;
   const bool lines = add_text_lines_mode(s);
@@ -97,9 +99,9 @@ bool show_message_box_add_text_font_list(Controller& c, MessageBoxState& d, doub
 
   add_text_fit_surface(d.addTextFontListSurf, static_cast<int>(W), static_cast<int>(V));
   rt::surface_set_target(d.addTextFontListSurf);
-  rt::draw_clear_alpha(role(c, d, 22), 1);
+  rt::draw_clear_alpha(role(schemes, d, 22), 1);
 
-  const rt::Colour nameColour = role(c, d, 3), separator = role(c, d, 16);
+  const rt::Colour nameColour = role(schemes, d, 3), separator = role(schemes, d, 16);
   for (size_t i = 0; i < names.size(); ++i) {
     const double r = kRow * static_cast<double>(i) - d.addTextFontScrollY;
     if (r + kRow < 0 || r > V) continue;

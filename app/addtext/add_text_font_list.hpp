@@ -6,7 +6,8 @@
 
 namespace tavrin {
 
-struct Controller;
+struct AddTextState;
+struct ColourSchemeState;
 
 // Game data of the list.
 inline constexpr const char* kSpriteAddTextScrollHandle = "spr_add_text_scroll_handle";  // 79 x 19, 3 frames
@@ -16,7 +17,8 @@ inline constexpr const char* kAddTextBlockFaceFile = "Silkscreen.ttf";
 // One frame of the list framed from (x, y), w by h pixels; pressed and held
 // are the left button's flags of the frame. True only in the frame in which a
 // click selected another row.
-bool show_message_box_add_text_font_list(Controller& c, MessageBoxState& d, double x, double y, double w, double h,
+bool show_message_box_add_text_font_list(AddTextState& s, const ColourSchemeState& schemes,
+                                         MessageBoxState& d, double x, double y, double w, double h,
                                          bool pressed, bool held);
 
 }  // namespace tavrin

@@ -1,13 +1,13 @@
 #include "addtext/add_text_preview.hpp"
 
 #include "addtext/add_text_render.hpp"
+#include "addtext/add_text_state.hpp"
 #include "lib/program_state.hpp"
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_sprite.hpp"
 #include "rt/gfx_surface.hpp"
 #include "rt/input.hpp"
 #include "rt/math.hpp"
-#include "shell/controller.hpp"
 #include "ui/cursor.hpp"
 #include "ui/draw_aids.hpp"
 
@@ -88,7 +88,7 @@ void follow_mouse(MessageBoxState& d, double x, double y, bool hover, double fit
 
 // Draws the mask, the grid (from kGridFromScale) and the back stitches into
 // the area image.
-void draw_mask(Controller& c, MessageBoxState& d, double w, double h) {
+void draw_mask(const AddTextState& state, MessageBoxState& d, double w, double h) {
   const double s = d.addTextViewScale, vx = d.addTextViewX, vy = d.addTextViewY;
   add_text_restore_mask(d);
   if (rt::surface_exists(d.addTextMaskSurf)) {
@@ -107,7 +107,7 @@ void draw_mask(Controller& c, MessageBoxState& d, double w, double h) {
       line_rect(0, py, w, py, grid_colour(j));
     }
   }
-  const rt::Colour back(static_cast<uint32_t>(static_cast<int64_t>(c.addText.addTextBackStitchColor)) & 0xFFFFFF);
+  const rt::Colour back(static_cast<uint32_t>(static_cast<int64_t>(state.addTextBackStitchColor)) & 0xFFFFFF);
   const double width = rt::max(1.5, 0.2 * s);
   const std::vector<double>& a = d.addTextBackSegs;
   for (size_t k = 0; k + 3 < a.size(); k += 4)
@@ -117,7 +117,8 @@ void draw_mask(Controller& c, MessageBoxState& d, double w, double h) {
 
 }  // namespace
 
-void show_message_box_add_text_preview(Controller& c, MessageBoxState& d, double x, double y, double w, double h) {
+void show_message_box_add_text_preview(const AddTextState& state, MessageBoxState& d, double x, double y,
+                                       double w, double h) {
   const rt::Colour frame(d.lightMode != 0 ? 0xFFFFFF : 0x000000);
   const bool hover = program().cursorInWindow == 1 && rt::point_in_rectangle(rt::mouse_x(), rt::mouse_y(), x, y, x + w, y + h);
   const double fit = follow_mask(d, w, h);
@@ -126,7 +127,7 @@ void show_message_box_add_text_preview(Controller& c, MessageBoxState& d, double
   add_text_fit_surface(d.addTextPreviewSurf, static_cast<int>(w), static_cast<int>(h));
   rt::surface_set_target(d.addTextPreviewSurf);
   rt::draw_clear(rt::Colour(0xFFFFFF));
-  if (d.addTextMaskWidth > 0) draw_mask(c, d, w, h);
+  if (d.addTextMaskWidth > 0) draw_mask(state, d, w, h);
   rt::surface_reset_target();
   rt::draw_surface(d.addTextPreviewSurf, x, y);
   draw_rectangle_color_outline(x, y, x + w, y + h, 1, frame);

@@ -7,11 +7,12 @@
 
 namespace tavrin {
 
-struct Controller;
+struct AddTextState;
 
 // One frame of the preview in the area from (x, y), w by h pixels (above 32
 // each), in the dialog's drawing space: updates the view from the mouse,
 // draws the area and shows the hand over it or while dragging.
-void show_message_box_add_text_preview(Controller& c, MessageBoxState& d, double x, double y, double w, double h);
+void show_message_box_add_text_preview(const AddTextState& state, MessageBoxState& d, double x, double y,
+                                       double w, double h);
 
 }  // namespace tavrin

@@ -8,16 +8,20 @@
 
 namespace tavrin {
 
+struct AddTextState;
+struct ColourSchemeState;
+
 // Letter height while the line fonts are in force.
 inline constexpr double kAddTextLinesHeight = 9;
 
 // The status-row buttons, and the panel when it is the one shown at the start
-// of the frame. False when its "Change Color" closed the dialog: the body
-// then ends at once.
-bool add_text_back_stitch_panel(Controller& c, o_messageBox& d, const AddTextFrame& f);
+// of the frame. False when its "Change Color" was pressed: the body then
+// hands the back-stitch colour to the picker and ends at once.
+bool add_text_back_stitch_panel(AddTextState& s, const ColourSchemeState& schemes, o_messageBox& d,
+                                const AddTextFrame& f);
 
 // Enters or leaves the line fonts' mode when the settings' mode differs from
 // the one recorded on the dialog.
-void add_text_lines_switch(Controller& c, o_messageBox& d);
+void add_text_lines_switch(AddTextState& s, o_messageBox& d);
 
 }  // namespace tavrin

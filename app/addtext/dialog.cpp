@@ -74,31 +74,38 @@ void add_text_colour_hand_off(Controller& c, double source) {
 
 void show_message_box_add_text(Controller& c, o_messageBox& d) {
   const AddTextFrame f = frame_of(c, d);
-  if (show_message_box_add_text_text_box(c, d, f.contentX, f.contentY, f.leftColumnWidth, kTextBoxHeight,
-                                         f.mousePressed, f.mouseHeld)) {
+  if (show_message_box_add_text_text_box(c.addText, d, f.contentX, f.contentY, f.leftColumnWidth,
+                                         kTextBoxHeight, f.mousePressed, f.mouseHeld)) {
     d.addTextDirty = true;
     d.addTextViewFit = true;
   }
-  if (show_message_box_add_text_font_list(c, d, f.contentX, f.contentY + kFontListGap, f.leftColumnWidth,
-                                          kFontListHeight, f.mousePressed, f.mouseHeld))
+  if (show_message_box_add_text_font_list(c.addText, c.schemes, d, f.contentX, f.contentY + kFontListGap,
+                                          f.leftColumnWidth, kFontListHeight, f.mousePressed, f.mouseHeld))
     d.addTextDirty = true;
   if (d.addTextDirty) {
     show_message_box_add_text_render(c.addText, c.lib, d);
     d.addTextPlaceRefused.clear();
     d.addTextDirty = false;
   }
-  show_message_box_add_text_preview(c, d, f.rightColumnX, f.contentY, f.rightColumnWidth, f.previewHeight);
+  show_message_box_add_text_preview(c.addText, d, f.rightColumnX, f.contentY, f.rightColumnWidth,
+                                    f.previewHeight);
   const std::string sizeText = d.addTextPlaceRefused.empty()
                                    ? add_text_status(d.addTextResult, d.addTextMaskWidth, d.addTextMaskHeight)
                                    : d.addTextPlaceRefused;
   rt::draw_text_colour(f.optionsColumn2X, f.contentY + 290, sizeText, f.labelColor, f.labelColor, f.labelColor,
                        f.labelColor, 1);
-  // Each panel and the colour row end the body when a colour hand-off has
-  // closed the dialog.
+  // A "Change Color" of a panel or the colour row hands its colour to the
+  // picker, which closes this dialog: the body ends there.
   const bool backPanel = c.addText.addTextShowBackOptions;
-  if (!add_text_back_stitch_panel(c, d, f)) return;
-  if (!backPanel) add_text_format_panel(c, d, f);
-  if (!add_text_colour_row(c, d, f)) return;
+  if (!add_text_back_stitch_panel(c.addText, c.schemes, d, f)) {
+    add_text_colour_hand_off(c, kColourSourceAddTextBackStitch);
+    return;
+  }
+  if (!backPanel) add_text_format_panel(c.addText, c.schemes, d, f);
+  if (!add_text_colour_row(c.addText, c.schemes, d, f)) {
+    add_text_colour_hand_off(c, kColourSourceAddText);
+    return;
+  }
   if (!f.mouseHeld) d.addTextPressed.clear();
 }
 

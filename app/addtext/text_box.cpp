@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "addtext/add_text_state.hpp"
 #include "addtext/add_text_text_box_helpers.hpp"
 #include "rt/input.hpp"
 #include "rt/strings.hpp"
 #include "rt/window.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
@@ -62,9 +62,9 @@ std::string add_text_pasted(const std::string& clipboard, int64_t keep) {
   return out;
 }
 
-bool add_text_box_keys(Controller& c, MessageBoxState& d, AddTextBoxCall& k) {
+bool add_text_box_keys(AddTextState& s, MessageBoxState& d, AddTextBoxCall& k) {
   std::string& text = k.text;
-  text = c.addText.addTextString;
+  text = s.addTextString;
   bool edited = false;
   k.control = rt::keyboard_check(kControl);
   k.shift = rt::keyboard_check(kShift);
@@ -141,7 +141,7 @@ bool add_text_box_keys(Controller& c, MessageBoxState& d, AddTextBoxCall& k) {
     moved = true;
   }
   if (moved && !k.shift) d.addTextAnchor = d.addTextCaret;
-  c.addText.addTextString = text;
+  s.addTextString = text;
   if (edited || moved) {
     d.boxes.toggleCarrotBlink = true;
     d.boxes.carrotBlinkTimer = kBlinkCalls;
@@ -149,11 +149,11 @@ bool add_text_box_keys(Controller& c, MessageBoxState& d, AddTextBoxCall& k) {
   return edited;
 }
 
-bool show_message_box_add_text_text_box(Controller& c, MessageBoxState& d, double x, double y, double w, double h,
-                                        bool pressed, bool down) {
+bool show_message_box_add_text_text_box(AddTextState& s, MessageBoxState& d, double x, double y, double w,
+                                        double h, bool pressed, bool down) {
   AddTextBoxCall k;
-  const bool edited = add_text_box_keys(c, d, k);
-  add_text_box_mouse(c, d, k, x, y, w, h, pressed, down);
+  const bool edited = add_text_box_keys(s, d, k);
+  add_text_box_mouse(d, k, x, y, w, h, pressed, down);
   add_text_box_draw(d, k, x, y, w, h);
   return edited;
 }

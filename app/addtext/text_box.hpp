@@ -10,7 +10,7 @@
 
 namespace tavrin {
 
-struct Controller;
+struct AddTextState;
 
 // Typing and pasting never make the text longer than this many characters.
 inline constexpr int64_t kAddTextMaxChars = 300;
@@ -26,11 +26,11 @@ std::string add_text_pasted(const std::string& clipboard, int64_t keep);
 // The keyboard phase: edits the working text, caret and anchor, writes the
 // text back to the settings. True when it changed the text (also when an
 // insertion found no room left).
-bool add_text_box_keys(Controller& c, MessageBoxState& d, AddTextBoxCall& k);
+bool add_text_box_keys(AddTextState& s, MessageBoxState& d, AddTextBoxCall& k);
 
 // One frame of the box at (x, y), w by h pixels; pressed and down are the
 // left button's flags of the frame. True when the keys changed the text.
-bool show_message_box_add_text_text_box(Controller& c, MessageBoxState& d, double x, double y, double w, double h,
-                                        bool pressed, bool down);
+bool show_message_box_add_text_text_box(AddTextState& s, MessageBoxState& d, double x, double y, double w,
+                                        double h, bool pressed, bool down);
 
 }  // namespace tavrin

@@ -47,8 +47,8 @@ std::vector<std::string> add_text_box_lines(const std::string& text) {
   return lines;
 }
 
-void add_text_box_mouse(Controller&, MessageBoxState& d, const AddTextBoxCall& k, double x, double y, double w,
-                        double h, bool pressed, bool down) {
+void add_text_box_mouse(MessageBoxState& d, const AddTextBoxCall& k, double x, double y, double w, double h,
+                        bool pressed, bool down) {
   const double H = rt::string_height("M");
   const std::vector<std::string> lines = add_text_box_lines(k.text);
   const double W = w - 2 * kMarginX, V = h - 2 * kMarginY;

@@ -11,8 +11,6 @@
 
 namespace tavrin {
 
-struct Controller;
-
 // The working values of one call of the box, shared by its phases.
 struct AddTextBoxCall {
   std::string text;  // the text as the keyboard phase left it
@@ -25,8 +23,8 @@ std::vector<std::string> add_text_box_lines(const std::string& text);
 
 // The mouse phase and the scrolling to the caret of the box at (x, y), w by
 // h pixels; moves caret and anchor, never the text.
-void add_text_box_mouse(Controller& c, MessageBoxState& d, const AddTextBoxCall& k, double x, double y, double w,
-                        double h, bool pressed, bool down);
+void add_text_box_mouse(MessageBoxState& d, const AddTextBoxCall& k, double x, double y, double w, double h,
+                        bool pressed, bool down);
 // The drawing phase, with the caret blink.
 void add_text_box_draw(MessageBoxState& d, const AddTextBoxCall& k, double x, double y, double w, double h);
 

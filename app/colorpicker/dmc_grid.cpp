@@ -9,6 +9,8 @@
 #include "colorpicker/picker_state.hpp"
 #include "dialogs/dialog_parts.hpp"
 #include "lib/lab.hpp"
+#include "palette/catalogue.hpp"
+#include "palette/colour_table_state.hpp"
 #include "rt/buffer.hpp"
 #include "rt/ds.hpp"
 #include "rt/gfx_draw.hpp"
@@ -19,7 +21,6 @@
 #include "rt/math.hpp"
 #include "rt/strings.hpp"
 #include "rt/value.hpp"
-#include "shell/controller.hpp"
 #include "ui/cursor.hpp"
 #include "ui/draw_aids.hpp"
 #include "ui/toast.hpp"
@@ -37,9 +38,10 @@ void clamp_selection(o_messageBox& d) {
 }
 
 // The colour name over two lines, broken at the first " - ".
-void draw_caption(const Controller& c, const PickerFrame& f, const o_messageBox& d, size_t col, size_t row) {
+void draw_caption(const CatalogueState& catalogue, const PickerFrame& f, const o_messageBox& d, size_t col,
+                  size_t row) {
   const std::string lines =
-      rt::string_hash_to_newline(rt::string_replace(c.catalogue.colorPickerDMCDescr[col][row], " - ", "#- "));
+      rt::string_hash_to_newline(rt::string_replace(catalogue.colorPickerDMCDescr[col][row], " - ", "#- "));
   const rt::Colour t = f.textColour;
   rt::draw_text_colour(d.topLeftX + d.colorPickerDrawWidth + 64, d.topLeftY + 56, lines, t, t, t, t, 1);
 }
@@ -51,9 +53,10 @@ void caret_to_start(TextBoxModel& m) {
 
 }  // namespace
 
-int picker_nearest_thread(const Controller& c, rt::Colour colour) {
-  const rt::Buffer table = c.colourTable.buffLABLookUpTable;
-  const rt::DsList list = c.catalogue.listDmcColors;
+int picker_nearest_thread(const ColourTableState& colourTable, const CatalogueState& catalogue,
+                          rt::Colour colour) {
+  const rt::Buffer table = colourTable.buffLABLookUpTable;
+  const rt::DsList list = catalogue.listDmcColors;
   if (!rt::buffer_exists(table) || rt::buffer_get_size(table) < kLabTableBytes || !rt::ds_exists(list)) return -1;
   const Lab lab =
       image_lab_lookup(table, rt::colour_get_red(colour), rt::colour_get_green(colour), rt::colour_get_blue(colour));
@@ -74,10 +77,10 @@ int picker_nearest_thread(const Controller& c, rt::Colour colour) {
   return bestIndex;
 }
 
-bool picker_thread_cell(const Controller& c, double colour, int& column, int& row) {
+bool picker_thread_cell(const CatalogueState& catalogue, double colour, int& column, int& row) {
   for (int r = 0; r < kGridRows; ++r)
     for (int col = 0; col < kGridColumns; ++col)
-      if (c.catalogue.colorPickerDMC[static_cast<size_t>(col)][static_cast<size_t>(r)] == colour) {
+      if (catalogue.colorPickerDMC[static_cast<size_t>(col)][static_cast<size_t>(r)] == colour) {
         column = col;
         row = r;
         return true;
@@ -85,21 +88,23 @@ bool picker_thread_cell(const Controller& c, double colour, int& column, int& ro
   return false;
 }
 
-void picker_grid_draw(Controller& c, PickerFrame& f, o_messageBox& d) {
+void picker_grid_draw(const CatalogueState& catalogue, const ColourSchemeState& schemes, PickerFrame& f,
+                      o_messageBox& d) {
   if (!rt::surface_exists(d.surfColorPickerDMC)) {
     // Made again from the stored picture; shown from the next frame on.
-    picker_restore_surface(d.surfColorPickerDMC, c.catalogue.colorPickerDMCWidth, c.catalogue.colorPickerDMCHeight,
-                           c.catalogue.buffColorPickerDMC);
+    picker_restore_surface(d.surfColorPickerDMC, catalogue.colorPickerDMCWidth,
+                           catalogue.colorPickerDMCHeight, catalogue.buffColorPickerDMC);
     return;
   }
   const double X = d.colorPickerTopLeftX, Y = d.colorPickerTopLeftY, cw = f.dmcCellWidth, ch = f.dmcCellHeight;
   rt::draw_surface_ext(d.surfColorPickerDMC, X, Y, cw / kPickerCellWidth, ch / kPickerCellHeight, 0, rt::c_white, 1);
   if (!d.colorPickerSearchMatched) return;
-  const rt::Colour dim = dialog_role(c.schemes, d, 1);
+  const rt::Colour dim = dialog_role(schemes, d, 1);
   rt::draw_set_alpha(0.82);
   for (int col = 0; col < kGridColumns; ++col)
     for (int row = 0; row < kGridRows; ++row) {
-      if (c.catalogue.colorPickerDMC[at(col)][at(row)] == -1 || (col == d.colorPickerXDMC && row == d.colorPickerYDMC))
+      if (catalogue.colorPickerDMC[at(col)][at(row)] == -1 ||
+          (col == d.colorPickerXDMC && row == d.colorPickerYDMC))
         continue;
       const double left = X + col * cw, top = Y + row * ch;
       rt::draw_rectangle_colour(left, top, left + cw - 1, top + ch - 1, dim, dim, dim, dim, false);
@@ -107,14 +112,14 @@ void picker_grid_draw(Controller& c, PickerFrame& f, o_messageBox& d) {
   rt::draw_set_alpha(1);
 }
 
-void picker_grid_pointer(Controller& c, PickerFrame& f, o_messageBox& d) {
+void picker_grid_pointer(const CatalogueState& catalogue, PickerFrame& f, o_messageBox& d) {
   const double X = d.colorPickerTopLeftX, Y = d.colorPickerTopLeftY, cw = f.dmcCellWidth, ch = f.dmcCellHeight;
   const double mx = rt::mouse_x(), my = rt::mouse_y();
   if (!rt::surface_exists(d.surfColorPickerDMC) ||
       !rt::point_in_rectangle(mx, my, X, Y, X + cw * kGridColumns - 1, Y + ch * kGridRows - 1))
     return;
   const double col = std::floor((mx - X) / cw), row = std::floor((my - Y) / ch);
-  const std::string& name = c.catalogue.colorPickerDMCNames[at(col)][at(row)];
+  const std::string& name = catalogue.colorPickerDMCNames[at(col)][at(row)];
   if (name.empty()) return;
   f.hoverColumn = static_cast<int>(col);
   f.hoverRow = static_cast<int>(row);
@@ -128,29 +133,32 @@ void picker_grid_pointer(Controller& c, PickerFrame& f, o_messageBox& d) {
   m.windowTextBox[0] = name;
   d.colorPickerSearchText = name;
   d.colorPickerSearchMatched = false;
-  d.adjustedCol = c.catalogue.colorPickerDMC[at(col)][at(row)];
+  d.adjustedCol = catalogue.colorPickerDMC[at(col)][at(row)];
   // With the focus on Okay or Cancel no box has a caret to move.
   if (m.carrotWindowIndex >= 0) caret_to_start(m);
   f.pickedByClick = true;
-  draw_caption(c, f, d, at(col), at(row));
+  draw_caption(catalogue, f, d, at(col), at(row));
 }
 
-void picker_grid_match(Controller& c, PickerFrame& f, o_messageBox& d) {
+void picker_grid_match(const ColourTableState& colourTable, const CatalogueState& catalogue, UiState& ui,
+                       PickerFrame& f, o_messageBox& d) {
   TextBoxModel& m = d.boxes;
   if (d.setRawCol) {
-    const int best = picker_nearest_thread(c, picker_colour(d.incomingCol));
+    const int best = picker_nearest_thread(colourTable, catalogue, picker_colour(d.incomingCol));
     int col = 0, row = 0;
-    if (best >= 0 && picker_thread_cell(c, rt::as_number(rt::ds_list_find_value(c.catalogue.listDmcColors, best)), col, row)) {
+    if (best >= 0 &&
+        picker_thread_cell(catalogue, rt::as_number(rt::ds_list_find_value(catalogue.listDmcColors, best)),
+                           col, row)) {
       d.colorPickerXDMC = col;
       d.colorPickerYDMC = row;
-      d.adjustedCol = c.catalogue.colorPickerDMC[at(col)][at(row)];
-      m.windowTextBox[0] = rt::as_string(rt::ds_list_find_value(c.catalogue.listDmcColorsNames, best));
+      d.adjustedCol = catalogue.colorPickerDMC[at(col)][at(row)];
+      m.windowTextBox[0] = rt::as_string(rt::ds_list_find_value(catalogue.listDmcColorsNames, best));
     } else {
       d.colorPickerXDMC = 0;
       d.colorPickerYDMC = 0;
-      d.adjustedCol = c.catalogue.colorPickerDMC[0][0];
-      m.windowTextBox[0] = c.catalogue.colorPickerDMCNames[0][0];
-      display_toast_message(c.ui, "Failed to find similar DMC color", 180);
+      d.adjustedCol = catalogue.colorPickerDMC[0][0];
+      m.windowTextBox[0] = catalogue.colorPickerDMCNames[0][0];
+      display_toast_message(ui, "Failed to find similar DMC color", 180);
     }
     d.setRawCol = false;
     d.colorPickerSearchText = m.windowTextBox[0];
@@ -160,17 +168,17 @@ void picker_grid_match(Controller& c, PickerFrame& f, o_messageBox& d) {
     text_box_highlight_all(m);
   }
   clamp_selection(d);
-  if (!f.nameEdited) draw_caption(c, f, d, at(d.colorPickerXDMC), at(d.colorPickerYDMC));
+  if (!f.nameEdited) draw_caption(catalogue, f, d, at(d.colorPickerXDMC), at(d.colorPickerYDMC));
 }
 
-void picker_grid_marker(Controller& c, PickerFrame& f, o_messageBox& d) {
+void picker_grid_marker(const CatalogueState& catalogue, PickerFrame& f, o_messageBox& d) {
   const std::string& text = d.boxes.windowTextBox[0];
   const bool dmc = picker_dmc(f);
   clamp_selection(d);
   const size_t sx = at(d.colorPickerXDMC), sy = at(d.colorPickerYDMC);
   if (text != d.colorPickerSearchText) {
     d.colorPickerSearchText = text;
-    d.colorPickerSearchMatched = dmc && !text.empty() && text == c.catalogue.colorPickerDMCNames[sx][sy];
+    d.colorPickerSearchMatched = dmc && !text.empty() && text == catalogue.colorPickerDMCNames[sx][sy];
   }
   if (!dmc) d.colorPickerSearchMatched = false;
   if (!dmc || f.nameEdited) return;

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "colorpicker/picker_actions.hpp"
 #include "colorpicker/stash/stash_frame.hpp"
 #include "dialogs/actions.hpp"
 #include "dialogs/bodies.hpp"
@@ -118,32 +117,32 @@ void show_message_box_color_picker(Controller& c, o_messageBox& d) {
   snapshot(c, f);
   frame_values(c, f, d);
   if (picker_dmc(f))
-    picker_grid_draw(c, f, d);
+    picker_grid_draw(c.catalogue, c.schemes, f, d);
   else
-    picker_field_draw(c, f, d);
+    picker_field_draw(c.colorPicker, f, d);
   // The My Stash link closes the picker: nothing of it is used after.
-  if (!picker_mode_tabs(c, f, d)) return;
+  if (!picker_mode_tabs(c.colorPicker, c.ui, c.settings, f, d)) return;
   const bool dmc = picker_dmc(f);
-  if (!dmc) picker_slider(c, f, d);
-  picker_name_check(c, f, d);
-  picker_readouts(c, f, d);
+  if (!dmc) picker_slider(c.schemes, c.settings, f, d);
+  picker_name_check(c.catalogue, f, d);
+  picker_readouts(c.ui, f, d);
   picker_boxes_draw(f, d);
   if (program().cursorInWindow == 1) {
     if (dmc)
-      picker_grid_pointer(c, f, d);
+      picker_grid_pointer(c.catalogue, f, d);
     else
-      picker_field_pointer(c, f, d);
-    picker_boxes_pointer(c, f, d);
+      picker_field_pointer(c.colorPicker, c.schemes, c.settings, f, d);
+    picker_boxes_pointer(f, d);
   }
   if (!f.pickedByClick) {
     if (dmc)
-      picker_grid_match(c, f, d);
+      picker_grid_match(c.colourTable, c.catalogue, c.ui, f, d);
     else
-      picker_field_marker(c, f, d);
+      picker_field_marker(c.colorPicker, c.schemes, c.settings, f, d);
   }
-  picker_grid_marker(c, f, d);
+  picker_grid_marker(c.catalogue, f, d);
   if (d.boxes.carrotWindowIndex > -1) {
-    picker_caret(c, f, d);
+    picker_caret(f, d);
     picker_text_entry(c.catalogue, f, d);
   }
   picker_tab_key(f, d);
@@ -158,7 +157,6 @@ void show_message_box_color_picker(Controller& c, o_messageBox& d) {
 void register_colour_picker_dialogs() {
   register_dialog_body(messageBoxColorPicker, show_message_box_color_picker);
   register_my_stash_dialog();
-  register_picker_actions();
 }
 
 }  // namespace tavrin

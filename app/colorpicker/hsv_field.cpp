@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "colorpicker/colour_picker_state.hpp"
 #include "colorpicker/picker_state.hpp"
 #include "dialogs/dialog_parts.hpp"
 #include "lib/colour.hpp"
@@ -15,7 +16,6 @@
 #include "rt/input.hpp"
 #include "rt/math.hpp"
 #include "rt/strings.hpp"
-#include "shell/controller.hpp"
 #include "ui/cursor.hpp"
 #include "ui/info_box.hpp"
 
@@ -27,20 +27,20 @@ double track_x(const o_messageBox& d) { return d.topLeftX + d.colorPickerDrawWid
 double track_top(const o_messageBox& d) { return d.topLeftY + 36; }
 
 // Makes the field surface again from the controller's field picture.
-void rebuild_field(Controller& c, o_messageBox& d) {
-  picker_restore_surface(d.surfColorPicker, c.colorPicker.colorPickerWidth, c.colorPicker.colorPickerHeight,
-                         c.colorPicker.buffColorPicker);
+void rebuild_field(const ColourPickerState& p, o_messageBox& d) {
+  picker_restore_surface(d.surfColorPicker, p.colorPickerWidth, p.colorPickerHeight, p.buffColorPicker);
 }
 
 // The box naming the picked cell beside the anchor, flipped left or up near
 // the field's right or bottom edge.
-void coordinates_box(Controller& c, const o_messageBox& d, double ax, double ay) {
+void coordinates_box(const ColourSchemeState& schemes, const SettingsState& settings, const o_messageBox& d,
+                     double ax, double ay) {
   const std::string t = "x: " + rt::string(d.colorPickerX) + ", y: " + rt::string(d.colorPickerY);
   const double w = rt::string_width(t);
   double bx = ax + 20, by = ay + 20;
   if (ax + w + 27 > d.colorPickerTopLeftX + d.colorPickerDrawWidth) bx = ax - w - 19;
   if (ay + 45 > d.colorPickerTopLeftY + d.colorPickerDrawHeight) by = ay - 40;
-  draw_info_box(c.schemes, c.settings, bx, by, t, "");
+  draw_info_box(schemes, settings, bx, by, t, "");
 }
 
 void caret_to_start(TextBoxModel& m) {
@@ -60,10 +60,10 @@ void picker_derive_colour(o_messageBox& d) {
   d.boxes.windowTextBox[2] = rt::string(rt::colour_get_blue(col));
 }
 
-void picker_field_draw(Controller& c, PickerFrame& f, o_messageBox& d) {
+void picker_field_draw(const ColourPickerState& p, PickerFrame& f, o_messageBox& d) {
   if (!rt::surface_exists(d.surfColorPicker)) {
     // Shown from the next frame on.
-    rebuild_field(c, d);
+    rebuild_field(p, d);
     return;
   }
   const double X = d.colorPickerTopLeftX, Y = d.colorPickerTopLeftY;
@@ -76,7 +76,8 @@ void picker_field_draw(Controller& c, PickerFrame& f, o_messageBox& d) {
   rt::gpu_set_texfilter(filter);
 }
 
-void picker_slider(Controller& c, PickerFrame& f, o_messageBox& d) {
+void picker_slider(const ColourSchemeState& schemes, const SettingsState& settings, PickerFrame& f,
+                   o_messageBox& d) {
   TextBoxModel& m = d.boxes;
   const double tx = track_x(d), y0 = track_top(d), H = d.colorPickerDrawHeight;
   const double my = rt::mouse_y();
@@ -88,7 +89,7 @@ void picker_slider(Controller& c, PickerFrame& f, o_messageBox& d) {
     picker_derive_colour(d);
     if (m.carrotWindowIndex >= 0) caret_to_start(m);
   }
-  const rt::Colour knob = dialog_role(c.schemes, d, 15);
+  const rt::Colour knob = dialog_role(schemes, d, 15);
   rt::draw_line_width_colour(tx, y0, tx, y0 + H, 1, knob, knob);
   rt::draw_circle_colour(tx, d.imageColorPickerSliderY, 7, knob, knob, false);
   const bool hover = rt::point_distance(rt::mouse_x(), my, tx, d.imageColorPickerSliderY) < 7;
@@ -97,11 +98,13 @@ void picker_slider(Controller& c, PickerFrame& f, o_messageBox& d) {
   if (d.latched || hover) change_cursor(kCursorHand);
   if (d.latched && f.mouseHeld && d.rawCol != -1) {
     const std::string text = rt::string(std::floor(d.imageBrightness * 100)) + "%";
-    draw_info_box(c.schemes, c.settings, tx - std::floor(rt::string_width(text) / 2), d.imageColorPickerSliderY + 40, text, "");
+    draw_info_box(schemes, settings, tx - std::floor(rt::string_width(text) / 2),
+                  d.imageColorPickerSliderY + 40, text, "");
   }
 }
 
-void picker_field_pointer(Controller& c, PickerFrame& f, o_messageBox& d) {
+void picker_field_pointer(const ColourPickerState& p, const ColourSchemeState& schemes,
+                          const SettingsState& settings, PickerFrame& f, o_messageBox& d) {
   TextBoxModel& m = d.boxes;
   const double X = d.colorPickerTopLeftX, Y = d.colorPickerTopLeftY;
   const double mx = rt::mouse_x(), my = rt::mouse_y();
@@ -114,23 +117,24 @@ void picker_field_pointer(Controller& c, PickerFrame& f, o_messageBox& d) {
     m.carrotLocXInitial = m.textBoxX[0] + 3;
     m.carrotLocYInitial = m.textBoxY[0] + 1;
   }
-  d.colorPickerX = std::clamp(std::floor((mx - X) / f.fieldScaleX), 0.0, c.colorPicker.colorPickerWidth - 1);
-  d.colorPickerY = std::clamp(std::floor((my - Y) / f.fieldScaleY), 0.0, c.colorPicker.colorPickerHeight - 1);
+  d.colorPickerX = std::clamp(std::floor((mx - X) / f.fieldScaleX), 0.0, p.colorPickerWidth - 1);
+  d.colorPickerY = std::clamp(std::floor((my - Y) / f.fieldScaleY), 0.0, p.colorPickerHeight - 1);
   change_cursor(7);
   d.rawCol = static_cast<double>(rt::make_colour_hsv(d.colorPickerX, d.colorPickerY, 255).bgr);
   picker_derive_colour(d);
   caret_to_start(m);
   f.pickedByClick = true;
-  coordinates_box(c, d, mx, my);
+  coordinates_box(schemes, settings, d, mx, my);
 }
 
-void picker_field_marker(Controller& c, PickerFrame& f, o_messageBox& d) {
+void picker_field_marker(const ColourPickerState& p, const ColourSchemeState& schemes,
+                         const SettingsState& settings, PickerFrame& f, o_messageBox& d) {
   TextBoxModel& m = d.boxes;
   if (d.setRawCol) {
     const rt::Colour in = picker_colour(d.incomingCol);
     d.colorPickerX = rt::round(rt::color_get_hue(in));
     d.colorPickerY = rt::round(rt::color_get_saturation(in));
-    if (!rt::surface_exists(d.surfColorPicker)) rebuild_field(c, d);
+    if (!rt::surface_exists(d.surfColorPicker)) rebuild_field(p, d);
     d.rawCol = rt::surface_exists(d.surfColorPicker)
                    ? static_cast<double>(rt::surface_getpixel(d.surfColorPicker, d.colorPickerX, d.colorPickerY).bgr)
                    : static_cast<double>(rt::make_colour_hsv(d.colorPickerX, d.colorPickerY, 255).bgr);
@@ -143,7 +147,7 @@ void picker_field_marker(Controller& c, PickerFrame& f, o_messageBox& d) {
   const double my = d.colorPickerTopLeftY + std::floor(d.colorPickerY * f.fieldScaleY);
   const rt::Sprite marker = rt::sprite_find(kSpriteFieldMarker);
   if (rt::sprite_exists(marker)) rt::draw_sprite(marker, 0, mx, my);
-  coordinates_box(c, d, mx, my);
+  coordinates_box(schemes, settings, d, mx, my);
 }
 
 }  // namespace tavrin

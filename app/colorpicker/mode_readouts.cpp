@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "colorpicker/colour_picker_state.hpp"
 #include "colorpicker/open_picker.hpp"
 #include "colorpicker/picker_state.hpp"
 #include "dialogs/dialog_parts.hpp"
 #include "lib/colour.hpp"
 #include "lib/program_state.hpp"
+#include "palette/catalogue.hpp"
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_sprite.hpp"
 #include "rt/gfx_text.hpp"
@@ -16,7 +18,7 @@
 #include "rt/math.hpp"
 #include "rt/strings.hpp"
 #include "rt/window.hpp"
-#include "shell/controller.hpp"
+#include "shell/settings_state.hpp"
 #include "ui/cursor.hpp"
 #include "ui/toast.hpp"
 
@@ -77,13 +79,14 @@ void picker_set_brightness(o_messageBox& d, rt::Colour colour) {
   d.imageColorPickerSliderY = d.topLeftY + 36 + std::floor((1 - d.imageBrightness) * d.colorPickerDrawHeight);
 }
 
-bool picker_mode_tabs(Controller& c, PickerFrame& f, o_messageBox& d) {
+bool picker_mode_tabs(ColourPickerState& p, UiState& ui, const SettingsState& settings, PickerFrame& f,
+                      o_messageBox& d) {
   const double X = d.topLeftX, Y = d.topLeftY, H = d.colorPickerDrawHeight;
-  const int scheme = static_cast<int>(c.settings.settingsToggleLightMode) == 1 ? 1 : 0;
+  const int scheme = static_cast<int>(settings.settingsToggleLightMode) == 1 ? 1 : 0;
   const rt::Sprite sw = rt::sprite_find(kSpriteToggleSwitch);
   double tx = X - 1, ty = Y + H + 47;
   // A capture cell takes a thread: the mode tab is shown dimmed and inert.
-  const double alpha = c.colorPicker.imageColorPickerColorSource == kColourSourceCapture ? 0.5 : 1;
+  const double alpha = p.imageColorPickerColorSource == kColourSourceCapture ? 0.5 : 1;
   toggle(sw, 2 * scheme + (picker_dmc(f) ? 1 : 0), tx, ty, alpha);
   text(tx + 27, ty + 2, "DMC colors", f.textColour, alpha);
   if (alpha == 1 && over_sprite(sw, tx, ty)) {
@@ -97,24 +100,24 @@ bool picker_mode_tabs(Controller& c, PickerFrame& f, o_messageBox& d) {
   if (over_sprite(sw, tx, ty)) {
     change_cursor(kCursorHand);
     if (f.mousePressed) {
-      c.colorPicker.colorPickerUseMyStash = true;
-      message_box_destroy(c.ui);
-      show_message_box_create_my_stash(c.ui, false, true);
+      p.colorPickerUseMyStash = true;
+      message_box_destroy(ui);
+      show_message_box_create_my_stash(ui, false, true);
       return false;
     }
   }
   return true;
 }
 
-void picker_name_check(Controller& c, PickerFrame& f, o_messageBox& d) {
+void picker_name_check(const CatalogueState& catalogue, PickerFrame& f, o_messageBox& d) {
   const std::string& typed = d.boxes.windowTextBox[0];
   const auto col = static_cast<size_t>(std::clamp(d.colorPickerXDMC, 0.0, kGridColumns - 1.0));
   const auto row = static_cast<size_t>(std::clamp(d.colorPickerYDMC, 0.0, kGridRows - 1.0));
-  f.nameEdited = picker_dmc(f) && typed != c.catalogue.colorPickerDMCNames[col][row];
+  f.nameEdited = picker_dmc(f) && typed != catalogue.colorPickerDMCNames[col][row];
   d.textBoxInvalidIndex = f.nameEdited && !typed.empty() ? 0 : -1;
 }
 
-void picker_readouts(Controller& c, PickerFrame& f, o_messageBox& d) {
+void picker_readouts(UiState& ui, PickerFrame& f, o_messageBox& d) {
   const double X = d.topLeftX, Y = d.topLeftY, W = d.colorPickerDrawWidth, E = f.fieldExtraHeight;
   const double lx = X + W + 64;
   if (picker_dmc(f)) {
@@ -147,7 +150,7 @@ void picker_readouts(Controller& c, PickerFrame& f, o_messageBox& d) {
   change_cursor(kCursorHand);
   if (f.mousePressed) {
     rt::clipboard_set_text(hex);
-    display_toast_message(c.ui, "Copied " + hex + " to clipboard", 120);
+    display_toast_message(ui, "Copied " + hex + " to clipboard", 120);
   }
 }
 

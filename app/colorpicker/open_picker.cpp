@@ -8,15 +8,18 @@
 namespace tavrin {
 
 void show_message_box_create_color_picker(Controller& c, int index, int source) {
-  ColourPickerState& p = c.colorPicker;
+  const int slot = c.projectState.tabIndex;
+  open_colour_picker(c.colorPicker, c.ui, slot >= 0 && c.image[slot].imageToggleColorPickerDMC, index,
+                     source);
+}
+
+void open_colour_picker(ColourPickerState& p, UiState& ui, bool tabInDmcMode, int index, int source) {
   p.imageColorPickerIndex = index;
   p.imageColorPickerColorSource = source;
-  const int slot = c.projectState.tabIndex;
-  const bool dmc = slot >= 0 && c.image[slot].imageToggleColorPickerDMC;
-  if (p.colorPickerUseMyStash && (dmc || source == kColourSourceCapture))
-    show_message_box_create_my_stash(c.ui, false, true);
+  if (p.colorPickerUseMyStash && (tabInDmcMode || source == kColourSourceCapture))
+    show_message_box_create_my_stash(ui, false, true);
   else
-    show_message_box(c.ui, "", messageBoxColorPicker);
+    show_message_box(ui, "", messageBoxColorPicker);
 }
 
 }  // namespace tavrin

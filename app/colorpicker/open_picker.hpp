@@ -4,7 +4,9 @@
 
 namespace tavrin {
 
+struct ColourPickerState;
 struct Controller;
+struct UiState;
 
 // Colour sources: what the picked colour is for.
 enum ColourSource : int {
@@ -21,6 +23,9 @@ enum ColourSource : int {
 // its place while the user picks from the stash (the tab in DMC mode or a
 // capture target).
 void show_message_box_create_color_picker(Controller& c, int index, int source);
+// The same with the active image tab's mode given: tabInDmcMode when an image
+// tab is active and its picker is in DMC mode.
+void open_colour_picker(ColourPickerState& p, UiState& ui, bool tabInDmcMode, int index, int source);
 // show_message_box_create_my_stash (stash_entry.hpp): My Stash in its grid
 // (drawGrid) or list layout, fromColourPicker when it stands in for the
 // picker.

@@ -15,6 +15,11 @@ namespace tavrin {
 struct ImageTab;
 
 struct CatalogueState;
+struct ColourTableState;
+struct ColourPickerState;
+struct ColourSchemeState;
+struct SettingsState;
+struct UiState;
 struct Controller;
 class o_messageBox;
 
@@ -63,8 +68,9 @@ bool& picker_dmc(PickerFrame& f);
 
 // The body, once per frame while the picker is open and laid out.
 void show_message_box_color_picker(Controller& c, o_messageBox& d);
-// Registers the bodies of the picker and My Stash and the confirmed actions
-// of kinds 1 and 51.
+// Registers the bodies of the picker and My Stash; their confirmed actions
+// reach other subsystems and are registered at the top
+// (register_picker_actions, shell/picker_actions.hpp).
 void register_colour_picker_dialogs();
 
 // A press into box i of the picker (or held over it): the dialog's click
@@ -72,30 +78,37 @@ void register_colour_picker_dialogs();
 void picker_click_into(PickerFrame& f, o_messageBox& d, int box, double x, double y, bool pressed, bool held);
 
 // hsv_field.cpp
-void picker_field_draw(Controller& c, PickerFrame& f, o_messageBox& d);
-void picker_slider(Controller& c, PickerFrame& f, o_messageBox& d);
-void picker_field_pointer(Controller& c, PickerFrame& f, o_messageBox& d);
-void picker_field_marker(Controller& c, PickerFrame& f, o_messageBox& d);
+void picker_field_draw(const ColourPickerState& p, PickerFrame& f, o_messageBox& d);
+void picker_slider(const ColourSchemeState& schemes, const SettingsState& settings, PickerFrame& f,
+                   o_messageBox& d);
+void picker_field_pointer(const ColourPickerState& p, const ColourSchemeState& schemes,
+                          const SettingsState& settings, PickerFrame& f, o_messageBox& d);
+void picker_field_marker(const ColourPickerState& p, const ColourSchemeState& schemes,
+                         const SettingsState& settings, PickerFrame& f, o_messageBox& d);
 // The picked colour from rawCol and the brightness, written to the boxes.
 void picker_derive_colour(o_messageBox& d);
 
 // dmc_grid.cpp
-void picker_grid_draw(Controller& c, PickerFrame& f, o_messageBox& d);
-void picker_grid_pointer(Controller& c, PickerFrame& f, o_messageBox& d);
-void picker_grid_match(Controller& c, PickerFrame& f, o_messageBox& d);
-void picker_grid_marker(Controller& c, PickerFrame& f, o_messageBox& d);
+void picker_grid_draw(const CatalogueState& catalogue, const ColourSchemeState& schemes, PickerFrame& f,
+                      o_messageBox& d);
+void picker_grid_pointer(const CatalogueState& catalogue, PickerFrame& f, o_messageBox& d);
+void picker_grid_match(const ColourTableState& colourTable, const CatalogueState& catalogue, UiState& ui,
+                       PickerFrame& f, o_messageBox& d);
+void picker_grid_marker(const CatalogueState& catalogue, PickerFrame& f, o_messageBox& d);
 // The index in the catalogue list of the thread nearest to the colour in
 // CIE L*a*b* (squared distance of the table values, the first of equals);
 // -1 without a catalogue list or a Lab table.
-int picker_nearest_thread(const Controller& c, rt::Colour colour);
+int picker_nearest_thread(const ColourTableState& colourTable, const CatalogueState& catalogue,
+                          rt::Colour colour);
 // The first grid cell, rows outer, of the colour.
-bool picker_thread_cell(const Controller& c, double colour, int& column, int& row);
+bool picker_thread_cell(const CatalogueState& catalogue, double colour, int& column, int& row);
 
 // mode_readouts.cpp: the mode tab and the My Stash link (false when the link
 // closed the picker), the thread-number check, the labels and values.
-bool picker_mode_tabs(Controller& c, PickerFrame& f, o_messageBox& d);
-void picker_name_check(Controller& c, PickerFrame& f, o_messageBox& d);
-void picker_readouts(Controller& c, PickerFrame& f, o_messageBox& d);
+bool picker_mode_tabs(ColourPickerState& p, UiState& ui, const SettingsState& settings, PickerFrame& f,
+                      o_messageBox& d);
+void picker_name_check(const CatalogueState& catalogue, PickerFrame& f, o_messageBox& d);
+void picker_readouts(UiState& ui, PickerFrame& f, o_messageBox& d);
 // "$" and the red, green and blue bytes as two upper-case hex digits each.
 std::string picker_hex_code(rt::Colour colour);
 // floor(value / 255 x 1000) x 0.001 and the knob there.
@@ -103,8 +116,8 @@ void picker_set_brightness(o_messageBox& d, rt::Colour colour);
 
 // text_boxes.cpp
 void picker_boxes_draw(PickerFrame& f, o_messageBox& d);
-void picker_boxes_pointer(Controller& c, PickerFrame& f, o_messageBox& d);
-void picker_caret(Controller& c, PickerFrame& f, o_messageBox& d);
+void picker_boxes_pointer(PickerFrame& f, o_messageBox& d);
+void picker_caret(PickerFrame& f, o_messageBox& d);
 void picker_tab_key(PickerFrame& f, o_messageBox& d);
 // Boxes shown: 3 in colour-field mode, 1 in DMC mode.
 int picker_box_count(PickerFrame& f, const o_messageBox& d);

@@ -2,7 +2,7 @@
 // The thread stash: the saved map (ColourPickerState::mapMyStash, thread
 // number to skein count) and the rules every copy of it follows. My Stash
 // edits a working copy with these operations; Okay commits it
-// (my_stash_commit, picker_actions.hpp).
+// (my_stash_commit, shell/picker_actions.hpp).
 #include <cstdint>
 #include <string>
 

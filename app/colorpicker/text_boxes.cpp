@@ -11,7 +11,6 @@
 #include "rt/gfx_text.hpp"
 #include "rt/input.hpp"
 #include "rt/math.hpp"
-#include "shell/controller.hpp"
 #include "ui/cursor.hpp"
 #include "ui/draw_aids.hpp"
 
@@ -62,7 +61,7 @@ void picker_boxes_draw(PickerFrame& f, o_messageBox& d) {
   f.pickedByClick = false;
 }
 
-void picker_boxes_pointer(Controller&, PickerFrame& f, o_messageBox& d) {
+void picker_boxes_pointer(PickerFrame& f, o_messageBox& d) {
   TextBoxModel& m = d.boxes;
   const int n = picker_box_count(f, d);
   for (int i = 0; i < n; ++i) {
@@ -74,7 +73,7 @@ void picker_boxes_pointer(Controller&, PickerFrame& f, o_messageBox& d) {
   }
 }
 
-void picker_caret(Controller&, PickerFrame&, o_messageBox& d) {
+void picker_caret(PickerFrame&, o_messageBox& d) {
   TextBoxModel& m = d.boxes;
   rt::frame_keep_drawing();  // the caret blinks
   if (m.carrotBlinkTimer > 0) {

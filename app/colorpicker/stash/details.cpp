@@ -7,6 +7,7 @@
 #include "colorpicker/stash/stash_frame.hpp"
 #include "dialogs/message_box.hpp"
 #include "dialogs/value_entry.hpp"
+#include "palette/catalogue.hpp"
 #include "rt/ds.hpp"
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_sprite.hpp"
@@ -30,23 +31,24 @@ bool selection_in_grid(const o_messageBox& d) {
          d.myStashSelectedY < kDmcRows;
 }
 
-rt::Colour selected_colour(const Controller& c, const o_messageBox& d) {
+rt::Colour selected_colour(const CatalogueState& catalogue, const o_messageBox& d) {
   if (!selection_in_grid(d)) return rt::Colour(0);
-  return picker_colour(c.catalogue.colorPickerDMC[static_cast<size_t>(d.myStashSelectedX)]
-                                                 [static_cast<size_t>(d.myStashSelectedY)]);
+  return picker_colour(catalogue.colorPickerDMC[static_cast<size_t>(d.myStashSelectedX)]
+                                               [static_cast<size_t>(d.myStashSelectedY)]);
 }
 
 // An exact, case-sensitive match of the box text against every thread.
-void search(Controller& c, o_messageBox& d) {
+void search(const CatalogueState& catalogue, o_messageBox& d) {
   d.myStashSearchText = d.boxes.windowTextBox[0];
   d.myStashSearchMatched = false;
   bool found = false;
   for (int x = 0; x < kDmcColumns; ++x)
     for (int y = 0; y < kDmcRows; ++y) {
       const auto col = static_cast<size_t>(x), row = static_cast<size_t>(y);
-      if (c.catalogue.colorPickerDMC[col][row] == -1 || c.catalogue.colorPickerDMCNames[col][row] != d.myStashSearchText)
+      if (catalogue.colorPickerDMC[col][row] == -1 ||
+          catalogue.colorPickerDMCNames[col][row] != d.myStashSearchText)
         continue;
-      show_message_box_my_stash_select_cell(c.catalogue, d, x, y, false);
+      show_message_box_my_stash_select_cell(catalogue, d, x, y, false);
       d.myStashSearchMatched = found = true;
       if (rt::ds_map_exists(d.mapMyStashWorking, d.myStashSearchText)) d.myStashCenterOnName = d.myStashSearchText;
     }
@@ -68,7 +70,7 @@ bool my_stash_search(Controller& c, StashFrame& f, o_messageBox& d) {
   text(X, f.T + rt::round(4 * s), "DMC:", f.foreground);
   show_message_box_set_one_number(d, c);
   if (message_box_current() != &d) return false;
-  if (m.windowTextBox[0] != d.myStashSearchText) search(c, d);
+  if (m.windowTextBox[0] != d.myStashSearchText) search(c.catalogue, d);
   f.selected = d.myStashSelectedX != -1;
   if (f.selected && selection_in_grid(d)) {
     const std::string& name = c.catalogue.colorPickerDMCDescr[static_cast<size_t>(d.myStashSelectedX)]
@@ -80,10 +82,10 @@ bool my_stash_search(Controller& c, StashFrame& f, o_messageBox& d) {
   return true;
 }
 
-void my_stash_details(Controller& c, StashFrame& f, o_messageBox& d) {
+void my_stash_details(const CatalogueState& catalogue, UiState& ui, StashFrame& f, o_messageBox& d) {
   const double X = f.detailsLeft, DW = d.myStashRightWidth;
   const bool selected = f.selected && selection_in_grid(d);
-  const rt::Colour colour = selected_colour(c, d);
+  const rt::Colour colour = selected_colour(catalogue, d);
   const std::string hex = selected ? picker_hex_code(colour) : "";
   static constexpr const char* kLabels[] = {"Hue:", "Sat:", "Val:", "HEX:"};
   std::array<std::string, 4> values{};
@@ -108,7 +110,7 @@ void my_stash_details(Controller& c, StashFrame& f, o_messageBox& d) {
   change_cursor(kCursorHand);
   if (!f.pressed) return;
   rt::clipboard_set_text(hex);
-  display_toast_message(c.ui, "Copied " + hex + " to clipboard", 120);
+  display_toast_message(ui, "Copied " + hex + " to clipboard", 120);
 }
 
 }  // namespace tavrin

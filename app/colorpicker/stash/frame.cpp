@@ -168,15 +168,15 @@ void show_message_box_my_stash(Controller& c, o_messageBox& d) {
   details_unit(f, d);
   my_stash_thread_list(c.catalogue, f, d);
   my_stash_header(c, f, d);
-  my_stash_list_rows(c, f, d);
-  my_stash_list_finish(c, f, d);
-  if (f.grid) my_stash_grid(c, f, d);
-  my_stash_arrow_keys(c, f, d);
+  my_stash_list_rows(c.catalogue, c.schemes, f, d);
+  my_stash_list_finish(c.catalogue, f, d);
+  if (f.grid) my_stash_grid(c.catalogue, f, d);
+  my_stash_arrow_keys(c.catalogue, f, d);
   // Enter in the search box may close the dialog: nothing of it is used after.
   if (!my_stash_search(c, f, d)) return;
   if (f.grid) my_stash_owned_toggle(c, f, d);
-  my_stash_details(c, f, d);
-  my_stash_switching(c, f, d);
+  my_stash_details(c.catalogue, c.ui, f, d);
+  my_stash_switching({c.colorPicker, c.ui, c.catalogue, c.schemes, c.settings}, f, d);
 }
 
 

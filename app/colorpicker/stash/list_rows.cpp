@@ -8,13 +8,13 @@
 #include "colorpicker/stash/stash_frame.hpp"
 #include "dialogs/dialog_parts.hpp"
 #include "dialogs/message_box.hpp"
+#include "palette/catalogue.hpp"
 #include "rt/ds.hpp"
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_sprite.hpp"
 #include "rt/gfx_surface.hpp"
 #include "rt/gfx_text.hpp"
 #include "rt/math.hpp"
-#include "shell/controller.hpp"
 #include "ui/cursor.hpp"
 #include "ui/draw_aids.hpp"
 
@@ -43,9 +43,11 @@ void prepare_surface(StashFrame& f, o_messageBox& d) {
 
 }  // namespace
 
-void my_stash_list_rows(Controller& c, StashFrame& f, o_messageBox& d) {
+void my_stash_list_rows(const CatalogueState& catalogue, const ColourSchemeState& schemes, StashFrame& f,
+                        o_messageBox& d) {
   prepare_surface(f, d);
-  const rt::Colour ink = dialog_role(c.schemes, d, 3), separator = dialog_role(c.schemes, d, 16), bg = f.listBackground;
+  const rt::Colour ink = dialog_role(schemes, d, 3), separator = dialog_role(schemes, d, 16),
+                   bg = f.listBackground;
   const rt::Sprite step = rt::sprite_find(kSpriteSkeinStep), remove = rt::sprite_find(kSpriteRemove);
   const double removeW = rt::sprite_get_width(remove), removeH = rt::sprite_get_height(remove);
   const double W = f.W, removeX = W - 66, plusX = removeX - 28 - 19;
@@ -56,8 +58,8 @@ void my_stash_list_rows(Controller& c, StashFrame& f, o_messageBox& d) {
     const double y0 = top - d.myStashScrollY;
     if (y0 + kStashRowHeight < 0 || y0 > kStashListHeight) continue;
     const auto col = static_cast<size_t>(f.threadList[i][0]), row = static_cast<size_t>(f.threadList[i][1]);
-    const rt::Colour colour{static_cast<uint32_t>(c.catalogue.colorPickerDMC[col][row]) & 0xFFFFFF};
-    const std::string& number = c.catalogue.colorPickerDMCNames[col][row];
+    const rt::Colour colour{static_cast<uint32_t>(catalogue.colorPickerDMC[col][row]) & 0xFFFFFF};
+    const std::string& number = catalogue.colorPickerDMCNames[col][row];
     double skeins = 0;
     my_stash_count_from(rt::ds_map_find_value(d.mapMyStashWorking, number), skeins);
     // The row.
@@ -71,7 +73,7 @@ void my_stash_list_rows(Controller& c, StashFrame& f, o_messageBox& d) {
     rt::draw_set_valign(0);
     rt::draw_roundrect_colour_ext(38, y0 + 12, 38 + 36, y0 + 12 + 36, 10, 10, colour, colour, false);
     text(84, y0 + 9, "DMC " + number, ink);
-    text(84, y0 + 31, c.catalogue.colorPickerDMCDescr[col][row], ink);
+    text(84, y0 + 31, catalogue.colorPickerDMCDescr[col][row], ink);
     // The skein count and the buttons.
     const std::string count = std::to_string(static_cast<int64_t>(skeins));
     const double countW = rt::string_width(count);

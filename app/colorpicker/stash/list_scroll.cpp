@@ -3,18 +3,18 @@
 // wheel.
 #include "colorpicker/stash/stash_frame.hpp"
 #include "dialogs/message_box.hpp"
+#include "palette/catalogue.hpp"
 #include "rt/ds.hpp"
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_sprite.hpp"
 #include "rt/gfx_surface.hpp"
 #include "rt/math.hpp"
-#include "shell/controller.hpp"
 #include "ui/cursor.hpp"
 #include "ui/draw_aids.hpp"
 
 namespace tavrin {
 
-void my_stash_list_finish(Controller& c, StashFrame& f, o_messageBox& d) {
+void my_stash_list_finish(const CatalogueState& catalogue, StashFrame& f, o_messageBox& d) {
   const double W = f.W, left = f.listLeft, top = f.listTop;
   // The rows leave the alpha of the text edges below 1: only alpha is
   // written here, so the colours stay as drawn.
@@ -31,7 +31,7 @@ void my_stash_list_finish(Controller& c, StashFrame& f, o_messageBox& d) {
     my_stash_change_skeins(d.mapMyStashWorking, f.actedThread, f.skeinChange);
   } else if (f.rowToSelect > -1 && f.rowToSelect < static_cast<int>(f.threadList.size())) {
     const StashCell& cell = f.threadList[static_cast<size_t>(f.rowToSelect)];
-    show_message_box_my_stash_select_cell(c.catalogue, d, cell[0], cell[1], true);
+    show_message_box_my_stash_select_cell(catalogue, d, cell[0], cell[1], true);
   }
 
   const double thumbX = left + W - 16;

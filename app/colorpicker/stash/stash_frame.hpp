@@ -16,6 +16,10 @@
 namespace tavrin {
 
 struct CatalogueState;
+struct ColourPickerState;
+struct SettingsState;
+struct ColourSchemeState;
+struct UiState;
 struct Controller;
 class o_messageBox;
 
@@ -67,6 +71,16 @@ struct StashFrame {
   int hoverColumn = -1, hoverRow = -1;
 };
 
+// The records the bottom row reads and changes: the check box back to the
+// picker reopens it in this dialog's place.
+struct StashRecords {
+  ColourPickerState& picker;
+  UiState& ui;
+  const CatalogueState& catalogue;
+  const ColourSchemeState& schemes;
+  const SettingsState& settings;
+};
+
 // The body, once per frame while My Stash is open and set up.
 void show_message_box_my_stash(Controller& c, o_messageBox& d);
 // Registers the body.
@@ -92,22 +106,23 @@ void my_stash_header(Controller& c, StashFrame& f, o_messageBox& d);
 void my_stash_owned_toggle(Controller& c, StashFrame& f, o_messageBox& d);
 
 // list_rows.cpp: the visible rows into the list surface, left as the target.
-void my_stash_list_rows(Controller& c, StashFrame& f, o_messageBox& d);
+void my_stash_list_rows(const CatalogueState& catalogue, const ColourSchemeState& schemes, StashFrame& f,
+                        o_messageBox& d);
 // list_scroll.cpp: the list on screen, the row action, the row click and the
 // scrolling.
-void my_stash_list_finish(Controller& c, StashFrame& f, o_messageBox& d);
+void my_stash_list_finish(const CatalogueState& catalogue, StashFrame& f, o_messageBox& d);
 
 // thread_grid.cpp
-void my_stash_grid(Controller& c, StashFrame& f, o_messageBox& d);
-void my_stash_arrow_keys(Controller& c, StashFrame& f, o_messageBox& d);
+void my_stash_grid(const CatalogueState& catalogue, StashFrame& f, o_messageBox& d);
+void my_stash_arrow_keys(const CatalogueState& catalogue, StashFrame& f, o_messageBox& d);
 
 // details.cpp: false when the search box's Enter closed the dialog.
 bool my_stash_search(Controller& c, StashFrame& f, o_messageBox& d);
-void my_stash_details(Controller& c, StashFrame& f, o_messageBox& d);
+void my_stash_details(const CatalogueState& catalogue, UiState& ui, StashFrame& f, o_messageBox& d);
 // Hue, saturation and value of a colour as the read-out shows them.
 std::array<int, 3> my_stash_hsv(rt::Colour colour);
 
 // switching.cpp: the bottom row; false when the check box closed the dialog.
-bool my_stash_switching(Controller& c, StashFrame& f, o_messageBox& d);
+bool my_stash_switching(const StashRecords& r, StashFrame& f, o_messageBox& d);
 
 }  // namespace tavrin

@@ -7,13 +7,13 @@
 #include "colorpicker/picker_state.hpp"
 #include "colorpicker/stash/stash_frame.hpp"
 #include "dialogs/message_box.hpp"
+#include "palette/catalogue.hpp"
 #include "rt/ds.hpp"
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_sprite.hpp"
 #include "rt/gfx_surface.hpp"
 #include "rt/gfx_text.hpp"
 #include "rt/math.hpp"
-#include "shell/controller.hpp"
 #include "ui/cursor.hpp"
 #include "ui/draw_aids.hpp"
 
@@ -21,21 +21,21 @@ namespace tavrin {
 
 namespace {
 
-bool filled(const Controller& c, int x, int y) {
-  return c.catalogue.colorPickerDMC[static_cast<size_t>(x)][static_cast<size_t>(y)] != -1;
+bool filled(const CatalogueState& catalogue, int x, int y) {
+  return catalogue.colorPickerDMC[static_cast<size_t>(x)][static_cast<size_t>(y)] != -1;
 }
 
 bool in_grid(double x, double y) { return x >= 0 && x < kDmcColumns && y >= 0 && y < kDmcRows; }
 
-void cell_marks(Controller& c, const StashFrame& f, const o_messageBox& d) {
+void cell_marks(const CatalogueState& catalogue, const StashFrame& f, const o_messageBox& d) {
   const double X0 = f.gridLeft, Y0 = f.listTop, CW = f.cellWidth, CH = kStashCellHeight;
   const rt::Colour cover = f.background, white = rt::c_white;
   for (int x = 0; x < kDmcColumns; ++x)
     for (int y = 0; y < kDmcRows; ++y) {
-      if (!filled(c, x, y)) continue;
+      if (!filled(catalogue, x, y)) continue;
       const double cx = X0 + x * CW, cy = Y0 + y * CH;
       const bool owned = rt::ds_map_exists(
-          d.mapMyStashWorking, c.catalogue.colorPickerDMCNames[static_cast<size_t>(x)][static_cast<size_t>(y)]);
+          d.mapMyStashWorking, catalogue.colorPickerDMCNames[static_cast<size_t>(x)][static_cast<size_t>(y)]);
       const bool searchFaded = d.myStashSearchMatched && (x != d.myStashSelectedX || y != d.myStashSelectedY);
       if ((d.myStashShowOwned && !owned) || searchFaded) {
         rt::draw_set_alpha(0.82);
@@ -53,34 +53,34 @@ void cell_marks(Controller& c, const StashFrame& f, const o_messageBox& d) {
 
 }  // namespace
 
-void my_stash_grid(Controller& c, StashFrame& f, o_messageBox& d) {
+void my_stash_grid(const CatalogueState& catalogue, StashFrame& f, o_messageBox& d) {
   const double X0 = f.gridLeft, Y0 = f.listTop, CW = f.cellWidth, CH = kStashCellHeight;
   const rt::Colour white = rt::c_white;
-  const std::string label = std::to_string(my_stash_owned_count(d.mapMyStashWorking)) + "/" +
-                            std::to_string(rt::ds_exists(c.catalogue.listDmcColors.get())
-                                               ? rt::ds_list_size(c.catalogue.listDmcColors)
-                                               : 0) +
-                            " colors";
+  const std::string label =
+      std::to_string(my_stash_owned_count(d.mapMyStashWorking)) + "/" +
+      std::to_string(rt::ds_exists(catalogue.listDmcColors.get()) ? rt::ds_list_size(catalogue.listDmcColors)
+                                                                  : 0) +
+      " colors";
   rt::draw_text_colour(X0, d.topLeftY + 38, label, f.foreground, f.foreground, f.foreground, f.foreground, 1);
   // The picture is copied from the catalogue's pixels when missing; that
   // frame shows it from the next one on.
   if (rt::surface_exists(d.surfColorPickerDMC))
     rt::draw_surface_ext(d.surfColorPickerDMC, X0, Y0, CW / 15, CH / 10, 0, white, 1);
   else
-    picker_restore_surface(d.surfColorPickerDMC, c.catalogue.colorPickerDMCWidth, c.catalogue.colorPickerDMCHeight,
-                           c.catalogue.buffColorPickerDMC);
-  cell_marks(c, f, d);
+    picker_restore_surface(d.surfColorPickerDMC, catalogue.colorPickerDMCWidth,
+                           catalogue.colorPickerDMCHeight, catalogue.buffColorPickerDMC);
+  cell_marks(catalogue, f, d);
   if (f.inWindow &&
       rt::point_in_rectangle(f.mouseX, f.mouseY, X0, Y0, X0 + kDmcColumns * CW - 1, Y0 + kDmcRows * CH - 1)) {
     const int x = static_cast<int>(std::floor((f.mouseX - X0) / CW));
     const int y = static_cast<int>(std::floor((f.mouseY - Y0) / CH));
-    if (in_grid(x, y) && filled(c, x, y)) {
+    if (in_grid(x, y) && filled(catalogue, x, y)) {
       const double cx = X0 + x * CW, cy = Y0 + y * CH;
       f.hoverColumn = x;
       f.hoverRow = y;
       change_cursor(kCursorHand);
       draw_roundrect_width_color(cx - 1, cy - 1, cx + CW - 2, cy + CH - 2, 4, 0, white);
-      if (f.pressed) show_message_box_my_stash_select_cell(c.catalogue, d, x, y, true);
+      if (f.pressed) show_message_box_my_stash_select_cell(catalogue, d, x, y, true);
     }
   }
   f.selected = d.myStashSelectedX != -1;
@@ -93,7 +93,7 @@ void my_stash_grid(Controller& c, StashFrame& f, o_messageBox& d) {
   rt::draw_triangle_colour(ax - 10, ay - 14, ax + 10, ay - 14, ax, ay, white, white, white, false);
 }
 
-void my_stash_arrow_keys(Controller& c, StashFrame& f, o_messageBox& d) {
+void my_stash_arrow_keys(const CatalogueState& catalogue, StashFrame& f, o_messageBox& d) {
   if (!f.selected || d.boxes.carrotWindowIndex != -1) return;
   if (!in_grid(d.myStashSelectedX, d.myStashSelectedY)) return;
   const int dx = f.keyRight - f.keyLeft, dy = f.keyDown - f.keyUp;
@@ -103,8 +103,8 @@ void my_stash_arrow_keys(Controller& c, StashFrame& f, o_messageBox& d) {
     x += dx;
     y += dy;
     if (!in_grid(x, y)) return;
-    if (filled(c, x, y)) {
-      show_message_box_my_stash_select_cell(c.catalogue, d, x, y, true);
+    if (filled(catalogue, x, y)) {
+      show_message_box_my_stash_select_cell(catalogue, d, x, y, true);
       return;
     }
   }

@@ -1,9 +1,10 @@
 // The Add Text dialog's body: the first render, one render a frame, the
 // refit rules, the status line, the panels and the colour hand-off.
-#include "dialog_fixture.hpp"
 #include "colorpicker/picker_state.hpp"
+#include "dialog_fixture.hpp"
 #include "dialogs/actions.hpp"
 #include "rt/window.hpp"
+#include "shell/picker_actions.hpp"
 
 namespace tavrin::test {
 namespace {
@@ -237,6 +238,7 @@ class ColourHandOffTest : public AddTextDialogTest {
   void SetUp() override {
     AddTextDialogTest::SetUp();
     register_colour_picker_dialogs();
+    register_picker_actions();
   }
 };
 

@@ -19,8 +19,9 @@ class FontListTest : public AddTextTest {
   void SetUp() override {
     AddTextTest::SetUp();
     run([this] {
-      picked = show_message_box_add_text_font_list(c(), dlg(), kX, kY, kW, kH, rt::mouse_check_button_pressed(1),
-                                                   rt::mouse_check_button(1));
+      picked =
+          show_message_box_add_text_font_list(c().addText, c().schemes, dlg(), kX, kY, kW, kH,
+                                              rt::mouse_check_button_pressed(1), rt::mouse_check_button(1));
       if (picked) ++picks;
     });
   }

@@ -17,7 +17,7 @@ class PreviewTest : public AddTextTest {
   // The area w x h drawn every frame.
   void area(double w, double h) {
     w_ = w, h_ = h;
-    run([this] { show_message_box_add_text_preview(c(), dlg(), kX, kY, w_, h_); });
+    run([this] { show_message_box_add_text_preview(c().addText, dlg(), kX, kY, w_, h_); });
   }
   // A rendered mask of w x h stitches, every stitch red.
   void mask(int w, int h) {

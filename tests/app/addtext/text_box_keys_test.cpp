@@ -17,7 +17,8 @@ class TextBoxKeysTest : public AddTextTest {
   void SetUp() override {
     AddTextTest::SetUp();
     run([this] {
-      results.push_back(show_message_box_add_text_text_box(c(), dlg(), 100, 100, 230, 74, false, false));
+      results.push_back(
+          show_message_box_add_text_text_box(c().addText, dlg(), 100, 100, 230, 74, false, false));
     });
   }
   void TearDown() override {

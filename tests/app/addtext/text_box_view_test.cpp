@@ -18,8 +18,8 @@ class TextBoxViewTest : public AddTextTest {
   void SetUp() override {
     AddTextTest::SetUp();
     run([this] {
-      show_message_box_add_text_text_box(c(), dlg(), kX, kY, kW, boxH, rt::mouse_check_button_pressed(1),
-                                         rt::mouse_check_button(1));
+      show_message_box_add_text_text_box(c().addText, dlg(), kX, kY, kW, boxH,
+                                         rt::mouse_check_button_pressed(1), rt::mouse_check_button(1));
     });
     rt::draw_set_font(rt::font_find("fnt_text"));
     H = rt::string_height("M");

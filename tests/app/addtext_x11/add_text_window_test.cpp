@@ -59,8 +59,8 @@ TEST(AddTextWindow, FontNamesInTheirFacesAndThePreviewOfText) {
     rt::draw_set_font(rt::font_find("fnt_text"));
     rt::draw_set_halign(rt::fa_left);
     rt::draw_set_valign(rt::fa_top);
-    show_message_box_add_text_font_list(c, *d, LX, LY, 230, 343, false, false);
-    show_message_box_add_text_preview(c, *d, PX, PY, PW, PH);
+    show_message_box_add_text_font_list(c.addText, c.schemes, *d, LX, LY, 230, 343, false, false);
+    show_message_box_add_text_preview(c.addText, *d, PX, PY, PW, PH);
     // The same name in the interface font, for comparison, on the list's colour.
     const rt::Colour back = rt::Colour(static_cast<uint32_t>(c.schemes.colorPalette[0][22]));
     rt::draw_rectangle_colour(LX, RY - 10, LX + 229, RY + 32, back, back, back, back, false);

@@ -19,9 +19,7 @@
 #include "capture/mask_edits.hpp"
 #include "capture/pending.hpp"
 #include "capture/ui_router_pending.hpp"
-#include "colorpicker/picker_actions.hpp"
 #include "dialogs/actions.hpp"
-#include "shell/capture_actions.hpp"
 #include "dialogs/kinds.hpp"
 #include "dialogs/message_box.hpp"
 #include "ext/backstitch.hpp"
@@ -29,6 +27,8 @@
 #include "ext/palette.hpp"
 #include "image/layer_buffers.hpp"
 #include "image/undo_history.hpp"
+#include "shell/capture_actions.hpp"
+#include "shell/picker_actions.hpp"
 #include "support/temp_dir.hpp"
 
 using namespace tavrin;

@@ -6,7 +6,6 @@
 
 #include "addtext/image_tools_pending.hpp"
 #include "api/compress.h"
-#include "colorpicker/picker_actions.hpp"
 #include "dialogs/kinds.hpp"
 #include "ext/compress.hpp"
 #include "lib/spinner.hpp"
@@ -14,6 +13,7 @@
 #include "rt/debug.hpp"
 #include "rt/gfx_surface.hpp"
 #include "rt/value.hpp"
+#include "shell/picker_actions.hpp"
 #include "ui/layout.hpp"
 #include "ui/o_slider_button.hpp"
 

@@ -91,17 +91,18 @@ TEST_F(GridTest, NearestThreadMatch) {
   // The two lowest bits of each channel do not count.
   const rt::Colour base = picker_colour(first);
   const rt::Colour low{base.bgr | 0x030303u}, cleared{base.bgr & 0xFCFCFCu};
-  EXPECT_EQ(picker_nearest_thread(c(), low), picker_nearest_thread(c(), cleared));
+  EXPECT_EQ(picker_nearest_thread(c().colourTable, c().catalogue, low),
+            picker_nearest_thread(c().colourTable, c().catalogue, cleared));
   // Of equal threads the first in list order, of equal cells the first in
   // row order.
   rt::DsList list = c().catalogue.listDmcColors;
   rt::ds_list_clear(list);
   for (double v : {0x102030, 0x0000FF, 0x0000FF}) rt::ds_list_add(list, v);
-  EXPECT_EQ(picker_nearest_thread(c(), rt::Colour(0x0000FE)), 1);
+  EXPECT_EQ(picker_nearest_thread(c().colourTable, c().catalogue, rt::Colour(0x0000FE)), 1);
   c().catalogue.colorPickerDMC[3][5] = 0x0000FF;
   c().catalogue.colorPickerDMC[1][6] = 0x0000FF;
   int col = -1, row = -1;
-  ASSERT_TRUE(picker_thread_cell(c(), 0x0000FF, col, row));
+  ASSERT_TRUE(picker_thread_cell(c().catalogue, 0x0000FF, col, row));
   EXPECT_EQ(col, 3);
   EXPECT_EQ(row, 5);
 }

@@ -11,6 +11,7 @@
 #include "app/dialogs/dialog_fixture.hpp"
 #include "colorpicker/open_picker.hpp"
 #include "colorpicker/picker_state.hpp"
+#include "dialogs/dialog_parts.hpp"
 #include "palette/catalogue.hpp"
 #include "palette/lookup_tables.hpp"
 #include "rt/buffer.hpp"
@@ -18,7 +19,7 @@
 #include "rt/gfx_sprite.hpp"
 #include "rt/gfx_text.hpp"
 #include "rt/input.hpp"
-#include "dialogs/dialog_parts.hpp"
+#include "shell/picker_actions.hpp"
 #include "ui/button_ids.hpp"
 
 namespace tavrin {
@@ -48,6 +49,7 @@ class PickerTest : public DialogTest {
     build_dmc_catalogue(c().catalogue, std::string(TAVRIN_BIN_DIR) + "/" + kSwatchSheetFile);
     c().colourTable.buffLABLookUpTable = rt::buffer_load(lab_table_file());
     register_colour_picker_dialogs();
+    register_picker_actions();
     c().projectState.tabIndex = 0;
     c().projectState.targetFileTypeIndex = 1;
     tab().listDropperColors = rt::ds_list_create();

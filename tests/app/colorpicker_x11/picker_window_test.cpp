@@ -18,6 +18,7 @@
 #include "shell/controller.hpp"
 #include "ui/view_ids.hpp"
 // X11 last: its macros (None, Status) clash with names above.
+#include "shell/picker_actions.hpp"
 #include "support/app_window.hpp"
 
 namespace tavrin {
@@ -39,6 +40,7 @@ TEST(PickerWindow, GridAndFieldShowTheirColours) {
   ASSERT_TRUE(create_lab_lookup_table(tables.path() + "/"));
   c.colourTable.buffLABLookUpTable = rt::buffer_load(tables.path() + "/" + kLabTableFile);
   register_colour_picker_dialogs();
+  register_picker_actions();
   c.projectState.tabIndex = 0;
   // A thread in the middle of the grid is the starting colour.
   const double picked = c.catalogue.colorPickerDMC[6][8];

@@ -18,6 +18,7 @@
 #include "shell/controller.hpp"
 #include "ui/view_ids.hpp"
 // X11 last: its macros (None, Status) clash with names above.
+#include "shell/picker_actions.hpp"
 #include "support/app_window.hpp"
 
 namespace tavrin {
@@ -36,6 +37,7 @@ TEST(StashWindow, GridMarksOwnedThreadsAndFadesTheRest) {
   set_colour_palette(c.schemes);
   build_dmc_catalogue(c.catalogue, std::string(TAVRIN_BIN_DIR) + "/" + kSwatchSheetFile);
   register_colour_picker_dialogs();
+  register_picker_actions();
   c.colorPicker.mapMyStash = rt::ds_map_create();
   // Three owned threads; 3713 is the grid's corner cell.
   for (const char* t : {"3713", "310", "321"}) rt::ds_map_set(c.colorPicker.mapMyStash, t, 2);

@@ -1,11 +1,11 @@
 // Okay of My Stash, its first steps: the working stash becomes the stash,
 // the settings file is written, readers are told and the legend pages that
 // show owned skeins are dropped.
-#include "colorpicker/picker_actions.hpp"
 #include "dialogs/message_box.hpp"
 #include "export/chart_export.hpp"
 #include "rt/ds.hpp"
 #include "shell/controller.hpp"
+#include "shell/picker_actions.hpp"
 #include "ui/toast.hpp"
 
 namespace tavrin {

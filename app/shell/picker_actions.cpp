@@ -1,6 +1,6 @@
 // Okay of the colour picker and of My Stash: the picked colour given to the
 // target named when the picker was opened.
-#include "colorpicker/picker_actions.hpp"
+#include "shell/picker_actions.hpp"
 
 #include <string>
 
@@ -76,7 +76,8 @@ void edit_colors_row(Controller& c, ImageTab& tab, double colour) {
   const std::string number = thread_number(c, colour);
   const std::string name = number.empty() ? picker_hex_code(picker_colour(colour)) : "DMC: " + number;
   const std::string note =
-      !number.empty() && rt::ds_exists(p.mapMyStash) && rt::ds_map_exists(p.mapMyStash, number) ? "in stash" : "modified";
+      !number.empty() && rt::ds_exists(p.mapMyStash) && rt::ds_map_exists(p.mapMyStash, number) ? "in stash"
+                                                                                                : "modified";
   const rt::DsMap row = rt::as_map(rt::ds_list_find_value(rows, index));
   const double old = rt::as_number(rt::ds_map_find_value(row, "color"));
   rt::ds_map_set(row, "subText", note);
@@ -92,7 +93,8 @@ void edit_colors_row(Controller& c, ImageTab& tab, double colour) {
     if (i < p.imageColorPickerIndex) p.imageColorPickerIndex -= 1;
   }
   recolour_working_layers(tab, picker_colour(old), picker_colour(colour));
-  image_edit_colors_add_to_undo_redo_list(c.image[c.projectState.tabIndex], c.palette[c.projectState.tabIndex], c.colorPicker);
+  image_edit_colors_add_to_undo_redo_list(c.image[c.projectState.tabIndex],
+                                          c.palette[c.projectState.tabIndex], c.colorPicker);
 }
 
 void background(Controller& c, ImageTab& tab, double colour) {
