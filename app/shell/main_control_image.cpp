@@ -16,6 +16,7 @@
 #include "rt/input.hpp"
 #include "shell/controller.hpp"
 #include "shell/image_keys.hpp"
+#include "shell/image_tool_dispatch.hpp"
 #include "shell/settings_page.hpp"
 #include "ui/cursor.hpp"
 #include "ui/toast.hpp"

@@ -43,7 +43,6 @@ void image_toolbar(Controller& c, FrameInput& in);
 // Parts of the toolbar: the layer bar's drawing, its TAB key and clicks.
 void image_layer_bar_draw(Controller& c, FrameInput& in, bool layersAvailable);
 void image_layer_bar_input(Controller& c, FrameInput& in, bool layersAvailable);
-void image_tool_dispatch(Controller& c, FrameInput& in);
 void image_wheel(Controller& c, FrameInput& in);
 
 // View 1, whatever the gates decided.

@@ -1,4 +1,6 @@
 // The tool switch: one case of the active tool per canvas-view call.
+#include "shell/image_tool_dispatch.hpp"
+
 #include "image/tab/blocks.hpp"
 #include "image/tools.hpp"
 #include "shell/controller.hpp"
