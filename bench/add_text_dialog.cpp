@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "addtext/add_text_fonts.hpp"
 #include "addtext/add_text_render.hpp"
 #include "addtext/add_text_state.hpp"
 #include "addtext/dialog.hpp"
@@ -19,7 +20,7 @@ namespace {
 
 using namespace tavrin;
 
-double real_render(const char* path, const char* text, void* settings, void* result) {
+double real_render(const char* path, const char* text, const void* settings, void* result) {
   return RenderTextMask(path, text, settings, result);
 }
 
@@ -29,7 +30,7 @@ struct Scene : DialogScene {
     std::error_code ec;
     const fs::path fonts = rt::working_directory() + "fonts";
     if (!fs::exists(fonts)) fs::create_directory_symlink(gameData + "fonts", fonts, ec);
-    add_text_set_fonts(*ctl);
+    add_text_set_fonts(ctl->addText);
     AddTextState& s = ctl->addText;
     for (size_t i = 0; i < s.addedTextFontFile.size(); ++i)
       if (s.addedTextFontFile[i] == "DejaVuSans.ttf") s.addTextFontIndex = static_cast<double>(i);
@@ -67,7 +68,7 @@ void BM_AddTextRenderDejaVu(benchmark::State& state) {
   MessageBoxState d;
   d.addTextSettingsBuff = rt::buffer_create(104, rt::buffer_fixed, 1);
   d.addTextOutBuff = rt::buffer_create(kAddTextOutBytes, rt::buffer_fixed, 1);
-  for (auto _ : state) show_message_box_add_text_render(*scene.ctl, d);
+  for (auto _ : state) show_message_box_add_text_render(scene.ctl->addText, scene.ctl->lib, d);
   if (d.addTextResult != 1) state.SkipWithError("the render failed");
   state.counters["width"] = d.addTextMaskWidth;
   state.counters["height"] = d.addTextMaskHeight;

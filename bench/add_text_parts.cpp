@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "addtext/add_text_font_list.hpp"
+#include "addtext/add_text_fonts.hpp"
 #include "addtext/add_text_preview.hpp"
 #include "addtext/add_text_state.hpp"
 #include "dialog_scene.hpp"
@@ -28,7 +29,7 @@ struct Scene : DialogScene {
     std::error_code ec;
     const fs::path fonts = rt::working_directory() + "fonts";
     if (!fs::exists(fonts)) fs::create_directory_symlink(gameData + "fonts", fonts, ec);
-    add_text_set_fonts(*ctl);
+    add_text_set_fonts(ctl->addText);
     program().cursorInWindow = 1;
   }
   ~Scene() { rt::surface_free(target); }
@@ -60,7 +61,7 @@ void BM_FontListColdFrame(benchmark::State& state) {
   Scene scene;
   for (auto _ : state) {
     state.PauseTiming();
-    add_text_set_fonts(*scene.ctl);  // every face not loaded yet
+    add_text_set_fonts(scene.ctl->addText);  // every face not loaded yet
     state.ResumeTiming();
     benchmark::DoNotOptimize(scene.list());
   }

@@ -17,7 +17,6 @@
 #include "build/build_state.hpp"
 #include "build/cell_queries.hpp"
 #include "build/project_pending.hpp"
-#include "shell/build/main_control_build.hpp"
 #include "build/tab/sections.hpp"
 #include "build/view/layers.hpp"
 #include "build/view/rulers.hpp"
@@ -34,8 +33,9 @@
 #include "rt/headless.hpp"
 #include "rt/loop.hpp"
 #include "rt/loop_graphics.hpp"
-#include "ui/colour_schemes.hpp"
+#include "shell/build/main_control_build.hpp"
 #include "shell/controller.hpp"
+#include "ui/colour_schemes.hpp"
 
 namespace {
 
@@ -241,7 +241,7 @@ void BM_StitchPart(benchmark::State& state) {
       const bool grid = c.ui[0].toggleGrid, back = t.buildToggleDisplayBackStitches;
       c.ui[0].toggleGrid = part == 1;
       t.buildToggleDisplayBackStitches = false;
-      tavrin::build_stitch_layers(c, in);
+      tavrin::build_stitch_layers(t, c.project[0], c.ui[0], c.imageState, c.settings, c.dialogs, in);
       c.ui[0].toggleGrid = grid;
       t.buildToggleDisplayBackStitches = back;
     } else if (part == 2) {
@@ -253,7 +253,8 @@ void BM_StitchPart(benchmark::State& state) {
         tavrin::build_stitch_hover(c, in, p);
       }
     } else {
-      tavrin::build_draw_bars_coordinates_triangles(c.build[c.projectState.tabIndex], c.schemes, c.settings, in.centreColumn, in.centreRow, in.cellSizeCapped);
+      tavrin::build_draw_bars_coordinates_triangles(c.build[c.projectState.tabIndex], c.schemes, c.settings,
+                                                    in.centreColumn, in.centreRow, in.cellSizeCapped);
     }
   }
   rt::gfx::end_pass();

@@ -21,7 +21,6 @@
 #include "build/tab/colour_list/model.hpp"
 #include "build/tab/frame_input.hpp"
 #include "build/tab/input.hpp"
-#include "shell/build/main_control_build.hpp"
 #include "build/tab/inspect/draw.hpp"
 #include "build/tab/inspect/inspect_window.hpp"
 #include "build/tab/inspect/layout.hpp"
@@ -38,8 +37,9 @@
 #include "rt/headless.hpp"
 #include "rt/loop.hpp"
 #include "rt/loop_graphics.hpp"
-#include "ui/colour_schemes.hpp"
+#include "shell/build/main_control_build.hpp"
 #include "shell/controller.hpp"
+#include "ui/colour_schemes.hpp"
 
 namespace {
 
@@ -176,7 +176,9 @@ void BM_InspectWindow(benchmark::State& state) {
       tavrin::inspect_grid_edges(l, sc.tab());
       switch (state.range(0)) {
         case 1: tavrin::inspect_draw_cells(sc.tab(), l, in.searchedAlpha); break;
-        case 2: tavrin::inspect_draw_grid(sc.tab(), l, in); break;
+        case 2:
+          tavrin::inspect_draw_grid(sc.tab(), l, in);
+          break;
         case 3: tavrin::inspect_panel(c, sc.tab(), l, in); break;
         default:
           tavrin::inspect_draw_grid(sc.tab(), l, in);  // the hit test the pointer reads
@@ -244,7 +246,8 @@ BENCHMARK(BM_ColourList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 void BM_ColourListRebuild(benchmark::State& state) {
   Scene& sc = scene();
   sc.tab().buildToggleAllLocalColors = state.range(0) == 1;
-  for (auto _ : state) tavrin::build_rebuild_colour_list(sc.control->buildState, sc.control->settings, sc.tab());
+  for (auto _ : state)
+    tavrin::build_rebuild_colour_list(sc.control->buildState, sc.control->settings, sc.tab());
 }
 BENCHMARK(BM_ColourListRebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
@@ -256,17 +259,22 @@ void BM_ColourListClick(benchmark::State& state) {
   in.mouseLeftPressed = true;
   bool mark = true;
   for (auto _ : state) {
-    tavrin::build_colour_list_click(tavrin::build_tab_at(sc.control->build, sc.control->projectState.tabIndex), {true, 7, mark, 0}, in);
+    tavrin::build_colour_list_click(
+        tavrin::build_tab_at(sc.control->build, sc.control->projectState.tabIndex), {true, 7, mark, 0}, in);
     mark = !mark;
   }
   // How many cells one mark click changes (0 would mean the click was refused).
-  if (!mark) tavrin::build_colour_list_click(tavrin::build_tab_at(sc.control->build, sc.control->projectState.tabIndex), {true, 7, false, 0}, in);
-  tavrin::build_colour_list_click(tavrin::build_tab_at(sc.control->build, sc.control->projectState.tabIndex), {true, 7, true, 0}, in);
+  if (!mark)
+    tavrin::build_colour_list_click(
+        tavrin::build_tab_at(sc.control->build, sc.control->projectState.tabIndex), {true, 7, false, 0}, in);
+  tavrin::build_colour_list_click(tavrin::build_tab_at(sc.control->build, sc.control->projectState.tabIndex),
+                                  {true, 7, true, 0}, in);
   const auto* searched = static_cast<const uint32_t*>(rt::buffer_get_address(sc.tab().buffBuildSearchedStitch));
   int64_t marked = 0;
   for (int64_t i = 0; i < int64_t{kSide} * kSide; ++i) marked += searched[i] != 0 && sc.tab().buildSymbols[i] == 7;
   state.counters["cells_of_7_searched"] = static_cast<double>(marked);
-  tavrin::build_colour_list_click(tavrin::build_tab_at(sc.control->build, sc.control->projectState.tabIndex), {true, 7, false, 0}, in);
+  tavrin::build_colour_list_click(tavrin::build_tab_at(sc.control->build, sc.control->projectState.tabIndex),
+                                  {true, 7, false, 0}, in);
 }
 BENCHMARK(BM_ColourListClick)->Unit(benchmark::kMillisecond);
 

@@ -128,7 +128,8 @@ void BM_BuildLayers(benchmark::State& state) {
   int64_t bytes = 0;
   for (auto _ : state) {
     tavrin::build_clear_layer_surfaces(t);
-    tavrin::build_rebuild_missing_layers(sc.control->build[sc.control->projectState.tabIndex], sc.control->ui[sc.control->projectState.tabIndex]);
+    tavrin::build_rebuild_missing_layers(sc.control->build[sc.control->projectState.tabIndex],
+                                         sc.control->ui[sc.control->projectState.tabIndex]);
     bytes = 0;
     for (rt::Surface s : {t.surfBuildWhiteBackgroundStitch.get(), t.surfBuildTemplateStitch.get(),
                           t.surfBuildCompletedStitch.get(), t.surfBuildSearchedStitch.get(),
@@ -173,11 +174,13 @@ void draw_segments(benchmark::State& state, bool first) {
   use_segments(t, state.range(0) ? sc.visible : sc.all);
   const rt::Surface target = rt::surface_create(1920, 1080);
   rt::surface_set_target(target);
-  tavrin::build_draw_back_stitch_segments(sc.control->build[sc.control->projectState.tabIndex], 0, 0, 8, 2, -1, 1);  // builds the index
+  tavrin::build_draw_back_stitch_segments(sc.control->build[sc.control->projectState.tabIndex], 0, 0, 8, 2,
+                                          -1, 1);  // builds the index
   int place = 0;
   for (auto _ : state) {
     if (first) place = (place + 1) % 8;
-    tavrin::build_draw_back_stitch_segments(sc.control->build[sc.control->projectState.tabIndex], place * 0.5, 0, 8, 2, -1, 1);
+    tavrin::build_draw_back_stitch_segments(sc.control->build[sc.control->projectState.tabIndex], place * 0.5,
+                                            0, 8, 2, -1, 1);
   }
   rt::surface_reset_target();
   rt::surface_free(target);
@@ -200,7 +203,8 @@ void BM_LineCalls(benchmark::State& state) {
   rt::gfx::recorder_clear();
   const rt::Surface probe = rt::surface_create(1920, 1080);
   rt::surface_set_target(probe);
-  tavrin::build_draw_back_stitch_segments(sc.control->build[sc.control->projectState.tabIndex], 0, 0, 8, 2, -1, 1);
+  tavrin::build_draw_back_stitch_segments(sc.control->build[sc.control->projectState.tabIndex], 0, 0, 8, 2,
+                                          -1, 1);
   rt::surface_reset_target();
   rt::surface_free(probe);
   std::vector<rt::LineSegment> lines;
@@ -239,7 +243,8 @@ void BM_HitTest(benchmark::State& state) {
   double x = 3;
   for (auto _ : state) {
     x = x > 1900 ? 3 : x + 37.5;
-    benchmark::DoNotOptimize(tavrin::build_find_back_stitch_at(sc.control->build[sc.control->projectState.tabIndex], x, 540, 0, 0, 8, 2));
+    benchmark::DoNotOptimize(tavrin::build_find_back_stitch_at(
+        sc.control->build[sc.control->projectState.tabIndex], x, 540, 0, 0, 8, 2));
   }
 }
 BENCHMARK(BM_HitTest)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

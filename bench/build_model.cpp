@@ -14,7 +14,6 @@
 #include <random>
 #include <vector>
 
-#include "shell/build/padding.hpp"
 #include "build/cell_queries.hpp"
 #include "build/mark_stitch.hpp"
 #include "build/project_pending.hpp"
@@ -34,7 +33,9 @@
 #include "rt/instance.hpp"
 #include "rt/loop.hpp"
 #include "rt/loop_graphics.hpp"
+#include "shell/build/padding.hpp"
 #include "shell/controller.hpp"
+#include "shell/openers.hpp"
 
 namespace {
 
@@ -137,7 +138,8 @@ void BM_PencilMark(benchmark::State& state) {
   Chart& c = chart(state);
   bool add = c.tab().buildProgress > 0 && tavrin::build_completed_cells(c.tab())[1001] == 0;
   for (auto _ : state) {
-    tavrin::build_remove_add_completed_stitch(build_tab_at(c.control.build, c.control.projectState.tabIndex), add, 1, 2);
+    tavrin::build_remove_add_completed_stitch(build_tab_at(c.control.build, c.control.projectState.tabIndex),
+                                              add, 1, 2);
     add = !add;
   }
 }
@@ -166,7 +168,8 @@ BENCHMARK(BM_ReadCompletedBuffer)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_CalculateProgress(benchmark::State& state) {
   Chart& c = chart();
-  for (auto _ : state) tavrin::build_calculate_progress(build_tab_at(c.control.build, c.control.projectState.tabIndex));
+  for (auto _ : state)
+    tavrin::build_calculate_progress(build_tab_at(c.control.build, c.control.projectState.tabIndex));
 }
 BENCHMARK(BM_CalculateProgress)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -174,7 +177,8 @@ void BM_ProgressAndPriorSearched(benchmark::State& state) {
   Chart& c = chart();
   for (auto _ : state) {
     tavrin::build_calculate_progress(build_tab_at(c.control.build, c.control.projectState.tabIndex));
-    tavrin::build_calculate_prior_searched_stitches(build_tab_at(c.control.build, c.control.projectState.tabIndex));
+    tavrin::build_calculate_prior_searched_stitches(
+        build_tab_at(c.control.build, c.control.projectState.tabIndex));
   }
 }
 BENCHMARK(BM_ProgressAndPriorSearched)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -189,7 +193,8 @@ void BM_FindIncompleteLastCell(benchmark::State& state) {
   cells.back() = 0;
   tavrin::build_calculate_progress(build_tab_at(c.control.build, c.control.projectState.tabIndex));
   for (auto _ : state) {
-    tavrin::build_find_missing_stitches(c.control, build_tab_at(c.control.build, c.control.projectState.tabIndex));
+    tavrin::build_find_missing_stitches(build_tab_at(c.control.build, c.control.projectState.tabIndex),
+                                        c.control.ui);
     state.PauseTiming();
     rt::with<tavrin::o_messageBox>([](tavrin::o_messageBox& d) { rt::instance_destroy(&d); });
     state.ResumeTiming();
@@ -214,7 +219,9 @@ BENCHMARK(BM_UndoStep)->ArgName("layers")->Arg(0)->Arg(1)->Unit(benchmark::kMill
 void BM_SearchWholeChart(benchmark::State& state) {
   Chart& c = chart(state);
   c.tab().buildToggleOneBlockAllBlocks = true;
-  for (auto _ : state) tavrin::build_remove_add_searched_stitch(build_tab_at(c.control.build, c.control.projectState.tabIndex), 0, 0);
+  for (auto _ : state)
+    tavrin::build_remove_add_searched_stitch(build_tab_at(c.control.build, c.control.projectState.tabIndex),
+                                             0, 0);
 }
 BENCHMARK(BM_SearchWholeChart)->ArgName("layers")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -241,7 +248,9 @@ BENCHMARK(BM_ReadThreeLayers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ColourTotals(benchmark::State& state) {
   Chart& c = chart();
-  for (auto _ : state) tavrin::build_map_colors_to_indices_and_totals(build_tab_at(c.control.build, c.control.projectState.tabIndex));
+  for (auto _ : state)
+    tavrin::build_map_colors_to_indices_and_totals(
+        build_tab_at(c.control.build, c.control.projectState.tabIndex));
 }
 BENCHMARK(BM_ColourTotals)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -96,7 +96,8 @@ struct Capture {
     cap.surfImageCaptureStitch = rt::surface_create(w, h);
     rt::buffer_set_surface(cap.buffImageCaptureStitch, cap.surfImageCaptureStitch, 0);
     cap.buffImageCaptureDmcStitches = rt::buffer_create(150 * 110 * 4, rt::buffer_fixed, 1);
-    tavrin::image_capture_estimate_main_preview_blue_grid_red_cells_exclude_yellow_mask(control);
+    tavrin::image_capture_estimate_main_preview_blue_grid_red_cells_exclude_yellow_mask(
+        {control.image[0], control.capture[0], control.lib});
     if (!cap.imageCaptureEstimateGridSuccess) std::fprintf(stderr, "the grid estimate failed\n");
   }
   std::vector<rt::Buffer> six() {
@@ -135,7 +136,9 @@ BENCHMARK(BM_CompressSixBuffersAlone)->Unit(benchmark::kMillisecond)->UseRealTim
 
 void BM_CaptureUndoStep(benchmark::State& state) {
   Capture& c = capture();
-  for (auto _ : state) tavrin::image_capture_add_buffer_to_undo_redo_list(c.control, true);
+  for (auto _ : state)
+    tavrin::image_capture_add_buffer_to_undo_redo_list(
+        {c.control.image[0], c.control.capture[0], c.control.lib}, true);
 }
 BENCHMARK(BM_CaptureUndoStep)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
@@ -143,21 +146,24 @@ BENCHMARK(BM_CaptureUndoStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Mea
 // slots that assignment writes are compressed, the others keep their frames.
 void BM_CaptureUndoStepAfterBackStitchThread(benchmark::State& state) {
   Capture& c = capture();
-  tavrin::image_capture_add_buffer_to_undo_redo_list(c.control, true);
+  tavrin::image_capture_add_buffer_to_undo_redo_list(
+      {c.control.image[0], c.control.capture[0], c.control.lib}, true);
   for (auto _ : state)
     tavrin::image_capture_add_buffer_to_undo_redo_list(
-        c.control, true, (1u << tavrin::kCaptureSlotBackPreview) | (1u << tavrin::kCaptureSlotGreenOverlay));
+        {c.control.image[0], c.control.capture[0], c.control.lib}, true,
+        (1u << tavrin::kCaptureSlotBackPreview) | (1u << tavrin::kCaptureSlotGreenOverlay));
 }
 BENCHMARK(BM_CaptureUndoStepAfterBackStitchThread)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_CaptureUndoStepAfterCellThread(benchmark::State& state) {
   Capture& c = capture();
-  tavrin::image_capture_add_buffer_to_undo_redo_list(c.control, true);
+  tavrin::image_capture_add_buffer_to_undo_redo_list(
+      {c.control.image[0], c.control.capture[0], c.control.lib}, true);
   for (auto _ : state)
-    tavrin::image_capture_add_buffer_to_undo_redo_list(c.control, true,
-                                                       (1u << tavrin::kCaptureSlotMainPreview) |
-                                                           (1u << tavrin::kCaptureSlotRedOverlay) |
-                                                           (1u << tavrin::kCaptureSlotDmcStitches));
+    tavrin::image_capture_add_buffer_to_undo_redo_list(
+        {c.control.image[0], c.control.capture[0], c.control.lib}, true,
+        (1u << tavrin::kCaptureSlotMainPreview) | (1u << tavrin::kCaptureSlotRedOverlay) |
+            (1u << tavrin::kCaptureSlotDmcStitches));
 }
 BENCHMARK(BM_CaptureUndoStepAfterCellThread)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
@@ -169,7 +175,9 @@ void BM_GridEstimate(benchmark::State& state) {
   inGrid = inCompress = Inside();
   const auto t0 = Clock::now();
   const double c0 = process_cpu();
-  for (auto _ : state) tavrin::image_capture_estimate_main_preview_blue_grid_red_cells_exclude_yellow_mask(c.control);
+  for (auto _ : state)
+    tavrin::image_capture_estimate_main_preview_blue_grid_red_cells_exclude_yellow_mask(
+        {c.control.image[0], c.control.capture[0], c.control.lib});
   const double wall = std::chrono::duration<double>(Clock::now() - t0).count(), cpu = process_cpu() - c0;
   const double n = static_cast<double>(state.iterations());
   const double restWall = wall - inGrid.wall - inCompress.wall, restCpu = cpu - inGrid.cpu - inCompress.cpu;

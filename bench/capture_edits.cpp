@@ -86,10 +86,12 @@ struct Steps {
     k.buffImageCaptureYellowOverlayStitch = filled(S, 0xFF1EEBFFu);
     k.buffImageCaptureGreenOverlayStitch = filled(S, 0);
     k.buffImageCaptureDmcStitches = filled(150 * 110 * 4, 0xFFFFFFFFu);
-    tavrin::image_capture_add_buffer_to_undo_redo_list(control, true);
+    tavrin::image_capture_add_buffer_to_undo_redo_list({control.image[0], control.capture[0], control.lib},
+                                                       true);
     k.buffImageCaptureYellowOverlayStitch = filled(S, 0xFE1EEBFFu);
     k.buffImageCaptureGreenOverlayStitch = filled(S, 0xFF00C800u);
-    tavrin::image_capture_add_buffer_to_undo_redo_list(control, true);
+    tavrin::image_capture_add_buffer_to_undo_redo_list({control.image[0], control.capture[0], control.lib},
+                                                       true);
   }
 };
 
@@ -102,7 +104,8 @@ void BM_StepYellowAndGreen(benchmark::State& state) {
   Steps& s = steps();
   bool forward = false;
   for (auto _ : state) {
-    tavrin::image_capture_undo_redo_changes(s.control, forward);
+    tavrin::image_capture_undo_redo_changes({s.control.image[0], s.control.capture[0], s.control.lib},
+                                            s.control.ui[0], forward);
     forward = !forward;
   }
 }
@@ -116,7 +119,8 @@ void BM_StepYellowAndGreenThenWriteBoth(benchmark::State& state) {
   tavrin::CaptureTab& k = s.control.capture[0];
   bool forward = false;
   for (auto _ : state) {
-    tavrin::image_capture_undo_redo_changes(s.control, forward);
+    tavrin::image_capture_undo_redo_changes({s.control.image[0], s.control.capture[0], s.control.lib},
+                                            s.control.ui[0], forward);
     benchmark::DoNotOptimize(rt::buffer_get_address(k.buffImageCaptureYellowOverlayStitch));
     benchmark::DoNotOptimize(rt::buffer_get_address(k.buffImageCaptureGreenOverlayStitch));
     forward = !forward;
@@ -190,7 +194,8 @@ void BM_Commit500(benchmark::State& state) {
     r.arm();
     compressSeconds = 0;
     state.ResumeTiming();
-    tavrin::image_capture_rebuild_surfaces_using_preview_surfaces(r.control);
+    tavrin::image_capture_rebuild_surfaces_using_preview_surfaces(
+        {r.control.image[0], r.control.capture[0], r.control.lib});
     inside += compressSeconds;
   }
   state.counters["undo_step_ms"] =
@@ -203,7 +208,8 @@ BENCHMARK(BM_Commit500)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_ImageUndoStepAfterCommit(benchmark::State& state) {
   Ready& r = ready();
   r.arm();
-  tavrin::image_capture_rebuild_surfaces_using_preview_surfaces(r.control);
+  tavrin::image_capture_rebuild_surfaces_using_preview_surfaces(
+      {r.control.image[0], r.control.capture[0], r.control.lib});
   for (auto _ : state) tavrin::image_add_buffer_to_undo_redo_list(r.control.image[r.control.projectState.tabIndex]);
 }
 BENCHMARK(BM_ImageUndoStepAfterCommit)->Unit(benchmark::kMillisecond)->Iterations(5);

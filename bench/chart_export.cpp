@@ -151,7 +151,8 @@ void BM_ChartExportPage(benchmark::State& state) {
   int64_t pdfBytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    image_delete_export_chart(c);  // a cold export: pages, legend and segments made anew
+    image_delete_export_chart(
+        c.exports[c.projectState.tabIndex]);  // a cold export: pages, legend and segments made anew
     c.image[0].imageBackStitchSegmentsSource = -2;
     state.ResumeTiming();
     const double cpu0 = cpu_now();

@@ -190,9 +190,18 @@ struct World {
       rt::buffer_get_surface(t.buffImageIntermediateStitch[i], layers[i], 0);
     }
   }
-  void Generate(bool useDmc) { tavrin::image_generate_centroids_in_pixel_copies(control, kColours, useDmc, false); }
-  void Prune() { tavrin::image_prune_centroids_to_pixel_copies(control); }
-  void Step() { tavrin::image_edit_colors_add_step_from_pixel_copies(control); }
+  void Generate(bool useDmc) {
+    tavrin::image_generate_centroids_in_pixel_copies(control.image[control.projectState.tabIndex],
+                                                     control.colorPicker, kColours, useDmc, false);
+  }
+  void Prune() {
+    tavrin::image_prune_centroids_to_pixel_copies(control.image[control.projectState.tabIndex]);
+  }
+  void Step() {
+    tavrin::image_edit_colors_add_step_from_pixel_copies(control.image[control.projectState.tabIndex],
+                                                         control.palette[control.projectState.tabIndex],
+                                                         control.colorPicker);
+  }
 };
 
 World& world() {
@@ -204,7 +213,7 @@ void BM_PreviewCompute(benchmark::State& state) {
   World& w = world();
   for (auto _ : state) {
     state.PauseTiming();
-    tavrin::image_edit_colors_clear_undo_redo(w.control);
+    tavrin::image_edit_colors_clear_undo_redo(w.control.palette[w.control.projectState.tabIndex]);
     state.ResumeTiming();
     w.Copies();
     w.Generate(true);
@@ -255,7 +264,7 @@ void PrintSplitAndQuality() {
   } phases[4] = {{"copies"}, {"reduction in the pixel copies"}, {"prune"}, {"history step"}};
   constexpr int kRuns = 3;
   for (int run = 0; run < kRuns; ++run) {
-    tavrin::image_edit_colors_clear_undo_redo(w.control);
+    tavrin::image_edit_colors_clear_undo_redo(w.control.palette[w.control.projectState.tabIndex]);
     auto timed = [&](Phase& p, auto fn) {
       const auto start = std::chrono::steady_clock::now();
       const double cpu = ProcessCpuMs();
@@ -289,7 +298,7 @@ void PrintSplitAndQuality() {
     std::printf("(pngquant is not installed: no comparison; scripts/install-bench-deps installs it)\n");
   }
   for (bool useDmc : {false, true}) {
-    tavrin::image_edit_colors_clear_undo_redo(w.control);
+    tavrin::image_edit_colors_clear_undo_redo(w.control.palette[w.control.projectState.tabIndex]);
     w.Copies();
     w.Generate(useDmc);
     w.Prune();

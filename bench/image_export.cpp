@@ -123,7 +123,9 @@ struct Scene {
 void BM_ExportPagesDriver(benchmark::State& state) {
   Scene scene;
   Controller& c = *scene.ctl;
-  export_chart_ensure_pictures(c);  // the pages as the preview made them
+  export_chart_ensure_pictures({c.image[c.projectState.tabIndex], c.exports[c.projectState.tabIndex], c.lib,
+                                c.catalogue, c.colorPicker,
+                                c.projectState});  // the pages as the preview made them
   for (auto _ : state) image_export_chart_to_pdf(c, scene.folder.string() + "/chart.pdf");
   state.counters["sheets"] = static_cast<double>(std::distance(fs::directory_iterator(scene.folder.string() + "/" + kPageFolder), {}));
 }
@@ -171,7 +173,8 @@ void BM_PagePreviewFrame(benchmark::State& state) {
   rt::view_set_hport(1, 516);
   rt::camera_set_view_size(rt::view_get_camera(1), 900, 516);
   rt::camera_set_view_pos(rt::view_get_camera(1), 300, 124);
-  export_chart_ensure_pictures(c);
+  export_chart_ensure_pictures({c.image[c.projectState.tabIndex], c.exports[c.projectState.tabIndex], c.lib,
+                                c.catalogue, c.colorPicker, c.projectState});
   const auto frame = [&] {
     rt::game_step(1);
     rt::gfx::begin_view_pass(1);

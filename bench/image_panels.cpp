@@ -225,7 +225,7 @@ void BM_EditColorsCompute(benchmark::State& state) {
   Totals totals;
   for (auto _ : state) {
     state.PauseTiming();
-    tavrin::image_edit_colors_clear_undo_redo(c);
+    tavrin::image_edit_colors_clear_undo_redo(c.palette[c.projectState.tabIndex]);
     for (size_t k = 0; k < 3; ++k)
       if (rt::surface_exists(t.surfImageIntermediateStitch[k]))
         t.surfImageIntermediateSpare[k] = std::move(t.surfImageIntermediateStitch[k]);

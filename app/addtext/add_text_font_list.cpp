@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "addtext/add_text_fonts.hpp"
 #include "addtext/add_text_render.hpp"
 #include "addtext/add_text_state.hpp"
 #include "rt/gfx_draw.hpp"
@@ -120,7 +121,7 @@ bool show_message_box_add_text_font_list(Controller& c, MessageBoxState& d, doub
     const bool hovered = overRows && hoverRow == static_cast<double>(i);
     if (static_cast<double>(i) == S || hovered) draw_rectangle_color_outline(0, r, W - 1, b, 3, rt::Colour(kHighlight));
     if (hovered) {
-      change_cursor(c, kCursorHand);
+      change_cursor(kCursorHand);
       if (pressed && static_cast<double>(i) != S) {
         selection = static_cast<double>(i);
         result = true;
@@ -154,7 +155,7 @@ bool show_message_box_add_text_font_list(Controller& c, MessageBoxState& d, doub
     rt::draw_sprite_ext(handle, d.lightMode != 0 ? 1 : 0, X, Y + kHandleLength, 1, 1, 90, white, 1);
     if (overHandle || d.addTextFontLatched) rt::draw_sprite_ext(handle, 2, X, Y + kHandleLength, 1, 1, 90, white, 0.5);
   }
-  if (overHandle || d.addTextFontLatched) change_cursor(c, kCursorHand);
+  if (overHandle || d.addTextFontLatched) change_cursor(kCursorHand);
   return result;
 }
 

@@ -3,9 +3,8 @@
 #include <array>
 #include <cmath>
 
-#include "addtext/add_text_state.hpp"
+#include "addtext/add_text_fonts.hpp"
 #include "rt/files.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
@@ -45,8 +44,7 @@ const std::string& row_of(const std::vector<std::string>& column, double index) 
 
 }  // namespace
 
-void add_text_set_fonts(Controller& c) {
-  AddTextState& s = c.addText;
+void add_text_set_fonts(AddTextState& s) {
   s.addedTextFontName.assign(kTrueTypeNames.size(), "");
   s.addedTextFontFile.assign(kTrueTypeNames.size(), "");
   s.addedTextFontAsset.assign(kTrueTypeNames.size(), rt::Font(kAddTextFontNotLoaded));

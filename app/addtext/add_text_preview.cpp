@@ -133,7 +133,7 @@ void show_message_box_add_text_preview(Controller& c, MessageBoxState& d, double
 
   if (hover || d.addTextPanning) {
     program().cursorHandFrame = d.addTextPanning ? 1 : 0;
-    change_cursor(c, kCursorHandKind);
+    change_cursor(kCursorHandKind);
   }
 }
 

@@ -1,15 +1,16 @@
-// The text mask render: the settings block from the controller's Add Text
+// The text mask render: the settings block from the Add Text
 // choices, one call of the library, and the mask and segments read back.
 #include "addtext/add_text_render.hpp"
 
+#include "addtext/add_text_fonts.hpp"
 #include "addtext/add_text_state.hpp"
 #include "ext/text.hpp"
 #include "lib/debug_log.hpp"
+#include "lib/program_state.hpp"
 #include "lib/surfaces.hpp"
 #include "rt/buffer.hpp"
 #include "rt/gfx_surface.hpp"
 #include "rt/value.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
@@ -48,8 +49,7 @@ int32_t peek_s32(rt::Buffer b, int64_t offset) {
 
 }  // namespace
 
-void show_message_box_add_text_render(Controller& c, MessageBoxState& d) {
-  const AddTextState& s = c.addText;
+void show_message_box_add_text_render(const AddTextState& s, LibraryState& lib, MessageBoxState& d) {
   const std::string path = add_text_font_path(add_text_selected_font_file(s));
   if (rt::buffer_exists(d.addTextSettingsBuff) && rt::buffer_exists(d.addTextOutBuff)) {
     ext::TextMaskSettings b = settings_of(s);
@@ -68,7 +68,7 @@ void show_message_box_add_text_render(Controller& c, MessageBoxState& d) {
   // The block's sizes are checked against the buffer before anything is read.
   ext::TextMaskLayout layout;
   if (!ext::read_text_mask_layout(d.addTextOutBuff, layout)) {
-    debug(c.lib, {"ADD TEXT", "text mask result sizes do not fit the buffer"});
+    debug(lib, {"ADD TEXT", "text mask result sizes do not fit the buffer"});
     d.addTextResult = -2;
     return;
   }

@@ -5,7 +5,8 @@
 
 namespace tavrin {
 
-struct Controller;
+struct AddTextState;
+struct LibraryState;
 
 // Bytes of the dialog's result buffer and of its settings block.
 inline constexpr int64_t kAddTextOutBytes = 16777216;
@@ -14,7 +15,7 @@ inline constexpr int64_t kAddTextOutBytes = 16777216;
 // the mask size, addTextMaskSurf and addTextBackSegs on the dialog. Needs the
 // dialog's two buffers; without them, or without the library, the result is
 // -1. A result block whose sizes do not fit the buffer counts as -2.
-void show_message_box_add_text_render(Controller& c, MessageBoxState& d);
+void show_message_box_add_text_render(const AddTextState& s, LibraryState& lib, MessageBoxState& d);
 
 // Gives the surface w x h pixels: freed when its size differs, made when
 // missing or lost. Its content is the caller's to draw.

@@ -8,8 +8,6 @@
 
 namespace tavrin {
 
-struct Controller;
-
 // A catalogue row's face handle before its first load, and after a load that
 // failed (never tried again).
 inline constexpr int32_t kAddTextFontNotLoaded = -1;
@@ -37,18 +35,5 @@ struct AddTextState {
   std::vector<rt::Font> addedTextFontAsset;
   std::vector<std::string> addedLineFontName, addedLineFontFile;
 };
-
-// Builds the font catalogue of the Add Text dialog.
-void add_text_set_fonts(Controller& c);
-
-// The line fonts are in force: back stitches on in the "Lines only" mode.
-bool add_text_lines_mode(const AddTextState& s);
-
-// The font file of the selected row of the catalogue in force ("" for the
-// built-in face, or a row outside the catalogue).
-std::string add_text_selected_font_file(const AddTextState& s);
-
-// The path of a catalogue file in the install folder's fonts/ ("" stays "").
-std::string add_text_font_path(const std::string& file);
 
 }  // namespace tavrin

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "addtext/add_text_fonts.hpp"
 #include "addtext/add_text_state.hpp"
 #include "colorpicker/open_picker.hpp"
 #include "dialogs/message_box.hpp"
@@ -48,30 +49,30 @@ bool add_text_back_stitch_panel(Controller& c, o_messageBox& d, const AddTextFra
   AddTextState& s = c.addText;
   const bool shown = s.addTextShowBackOptions, on = s.addTextBackStitch;
   const int scheme = d.lightMode;
-  if (show_message_box_add_text_light_button(c, scheme, d.addTextPressed, "panel", f.rightColumnX + 9,
+  if (show_message_box_add_text_light_button(c.schemes, scheme, d.addTextPressed, "panel", f.rightColumnX + 9,
                                              f.contentY + 290, shown ? "Back Stitches" : "Format Text", 10,
                                              f.mousePressed, f.mouseReleased))
     s.addTextShowBackOptions = !s.addTextShowBackOptions;
-  if (show_message_box_add_text_light_button(c, scheme, d.addTextPressed, "resetView",
+  if (show_message_box_add_text_light_button(c.schemes, scheme, d.addTextPressed, "resetView",
                                              f.bottomRightX - rt::string_width("Reset View") - 9, f.contentY + 290,
                                              "Reset View", 10, f.mousePressed, f.mouseReleased))
     d.addTextViewFit = true;
   if (!shown) return true;
 
   for (int i = 0; i < 3; ++i)
-    if (show_message_box_add_text_radio_button(c, scheme, f.optionsColumn2X + 9, f.optionsRow1Y + 9 + 26 * i,
+    if (show_message_box_add_text_radio_button(c.schemes, scheme, f.optionsColumn2X + 9, f.optionsRow1Y + 9 + 26 * i,
                                                kStyleNames[static_cast<size_t>(i)], s.addTextBackStitchMode == i,
                                                f.mousePressed, on)) {
       s.addTextBackStitchMode = i;
       d.addTextDirty = true;
     }
-  if (show_message_box_add_text_checkbox(c, scheme, f.rightColumnX, f.optionsRow1Y, "Toggle back stitches", on,
+  if (show_message_box_add_text_checkbox(c.schemes, scheme, f.rightColumnX, f.optionsRow1Y, "Toggle back stitches", on,
                                          f.mousePressed)) {
     s.addTextBackStitch = !s.addTextBackStitch;
     d.addTextDirty = true;
   }
   add_text_lines_switch(c, d);
-  if (show_message_box_add_text_checkbox(c, scheme, f.rightColumnX, f.optionsRow1Y + 26, "Back stitches only",
+  if (show_message_box_add_text_checkbox(c.schemes, scheme, f.rightColumnX, f.optionsRow1Y + 26, "Back stitches only",
                                          s.addTextBackStitchOnly, f.mousePressed, on && !add_text_lines_mode(s))) {
     s.addTextBackStitchOnly = !s.addTextBackStitchOnly;
     d.addTextDirty = true;
@@ -84,7 +85,7 @@ bool add_text_back_stitch_panel(Controller& c, o_messageBox& d, const AddTextFra
                                 false);
   draw_roundrect_width_color(sx, sy, sx + kSwatch, sy + kSwatch, kSwatchRadius, 0, f.labelColor);
   rt::draw_set_alpha(1);
-  if (show_message_box_add_text_button(c, scheme, d.addTextPressed, "changeBackStitchColor", sx + 44, sy + 4,
+  if (show_message_box_add_text_button(c.schemes, scheme, d.addTextPressed, "changeBackStitchColor", sx + 44, sy + 4,
                                        "Change Color", f.mousePressed, f.mouseReleased, on)) {
     add_text_colour_hand_off(c, kColourSourceAddTextBackStitch);
     return false;

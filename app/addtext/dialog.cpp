@@ -4,6 +4,7 @@
 #include <string>
 
 #include "addtext/add_text_font_list.hpp"
+#include "addtext/add_text_fonts.hpp"
 #include "addtext/add_text_preview.hpp"
 #include "addtext/add_text_render.hpp"
 #include "addtext/back_stitch_panel.hpp"
@@ -11,7 +12,6 @@
 #include "addtext/text_box.hpp"
 #include "colorpicker/open_picker.hpp"
 #include "dialogs/actions.hpp"
-#include "dialogs/add_text_placement.hpp"
 #include "dialogs/bodies.hpp"
 #include "rt/gfx_text.hpp"
 #include "rt/input.hpp"
@@ -49,7 +49,6 @@ void register_add_text() {
   if (done) return;
   done = true;
   register_dialog_body(messageBoxAddText, show_message_box_add_text);
-  register_add_text_placement();
   register_add_text_opener(show_message_box_create_add_text);
 }
 
@@ -84,7 +83,7 @@ void show_message_box_add_text(Controller& c, o_messageBox& d) {
                                           kFontListHeight, f.mousePressed, f.mouseHeld))
     d.addTextDirty = true;
   if (d.addTextDirty) {
-    show_message_box_add_text_render(c, d);
+    show_message_box_add_text_render(c.addText, c.lib, d);
     d.addTextPlaceRefused.clear();
     d.addTextDirty = false;
   }

@@ -25,8 +25,8 @@ struct AddTextFrame {
   double bottomRightX = 0, bottomRightY = 0;
 };
 
-// Opens the dialog (and registers its body, its Okay and its reopening after
-// the colour picker the first time).
+// Opens the dialog (and registers its body and its reopening after the
+// colour picker the first time).
 void show_message_box_create_add_text(Controller& c);
 // One frame of the body of the open dialog d.
 void show_message_box_add_text(Controller& c, o_messageBox& d);

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "addtext/add_text_fonts.hpp"
 #include "addtext/add_text_state.hpp"
 #include "colorpicker/open_picker.hpp"
 #include "dialogs/message_box.hpp"
@@ -63,7 +64,7 @@ void add_text_format_panel(Controller& c, o_messageBox& d, const AddTextFrame& f
     // Each read-out shows its value before this frame's change.
     label(f, r.x, r.y, r.readOut, r.alpha);
     double& value = s.*r.setting;
-    const double next = show_message_box_add_text_slider(c, scheme, d.addTextLatchedSlider, r.key, r.x, r.y + 32,
+    const double next = show_message_box_add_text_slider(c.schemes, scheme, d.addTextLatchedSlider, r.key, r.x, r.y + 32,
                                                           f.sliderWidth, value, r.minimum, r.maximum, f.mousePressed,
                                                           f.mouseHeld, r.enabled);
     if (next != value) {
@@ -74,19 +75,19 @@ void add_text_format_panel(Controller& c, o_messageBox& d, const AddTextFrame& f
 
   label(f, f.optionsColumn3X, f.optionsRow1Y, "Align");
   for (int i = 0; i < 3; ++i)
-    if (show_message_box_add_text_radio_button(c, scheme, f.optionsColumn3X + 9, f.optionsRow1Y + 31 + 26 * i,
+    if (show_message_box_add_text_radio_button(c.schemes, scheme, f.optionsColumn3X + 9, f.optionsRow1Y + 31 + 26 * i,
                                                kAlignNames[static_cast<size_t>(i)], s.addTextAlign == i,
                                                f.mousePressed)) {
       s.addTextAlign = i;
       d.addTextDirty = true;
     }
   label(f, f.optionsColumn4X, f.optionsRow1Y, "Style");
-  if (show_message_box_add_text_checkbox(c, scheme, f.optionsColumn4X, f.optionsRow1Y + 22, "Bold", s.addTextBold,
+  if (show_message_box_add_text_checkbox(c.schemes, scheme, f.optionsColumn4X, f.optionsRow1Y + 22, "Bold", s.addTextBold,
                                          f.mousePressed, !lines)) {
     s.addTextBold = !s.addTextBold;
     d.addTextDirty = true;
   }
-  if (show_message_box_add_text_checkbox(c, scheme, f.optionsColumn4X, f.optionsRow1Y + 48, "Italic",
+  if (show_message_box_add_text_checkbox(c.schemes, scheme, f.optionsColumn4X, f.optionsRow1Y + 48, "Italic",
                                          s.addTextItalic, f.mousePressed)) {
     s.addTextItalic = !s.addTextItalic;
     d.addTextDirty = true;
@@ -99,7 +100,7 @@ bool add_text_colour_row(Controller& c, o_messageBox& d, const AddTextFrame& f) 
   rt::draw_set_alpha(1);
   rt::draw_roundrect_colour_ext(x1, y1, x2, y2, kSwatchRadius, kSwatchRadius, colour, colour, false);
   draw_roundrect_width_color(x1, y1, x2, y2, kSwatchRadius, 0, f.labelColor);
-  if (show_message_box_add_text_button(c, d.lightMode, d.addTextPressed, "changeColor", f.contentX + kSwatch + 14,
+  if (show_message_box_add_text_button(c.schemes, d.lightMode, d.addTextPressed, "changeColor", f.contentX + kSwatch + 14,
                                        f.bottomRightY - 25, "Change Color", f.mousePressed, f.mouseReleased)) {
     add_text_colour_hand_off(c, kColourSourceAddText);
     return false;

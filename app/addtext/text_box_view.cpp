@@ -47,7 +47,7 @@ std::vector<std::string> add_text_box_lines(const std::string& text) {
   return lines;
 }
 
-void add_text_box_mouse(Controller& c, MessageBoxState& d, const AddTextBoxCall& k, double x, double y, double w,
+void add_text_box_mouse(Controller&, MessageBoxState& d, const AddTextBoxCall& k, double x, double y, double w,
                         double h, bool pressed, bool down) {
   const double H = rt::string_height("M");
   const std::vector<std::string> lines = add_text_box_lines(k.text);
@@ -58,7 +58,7 @@ void add_text_box_mouse(Controller& c, MessageBoxState& d, const AddTextBoxCall&
                                                     my - (y + kMarginY) + d.addTextScrollY, H);
   };
   const bool hover = program().cursorInWindow == 1 && rt::point_in_rectangle(mx, my, x, y, x + w, y + h);
-  if (hover) change_cursor(c, kTextBeam);
+  if (hover) change_cursor(kTextBeam);
   TextBoxModel& m = d.boxes;
   if (hover && pressed) {
     const double p = index_under_pointer();

@@ -5,17 +5,16 @@
 #include "dialogs/catalogue.hpp"
 #include "dialogs/kinds.hpp"
 #include "dialogs/message_box.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
-void build_find_missing_stitches(Controller& c, BuildTab* active) {
+void build_find_missing_stitches(BuildTab* active, UiState& ui) {
   constexpr const char* kWhat = "build find incomplete";
   BuildTab* tab = build_active_tab(active, kWhat);
   if (!tab || !build_state_ok(*tab, kWhat)) return;
   BuildTab& t = *tab;
   if (t.buildProgress == t.buildTotalStitches) {
-    show_message_box(c.ui, "All stitches completed###", messageBoxAllStitchesCompleted);
+    show_message_box(ui, "All stitches completed###", messageBoxAllStitchesCompleted);
     return;
   }
   const std::span<const uint8_t> kinds = build_cell_kinds(t);
@@ -23,7 +22,7 @@ void build_find_missing_stitches(Controller& c, BuildTab* active) {
   const int W = t.buildMainStitchWidth;
   for (std::size_t i = 0; i < kinds.size(); ++i)
     if (cell_countable(kinds[i]) && completed[i] == 0) {
-      show_message_box(c.ui, incomplete_stitch_text(static_cast<long long>(i % W), static_cast<long long>(i / W)),
+      show_message_box(ui, incomplete_stitch_text(static_cast<long long>(i % W), static_cast<long long>(i / W)),
                        messageBoxIncompleteStitch);
       return;
     }

@@ -2,8 +2,8 @@
 // record, so a fresh record frees them all.
 #include "build/release.hpp"
 
-#include "build/project_pending.hpp"
 #include "build/build_state.hpp"
+#include "build/project_pending.hpp"
 
 namespace tavrin {
 

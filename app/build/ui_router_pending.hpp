@@ -7,9 +7,9 @@ namespace tavrin {
 
 struct Controller;
 struct BuildTab;
-struct ExportTab;
 struct ImageState;
 struct ProjectTab;
+struct UiState;
 struct UiTab;
 
 // Frees the tab's layer surfaces so that they are rebuilt at the current size.
@@ -46,7 +46,7 @@ void build_add_block(BuildTab* active);
 // Clears the current block's completed marks.
 void build_remove_block(BuildTab* active);
 // Reports the first stitch not completed.
-void build_find_missing_stitches(Controller& c, BuildTab* active);
+void build_find_missing_stitches(BuildTab* active, UiState& ui);
 // Clears the searched marks.
 void build_clear_searched_stitches(BuildTab* active);
 // Steps the build undo list back (false) or forward (true).

@@ -3,16 +3,15 @@
 // clicked colour; either ends with a capture undo step.
 #include <cstdint>
 
+#include "capture/assign_thread.hpp"
 #include "capture/back_preview.hpp"
 #include "capture/back_stitch_colour.hpp"
 #include "capture/dmc_cells.hpp"
 #include "capture/grid_size.hpp"
 #include "capture/undo_history.hpp"
-#include "colorpicker/picker_actions.hpp"
 #include "lib/buffers.hpp"
 #include "rt/debug.hpp"
 #include "rt/gfx_surface.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
@@ -30,15 +29,15 @@ void show(Owned<rt::Surface>& s, int64_t w, int64_t h, rt::Buffer b) {
   if (rt::buffer_exists(b) && rt::buffer_get_size(b) >= bytes) rt::buffer_set_surface(b, s, 0);
 }
 
-void assign_back_stitches(Controller& c, CaptureTab& cap, const CapturePicture& p, const CaptureGrid& g,
+void assign_back_stitches(CaptureRecords rec, CaptureTab& cap, const CapturePicture& p, const CaptureGrid& g,
                           double colour) {
-  image_capture_paint_back_stitch_assigned_highlight(c, cap.imageCapturePaintBackStitchX,
+  image_capture_paint_back_stitch_assigned_highlight(rec, cap.imageCapturePaintBackStitchX,
                                                      cap.imageCapturePaintBackStitchY, colour);
   const bool lost = !rt::surface_exists(cap.surfImageCapturePreviewBackStitch);
   if (lost)
     cap.surfImageCapturePreviewBackStitch =
         rt::surface_create(static_cast<int>(8 * g.columns), static_cast<int>(8 * g.rows));
-  image_capture_draw_line_segments_to_preview_back(c, lost);
+  image_capture_draw_line_segments_to_preview_back(rec, lost);
   const rt::Surface back = cap.surfImageCapturePreviewBackStitch;
   const int64_t backBytes = int64_t{4} * rt::surface_get_width(back) * rt::surface_get_height(back);
   if (!sized(cap.buffImageCapturePreviewBackStitch, backBytes))
@@ -49,7 +48,8 @@ void assign_back_stitches(Controller& c, CaptureTab& cap, const CapturePicture& 
 
 // False, with a debug line, when the click names no cell of the grid or the
 // preview is not the grid's.
-bool assign_cells(Controller& c, CaptureTab& cap, const CapturePicture& p, const CaptureGrid& g, double colour) {
+bool assign_cells(CaptureRecords rec, CaptureTab& cap, const CapturePicture& p, const CaptureGrid& g,
+                  double colour) {
   const double x = cap.imageCaptureAddDmcColorX, y = cap.imageCaptureAddDmcColorY;
   if (!(x >= 0 && y >= 0 && x < static_cast<double>(g.columns) && y < static_cast<double>(g.rows)) ||
       !sized(cap.buffImageCapturePreviewMainStitch, g.preview_bytes())) {
@@ -74,7 +74,7 @@ bool assign_cells(Controller& c, CaptureTab& cap, const CapturePicture& p, const
         capture_write_dmc_cell(grid, col, row, g.columns, colour);
         buffer_write_xy(preview, col, row, g.columns, shown);
       }
-  image_capture_paint_dmc_assigned_cells(c);
+  image_capture_paint_dmc_assigned_cells(rec);
   show(cap.surfImageCapturePreviewMainStitch, g.columns, g.rows, preview);
   if (p.valid) show(cap.surfImageCaptureRedOverlayStitch, p.width, p.height, cap.buffImageCaptureRedOverlayStitch);
   return true;
@@ -82,11 +82,10 @@ bool assign_cells(Controller& c, CaptureTab& cap, const CapturePicture& p, const
 
 }  // namespace
 
-void image_capture_assign_dmc_thread(Controller& c, double threadColour) {
-  const int slot = c.projectState.tabIndex;
-  CaptureTab& cap = c.capture[slot];
-  const CapturePicture p = capture_picture(c.image[slot]);
-  const CaptureGrid g = capture_grid(c.image[slot]);
+void image_capture_assign_dmc_thread(CaptureRecords rec, double threadColour) {
+  CaptureTab& cap = rec.capture;
+  const CapturePicture p = capture_picture(rec.image);
+  const CaptureGrid g = capture_grid(rec.image);
   if (!g.valid) {
     rt::show_debug_message("capture thread: the capture has no grid");
     return;
@@ -94,14 +93,14 @@ void image_capture_assign_dmc_thread(Controller& c, double threadColour) {
   // The slots each assignment writes: the step compresses only these.
   uint32_t changed = 0;
   if (cap.imageCaptureTagCellBackStitch) {
-    assign_back_stitches(c, cap, p, g, threadColour);
+    assign_back_stitches(rec, cap, p, g, threadColour);
     changed = (1u << kCaptureSlotBackPreview) | (1u << kCaptureSlotGreenOverlay);
-  } else if (assign_cells(c, cap, p, g, threadColour)) {
+  } else if (assign_cells(rec, cap, p, g, threadColour)) {
     changed = (1u << kCaptureSlotMainPreview) | (1u << kCaptureSlotRedOverlay) | (1u << kCaptureSlotDmcStitches);
   } else {
     return;
   }
-  image_capture_add_buffer_to_undo_redo_list(c, true, changed);
+  image_capture_add_buffer_to_undo_redo_list(rec, true, changed);
 }
 
 }  // namespace tavrin

@@ -8,7 +8,6 @@
 #include "lib/back_stitch_draw.hpp"
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_surface.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
@@ -22,10 +21,9 @@ int32_t s32_at(const uint8_t* p) {
 
 }  // namespace
 
-void image_capture_draw_line_segments_to_preview_back(Controller& c, bool fresh) {
-  const int slot = c.projectState.tabIndex;
-  const ImageTab& t = c.image[slot];
-  CaptureTab& cap = c.capture[slot];
+void image_capture_draw_line_segments_to_preview_back(CaptureRecords rec, bool fresh) {
+  const ImageTab& t = rec.image;
+  CaptureTab& cap = rec.capture;
   if (t.imageCaptureStitchWidth * 8 <= 0 || t.imageCaptureStitchHeight * 8 <= 0) return;
   if (!rt::surface_exists(cap.surfImageCapturePreviewBackStitch)) return;
 

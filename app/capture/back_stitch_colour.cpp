@@ -12,7 +12,6 @@
 #include "lib/spinner.hpp"
 #include "rt/debug.hpp"
 #include "rt/gfx_surface.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
@@ -33,11 +32,11 @@ bool segments_fit(rt::Buffer list) {
 
 }  // namespace
 
-void image_capture_paint_back_stitch_assigned_highlight(Controller& c, double x, double y, double colour) {
-  const int slot = c.projectState.tabIndex;
-  CaptureTab& cap = c.capture[slot];
+void image_capture_paint_back_stitch_assigned_highlight(CaptureRecords rec, double x, double y,
+                                                        double colour) {
+  CaptureTab& cap = rec.capture;
   if (!rt::buffer_exists(cap.buffImageCaptureYellowOverlayStitch)) return;
-  const LoadingWheelScope spinner(c.lib);
+  const LoadingWheelScope spinner(rec.lib);
 
   // The picture's size from its surface; a lost surface is read from its
   // buffer at the capture's size.
@@ -49,7 +48,7 @@ void image_capture_paint_back_stitch_assigned_highlight(Controller& c, double x,
     picture = rt::buffer_create(4 * w * h, rt::buffer_fixed, 1);
     rt::buffer_get_surface(picture, cap.surfImageCaptureStitch, 0);
   } else {
-    const CapturePicture p = capture_picture(c.image[slot]);
+    const CapturePicture p = capture_picture(rec.image);
     if (p.valid && sized(cap.buffImageCaptureStitch, p.bytes())) {
       w = p.width, h = p.height;
       picture = rt::buffer_create(p.bytes(), rt::buffer_fixed, 1);

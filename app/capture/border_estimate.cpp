@@ -6,13 +6,11 @@
 #include "ext/grid.hpp"
 #include "image/layer_buffers.hpp"
 #include "lib/buffers.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
-std::array<double, 4> image_capture_estimate_borders(Controller& c, double tolerance) {
+std::array<double, 4> image_capture_estimate_borders(ImageTab& t, double tolerance) {
   std::array<double, 4> result{-1, -1, -1, -1};
-  ImageTab& t = c.image[c.projectState.tabIndex];
   const int64_t w = t.imageMainStitchWidth, h = t.imageMainStitchHeight;
   if (w < 1 || h < 1 || w * h >= (int64_t{1} << 31) || !ext_estimate_borders.bound()) return result;
   const int64_t bytes = w * h * 4;

@@ -3,9 +3,9 @@
 // from the plain margin around it.
 #include <array>
 
-namespace tavrin {
+#include "image/image_state.hpp"
 
-struct Controller;
+namespace tavrin {
 
 // [left, top, right, bottom] of the chart inside the active tab's main layer,
 // inclusive pixel coordinates, found by the library from the top-left
@@ -13,6 +13,6 @@ struct Controller;
 // away); four -1 when nothing stands out or the library cannot tell. Reads
 // the current main buffer, or a copy of the main layer surface when that
 // buffer is missing or of the wrong size.
-std::array<double, 4> image_capture_estimate_borders(Controller& c, double tolerance);
+std::array<double, 4> image_capture_estimate_borders(ImageTab& t, double tolerance);
 
 }  // namespace tavrin

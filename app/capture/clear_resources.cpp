@@ -3,6 +3,6 @@
 
 namespace tavrin {
 
-void image_capture_clear_resources(Controller& c) { image_capture_clear_resources(c, false); }
+void image_capture_clear_resources(CaptureRecords rec) { image_capture_clear_resources(rec, false); }
 
 }  // namespace tavrin

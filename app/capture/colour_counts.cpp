@@ -8,7 +8,6 @@
 #include "ext/colour.hpp"
 #include "lib/buffers.hpp"
 #include "rt/debug.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
@@ -22,8 +21,7 @@ int64_t entry_at(int i) { return TAVRIN_COLOUR_UNIQUE_FIRST + int64_t{i} * TAVRI
 
 }  // namespace
 
-void image_capture_count_unique_colors(Controller& c, const std::vector<rt::Buffer>& buffers) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
+void image_capture_count_unique_colors(ImageTab& t, const std::vector<rt::Buffer>& buffers) {
   const CaptureGrid g = capture_grid(t);
   // Pixels of each entry: the chart preview, the back-stitch preview, none.
   const int64_t pixels[kCountEntries] = {g.valid ? g.cells() : 0, g.valid ? 64 * g.cells() : 0, 0};
@@ -56,8 +54,8 @@ void image_capture_count_unique_colors(Controller& c, const std::vector<rt::Buff
   t.imageTotalUniqueColorsUnknown = total == -1;
 }
 
-bool image_capture_dmc_back_stitch_state(Controller& c) {
-  const rt::Buffer g = c.capture[c.projectState.tabIndex].buffImageCaptureGreenOverlayStitch;
+bool image_capture_dmc_back_stitch_state(const CaptureTab& cap) {
+  const rt::Buffer g = cap.buffImageCaptureGreenOverlayStitch;
   if (!rt::buffer_exists(g) || !ext_buffer_has_alpha.bound()) return false;
   rt::Buffer block = rt::buffer_create(kHasAlphaBlockSize, rt::buffer_fixed, 1);
   ext::put_address(block, TAVRIN_COLOUR_HAS_ALPHA_PIXELS, rt::buffer_get_address(g));

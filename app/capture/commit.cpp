@@ -9,14 +9,12 @@
 #include "image/undo_history.hpp"
 #include "lib/surfaces.hpp"
 #include "rt/gfx_surface.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
-void image_capture_rebuild_surfaces_using_preview_surfaces(Controller& c) {
-  const int slot = c.projectState.tabIndex;
-  ImageTab& t = c.image[slot];
-  CaptureTab& cap = c.capture[slot];
+void image_capture_rebuild_surfaces_using_preview_surfaces(CaptureRecords rec) {
+  ImageTab& t = rec.image;
+  CaptureTab& cap = rec.capture;
   const double cv = t.imageCaptureGridCellValue[0], rv = t.imageCaptureGridCellValue[1];
   // A grid the wizard cannot have made: nothing to write.
   if (!(cv >= 1 && rv >= 1 && cv * rv < 2147483648.0 / 4)) return;
@@ -48,7 +46,7 @@ void image_capture_rebuild_surfaces_using_preview_surfaces(Controller& c) {
     const bool lost = !rt::surface_exists(cap.surfImageCapturePreviewBackStitch);
     if (lost)
       cap.surfImageCapturePreviewBackStitch = rt::surface_create(static_cast<int>(8 * C), static_cast<int>(8 * R));
-    image_capture_draw_line_segments_to_preview_back(c, lost);
+    image_capture_draw_line_segments_to_preview_back(rec, lost);
     // The preview, freed with the capture's resources right after, becomes
     // the layer itself: a copy would cost a fresh surface of 8C x 8R.
     const int bw = rt::surface_get_width(cap.surfImageCapturePreviewBackStitch);
@@ -63,7 +61,7 @@ void image_capture_rebuild_surfaces_using_preview_surfaces(Controller& c) {
     t.imageBackStitchWidth = t.imageBackStitchHeight = -1;
   }
 
-  image_add_buffer_to_undo_redo_list(c.image[c.projectState.tabIndex]);
+  image_add_buffer_to_undo_redo_list(t);
 }
 
 }  // namespace tavrin

@@ -7,7 +7,6 @@
 #include "capture/pending.hpp"
 #include "capture/undo_history.hpp"
 #include "image/layer_buffers.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
@@ -17,8 +16,7 @@ bool usable(rt::Buffer b) { return !b.is_none() && rt::buffer_exists(b); }
 
 }  // namespace
 
-std::array<rt::Buffer, kCaptureSlots> image_capture_get_current_buffers(Controller& c) {
-  CaptureTab& cap = c.capture[c.projectState.tabIndex];
+std::array<rt::Buffer, kCaptureSlots> image_capture_get_current_buffers(CaptureTab& cap) {
   std::array<rt::Buffer, kCaptureSlots> out{};
   out.fill(rt::Buffer::none());
   if (!cap.mapImageCaptureCurrentBuffs) {
@@ -39,14 +37,14 @@ std::array<rt::Buffer, kCaptureSlots> image_capture_get_current_buffers(Controll
   return out;
 }
 
-void image_capture_set_current_buffers(Controller& c, const std::array<rt::Buffer, kCaptureSlots>& buffers) {
-  CaptureTab& cap = c.capture[c.projectState.tabIndex];
+void image_capture_set_current_buffers(CaptureTab& cap,
+                                       const std::array<rt::Buffer, kCaptureSlots>& buffers) {
   // Buffers the cache holds and is given again stay: emptying it skips them.
   if (cap.mapImageCaptureCurrentBuffs)
     for (size_t s = 0; s < kCaptureSlots; ++s)
       for (const rt::Buffer b : buffers)
         if (!b.is_none() && b == cap.mapImageCaptureCurrentBuffs->buffs[s]) cap.mapImageCaptureCurrentBuffs->live[s] = true;
-  image_capture_clear_current_buffers(c);
+  image_capture_clear_current_buffers(cap);
   auto cache = std::make_unique<CaptureCurrentBuffers>();
   const std::array<rt::Buffer, kCaptureSlots> live = {
       cap.buffImageCapturePreviewMainStitch, cap.buffImageCapturePreviewBackStitch,

@@ -6,7 +6,6 @@
 #include "ext/colour.hpp"
 #include "lib/buffers.hpp"
 #include "rt/debug.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
@@ -20,10 +19,9 @@ void capture_write_dmc_cell(rt::Buffer grid, int64_t x, int64_t y, int64_t colum
   buffer_write_xy(grid, x, y, columns, capture_dmc_cell_value(threadColour));
 }
 
-double image_capture_paint_dmc_assigned_cells(Controller& c) {
-  const int slot = c.projectState.tabIndex;
-  const ImageTab& t = c.image[slot];
-  CaptureTab& cap = c.capture[slot];
+double image_capture_paint_dmc_assigned_cells(CaptureRecords rec) {
+  const ImageTab& t = rec.image;
+  CaptureTab& cap = rec.capture;
   const CapturePicture p = capture_picture(t);
   const CaptureGrid g = capture_grid(t);
   auto sized = [](rt::Buffer b, int64_t bytes) {

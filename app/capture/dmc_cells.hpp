@@ -8,11 +8,10 @@
 // readers take the colour from the low 24 bits.
 #include <cstdint>
 
+#include "capture/capture_records.hpp"
 #include "rt/handles.hpp"
 
 namespace tavrin {
-
-struct Controller;
 
 inline constexpr uint32_t kCaptureNoThread = 0xFFFFFFFFu;
 inline constexpr uint32_t kCaptureNoThreadAlt = 0xFFFFFFFEu;
@@ -31,6 +30,6 @@ void capture_write_dmc_cell(rt::Buffer grid, int64_t x, int64_t y, int64_t colum
 // others red. The library's result (1, or -1 when it refused), or -1 when the
 // overlay, a cell index buffer or the DMC grid is missing or of the wrong
 // size (the library is then not called).
-double image_capture_paint_dmc_assigned_cells(Controller& c);
+double image_capture_paint_dmc_assigned_cells(CaptureRecords rec);
 
 }  // namespace tavrin

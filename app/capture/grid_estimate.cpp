@@ -11,7 +11,6 @@
 #include "lib/surfaces.hpp"
 #include "rt/debug.hpp"
 #include "rt/gfx_surface.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
@@ -38,10 +37,9 @@ void prepare(CaptureTab& cap, Owned<rt::Buffer>& b, int index, int64_t bytes) {
 
 }  // namespace
 
-void image_capture_estimate_main_preview_blue_grid_red_cells_exclude_yellow_mask(Controller& c) {
-  const int slot = c.projectState.tabIndex;
-  const ImageTab& t = c.image[slot];
-  CaptureTab& cap = c.capture[slot];
+void image_capture_estimate_main_preview_blue_grid_red_cells_exclude_yellow_mask(CaptureRecords rec) {
+  const ImageTab& t = rec.image;
+  CaptureTab& cap = rec.capture;
   cap.imageCaptureEstimateGridSuccess = false;
   const CapturePicture p = capture_picture(t);
   const CaptureGrid g = capture_grid(t);
@@ -56,7 +54,7 @@ void image_capture_estimate_main_preview_blue_grid_red_cells_exclude_yellow_mask
     return;
   }
 
-  const LoadingWheelScope spinner(c.lib);
+  const LoadingWheelScope spinner(rec.lib);
   const double bias = map_range(t.imageCaptureGridCellValue[2], 0, 1, 0, 0.45);
   const double weight = map_range(t.imageCaptureGridCellValue[3], 0, 1, 0, 3);
 
@@ -116,7 +114,7 @@ void image_capture_estimate_main_preview_blue_grid_red_cells_exclude_yellow_mask
 
   cap.imageCaptureEstimateGridSuccess = r == 1;
   if (cap.imageCaptureEstimateGridSuccess) {
-    image_capture_grid_results(c, geometry);
+    image_capture_grid_results(rec, geometry);
   } else {
     rt::show_debug_message("Failed to estimate grid image");
     // Cleared in place: the next step must record it, not keep its old frame.

@@ -11,7 +11,6 @@
 #include "capture/pending.hpp"
 #include "capture/undo_history.hpp"
 #include "rt/gfx_surface.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
@@ -132,21 +131,20 @@ void draw_overlays(CaptureTab& cap, const Geometry& geo, const CapturePicture& p
 
 }  // namespace
 
-void image_capture_grid_results(Controller& c, rt::Buffer geometry) {
-  const int slot = c.projectState.tabIndex;
-  const ImageTab& t = c.image[slot];
-  CaptureTab& cap = c.capture[slot];
+void image_capture_grid_results(CaptureRecords rec, rt::Buffer geometry) {
+  const ImageTab& t = rec.image;
+  CaptureTab& cap = rec.capture;
   const CapturePicture p = capture_picture(t);
   const CaptureGrid g = capture_grid(t);
   if (!p.valid || !g.valid) return;
 
   new_surface(cap.surfImageCapturePreviewMainStitch, g.columns, g.rows);
   upload(cap.buffImageCapturePreviewMainStitch, cap.surfImageCapturePreviewMainStitch);
-  image_capture_merge_colors(c, cap.surfImageCapturePreviewMainStitch, t.imageCaptureGridCellValue[3]);
+  image_capture_merge_colors(rec.lib, cap.surfImageCapturePreviewMainStitch, t.imageCaptureGridCellValue[3]);
   rt::buffer_get_surface(cap.buffImageCapturePreviewMainStitch, cap.surfImageCapturePreviewMainStitch, 0);
 
   new_surface(cap.surfImageCapturePreviewBackStitch, 8 * g.columns, 8 * g.rows);
-  image_capture_draw_line_segments_to_preview_back(c, true);
+  image_capture_draw_line_segments_to_preview_back(rec, true);
   rt::buffer_get_surface(cap.buffImageCapturePreviewBackStitch, cap.surfImageCapturePreviewBackStitch, 0);
 
   const Geometry geo = read_geometry(geometry, g);
@@ -169,7 +167,7 @@ void image_capture_grid_results(Controller& c, rt::Buffer geometry) {
   else
     clear_pixels(cap.surfImageCaptureYellowOverlayStitch);
 
-  image_capture_add_buffer_to_undo_redo_list(c, true);
+  image_capture_add_buffer_to_undo_redo_list(rec, true);
 }
 
 }  // namespace tavrin

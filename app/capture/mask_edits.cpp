@@ -15,7 +15,6 @@
 #include "rt/gfx_surface.hpp"
 #include "rt/strings.hpp"
 #include "rt/value.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
@@ -36,10 +35,9 @@ struct EditInputs {
   bool ok = false;
 };
 
-void begin(Controller& c, EditInputs& in, bool needPicture, bool dropBackPreview) {
-  const int slot = c.projectState.tabIndex;
-  CaptureTab& cap = c.capture[slot];
-  in.p = capture_picture(c.image[slot]);
+void begin(CaptureRecords rec, EditInputs& in, bool needPicture, bool dropBackPreview) {
+  CaptureTab& cap = rec.capture;
+  in.p = capture_picture(rec.image);
   cap.surfImageCaptureYellowOverlayStitch.reset();
   if (dropBackPreview) cap.surfImageCapturePreviewBackStitch.reset();
   if (!in.p.valid) return;
@@ -83,9 +81,9 @@ int32_t capture_trace_s32(double v) {
   return static_cast<int32_t>(v);  // toward zero
 }
 
-double image_capture_yellow_flood_fill(Controller& c, double x, double y) {
+double image_capture_yellow_flood_fill(CaptureRecords rec, double x, double y) {
   EditInputs in;
-  begin(c, in, true, true);
+  begin(rec, in, true, true);
   double r = -1;
   if (in.ok && ext_flood_fill_mask.bound()) {
     const Owned<rt::Buffer> b = block(TAVRIN_FILL_MASK_SIZE);
@@ -100,9 +98,9 @@ double image_capture_yellow_flood_fill(Controller& c, double x, double y) {
   return r;
 }
 
-double image_capture_yellow_flood_fill_all(Controller& c, double colour) {
+double image_capture_yellow_flood_fill_all(CaptureRecords rec, double colour) {
   EditInputs in;
-  begin(c, in, true, true);
+  begin(rec, in, true, true);
   double r = -1;
   if (in.ok && ext_flood_fill_mask_all.bound()) {
     const auto bgr = static_cast<uint32_t>(static_cast<int64_t>(colour) & 0xFFFFFF);
@@ -122,9 +120,9 @@ double image_capture_yellow_flood_fill_all(Controller& c, double colour) {
   return r;
 }
 
-double image_capture_yellow_flood_fill_erase(Controller& c, double x, double y) {
+double image_capture_yellow_flood_fill_erase(CaptureRecords rec, double x, double y) {
   EditInputs in;
-  begin(c, in, false, false);
+  begin(rec, in, false, false);
   double r = -1;
   if (in.ok && ext_flood_fill_mask_erase.bound()) {
     const Owned<rt::Buffer> b = block(TAVRIN_FILL_ERASE_SIZE);
@@ -141,12 +139,12 @@ double image_capture_yellow_flood_fill_erase(Controller& c, double x, double y) 
   return r;
 }
 
-double image_capture_yellow_flood_fill_erase_all(Controller& c, double x, double y) {
+double image_capture_yellow_flood_fill_erase_all(CaptureRecords rec, double x, double y) {
   double r = -1;
   {
-    const LoadingWheelScope spinner(c.lib);
+    const LoadingWheelScope spinner(rec.lib);
     EditInputs in;
-    begin(c, in, true, true);
+    begin(rec, in, true, true);
     if (in.ok && ext_flood_fill_mask_erase_all.bound()) {
       const Owned<rt::Buffer> b = block(TAVRIN_FILL_ERASE_ALL_SIZE);
       ext::put_s32(b, TAVRIN_FILL_ERASE_ALL_WIDTH, static_cast<int32_t>(in.p.width));
@@ -165,9 +163,9 @@ double image_capture_yellow_flood_fill_erase_all(Controller& c, double x, double
   return r;
 }
 
-double image_capture_yellow_line(Controller& c, rt::DsList points, double radius) {
+double image_capture_yellow_line(CaptureRecords rec, rt::DsList points, double radius) {
   EditInputs in;
-  begin(c, in, false, true);
+  begin(rec, in, false, true);
   const int64_t n = rt::ds_exists(points) ? rt::ds_list_size(points) : 0;
   const int64_t count = n / 2;
   double r = -1;

@@ -8,11 +8,10 @@
 #include "lib/colour.hpp"
 #include "lib/spinner.hpp"
 #include "rt/gfx_surface.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
-void image_capture_merge_colors(Controller& c, rt::Surface surface, double value) {
+void image_capture_merge_colors(LibraryState& lib, rt::Surface surface, double value) {
   if (!rt::surface_exists(surface)) return;
   const int64_t w = rt::surface_get_width(surface), h = rt::surface_get_height(surface);
   if (w < 1 || h < 1 || w * h >= (int64_t{1} << 31)) return;
@@ -30,7 +29,7 @@ void image_capture_merge_colors(Controller& c, rt::Surface surface, double value
   }
   double r = 0;  // an unbound export counts as a refusal
   {
-    const LoadingWheelScope spinner(c.lib);
+    const LoadingWheelScope spinner(lib);
     if (ext_merge_similar_colors.bound())
       r = ext_merge_similar_colors(rt::buffer_get_address(request), rt::buffer_get_address(output));
   }

@@ -10,14 +10,12 @@
 #include "image/layer_buffers.hpp"
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_surface.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
-void image_capture_redraw_black_overlay(Controller& c) {
-  const int slot = c.projectState.tabIndex;
-  const ImageTab& t = c.image[slot];
-  CaptureTab& cap = c.capture[slot];
+void image_capture_redraw_black_overlay(CaptureRecords rec) {
+  const ImageTab& t = rec.image;
+  CaptureTab& cap = rec.capture;
   if (!rt::surface_exists(cap.surfImageCaptureBlackOverlay)) {
     if (t.imageMainStitchWidth < 1 || t.imageMainStitchHeight < 1) return;  // no picture, no veil
     cap.surfImageCaptureBlackOverlay = rt::surface_create(t.imageMainStitchWidth, t.imageMainStitchHeight);
@@ -36,8 +34,7 @@ void image_capture_redraw_black_overlay(Controller& c) {
   rt::surface_reset_target();
 }
 
-void image_capture_get_stitch_dimension_count(Controller& c) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
+void image_capture_get_stitch_dimension_count(ImageTab& t) {
   t.imageCaptureStitchWidth = std::abs(t.imageCaptureStartX - t.imageCaptureEndX) + 1;
   t.imageCaptureStitchHeight = std::abs(t.imageCaptureStartY - t.imageCaptureEndY) + 1;
   t.imageCaptureEstWidth = t.imageCaptureEstHeight = -1;

@@ -1,15 +1,13 @@
 #include "capture/release.hpp"
 
 #include "rt/ds.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
-void image_capture_clear_resources(Controller& c, bool recycle) {
-  const int slot = c.projectState.tabIndex;
-  CaptureTab& cap = c.capture[slot];
+void image_capture_clear_resources(CaptureRecords rec, bool recycle) {
+  CaptureTab& cap = rec.capture;
   cap.surfImageCaptureBlackOverlay.reset();
-  c.image[slot].surfImageBackgroundStitch.reset();  // the canvas rebuilds it when it next draws
+  rec.image.surfImageBackgroundStitch.reset();  // the canvas rebuilds it when it next draws
 
   for (auto* s : {&cap.surfImageCaptureStitch, &cap.surfImageCaptureBlueOverlayStitch,
                   &cap.surfImageCaptureRedOverlayStitch, &cap.surfImageCaptureYellowOverlayStitch,

@@ -12,9 +12,8 @@
 #include "ext/compress.hpp"
 #include "lib/buffers.hpp"
 #include "rt/debug.hpp"
-#include "rt/strings.hpp"
 #include "rt/gfx_surface.hpp"
-#include "shell/controller.hpp"
+#include "rt/strings.hpp"
 
 namespace tavrin {
 
@@ -65,8 +64,7 @@ double peek(rt::Buffer b, int64_t at, rt::BufferDataType type) { return rt::as_n
 
 }  // namespace
 
-void image_capture_clear_current_buffers(Controller& c) {
-  CaptureTab& cap = c.capture[c.projectState.tabIndex];
+void image_capture_clear_current_buffers(CaptureTab& cap) {
   if (!cap.mapImageCaptureCurrentBuffs) return;
   CaptureCurrentBuffers& cur = *cap.mapImageCaptureCurrentBuffs;
   for (int s = 0; s < kCaptureSlots; ++s) {
@@ -81,11 +79,11 @@ void image_capture_clear_current_buffers(Controller& c) {
   cap.mapImageCaptureCurrentBuffs.reset();
 }
 
-void image_capture_add_buffer_to_undo_redo_list(Controller& c, bool previewsFromCaller, uint32_t changed) {
-  const int slot = c.projectState.tabIndex;
-  CaptureTab& cap = c.capture[slot];
-  const CapturePicture p = capture_picture(c.image[slot]);
-  const CaptureGrid g = capture_grid(c.image[slot]);
+void image_capture_add_buffer_to_undo_redo_list(CaptureRecords rec, bool previewsFromCaller,
+                                                uint32_t changed) {
+  CaptureTab& cap = rec.capture;
+  const CapturePicture p = capture_picture(rec.image);
+  const CaptureGrid g = capture_grid(rec.image);
   invalidate_cache(cap);
   if (!p.valid || !g.valid) return;  // nothing of this size is ever made
 
@@ -94,7 +92,7 @@ void image_capture_add_buffer_to_undo_redo_list(Controller& c, bool previewsFrom
     if (!rt::surface_exists(*s.surface) || rt::surface_get_width(*s.surface) != s.width ||
         rt::surface_get_height(*s.surface) != s.height)
       *s.surface = rt::surface_create(static_cast<int>(s.width), static_cast<int>(s.height));
-  if (!previewsFromCaller) image_capture_draw_line_segments_to_preview_back(c);
+  if (!previewsFromCaller) image_capture_draw_line_segments_to_preview_back(rec);
 
   std::array<rt::Buffer, kCaptureSlots> sources{};
   for (int k = 0; k < kImageSlots; ++k) {
@@ -111,8 +109,8 @@ void image_capture_add_buffer_to_undo_redo_list(Controller& c, bool previewsFrom
   sources[kCaptureSlotDmcStitches] =
       rt::buffer_exists(cap.buffImageCaptureDmcStitches) ? cap.buffImageCaptureDmcStitches.get() : rt::Buffer::none();
 
-  image_capture_count_unique_colors(
-      c, {cap.buffImageCapturePreviewMainStitch, cap.buffImageCapturePreviewBackStitch, rt::Buffer::none()});
+  image_capture_count_unique_colors(rec.image, {cap.buffImageCapturePreviewMainStitch,
+                                                cap.buffImageCapturePreviewBackStitch, rt::Buffer::none()});
 
   // Destinations, sized from the current step's frame of the same slot when
   // there is one, else from the raw size; never above what a raw frame needs.

@@ -3,13 +3,11 @@
 // current-buffer cache and the spare-buffer pool kept in step with it.
 #include <cstdint>
 
-#include "capture/capture_tab.hpp"
+#include "capture/capture_records.hpp"
 
 namespace tavrin {
 
-struct Controller;
-
-// Records the active tab's capture layers as a new step after the current
+// Records the tab's capture layers as a new step after the current
 // one. Missing surfaces are made blank, missing live buffers are made and
 // filled from their surfaces; unless previewsFromCaller, the back-stitch
 // preview is redrawn and both previews are read back from their surfaces.
@@ -22,11 +20,11 @@ struct Controller;
 // the last step and those whose live buffer was replaced are compressed; any
 // other slot keeps a copy of the current step's frame. Unless
 // previewsFromCaller, both previews count as changed.
-void image_capture_add_buffer_to_undo_redo_list(Controller& c, bool previewsFromCaller = false,
+void image_capture_add_buffer_to_undo_redo_list(CaptureRecords rec, bool previewsFromCaller = false,
                                                 uint32_t changed = kAllCaptureSlots);
 // Empties the current-buffer cache: frees its preview buffers, returns its
 // overlay buffers to the pool and frees a capture DMC grid that is not the
 // live one. Buffers the cache shares with the live slots are left alone.
-void image_capture_clear_current_buffers(Controller& c);
+void image_capture_clear_current_buffers(CaptureTab& cap);
 
 }  // namespace tavrin

@@ -23,7 +23,6 @@
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_surface.hpp"
 #include "rt/strings.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
@@ -93,10 +92,9 @@ bool surface_size(int s, const CapturePicture& p, const CaptureGrid& g, int64_t&
   return p.valid;
 }
 
-void apply_mode(Controller& c, bool mode) {
-  const int slot = c.projectState.tabIndex;
-  CaptureTab& cap = c.capture[slot];
-  ImageTab& t = c.image[slot];
+void apply_mode(CaptureRecords rec, UiTab& ui, bool mode) {
+  CaptureTab& cap = rec.capture;
+  ImageTab& t = rec.image;
   if (mode == cap.imageToggleCaptureDmcBackStitchesMode) return;
   cap.imageToggleCaptureDmcBackStitchesMode = mode;
   if (mode) {
@@ -106,15 +104,14 @@ void apply_mode(Controller& c, bool mode) {
     t.imageToggleCaptureBlueOverlay = true;
   }
   cap.imageToggleCaptureYellowOverlay = true;
-  c.ui[slot].GMS2ButtonState[kModePillRow][kModePillNumber] = mode ? 1 : 0;
+  ui.GMS2ButtonState[kModePillRow][kModePillNumber] = mode ? 1 : 0;
 }
 
 }  // namespace
 
-void image_capture_undo_redo_changes(Controller& c, bool forward) {
-  const int slot = c.projectState.tabIndex;
-  CaptureTab& cap = c.capture[slot];
-  const ImageTab& t = c.image[slot];
+void image_capture_undo_redo_changes(CaptureRecords rec, UiTab& ui, bool forward) {
+  CaptureTab& cap = rec.capture;
+  const ImageTab& t = rec.image;
   auto& list = cap.listImageCaptureCompressedUndoRedo;
   if (list.empty()) return;
   const int last = static_cast<int>(list.size()) - 1;
@@ -192,7 +189,7 @@ void image_capture_undo_redo_changes(Controller& c, bool forward) {
 
   // Every buffer is complete: the step happens. The cache named the old step.
   cap.imageCaptureUndoRedoIndex = newIndex;
-  image_capture_clear_current_buffers(c);
+  image_capture_clear_current_buffers(cap);
   for (int s = 0; s < kCaptureSlots; ++s) {
     const size_t k = static_cast<size_t>(s);
     if (step[k] == SlotStep::kChanged) {
@@ -244,10 +241,10 @@ void image_capture_undo_redo_changes(Controller& c, bool forward) {
     return step[static_cast<size_t>(s)] == SlotStep::kChanged || step[static_cast<size_t>(s)] == SlotStep::kCleared;
   };
   if (touched(kCaptureSlotMainPreview) || touched(kCaptureSlotBackPreview))
-    image_capture_count_unique_colors(
-        c, {cap.buffImageCapturePreviewMainStitch, cap.buffImageCapturePreviewBackStitch, rt::Buffer::none()});
+    image_capture_count_unique_colors(rec.image, {cap.buffImageCapturePreviewMainStitch,
+                                                  cap.buffImageCapturePreviewBackStitch, rt::Buffer::none()});
 
-  apply_mode(c, to.dmc_back_stitches_mode);
+  apply_mode(rec, ui, to.dmc_back_stitches_mode);
 }
 
 }  // namespace tavrin

@@ -95,7 +95,7 @@ void picker_grid_draw(Controller& c, PickerFrame& f, o_messageBox& d) {
   const double X = d.colorPickerTopLeftX, Y = d.colorPickerTopLeftY, cw = f.dmcCellWidth, ch = f.dmcCellHeight;
   rt::draw_surface_ext(d.surfColorPickerDMC, X, Y, cw / kPickerCellWidth, ch / kPickerCellHeight, 0, rt::c_white, 1);
   if (!d.colorPickerSearchMatched) return;
-  const rt::Colour dim = dialog_role(c, d, 1);
+  const rt::Colour dim = dialog_role(c.schemes, d, 1);
   rt::draw_set_alpha(0.82);
   for (int col = 0; col < kGridColumns; ++col)
     for (int row = 0; row < kGridRows; ++row) {
@@ -118,7 +118,7 @@ void picker_grid_pointer(Controller& c, PickerFrame& f, o_messageBox& d) {
   if (name.empty()) return;
   f.hoverColumn = static_cast<int>(col);
   f.hoverRow = static_cast<int>(row);
-  change_cursor(c, kCursorHand);
+  change_cursor(kCursorHand);
   const double x1 = X + col * cw - 1, y1 = Y + row * ch - 1;
   draw_roundrect_width_color(x1, y1, x1 + cw - 1, y1 + ch - 1, 4, 0, rt::c_white);
   if (!f.mousePressed) return;
@@ -150,13 +150,13 @@ void picker_grid_match(Controller& c, PickerFrame& f, o_messageBox& d) {
       d.colorPickerYDMC = 0;
       d.adjustedCol = c.catalogue.colorPickerDMC[0][0];
       m.windowTextBox[0] = c.catalogue.colorPickerDMCNames[0][0];
-      display_toast_message(c, "Failed to find similar DMC color", 180);
+      display_toast_message(c.ui, "Failed to find similar DMC color", 180);
     }
     d.setRawCol = false;
     d.colorPickerSearchText = m.windowTextBox[0];
     d.colorPickerSearchMatched = false;
     // A typed number replaces the mapped one.
-    picker_click_into(c, f, d, 0, m.carrotLocXInitial, m.carrotLocYInitial, true, false);
+    picker_click_into(f, d, 0, m.carrotLocXInitial, m.carrotLocYInitial, true, false);
     text_box_highlight_all(m);
   }
   clamp_selection(d);
@@ -165,7 +165,7 @@ void picker_grid_match(Controller& c, PickerFrame& f, o_messageBox& d) {
 
 void picker_grid_marker(Controller& c, PickerFrame& f, o_messageBox& d) {
   const std::string& text = d.boxes.windowTextBox[0];
-  const bool dmc = picker_dmc(c, f);
+  const bool dmc = picker_dmc(f);
   clamp_selection(d);
   const size_t sx = at(d.colorPickerXDMC), sy = at(d.colorPickerYDMC);
   if (text != d.colorPickerSearchText) {

@@ -26,7 +26,8 @@ namespace tavrin {
 namespace {
 
 void snapshot(Controller& c, PickerFrame& f) {
-  f.tab = c.projectState.tabIndex;
+  const int slot = c.projectState.tabIndex;
+  f.image = slot < 0 ? nullptr : &c.image[slot];
   f.mousePressed = rt::mouse_check_button_pressed(1);
   f.mouseHeld = rt::mouse_check_button(1);
   f.mouseReleased = rt::mouse_check_button_released(1);
@@ -51,10 +52,10 @@ void snapshot(Controller& c, PickerFrame& f) {
 void frame_values(Controller& c, PickerFrame& f, o_messageBox& d) {
   TextBoxModel& m = d.boxes;
   f.textColour = d.lightMode == 1 ? rt::c_white : rt::c_black;
-  m.textBoxCharLimit[0] = picker_dmc(c, f) ? 5 : 3;
+  m.textBoxCharLimit[0] = picker_dmc(f) ? 5 : 3;
   if (d.textBoxHighlightOnOpen && d.createChildButtonsTimer == -1 && !f.mouseHeld && !f.mouseReleased) {
     d.textBoxHighlightOnOpen = false;
-    picker_click_into(c, f, d, 0, m.textBoxX[0] + 3, m.textBoxY[0], true, false);
+    picker_click_into(f, d, 0, m.textBoxX[0] + 3, m.textBoxY[0], true, false);
     text_box_highlight_all(m);
   }
   f.fieldScaleX = d.colorPickerDrawWidth / c.colorPicker.colorPickerWidth;
@@ -63,7 +64,7 @@ void frame_values(Controller& c, PickerFrame& f, o_messageBox& d) {
   f.dmcCellHeight = std::max(1.0, std::floor((d.colorPickerDrawHeight + 8) / kGridRows));
   f.hoverColumn = f.hoverRow = -1;
   f.fieldExtraHeight = d.colorPickerDrawHeight - c.colorPicker.colorPickerHeight;
-  f.labelColour = dialog_role(c, d, 3);
+  f.labelColour = dialog_role(c.schemes, d, 3);
 }
 
 bool still_open(const o_messageBox& d) { return message_box_current() == &d; }
@@ -71,7 +72,7 @@ bool still_open(const o_messageBox& d) { return message_box_current() == &d; }
 // The button with the Tab focus is outlined in red and Enter runs its action.
 // False when the action closed the picker.
 bool focused_button(Controller& c, PickerFrame& f, o_messageBox& d) {
-  const bool dmc = picker_dmc(c, f);
+  const bool dmc = picker_dmc(f);
   const int stop = d.boxes.tabSelectedIndex;
   const int okay = dmc ? 0 : 2, cancel = dmc ? 1 : 3;
   if (stop != okay && stop != cancel) return true;
@@ -94,8 +95,8 @@ bool focused_button(Controller& c, PickerFrame& f, o_messageBox& d) {
 
 }  // namespace
 
-bool& picker_dmc(Controller& c, PickerFrame& f) {
-  return f.tab < 0 ? f.noTabDmc : c.image[f.tab].imageToggleColorPickerDMC;
+bool& picker_dmc(PickerFrame& f) {
+  return f.image == nullptr ? f.noTabDmc : f.image->imageToggleColorPickerDMC;
 }
 
 void picker_restore_surface(Owned<rt::Surface>& surface, double w, double h, rt::Buffer pixels) {
@@ -106,28 +107,27 @@ void picker_restore_surface(Owned<rt::Surface>& surface, double w, double h, rt:
     rt::buffer_set_surface(pixels, surface, 0);
 }
 
-void picker_click_into(Controller& c, PickerFrame& f, o_messageBox& d, int box, double x, double y, bool pressed,
-                       bool held) {
+void picker_click_into(PickerFrame& f, o_messageBox& d, int box, double x, double y, bool pressed, bool held) {
   TextBoxModel& m = d.boxes;
   if (!text_box_click_into(m, box, x, y, pressed, held)) return;
-  m.tabSelectedIndex = picker_dmc(c, f) ? -1 : box == 0 ? 4 : box == 1 ? 0 : 1;
+  m.tabSelectedIndex = picker_dmc(f) ? -1 : box == 0 ? 4 : box == 1 ? 0 : 1;
 }
 
 void show_message_box_color_picker(Controller& c, o_messageBox& d) {
   PickerFrame f;
   snapshot(c, f);
   frame_values(c, f, d);
-  if (picker_dmc(c, f))
+  if (picker_dmc(f))
     picker_grid_draw(c, f, d);
   else
     picker_field_draw(c, f, d);
   // The My Stash link closes the picker: nothing of it is used after.
   if (!picker_mode_tabs(c, f, d)) return;
-  const bool dmc = picker_dmc(c, f);
+  const bool dmc = picker_dmc(f);
   if (!dmc) picker_slider(c, f, d);
   picker_name_check(c, f, d);
   picker_readouts(c, f, d);
-  picker_boxes_draw(c, f, d);
+  picker_boxes_draw(f, d);
   if (program().cursorInWindow == 1) {
     if (dmc)
       picker_grid_pointer(c, f, d);
@@ -144,13 +144,13 @@ void show_message_box_color_picker(Controller& c, o_messageBox& d) {
   picker_grid_marker(c, f, d);
   if (d.boxes.carrotWindowIndex > -1) {
     picker_caret(c, f, d);
-    picker_text_entry(c, f, d);
+    picker_text_entry(c.catalogue, f, d);
   }
-  picker_tab_key(c, f, d);
+  picker_tab_key(f, d);
   if (!focused_button(c, f, d)) return;
   if (f.hoverColumn != -1) {
     const auto col = static_cast<size_t>(f.hoverColumn), row = static_cast<size_t>(f.hoverRow);
-    draw_info_box(c, rt::mouse_x() + 16, rt::mouse_y() + 16, "DMC " + c.catalogue.colorPickerDMCNames[col][row],
+    draw_info_box(c.schemes, c.settings, rt::mouse_x() + 16, rt::mouse_y() + 16, "DMC " + c.catalogue.colorPickerDMCNames[col][row],
                   c.catalogue.colorPickerDMCDescr[col][row]);
   }
 }

@@ -40,7 +40,7 @@ void coordinates_box(Controller& c, const o_messageBox& d, double ax, double ay)
   double bx = ax + 20, by = ay + 20;
   if (ax + w + 27 > d.colorPickerTopLeftX + d.colorPickerDrawWidth) bx = ax - w - 19;
   if (ay + 45 > d.colorPickerTopLeftY + d.colorPickerDrawHeight) by = ay - 40;
-  draw_info_box(c, bx, by, t, "");
+  draw_info_box(c.schemes, c.settings, bx, by, t, "");
 }
 
 void caret_to_start(TextBoxModel& m) {
@@ -88,16 +88,16 @@ void picker_slider(Controller& c, PickerFrame& f, o_messageBox& d) {
     picker_derive_colour(d);
     if (m.carrotWindowIndex >= 0) caret_to_start(m);
   }
-  const rt::Colour knob = dialog_role(c, d, 15);
+  const rt::Colour knob = dialog_role(c.schemes, d, 15);
   rt::draw_line_width_colour(tx, y0, tx, y0 + H, 1, knob, knob);
   rt::draw_circle_colour(tx, d.imageColorPickerSliderY, 7, knob, knob, false);
   const bool hover = rt::point_distance(rt::mouse_x(), my, tx, d.imageColorPickerSliderY) < 7;
   if (hover && f.mousePressed) d.latched = true;
   if (f.mouseReleased) d.latched = false;
-  if (d.latched || hover) change_cursor(c, kCursorHand);
+  if (d.latched || hover) change_cursor(kCursorHand);
   if (d.latched && f.mouseHeld && d.rawCol != -1) {
     const std::string text = rt::string(std::floor(d.imageBrightness * 100)) + "%";
-    draw_info_box(c, tx - std::floor(rt::string_width(text) / 2), d.imageColorPickerSliderY + 40, text, "");
+    draw_info_box(c.schemes, c.settings, tx - std::floor(rt::string_width(text) / 2), d.imageColorPickerSliderY + 40, text, "");
   }
 }
 
@@ -116,7 +116,7 @@ void picker_field_pointer(Controller& c, PickerFrame& f, o_messageBox& d) {
   }
   d.colorPickerX = std::clamp(std::floor((mx - X) / f.fieldScaleX), 0.0, c.colorPicker.colorPickerWidth - 1);
   d.colorPickerY = std::clamp(std::floor((my - Y) / f.fieldScaleY), 0.0, c.colorPicker.colorPickerHeight - 1);
-  change_cursor(c, 7);
+  change_cursor(7);
   d.rawCol = static_cast<double>(rt::make_colour_hsv(d.colorPickerX, d.colorPickerY, 255).bgr);
   picker_derive_colour(d);
   caret_to_start(m);
@@ -135,7 +135,7 @@ void picker_field_marker(Controller& c, PickerFrame& f, o_messageBox& d) {
                    ? static_cast<double>(rt::surface_getpixel(d.surfColorPicker, d.colorPickerX, d.colorPickerY).bgr)
                    : static_cast<double>(rt::make_colour_hsv(d.colorPickerX, d.colorPickerY, 255).bgr);
     picker_derive_colour(d);
-    picker_click_into(c, f, d, 0, m.carrotLocXInitial, m.carrotLocYInitial, true, false);
+    picker_click_into(f, d, 0, m.carrotLocXInitial, m.carrotLocYInitial, true, false);
     text_box_highlight_all(m);
     d.setRawCol = false;
   }

@@ -39,10 +39,10 @@ void toggle(rt::Sprite s, int frame, double x, double y, double alpha) {
 }
 
 // The other mode starts from the colour shown now.
-void switch_mode(Controller& c, PickerFrame& f, o_messageBox& d) {
+void switch_mode(PickerFrame& f, o_messageBox& d) {
   TextBoxModel& m = d.boxes;
   d.incomingCol = d.adjustedCol;
-  bool& dmc = picker_dmc(c, f);
+  bool& dmc = picker_dmc(f);
   dmc = !dmc;
   if (dmc) {
     m.textBoxCharLimit[0] = 5;
@@ -58,7 +58,7 @@ void switch_mode(Controller& c, PickerFrame& f, o_messageBox& d) {
     picker_set_brightness(d, picker_colour(d.incomingCol));
   }
   d.setRawCol = true;
-  picker_click_into(c, f, d, 0, m.textBoxX[0] + 3, m.textBoxY[0], true, f.mouseHeld);
+  picker_click_into(f, d, 0, m.textBoxX[0] + 3, m.textBoxY[0], true, f.mouseHeld);
   m.carrotLocIndex[static_cast<size_t>(m.carrotWindowIndex)] = 1;
   m.carrotLocX = m.carrotLocXInitial;
 }
@@ -84,18 +84,18 @@ bool picker_mode_tabs(Controller& c, PickerFrame& f, o_messageBox& d) {
   double tx = X - 1, ty = Y + H + 47;
   // A capture cell takes a thread: the mode tab is shown dimmed and inert.
   const double alpha = c.colorPicker.imageColorPickerColorSource == kColourSourceCapture ? 0.5 : 1;
-  toggle(sw, 2 * scheme + (picker_dmc(c, f) ? 1 : 0), tx, ty, alpha);
+  toggle(sw, 2 * scheme + (picker_dmc(f) ? 1 : 0), tx, ty, alpha);
   text(tx + 27, ty + 2, "DMC colors", f.textColour, alpha);
   if (alpha == 1 && over_sprite(sw, tx, ty)) {
-    change_cursor(c, kCursorHand);
-    if (f.mousePressed) switch_mode(c, f, d);
+    change_cursor(kCursorHand);
+    if (f.mousePressed) switch_mode(f, d);
   }
-  if (!picker_dmc(c, f)) return true;
+  if (!picker_dmc(f)) return true;
   ty = Y + H + 73;
   toggle(sw, 2 * scheme, tx, ty, 1);
   text(tx + 27, ty + 2, "My Stash", f.textColour);
   if (over_sprite(sw, tx, ty)) {
-    change_cursor(c, kCursorHand);
+    change_cursor(kCursorHand);
     if (f.mousePressed) {
       c.colorPicker.colorPickerUseMyStash = true;
       message_box_destroy(c.ui);
@@ -110,14 +110,14 @@ void picker_name_check(Controller& c, PickerFrame& f, o_messageBox& d) {
   const std::string& typed = d.boxes.windowTextBox[0];
   const auto col = static_cast<size_t>(std::clamp(d.colorPickerXDMC, 0.0, kGridColumns - 1.0));
   const auto row = static_cast<size_t>(std::clamp(d.colorPickerYDMC, 0.0, kGridRows - 1.0));
-  f.nameEdited = picker_dmc(c, f) && typed != c.catalogue.colorPickerDMCNames[col][row];
+  f.nameEdited = picker_dmc(f) && typed != c.catalogue.colorPickerDMCNames[col][row];
   d.textBoxInvalidIndex = f.nameEdited && !typed.empty() ? 0 : -1;
 }
 
 void picker_readouts(Controller& c, PickerFrame& f, o_messageBox& d) {
   const double X = d.topLeftX, Y = d.topLeftY, W = d.colorPickerDrawWidth, E = f.fieldExtraHeight;
   const double lx = X + W + 64;
-  if (picker_dmc(c, f)) {
+  if (picker_dmc(f)) {
     text(lx, Y + 37, "DMC:", f.labelColour);
   } else {
     text(lx, Y + 36, "Red:", f.labelColour);
@@ -144,10 +144,10 @@ void picker_readouts(Controller& c, PickerFrame& f, o_messageBox& d) {
   rt::draw_sprite(icon, 0, cx, cy);
   if (!over_sprite(icon, cx, cy)) return;
   rt::draw_sprite(icon, 1, cx, cy);
-  change_cursor(c, kCursorHand);
+  change_cursor(kCursorHand);
   if (f.mousePressed) {
     rt::clipboard_set_text(hex);
-    display_toast_message(c, "Copied " + hex + " to clipboard", 120);
+    display_toast_message(c.ui, "Copied " + hex + " to clipboard", 120);
   }
 }
 

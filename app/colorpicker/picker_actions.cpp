@@ -5,12 +5,14 @@
 #include <string>
 
 #include "addtext/image_tools_pending.hpp"
+#include "capture/assign_thread.hpp"
 #include "colorpicker/open_picker.hpp"
 #include "colorpicker/picker_state.hpp"
 #include "dialogs/actions.hpp"
 #include "image/undo_history.hpp"
 #include "lib/colour.hpp"
 #include "lib/spinner.hpp"
+#include "palette/edit_colors_history.hpp"
 #include "project/tab_kinds.hpp"
 #include "rt/buffer.hpp"
 #include "rt/ds.hpp"
@@ -90,7 +92,7 @@ void edit_colors_row(Controller& c, ImageTab& tab, double colour) {
     if (i < p.imageColorPickerIndex) p.imageColorPickerIndex -= 1;
   }
   recolour_working_layers(tab, picker_colour(old), picker_colour(colour));
-  image_edit_colors_add_to_undo_redo_list(c);
+  image_edit_colors_add_to_undo_redo_list(c.image[c.projectState.tabIndex], c.palette[c.projectState.tabIndex], c.colorPicker);
 }
 
 void background(Controller& c, ImageTab& tab, double colour) {
@@ -101,7 +103,7 @@ void background(Controller& c, ImageTab& tab, double colour) {
   tab.buffImageBackgroundStitch.reset();
   tab.surfImagePreviewStitch.reset();
   image_add_buffer_to_undo_redo_list(c.image[c.projectState.tabIndex]);
-  display_toast_message(c, "background color changed to " + name, 240);
+  display_toast_message(c.ui, "background color changed to " + name, 240);
 }
 
 // After a stash commit, Edit Colors with Use DMC rebuilds its working
@@ -110,7 +112,7 @@ void stash_refresh(Controller& c, bool refresh) {
   ImageTab* tab = active_image(c);
   if (!refresh || tab == nullptr) return;
   for (auto& s : tab->surfImageIntermediateStitch) s.reset();
-  reset_slider_button(c, kSliderVertical);
+  reset_slider_button(c.ui, c.projectState.tabIndex, kSliderVertical);
 }
 
 // Source 4: the number in the first box names the thread. An unknown number
@@ -120,13 +122,15 @@ void capture_thread(Controller& c, o_messageBox& d, bool refresh) {
   const std::string t = d.boxes.windowTextBox[0];
   const rt::DsMap names = c.catalogue.mapDmcNamesToColors;
   if (!rt::ds_exists(names) || !rt::ds_map_exists(names, t)) {
-    display_toast_message(c, "DMC " + t + " value not found", 120);
+    display_toast_message(c.ui, "DMC " + t + " value not found", 120);
     loading_wheel_stop();
     return;
   }
   const double colour = rt::as_number(rt::ds_map_find_value(names, t));
   message_box_destroy(c.ui);
-  if (active_image(c) != nullptr) image_capture_assign_dmc_thread(c, colour);
+  if (active_image(c) != nullptr)
+    image_capture_assign_dmc_thread(
+        {c.image[c.projectState.tabIndex], c.capture[c.projectState.tabIndex], c.lib}, colour);
   stash_refresh(c, refresh);
   loading_wheel_stop();
 }

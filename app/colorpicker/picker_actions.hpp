@@ -13,10 +13,5 @@ void register_picker_actions();
 // colorpicker: commits My Stash's working copy (the stash, the settings
 // file, the change counter, the tabs' ledger pages).
 void my_stash_commit(Controller& c, o_messageBox& d);
-// palette: records an Edit Colors undo step of the active tab.
-void image_edit_colors_add_to_undo_redo_list(Controller& c);
-// capture: gives the thread colour to the chart-capture cell (and every cell
-// of its colour) or the back stitch the user clicked, with an undo step.
-void image_capture_assign_dmc_thread(Controller& c, double threadColour);
 
 }  // namespace tavrin

@@ -12,6 +12,9 @@
 
 namespace tavrin {
 
+struct ImageTab;
+
+struct CatalogueState;
 struct Controller;
 class o_messageBox;
 
@@ -25,7 +28,7 @@ inline constexpr int kGridColumns = 20;
 inline constexpr int kGridRows = 26;
 
 struct PickerFrame {
-  int tab = -1;  // the active tab slot, read once at the start
+  ImageTab* image = nullptr;  // the active tab's image record, read once at the start; none without a tab
   bool noTabDmc = false;  // the mode flag while no tab is active
   // Input snapshot.
   bool mousePressed = false, mouseHeld = false, mouseReleased = false;
@@ -56,7 +59,7 @@ void picker_restore_surface(Owned<rt::Surface>& surface, double w, double h, rt:
 
 // The tab's mode flag: true in DMC mode (thread grid), false in colour-field
 // mode.
-bool& picker_dmc(Controller& c, PickerFrame& f);
+bool& picker_dmc(PickerFrame& f);
 
 // The body, once per frame while the picker is open and laid out.
 void show_message_box_color_picker(Controller& c, o_messageBox& d);
@@ -66,8 +69,7 @@ void register_colour_picker_dialogs();
 
 // A press into box i of the picker (or held over it): the dialog's click
 // helper with the picker's Tab stop kept in step.
-void picker_click_into(Controller& c, PickerFrame& f, o_messageBox& d, int box, double x, double y, bool pressed,
-                       bool held);
+void picker_click_into(PickerFrame& f, o_messageBox& d, int box, double x, double y, bool pressed, bool held);
 
 // hsv_field.cpp
 void picker_field_draw(Controller& c, PickerFrame& f, o_messageBox& d);
@@ -100,14 +102,14 @@ std::string picker_hex_code(rt::Colour colour);
 void picker_set_brightness(o_messageBox& d, rt::Colour colour);
 
 // text_boxes.cpp
-void picker_boxes_draw(Controller& c, PickerFrame& f, o_messageBox& d);
+void picker_boxes_draw(PickerFrame& f, o_messageBox& d);
 void picker_boxes_pointer(Controller& c, PickerFrame& f, o_messageBox& d);
 void picker_caret(Controller& c, PickerFrame& f, o_messageBox& d);
-void picker_tab_key(Controller& c, PickerFrame& f, o_messageBox& d);
+void picker_tab_key(PickerFrame& f, o_messageBox& d);
 // Boxes shown: 3 in colour-field mode, 1 in DMC mode.
-int picker_box_count(Controller& c, PickerFrame& f, const o_messageBox& d);
+int picker_box_count(PickerFrame& f, const o_messageBox& d);
 
 // text_entry.cpp
-void picker_text_entry(Controller& c, PickerFrame& f, o_messageBox& d);
+void picker_text_entry(const CatalogueState& catalogue, PickerFrame& f, o_messageBox& d);
 
 }  // namespace tavrin

@@ -4,7 +4,6 @@
 #include "dialogs/message_box.hpp"
 #include "palette/catalogue.hpp"
 #include "rt/ds.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
@@ -19,18 +18,18 @@ o_messageBox* open_stash() {
 
 }  // namespace
 
-void my_stash_add_thread(Controller& c) {
+void my_stash_add_thread(const CatalogueState& catalogue) {
   o_messageBox* d = open_stash();
   if (d == nullptr) return;
   const double x = d->myStashSelectedX, y = d->myStashSelectedY;
   if (!(x >= 0 && x < kDmcColumns && y >= 0 && y < kDmcRows)) return;
-  const std::string& number = c.catalogue.colorPickerDMCNames[static_cast<size_t>(x)][static_cast<size_t>(y)];
+  const std::string& number = catalogue.colorPickerDMCNames[static_cast<size_t>(x)][static_cast<size_t>(y)];
   if (number.empty() || rt::ds_map_exists(d->mapMyStashWorking, number)) return;
   rt::ds_map_set(d->mapMyStashWorking, number, 1);
   d->myStashCenterOnName = number;
 }
 
-void show_message_box_my_stash_remove_all(Controller&) {
+void show_message_box_my_stash_remove_all() {
   o_messageBox* d = open_stash();
   if (d == nullptr) return;
   rt::ds_map_clear(d->mapMyStashWorking);

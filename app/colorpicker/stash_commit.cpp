@@ -17,10 +17,10 @@ void my_stash_commit(Controller& c, o_messageBox& d) {
   if (rt::ds_exists(d.mapMyStashWorking.get())) rt::ds_map_copy(p.mapMyStash, d.mapMyStashWorking);
   const bool saved = c.save_settings(false);
   p.myStashVersion += 1;
-  export_drop_all_legends(c);
+  export_drop_all_legends(c.exports);
   // The stash stays committed in memory; the next settings write that
   // succeeds stores it.
-  if (!saved) display_toast_message(c, "My Stash could not be saved to the settings file", 300);
+  if (!saved) display_toast_message(c.ui, "My Stash could not be saved to the settings file", 300);
 }
 
 }  // namespace tavrin

@@ -34,13 +34,13 @@ int stop_box(bool dmc, int stop) {
 
 }  // namespace
 
-int picker_box_count(Controller& c, PickerFrame& f, const o_messageBox& d) {
-  return std::clamp(d.boxes.loopLim + 1 - 2 * (picker_dmc(c, f) ? 1 : 0), 0, kTextBoxes);
+int picker_box_count(PickerFrame& f, const o_messageBox& d) {
+  return std::clamp(d.boxes.loopLim + 1 - 2 * (picker_dmc(f) ? 1 : 0), 0, kTextBoxes);
 }
 
-void picker_boxes_draw(Controller& c, PickerFrame& f, o_messageBox& d) {
+void picker_boxes_draw(PickerFrame& f, o_messageBox& d) {
   TextBoxModel& m = d.boxes;
-  const int n = picker_box_count(c, f, d);
+  const int n = picker_box_count(f, d);
   for (int i = 0; i < n; ++i) {
     const double x = m.textBoxX[at(i)], y = m.textBoxY[at(i)], x2 = x + m.textBoxXLen[at(i)];
     const rt::Colour fill = d.textBoxInvalidIndex == i ? kRed : kWhite;
@@ -62,15 +62,15 @@ void picker_boxes_draw(Controller& c, PickerFrame& f, o_messageBox& d) {
   f.pickedByClick = false;
 }
 
-void picker_boxes_pointer(Controller& c, PickerFrame& f, o_messageBox& d) {
+void picker_boxes_pointer(Controller&, PickerFrame& f, o_messageBox& d) {
   TextBoxModel& m = d.boxes;
-  const int n = picker_box_count(c, f, d);
+  const int n = picker_box_count(f, d);
   for (int i = 0; i < n; ++i) {
     const double x = m.textBoxX[at(i)], y = m.textBoxY[at(i)], x2 = x + m.textBoxXLen[at(i)];
     if (!rt::point_in_rectangle(rt::mouse_x(), rt::mouse_y(), x, y, x2, y + 20)) continue;
-    change_cursor(c, 19);
+    change_cursor(19);
     draw_roundrect_width_color(x, y, x2, y + 20, 6, 0, accent(d, i));
-    picker_click_into(c, f, d, i, x + 3, y, f.mousePressed, f.mouseHeld);
+    picker_click_into(f, d, i, x + 3, y, f.mousePressed, f.mouseHeld);
   }
 }
 
@@ -88,10 +88,10 @@ void picker_caret(Controller&, PickerFrame&, o_messageBox& d) {
   rt::draw_line_colour(m.carrotLocX, m.carrotLocYInitial, m.carrotLocX, m.carrotLocYInitial + 19, caret, caret);
 }
 
-void picker_tab_key(Controller& c, PickerFrame& f, o_messageBox& d) {
+void picker_tab_key(PickerFrame& f, o_messageBox& d) {
   if (!f.tabPressed) return;
   TextBoxModel& m = d.boxes;
-  const bool dmc = picker_dmc(c, f);
+  const bool dmc = picker_dmc(f);
   const int stops = dmc ? 3 : 5;
   m.highlighting = false;
   m.tabSelectedIndex += f.shiftHeld ? -1 : 1;

@@ -8,8 +8,8 @@
 
 #include "colorpicker/picker_state.hpp"
 #include "dialogs/dialog_parts.hpp"
+#include "palette/catalogue.hpp"
 #include "rt/gfx_text.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
@@ -108,20 +108,20 @@ bool edit_keys(PickerFrame& f, o_messageBox& d, int k) {
 
 }  // namespace
 
-void picker_text_entry(Controller& c, PickerFrame& f, o_messageBox& d) {
+void picker_text_entry(const CatalogueState& catalogue, PickerFrame& f, o_messageBox& d) {
   TextBoxModel& m = d.boxes;
   const int k = m.carrotWindowIndex;
   if (k < 0 || k >= kTextBoxes) return;
   // A caret left outside its text (its box rewritten) stands at the end.
   const int len = static_cast<int>(m.windowTextBox[at(k)].size());
   m.carrotLocIndex[at(k)] = std::clamp(m.carrotLocIndex[at(k)], 1, len + 1);
-  const bool dmc = picker_dmc(c, f);
+  const bool dmc = picker_dmc(f);
   // Room counts the text without the selection it replaces, so a full box
   // takes a key only over a selection of at least one character.
   const bool canType = len - selected_length(m, k) < m.textBoxCharLimit[at(k)];
   if (canType) {
     const std::string ch = typed_character(f, dmc && !f.ctrlHeld);
-    if (!ch.empty() && text_box_add_number(m, ch)) dialog_live_update(d, c, k);
+    if (!ch.empty() && text_box_add_number(m, ch)) dialog_live_update(d, f.image, catalogue, k);
   }
   if (!edit_keys(f, d, k)) return;
   if (!dmc) {
@@ -133,7 +133,7 @@ void picker_text_entry(Controller& c, PickerFrame& f, o_messageBox& d) {
         m.carrotLocIndex[at(k)] = 1;
       }
   }
-  dialog_live_update(d, c, k);
+  dialog_live_update(d, f.image, catalogue, k);
 }
 
 }  // namespace tavrin

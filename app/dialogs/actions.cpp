@@ -1,95 +1,18 @@
-// The confirm and cancel dispatch, and the confirmed actions of the capture
-// terms, the update offer, the project rename and the program end.
+// The confirm and cancel dispatch.
 #include "dialogs/actions.hpp"
 
 #include <map>
 
-#include "lib/names.hpp"
-#include "lib/program_state.hpp"
-#include "lib/spinner.hpp"
-#include "project/project_files.hpp"
-#include "project/tab_kinds.hpp"
-#include "rt/ds.hpp"
 #include "rt/files.hpp"
-#include "rt/game.hpp"
-#include "shell/controller.hpp"
-#include "shell/startup_files.hpp"
-#include "shell/update_check.hpp"
-#include "ui/layout.hpp"
-#include "ui/o_tab.hpp"
-#include "ui/toast.hpp"
 
 namespace tavrin {
 
 namespace {
 
-void accept_capture_terms(Controller& c, o_messageBox&) {
-  message_box_destroy(c.ui);
-  if (c.settings.settingsTosCaptureSignedUtc.empty()) {
-    c.settings.settingsTosCaptureSignedUtc = get_timestamp_iso_8601();
-    c.save_settings(false);
-    display_toast_message(c, "Terms of Service to capture signed", 240);
-  }
-  toggle_left_window_pane(c, c.projectState.targetFileTypeIndex == kTabBuild);
-}
-
-void accept_update(Controller& c, o_messageBox&) {
-  loading_wheel_start(c.lib);
-  message_box_destroy(c.ui);
-  // Nothing is downloaded unless every tab was saved: the update replaces
-  // the program that holds them.
-  if (!save_file(c, false, true)) {
-    loading_wheel_stop();
-    show_message_box(c.ui, "Failed to save files##Update cancelled.###", messageBoxSaveFailed);
-    return;
-  }
-  program().tavrin_updating = true;
-  c.ui.toggleFadeToBlack = true;
-  start_update_download(c);
-}
-
-std::string project_file(double type, const std::string& name) {
-  return rt::path_join(rt::game_save_id(), type == kTabBuild ? "Files/Build" : "Files/Edit", name + ".tavr");
-}
-
-void rename_project(Controller& c, o_messageBox& d) {
-  const std::string typed = d.boxes.windowTextBox[0];
-  message_box_destroy(c.ui);
-  ProjectState& p = c.projectState;
-  if (typed.empty() || !project_name_problem(typed).empty()) {
-    show_message_box(c.ui, "Invalid Entry###", messageBoxInvalidEntry);
-    return;
-  }
-  const std::string n = get_updated_file_name_if_duplicate_detected(p.listTabs, typed);
-  const std::string from = project_file(p.targetFileTypeIndex, p.targetFileName);
-  const std::string to = project_file(p.targetFileTypeIndex, n);
-  // A file of that name that no tab holds is never replaced.
-  if (rt::file_exists(to) || (rt::file_exists(from) && !rt::file_rename(from, to))) {
-    show_message_box(c.ui, kNameInUseText, messageBoxRenameClash);
-    return;
-  }
-  rt::with<o_tab>([&](o_tab& b) {
-    if (b.tabFileName == p.targetFileName) b.tabFileName = n;
-  });
-  for (int64_t i = 0; i < rt::ds_list_size(p.listTabs); ++i) {
-    rt::DsMap rec = rt::as_map(rt::ds_list_find_value(p.listTabs, i));
-    if (rt::as_string(rt::ds_map_find_value(rec, "name")) == p.targetFileName) rt::ds_map_set(rec, "name", n);
-  }
-  p.targetFileName = n;
-}
-
-void end_program(Controller& c, o_messageBox&) {
-  message_box_destroy(c.ui);
-  rt::game_end();
-}
-
 struct Dispatch {
-  std::map<int, ConfirmHandler> confirm{
-      {messageBoxCaptureTerms, accept_capture_terms},
-      {messageBoxUpdateAvailable, accept_update},
-      {messageBoxRenameProject, rename_project},
-      {messageBoxEndProgram, end_program},
-  };
+  std::map<int, ConfirmHandler> confirm;
+  ConfirmHandler closeOnly;
+  CancelHandler cancel;
   std::function<void(Controller&)> addTextOpener;
 };
 
@@ -111,36 +34,31 @@ void register_confirm_handler(int kind, ConfirmHandler handler) {
     dispatch().confirm.erase(kind);
 }
 
+void register_dialog_answers(ConfirmHandler closeOnly, CancelHandler cancel) {
+  dispatch().closeOnly = std::move(closeOnly);
+  dispatch().cancel = std::move(cancel);
+}
+
 void register_add_text_opener(std::function<void(Controller&)> opener) {
   dispatch().addTextOpener = std::move(opener);
+}
+
+void reopen_add_text(Controller& c) {
+  if (dispatch().addTextOpener) dispatch().addTextOpener(c);
 }
 
 void show_message_box_continue_okay(Controller& c) {
   o_messageBox* d = message_box_current();
   if (d == nullptr) return;
   auto it = dispatch().confirm.find(d->messageBoxIndex);
-  if (it == dispatch().confirm.end()) {
-    message_box_destroy(c.ui);
-    return;
-  }
   // A copy: the handler may register handlers while it runs.
-  const ConfirmHandler handler = it->second;
-  handler(c, *d);
+  const ConfirmHandler handler = it == dispatch().confirm.end() ? dispatch().closeOnly : it->second;
+  if (handler) handler(c, *d);
 }
 
 void show_message_box_cancel(Controller& c) {
-  o_messageBox* d = message_box_current();
-  bool reopen = false;
-  if (d != nullptr) {
-    if (d->messageBoxIndex == messageBoxCaptureTerms) c.settings.settingsTosCaptureSignedX = false;
-    const int source = c.colorPicker.imageColorPickerColorSource;
-    reopen = (source == 5 || source == 6) &&
-             (d->messageBoxIndex == messageBoxColorPicker ||
-              (d->messageBoxIndex == messageBoxMyStash && d->myStashFromColorPicker));
-  }
-  c.dialogs.targetTabToDelete = -4;
-  message_box_destroy(c.ui);
-  if (reopen && dispatch().addTextOpener) dispatch().addTextOpener(c);
+  const CancelHandler cancel = dispatch().cancel;
+  if (cancel) cancel(c);
 }
 
 }  // namespace tavrin

@@ -1,8 +1,11 @@
 #pragma once
 // Confirming and cancelling the open dialog. The confirmed action of a kind
 // is a handler in a table that the subsystems owning the actions fill at
-// start-up; a kind without one only closes its dialog.
+// start-up; what Okay does on a kind without one and what Cancel does are
+// set by the top level. The dispatch hands each handler the caller's
+// controller and reads nothing of it.
 #include <functional>
+#include <string>
 
 #include "dialogs/message_box.hpp"
 
@@ -13,12 +16,20 @@ struct Controller;
 // Reads what it needs of the dialog, closes it with message_box_destroy,
 // then acts. Once closed the dialog must not be touched.
 using ConfirmHandler = std::function<void(Controller&, o_messageBox&)>;
+// Closes the open dialog, if any, without its action.
+using CancelHandler = std::function<void(Controller&)>;
 
 // Sets (or with an empty handler clears) the confirmed action of the kind.
 void register_confirm_handler(int kind, ConfirmHandler handler);
+// Sets the Okay of a kind without an action of its own and the Cancel of
+// every kind.
+void register_dialog_answers(ConfirmHandler closeOnly, CancelHandler cancel);
+
 // Opens Add Text again after a colour picker or My Stash opened from it is
 // cancelled; set by Add Text.
 void register_add_text_opener(std::function<void(Controller&)> opener);
+// Runs that opener, when one is set.
+void reopen_add_text(Controller& c);
 
 // Okay or Continue: closes the open dialog and carries out its kind's action.
 // Does nothing without a dialog.

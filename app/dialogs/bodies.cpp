@@ -35,7 +35,7 @@ void delete_tab_body(o_messageBox& d, Controller& c) {
                           : tab->tabFileTypeIndex == kTabBuild ? "[Build]"
                                                                   : "";
   std::string name = tab->tabFileName;
-  const rt::Colour col = dialog_role(c, d, 3);
+  const rt::Colour col = dialog_role(c.schemes, d, 3);
   const double X = d.topLeftX, Y = d.topLeftY;
   select_font(kFontTabTag);
   const double w = rt::string_width(tag + "  ");
@@ -52,8 +52,8 @@ void delete_tab_body(o_messageBox& d, Controller& c) {
 void radio_body(o_messageBox& d, Controller& c, const DialogMouse& m, const std::vector<std::string>& labels,
                 std::vector<bool>& flags, double gx, double gy, std::function<bool(size_t)> enabled) {
   const RadioGroup g{labels, flags, d.topLeftX + gx, d.topLeftY + gy, std::move(enabled)};
-  if (radio_group_run(g, rt::sprite_find(kSpriteRadio), dialog_role(c, d, 3), d.lightMode, m.released))
-    change_cursor(c, 17);
+  if (radio_group_run(g, rt::sprite_find(kSpriteRadio), dialog_role(c.schemes, d, 3), d.lightMode, m.released))
+    change_cursor(17);
 }
 
 void new_project_body(o_messageBox& d, Controller& c, const DialogMouse& m) {
@@ -84,7 +84,7 @@ void terms_body(o_messageBox& d, Controller& c, const DialogMouse& m) {
   if (!signed_ && program().cursorInWindow == 1 &&
       rt::point_in_rectangle(rt::mouse_x(), rt::mouse_y(), x, y, x + rt::sprite_get_width(box),
                              y + rt::sprite_get_height(box))) {
-    change_cursor(c, 17);
+    change_cursor(17);
     if (m.pressed) c.settings.settingsTosCaptureSignedX = !c.settings.settingsTosCaptureSignedX;
   }
 }
@@ -93,7 +93,7 @@ void border_example_body(o_messageBox& d, Controller& c) {
   const rt::Sprite s = rt::sprite_find(kSpriteBorderExample);
   const double X = d.topLeftX, Y = d.topLeftY;
   if (rt::sprite_exists(s)) rt::draw_sprite(s, 0, X + 98, Y + 101);
-  text(X + 324, Y + 107, dialog_lines("Width: 3#Height: 2"), dialog_role(c, d, 3));
+  text(X + 324, Y + 107, dialog_lines("Width: 3#Height: 2"), dialog_role(c.schemes, d, 3));
   if (rt::sprite_exists(s)) rt::draw_sprite(s, 1, X + 324, Y + 164);
 }
 

@@ -7,7 +7,7 @@
 #include "lib/views.hpp"
 #include "rt/gfx_sprite.hpp"
 #include "rt/gfx_text.hpp"
-#include "shell/controller.hpp"
+#include "shell/settings_state.hpp"
 #include "ui/button.hpp"
 #include "ui/button_ids.hpp"
 
@@ -72,10 +72,10 @@ void dialog_button_anchors(o_messageBox& d) {
     dialog_place_pair(d, {ButtonId::Okay, ButtonId::Cancel, ButtonId::RemoveAll, ButtonId::AddThread});
 }
 
-void dialog_create_buttons(o_messageBox& d, const Controller& c) {
+void dialog_create_buttons(o_messageBox& d, const SettingsState& settings) {
   DialogButtons set = dialog_row(d.messageBoxIndex).buttons;
   if (set == DialogButtons::Terms)
-    set = c.settings.settingsTosCaptureSignedUtc.empty() ? DialogButtons::ContinueCancel : DialogButtons::Okay;
+    set = settings.settingsTosCaptureSignedUtc.empty() ? DialogButtons::ContinueCancel : DialogButtons::Okay;
   switch (set) {
     case DialogButtons::ContinueCancel:
       make(d, ButtonId::Continue, "Continue", left_x(d));

@@ -9,8 +9,8 @@
 #include "rt/gfx_sprite.hpp"
 #include "rt/gfx_text.hpp"
 #include "rt/strings.hpp"
-#include "shell/controller.hpp"
 #include "ui/button_ids.hpp"
+#include "ui/colour_schemes.hpp"
 #include "ui/view_ids.hpp"
 
 namespace tavrin {
@@ -19,8 +19,8 @@ void select_font(const char* name) { rt::draw_set_font(rt::font_find(name)); }
 
 rt::Colour colour_of(double value) { return rt::Colour(static_cast<uint32_t>(value)); }
 
-rt::Colour dialog_role(const Controller& c, const o_messageBox& d, int role) {
-  return colour_of(c.schemes.colorPalette[static_cast<size_t>(d.lightMode)][static_cast<size_t>(role)]);
+rt::Colour dialog_role(const ColourSchemeState& s, const o_messageBox& d, int role) {
+  return colour_of(s.colorPalette[static_cast<size_t>(d.lightMode)][static_cast<size_t>(role)]);
 }
 
 std::string dialog_lines(const std::string& text) { return rt::string_hash_to_newline(text); }
@@ -102,9 +102,9 @@ void dialog_place(o_messageBox& d) {
   if (d.messageBoxIndex == messageBoxColorPicker) colour_picker_follow(d);
 }
 
-void dialog_draw_frame(o_messageBox& d, const Controller& c) {
+void dialog_draw_frame(o_messageBox& d, const ColourSchemeState& schemes, const SettingsState& settings) {
   const double L = d.topLeftX, T = d.topLeftY, R = d.bottomRightX, B = d.bottomRightY;
-  const rt::Colour body = dialog_role(c, d, 1), text = dialog_role(c, d, 3), white = rt::c_white;
+  const rt::Colour body = dialog_role(schemes, d, 1), text = dialog_role(schemes, d, 3), white = rt::c_white;
   const rt::Sprite frame = rt::sprite_find(kSpriteDialogFrame);
   if (rt::sprite_exists(frame)) {
     rt::draw_sprite(frame, 0, L - 10, T);
@@ -117,7 +117,7 @@ void dialog_draw_frame(o_messageBox& d, const Controller& c) {
   rt::draw_text_colour(L, T - 14, "Tavrin", black, black, black, black, 1);
   select_font(kFontText);
   if (d.messageBoxIndex == messageBoxCaptureTerms) {
-    terms_heading_layer(d, c);
+    terms_heading_layer(d, schemes, settings);
     select_font(kFontTermsBody);
   }
   const std::string s = dialog_lines(d.displayedText);

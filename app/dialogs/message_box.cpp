@@ -1,20 +1,12 @@
-// The dialog object: opening, closing, and the per-frame draw handler that
-// runs the steps of dialog_parts.hpp in order.
+// The dialog object: opening and closing. Its draw handler, which hands each
+// step the records it works on, is at the top level (shell/dialog_draw.cpp).
 #include "dialogs/message_box.hpp"
 
-#include "dialogs/catalogue.hpp"
-#include "dialogs/dialog_parts.hpp"
-#include "lib/program_state.hpp"
 #include "lib/views.hpp"
 #include "rt/game.hpp"
-#include "rt/gfx_text.hpp"
-#include "rt/gfx_view.hpp"
-#include "rt/input.hpp"
-#include "shell/controller.hpp"
 #include "ui/button.hpp"
 #include "ui/button_ids.hpp"
 #include "ui/ui_state.hpp"
-#include "ui/view_ids.hpp"
 
 namespace tavrin {
 
@@ -69,34 +61,6 @@ bool message_box_exists(DialogKind kind) {
   bool found = false;
   rt::with<o_messageBox>([&](o_messageBox& d) { found = found || d.messageBoxIndex == kind; });
   return found;
-}
-
-void o_messageBox::on_draw() {
-  Controller* cp = program().control;
-  if (cp == nullptr || rt::view_current() != kViewWorkArea || alarm[0] != -1) return;
-  Controller& c = *cp;
-  const DialogMouse mouse{rt::mouse_check_button_pressed(1), rt::mouse_check_button(1),
-                          rt::mouse_check_button_released(1)};
-  lightMode = static_cast<int>(c.settings.settingsToggleLightMode) == 1 ? 1 : 0;
-  select_font(messageBoxIndex == messageBoxCaptureTerms ? kFontTermsBody : kFontText);
-  dialog_place(*this);
-  dialog_button_anchors(*this);
-  dialog_draw_frame(*this, c);
-  if (help_page_arrow(*this, c, mouse)) return;
-  // Buttons five drawn frames after the frame, the set-up with them, the
-  // body from the frame after.
-  if (createChildButtonsTimer > 0) {
-    createChildButtonsTimer -= 1;
-    rt::frame_keep_drawing();
-    return;
-  }
-  if (createChildButtonsTimer == 0) {
-    dialog_create_buttons(*this, c);
-    dialog_setup(*this, c);
-    createChildButtonsTimer = -1;
-    return;
-  }
-  dialog_body(*this, c, mouse);
 }
 
 }  // namespace tavrin

@@ -10,9 +10,12 @@
 #include "rt/gfx_colour.hpp"
 #include "rt/input.hpp"
 #include "rt/value.hpp"
+#include "addtext/add_text_state.hpp"
+#include "colorpicker/colour_picker_state.hpp"
+#include "image/image_state.hpp"
+#include "palette/catalogue.hpp"
 #include "palette/catalogue_tables.hpp"
 #include "rt/strings.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
@@ -58,18 +61,13 @@ void keep_caret(o_messageBox& d) {
   m.carrotLocX = m.listX[static_cast<size_t>(c - 1)];
 }
 
-ImageTab* active_image(Controller& c) {
-  const int slot = c.projectState.tabIndex;
-  return slot < 0 ? nullptr : &c.image[slot];
-}
-
 // The colour the picker starts from; a target outside its list starts at
 // the near-white of the background colour.
-double picker_incoming(Controller& c, double current) {
+double picker_incoming(const DialogSetupRecords& r, double current) {
   constexpr double kNearWhite = 0xFCFCFC;
-  const int source = c.colorPicker.imageColorPickerColorSource;
-  const auto index = static_cast<int64_t>(c.colorPicker.imageColorPickerIndex);
-  ImageTab* tab = active_image(c);
+  const int source = r.picker.imageColorPickerColorSource;
+  const auto index = static_cast<int64_t>(r.picker.imageColorPickerIndex);
+  ImageTab* tab = r.image;
   auto from_list = [&](rt::DsList list, bool map) {
     if (!rt::ds_exists(list) || index < 0 || index >= rt::ds_list_size(list)) return kNearWhite;
     rt::Value v = rt::ds_list_find_value(list, index);
@@ -86,8 +84,8 @@ double picker_incoming(Controller& c, double current) {
     if (tab != nullptr) tab->imageToggleColorPickerDMC = true;
     return kNearWhite;
   }
-  if (source == 5) return c.addText.addTextColor;
-  if (source == 6) return c.addText.addTextBackStitchColor;
+  if (source == 5) return r.addText.addTextColor;
+  if (source == 6) return r.addText.addTextBackStitchColor;
   return current;
 }
 
@@ -98,7 +96,7 @@ void set_brightness(o_messageBox& d, double colour) {
   d.imageColorPickerSliderY = d.topLeftY + 36 + std::floor((1 - d.imageBrightness) * d.colorPickerDrawHeight);
 }
 
-void setup_colour_picker(o_messageBox& d, Controller& c, bool again) {
+void setup_colour_picker(o_messageBox& d, const DialogSetupRecords& r, bool again) {
   const double W = d.colorPickerDrawWidth;
   place_boxes(d, {{W + 116, 33, 80, -1}, {W + 116, 69, 80, 3}, {W + 116, 106, 80, 3}}, true);
   d.colorPickerTopLeftX = d.topLeftX;
@@ -113,20 +111,20 @@ void setup_colour_picker(o_messageBox& d, Controller& c, bool again) {
   }
   d.colorPickerXDMC = 0;
   d.colorPickerYDMC = 0;
-  d.incomingCol = picker_incoming(c, d.incomingCol);
+  d.incomingCol = picker_incoming(r, d.incomingCol);
   d.setRawCol = true;
   d.colorPickerX = d.colorPickerY = d.rawCol = d.adjustedCol = -1;
   set_brightness(d, d.incomingCol);
   d.latched = false;
 }
 
-void setup_my_stash(o_messageBox& d, Controller& c, bool again) {
+void setup_my_stash(o_messageBox& d, const DialogSetupRecords& r, bool again) {
   place_boxes(d, {{0, 0, 80, 5}}, false);
   // A repeat keeps the working copy, the selection and the search.
   if (again) return;
   d.mapMyStashWorking = rt::ds_map_create();
-  if (rt::ds_exists(c.colorPicker.mapMyStash)) rt::ds_map_copy(d.mapMyStashWorking, c.colorPicker.mapMyStash);
-  const auto& names = c.catalogue.colorPickerDMCNames;
+  if (rt::ds_exists(r.picker.mapMyStash)) rt::ds_map_copy(d.mapMyStashWorking, r.picker.mapMyStash);
+  const auto& names = r.catalogue.colorPickerDMCNames;
   for (size_t x = 0; x < names.size(); ++x)
     for (size_t y = 0; y < names[x].size(); ++y)
       if (names[x][y] == "BLANC") {
@@ -138,19 +136,19 @@ void setup_my_stash(o_messageBox& d, Controller& c, bool again) {
   d.myStashSelectFirstRow = !d.myStashDrawGrid;
 }
 
-void setup_add_text(o_messageBox& d, Controller& c, bool again) {
+void setup_add_text(o_messageBox& d, const AddTextState& s, bool again) {
   // A repeat keeps the buffers, the caret and what was typed.
   if (again) return;
   d.addTextOutBuff = rt::buffer_create(16777216, rt::buffer_fixed, 1);
   d.addTextSettingsBuff = rt::buffer_create(104, rt::buffer_fixed, 1);
-  d.addTextCaret = static_cast<double>(rt::string_length(c.addText.addTextString));  // characters, not bytes
+  d.addTextCaret = static_cast<double>(rt::string_length(s.addTextString));  // characters, not bytes
   d.addTextAnchor = 0;
   rt::keyboard_string().clear();
 }
 
 }  // namespace
 
-void dialog_setup(o_messageBox& d, Controller& c) {
+void dialog_setup(o_messageBox& d, const DialogSetupRecords& r) {
   const bool again = d.setupRan;
   d.setupRan = true;
   switch (d.messageBoxIndex) {
@@ -169,23 +167,22 @@ void dialog_setup(o_messageBox& d, Controller& c) {
       if (again) keep_caret(d);
       break;
     case messageBoxMyStash:
-      setup_my_stash(d, c, again);
+      setup_my_stash(d, r, again);
       break;
     case messageBoxColorPicker:
-      setup_colour_picker(d, c, again);
+      setup_colour_picker(d, r, again);
       break;
     case messageBoxAddText:
-      setup_add_text(d, c, again);
+      setup_add_text(d, r.addText, again);
       break;
     default:
       break;
   }
 }
 
-void dialog_live_update(o_messageBox& d, Controller& c, int box) {
+void dialog_live_update(o_messageBox& d, ImageTab* tab, const CatalogueState& catalogue, int box) {
   TextBoxModel& m = d.boxes;
   if (d.messageBoxIndex == messageBoxResizeImageSize) {
-    ImageTab* tab = active_image(c);
     if (tab == nullptr || !(tab->imageMainStitchWidth > 0) || !(tab->imageMainStitchHeight > 0)) return;
     const double W = tab->imageMainStitchWidth, H = tab->imageMainStitchHeight;
     const int from = box == 1 ? 1 : 0, to = 1 - from;
@@ -196,17 +193,16 @@ void dialog_live_update(o_messageBox& d, Controller& c, int box) {
     return;
   }
   if (d.messageBoxIndex != messageBoxColorPicker) return;
-  ImageTab* tab = active_image(c);
   if (tab != nullptr && tab->imageToggleColorPickerDMC) {
     const std::string& name = m.windowTextBox[0];
-    rt::DsList names = c.catalogue.listDmcColorsNames, colours = c.catalogue.listDmcColors;
+    rt::DsList names = catalogue.listDmcColorsNames, colours = catalogue.listDmcColors;
     if (name.empty() || !rt::ds_exists(names) || !rt::ds_exists(colours)) return;
     for (int64_t n = 0; n < rt::ds_list_size(names) && n < rt::ds_list_size(colours); ++n) {
       if (rt::as_string(rt::ds_list_find_value(names, n)) != name) continue;
       const double col = rt::as_number(rt::ds_list_find_value(colours, n));
       for (size_t y = 0; y < static_cast<size_t>(kDmcRows); ++y)
         for (size_t x = 0; x < static_cast<size_t>(kDmcColumns); ++x)
-          if (c.catalogue.colorPickerDMC[x][y] == col) {
+          if (catalogue.colorPickerDMC[x][y] == col) {
             d.colorPickerXDMC = static_cast<double>(x);
             d.colorPickerYDMC = static_cast<double>(y);
             d.adjustedCol = col;

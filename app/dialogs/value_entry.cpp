@@ -77,6 +77,12 @@ Keys sample() {
 
 size_t at(int i) { return static_cast<size_t>(i); }
 
+// The live update of the box, on the active tab's image record.
+void live_update(o_messageBox& d, Controller& c, int box) {
+  const int slot = c.projectState.tabIndex;
+  dialog_live_update(d, slot < 0 ? nullptr : &c.image[slot], c.catalogue, box);
+}
+
 // Focus rule of a press into a box by kind.
 void focus_after_press(o_messageBox& d, Controller& c, int box) {
   TextBoxModel& m = d.boxes;
@@ -102,7 +108,7 @@ void delete_back(o_messageBox& d, Controller& c) {
   m.carrotLocX -= rt::string_width(s.substr(at(caret - 2), 1));
   caret -= 1;
   s.erase(at(caret - 1), 1);
-  dialog_live_update(d, c, m.carrotWindowIndex);
+  live_update(d, c, m.carrotWindowIndex);
 }
 
 // One character left (-1) or right (+1), Shift extending the selection.
@@ -162,7 +168,7 @@ void type_character(o_messageBox& d, Controller& c, const Member& mb, const Keys
   } else if (allowDecimal && k.point && text.find('.') == std::string::npos) {
     ch = ".";
   }
-  if (!ch.empty() && text_box_add_number(m, ch)) dialog_live_update(d, c, m.carrotWindowIndex);
+  if (!ch.empty() && text_box_add_number(m, ch)) live_update(d, c, m.carrotWindowIndex);
 }
 
 void editing_keys(o_messageBox& d, Controller& c, const Member& mb, const Keys& k) {
@@ -257,7 +263,7 @@ void run_member(o_messageBox& d, Controller& c, const Member& mb, bool allowDeci
     for (int i = 0; i <= last; ++i) {
       const double x = m.textBoxX[at(i)], y = m.textBoxY[at(i)];
       if (!rt::point_in_rectangle(rt::mouse_x(), rt::mouse_y(), x, y, x + m.textBoxXLen[at(i)], y + 20)) continue;
-      change_cursor(c, 19);
+      change_cursor(19);
       draw_roundrect_width_color(x, y, x + m.textBoxXLen[at(i)], y + 20, 6, 0, accent(i));
       if (text_box_click_into(m, i, x + 3, y, k.pressed, k.held)) focus_after_press(d, c, i);
     }

@@ -12,7 +12,6 @@
 #include "rt/buffer.hpp"
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_surface.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
@@ -44,10 +43,7 @@ bool back_stitch_surface(ImageTab& tab) {
 
 }  // namespace
 
-bool image_back_stitch_segments_current(Controller& c) {
-  const int slot = c.projectState.tabIndex;
-  ImageTab& tab = c.image[slot];
-  ExportTab& e = c.exports[slot];
+bool image_back_stitch_segments_current(ImageTab& tab, ExportTab& e) {
   if (tab.imageBackStitchWidth <= 0 || tab.imageBackStitchHeight <= 0) return false;
   const double key = image_state_key(tab);
   const bool listed = !tab.buffImageCapturePreviewSegments.is_none() &&
@@ -64,10 +60,10 @@ bool image_back_stitch_segments_current(Controller& c) {
   return !tab.buffImageCapturePreviewSegments.is_none() && rt::buffer_exists(tab.buffImageCapturePreviewSegments);
 }
 
-void image_draw_back_stitch_lines(Controller& c, double originX, double originY, double cellSize, double firstColumn,
-                                  double firstRow, double columns, double rows) {
-  if (!image_back_stitch_segments_current(c)) return;
-  const ImageTab& tab = c.image[c.projectState.tabIndex];
+void image_draw_back_stitch_lines(ImageTab& tab, ExportTab& e, double originX, double originY,
+                                  double cellSize, double firstColumn, double firstRow, double columns,
+                                  double rows) {
+  if (!image_back_stitch_segments_current(tab, e)) return;
   const int64_t count = std::min<int64_t>(
       static_cast<int64_t>(tab.imageCapturePreviewSegmentCount),
       rt::buffer_get_size(tab.buffImageCapturePreviewSegments) / TAVRIN_BS_SEGMENT_SIZE);

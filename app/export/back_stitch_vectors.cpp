@@ -8,20 +8,19 @@
 #include "export/chart_export.hpp"
 #include "rt/buffer.hpp"
 #include "rt/files.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
-bool image_export_chart_save_back_stitch_vectors(Controller& c, const std::string& basePath, double originX,
-                                                 double originY, double cellSize, int firstColumn, int firstRow,
-                                                 int columns, int rows) {
+bool image_export_chart_save_back_stitch_vectors(ImageTab& tab, ExportTab& e, const std::string& basePath,
+                                                 double originX, double originY, double cellSize,
+                                                 int firstColumn, int firstRow, int columns, int rows) {
   const std::string path = basePath + TAVRIN_BS_FILE_EXTENSION;
-  if (rt::file_exists(path) && !rt::file_delete(path)) return false;  // a stale file would pass for this sheet's
-  ImageTab& tab = c.image[c.projectState.tabIndex];
+  if (rt::file_exists(path) && !rt::file_delete(path))
+    return false;                                  // a stale file would pass for this sheet's
   if (tab.imageBackStitchWidth <= 0) return true;  // no back-stitch layer: no file
   // The list stays while the image is unchanged, so every sheet of one export
   // shares one extraction. A layer that cannot be read fails the export.
-  if (!image_back_stitch_segments_current(c)) return false;
+  if (!image_back_stitch_segments_current(tab, e)) return false;
   const int64_t count =
       std::min<int64_t>(static_cast<int64_t>(tab.imageCapturePreviewSegmentCount),
                         rt::buffer_get_size(tab.buffImageCapturePreviewSegments) / TAVRIN_BS_SEGMENT_SIZE);

@@ -2,7 +2,8 @@
 // Chart export: the chart of an image tab as pictures (pages of at most
 // 60 x 80 stitches, one full image, the thread legend), the back-stitch lines
 // over them, the export upkeep, and the files of the PDF export (symbol key
-// sheets, back-stitch vector files). Everything works on the active tab.
+// sheets, back-stitch vector files). Each function takes the records of the
+// tab it works on.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -10,13 +11,30 @@
 #include <utility>
 #include <vector>
 
+#include "colorpicker/colour_picker_state.hpp"
 #include "export/export_state.hpp"
+#include "image/image_state.hpp"
+#include "lib/program_state.hpp"
+#include "lib/tab_table.hpp"
+#include "palette/catalogue.hpp"
+#include "project/project_state.hpp"
 #include "rt/gfx_colour.hpp"
 #include "rt/handles.hpp"
 
 namespace tavrin {
 
-struct Controller;
+// The records the export of one image tab works on: the tab, its export
+// record, the library state the busy spinner counts in, and what the legend
+// prints besides the chart: the thread catalogue, My Stash and the project's
+// file name.
+struct ExportRecords {
+  ImageTab& image;
+  ExportTab& tab;
+  LibraryState& lib;
+  const CatalogueState& catalogue;
+  const ColourPickerState& picker;
+  const ProjectState& project;
+};
 
 // Chart pictures: 16 pixels per stitch, pages of at most 60 x 80 stitches.
 inline constexpr int kChartCellSize = 16;
@@ -51,9 +69,9 @@ struct ChartCells {
   rt::Colour background{0xFFFFFF};
   rt::Sprite fullSymbols, quarterSymbols;  // spSymbols entries 4 and 3
 };
-// The cells of the active tab's current step; false when its layers cannot be
-// had (the tab then gets no pictures).
-bool chart_cells_of_active_tab(Controller& c, ChartCells& cells);
+// The cells of the tab's current step; false when its layers cannot be had
+// (the tab then gets no pictures).
+bool chart_cells_of_tab(ImageTab& tab, const ExportTab& e, ChartCells& cells);
 // The colour of each symbol index of a colour-to-index map (-1 where none).
 std::vector<int64_t> colours_by_symbol(rt::DsMap mapColorsToIndices);
 // Symbol index per colour of a colour-to-index map.
@@ -68,28 +86,29 @@ void draw_chart_cell(const ChartCells& cells, int x, int y, double X, double Y);
 void draw_chart_grid(int c0, int r0, int columns, int rows);
 int chart_page_columns(int chartWidth);  // ceil(W / 60)
 int chart_page_rows(int chartHeight);    // ceil(H / 80)
-// Renders every page of the active tab's chart, rows top to bottom and
+// Renders every page of the tab's chart, rows top to bottom and
 // columns left to right. Empty when the chart's layers cannot be had.
-std::vector<PageRecord> image_export_chart_create_pages(Controller& c);
+std::vector<PageRecord> image_export_chart_create_pages(ExportRecords r);
 
 // ---- Full chart image (full_image.cpp).
 
 // Renders the whole chart into the tab's existing surfImageExportChartStitch
 // (16W + 2 by 16H + 2) and replaces buffImageExportChartStitch with its pixels.
-void image_export_chart_create_full_page(Controller& c);
+void image_export_chart_create_full_page(ExportRecords r);
 
 // ---- Back-stitch lines (back_stitch_lines.cpp).
 
-// Keeps the active tab's segment list current with its image: extracts anew
+// Keeps the tab's segment list current with its image: extracts anew
 // when the current undo entry differs from the one last extracted from (a
 // failed extraction is retried only after a change), rebuilding a lost layer
 // surface first. False when the tab has no usable segment list.
-bool image_back_stitch_segments_current(Controller& c);
+bool image_back_stitch_segments_current(ImageTab& tab, ExportTab& e);
 // Draws the back stitches inside the stitch window (firstColumn, firstRow,
 // columns x rows) with the window's top-left corner at (originX, originY),
 // cellSize pixels per stitch.
-void image_draw_back_stitch_lines(Controller& c, double originX, double originY, double cellSize, double firstColumn,
-                                  double firstRow, double columns, double rows);
+void image_draw_back_stitch_lines(ImageTab& tab, ExportTab& e, double originX, double originY,
+                                  double cellSize, double firstColumn, double firstRow, double columns,
+                                  double rows);
 
 // ---- Thread legend (legend.cpp) and skein estimate (skeins.cpp).
 
@@ -107,41 +126,45 @@ struct LegendChart {
 std::vector<std::pair<int, int64_t>> legend_threads(rt::DsMap mapColorsToIndices, rt::DsMap mapColorsToTotalCounts);
 // Legend pages: one per 40 listed threads, at least one.
 int legend_page_count(rt::DsMap mapColorsToIndices, rt::DsMap mapColorsToTotalCounts);
-// Makes every legend page of the active tab's slot: restored from its pixel
-// copy where one exists, else drawn (the back-stitch scan runs once for all).
-void create_dmc_cover_surface(Controller& c, const LegendChart& chart);
+// Makes every legend page of the tab's export record: restored from its pixel
+// copy where one exists, else drawn (the back-stitch scan runs once for all),
+// titled with the file name, its threads described from the catalogue with
+// the skeins My Stash holds.
+void create_dmc_cover_surface(ExportTab& e, const CatalogueState& catalogue, const ColourPickerState& picker,
+                              const std::string& title, const LegendChart& chart);
 // The image tab's legend input from its current layers.
-LegendChart image_legend_chart(Controller& c);
+LegendChart image_legend_chart(ImageTab& tab);
 // Skeins needed for a stitch count (14 count, 2 strands).
 double get_skeins_needed(double count);
 
 // ---- Export chart state (export_state.cpp).
 
-// Frees the active tab's legend pages, full chart image and chart pages.
-void image_delete_export_chart(Controller& c);
+// Frees the tab's legend pages, full chart image and chart pages.
+void image_delete_export_chart(ExportTab& e);
 // Frees all of a tab's export pictures (tab close).
 void export_release_tab(ExportTab& e);
 // Frees the legend pages of every open tab (the thread stash changed).
-void export_drop_all_legends(Controller& c);
+void export_drop_all_legends(TabTable<ExportTab>& exports);
 // The export upkeep of one frame: restores or renders what the preview shows
 // and keeps the legend ready.
-void image_export_chart_upkeep(Controller& c);
+void image_export_chart_upkeep(ExportRecords r);
 // Panel events of the Export Chart panel; a click on the choice already set
 // does nothing.
-void image_export_chart_choose_colour(Controller& c, int choice);  // 0 "B & W", 1 "Color"
-void image_export_chart_choose_page(Controller& c, int choice);   // 0 "Full", 1 "Page"
-void image_export_chart_toggle_cover(Controller& c);              // "Ledger Info"
-void image_export_chart_toggle_legend_page(Controller& c);        // "Page 1" / "Page 2"
+void image_export_chart_choose_colour(ExportTab& e, int choice);  // 0 "B & W", 1 "Color"
+void image_export_chart_choose_page(ImageTab& tab, ExportTab& e, ProjectTab& project,
+                                    int choice);                                         // 0 "Full", 1 "Page"
+void image_export_chart_toggle_cover(ImageTab& tab, ExportTab& e, ProjectTab& project);  // "Ledger Info"
+void image_export_chart_toggle_legend_page(ExportTab& e);         // "Page 1" / "Page 2"
 // The legend page the legend view shows: the chosen one, or the first when the
 // legend has no such page.
-int image_export_chart_shown_legend_page(Controller& c);
+int image_export_chart_shown_legend_page(const ImageTab& tab, const ExportTab& e);
 // For the PDF export: makes the pictures of the chosen layout and the legend
 // exist (after a colour change in the legend view they do not). False when
 // they cannot be had. times, when given, gets the seconds each part took.
 struct ExportPictureTimes {
   double chart = 0, legend = 0;
 };
-bool export_chart_ensure_pictures(Controller& c, ExportPictureTimes* times = nullptr);
+bool export_chart_ensure_pictures(ExportRecords r, ExportPictureTimes* times = nullptr);
 
 // ---- Files of the PDF export.
 
@@ -150,21 +173,25 @@ bool export_chart_ensure_pictures(Controller& c, ExportPictureTimes* times = nul
 using SheetSaver = std::function<bool(rt::Surface, const std::string&)>;
 // Writes the symbol key sheets "symbol key_<p>.png" into folder (ending with
 // "/") through save (rt::surface_save when empty): none for a chart without
-// colours. False, with nothing half-written, when a sheet cannot be made or
-// saved.
-bool image_export_chart_save_symbol_key(Controller& c, const std::string& folder, const SheetSaver& save = {});
+// colours; each sheet is titled with the file name and names its threads
+// from the catalogue. False, with nothing half-written, when a sheet cannot
+// be made or saved.
+bool image_export_chart_save_symbol_key(const ImageTab& tab, const CatalogueState& catalogue,
+                                        const std::string& fileName, const std::string& folder,
+                                        const SheetSaver& save = {});
 // Draws one cell of a chart preview at 8 pixels per stitch, its sprites at
 // (x, y), the cell's top-left corner minus one pixel.
-void image_export_chart_draw_preview_cell(Controller& c, double x, double y, uint32_t fullPixel, uint32_t topLeft,
-                                          uint32_t topRight, uint32_t bottomLeft, uint32_t bottomRight);
-// Draws every cell of the active tab's chart at 8 pixels per stitch from
+void image_export_chart_draw_preview_cell(const ImageTab& tab, double x, double y, uint32_t fullPixel,
+                                          uint32_t topLeft, uint32_t topRight, uint32_t bottomLeft,
+                                          uint32_t bottomRight);
+// Draws every cell of the tab's chart at 8 pixels per stitch from
 // (originX, originY) into the current target.
-void image_export_chart_draw_preview_cells(Controller& c, double originX, double originY);
+void image_export_chart_draw_preview_cells(ImageTab& tab, const ExportTab& e, double originX, double originY);
 // Writes basePath + ".bs" for a sheet showing the stitch window given. No file
 // (an old one is removed) when the chart has no back-stitch layer or no back
 // stitches. False when the segments cannot be had or the file not written.
-bool image_export_chart_save_back_stitch_vectors(Controller& c, const std::string& basePath, double originX,
-                                                 double originY, double cellSize, int firstColumn, int firstRow,
-                                                 int columns, int rows);
+bool image_export_chart_save_back_stitch_vectors(ImageTab& tab, ExportTab& e, const std::string& basePath,
+                                                 double originX, double originY, double cellSize,
+                                                 int firstColumn, int firstRow, int columns, int rows);
 
 }  // namespace tavrin

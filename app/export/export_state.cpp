@@ -9,7 +9,6 @@
 #include "lib/spinner.hpp"
 #include "rt/buffer.hpp"
 #include "rt/gfx_surface.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
@@ -49,9 +48,10 @@ bool page_choice(const ExportTab& e) {
 }
 
 // The full chart image, restored from its copy or rendered.
-bool ensure_full_image(Controller& c, ExportTab& e) {
+bool ensure_full_image(ExportRecords r) {
+  ExportTab& e = r.tab;
   if (alive(e.surfImageExportChartStitch)) return true;
-  const ImageTab& tab = c.image[c.projectState.tabIndex];
+  const ImageTab& tab = r.image;
   if (!full_image_fits(tab.imageMainStitchWidth, tab.imageMainStitchHeight)) return false;
   e.imageExportStitchWidth = 16 * tab.imageMainStitchWidth + 2;
   e.imageExportStitchHeight = 16 * tab.imageMainStitchHeight + 2;
@@ -63,21 +63,22 @@ bool ensure_full_image(Controller& c, ExportTab& e) {
     rt::buffer_set_surface(e.buffImageExportChartStitch, e.surfImageExportChartStitch, 0);
     return true;
   }
-  image_export_chart_create_full_page(c);
+  image_export_chart_create_full_page(r);
   loading_wheel_stop();
   return alive(e.buffImageExportChartStitch);
 }
 
 // The chart pages, all rendered again when one is lost.
-bool ensure_pages(Controller& c, ExportTab& e) {
+bool ensure_pages(ExportRecords r) {
+  ExportTab& e = r.tab;
   if (e.imageExportChartStitchPages) {
     const auto& pages = *e.imageExportChartStitchPages;
     if (!pages.empty() &&
-        std::all_of(pages.begin(), pages.end(), [](const PageRecord& r) { return alive(r.surface); }))
+        std::all_of(pages.begin(), pages.end(), [](const PageRecord& page) { return alive(page.surface); }))
       return true;
     free_pages(e);
   }
-  std::vector<PageRecord> pages = image_export_chart_create_pages(c);
+  std::vector<PageRecord> pages = image_export_chart_create_pages(r);
   loading_wheel_stop();
   if (pages.empty()) return false;
   e.imageExportChartStitchPages = std::move(pages);
@@ -85,9 +86,11 @@ bool ensure_pages(Controller& c, ExportTab& e) {
 }
 
 // The legend, kept ready for the PDF export.
-bool ensure_legend(Controller& c, ExportTab& e) {
-  if (!alive(e.surfDmcLedgerStitch[0])) create_dmc_cover_surface(c, image_legend_chart(c));
-  return alive(e.surfDmcLedgerStitch[0]);
+bool ensure_legend(ExportRecords r) {
+  if (!alive(r.tab.surfDmcLedgerStitch[0]))
+    create_dmc_cover_surface(r.tab, r.catalogue, r.picker, r.project.targetFileName,
+                             image_legend_chart(r.image));
+  return alive(r.tab.surfDmcLedgerStitch[0]);
 }
 
 }  // namespace
@@ -99,37 +102,36 @@ void export_release_tab(ExportTab& e) {
   free_pages(e);
 }
 
-void image_delete_export_chart(Controller& c) { export_release_tab(c.exports[c.projectState.tabIndex]); }
+void image_delete_export_chart(ExportTab& e) { export_release_tab(e); }
 
-void export_drop_all_legends(Controller& c) {
-  for (size_t slot = 0; slot < c.exports.size(); ++slot) free_legend(c.exports[static_cast<int64_t>(slot)]);
+void export_drop_all_legends(TabTable<ExportTab>& exports) {
+  for (size_t slot = 0; slot < exports.size(); ++slot) free_legend(exports[static_cast<int64_t>(slot)]);
 }
 
-int image_export_chart_shown_legend_page(Controller& c) {
-  const int slot = c.projectState.tabIndex;
-  const int pages = legend_page_count(c.image[slot].mapImageColorsToIndices, c.image[slot].mapImageColorsToTotalCounts);
-  const int p = static_cast<int>(c.exports[slot].imageDisplayDmcLedgerStitchPage);
+int image_export_chart_shown_legend_page(const ImageTab& tab, const ExportTab& e) {
+  const int pages = legend_page_count(tab.mapImageColorsToIndices, tab.mapImageColorsToTotalCounts);
+  const int p = static_cast<int>(e.imageDisplayDmcLedgerStitchPage);
   return p >= 0 && p < pages ? p : 0;
 }
 
-void image_export_chart_upkeep(Controller& c) {
-  ExportTab& e = c.exports[c.projectState.tabIndex];
-  if (!c.image[c.projectState.tabIndex].imageToggleExportChart) return;
+void image_export_chart_upkeep(ExportRecords r) {
+  const ExportTab& e = r.tab;
+  if (!r.image.imageToggleExportChart) return;
   if (!e.imageToggleExportChartDMCCover) {
     if (page_choice(e))
-      ensure_pages(c, e);
+      ensure_pages(r);
     else
-      ensure_full_image(c, e);
+      ensure_full_image(r);
   }
-  ensure_legend(c, e);
+  ensure_legend(r);
 }
 
-bool export_chart_ensure_pictures(Controller& c, ExportPictureTimes* times) {
-  ExportTab& e = c.exports[c.projectState.tabIndex];
+bool export_chart_ensure_pictures(ExportRecords r, ExportPictureTimes* times) {
+  const ExportTab& e = r.tab;
   const auto t0 = std::chrono::steady_clock::now();
-  const bool chart = page_choice(e) ? ensure_pages(c, e) : ensure_full_image(c, e);
+  const bool chart = page_choice(e) ? ensure_pages(r) : ensure_full_image(r);
   const auto t1 = std::chrono::steady_clock::now();
-  const bool legend = ensure_legend(c, e);
+  const bool legend = ensure_legend(r);
   if (times != nullptr) {
     times->chart += std::chrono::duration<double>(t1 - t0).count();
     times->legend += std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
@@ -137,43 +139,37 @@ bool export_chart_ensure_pictures(Controller& c, ExportPictureTimes* times) {
   return chart && legend;
 }
 
-void image_export_chart_choose_colour(Controller& c, int choice) {
-  ExportTab& e = c.exports[c.projectState.tabIndex];
+void image_export_chart_choose_colour(ExportTab& e, int choice) {
   const size_t k = choice == 1 ? 1 : 0;
   if (e.imageExportChartColorRadioButton.size() == 2 && e.imageExportChartColorRadioButton[k]) return;
   e.imageExportChartColorRadioButton = {k == 0, k == 1};
-  image_delete_export_chart(c);
+  image_delete_export_chart(e);
 }
 
-void image_export_chart_choose_page(Controller& c, int choice) {
-  const int slot = c.projectState.tabIndex;
-  ExportTab& e = c.exports[slot];
+void image_export_chart_choose_page(ImageTab& tab, ExportTab& e, ProjectTab& project, int choice) {
   const size_t k = choice == 1 ? 1 : 0;
   if (e.imageExportChartPageRadioButton.size() == 2 && e.imageExportChartPageRadioButton[k]) return;
   e.imageExportChartPageRadioButton = {k == 0, k == 1};
   free_legend_page(e, 0);
   if (k == 1 || e.imageToggleExportChartDMCCover) {
-    image_export_chart_view_set_manual_values(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], true);
+    image_export_chart_view_set_manual_values(tab, project, true);
   } else {
-    c.image[slot].imageSetInitialZoomVal = true;
-    image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
+    tab.imageSetInitialZoomVal = true;
+    image_reset_view(tab, project, e);
   }
 }
 
-void image_export_chart_toggle_cover(Controller& c) {
-  const int slot = c.projectState.tabIndex;
-  ExportTab& e = c.exports[slot];
+void image_export_chart_toggle_cover(ImageTab& tab, ExportTab& e, ProjectTab& project) {
   e.imageToggleExportChartDMCCover = !e.imageToggleExportChartDMCCover;
   if (e.imageToggleExportChartDMCCover) {
-    image_export_chart_view_set_manual_values(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], true);
+    image_export_chart_view_set_manual_values(tab, project, true);
   } else {
-    c.image[slot].imageSetInitialZoomVal = true;
-    image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
+    tab.imageSetInitialZoomVal = true;
+    image_reset_view(tab, project, e);
   }
 }
 
-void image_export_chart_toggle_legend_page(Controller& c) {
-  ExportTab& e = c.exports[c.projectState.tabIndex];
+void image_export_chart_toggle_legend_page(ExportTab& e) {
   e.imageDisplayDmcLedgerStitchPage = e.imageDisplayDmcLedgerStitchPage > 0.5 ? 0 : 1;
 }
 

@@ -4,22 +4,21 @@
 #include "rt/buffer.hpp"
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_surface.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
-void image_export_chart_create_full_page(Controller& c) {
-  ExportTab& e = c.exports[c.projectState.tabIndex];
+void image_export_chart_create_full_page(ExportRecords r) {
+  ExportTab& e = r.tab;
   const rt::Surface target = e.surfImageExportChartStitch;
   ChartCells cells;
   // The caller made the surface at the chart's size; a chart whose layers
   // cannot be had, or a surface of another size, gets no picture.
-  if (target.is_none() || !rt::surface_exists(target) || !chart_cells_of_active_tab(c, cells) ||
+  if (target.is_none() || !rt::surface_exists(target) || !chart_cells_of_tab(r.image, e, cells) ||
       rt::surface_get_width(target) != e.imageExportStitchWidth ||
       rt::surface_get_height(target) != e.imageExportStitchHeight ||
       e.imageExportStitchWidth != 16 * cells.width + 2 || e.imageExportStitchHeight != 16 * cells.height + 2)
     return;
-  loading_wheel_start(c.lib);
+  loading_wheel_start(r.lib);
   rt::surface_set_target(target);
   rt::draw_clear_alpha(rt::Colour{0xFFFFFF}, 1);
   for (int j = 0; j < cells.height; ++j)

@@ -15,7 +15,6 @@
 #include "rt/gfx_text.hpp"
 #include "rt/strings.hpp"
 #include "rt/value.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
@@ -56,11 +55,11 @@ struct Fonts {
   rt::Font text, caption;
 };
 
-void draw_frame(const Controller& c, const LegendChart& chart, const Fonts& f) {
+void draw_frame(const std::string& title, const LegendChart& chart, const Fonts& f) {
   rt::draw_clear_alpha(kWhite, 1);
   rt::draw_set_font(f.text);
   rt::draw_set_halign(rt::fa_center);
-  text(kLegendWidth / 2, 70, c.projectState.targetFileName, kBlack);
+  text(kLegendWidth / 2, 70, title, kBlack);
   rt::draw_set_halign(rt::fa_left);
   rt::draw_set_font(f.caption);
   text(40, 110, whole(chart.width) + " (W) stitches x " + whole(chart.height) + " (L) stitches", kGrey);
@@ -89,8 +88,8 @@ double stitch_count(rt::DsMap counts, int64_t colour) {
   return rt::is_number(v) ? rt::as_number(v) : 0;
 }
 
-void draw_row(const Controller& c, const LegendChart& chart, int k, int64_t colour, double y,
-              const std::unordered_set<int>& backSymbols) {
+void draw_row(const CatalogueState& threads, const ColourPickerState& picker, const LegendChart& chart, int k,
+              int64_t colour, double y, const std::unordered_set<int>& backSymbols) {
   const rt::Sprite full = chart_symbol_sprite(kFullCellSymbols), quarter = chart_symbol_sprite(kQuarterCellSymbols);
   const rt::Colour col{static_cast<uint32_t>(colour) & 0xFFFFFFu};
   text(40, y, whole(k + 1), kBlack);
@@ -102,7 +101,7 @@ void draw_row(const Controller& c, const LegendChart& chart, int k, int64_t colo
   rt::draw_sprite(quarter, k, 146, y + 2);
 
   double owned = 0;
-  const rt::DsMap catalogue = c.catalogue.mapAllColorsToInfo;
+  const rt::DsMap catalogue = threads.mapAllColorsToInfo;
   const rt::Value info = colour < 0 || catalogue.is_none() ? rt::Value()
                                                            : rt::ds_map_find_value(catalogue, static_cast<double>(colour));
   if (rt::is_map(info)) {
@@ -111,7 +110,7 @@ void draw_row(const Controller& c, const LegendChart& chart, int k, int64_t colo
     const rt::Value descr = rt::ds_map_find_value(entry, "descr");
     text(174, y, "DMC: " + rt::string(dmc), kBlack);
     text(275, y, rt::string(descr), kBlack);
-    if (const rt::DsMap stash = c.colorPicker.mapMyStash; !stash.is_none() && rt::ds_exists(stash)) {
+    if (const rt::DsMap stash = picker.mapMyStash; !stash.is_none() && rt::ds_exists(stash)) {
       const rt::Value n = rt::ds_map_find_value(stash, dmc);
       if (rt::is_number(n)) owned = rt::as_number(n);
     }
@@ -144,8 +143,7 @@ std::vector<std::pair<int, int64_t>> legend_threads(rt::DsMap indices, rt::DsMap
 
 int legend_page_count(rt::DsMap indices, rt::DsMap counts) { return pages_for(legend_threads(indices, counts).size()); }
 
-LegendChart image_legend_chart(Controller& c) {
-  ImageTab& tab = c.image[c.projectState.tabIndex];
+LegendChart image_legend_chart(ImageTab& tab) {
   LegendChart chart;
   chart.width = tab.imageMainStitchWidth;
   chart.height = tab.imageMainStitchHeight;
@@ -157,8 +155,8 @@ LegendChart image_legend_chart(Controller& c) {
   return chart;
 }
 
-void create_dmc_cover_surface(Controller& c, const LegendChart& chart) {
-  ExportTab& e = c.exports[c.projectState.tabIndex];
+void create_dmc_cover_surface(ExportTab& e, const CatalogueState& catalogue, const ColourPickerState& picker,
+                              const std::string& title, const LegendChart& chart) {
   const std::vector<std::pair<int, int64_t>> threads = legend_threads(chart.indices, chart.counts);
   const int pages = pages_for(threads.size());
   if (e.surfDmcLedgerStitch.size() < static_cast<size_t>(pages)) e.surfDmcLedgerStitch.resize(pages);
@@ -180,11 +178,12 @@ void create_dmc_cover_surface(Controller& c, const LegendChart& chart) {
       scanned = true;
     }
     rt::surface_set_target(e.surfDmcLedgerStitch[p]);
-    draw_frame(c, chart, fonts);
+    draw_frame(title, chart, fonts);
     const int first = kLegendRowsPerPage * p;
     const int last = std::min<int>(static_cast<int>(threads.size()), first + kLegendRowsPerPage);
     for (int r = first; r < last; ++r)
-      draw_row(c, chart, threads[r].first, threads[r].second, 180 + 20.0 * (r - first), backSymbols);
+      draw_row(catalogue, picker, chart, threads[r].first, threads[r].second, 180 + 20.0 * (r - first),
+               backSymbols);
     rt::draw_set_font(fonts.caption);
     rt::draw_set_halign(rt::fa_center);
     text(kLegendWidth / 2, kLegendHeight - 40, kProducedUsing, kGrey);

@@ -13,7 +13,6 @@
 #include "rt/gfx_sprite.hpp"
 #include "rt/gfx_surface.hpp"
 #include "rt/value.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
@@ -42,10 +41,7 @@ std::vector<int64_t> colours_by_symbol(rt::DsMap map) {
   return order;
 }
 
-bool chart_cells_of_active_tab(Controller& c, ChartCells& cells) {
-  const int slot = c.projectState.tabIndex;
-  ImageTab& tab = c.image[slot];
-  const ExportTab& e = c.exports[slot];
+bool chart_cells_of_tab(ImageTab& tab, const ExportTab& e, ChartCells& cells) {
   const LayerBuffers layers = image_get_current_buffers(tab);
   const int w = tab.imageMainStitchWidth, h = tab.imageMainStitchHeight;
   if (w < 1 || h < 1 || layers[kLayerMain].is_none() || !rt::buffer_exists(layers[kLayerMain]) ||
@@ -141,11 +137,11 @@ void draw_chart_grid(int c0, int r0, int columns, int rows) {
 int chart_page_columns(int w) { return w < 1 ? 0 : (w + kPageColumns - 1) / kPageColumns; }
 int chart_page_rows(int h) { return h < 1 ? 0 : (h + kPageRows - 1) / kPageRows; }
 
-std::vector<PageRecord> image_export_chart_create_pages(Controller& c) {
+std::vector<PageRecord> image_export_chart_create_pages(ExportRecords r) {
   std::vector<PageRecord> pages;
   ChartCells cells;
-  if (!chart_cells_of_active_tab(c, cells)) return pages;
-  loading_wheel_start(c.lib);
+  if (!chart_cells_of_tab(r.image, r.tab, cells)) return pages;
+  loading_wheel_start(r.lib);
   const int columns = chart_page_columns(cells.width), rows = chart_page_rows(cells.height);
   pages.reserve(static_cast<size_t>(columns) * rows);
   for (int q = 0; q < rows; ++q) {

@@ -3,7 +3,6 @@
 #include "export/chart_export.hpp"
 #include "export/symbols.hpp"
 #include "rt/gfx_sprite.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
@@ -46,18 +45,20 @@ void draw_cell(const PreviewSprites& s, uint32_t background, double x, double y,
 
 }  // namespace
 
-void image_export_chart_draw_preview_cell(Controller& c, double x, double y, uint32_t fullPixel, uint32_t topLeft,
-                                          uint32_t topRight, uint32_t bottomLeft, uint32_t bottomRight) {
+void image_export_chart_draw_preview_cell(const ImageTab& tab, double x, double y, uint32_t fullPixel,
+                                          uint32_t topLeft, uint32_t topRight, uint32_t bottomLeft,
+                                          uint32_t bottomRight) {
   const PreviewSprites sprites;
   const uint32_t q[4] = {topLeft, topRight, bottomLeft, bottomRight};
-  draw_cell(sprites, c.image[c.projectState.tabIndex].imageBlendBackgroundColor.bgr, x, y, fullPixel, q);
+  draw_cell(sprites, tab.imageBlendBackgroundColor.bgr, x, y, fullPixel, q);
 }
 
-void image_export_chart_draw_preview_cells(Controller& c, double originX, double originY) {
+void image_export_chart_draw_preview_cells(ImageTab& tab, const ExportTab& e, double originX,
+                                           double originY) {
   ChartCells cells;
-  if (!chart_cells_of_active_tab(c, cells)) return;
+  if (!chart_cells_of_tab(tab, e, cells)) return;
   const PreviewSprites sprites;
-  const uint32_t background = c.image[c.projectState.tabIndex].imageBlendBackgroundColor.bgr;
+  const uint32_t background = tab.imageBlendBackgroundColor.bgr;
   for (int j = 0; j < cells.height; ++j)
     for (int i = 0; i < cells.width; ++i) {
       uint32_t q[4];

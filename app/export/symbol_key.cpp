@@ -12,7 +12,6 @@
 #include "rt/gfx_text.hpp"
 #include "rt/strings.hpp"
 #include "rt/value.hpp"
-#include "shell/controller.hpp"
 #include "ui/draw_aids.hpp"
 
 namespace tavrin {
@@ -27,8 +26,8 @@ void text(double x, double y, const std::string& s, rt::Colour c) { rt::draw_tex
 
 // "DMC 3713" for a numbered thread, the code alone ("B5200") otherwise; none
 // for a colour the catalogue does not hold.
-std::string card_label(const Controller& c, int64_t colour) {
-  const rt::DsMap catalogue = c.catalogue.mapAllColorsToInfo;
+std::string card_label(const CatalogueState& threads, int64_t colour) {
+  const rt::DsMap catalogue = threads.mapAllColorsToInfo;
   if (colour < 0 || catalogue.is_none() || !rt::ds_exists(catalogue)) return {};
   const rt::Value info = rt::ds_map_find_value(catalogue, static_cast<double>(colour));
   if (!rt::is_map(info)) return {};
@@ -39,8 +38,9 @@ std::string card_label(const Controller& c, int64_t colour) {
 
 }  // namespace
 
-bool image_export_chart_save_symbol_key(Controller& c, const std::string& folder, const SheetSaver& save) {
-  const ImageTab& tab = c.image[c.projectState.tabIndex];
+bool image_export_chart_save_symbol_key(const ImageTab& tab, const CatalogueState& catalogue,
+                                        const std::string& fileName, const std::string& folder,
+                                        const SheetSaver& save) {
   // Colours by symbol index, whatever order the map gives its keys in.
   const std::vector<int64_t> colours = colours_by_symbol(tab.mapImageColorsToIndices);
   const int count = static_cast<int>(colours.size());
@@ -57,7 +57,7 @@ bool image_export_chart_save_symbol_key(Controller& c, const std::string& folder
     rt::draw_set_halign(rt::fa_center);
     rt::draw_set_valign(rt::fa_middle);
     rt::draw_set_font(title);
-    text(kSheetWidth / 2, 48, c.projectState.targetFileName, kBlack);
+    text(kSheetWidth / 2, 48, fileName, kBlack);
     rt::draw_set_font(heading);
     text(kSheetWidth / 2, 88, "Symbol Key", kGrey);
 
@@ -83,7 +83,7 @@ bool image_export_chart_save_symbol_key(Controller& c, const std::string& folder
       rt::draw_rectangle_colour(sx, sy, sx + 95, sy + 95, kBlack, kBlack, kBlack, kBlack, true);
       rt::gpu_set_texfilter(false);
       rt::draw_sprite_ext(symbols, i, sx + 18, sy + 12, 6, 6, 0, kWhite, 1);
-      if (const std::string label = card_label(c, colours[i]); !label.empty()) {
+      if (const std::string label = card_label(catalogue, colours[i]); !label.empty()) {
         rt::gpu_set_texfilter(true);
         rt::draw_text_transformed_colour(cx, sy + 102, label, 1.5, 1.5, 0, kBlack, kBlack, kBlack, kBlack, 1);
         rt::gpu_set_texfilter(false);

@@ -81,7 +81,7 @@ PaintButtonResult image_draw_paint_button(Controller& c, int frame, double x, do
   const bool hovered =
       mx >= x && mx <= x + w && my >= y && my <= y + h && program().cursorInWindow == 1 && !disabled;
   if (hovered) {
-    change_cursor(c, kCursorHand);
+    change_cursor(kCursorHand);
     if (clicked) {
       tab.imagePrevToolTypeIndex = tab.imageToolTypeIndex;
       select_tool(c, toolId);

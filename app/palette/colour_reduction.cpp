@@ -14,7 +14,6 @@
 #include "palette/palette_tab.hpp"
 #include "rt/debug.hpp"
 #include "rt/gfx_surface.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
@@ -90,9 +89,8 @@ namespace {
 // none for a missing surface), in place, and rebuilds the palette list from
 // the records. True when the library's result was read; the pixels may then
 // have been recoloured.
-bool reduce(Controller& c, double count, bool useDmc, bool allowSubstitutes, const std::array<rt::Buffer, 3>& pixels,
-            const std::array<std::array<int, 2>, 3>& sizes) {
-  ImageTab& tab = c.image[c.projectState.tabIndex];
+bool reduce(ImageTab& tab, const ColourPickerState& picker, double count, bool useDmc, bool allowSubstitutes,
+            const std::array<rt::Buffer, 3>& pixels, const std::array<std::array<int, 2>, 3>& sizes) {
   const rt::DsList list = palette_list(tab);
   palette_list_clear(list);
 
@@ -118,7 +116,7 @@ bool reduce(Controller& c, double count, bool useDmc, bool allowSubstitutes, con
   args.records = rt::buffer_get_address(out);
   std::vector<char> stash;
   if (useDmc) {
-    stash = stash_names(c.colorPicker.mapMyStash, args.stashCount);
+    stash = stash_names(picker.mapMyStash, args.stashCount);
     args.stashBytes = static_cast<int32_t>(stash.size());
     args.stashNames = args.stashCount > 0 ? stash.data() : nullptr;
     args.substituteTolerance = kSubstituteTolerance;
@@ -178,14 +176,14 @@ void gather_inputs(ImageTab& tab, bool copiesCurrent, LayerInputs& in) {
 
 }  // namespace
 
-void image_generate_centroids(Controller& c, double count, bool useDmc, bool allowSubstitutes) {
-  ImageTab& tab = c.image[c.projectState.tabIndex];
+void image_generate_centroids(ImageTab& tab, const ColourPickerState& picker, double count, bool useDmc,
+                              bool allowSubstitutes) {
   // The layers travel in their pixel copies when those are of the surface's
   // size (a 500 x 500 chart's three layers are 69 MB: no fresh memory), else
   // in buffers made here.
   LayerInputs in;
   gather_inputs(tab, false, in);
-  const bool reduced = reduce(c, count, useDmc, allowSubstitutes, in.pixels, in.sizes);
+  const bool reduced = reduce(tab, picker, count, useDmc, allowSubstitutes, in.pixels, in.sizes);
   for (size_t i = 0; i < 3; ++i) {
     if (in.pixels[i].is_none()) continue;
     if (reduced)
@@ -195,11 +193,11 @@ void image_generate_centroids(Controller& c, double count, bool useDmc, bool all
   }
 }
 
-bool image_generate_centroids_in_pixel_copies(Controller& c, double count, bool useDmc, bool allowSubstitutes) {
-  ImageTab& tab = c.image[c.projectState.tabIndex];
+bool image_generate_centroids_in_pixel_copies(ImageTab& tab, const ColourPickerState& picker, double count,
+                                              bool useDmc, bool allowSubstitutes) {
   LayerInputs in;
   gather_inputs(tab, true, in);
-  if (!reduce(c, count, useDmc, allowSubstitutes, in.pixels, in.sizes)) return false;
+  if (!reduce(tab, picker, count, useDmc, allowSubstitutes, in.pixels, in.sizes)) return false;
   for (size_t i = 0; i < 3; ++i)
     if (!in.pixels[i].is_none()) rt::buffer_set_surface(in.pixels[i], tab.surfImageIntermediateStitch[i], 0);
   return true;

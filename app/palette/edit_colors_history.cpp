@@ -12,7 +12,6 @@
 #include "palette/palette_tab.hpp"
 #include "rt/debug.hpp"
 #include "rt/gfx_surface.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
@@ -58,11 +57,7 @@ void restore_palette(rt::DsList list, const std::vector<SavedPaletteRow>& rows) 
 
 // Records the step from the pixel copies, refreshed from the surfaces first
 // with `refresh` (a copy missing or of the wrong size always is).
-void add_step(Controller& c, bool refresh) {
-  const int slot = c.projectState.tabIndex;
-  ImageTab& tab = c.image[slot];
-  PaletteTab& pal = c.palette[slot];
-
+void add_step(ImageTab& tab, PaletteTab& pal, const ColourPickerState& picker, bool refresh) {
   // The pixel copies are what gets compressed; a copy of the right size is
   // reused. A layer without a surface goes as none and keeps its copy.
   std::vector<rt::Buffer> inputs(3, rt::Buffer::none());
@@ -91,7 +86,7 @@ void add_step(Controller& c, bool refresh) {
   entry.slider_x = tab.imageSliderCircleRelativeX;
   entry.use_dmc = tab.imageToggleEditColorsUseDmc;
   entry.allow_substitutes = tab.imageToggleEditColorsSubstituteWithStash;
-  entry.my_stash_version = c.colorPicker.myStashVersion;
+  entry.my_stash_version = picker.myStashVersion;
   entry.centroids = save_palette(tab.listCentroids);
 
   // The step is made: only now do the redo steps go.
@@ -107,20 +102,22 @@ void add_step(Controller& c, bool refresh) {
 
 }  // namespace
 
-void image_edit_colors_add_to_undo_redo_list(Controller& c) { add_step(c, true); }
+void image_edit_colors_add_to_undo_redo_list(ImageTab& tab, PaletteTab& pal,
+                                             const ColourPickerState& picker) {
+  add_step(tab, pal, picker, true);
+}
 
-void image_edit_colors_add_step_from_pixel_copies(Controller& c) { add_step(c, false); }
+void image_edit_colors_add_step_from_pixel_copies(ImageTab& tab, PaletteTab& pal,
+                                                  const ColourPickerState& picker) {
+  add_step(tab, pal, picker, false);
+}
 
-void image_edit_colors_clear_undo_redo(Controller& c) {
-  PaletteTab& pal = c.palette[c.projectState.tabIndex];
+void image_edit_colors_clear_undo_redo(PaletteTab& pal) {
   pal.listImageEditColorsUndoRedo.clear();
   pal.imageEditColorsUndoRedoIndex = -1;
 }
 
-void image_edit_colors_undo_redo_changes(Controller& c, bool forward) {
-  const int slot = c.projectState.tabIndex;
-  ImageTab& tab = c.image[slot];
-  PaletteTab& pal = c.palette[slot];
+void image_edit_colors_undo_redo_changes(ImageTab& tab, PaletteTab& pal, bool forward) {
   auto& list = pal.listImageEditColorsUndoRedo;
   if (list.empty()) return;
   const int index = pal.imageEditColorsUndoRedoIndex, last = static_cast<int>(list.size()) - 1;

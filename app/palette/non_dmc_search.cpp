@@ -6,7 +6,6 @@
 
 #include "ext/colour.hpp"
 #include "image/layer_buffers.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
@@ -25,13 +24,12 @@ int64_t usable_pixels(rt::Buffer b, int w, int h) {
 
 }  // namespace
 
-PixelSearchResult image_find_non_dmc_pixels(Controller& c) {
-  ImageTab& tab = c.image[c.projectState.tabIndex];
+PixelSearchResult image_find_non_dmc_pixels(ImageTab& tab, const CatalogueState& catalogue) {
   const LayerBuffers layers = image_get_current_buffers(tab);
   const int sizes[3][2] = {{tab.imageMainStitchWidth, tab.imageMainStitchHeight},
                            {tab.imagePartialStitchWidth, tab.imagePartialStitchHeight},
                            {tab.imageBackStitchWidth, tab.imageBackStitchHeight}};
-  const rt::Buffer threads = c.catalogue.buffDmcColors;
+  const rt::Buffer threads = catalogue.buffDmcColors;
   if (!ext_find_non_dmc_pixels.bound() || !rt::buffer_exists(threads)) return kNothingFound;
   const int64_t threadCount = rt::buffer_get_size(threads) / 3;
   for (int i = 0; i < 3; ++i) {
@@ -50,8 +48,7 @@ PixelSearchResult image_find_non_dmc_pixels(Controller& c) {
   return kNothingFound;
 }
 
-PixelSearchResult image_find_transparent_pixels(Controller& c) {
-  ImageTab& tab = c.image[c.projectState.tabIndex];
+PixelSearchResult image_find_transparent_pixels(ImageTab& tab) {
   const rt::Buffer main = image_get_current_buffers(tab)[kLayerMain];
   const int w = tab.imageMainStitchWidth, h = tab.imageMainStitchHeight;
   const int64_t n = usable_pixels(main, w, h);

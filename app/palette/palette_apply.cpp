@@ -97,15 +97,15 @@ void prune(ImageTab& tab, bool refresh) {
 }
 
 void simplify_failed(Controller& c) {
-  display_toast_message(c, kSimplifyFailed, kSimplifyFailedTime);
+  display_toast_message(c.ui, kSimplifyFailed, kSimplifyFailedTime);
   loading_wheel_stop();
 }
 
 }  // namespace
 
-void image_prune_duplicate_centroids(Controller& c) { prune(c.image[c.projectState.tabIndex], true); }
+void image_prune_duplicate_centroids(ImageTab& tab) { prune(tab, true); }
 
-void image_prune_centroids_to_pixel_copies(Controller& c) { prune(c.image[c.projectState.tabIndex], false); }
+void image_prune_centroids_to_pixel_copies(ImageTab& tab) { prune(tab, false); }
 
 void image_execute_centroids(Controller& c, const std::string& folder) {
   ImageTab& tab = c.image[c.projectState.tabIndex];

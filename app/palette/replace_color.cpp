@@ -12,7 +12,6 @@
 #include "lib/spinner.hpp"
 #include "rt/debug.hpp"
 #include "rt/gfx_surface.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
@@ -48,9 +47,8 @@ double call_replace_color(rt::Buffer params, rt::Buffer pixels) {
 
 }  // namespace
 
-void image_replace_color(Controller& c, double layer, double width, double height, double x, double y,
-                         double colour) {
-  ImageTab& tab = c.image[c.projectState.tabIndex];
+void image_replace_color(ImageTab& tab, LibraryState& lib, double layer, double width, double height,
+                         double x, double y, double colour) {
   const int sel = std::isfinite(layer) ? static_cast<int>(layer) : -2;
   Owned<rt::Surface>* surface = layer_surface(tab, sel);
   const int w = std::isfinite(width) && width >= 1 && width <= INT32_MAX ? static_cast<int>(width) : 0;
@@ -68,7 +66,7 @@ void image_replace_color(Controller& c, double layer, double width, double heigh
     return;
   }
 
-  loading_wheel_start(c.lib);
+  loading_wheel_start(lib);
   const auto v = std::isfinite(colour) ? static_cast<uint32_t>(static_cast<int64_t>(std::fmod(colour, 16777216.0))) & 0xFFFFFF : 0u;
   ext::ReplaceColorArgs args;
   args.width = w;
@@ -95,7 +93,7 @@ void image_replace_color(Controller& c, double layer, double width, double heigh
     rt::show_debug_message("Failed to replace color (invalid position).");
   } else if (result > 0) {
     rt::buffer_set_surface(pixels, *surface, 0);
-    image_add_buffer_to_undo_redo_list(c.image[c.projectState.tabIndex]);
+    image_add_buffer_to_undo_redo_list(tab);
   }
 }
 

@@ -1,15 +1,12 @@
 #pragma once
-// Opening files from outside into tabs, and the one registration of a new tab
-// that every opener shares.
+// The names and messages of the files the openers read and the tabs save:
+// the open dialog's filter, the save area's folders, a tab's project file and
+// why a file did not open. The openers themselves are in shell/openers.hpp.
+#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 
-#include "rt/handles.hpp"
-
 namespace tavrin {
-
-struct Controller;
 
 inline constexpr const char* kOpenFileFilter =
     "Supported Files (*.tavr;*.png;*.jpg;*.jpeg;*.pdf)|*.tavr;*.png;*.jpg;*.jpeg;*.pdf|Tavrin (*.tavr)|*.tavr|Images "
@@ -18,6 +15,8 @@ inline constexpr const char* kOpenFailedText = "Unexpected error! Could not open
 inline constexpr const char* kPdfWorkFolder = "Temp/Extract Pdf Images/";
 inline constexpr const char* kEditFolder = "Files/Edit/";
 inline constexpr const char* kBuildFolder = "Files/Build/";
+// The refusal reason of a file of an extension the program does not open.
+inline constexpr const char* kReasonWrongKind = "wrong kind";
 // The user's words for a project file reader's refusal reason ("" for none).
 std::string open_failed_reason(const std::string& why);
 // The open-failed dialog's text: kOpenFailedText, with the reason for why on
@@ -34,21 +33,5 @@ std::string project_file_path(int kind, const std::string& name);
 // A project name from a file's path: its name cut to 100 characters,
 // "Untitled" when that is empty.
 std::string project_name_from_path(const std::string& path);
-// The name itself, or its first " (k)" variant, that no open tab has and
-// whose project file of that kind does not exist in the save area.
-std::string unique_project_name(Controller& c, const std::string& name, int kind);
-
-// The tab-adding rule: takes the first free slot (else the next one), makes
-// it active under the name, runs fill, then resets the slot's slider handles,
-// sets the kind, appends the tab record, moves the strip's buttons right to
-// free the front place and puts the new button at the tab anchor. With
-// saveAndShow, saves the tab into the save area and shows it. When fill gives
-// false nothing is taken: the slot, the active tab and its name stay.
-bool register_new_tab(Controller& c, int kind, const std::string& name, const std::function<bool()>& fill,
-                      bool saveAndShow = true);
-
-// Asks for a file and opens it; open_file_path opens a chosen path.
-void open_file(Controller& c);
-void open_file_path(Controller& c, const std::string& path);
 
 }  // namespace tavrin

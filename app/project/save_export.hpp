@@ -28,8 +28,4 @@ std::vector<std::string> save_tabs(Controller& c, bool allTabs);
 // The notice of kind 8 naming what was not saved.
 std::string save_failed_text(const std::vector<std::string>& names);
 
-// Asks for a path and writes the active tab's project file there; a failure
-// is reported with a notice of kind 8.
-void toggle_export_file(Controller& c);
-
 }  // namespace tavrin

@@ -1,9 +1,9 @@
 // The events of the application controller.
 #include "shell/controller.hpp"
 
+#include "addtext/add_text_fonts.hpp"
 #include "addtext/add_text_state.hpp"
 #include "shell/build/main_control_build.hpp"
-#include "dialogs/capture_actions.hpp"
 #include "dialogs/message_box.hpp"
 #include "image/edit/image_tools.hpp"
 #include "shell/main_control_image.hpp"
@@ -12,13 +12,17 @@
 #include "lib/views.hpp"
 #include "palette/lookup_tables.hpp"
 #include "project/open_file.hpp"
-#include "project/project_dialogs.hpp"
+#include "shell/openers.hpp"
+#include "shell/project_dialogs.hpp"
 #include "project/project_files.hpp"
 #include "rt/game.hpp"
 #include "rt/graphics.hpp"
 #include "rt/loop.hpp"
 #include "rt/window.hpp"
+#include "shell/add_text_placement.hpp"
+#include "shell/capture_actions.hpp"
 #include "shell/crash_log.hpp"
+#include "shell/dialog_actions.hpp"
 #include "shell/home_screen.hpp"
 #include "shell/safe_mode_screen.hpp"
 #include "shell/startup_files.hpp"
@@ -53,6 +57,8 @@ void Controller::create() {
   create_save_area_folders();
   register_project_dialog_actions();
   register_capture_dialog_actions();
+  register_add_text_placement();
+  register_shell_dialog_actions();
   program() = ProgramState{};
   g_window_told = false;
   safeMode = SafeModeState{};
@@ -102,7 +108,7 @@ void Controller::create() {
   set_image_buttons_config(*this);
   set_build_buttons_config(*this);
   register_effect_objects();
-  toggle_left_window_pane(*this, false);
+  toggle_left_window_pane(false);
   set_colour_palette(schemes);
   fill_colour_field(colorPicker);
   build_dmc_catalogue(catalogue, data_folder_ + kSwatchSheetFile);
@@ -112,7 +118,7 @@ void Controller::create() {
   colorPicker.myStashVersion = 0;
   colorPicker.colorPickerUseMyStash = false;
   addText = AddTextState{};
-  add_text_set_fonts(*this);
+  add_text_set_fonts(addText);
 
   load_settings(settings, colorPicker.mapMyStash);
   window_set_colour(palette_colour(schemes, settings, 1));
@@ -130,7 +136,7 @@ void Controller::create() {
     rt::DsMap rec = rt::as_map(rt::ds_list_find_value(p.listTabs, i));
     tab_create(program().tabAnchor + kTabButtonWidth * static_cast<double>(i), static_cast<double>(i),
                rt::as_string(rt::ds_map_find_value(rec, "name")), rt::as_number(rt::ds_map_find_value(rec, "type")));
-    reset_slider_positions(*this, static_cast<int>(i));
+    reset_slider_positions(ui, static_cast<int>(i));
   }
   if (!rt::ds_list_empty(p.listTabs)) {
     int64_t chosen = 0;
@@ -250,7 +256,7 @@ void Controller::draw() {
   if (program().cursorTimer > 0) {
     program().cursorTimer -= 1;
   } else if (program().cursorTimer == 0) {
-    change_cursor(*this, 0);
+    change_cursor(0);
     program().cursorTimer = -1;
   }
 

@@ -143,7 +143,7 @@ void draw_release_notes(Controller& c, const ViewBox& v, const HomeInput& in) {
   draw_text_in(role(c, 3), v.x + 5, v.y + 5, h.releaseNotes);
   const double alpha = 1 - 0.5 * (c.imageState.toggleDLLProcessing ? 1 : 0);
   if (!close_box(v, cursor_in_window(), rt::Colour(0xFFFFFF), alpha)) return;
-  change_cursor(c, kCursorHand);
+  change_cursor(kCursorHand);
   if (!in.released) return;
   SettingsState& s = c.settings;
   if (s.settingsDisplayReleaseNotesOnLoad) {
@@ -186,25 +186,25 @@ void draw_information_page(Controller& c, const HomeInput& in) {
   rt::draw_set_colour(role(c, 1));
   rt::draw_rectangle(v.x, v.y, v.x + 100000000, v.y + 100000000, false);
   if (close_box(v, true, rt::Colour(0x000000), 1)) {
-    change_cursor(c, kCursorHand);
+    change_cursor(kCursorHand);
     if (in.released) view_set(10, kViewInfoPage, 0);
   }
   draw_text_in(role(c, 3), 10, 10, kInfoPageText);
 
   const bool termsAccepted = !c.settings.settingsTosCaptureSignedUtc.empty();
-  if (draw_gms2_toggle_global_button(c, kHomePill, v.r() - 124, v.b() - 109, "ToS to Capture", "ToS to Capture",
+  if (draw_gms2_toggle_global_button(c.schemes, c.settings, kHomePill, v.r() - 124, v.b() - 109, "ToS to Capture", "ToS to Capture",
                                      kPillMargin, !termsAccepted) &&
       cursor_in_window()) {
-    change_cursor(c, kCursorHand);
+    change_cursor(kCursorHand);
     if (in.released) {
       show_message_box(c.ui, kCaptureTermsText, messageBoxCaptureTerms);
       view_set(10, kViewInfoPage, 0);
     }
   }
-  if (draw_gms2_toggle_global_button(c, kHomePill, v.r() - 119, v.b() - 64, "Release Notes", "Release Notes",
+  if (draw_gms2_toggle_global_button(c.schemes, c.settings, kHomePill, v.r() - 119, v.b() - 64, "Release Notes", "Release Notes",
                                      kPillMargin, false) &&
       cursor_in_window()) {
-    change_cursor(c, kCursorHand);
+    change_cursor(kCursorHand);
     if (in.released) {
       c.settings.settingsDisplayReleaseNotes = true;
       view_set(10, kViewInfoPage, 0);
@@ -260,7 +260,7 @@ void main_control_none(Controller& c) {
       break;
   }
   draw_dim_overlay(c);
-  draw_toast_message(c);
+  draw_toast_message(c.ui, c.schemes, c.settings);
 }
 
 }  // namespace tavrin

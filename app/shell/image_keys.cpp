@@ -34,9 +34,9 @@ void undo_redo(Controller& c, const FrameInput& in) {
   if (redo ? !redoAvailable : !undoAvailable) return;
   const ImageTab& t = c.image[c.projectState.tabIndex];
   if (t.imageToggleCapture)
-    image_capture_undo_redo_changes(c, redo);
+    image_capture_undo_redo_changes({c.image[c.projectState.tabIndex], c.capture[c.projectState.tabIndex], c.lib}, c.ui[c.projectState.tabIndex], redo);
   else if (t.imageToggleEditColors)
-    image_edit_colors_undo_redo_changes(c, redo);
+    image_edit_colors_undo_redo_changes(c.image[c.projectState.tabIndex], c.palette[c.projectState.tabIndex], redo);
   else
     image_undo_redo_changes(active_image_records(c), redo);
 }

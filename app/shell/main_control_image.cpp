@@ -8,6 +8,7 @@
 #include "image/layer_mapping.hpp"
 #include "image/tab/blocks.hpp"
 #include "image/tab/selection/floating_box.hpp"
+#include "image/tab/selection/overlays.hpp"
 #include "image/tools.hpp"
 #include "lib/program_state.hpp"
 #include "lib/views.hpp"
@@ -17,8 +18,10 @@
 #include "shell/controller.hpp"
 #include "shell/image_keys.hpp"
 #include "shell/image_tool_dispatch.hpp"
+#include "shell/release_notes_hide.hpp"
 #include "shell/settings_page.hpp"
 #include "ui/cursor.hpp"
+#include "ui/grid_zoom.hpp"
 #include "ui/toast.hpp"
 #include "ui/view_ids.hpp"
 
@@ -41,6 +44,23 @@ void release_temporary_grab(ImageTab& tab, const FrameInput& in) {
   tab.imageTemporaryGrab = false;
 }
 
+// Leaves the open panel: Preview first, then the first panel of the chain.
+void close_panel(Controller& c) {
+  ImageTab& t = c.image[c.projectState.tabIndex];
+  if (t.imageTogglePreview) image_toggle_preview(active_image_records(c));
+  if (t.imageToggleCrop) image_toggle_crop(active_image_records(c), false);
+  else if (t.imageToggleCapture) image_toggle_capture_chart(c);
+  else if (t.imageToggleEditColors) image_toggle_edit_colors(c);
+  else if (t.imageToggleResample) image_toggle_resample(c);
+  else if (t.imageToggleSharpen) image_toggle_sharpen(active_image_records(c));
+  else if (t.imageToggleSaturation) image_toggle_saturation(active_image_records(c));
+  else if (t.imageToggleBrightness) image_toggle_brightness(active_image_records(c));
+  else if (t.imageToggleExportPng) image_toggle_export_png(active_image_records(c));
+  else if (t.imageToggleExportChart) image_toggle_export_chart(c);
+  else if (t.imageToggleResizeImage) image_toggle_resize_image(active_image_records(c));
+  else if (t.imageToggleResizeCanvas) image_toggle_resize_canvas(active_image_records(c));
+}
+
 // The tool gate: the active tool over the chart, then the wheel.
 void image_tool_gate(Controller& c, FrameInput& in) {
   const ImageTab& tab = c.image[c.projectState.tabIndex];
@@ -48,19 +68,59 @@ void image_tool_gate(Controller& c, FrameInput& in) {
   const bool overChart = in.mouseStitch[0] >= 0 && in.mouseStitch[0] < tab.imageMainStitchWidth &&
                          in.mouseStitch[1] >= 0 && in.mouseStitch[1] < tab.imageMainStitchHeight;
   if (in.widgetHovered)
-    change_cursor(c, kCursorHand);
+    change_cursor(kCursorHand);
   else if (in.mouseOverPanel)
-    change_cursor(c, 0);
+    change_cursor(0);
   else if (overChart || tool == kToolGrab || tool == kToolSelect || tool == kToolMagicWand)
     image_tool_dispatch(c, in);
   else
-    change_cursor(c, 0);
-  image_wheel(c, in);
+    change_cursor(0);
+  if (const int direction = image_wheel(c.image[c.projectState.tabIndex], in); direction != 0)
+    zoom_in_zoom_out(c, direction > 0, true, true);
+}
+
+}  // namespace
+
+Pass image_draw_canvas(Controller& c, FrameInput& in) {
+  ImageTab& t = c.image[c.projectState.tabIndex];
+  const bool modal = image_modal_state(c.settings, c.dialogs);
+  const std::optional<CanvasPlace> place = image_draw_canvas_layers(t, c.settings, modal, in);
+  if (!place) return Pass::Continue;
+  if (image_canvas_selection_overlays(active_image_records(c), in) == Pass::EndPass) return Pass::EndPass;
+  image_draw_canvas_grid_and_frames(t, c.ui[c.projectState.tabIndex], *place, modal, in);
+  return Pass::Continue;
+}
+
+namespace {
+
+// Exactly one picture: a panel's preview, the release notes or the canvas.
+// EndPass when the canvas reset the view (a selection too large to outline).
+Pass canvas_picture(Controller& c, FrameInput& in) {
+  ImageTab& t = c.image[c.projectState.tabIndex];
+  if (t.imageTogglePreview)
+    image_preview_stitched_look(c, in);
+  else if (c.settings.settingsDisplayReleaseNotesOnLoad || c.settings.settingsDisplayReleaseNotes) {
+    if (image_release_notes(c, in)) hide_release_notes(c);
+  } else if (t.imageToggleExportChart)
+    image_preview_export_chart(c, in);
+  else if (t.imageToggleCapture)
+    image_preview_capture_chart(c, in);
+  else if (t.imageToggleResample || t.imageToggleResizeImage)
+    image_preview_resample_resize(t, c.imageState, in);
+  else if (t.imageToggleResizeCanvas)
+    image_preview_resize_canvas(c, in);
+  else if (t.imageToggleEditColors)
+    image_preview_edit_colors(c, in);
+  else if (t.imageToggleBrightness || t.imageToggleSharpen || t.imageToggleSaturation)
+    image_preview_adjustments(t, c.lib, in);
+  else
+    return image_draw_canvas(c, in);
+  return Pass::Continue;
 }
 
 void canvas_view(Controller& c, FrameInput& in) {
-  image_canvas_opening(c, in);
-  if (image_canvas_picture(c, in) == Pass::EndPass) return;
+  image_canvas_opening(c.image[c.projectState.tabIndex], c.settings, c.ui, in);
+  if (canvas_picture(c, in) == Pass::EndPass) return;
   if (!image_modal_state(c.settings, c.dialogs)) {
     if (image_keyboard_shortcuts(c, in) == Pass::EndPass) return;
     image_panel_edit_colors(c, in);
@@ -71,16 +131,18 @@ void canvas_view(Controller& c, FrameInput& in) {
     image_panel_export_png(c, in);
     image_panel_adjustments(c, in);
     image_panel_export_chart(c, in);
-    if (in.panelOpen)
-      image_panel_buttons(c, in);
-    else
+    if (in.panelOpen) {
+      if (image_panel_buttons(c.image[c.projectState.tabIndex], c.imageState, c.settings, c.ui, in)) close_panel(c);
+    } else {
       image_toolbar(c, in);
+    }
     image_floating_action_box(active_image_records(c), in);
     image_close_stroke(c, in);
     image_close_shape(c, in);
     if (!c.imageState.toggleDLLProcessing && program().cursorInWindow == kViewWorkArea) image_tool_gate(c, in);
   }
-  image_magic_wand_timer(c);
+  image_magic_wand_timer(c.imageState, c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex],
+                         c.exports[c.projectState.tabIndex]);
   image_developer_entry(c.lib);
 }
 
@@ -109,7 +171,7 @@ void main_control_image(Controller& c) {
     draw_settings(c);
   }
   image_dim_overlay(c.ui);
-  draw_toast_message(c);
+  draw_toast_message(c.ui, c.schemes, c.settings);
 }
 
 }  // namespace tavrin

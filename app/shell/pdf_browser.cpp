@@ -1,4 +1,5 @@
 // The PDF page browser of the home screen's work area.
+#include "shell/openers.hpp"
 #include "shell/pdf_browser.hpp"
 
 #include <algorithm>
@@ -13,7 +14,7 @@
 #include "lib/views.hpp"
 #include "page_image/page_image_reader.hpp"
 #include "project/open_file.hpp"
-#include "project/open_image_tab.hpp"
+#include "shell/open_image_tab.hpp"
 #include "rt/buffer.hpp"
 #include "rt/dialogs.hpp"
 #include "rt/ds.hpp"
@@ -191,14 +192,14 @@ bool import_page(Controller& c) {
     loading_wheel_stop();
     return false;
   }
-  display_toast_message(c, kPdfImported, 240);
+  display_toast_message(c.ui, kPdfImported, 240);
   loading_wheel_stop();
   return true;
 }
 
 // A pill of the control panel: true when it was clicked.
 bool panel_button(Controller& c, HomeInput& in, const std::string& label, double x, double y, bool dimmed) {
-  const bool over = draw_gms2_toggle_global_button(c, kBrowserPill, x, y, label, label, kPillMargin, dimmed);
+  const bool over = draw_gms2_toggle_global_button(c.schemes, c.settings, kBrowserPill, x, y, label, label, kPillMargin, dimmed);
   if (!over || c.projectState.noneDrawInfoPanel || !cursor_in_window()) return false;
   in.hover = true;
   return in.released;
@@ -390,10 +391,10 @@ bool pdf_browser_draw(Controller& c, HomeInput& in) {
 void pdf_browser_cursor(Controller& c, const HomeInput& in) {
   if (!c.home.toggleExtractPdfImages || c.imageState.toggleDLLProcessing || !cursor_in_window()) return;
   if (in.hover) {
-    change_cursor(c, kCursorHand);
+    change_cursor(kCursorHand);
   } else if (!in.overPanel && !c.projectState.noneDrawInfoPanel) {
     program().cursorHandFrame = in.held ? 1 : 0;
-    change_cursor(c, kGrabCursor);
+    change_cursor(kGrabCursor);
   }
 }
 

@@ -13,7 +13,7 @@ namespace {
 const rt::Colour kBackground(0xEEFAFD), kButtonFill(0xCBDEE6), kHoverFill(0x484B4C), kText(0x2C3033);
 
 // A rounded button centred at (bx, by); true when pressed this frame.
-bool safe_mode_button(Controller& c, double bx, double by, const std::string& label, bool pressed,
+bool safe_mode_button(Controller&, double bx, double by, const std::string& label, bool pressed,
                       bool active = true) {
   const double p = 7;
   const double hw = rt::string_width(label) * 0.5 + p + 3, hh = rt::string_height(label) * 0.5 + p;
@@ -24,7 +24,7 @@ bool safe_mode_button(Controller& c, double bx, double by, const std::string& la
   rt::draw_set_colour(hover ? kBackground : kText);
   rt::draw_text(bx, by, label);
   // Through the custom cursor, whose countdown brings the arrow back.
-  if (hover) change_cursor(c, kCursorHand);
+  if (hover) change_cursor(kCursorHand);
   return hover && pressed;
 }
 

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <string>
 
-#include "shell/build/padding.hpp"
 #include "colorpicker/stash_entry.hpp"
 #include "lib/views.hpp"
 #include "project/tab_kinds.hpp"
@@ -13,6 +12,7 @@
 #include "rt/input.hpp"
 #include "rt/math.hpp"
 #include "rt/strings.hpp"
+#include "shell/build/padding.hpp"
 #include "shell/controller.hpp"
 #include "ui/cursor.hpp"
 #include "ui/pills.hpp"
@@ -35,7 +35,7 @@ struct Pass {
   // Sets the pointer cursor over a hovered control; true when it was clicked.
   bool clicked(bool hover) {
     if (!hover) return false;
-    change_cursor(c, kPointerCursor);
+    change_cursor(kPointerCursor);
     return released;
   }
   void save() { c.save_settings(false); }
@@ -94,43 +94,43 @@ void draw_settings(Controller& c) {
   const bool padding = build != nullptr && build->buildAllowPadding;
   SettingsState& s = c.settings;
 
-  if (pass.clicked(draw_gms2_toggle_global_button(c, kEntryStash, 18, H - 35, "Manage Stash", "Manage Stash",
+  if (pass.clicked(draw_gms2_toggle_global_button(c.schemes, c.settings, kEntryStash, 18, H - 35, "Manage Stash", "Manage Stash",
                                                   kStashMargin, false))) {
     view_set(10, kViewSettingsPage, false);
     show_message_box_create_my_stash(c.ui, true, false);
   }
-  if (pass.clicked(draw_gms2_toggle_global_button(c, kEntryScheme, 125, 69, "Cream", "Teal", kControlMargin, false))) {
+  if (pass.clicked(draw_gms2_toggle_global_button(c.schemes, c.settings, kEntryScheme, 125, 69, "Cream", "Teal", kControlMargin, false))) {
     s.settingsToggleLightMode = rt::truth(s.settingsToggleLightMode) ? 0 : 1;
     pass.set_global(kEntryScheme, s.settingsToggleLightMode);
     window_set_colour(palette_colour(c.schemes, s, 1));
     pass.save();
   }
   if (pass.clicked(
-          draw_gms2_toggle_global_button(c, kEntrySaveOnClose, 125, 105, "False", "True", kControlMargin, false))) {
+          draw_gms2_toggle_global_button(c.schemes, c.settings, kEntrySaveOnClose, 125, 105, "False", "True", kControlMargin, false))) {
     pass.flip(s.settingsToggleSaveOnClose, kEntrySaveOnClose);
   }
-  if (pass.clicked(draw_gms2_toggle_global_button(c, kEntryChecker, c1 + 230, 69, imageTab ? "Off" : "N/A",
+  if (pass.clicked(draw_gms2_toggle_global_button(c.schemes, c.settings, kEntryChecker, c1 + 230, 69, imageTab ? "Off" : "N/A",
                                                   imageTab ? "On" : "N/A", kControlMargin, !imageTab))) {
     pass.flip(s.settingsToggleCheckerBoardBackground, kEntryChecker);
   }
-  if (pass.clicked(draw_gms2_cycle_3_global_button(c, kEntrySortKey, c2 + 196, 69, "Index", "Stitch Count", "Color",
+  if (pass.clicked(draw_gms2_cycle_3_global_button(c.schemes, c.settings, kEntrySortKey, c2 + 196, 69, "Index", "Stitch Count", "Color",
                                                    kControlMargin, true, !buildTab))) {
     s.settingsCycleSortByIndexColorsStitchCount = std::fmod(s.settingsCycleSortByIndexColorsStitchCount + 1, 3);
     pass.set_global(kEntrySortKey, s.settingsCycleSortByIndexColorsStitchCount);
     pass.save();
   }
-  if (pass.clicked(draw_gms2_toggle_global_button(c, kEntrySortOrder, c2 + 196, 105, buildTab ? "Ascending" : "N/A",
+  if (pass.clicked(draw_gms2_toggle_global_button(c.schemes, c.settings, kEntrySortOrder, c2 + 196, 105, buildTab ? "Ascending" : "N/A",
                                                   buildTab ? "Descending" : "N/A", kControlMargin, !buildTab))) {
     pass.flip(s.settingsToggleSortByAscendingDescending, kEntrySortOrder);
   }
-  if (pass.clicked(draw_gms2_toggle_button(c, 1, 1, c2 + 196, 141, padding ? "No Padding" : "N/A",
+  if (pass.clicked(draw_gms2_toggle_button(c.schemes, c.settings, pill_tab(c.ui, c.projectState.tabIndex), 1, 1, c2 + 196, 141, padding ? "No Padding" : "N/A",
                                            padding ? "Add Padding" : "N/A", kControlMargin, !padding))) {
     toggle_build_padding(c);
     c.ui[tab].GMS2ButtonState[1][1] = build->buildTogglePadding;
     pass.save();
   }
   if (pass.clicked(
-          draw_gms2_toggle_button(c, 1, 2, c2 + 196, 177, build ? "False" : "N/A", build ? "True" : "N/A",
+          draw_gms2_toggle_button(c.schemes, c.settings, pill_tab(c.ui, c.projectState.tabIndex), 1, 2, c2 + 196, 177, build ? "False" : "N/A", build ? "True" : "N/A",
                                   kControlMargin, build == nullptr))) {
     build->buildToggleSearchedStitchesFlash = !build->buildToggleSearchedStitchesFlash;
     c.ui[tab].GMS2ButtonState[1][2] = build->buildToggleSearchedStitchesFlash;

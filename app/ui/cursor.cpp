@@ -8,8 +8,8 @@
 #include "rt/input.hpp"
 #include "rt/math.hpp"
 #include "rt/window.hpp"
-#include "project/tab_kinds.hpp"
-#include "shell/controller.hpp"
+#include "build/build_state.hpp"
+#include "image/image_state.hpp"
 #include "ui/button.hpp"
 
 namespace tavrin {
@@ -57,40 +57,44 @@ const std::array<CursorLook, 20> kCursors = {{
     {rt::cr_beam, nullptr},
 }};
 
-}  // namespace
-
-void change_cursor(Controller& c, int type) {
+void show_cursor(int type, const ImageTab* image, const BuildTab* build) {
   if (type < 0 || type >= static_cast<int>(kCursors.size()) || type == 15) return;
   const CursorLook& look = kCursors[static_cast<std::size_t>(type)];
   rt::window_set_cursor(look.system);
   if (look.sprite != nullptr) {
     const rt::Sprite s = rt::sprite_find(look.sprite);
-    const int tab = c.projectState.tabIndex;
     const double mx = rt::mouse_x(), my = rt::mouse_y();
     const rt::Colour white(0xFFFFFF);
     if (rt::sprite_exists(s) && type == 1) {
-      const double colour = tab >= 0 ? c.image[tab].imageAddedCentroidColor : 0xFFFFFF;
+      const double colour = image != nullptr ? image->imageAddedCentroidColor : 0xFFFFFF;
       rt::draw_sprite_ext(s, 1, mx, my, 1, 1, 0, rt::Colour(static_cast<uint32_t>(colour)), 1);
       rt::draw_sprite_ext(s, 0, mx, my, 1, 1, 0, white, 1);
     } else if (rt::sprite_exists(s)) {
       double frame = 0, xscale = 1, alpha = 1;
       if (look.frame == Frame::Hand) frame = program().cursorHandFrame;
-      if (tab >= 0) {
-        // The pencil and eraser picture is the image tools' choice on an
-        // image tab and the hovered stitch's state on a build tab.
-        const bool build = c.projectState.targetFileTypeIndex == kTabBuild;
-        if (look.frame == Frame::PencilEraser)
-          frame = build ? c.build[tab].buildPencilEraserImageIndex : c.image[tab].imagePencilEraserImageIndex;
-        if (look.scale == Scale::CornerArrows) xscale = c.image[tab].imageFlipXCornerArrows;
-        if (look.alpha == Alpha::PencilEraser)
-          alpha = build ? c.build[tab].buildPencilEraserModeAlpha : c.image[tab].imagePencilEraserModeAlpha;
-        if (look.alpha == Alpha::Search) alpha = c.build[tab].buildSearchStitchesAlpha;
+      // The pencil and eraser picture is the image tools' choice on an
+      // image tab and the hovered stitch's state on a build tab.
+      if (image != nullptr) {
+        if (look.frame == Frame::PencilEraser) frame = image->imagePencilEraserImageIndex;
+        if (look.scale == Scale::CornerArrows) xscale = image->imageFlipXCornerArrows;
+        if (look.alpha == Alpha::PencilEraser) alpha = image->imagePencilEraserModeAlpha;
+      }
+      if (build != nullptr) {
+        if (look.frame == Frame::PencilEraser) frame = build->buildPencilEraserImageIndex;
+        if (look.alpha == Alpha::PencilEraser) alpha = build->buildPencilEraserModeAlpha;
+        if (look.alpha == Alpha::Search) alpha = build->buildSearchStitchesAlpha;
       }
       rt::draw_sprite_ext(s, frame, mx, my, xscale, 1, look.rotation, white, alpha);
     }
   }
   if (type != 0) program().cursorTimer = kCursorHoldPasses;
 }
+
+}  // namespace
+
+void change_cursor(int type) { show_cursor(type, nullptr, nullptr); }
+void change_cursor(int type, const ImageTab& tab) { show_cursor(type, &tab, nullptr); }
+void change_cursor(int type, const BuildTab& tab) { show_cursor(type, nullptr, &tab); }
 
 bool check_associated_button_image_alpha(ButtonId id) {
   bool found = false, enabled = false;

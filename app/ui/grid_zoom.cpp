@@ -72,7 +72,8 @@ void zoom_build(Controller& c, BuildTab& b, bool in, bool fromWorkArea) {
     return;
   b.buildZoomUseLastRec = !fromWorkArea;
   c.imageState.loadTypeIndex = in ? kCellStepIn : kCellStepOut;
-  build_cell_size_step(c.build[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.ui[c.projectState.tabIndex], c.imageState.loadTypeIndex);
+  build_cell_size_step(c.build[c.projectState.tabIndex], c.project[c.projectState.tabIndex],
+                       c.ui[c.projectState.tabIndex], c.imageState.loadTypeIndex);
 }
 
 constexpr std::array<std::pair<double, double>, 6> kFinderSizes = {

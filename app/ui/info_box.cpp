@@ -4,7 +4,7 @@
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_text.hpp"
 #include "rt/strings.hpp"
-#include "shell/controller.hpp"
+#include "ui/colour_schemes.hpp"
 
 namespace tavrin {
 
@@ -14,9 +14,9 @@ constexpr int kTextRole = 3;
 constexpr double kMargin = 5, kRadius = 10;
 }  // namespace
 
-void draw_info_box(Controller& c, double x, double y, const std::string& first, const std::string& second) {
-  const rt::Colour fill(static_cast<uint32_t>(palette_colour(c.schemes, c.settings, kInfoFillRole)));
-  const rt::Colour text(static_cast<uint32_t>(palette_colour(c.schemes, c.settings, kTextRole)));
+void draw_info_box(const ColourSchemeState& schemes, const SettingsState& settings, double x, double y, const std::string& first, const std::string& second) {
+  const rt::Colour fill(static_cast<uint32_t>(palette_colour(schemes, settings, kInfoFillRole)));
+  const rt::Colour text(static_cast<uint32_t>(palette_colour(schemes, settings, kTextRole)));
   const std::string all = rt::string_hash_to_newline(first + "#" + second);
   const double w = rt::string_width(all);
   // The second line counts as tall as the first.

@@ -5,11 +5,12 @@
 
 namespace tavrin {
 
-struct Controller;
+struct ColourSchemeState;
+struct SettingsState;
 
 // Draws the box with the text's top-left corner at (x, y) in the current
 // view; "#" starts a new line, an empty second line leaves it out. Colours
-// come from the controller's palette.
-void draw_info_box(Controller& c, double x, double y, const std::string& first, const std::string& second);
+// come from the scheme the settings select.
+void draw_info_box(const ColourSchemeState& schemes, const SettingsState& settings, double x, double y, const std::string& first, const std::string& second);
 
 }  // namespace tavrin

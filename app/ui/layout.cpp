@@ -129,7 +129,7 @@ void layout_image_tab(Controller& c, int tab) {
   image_place_collapsible_buttons(c.ui[c.projectState.tabIndex], true);
   if (t.imageToolTypeIndex == kToolMagicWand) drop_magic_wand(c, t);
   image_end_back_stitch(c.image[c.projectState.tabIndex], c.imageState);
-  toggle_left_window_pane(c, t.imageToggleEditColors);
+  toggle_left_window_pane(t.imageToggleEditColors);
   if (!c.ui[tab].tabVisited) {
     const ExportTab& e = c.exports[tab];
     if (t.imageToggleExportChart &&
@@ -146,7 +146,7 @@ void layout_image_tab(Controller& c, int tab) {
 void layout_build_tab(Controller& c, int tab) {
   BuildTab& b = c.build[tab];
   build_place_collapsible_buttons(c, true);
-  toggle_left_window_pane(c, !(b.buildToggleShowLedger || rt::eq(b.buildViewTypeIndex, 2) ||
+  toggle_left_window_pane(!(b.buildToggleShowLedger || rt::eq(b.buildViewTypeIndex, 2) ||
                                rt::eq(b.buildViewTypeIndex, 3)));
   if (!c.ui[tab].tabVisited) {
     const double vw = view_get(2, kViewWorkArea), vh = view_get(3, kViewWorkArea);
@@ -161,7 +161,7 @@ void layout_build_tab(Controller& c, int tab) {
   } else {
     view_set_ext(c.project[tab], c.project[tab].lastViewXView, c.project[tab].lastViewYView);
   }
-  reset_slider_buttons(c);
+  reset_slider_buttons(c.ui, c.projectState.tabIndex);
 }
 
 }  // namespace
@@ -252,7 +252,7 @@ void adjust_screen_size_for_clarity(Controller& c) {
   g.windowWidth = W, g.windowHeight = H;
 
   if (rt::eq(kind, kTabNone))
-    toggle_left_window_pane(c, false);
+    toggle_left_window_pane(false);
   else if (rt::eq(kind, kTabImage) && tab >= 0)
     layout_image_tab(c, tab);
   else if (rt::eq(kind, kTabBuild) && tab >= 0)

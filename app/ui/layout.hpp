@@ -8,16 +8,18 @@ struct Controller;
 struct UiState;
 
 // Shows or hides the left pane (view 2) and fits the work area beside it.
-void toggle_left_window_pane(Controller& c, bool shown);
+void toggle_left_window_pane(bool shown);
 // Lays the window's views out for its current size and records the size.
 void adjust_screen_size_for_clarity(Controller& c);
 // Shows the active tab: its views, toolbar and tab strip.
 void set_view_to_tab(Controller& c);
 // Makes the toolbar of the tab kind.
 void set_ui_buttons(const UiState& u, int kind);
-void reset_slider_positions(Controller& c, int slot);
-// Re-places the scroll handles for the current views.
-void reset_slider_buttons(Controller& c);
+// Forgets the remembered handle places of the tab slot.
+void reset_slider_positions(UiState& ui, int slot);
+// Re-places the scroll handles for the current views and zeroes the list
+// offsets of the tab slot.
+void reset_slider_buttons(UiState& ui, int slot);
 
 // The smallest window the layout allows.
 inline constexpr int kMinWindowWidth = 1200;

@@ -6,7 +6,7 @@
 
 namespace tavrin {
 
-struct Controller;
+struct UiState;
 
 class o_sliderButton : public rt::Instance {
  public:
@@ -19,6 +19,7 @@ class o_sliderButton : public rt::Instance {
   double image_angle = 0;
 
   void on_create() override;
+  // The handle's pass over the active tab (shell/routes/slider_handles.cpp).
   void on_draw() override;
   // ID as 0 or 1.
   int handle() const;
@@ -28,8 +29,12 @@ inline constexpr int kSliderVertical = 0;
 inline constexpr int kSliderHorizontal = 1;
 
 // Re-places the handle of the id (kSliderVertical or kSliderHorizontal)
-// alone at its home, and zeroes the active tab's list offset it sets.
-void reset_slider_button(Controller& c, int id);
+// alone at its home, and zeroes the list offset it sets of the tab slot
+// (none for a negative slot).
+void reset_slider_button(UiState& ui, int slot, int id);
+// Puts the vertical handle back at its start, scrolling the pane's list to
+// its top.
+void scroll_left_pane_list_to_top();
 inline constexpr const char* kSliderSprite = "spr_slider_handle";
 // The vertical handle's travel starts this far below the pane's camera top;
 // the horizontal handle's runs from 0 to kSliderHorizontalTravel.

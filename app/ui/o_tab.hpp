@@ -9,8 +9,6 @@
 
 namespace tavrin {
 
-struct Controller;
-
 class o_tab : public rt::Instance {
  public:
   static constexpr const char* object_name = "o_tab";
@@ -30,7 +28,8 @@ class o_tab : public rt::Instance {
   rt::Colour image_blend{0xFFFFFF};
 
   void on_create() override;
-  // All of the tab's work, in the top panel's pass.
+  // All of the tab's work, in the top panel's pass (a top-level entry:
+  // shell/routes/tab_strip.cpp).
   void on_draw() override;
 };
 

@@ -5,12 +5,14 @@
 #include <cmath>
 
 #include "lib/colour.hpp"
+#include "lib/program_state.hpp"
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_text.hpp"
 #include "rt/gfx_view.hpp"
 #include "rt/input.hpp"
 #include "rt/math.hpp"
-#include "shell/controller.hpp"
+#include "ui/colour_schemes.hpp"
+#include "ui/ui_state.hpp"
 #include "ui/view_ids.hpp"
 
 namespace tavrin {
@@ -25,11 +27,11 @@ struct PillLook {
   double radius, fill, shade, label, end;
 };
 
-bool draw_pill(Controller& c, const std::string& label, double x, double y, double p, bool disabled,
+bool draw_pill(const ColourSchemeState& schemes, const SettingsState& settings, const std::string& label, double x, double y, double p, bool disabled,
                const PillLook& look) {
   const double w = rt::string_width(label), h = rt::string_height(label);
   const double x1 = x - p + 1, y1 = y - p + 1, x2 = x + w + p - 1, y2 = y + h + p - 4;
-  const rt::Colour fill(static_cast<uint32_t>(palette_colour(c.schemes, c.settings, kFillRole)));
+  const rt::Colour fill(static_cast<uint32_t>(palette_colour(schemes, settings, kFillRole)));
   rt::draw_set_alpha(look.fill);
   rt::draw_roundrect_colour_ext(x1, y1, x2, y2, look.radius, look.radius, fill, fill, false);
   rt::draw_set_alpha(look.end);
@@ -42,15 +44,15 @@ bool draw_pill(Controller& c, const std::string& label, double x, double y, doub
     rt::draw_set_alpha(look.end);
     rt::draw_text_colour(x, y, label, white, white, white, white, look.label);
   } else {
-    const rt::Colour text(static_cast<uint32_t>(palette_colour(c.schemes, c.settings, kLabelRole)));
+    const rt::Colour text(static_cast<uint32_t>(palette_colour(schemes, settings, kLabelRole)));
     rt::draw_text_colour(x, y, label, text, text, text, text, look.label);
   }
   return hover;
 }
 
 // A program-wide state; -1 for a number outside the table.
-double global_state(const Controller& c, double number) {
-  const auto& s = c.schemes.GMS2GlobalButtonState;
+double global_state(const ColourSchemeState& schemes, double number) {
+  const auto& s = schemes.GMS2GlobalButtonState;
   if (!(number >= 0) || number >= static_cast<double>(s.size())) return -1;
   return s[static_cast<std::size_t>(rt::trunc_int(number))];
 }
@@ -62,31 +64,33 @@ PillLook program_wide_look(double radius, bool disabled) {
 
 }  // namespace
 
-bool draw_gms2_toggle_button(Controller& c, double row, double number, double x, double y, const std::string& off,
+const UiTab* pill_tab(UiState& ui, int slot) { return slot >= 0 ? &ui[slot] : nullptr; }
+
+bool draw_gms2_toggle_button(const ColourSchemeState& schemes, const SettingsState& settings, const UiTab* tab,
+                             double row, double number, double x, double y, const std::string& off,
                              const std::string& on, double margin, bool disabled) {
   double state = -1;
-  const int tab = c.projectState.tabIndex;
-  if (tab >= 0 && row >= 0 && row < kPillRows && number >= 0 && number < kPillNumbers)
-    state = c.ui[tab].GMS2ButtonState[static_cast<std::size_t>(rt::trunc_int(row))]
+  if (tab != nullptr && row >= 0 && row < kPillRows && number >= 0 && number < kPillNumbers)
+    state = tab->GMS2ButtonState[static_cast<std::size_t>(rt::trunc_int(row))]
                                      [static_cast<std::size_t>(rt::trunc_int(number))];
   const std::string& label = rt::eq(state, -1) ? std::string(kNotAvailable) : (rt::truth(state) ? on : off);
   const double a = rt::draw_get_alpha();
   const double s = a * (1 - 0.5 * (disabled ? 1 : 0));
-  return draw_pill(c, label, x, y, margin, disabled, {15, s, a * 0.75, s, a});
+  return draw_pill(schemes, settings, label, x, y, margin, disabled, {15, s, a * 0.75, s, a});
 }
 
-bool draw_gms2_toggle_global_button(Controller& c, double number, double x, double y, const std::string& off,
+bool draw_gms2_toggle_global_button(const ColourSchemeState& schemes, const SettingsState& settings, double number, double x, double y, const std::string& off,
                                     const std::string& on, double margin, bool disabled) {
-  const std::string& label = rt::truth(global_state(c, number)) ? on : off;
+  const std::string& label = rt::truth(global_state(schemes, number)) ? on : off;
   PillLook look = program_wide_look(std::floor(map_range(margin, 4, 10, 10, 15)), disabled);
   look.shade = 0.8;
-  return draw_pill(c, label, x, y, margin, disabled, look);
+  return draw_pill(schemes, settings, label, x, y, margin, disabled, look);
 }
 
-bool draw_gms2_cycle_3_global_button(Controller& c, double number, double x, double y, const std::string& label0,
+bool draw_gms2_cycle_3_global_button(const ColourSchemeState& schemes, const SettingsState& settings, double number, double x, double y, const std::string& label0,
                                      const std::string& label1, const std::string& label2, double margin, bool na,
                                      bool disabled) {
-  const double state = global_state(c, number);
+  const double state = global_state(schemes, number);
   // A stored state other than 0, 1 or 2 shows "N/A" as well.
   std::string label = kNotAvailable;
   if (!(na && disabled)) {
@@ -99,7 +103,7 @@ bool draw_gms2_cycle_3_global_button(Controller& c, double number, double x, dou
   }
   PillLook look = program_wide_look(10, disabled);
   look.shade = 0.75;
-  return draw_pill(c, label, x, y, margin, disabled, look);
+  return draw_pill(schemes, settings, label, x, y, margin, disabled, look);
 }
 
 }  // namespace tavrin

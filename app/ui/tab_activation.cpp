@@ -85,7 +85,7 @@ void set_view_to_tab(Controller& c) {
     const int id = h.handle();
     const double sx = c.ui[tab].sliderX[static_cast<size_t>(id)], sy = c.ui[tab].sliderY[static_cast<size_t>(id)];
     if (rt::eq(sx, -1) || rt::eq(sy, -1)) {
-      reset_slider_buttons(c);
+      reset_slider_buttons(c.ui, c.projectState.tabIndex);
       return;
     }
     h.x = sx, h.y = sy;

@@ -8,7 +8,7 @@
 #include "rt/input.hpp"
 #include "rt/math.hpp"
 #include "rt/strings.hpp"
-#include "shell/controller.hpp"
+#include "lib/program_state.hpp"
 #include "ui/cursor.hpp"
 
 namespace tavrin {
@@ -31,13 +31,13 @@ size_t char_length(const std::string& s, size_t i) {
 
 void set_url_opener(std::function<bool(const std::string&)> f) { opener() = std::move(f); }
 
-void draw_text_url(Controller& c, double x, double y, const std::string& text, const std::string& url,
+void draw_text_url(double x, double y, const std::string& text, const std::string& url,
                    rt::Colour colour) {
   const bool pressed = rt::mouse_check_button_pressed(1);
   const double w = rt::string_width(text), h = rt::string_height(text);
   if (rt::point_in_rectangle(rt::mouse_x(), rt::mouse_y(), x, y, x + w, y + h)) {
     colour = rt::Colour(0xFF0000);
-    change_cursor(c, kCursorHand);
+    change_cursor(kCursorHand);
     program().cursorTimer = 5;
     if (pressed) {
       if (opener())

@@ -8,12 +8,10 @@
 
 namespace tavrin {
 
-struct Controller;
-
 // A clickable link at (x, y) (left, top alignment): blue and underlined in
 // blue while hovered, the hand cursor, and the url opened on the press (only
 // http, https and mailto links open).
-void draw_text_url(Controller& c, double x, double y, const std::string& text, const std::string& url,
+void draw_text_url(double x, double y, const std::string& text, const std::string& url,
                    rt::Colour colour);
 // The hover frame of a two-state toggle sprite whose last two frames are
 // the hover frames: the last for state false, the last but one for true.

@@ -85,6 +85,17 @@ void write_geometry(unsigned char* out, const AxisLines& h, const AxisLines& v, 
     }
 }
 
+// The median of the bands' reach either side of their lines, within 0.15 of
+// a cell, at least 1.
+int32_t half_band(const AxisLines& axis, double pitch) {
+  std::vector<int32_t> reach;
+  for (std::size_t i = 0; i < axis.lines.size() && i < axis.bandStart.size() && i < axis.bandEnd.size(); ++i)
+    reach.push_back(std::max(axis.lines[i] - axis.bandStart[i], axis.bandEnd[i] - axis.lines[i]));
+  if (reach.empty()) return 1;
+  std::nth_element(reach.begin(), reach.begin() + static_cast<std::ptrdiff_t>(reach.size() / 2), reach.end());
+  return std::clamp(reach[reach.size() / 2], 1, std::max(1, round_half_away(0.15 * pitch)));
+}
+
 // The largest cell of the grid in pixels (lines out of order give none).
 std::size_t largest_cell(const std::vector<int32_t>& x, const std::vector<int32_t>& y) {
   int64_t w = 0, h = 0;
@@ -239,9 +250,23 @@ double estimate(void* blockAddress) {
   const Clock::time_point tCells = Clock::now();
 
   RunCounters counters;
-  SampleCells(grid, src, gridView, p.mask != nullptr ? &maskIn : nullptr, p.dstPixels, voteWs, counters);
+  // On a tilted page each cell is voted where its rules run; elsewhere as
+  // the lines lie.
+  GridDrift drift = MeasureGridDrift(src, vertical.lines, horizontal.lines);
+  drift.vertical.band = half_band(vertical, drift.vertical.pitch);
+  drift.horizontal.band = half_band(horizontal, drift.horizontal.pitch);
+  SampleCells(grid, src, gridView, p.mask != nullptr ? &maskIn : nullptr, p.dstPixels, voteWs, counters,
+              drift.moves_cells() ? &drift : nullptr);
+  const PaperTint tint = FindPaperTint(p.dstPixels, static_cast<int64_t>(cells), counters);
+  if (tint.found) DividePaperTint(p.dstPixels, static_cast<int64_t>(cells), tint.paper);
   const Clock::time_point tVote = Clock::now();
   log.line(FormatCellSamplingLog(counters, static_cast<int64_t>(cells), gridlineColour));
+  if (drift.moves_cells())
+    log.line(strf("  cells moved along the rules' tilt: %.4f px per px down, %.4f across",
+                  drift.vertical.slope, drift.horizontal.slope));
+  if (tint.found)
+    log.line(strf("  paper tint       : rgb(%u,%u,%u) divided out of every cell", tint.paper.r, tint.paper.g,
+                  tint.paper.b));
   log.line(FormatColourOutlierReport(grid, p.dstPixels, voteWs.records));
 
   const BackStitchStageResult stage = RunBackStitchStage(

@@ -144,8 +144,10 @@ inline CaseScore score_case(const CorpusCase& c) {
   return s;
 }
 
+// A picture whose grid estimate fails with the true count has no lines to
+// measure: it is counted apart, not as a line error of 0.
 struct Tally {
-  int pictures = 0, countsExact = 0, margins = 0, bordersOk = 0;
+  int pictures = 0, countsExact = 0, margins = 0, bordersOk = 0, gridsFailed = 0;
   long long cells = 0, cellsAgree = 0;
   double lineError = 0, borderError = 0;
   void add(const CorpusCase& c, const CaseScore& s) {
@@ -154,24 +156,25 @@ struct Tally {
     if (c.hasMargin) ++margins, bordersOk += s.bordersOk, borderError += s.borderError;
     cells += s.cells;
     cellsAgree += s.cellsAgree;
-    lineError += s.lineError;
+    if (s.gridOk) lineError += s.lineError;
+    else ++gridsFailed;
   }
+  double line_error() const { return pictures > gridsFailed ? lineError / (pictures - gridsFailed) : 0; }
   double count_share() const { return pictures ? double(countsExact) / pictures : 0; }
   double colour_share() const { return cells ? double(cellsAgree) / double(cells) : 0; }
 };
 
 inline std::string table_row(const std::string& name, const Tally& t) {
   char line[256];
-  std::snprintf(line, sizeof line, "| %-9s | %4d | %6.1f %% | %7.2f %% | %6.2f | %3d/%-3d | %6.1f |", name.c_str(),
-                t.pictures, 100.0 * t.count_share(), 100.0 * t.colour_share(),
-                t.pictures ? t.lineError / t.pictures : 0.0, t.bordersOk, t.margins,
-                t.margins ? t.borderError / t.margins : 0.0);
+  std::snprintf(line, sizeof line, "| %-9s | %4d | %6.1f %% | %7.2f %% | %6.2f | %4d | %3d/%-3d | %6.1f |", name.c_str(),
+                t.pictures, 100.0 * t.count_share(), 100.0 * t.colour_share(), t.line_error(), t.gridsFailed,
+                t.bordersOk, t.margins, t.margins ? t.borderError / t.margins : 0.0);
   return line;
 }
 
 inline const char* table_head() {
-  return "| category  | pics | counts ok | cells agree | line err px | borders ok | border err px |\n"
-         "|---|---|---|---|---|---|---|";
+  return "| category  | pics | counts ok | cells agree | line err px | grids failed | borders ok | border err px |\n"
+         "|---|---|---|---|---|---|---|---|";
 }
 
 }  // namespace tavrin::gridaccuracy

@@ -11,7 +11,6 @@ struct BuildTab;
 struct ColourSchemeState;
 struct SettingsState;
 
-
 // The values the snapshot derives from a chart and cell size.
 struct ChartCentre {
   int half, centre;

@@ -62,7 +62,7 @@ void build_help_page(Controller& c, BuildInput& in) {
   if (rt::point_in_rectangle(rt::mouse_x(), rt::mouse_y(), closeX, top, closeX + rt::sprite_get_width(close),
                              top + rt::sprite_get_height(close))) {
     rt::draw_sprite_ext(close, 1, closeX, top, 1, 1, 0, rt::Colour(0), 1);
-    change_cursor(c, kCursorHand);
+    change_cursor(kCursorHand);
     if (in.mouseLeftReleased) close_page();
   }
 
@@ -71,20 +71,20 @@ void build_help_page(Controller& c, BuildInput& in) {
 
   const bool live = rt::eq(program().cursorInWindow, 1);
   const bool termsAccepted = !c.settings.settingsTosCaptureSignedUtc.empty();
-  if (draw_gms2_toggle_global_button(c, kPagePill, left + width - 124, top + height - 109, "ToS to Capture",
+  if (draw_gms2_toggle_global_button(c.schemes, c.settings, kPagePill, left + width - 124, top + height - 109, "ToS to Capture",
                                      "ToS to Capture", kPillMargin, !termsAccepted) &&
       live) {
-    change_cursor(c, kCursorHand);
+    change_cursor(kCursorHand);
     if (in.mouseLeftReleased) {
       show_message_box(c.ui, kCaptureTermsText, messageBoxCaptureTerms);
       close_page();
-      toggle_left_window_pane(c, false);
+      toggle_left_window_pane(false);
     }
   }
-  if (draw_gms2_toggle_global_button(c, kPagePill, left + width - 119, top + height - 64, "Release Notes",
+  if (draw_gms2_toggle_global_button(c.schemes, c.settings, kPagePill, left + width - 119, top + height - 64, "Release Notes",
                                      "Release Notes", kPillMargin, false) &&
       live) {
-    change_cursor(c, kCursorHand);
+    change_cursor(kCursorHand);
     if (in.mouseLeftReleased) {
       c.settings.settingsDisplayReleaseNotes = true;
       close_page();
@@ -94,7 +94,7 @@ void build_help_page(Controller& c, BuildInput& in) {
   const double lineY = top + height - 25;
   // The contact line comes from the settings; here the link shows its address.
   rt::draw_text_colour(10, lineY, c.settings.settingsShopLabel, ink, ink, ink, ink, 1);
-  draw_text_url(c, 92, lineY, c.settings.settingsShopLinkUrl, c.settings.settingsShopLinkUrl, ink);
+  draw_text_url(92, lineY, c.settings.settingsShopLinkUrl, c.settings.settingsShopLinkUrl, ink);
   rt::draw_set_halign(rt::fa_right);
   rt::draw_text_colour(left + width - 10, lineY,
                        "Email any bugs, comments or questions to " + c.settings.settingsSupportAddress, ink, ink, ink, ink,

@@ -68,7 +68,7 @@ void build_ledger_view(Controller& c, BuildInput& in) {
   } else {
     // Lost or never made: restored from the pixel copies (or drawn), then
     // fitted; drawn from the next frame on.
-    create_dmc_cover_surface(c, build_legend_chart(t));
+    create_dmc_cover_surface(c.exports[c.projectState.tabIndex], c.catalogue, c.colorPicker, c.projectState.targetFileName, build_legend_chart(t));
     if (page < e.surfDmcLedgerStitch.size() && rt::surface_exists(e.surfDmcLedgerStitch[page]))
       build_fit_ledger_page(t, rt::surface_get_width(e.surfDmcLedgerStitch[page]),
                             rt::surface_get_height(e.surfDmcLedgerStitch[page]));
@@ -91,7 +91,7 @@ void build_ledger_view(Controller& c, BuildInput& in) {
   }
   if (pages > 1 && t.buildTotalColors > 40) {
     // The pill's "on" label names whichever page past the first is on view.
-    const bool over = draw_gms2_toggle_button(c, kPillRow, kPagePill, left + width - 77, top + 75, "Page 1",
+    const bool over = draw_gms2_toggle_button(c.schemes, c.settings, pill_tab(c.ui, c.projectState.tabIndex), kPillRow, kPagePill, left + width - 77, top + 75, "Page 1",
                                               "Page " + std::to_string(page + 1), 10, false);
     if (over && here) {
       in.pointerOverControl = true;
@@ -103,7 +103,7 @@ void build_ledger_view(Controller& c, BuildInput& in) {
       }
     }
   }
-  if (here && !dialog) change_cursor(c, in.pointerOverControl ? kCursorHand : kCursorGrab);
+  if (here && !dialog) change_cursor(in.pointerOverControl ? kCursorHand : kCursorGrab);
 }
 
 }  // namespace tavrin

@@ -7,26 +7,28 @@
 namespace tavrin {
 
 struct Controller;
+struct DialogState;
+struct ImageState;
 struct LibraryState;
+struct ProjectTab;
+struct SettingsState;
+struct UiTab;
 
 // View 0: size, colours and progress, the title plate, the collapse button.
 void build_top_bar(Controller& c, BuildInput& in);
 
-// View 1: fade-in, background, ornaments, then one content.
-Pass build_work_area(Controller& c, BuildInput& in);
 // The zoomable views' wheel zoom about the pointer, drag and refit.
 void build_zoomable_navigation(Controller& c, BuildInput& in);
 // The progress or preview picture with its back stitches and grid.
 void build_zoomable_views(Controller& c, BuildInput& in);
 // The thread ledger pages with their close button and page toggle.
 void build_ledger_view(Controller& c, BuildInput& in);
-// The release notes in place of the work area's content.
-void build_release_notes_panel(Controller& c, BuildInput& in);
 // The digits of the developer access code.
 void build_developer_entry(LibraryState& lib, const BuildInput& in);
 
 // The stitch view, in order.
-void build_stitch_layers(Controller& c, BuildInput& in);
+void build_stitch_layers(BuildTab& t, ProjectTab& p, const UiTab& ui, ImageState& image,
+                         const SettingsState& settings, const DialogState& dialogs, BuildInput& in);
 // The pointer's cell and block, worked out once a frame.
 struct StitchPointer {
   double mouseX = 0, mouseY = 0;
@@ -45,14 +47,16 @@ void build_stitch_marking(BuildTab& t, BuildInput& in, const StitchPointer& p);
 // A pencil stroke's undo step, on the release frame wherever the pointer is.
 void build_close_stroke(BuildTab& t, const BuildInput& in);
 void build_stitch_hover(Controller& c, BuildInput& in, const StitchPointer& p);
-Pass build_rulers_tab_keys(Controller& c, BuildInput& in);
-// The command gate, the work-area keys, the inspect window or the toolbar
-// keys and wheel zoom, the pane divider.
-Pass build_command_stage(Controller& c, BuildInput& in);
+// The command gate: shut while an update runs, the release notes show, a
+// dialog is open over the stitch view (not over the inspect window), the
+// progress or preview view shows, a prompt is open or the help or settings
+// page is shown.
+bool build_commands_gated(const BuildTab& t, const SettingsState& settings, const DialogState& dialogs);
 // Whether this call's command stage will draw the inspect window: it is open,
 // no F1 or F2 ends the call, the gate is open and no work-area key (V, Enter,
 // Ctrl+Z) takes the call.
-bool build_inspect_window_due(Controller& c, const BuildInput& in);
+bool build_inspect_window_due(const BuildTab& t, const SettingsState& settings, const DialogState& dialogs,
+                              const BuildInput& in);
 
 // The symbol of padded cell (x, y); -1 outside the chart or its table.
 int build_cell_symbol(const BuildTab& t, int x, int y);

@@ -56,9 +56,9 @@ void build_stitch_hover(Controller& c, BuildInput&, const StitchPointer& p) {
   }
 
   if (t.buildToggleDisplayBackStitches) {
-    build_draw_back_stitch_segments(t, bsX, bsY, cs, bsWidth, -1, 1,
-                                    {p.hoverStitchLeft - 1, p.hoverStitchTop, p.hoverStitchLeft - 1 + cs,
-                                     p.hoverStitchTop + cs});
+    build_draw_back_stitch_segments(
+        t, bsX, bsY, cs, bsWidth, -1, 1,
+        {p.hoverStitchLeft - 1, p.hoverStitchTop, p.hoverStitchLeft - 1 + cs, p.hoverStitchTop + cs});
     build_draw_back_stitch_highlight(hit, bsWidth, kHighlightSize);
   }
   if (!hit) {
@@ -70,22 +70,22 @@ void build_stitch_hover(Controller& c, BuildInput&, const StitchPointer& p) {
 
   const double boxX = p.mouseX + 20, boxY = p.mouseY + 15;
   if (hit) {
-    build_draw_back_stitch_info(c, t, c.catalogue, hit, boxX, boxY);
+    build_draw_back_stitch_info(c.schemes, c.settings, t, c.catalogue, hit, boxX, boxY);
   } else if (quarters) {
     for (size_t q = 0; q < 4; ++q) {
       if (quarterSymbol[q] == -1) continue;
       // A colour without a thread record shows no box.
       if (const auto lines = build_quarter_info_lines(t, static_cast<int>(q), quarterSymbol[q]))
-        draw_info_box(c, boxX, boxY + kQuarterInfoBoxOffsets[q], lines->first, lines->second);
+        draw_info_box(c.schemes, c.settings, boxX, boxY + kQuarterInfoBoxOffsets[q], lines->first, lines->second);
     }
   } else if (!cellEmpty) {
-    if (const auto lines = build_cell_info_lines(t, hoverSymbol)) draw_info_box(c, boxX, boxY, lines->first, lines->second);
+    if (const auto lines = build_cell_info_lines(t, hoverSymbol)) draw_info_box(c.schemes, c.settings, boxX, boxY, lines->first, lines->second);
   }
   if (!cellEmpty && !hit)
-    draw_info_box(c, boxX, boxY + (quarters ? kCoordinateBelowQuarters : kBoxStep),
+    draw_info_box(c.schemes, c.settings, boxX, boxY + (quarters ? kCoordinateBelowQuarters : kBoxStep),
                   "x: " + rt::string(x) + ", y: " + rt::string(y), "");
 
-  change_cursor(c, t.buildTogglePencilSearchMode ? kCursorSearch : kCursorPencil);
+  change_cursor(t.buildTogglePencilSearchMode ? kCursorSearch : kCursorPencil, t);
 }
 
 }  // namespace tavrin

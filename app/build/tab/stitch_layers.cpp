@@ -9,11 +9,12 @@
 #include "build/tab/sections.hpp"
 #include "build/ui_router_pending.hpp"
 #include "build/view/segments.hpp"
+#include "image/image_state.hpp"
+#include "lib/views.hpp"
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_sprite.hpp"
 #include "rt/gfx_surface.hpp"
-#include "lib/views.hpp"
-#include "shell/controller.hpp"
+#include "ui/ui_state.hpp"
 #include "ui/view_ids.hpp"
 
 namespace tavrin {
@@ -32,7 +33,7 @@ bool layers_present(const BuildTab& t) {
 
 // The layer stack; with a cull rectangle, only the back stitches near it
 // are drawn (the caller has clipped the drawing to it).
-void draw_layers(Controller& c, const BuildTab& t, const BuildInput& in, ClipRect cull = {}) {
+void draw_layers(BuildTab& t, const BuildInput& in, ClipRect cull = {}) {
   const double ox = t.buildMainStitchTopLeftX, oy = t.buildMainStitchTopLeftY, cs = t.buildCellSize;
   const double scale = cs == 32 ? 2 : 1;
   rt::draw_surface_ext(t.surfBuildWhiteBackgroundStitch, ox, oy, scale, scale, 0, rt::c_white, 1);
@@ -58,14 +59,14 @@ void draw_layers(Controller& c, const BuildTab& t, const BuildInput& in, ClipRec
     rt::gpu_set_blendmode(rt::bm_normal);
   }
   if (t.buildToggleDisplayBackStitches)
-    build_draw_back_stitch_segments(c.build[c.projectState.tabIndex], ox + t.buildPadLeft * cs, oy + t.buildPadTop * cs, cs, std::max(1.0, cs * 0.25),
-                                    -1, 1, cull);
+    build_draw_back_stitch_segments(t, ox + t.buildPadLeft * cs, oy + t.buildPadTop * cs, cs,
+                                    std::max(1.0, cs * 0.25), -1, 1, cull);
 }
 
 // The layer stack around a rectangle that the inspect window will paint
 // opaque later in this call: the four bands of view 1 around it, each
 // clipped, so the hidden pixels are never drawn and the rest are the same.
-void draw_layers_around(Controller& c, const BuildTab& t, const BuildInput& in, const InspectCover& hole) {
+void draw_layers_around(BuildTab& t, const BuildInput& in, const InspectCover& hole) {
   const double vx = view_get(0, kViewWorkArea), vy = view_get(1, kViewWorkArea);
   const double vr = vx + view_get(2, kViewWorkArea), vb = vy + view_get(3, kViewWorkArea);
   const double grow = std::max(1.0, t.buildCellSize * 0.25) + 1;
@@ -76,7 +77,7 @@ void draw_layers_around(Controller& c, const BuildTab& t, const BuildInput& in, 
   for (const ClipRect& b : bands) {
     if (b.right <= b.left || b.bottom <= b.top) continue;
     rt::draw_clip_push(b.left, b.top, b.right, b.bottom);
-    draw_layers(c, t, in, {b.left - grow, b.top - grow, b.right + grow, b.bottom + grow, false});
+    draw_layers(t, in, {b.left - grow, b.top - grow, b.right + grow, b.bottom + grow, false});
     rt::draw_clip_pop();
   }
 }
@@ -103,22 +104,22 @@ void draw_grid(const BuildTab& t, const BuildInput& in, double alpha) {
 
 }  // namespace
 
-void build_stitch_layers(Controller& c, BuildInput& in) {
-  const int tab = c.projectState.tabIndex;
-  if (layers_present(c.build[tab])) {
-    const BuildTab& t = c.build[tab];
-    const std::optional<InspectCover> hole = !build_tab_control().drawHiddenLayers && build_inspect_window_due(c, in)
-                                                 ? build_inspect_window_cover(t)
-                                                 : std::nullopt;
+void build_stitch_layers(BuildTab& t, ProjectTab& p, const UiTab& ui, ImageState& image,
+                         const SettingsState& settings, const DialogState& dialogs, BuildInput& in) {
+  if (layers_present(t)) {
+    const std::optional<InspectCover> hole =
+        !build_tab_control().drawHiddenLayers && build_inspect_window_due(t, settings, dialogs, in)
+            ? build_inspect_window_cover(t)
+            : std::nullopt;
     if (hole)
-      draw_layers_around(c, t, in, *hole);
+      draw_layers_around(t, in, *hole);
     else
-      draw_layers(c, t, in);
+      draw_layers(t, in);
   } else {
-    c.imageState.loadTypeIndex = kRebuildMissingLayers;
-    build_cell_size_step(c.build[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.ui[c.projectState.tabIndex], c.imageState.loadTypeIndex);
+    image.loadTypeIndex = kRebuildMissingLayers;
+    build_cell_size_step(t, p, ui, image.loadTypeIndex);
   }
-  if (c.ui[tab].toggleGrid) draw_grid(c.build[tab], in, c.ui[tab].transitionAlpha);
+  if (ui.toggleGrid) draw_grid(t, in, ui.transitionAlpha);
 }
 
 }  // namespace tavrin

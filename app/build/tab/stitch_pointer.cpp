@@ -132,7 +132,7 @@ bool build_stitch_pointer(Controller& c, BuildInput& in, StitchPointer& p) {
       t.buildMainStitchTopLeftY = p.mouseY - t.buildTopLeftYOffset;
     }
     program().cursorHandFrame = in.mouseLeftHeld ? 1 : 0;
-    change_cursor(c, kCursorGrab);
+    change_cursor(kCursorGrab);
     return false;
   }
   if (in.mouseMiddleHeld) {
@@ -144,7 +144,7 @@ bool build_stitch_pointer(Controller& c, BuildInput& in, StitchPointer& p) {
       t.buildMainStitchTopLeftY = p.mouseY - t.buildTopLeftYOffset;
     }
     program().cursorHandFrame = 1;
-    change_cursor(c, kCursorGrab);
+    change_cursor(kCursorGrab);
     return false;
   }
   if (in.mouseRightReleased) {

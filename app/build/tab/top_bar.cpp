@@ -132,14 +132,14 @@ void build_top_bar(Controller& c, BuildInput& in) {
     if (pointer_in(kCollapseX, kCollapseY, x2, y2) && program().cursorInWindow == kViewTopPanel) {
       rt::draw_sprite_ext(s, get_button_last_image_index(s, ui.collapseTopPanel, scheme), kCollapseX, kCollapseY, 1,
                           1, 0, rt::c_white, 1);
-      change_cursor(c, kCursorHand);
+      change_cursor(kCursorHand);
       if (in.mouseLeftReleased) {
         ui.collapseTopPanel = !ui.collapseTopPanel;
         build_place_collapsible_buttons(c, false);
       }
     }
   }
-  top_panel_ease(c, kCollapsedPanelHeight);
+  top_panel_ease(c.ui, c.projectState.tabIndex, kCollapsedPanelHeight);
 }
 
 }  // namespace tavrin

@@ -44,7 +44,8 @@ void refit(Controller& c, BuildTab& t) {
   }
   const rt::Surface s = t.buildViewTypeIndex == 2 ? t.surfBuildProgressStitch.get() : t.surfBuildPreviewStitch.get();
   if (!rt::surface_exists(s)) return;
-  build_zoomable_fit_view(t, c.ui[c.projectState.tabIndex], rt::surface_get_width(s), rt::surface_get_height(s));
+  build_zoomable_fit_view(t, c.ui[c.projectState.tabIndex], rt::surface_get_width(s),
+                          rt::surface_get_height(s));
 }
 
 void grid_lines(const BuildTab& t, const BuildInput& in, double ox, double oy, double z) {
@@ -120,7 +121,8 @@ void build_zoomable_views(Controller& c, BuildInput& in) {
     if (c.ui[tab].toggleGrid) {
       rt::draw_set_alpha(c.ui[tab].transitionAlpha);
       grid_lines(t, in, ox, oy, z);
-      build_draw_bars_coordinates_triangles(t, c.schemes, c.settings, in.centreColumn, in.centreRow, in.cellSizeCapped);
+      build_draw_bars_coordinates_triangles(t, c.schemes, c.settings, in.centreColumn, in.centreRow,
+                                            in.cellSizeCapped);
       if (progress && t.buildProgress == 0)
         rt::draw_sprite_ext(rt::sprite_find(kNoProgressHintSprite), 0, ox + sw * z * 0.5, oy + sh * z * 0.5, 1, 1,
                             315, rt::c_white, rt::draw_get_alpha());
@@ -128,10 +130,11 @@ void build_zoomable_views(Controller& c, BuildInput& in) {
     }
   } else {
     c.imageState.loadTypeIndex = kRebuildMissingLayers;
-    build_cell_size_step(c.build[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.ui[c.projectState.tabIndex], c.imageState.loadTypeIndex);
+    build_cell_size_step(c.build[c.projectState.tabIndex], c.project[c.projectState.tabIndex],
+                         c.ui[c.projectState.tabIndex], c.imageState.loadTypeIndex);
   }
   if (program().cursorInWindow == kViewWorkArea && !rt::instance_exists<o_messageBox>())
-    change_cursor(c, kCursorGrab);
+    change_cursor(kCursorGrab);
   if (in.keyVPressed && check_associated_button_image_alpha(ButtonId::ChangeView)) build_cycle_change_view(c);
 }
 

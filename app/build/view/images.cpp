@@ -12,7 +12,8 @@ namespace tavrin {
 
 namespace {
 
-void build_image(BuildTab& t, const UiTab& u, Owned<rt::Surface>& surface, CellLayer layer, const char* name) {
+void build_image(BuildTab& t, const UiTab& u, Owned<rt::Surface>& surface, CellLayer layer,
+                 const char* name) {
   if (rt::surface_exists(surface) || !chart_tables_complete(t)) return;
   const int W = t.buildMainStitchWidth, H = t.buildMainStitchHeight;
   const LayerSurface had = create_layer_surface(t, surface, 8 * int64_t{W}, 8 * int64_t{H}, name);

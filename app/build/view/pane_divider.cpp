@@ -58,7 +58,7 @@ void build_adjust_left_window_pane_width(Controller& c, int phase) {
         rt::draw_line_colour(rt::mouse_x(), cy2, rt::mouse_x(), cy2 + view_get(3, kViewLeftPane), red, red);
         paneX = std::max(mx, 0.0);
       }
-      change_cursor(c, kDividerCursor);
+      change_cursor(kDividerCursor);
     }
     if (released) {
       adjust_screen_size_for_clarity(c);
@@ -68,7 +68,7 @@ void build_adjust_left_window_pane_width(Controller& c, int phase) {
   }
   if (!rt::eq(mx, w) && std::abs(mx - w) < 10) {
     if (pressed) c.buildState.buildAdjustingLeftWindowX = true;
-    change_cursor(c, kDividerCursor);
+    change_cursor(kDividerCursor);
   }
 }
 

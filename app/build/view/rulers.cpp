@@ -9,8 +9,8 @@
 #include "rt/gfx_sprite.hpp"
 #include "rt/gfx_text.hpp"
 #include "rt/math.hpp"
-#include "ui/colour_schemes.hpp"
 #include "shell/settings_state.hpp"
+#include "ui/colour_schemes.hpp"
 #include "ui/view_ids.hpp"
 
 namespace tavrin {
@@ -43,8 +43,8 @@ void ruler(int cells, double blocks, double origin, double s, bool big, Number n
 }  // namespace
 
 void build_draw_bars_coordinates_triangles(const BuildTab& t, const ColourSchemeState& schemes,
-                                           const SettingsState& settings, double centreColumn, double centreRow,
-                                           double stitchCellSize) {
+                                           const SettingsState& settings, double centreColumn,
+                                           double centreRow, double stitchCellSize) {
   rt::draw_set_font(rt::font_find(kRulerFont));
   rt::draw_set_valign(rt::fa_top);
   rt::draw_set_halign(rt::fa_left);

@@ -14,7 +14,7 @@ inline constexpr const char* kInterfaceFont = "fnt_text";
 // stitchCellSize is above 2, at the current draw alpha. Leaves the interface
 // font, left and top alignment.
 void build_draw_bars_coordinates_triangles(const BuildTab& t, const ColourSchemeState& schemes,
-                                           const SettingsState& settings, double centreColumn, double centreRow,
-                                           double stitchCellSize);
+                                           const SettingsState& settings, double centreColumn,
+                                           double centreRow, double stitchCellSize);
 
 }  // namespace tavrin

@@ -10,6 +10,8 @@ namespace tavrin {
 struct Controller;
 struct BuildTab;
 struct CatalogueState;
+struct ColourSchemeState;
+struct SettingsState;
 
 // Capacity of the segment list for a w x h back-stitch picture: twice the
 // half-stitch lattice nodes, at most kMaxBackStitchSegments.
@@ -39,7 +41,8 @@ struct ClipRect {
 // against view 1 grown by the width. Leaves the draw alpha at 1 (untouched
 // when the tab has no segments).
 void build_draw_back_stitch_segments(BuildTab& t, double originX, double originY, double cellSize,
-                                     double lineWidth, double colorOverride, double alpha, ClipRect clip = {});
+                                     double lineWidth, double colorOverride, double alpha,
+                                     ClipRect clip = {});
 // The hover highlight: a red band borderWidth wide on each side, then the
 // piece in its colour.
 void build_draw_back_stitch_highlight(const std::optional<BackStitchHit>& hit, double lineWidth,
@@ -57,9 +60,11 @@ std::optional<BackStitchHit> build_find_back_stitch_at(BuildTab& t, double mouse
 struct BackStitchInfoText {
   std::string title, text;
 };
-BackStitchInfoText build_back_stitch_info_text(const BuildTab& t, const CatalogueState& catalogue, uint32_t colour);
+BackStitchInfoText build_back_stitch_info_text(const BuildTab& t, const CatalogueState& catalogue,
+                                               uint32_t colour);
 // Draws the info box of a hit with its text at (x, y).
-void build_draw_back_stitch_info(Controller& c, const BuildTab& t, const CatalogueState& catalogue,
+void build_draw_back_stitch_info(const ColourSchemeState& schemes, const SettingsState& settings, const BuildTab& t,
+                                 const CatalogueState& catalogue,
                                  const std::optional<BackStitchHit>& hit, double x, double y);
 
 }  // namespace tavrin

@@ -6,17 +6,18 @@
 #include "build/build_state.hpp"
 #include "build/view/segment_clip.hpp"
 #include "build/view/segments.hpp"
+#include "palette/catalogue.hpp"
 #include "rt/ds.hpp"
 #include "rt/input.hpp"
 #include "rt/value.hpp"
-#include "palette/catalogue.hpp"
 #include "ui/info_box.hpp"
 
 namespace tavrin {
 
 std::optional<BackStitchHit> build_find_back_stitch(BuildTab& t, double originX, double originY,
                                                     double cellSize, double lineWidth, ClipRect clip) {
-  return build_find_back_stitch_at(t, rt::mouse_x(), rt::mouse_y(), originX, originY, cellSize, lineWidth, clip);
+  return build_find_back_stitch_at(t, rt::mouse_x(), rt::mouse_y(), originX, originY, cellSize, lineWidth,
+                                   clip);
 }
 
 std::optional<BackStitchHit> build_find_back_stitch_at(BuildTab& t, double mx, double my, double originX,
@@ -64,7 +65,8 @@ std::optional<BackStitchHit> build_find_back_stitch_at(BuildTab& t, double mx, d
   return result;
 }
 
-BackStitchInfoText build_back_stitch_info_text(const BuildTab& t, const CatalogueState& catalogue, uint32_t colour) {
+BackStitchInfoText build_back_stitch_info_text(const BuildTab& t, const CatalogueState& catalogue,
+                                               uint32_t colour) {
   std::string descr, dmc;
   bool found = false;
   if (auto it = t.mapBuildColorInfo.find(colour); it != t.mapBuildColorInfo.end()) {
@@ -93,11 +95,12 @@ BackStitchInfoText build_back_stitch_info_text(const BuildTab& t, const Catalogu
   return {prefix + "Back stitch - " + descr, "DMC " + dmc};
 }
 
-void build_draw_back_stitch_info(Controller& c, const BuildTab& t, const CatalogueState& catalogue,
+void build_draw_back_stitch_info(const ColourSchemeState& schemes, const SettingsState& settings, const BuildTab& t,
+                                 const CatalogueState& catalogue,
                                  const std::optional<BackStitchHit>& hit, double x, double y) {
   if (!hit) return;
   const BackStitchInfoText info = build_back_stitch_info_text(t, catalogue, hit->colour);
-  draw_info_box(c, x, y, info.title, info.text);
+  draw_info_box(schemes, settings, x, y, info.title, info.text);
 }
 
 }  // namespace tavrin

@@ -31,7 +31,7 @@ void build_toggle_display_block(Controller& c) {
   } else {
     t.buildToggleAllLocalColors = t.buildPrevAllLocalColors;
   }
-  reset_slider_buttons(c);
+  reset_slider_buttons(c.ui, c.projectState.tabIndex);
 }
 
 void build_toggle_all_local_colors(Controller& c) { build_toggle_local_all_colors(c); }

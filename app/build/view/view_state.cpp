@@ -7,8 +7,8 @@
 #include "build/build_state.hpp"
 #include "build/ui_router_pending.hpp"
 #include "build/view/cell_painter.hpp"
-#include "build/view/layer_surface.hpp"
 #include "build/view/fit.hpp"
+#include "build/view/layer_surface.hpp"
 #include "build/view/layers.hpp"
 #include "build/view/repaint_cells.hpp"
 #include "dialogs/dialog_state.hpp"
@@ -40,10 +40,10 @@ void build_cycle_change_view(Controller& c) {
   BuildTab& t = active(c);
   const int view = (step_of(t.buildViewTypeIndex, 4) + 1) % 4;
   t.buildViewTypeIndex = view;
-  if (view == 0) toggle_left_window_pane(c, true);
+  if (view == 0) toggle_left_window_pane(true);
   if (view == 2) {
     retire_layer_surface(t, t.surfBuildProgressStitch);
-    toggle_left_window_pane(c, false);
+    toggle_left_window_pane(false);
   }
 }
 
@@ -92,24 +92,25 @@ void build_toggle_one_block_all_blocks(BuildTab& t) {
 void build_toggle_local_all_colors(Controller& c) {
   BuildTab& t = active(c);
   t.buildToggleAllLocalColors = !t.buildToggleAllLocalColors;
-  reset_slider_buttons(c);
+  reset_slider_buttons(c.ui, c.projectState.tabIndex);
 }
 
 void build_toggle_show_ledger(Controller& c) {
   BuildTab& t = c.build[c.projectState.tabIndex];
   t.buildToggleShowLedger = !t.buildToggleShowLedger;
   if (!t.buildToggleShowLedger) {
-    toggle_left_window_pane(c, true);
+    toggle_left_window_pane(true);
     return;
   }
-  toggle_left_window_pane(c, false);
+  toggle_left_window_pane(false);
   // The pages are the chart export's, kept in the tab's export record.
   const rt::Surface page = c.exports[c.projectState.tabIndex].surfDmcLedgerStitch[0];
-  if (rt::surface_exists(page)) build_fit_ledger_page(t, rt::surface_get_width(page), rt::surface_get_height(page));
+  if (rt::surface_exists(page))
+    build_fit_ledger_page(t, rt::surface_get_width(page), rt::surface_get_height(page));
 }
 
 void build_toggle_rename(Controller& c) {
-  change_cursor(c, 0);
+  change_cursor(0);
   c.dialogs.asyncDialogueTypeIndex = kPromptRenameTab;
   rt::get_string_async("Rename File", c.projectState.targetFileName);
   c.dialogs.toggleAsyncDialogue = true;

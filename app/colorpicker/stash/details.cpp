@@ -46,7 +46,7 @@ void search(Controller& c, o_messageBox& d) {
       const auto col = static_cast<size_t>(x), row = static_cast<size_t>(y);
       if (c.catalogue.colorPickerDMC[col][row] == -1 || c.catalogue.colorPickerDMCNames[col][row] != d.myStashSearchText)
         continue;
-      show_message_box_my_stash_select_cell(c, d, x, y, false);
+      show_message_box_my_stash_select_cell(c.catalogue, d, x, y, false);
       d.myStashSearchMatched = found = true;
       if (rt::ds_map_exists(d.mapMyStashWorking, d.myStashSearchText)) d.myStashCenterOnName = d.myStashSearchText;
     }
@@ -105,10 +105,10 @@ void my_stash_details(Controller& c, StashFrame& f, o_messageBox& d) {
   rt::draw_sprite_ext(icon, 0, ix, f.B, 1, 1, 0, rt::c_white, selected ? 1 : 0.35);
   if (!selected || !f.inWindow || !rt::point_in_rectangle(f.mouseX, f.mouseY, ix, f.B, ix + iw, f.B + ih)) return;
   rt::draw_sprite_ext(icon, 1, ix, f.B, 1, 1, 0, rt::c_white, 1);
-  change_cursor(c, kCursorHand);
+  change_cursor(kCursorHand);
   if (!f.pressed) return;
   rt::clipboard_set_text(hex);
-  display_toast_message(c, "Copied " + hex + " to clipboard", 120);
+  display_toast_message(c.ui, "Copied " + hex + " to clipboard", 120);
 }
 
 }  // namespace tavrin

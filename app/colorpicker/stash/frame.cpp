@@ -38,7 +38,7 @@ void snapshot(StashFrame& f) {
 
 void frame_values(Controller& c, StashFrame& f, const o_messageBox& d) {
   f.foreground = d.lightMode == 1 ? rt::c_white : rt::c_black;
-  f.background = dialog_role(c, d, 1);
+  f.background = dialog_role(c.schemes, d, 1);
   f.cellWidth = d.myStashCardWidth / kDmcColumns;
   f.grid = d.myStashDrawGrid;
   f.listWidth = f.grid ? d.myStashListWidth : d.myStashSlimListWidth;
@@ -95,7 +95,7 @@ void text(double x, double y, const std::string& s, rt::Colour colour) {
 
 // A pair of radio options at the centres xs; the index chosen by a press and
 // release over one option, else -1.
-int radio_pair(Controller& c, StashFrame& f, o_messageBox& d, const std::array<const char*, 2>& labels,
+int radio_pair(Controller&, StashFrame& f, o_messageBox& d, const std::array<const char*, 2>& labels,
                const std::array<double, 2>& xs, const std::string& key, int selected) {
   const rt::Sprite radio = rt::sprite_find(kSpriteRadio);
   int chosen = -1;
@@ -104,7 +104,7 @@ int radio_pair(Controller& c, StashFrame& f, o_messageBox& d, const std::array<c
     rt::draw_sprite(radio, 2 * d.lightMode + (selected == i ? 1 : 0), cx, cy);
     text(cx + 14, cy - 9, labels[static_cast<size_t>(i)], f.foreground);
     if (!f.inWindow || !(rt::point_distance(f.mouseX, f.mouseY, cx, cy) < 9)) continue;
-    change_cursor(c, kCursorHand);
+    change_cursor(kCursorHand);
     const std::string own = key + std::to_string(i);
     if (f.pressed) d.myStashPressedButton = own;
     if (f.released && d.myStashPressedButton == own) chosen = i;
@@ -123,7 +123,7 @@ void show_message_box_my_stash_draw_button(double x, double y, rt::Sprite sprite
 }
 
 void my_stash_header(Controller& c, StashFrame& f, o_messageBox& d) {
-  f.listBackground = dialog_role(c, d, 22);
+  f.listBackground = dialog_role(c.schemes, d, 22);
   const double X = d.topLeftX;
   const int sort = radio_pair(c, f, d, {"DMC", "Color"}, {X + 9, X + 79}, "sort ", d.myStashSortByColor ? 1 : 0);
   if (sort != -1) d.myStashSortByColor = sort == 1;
@@ -135,7 +135,7 @@ void my_stash_header(Controller& c, StashFrame& f, o_messageBox& d) {
   show_message_box_my_stash_draw_button(ox, oy, rt::sprite_find(kSpriteSortOrder),
                                         2 * d.lightMode + (d.myStashAscending ? 1 : 0), true, hovered, d.lightMode);
   if (hovered) {
-    change_cursor(c, kCursorHand);
+    change_cursor(kCursorHand);
     if (f.pressed) d.myStashPressedButton = "order";
     if (f.released && d.myStashPressedButton == "order") d.myStashAscending = !d.myStashAscending;
   }
@@ -166,7 +166,7 @@ void show_message_box_my_stash(Controller& c, o_messageBox& d) {
   place_search_box(f, d);
   select_all(d);
   details_unit(f, d);
-  my_stash_thread_list(c, f, d);
+  my_stash_thread_list(c.catalogue, f, d);
   my_stash_header(c, f, d);
   my_stash_list_rows(c, f, d);
   my_stash_list_finish(c, f, d);

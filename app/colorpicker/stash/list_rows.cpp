@@ -45,7 +45,7 @@ void prepare_surface(StashFrame& f, o_messageBox& d) {
 
 void my_stash_list_rows(Controller& c, StashFrame& f, o_messageBox& d) {
   prepare_surface(f, d);
-  const rt::Colour ink = dialog_role(c, d, 3), separator = dialog_role(c, d, 16), bg = f.listBackground;
+  const rt::Colour ink = dialog_role(c.schemes, d, 3), separator = dialog_role(c.schemes, d, 16), bg = f.listBackground;
   const rt::Sprite step = rt::sprite_find(kSpriteSkeinStep), remove = rt::sprite_find(kSpriteRemove);
   const double removeW = rt::sprite_get_width(remove), removeH = rt::sprite_get_height(remove);
   const double W = f.W, removeX = W - 66, plusX = removeX - 28 - 19;
@@ -96,7 +96,7 @@ void my_stash_list_rows(Controller& c, StashFrame& f, o_messageBox& d) {
       draw_rectangle_color_outline(0, y0, W - 1, separated ? y0 + 58 : y0 + 59, 4, kStashSelectionColour);
     // The pointer: a row button, else the row itself.
     if (minusHover || plusHover || removeHover) {
-      change_cursor(c, kCursorHand);
+      change_cursor(kCursorHand);
       const SkeinButton button = removeHover ? SkeinButton::Remove : plusHover ? SkeinButton::Plus : SkeinButton::Minus;
       const std::string key = (removeHover ? "remove " : plusHover ? "plus " : "minus ") + number;
       if (f.pressed) d.myStashPressedButton = key;
@@ -105,7 +105,7 @@ void my_stash_list_rows(Controller& c, StashFrame& f, o_messageBox& d) {
         f.skeinChange = my_stash_skein_delta(button, skeins);
       }
     } else if (underPointer) {
-      change_cursor(c, kCursorHand);
+      change_cursor(kCursorHand);
       if (f.pressed) f.rowToSelect = static_cast<int>(i);
     }
   }

@@ -31,7 +31,7 @@ void my_stash_list_finish(Controller& c, StashFrame& f, o_messageBox& d) {
     my_stash_change_skeins(d.mapMyStashWorking, f.actedThread, f.skeinChange);
   } else if (f.rowToSelect > -1 && f.rowToSelect < static_cast<int>(f.threadList.size())) {
     const StashCell& cell = f.threadList[static_cast<size_t>(f.rowToSelect)];
-    show_message_box_my_stash_select_cell(c, d, cell[0], cell[1], true);
+    show_message_box_my_stash_select_cell(c.catalogue, d, cell[0], cell[1], true);
   }
 
   const double thumbX = left + W - 16;
@@ -59,7 +59,7 @@ void my_stash_list_finish(Controller& c, StashFrame& f, o_messageBox& d) {
   rt::draw_sprite_ext(thumb, d.lightMode, thumbX, thumbTop + kStashThumbLength, 1, 1, 90, rt::c_white, 1);
   if (hovered || d.myStashLatchedV) {
     rt::draw_sprite_ext(thumb, 2, thumbX, thumbTop + kStashThumbLength, 1, 1, 90, rt::c_white, 0.5);
-    change_cursor(c, kCursorHand);
+    change_cursor(kCursorHand);
   }
   f.selected = d.myStashSelectedX != -1;
   f.hoverColumn = f.hoverRow = -1;

@@ -15,6 +15,7 @@
 
 namespace tavrin {
 
+struct CatalogueState;
 struct Controller;
 class o_messageBox;
 
@@ -79,11 +80,12 @@ void show_message_box_my_stash_draw_button(double x, double y, rt::Sprite sprite
 // thread_list.cpp
 // Orders two cells by thread number: letter forms first, by bytes; then
 // digits only, by value. Negative when a goes first.
-double my_stash_compare_dmc_names(const Controller& c, const StashCell& a, const StashCell& b);
+double my_stash_compare_dmc_names(const CatalogueState& catalogue, const StashCell& a, const StashCell& b);
 // Makes the cell the selected thread; with fillSearch its number goes into
 // the search box.
-void show_message_box_my_stash_select_cell(Controller& c, o_messageBox& d, int column, int row, bool fillSearch);
-void my_stash_thread_list(Controller& c, StashFrame& f, o_messageBox& d);
+void show_message_box_my_stash_select_cell(const CatalogueState& catalogue, o_messageBox& d, int column, int row,
+                                           bool fillSearch);
+void my_stash_thread_list(const CatalogueState& catalogue, StashFrame& f, o_messageBox& d);
 
 // frame.cpp: the header above the list, the Owned/All radios.
 void my_stash_header(Controller& c, StashFrame& f, o_messageBox& d);

@@ -27,7 +27,7 @@ bool my_stash_switching(Controller& c, StashFrame& f, o_messageBox& d) {
       rt::draw_text_colour(x + 27, y + 2, "My Stash", f.foreground, f.foreground, f.foreground, f.foreground, 1);
       if (f.inWindow && rt::point_in_rectangle(f.mouseX, f.mouseY, x, y, x + rt::sprite_get_width(box),
                                                y + rt::sprite_get_height(box))) {
-        change_cursor(c, kCursorHand);
+        change_cursor(kCursorHand);
         if (f.pressed) {
           // The flag is cleared first, so the picker opens and never My
           // Stash again; this dialog is gone and nothing of it is used after.
@@ -41,9 +41,9 @@ bool my_stash_switching(Controller& c, StashFrame& f, o_messageBox& d) {
     }
     const bool grid = d.myStashDrawGrid;
     const std::string label = grid ? "Back" : "Manage Stash";
-    if (draw_gms2_toggle_global_button(c, 0, d.topLeftX + (grid ? 963 : 415), d.topLeftY + 40, label, label, 4,
+    if (draw_gms2_toggle_global_button(c.schemes, c.settings, 0, d.topLeftX + (grid ? 963 : 415), d.topLeftY + 40, label, label, 4,
                                        false)) {
-      change_cursor(c, kCursorHand);
+      change_cursor(kCursorHand);
       if (f.released) {
         d.myStashDrawGrid = !grid;
         d.textBoxHighlightOnOpen = true;
@@ -52,7 +52,7 @@ bool my_stash_switching(Controller& c, StashFrame& f, o_messageBox& d) {
   }
   if (f.hoverColumn != -1) {
     const auto col = static_cast<size_t>(f.hoverColumn), row = static_cast<size_t>(f.hoverRow);
-    draw_info_box(c, f.mouseX + 16, f.mouseY + 16, "DMC " + c.catalogue.colorPickerDMCNames[col][row],
+    draw_info_box(c.schemes, c.settings, f.mouseX + 16, f.mouseY + 16, "DMC " + c.catalogue.colorPickerDMCNames[col][row],
                   c.catalogue.colorPickerDMCDescr[col][row]);
   }
   if (!f.held) d.myStashPressedButton.clear();

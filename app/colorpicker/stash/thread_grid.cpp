@@ -78,9 +78,9 @@ void my_stash_grid(Controller& c, StashFrame& f, o_messageBox& d) {
       const double cx = X0 + x * CW, cy = Y0 + y * CH;
       f.hoverColumn = x;
       f.hoverRow = y;
-      change_cursor(c, kCursorHand);
+      change_cursor(kCursorHand);
       draw_roundrect_width_color(cx - 1, cy - 1, cx + CW - 2, cy + CH - 2, 4, 0, white);
-      if (f.pressed) show_message_box_my_stash_select_cell(c, d, x, y, true);
+      if (f.pressed) show_message_box_my_stash_select_cell(c.catalogue, d, x, y, true);
     }
   }
   f.selected = d.myStashSelectedX != -1;
@@ -104,7 +104,7 @@ void my_stash_arrow_keys(Controller& c, StashFrame& f, o_messageBox& d) {
     y += dy;
     if (!in_grid(x, y)) return;
     if (filled(c, x, y)) {
-      show_message_box_my_stash_select_cell(c, d, x, y, true);
+      show_message_box_my_stash_select_cell(c.catalogue, d, x, y, true);
       return;
     }
   }

@@ -8,7 +8,7 @@
 #include "palette/edit_colors_history.hpp"
 #include "rt/ds.hpp"
 #include "shell/controller.hpp"
-#include "ui/image_tools_pending.hpp"
+#include "ui/o_slider_button.hpp"
 #include "ui/layout.hpp"
 
 namespace tavrin {
@@ -39,7 +39,7 @@ void image_toggle_edit_colors(Controller& c) {
     t.imageToggleEditColorsUseDmc = true;
     t.imageToggleEditColorsSubstituteWithStash = false;
     for (auto& s : t.surfImageIntermediateStitch) s.reset();
-    image_edit_colors_clear_undo_redo(c);
+    image_edit_colors_clear_undo_redo(c.palette[c.projectState.tabIndex]);
     // A count that cannot be had caps the slider at the chart limit instead
     // of giving it no range.
     const bool known = image_ensure_colour_count(c.image[c.projectState.tabIndex]);
@@ -48,13 +48,13 @@ void image_toggle_edit_colors(Controller& c) {
     t.imageSliderVal = std::min(t.imagePrevTotalUniqueColors, kMaxChartColours);
     t.imageSliderCircleRelativeX = 200;
     t.imagePrevToolTypeIndex = t.imageToolTypeIndex;
-    toggle_left_window_pane(c, true);
+    toggle_left_window_pane(true);
     t.imageStartToolTypeIndex = t.imageToolTypeIndex;
     t.imageToolTypeIndex = kToolPalettePicker;
-    scroll_left_pane_list_to_top(c);
+    scroll_left_pane_list_to_top();
   } else {
-    toggle_left_window_pane(c, false);
-    image_edit_colors_clear_undo_redo(c);
+    toggle_left_window_pane(false);
+    image_edit_colors_clear_undo_redo(c.palette[c.projectState.tabIndex]);
     if (t.imagePrevTotalUniqueColorsUnknown)
       image_count_unique_colors(c.image[c.projectState.tabIndex], image_get_current_buffers(t));
     else {

@@ -188,7 +188,7 @@ void image_toggle_export_chart(Controller& c) {
     const bool known = image_ensure_colour_count(c.image[c.projectState.tabIndex]);
     const double n = t.imageTotalUniqueColors[0];
     const bool tooMany = !known || n > kMaxChartColours;
-    std::array<double, 3> found = image_find_non_dmc_pixels(c);
+    std::array<double, 3> found = image_find_non_dmc_pixels(c.image[c.projectState.tabIndex], c.catalogue);
     int x = static_cast<int>(found[1]), y = static_cast<int>(found[2]);
     bool nonDmc = found[0] != 0;
     if (!tooMany && !nonDmc && !image_export_chart_count_colours(c.image[c.projectState.tabIndex], c.catalogue, x, y)) nonDmc = true;
@@ -207,7 +207,7 @@ void image_toggle_export_chart(Controller& c) {
     e.imageToggleExportChartDMCCover = false;
     e.imageExportChartPageRadioButton = {true, false};
   } else {
-    image_delete_export_chart(c);
+    image_delete_export_chart(c.exports[c.projectState.tabIndex]);
     set_tool_type_to_prev_start_tool_type(c.image[c.projectState.tabIndex], false);
   }
   t.imageSetInitialZoomVal = true;

@@ -82,7 +82,7 @@ WandFill image_magic_wand_flood_fill_to_grid(Controller& c, rt::Surface surface,
       fill.offsetY = s32(TAVRIN_FILL_REGION_OFFSET_Y);
     }
   } else if (result == -2) {
-    display_toast_message(c, "Magic wand surface too large!", 120);
+    display_toast_message(c.ui, "Magic wand surface too large!", 120);
   }
   delete_buffer(block);
   delete_buffer(pixels);

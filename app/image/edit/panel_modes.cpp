@@ -217,7 +217,7 @@ void image_toggle_capture_chart(Controller& c) {
   t.imageToggleCapture = !t.imageToggleCapture;
   if (t.imageToggleCapture) {
     commit_floating(active(c));
-    image_capture_clear_resources(c);
+    image_capture_clear_resources({t, c.capture[c.projectState.tabIndex], c.lib});
     t.imageStartToolTypeIndex = t.imageToolTypeIndex;
     t.imageToggleCaptureBlueOverlay = true;
     t.imageToggleCaptureDmcStitches = false;
@@ -228,7 +228,7 @@ void image_toggle_capture_chart(Controller& c) {
     set_image_tool_type_capture(active_image_records(c));
     t.imagePrevToolTypeIndex = kToolCapture;
   } else {
-    image_capture_clear_resources(c);
+    image_capture_clear_resources({t, c.capture[c.projectState.tabIndex], c.lib});
     image_count_unique_colors(c.image[c.projectState.tabIndex], image_get_current_buffers(t));
     t.imageCaptureState = CaptureStep::Start;
     t.imageCaptureStartX = t.imageCaptureStartY = t.imageCaptureEndX = t.imageCaptureEndY = -1;
@@ -239,7 +239,7 @@ void image_toggle_capture_chart(Controller& c) {
 
 void image_toggle_rename(Controller& c) {
   commit_floating(active(c));
-  change_cursor(c, 0);
+  change_cursor(0);
   c.dialogs.asyncDialogueTypeIndex = kPromptRenameTab;
   rt::get_string_async("Rename File", c.projectState.targetFileName);
   c.dialogs.toggleAsyncDialogue = true;

@@ -3,6 +3,7 @@
 // them. Each reads the call's snapshot and may set what it reports
 // (widgetHovered, mouseOverPanel) or mask inputs for the blocks after it.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,22 +12,34 @@
 namespace tavrin {
 
 struct Controller;
+struct ExportTab;
+struct ProjectTab;
 struct HomeState;
 struct LibraryState;
+struct SettingsState;
+struct UiTab;
 struct UiState;
 
 // View 0: the top strip around the command buttons.
 void image_top_strip(Controller& c, FrameInput& in);
 
 // View 1, before the edit gate.
-void image_canvas_opening(Controller& c, FrameInput& in);
-// Exactly one picture: a panel's preview, the release notes or the canvas.
-// EndPass when the canvas reset the view (a selection too large to outline).
-Pass image_canvas_picture(Controller& c, FrameInput& in);
-// The normal canvas: fabric, layers, crop darkening, grid and frames; EndPass
-// (drawing stops) when its selection overlays reset the view.
-Pass image_draw_canvas(Controller& c, FrameInput& in);
-void image_release_notes(Controller& c, FrameInput& in);
+void image_canvas_opening(const ImageTab& t, const SettingsState& settings, const UiState& ui, FrameInput& in);
+// The normal canvas in two passes around the selection overlays. The chart's
+// place and zoom as the first pass found them, for the second.
+struct CanvasPlace {
+  double x0, y0, zoom;
+  int width, height;
+};
+// Fabric, layers and crop darkening; none (nothing drawn) for an empty chart
+// or no zoom.
+std::optional<CanvasPlace> image_draw_canvas_layers(ImageTab& t, const SettingsState& settings, bool modal,
+                                                    const FrameInput& in);
+// Grid, crop rectangle and chart frame.
+void image_draw_canvas_grid_and_frames(const ImageTab& t, const UiTab& ui, const CanvasPlace& place, bool modal,
+                                       const FrameInput& in);
+// True when its close button was clicked: the caller hides the notes.
+bool image_release_notes(Controller& c, FrameInput& in);
 // The first line of the notes file; "" when it is missing, empty or holds
 // anything but text.
 std::string read_release_notes();
@@ -35,18 +48,25 @@ std::string read_release_notes();
 bool load_release_notes_once(HomeState& home);
 
 // View 1, inside the edit gate.
-void image_panel_buttons(Controller& c, FrameInput& in);
+// The open panel's help and close buttons and Escape; true when the panel is
+// to be left (the caller closes it).
+bool image_panel_buttons(const ImageTab& t, const ImageState& state, const SettingsState& settings, UiState& ui,
+                         FrameInput& in);
 // The help pages of the first open panel (none for Preview).
 std::vector<std::string> image_panel_help_pages(const ImageTab& t);
 // The canvas toolbar with its layer bar, shown while no panel is open.
 void image_toolbar(Controller& c, FrameInput& in);
 // Parts of the toolbar: the layer bar's drawing, its TAB key and clicks.
-void image_layer_bar_draw(Controller& c, FrameInput& in, bool layersAvailable);
+void image_layer_bar_draw(const ImageTab& t, const UiTab& ui, const SettingsState& settings, const FrameInput& in,
+                          bool layersAvailable);
 void image_layer_bar_input(Controller& c, FrameInput& in, bool layersAvailable);
-void image_wheel(Controller& c, FrameInput& in);
+// The wheel: with CTRL it steps the draw size; else its zoom direction (1 in,
+// -1 out, 0 none) for the caller to zoom by.
+int image_wheel(ImageTab& t, const FrameInput& in);
 
 // View 1, whatever the gates decided.
-void image_magic_wand_timer(Controller& c);
+// Counts down the magic wand's outline rebuild and rebuilds it when due.
+void image_magic_wand_timer(ImageState& s, ImageTab& t, ProjectTab& project, const ExportTab& exports);
 void image_developer_entry(LibraryState& lib);
 
 // Every view.
@@ -77,7 +97,7 @@ void image_preview_capture_chart(Controller& c, FrameInput& in);
 void image_preview_resample_resize(ImageTab& t, const ImageState& state, FrameInput& in);
 void image_preview_resize_canvas(Controller& c, FrameInput& in);
 void image_preview_edit_colors(Controller& c, FrameInput& in);
-void image_preview_adjustments(Controller& c, FrameInput& in);
+void image_preview_adjustments(ImageTab& t, LibraryState& lib, FrameInput& in);
 void image_selection_cut(Controller& c, FrameInput& in);
 void image_selection_copy(Controller& c, FrameInput& in);
 void image_selection_paste(Controller& c, FrameInput& in);

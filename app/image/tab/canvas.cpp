@@ -16,8 +16,9 @@
 #include "rt/input.hpp"
 #include "rt/instance.hpp"
 #include "rt/math.hpp"
-#include "shell/controller.hpp"
+#include "shell/settings_state.hpp"
 #include "ui/draw_aids.hpp"
+#include "ui/ui_state.hpp"
 #include "ui/view_ids.hpp"
 
 namespace tavrin {
@@ -30,12 +31,12 @@ void rectangle(double x1, double y1, double x2, double y2, rt::Colour c, bool ou
   rt::draw_rectangle_colour(x1, y1, x2, y2, c, c, c, c, outline);
 }
 
-void draw_background(Controller& c, ImageTab& t, double x0, double y0) {
+void draw_background(const SettingsState& settings, ImageTab& t, double x0, double y0) {
   const int w = 2 * t.imageMainStitchWidth, h = 2 * t.imageMainStitchHeight;
   const bool exists = rt::surface_exists(t.surfImageBackgroundStitch);
   if (exists && rt::surface_get_width(t.surfImageBackgroundStitch) == w &&
       rt::surface_get_height(t.surfImageBackgroundStitch) == h) {
-    if (c.settings.settingsToggleCheckerBoardBackground)
+    if (settings.settingsToggleCheckerBoardBackground)
       rt::draw_surface_ext(t.surfImageBackgroundStitch, x0, y0, 2 * t.imageZoomVal, 2 * t.imageZoomVal, 0,
                            rt::c_white, 1);
     return;
@@ -76,17 +77,16 @@ void make_crop_darkening(ImageTab& t) {
 
 }  // namespace
 
-void image_canvas_opening(Controller& c, FrameInput& in) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
+void image_canvas_opening(const ImageTab& t, const SettingsState& settings, const UiState& ui, FrameInput& in) {
   const double vx = view_get(0, kViewWorkArea), vy = view_get(1, kViewWorkArea);
   const double vw = view_get(2, kViewWorkArea), vh = view_get(3, kViewWorkArea);
   rectangle(vx, vy, vx + vw, vy + vh, in.paletteColor0, false);
-  const bool notes = c.settings.settingsDisplayReleaseNotesOnLoad || c.settings.settingsDisplayReleaseNotes;
+  const bool notes = settings.settingsDisplayReleaseNotesOnLoad || settings.settingsDisplayReleaseNotes;
   const double offset = corner_ornament_offset(program().tavrin_updating, in.panelOpen,
-                                               rt::instance_exists<o_messageBox>(), c.ui.toastTimer, notes, vh);
+                                               rt::instance_exists<o_messageBox>(), ui.toastTimer, notes, vh);
   const double flip = notes ? -1 : 1;
   const rt::Sprite corner = rt::sprite_find(kCanvasCornerSprite);
-  const double scheme = c.settings.settingsToggleLightMode;
+  const double scheme = settings.settingsToggleLightMode;
   rt::gpu_set_texfilter(true);
   rt::draw_sprite_ext(corner, scheme, vx + 15, vy + offset, 0.25, 0.25 * flip, 0, rt::c_white, 1);
   rt::draw_sprite_ext(corner, scheme, vx + vw - 15, vy + vh - 15, 0.25, 0.25, 180, rt::c_white, 1);
@@ -94,38 +94,16 @@ void image_canvas_opening(Controller& c, FrameInput& in) {
   in.mouseStitch = image_translate_xy_to_main_stitch_coordinates(t, rt::mouse_x(), rt::mouse_y());
 }
 
-Pass image_canvas_picture(Controller& c, FrameInput& in) {
-  const ImageTab& t = c.image[c.projectState.tabIndex];
-  if (t.imageTogglePreview)
-    image_preview_stitched_look(c, in);
-  else if (c.settings.settingsDisplayReleaseNotesOnLoad || c.settings.settingsDisplayReleaseNotes)
-    image_release_notes(c, in);
-  else if (t.imageToggleExportChart)
-    image_preview_export_chart(c, in);
-  else if (t.imageToggleCapture)
-    image_preview_capture_chart(c, in);
-  else if (t.imageToggleResample || t.imageToggleResizeImage)
-    image_preview_resample_resize(c.image[c.projectState.tabIndex], c.imageState, in);
-  else if (t.imageToggleResizeCanvas)
-    image_preview_resize_canvas(c, in);
-  else if (t.imageToggleEditColors)
-    image_preview_edit_colors(c, in);
-  else if (t.imageToggleBrightness || t.imageToggleSharpen || t.imageToggleSaturation)
-    image_preview_adjustments(c, in);
-  else
-    return image_draw_canvas(c, in);
-  return Pass::Continue;
-}
-
-Pass image_draw_canvas(Controller& c, FrameInput& in) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
-  const double x0 = t.imageMainStitchTopLeftX, y0 = t.imageMainStitchTopLeftY, z = t.imageZoomVal;
-  const int w = t.imageMainStitchWidth, h = t.imageMainStitchHeight;
+std::optional<CanvasPlace> image_draw_canvas_layers(ImageTab& t, const SettingsState& settings, bool modal,
+                                                    const FrameInput& in) {
+  const CanvasPlace place{t.imageMainStitchTopLeftX, t.imageMainStitchTopLeftY, t.imageZoomVal,
+                          t.imageMainStitchWidth, t.imageMainStitchHeight};
+  const double x0 = place.x0, y0 = place.y0, z = place.zoom;
+  const int w = place.width, h = place.height;
   const double cell = 4 * z;
-  if (w < 1 || h < 1 || !(z > 0)) return Pass::Continue;
-  const bool modal = image_modal_state(c.settings, c.dialogs);
+  if (w < 1 || h < 1 || !(z > 0)) return std::nullopt;
 
-  draw_background(c, t, x0, y0);
+  draw_background(settings, t, x0, y0);
   draw_layer(t.surfImageMainStitch, w, h, in.currentBuffers[kLayerMain], x0, y0, cell,
              t.imageToggleMainStitch ? 1 : 0, cell < 2, [&](rt::Surface s) {
                // A lifted selection leaves its place empty.
@@ -153,10 +131,16 @@ Pass image_draw_canvas(Controller& c, FrameInput& in) {
     }
   }
 
-  if (image_canvas_selection_overlays(active_image_records(c), in) == Pass::EndPass) return Pass::EndPass;
+  return place;
+}
 
+void image_draw_canvas_grid_and_frames(const ImageTab& t, const UiTab& ui, const CanvasPlace& place, bool modal,
+                                       const FrameInput& in) {
+  const double x0 = place.x0, y0 = place.y0, z = place.zoom;
+  const int w = place.width, h = place.height;
+  const double cell = 4 * z;
   const double g = t.imageGridCellSize;
-  if (c.ui[c.projectState.tabIndex].toggleGrid && g * z > 1 && g >= 1) {
+  if (ui.toggleGrid && g * z > 1 && g >= 1) {
     const int cols = static_cast<int>(w / g), rows = static_cast<int>(h / g);
     for (int i = 0; i <= cols; ++i) {
       const double x = x0 + g * i * cell;
@@ -178,7 +162,6 @@ Pass image_draw_canvas(Controller& c, FrameInput& in) {
 
   draw_roundrect_width_color(rt::floor(x0), rt::floor(y0), rt::floor(w * cell + x0), rt::floor(h * cell + y0), 15, 4,
                              in.paletteColor2);
-  return Pass::Continue;
 }
 
 }  // namespace tavrin

@@ -119,17 +119,17 @@ void image_colour_list(Controller& c, FrameInput& in) {
     }
     if (rt::point_in_rectangle(mx, my, bx, by, bx + crossW - 1, by + crossH - 1)) {
       rt::draw_sprite_ext(cross, get_button_last_image_index(cross, false, scheme), bx, by, 1, 1, 0, rt::c_white, 1);
-      change_cursor(c, kCursorHand);
+      change_cursor(kCursorHand);
       if (in.mouseLeftPressed) st.imageEditColorsPressedRemove = static_cast<double>(i);
       if (in.mouseLeftReleased && st.imageEditColorsPressedRemove == static_cast<double>(i)) {
         palette_list_delete(list, i);
         image_execute_centroids(c);
-        image_edit_colors_add_to_undo_redo_list(c);
+        image_edit_colors_add_to_undo_redo_list(c.image[c.projectState.tabIndex], c.palette[c.projectState.tabIndex], c.colorPicker);
         st.imageEditColorsPressedRow = st.imageEditColorsPressedRemove = -1;
         return;
       }
     } else if (rt::point_in_rectangle(mx, my, 0, rowY, paneWidth, rowY + kRowHeight - 1)) {
-      change_cursor(c, kCursorHand);
+      change_cursor(kCursorHand);
       if (in.mouseLeftPressed) st.imageEditColorsPressedRow = static_cast<double>(i);
       if (in.mouseLeftReleased && st.imageEditColorsPressedRow == static_cast<double>(i))
         show_message_box_create_color_picker(c, static_cast<int>(i), kPickerSourcePalette);
@@ -137,7 +137,7 @@ void image_colour_list(Controller& c, FrameInput& in) {
   }
   if (hovered) draw_rectangle_color_outline(0, hoveredY, paneWidth - 1, hoveredY + 51, 4, rt::Colour(kHoverOutline));
   if (in.mouseLeftReleased) st.imageEditColorsPressedRow = st.imageEditColorsPressedRemove = -1;
-  if (overHandle && program().cursorInWindow == kViewLeftPane) change_cursor(c, kCursorHand);
+  if (overHandle && program().cursorInWindow == kViewLeftPane) change_cursor(kCursorHand);
 }
 
 }  // namespace tavrin

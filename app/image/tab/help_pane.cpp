@@ -64,7 +64,7 @@ void image_help_pane(Controller& c, FrameInput& in) {
   rt::draw_sprite_ext(close, 0, cx, vy, 1, 1, 0, rt::c_white, 1);
   if (rt::point_in_rectangle(rt::mouse_x(), rt::mouse_y(), cx, vy, cx + cw, vy + ch)) {
     rt::draw_sprite_ext(close, 1, cx, vy, 1, 1, 0, rt::c_black, 1);
-    change_cursor(c, kCursorHand);
+    change_cursor(kCursorHand);
     if (in.mouseLeftReleased) view_set(10, kViewInfoPage, 0);
   }
 
@@ -73,19 +73,19 @@ void image_help_pane(Controller& c, FrameInput& in) {
 
   const bool workArea = program().cursorInWindow == kViewWorkArea;
   const bool accepted = !c.settings.settingsTosCaptureSignedUtc.empty();
-  if (draw_gms2_toggle_global_button(c, kPill, vx + vw - 124, vy + vh - 109, "ToS to Capture", "ToS to Capture",
+  if (draw_gms2_toggle_global_button(c.schemes, c.settings, kPill, vx + vw - 124, vy + vh - 109, "ToS to Capture", "ToS to Capture",
                                      kPillMargin, !accepted) &&
       workArea) {
-    change_cursor(c, kCursorHand);
+    change_cursor(kCursorHand);
     if (in.mouseLeftReleased) {
       show_message_box(c.ui, kCaptureTermsText, messageBoxCaptureTerms);
       view_set(10, kViewInfoPage, 0);
     }
   }
-  if (draw_gms2_toggle_global_button(c, kPill, vx + vw - 119, vy + vh - 64, "Release Notes", "Release Notes",
+  if (draw_gms2_toggle_global_button(c.schemes, c.settings, kPill, vx + vw - 119, vy + vh - 64, "Release Notes", "Release Notes",
                                      kPillMargin, false) &&
       workArea) {
-    change_cursor(c, kCursorHand);
+    change_cursor(kCursorHand);
     if (in.mouseLeftReleased) {
       c.settings.settingsDisplayReleaseNotes = true;
       view_set(10, kViewInfoPage, 0);
@@ -94,7 +94,7 @@ void image_help_pane(Controller& c, FrameInput& in) {
 
   const double lineY = vy + vh - 25;
   text_at(text, 10, lineY, c.settings.settingsShopLabel);
-  draw_text_url(c, 92, lineY, c.settings.settingsShopLinkText, c.settings.settingsShopLinkUrl, text);
+  draw_text_url(92, lineY, c.settings.settingsShopLinkText, c.settings.settingsShopLinkUrl, text);
   rt::draw_set_halign(rt::fa_right);
   text_at(text, vx + vw - 10, lineY,
           "Email any bugs, comments or questions to " + c.settings.settingsSupportAddress);

@@ -34,7 +34,7 @@ struct Geometry {
   double vx, vy, vw, x0, y0, b, r;
 };
 
-Geometry geometry(Controller& c) {
+Geometry geometry(const UiTab& ui) {
   Geometry g{};
   g.vx = view_get(0, kViewWorkArea);
   g.vy = view_get(1, kViewWorkArea);
@@ -42,7 +42,7 @@ Geometry geometry(Controller& c) {
   g.x0 = g.vx - 1;
   g.y0 = g.vy - 1;
   g.b = g.vy + 30;
-  g.r = toolbar_right_edge(c.ui[c.projectState.tabIndex].collapseTopPanel, g.vx, g.vw);
+  g.r = toolbar_right_edge(ui.collapseTopPanel, g.vx, g.vw);
   return g;
 }
 
@@ -81,8 +81,7 @@ void choose(ImageTab& t, int k) {
   for (int i = 0; i < 4; ++i) t.imageDrawMainPartialBack[static_cast<size_t>(i)] = i == k;
 }
 
-void collapsed_texts(Controller& c, const FrameInput& in, const Geometry& g) {
-  const ImageTab& t = c.image[c.projectState.tabIndex];
+void collapsed_texts(const ImageTab& t, const FrameInput& in, const Geometry& g) {
   const double a = g.x0 + 498 + kGap;
   double z = g.vx + g.vw - 146 - kGap;
   rt::with<o_button>([&](o_button& b) {
@@ -112,12 +111,12 @@ void collapsed_texts(Controller& c, const FrameInput& in, const Geometry& g) {
 
 }  // namespace
 
-void image_layer_bar_draw(Controller& c, FrameInput& in, bool layersAvailable) {
-  const ImageTab& t = c.image[c.projectState.tabIndex];
-  const Geometry g = geometry(c);
+void image_layer_bar_draw(const ImageTab& t, const UiTab& ui, const SettingsState& settings, const FrameInput& in,
+                          bool layersAvailable) {
+  const Geometry g = geometry(ui);
   const Alphas al = alphas(t, layersAvailable);
   const double alpha = rt::draw_get_alpha();
-  const int scheme = static_cast<int>(c.settings.settingsToggleLightMode);
+  const int scheme = static_cast<int>(settings.settingsToggleLightMode);
   // Texts and separators in the text role: role 2 is the card's own colour in
   // the Cream scheme.
   const rt::Colour col = in.paletteColor3;
@@ -135,12 +134,12 @@ void image_layer_bar_draw(Controller& c, FrameInput& in, bool layersAvailable) {
   for (size_t k = 0; k < 4; ++k)
     rt::draw_sprite_ext(box, 2 * scheme + (t.imageDrawMainPartialBack[k] ? 1 : 0), g.x0 + kBoxX[k], g.y0 + 7, 1, 1, 0,
                         rt::c_white, alpha * (k == 0 ? al.all : al.layer));
-  if (c.ui[c.projectState.tabIndex].collapseTopPanel) collapsed_texts(c, in, g);
+  if (ui.collapseTopPanel) collapsed_texts(t, in, g);
 }
 
 void image_layer_bar_input(Controller& c, FrameInput& in, bool layersAvailable) {
   ImageTab& t = c.image[c.projectState.tabIndex];
-  const Geometry g = geometry(c);
+  const Geometry g = geometry(c.ui[c.projectState.tabIndex]);
   const Alphas al = alphas(t, layersAvailable);
 
   if (in.keyTabPressed) {
@@ -172,7 +171,7 @@ void image_layer_bar_input(Controller& c, FrameInput& in, bool layersAvailable) 
   if (!pointer_in(g.x0 - 10, g.y0 - 10, g.r, g.b) || program().cursorInWindow != kViewWorkArea) return;
   in.mouseOverPanel = true;
   if (!layersAvailable) {
-    if (rt::mouse_x() < g.vx + 498) draw_info_box(c, rt::mouse_x() + 15, rt::mouse_y() + 24, kTooLargeText, "");
+    if (rt::mouse_x() < g.vx + 498) draw_info_box(c.schemes, c.settings, rt::mouse_x() + 15, rt::mouse_y() + 24, kTooLargeText, "");
     return;
   }
   const rt::Sprite box = rt::sprite_find(kCheckboxSprite);

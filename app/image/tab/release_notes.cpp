@@ -35,10 +35,10 @@ bool load_release_notes_once(HomeState& home) {
   return true;
 }
 
-void image_release_notes(Controller& c, FrameInput& in) {
+bool image_release_notes(Controller& c, FrameInput& in) {
   // The file is read once: a missing or empty one leaves the text empty, and
   // the close button still shows so the tab can be left.
-  if (load_release_notes_once(c.home)) return;
+  if (load_release_notes_once(c.home)) return false;
   const std::string& notes = c.home.releaseNotes;
   const double vx = view_get(0, kViewWorkArea), vy = view_get(1, kViewWorkArea), vw = view_get(2, kViewWorkArea);
   const rt::Colour t = in.paletteColor7;
@@ -48,17 +48,10 @@ void image_release_notes(Controller& c, FrameInput& in) {
   const double w = rt::sprite_get_width(close), h = rt::sprite_get_height(close);
   const double x = vx + vw - w, y = vy;
   rt::draw_sprite_ext(close, 0, x, y, 1, 1, 0, rt::c_white, 1 - 0.5 * (c.imageState.toggleDLLProcessing ? 1 : 0));
-  if (!pointer_in(x, y, x + w, y + h) || program().cursorInWindow != kViewWorkArea) return;
+  if (!pointer_in(x, y, x + w, y + h) || program().cursorInWindow != kViewWorkArea) return false;
   rt::draw_sprite_ext(close, 1, x, y, 1, 1, 0, rt::c_white, 1);
-  change_cursor(c, kCursorHand);
-  if (!released_on(in, kViewWorkArea, x, y, x + w, y + h)) return;
-  if (c.settings.settingsDisplayReleaseNotesOnLoad) {
-    c.settings.settingsDisplayReleaseNotesOnLoad = false;
-    c.save_settings(false);
-  } else {
-    c.settings.settingsDisplayReleaseNotes = false;
-    view_set(10, kViewInfoPage, 0);
-  }
+  change_cursor(kCursorHand);
+  return released_on(in, kViewWorkArea, x, y, x + w, y + h);
 }
 
 }  // namespace tavrin

@@ -159,7 +159,7 @@ void back_stitch_switch(Controller& c, FrameInput& in, double vx, double vy, dou
                  in.paletteColor1);
   auto& pill = c.ui[c.projectState.tabIndex].GMS2ButtonState[0][1];
   pill = t.imageToggleBackStitchDrawLinePencil ? 1 : 0;
-  if (!draw_gms2_toggle_button(c, 0, 1, vx + vw - 187 - e, vy + 18 + collapseOffset, "Line", "Pencil", 10, false))
+  if (!draw_gms2_toggle_button(c.schemes, c.settings, pill_tab(c.ui, c.projectState.tabIndex), 0, 1, vx + vw - 187 - e, vy + 18 + collapseOffset, "Line", "Pencil", 10, false))
     return;
   in.widgetHovered = true;
   if (in.mouseLeftReleased) {
@@ -257,7 +257,7 @@ void image_toolbar(Controller& c, FrameInput& in) {
   const double px = vx + vw - 154 + 67 * q, py = vy + 70 + collapseOffset;
 
   rt::draw_set_alpha(alpha);
-  image_layer_bar_draw(c, in, layersAvailable);
+  image_layer_bar_draw(t, ui, c.settings, in, layersAvailable);
   fill_roundrect(vx + vw - 146 + 67 * q, vy - 11, vx + vw + 10, vy + 340 + collapseOffset, 15, in.paletteColor1);
   image_layer_bar_input(c, in, layersAvailable);
 
@@ -282,11 +282,11 @@ void image_toolbar(Controller& c, FrameInput& in) {
   if (!rt::instance_exists<o_messageBox>()) {
     mouse_colours(c, in, hint, px, py, layersAvailable, alpha, enableAlpha);
     draw_size_slider(c, in, px, py, layersAvailable, alpha, enableAlpha);
-    if (hint.visible) draw_info_box(c, hint.x, hint.y, hint.line1, hint.line2);
+    if (hint.visible) draw_info_box(c.schemes, c.settings, hint.x, hint.y, hint.line1, hint.line2);
     if (pointer_in(vx + vw - 148 + 67 * q, vy - 1, vx + vw + 10, vy + 342 + collapseOffset) &&
         program().cursorInWindow == kViewWorkArea) {
       in.mouseOverPanel = true;
-      if (!layersAvailable) draw_info_box(c, rt::mouse_x() - 380, rt::mouse_y() + 22, kTooLargeText, "");
+      if (!layersAvailable) draw_info_box(c.schemes, c.settings, rt::mouse_x() - 380, rt::mouse_y() + 22, kTooLargeText, "");
     }
   }
   rt::draw_set_alpha(1);

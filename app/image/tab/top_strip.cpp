@@ -53,7 +53,7 @@ bool strip_toggle(Controller& c, const FrameInput& in, const char* name, bool st
   const double w = rt::sprite_get_width(s), h = rt::sprite_get_height(s);
   if (program().cursorInWindow != kViewTopPanel || !pointer_in(x, y, x + w, y + h)) return false;
   rt::draw_sprite_ext(s, get_button_last_image_index(s, state, scheme), x, y, 1, 1, 0, rt::c_white, 1);
-  change_cursor(c, kCursorHand);
+  change_cursor(kCursorHand);
   return released_on(in, kViewTopPanel, x, y, x + w, y + h);
 }
 
@@ -86,11 +86,11 @@ void zoom_slider(Controller& c, FrameInput& in, ImageTab& t) {
   const double wx = rt::window_mouse_get_x(), wy = rt::window_mouse_get_y();
   if (std::hypot(wx - left, wy - t.imageZoomSliderCircleRelativeY) < kKnobRadius && alpha == 1 &&
       program().cursorInWindow == kViewTopPanel) {
-    change_cursor(c, kCursorHand);
+    change_cursor(kCursorHand);
     if (in.mouseLeftPressed) t.imageZoomSliderLatched = true;
   }
   if (in.mouseLeft && t.imageZoomSliderLatched) {
-    change_cursor(c, kCursorHand);
+    change_cursor(kCursorHand);
     const double knob = rt::clamp(wy, kZoomTrackTop, kZoomTrackBottom);
     t.imageZoomSliderCircleRelativeY = knob;
     t.imageZoomSliderVal = zoom_for_knob(knob, minZoom);
@@ -171,14 +171,14 @@ void image_top_strip(Controller& c, FrameInput& in) {
     if (alpha == 1 && program().cursorInWindow == kViewTopPanel && pointer_in(kCollapseX, kCollapseY, x2, y2)) {
       rt::draw_sprite_ext(s, get_button_last_image_index(s, ui.collapseTopPanel, scheme), kCollapseX, kCollapseY, 1,
                           1, 0, rt::c_white, 1);
-      change_cursor(c, kCursorHand);
+      change_cursor(kCursorHand);
       if (released_on(in, kViewTopPanel, kCollapseX, kCollapseY, x2, y2)) {
         ui.collapseTopPanel = !ui.collapseTopPanel;
         image_place_collapsible_buttons(c.ui[c.projectState.tabIndex], false);
       }
     }
   }
-  top_panel_ease(c, kCollapsedStripHeight);
+  top_panel_ease(c.ui, c.projectState.tabIndex, kCollapsedStripHeight);
   zoom_slider(c, in, t);
 }
 

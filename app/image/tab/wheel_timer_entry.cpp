@@ -12,8 +12,6 @@
 #include "rt/game.hpp"
 #include "rt/input.hpp"
 #include "rt/instance.hpp"
-#include "shell/controller.hpp"
-#include "ui/grid_zoom.hpp"
 
 namespace tavrin {
 
@@ -38,9 +36,8 @@ void step_draw_size(ImageTab& t, int step) {
 
 }  // namespace
 
-void image_wheel(Controller& c, FrameInput& in) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
-  if (in.keyQ || t.imageTogglePreview) return;
+int image_wheel(ImageTab& t, const FrameInput& in) {
+  if (in.keyQ || t.imageTogglePreview) return 0;
   int direction = 0;
   if (in.wheelUp) {
     if (in.keyCtrl)
@@ -53,19 +50,17 @@ void image_wheel(Controller& c, FrameInput& in) {
     else
       direction = -1;
   }
-  if (direction != 0) zoom_in_zoom_out(c, direction > 0, true, true);
+  return direction;
 }
 
-void image_magic_wand_timer(Controller& c) {
-  ImageState& s = c.imageState;
-  const ImageTab& t = c.image[c.projectState.tabIndex];
+void image_magic_wand_timer(ImageState& s, ImageTab& t, ProjectTab& project, const ExportTab& exports) {
   if (s.imageSelectMagicWandTimer > 0) {
     s.imageSelectMagicWandTimer -= 1;
     rt::frame_keep_drawing();
   } else if (s.imageSelectMagicWandTimer == 0) {
     const bool wand = t.imageToolTypeIndex == kToolMagicWand ||
                       (t.imageToolTypeIndex == kToolGrab && t.imagePrevToolTypeIndex == kToolMagicWand);
-    if (wand && t.imageMagicWandState != MagicWandState::Empty) image_construct_magic_wand_surfaces(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
+    if (wand && t.imageMagicWandState != MagicWandState::Empty) image_construct_magic_wand_surfaces(t, project, exports);
     s.imageSelectMagicWandTimer = -1;
   }
 }

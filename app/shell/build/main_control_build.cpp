@@ -9,6 +9,7 @@
 #include "build/tab/sections.hpp"
 #include "image/tab/blocks.hpp"
 #include "rt/gfx_view.hpp"
+#include "shell/build/work_area.hpp"
 #include "shell/controller.hpp"
 #include "shell/settings_page.hpp"
 #include "ui/toast.hpp"
@@ -41,7 +42,7 @@ void main_control_build(Controller& c) {
   // The fade steps every call; the overlay covers views 0 to 2; the toast
   // counts once a frame in views 1 and 3.
   image_dim_overlay(c.ui);
-  draw_toast_message(c);
+  draw_toast_message(c.ui, c.schemes, c.settings);
 }
 
 }  // namespace tavrin

@@ -52,8 +52,8 @@ CommandTable with_dialog_commands(CommandTable rows, bool (*confirm)(Controller&
       {ButtonId::Cancel, kOffToolbar, "", confirm, [](Controller& c, B&) { show_message_box_cancel(c); }},
       {ButtonId::Continue, kOffToolbar, "", confirm, okay},
       {ButtonId::RemoveAll, kOffToolbar, "", stash,
-       [](Controller& c, B&) { show_message_box_my_stash_remove_all(c); }},
-      {ButtonId::AddThread, kOffToolbar, "", stash, [](Controller& c, B&) { my_stash_add_thread(c); }},
+       [](Controller&, B&) { show_message_box_my_stash_remove_all(); }},
+      {ButtonId::AddThread, kOffToolbar, "", stash, [](Controller& c, B&) { my_stash_add_thread(c.catalogue); }},
   };
   rows.insert(rows.end(), std::begin(dialog), std::end(dialog));
   return rows;
@@ -151,7 +151,7 @@ void run_button_frame(Controller& c, o_button& b, const ButtonRouter& r) {
   const bool hover = dialog ? rt::point_in_rectangle(mx, my, x1, y1, x2, y2)
                             : rt::point_in_rectangle(mx, my, x1, y1, x1 + tw + 11, y2 + extra);
   if (b.imageAlpha > 0.5 && hover && in_band) {
-    change_cursor(c, kCursorHand);
+    change_cursor(kCursorHand);
     const rt::Colour fill = role_colour(c, 5);
     text = role_colour(c, 6);
     if (dialog) {

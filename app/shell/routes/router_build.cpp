@@ -8,11 +8,12 @@
 #include "dialogs/message_box.hpp"
 #include "build/ui_router_pending.hpp"
 #include "project/project_files.hpp"
-#include "project/convert_to_build.hpp"
-#include "project/save_export.hpp"
+#include "shell/convert_to_build.hpp"
+#include "shell/export_file.hpp"
 #include "rt/ds.hpp"
 #include "rt/math.hpp"
 #include "shell/controller.hpp"
+#include "shell/routes/new_project.hpp"
 #include "shell/routes/button_frame.hpp"
 #include "ui/button_ids.hpp"
 #include "ui/grid_zoom.hpp"
@@ -115,8 +116,8 @@ const CommandTable& build_commands() {
           {SaveAll, 54, "Save All", any_view, [](Controller& c, B&) { save_file(c, true, true); }},
           {Save, 77, "Save", any_view, [](Controller& c, B&) { save_file(c, true, false); }},
           {ExportFile, 31, "Export File", stitch_view, [](Controller& c, B&) { toggle_export_file(c); }},
-          {Settings, 54, "Settings", stitch_view, [](Controller& c, B&) { toggle_settings(c); }},
-          {Help, 77, "Help", stitch_view, [](Controller& c, B&) { toggle_help_page(c); }},
+          {Settings, 54, "Settings", stitch_view, [](Controller&, B&) { toggle_settings(); }},
+          {Help, 77, "Help", stitch_view, [](Controller&, B&) { toggle_help_page(); }},
           {Rename, 100, "Rename", stitch_view, [](Controller& c, B&) { build_toggle_rename(c); }},
           {Pencil, 31, "Pencil", offers_pencil, [](Controller& c, B&) { build_toggle_pencil_search_mode(active(c), false); }},
           {AddBlock, 54, "Add Block", stitch_view_or_inspecting, [](Controller& c, B&) { build_add_block(&active(c)); }},
@@ -143,7 +144,7 @@ const CommandTable& build_commands() {
           {DisplaySymbols, 31, "", stitch_view, [](Controller& c, B&) { build_cycle_display_symbols(active(c)); },
            symbols_label},
           {FindIncomplete, 77, "Find Incomplete", stitch_view,
-           [](Controller& c, B&) { build_find_missing_stitches(c, &active(c)); }},
+           [](Controller& c, B&) { build_find_missing_stitches(&active(c), c.ui); }},
           {ResetView, 31, "Reset View", any_view, [](Controller& c, B&) { build_reset_view(active(c), c.project[c.projectState.tabIndex], c.ui[c.projectState.tabIndex], c.imageState); }},
           {ZoomIn, 54, "Zoom In", can_zoom_in, [](Controller& c, B&) { zoom_in_zoom_out(c, true, false, false); }},
           {ZoomOut, 77, "Zoom Out", can_zoom_out,

@@ -2,6 +2,7 @@
 // Project, Help and Settings (and an open dialog's buttons) enabled.
 #include "dialogs/message_box.hpp"
 #include "shell/controller.hpp"
+#include "shell/routes/new_project.hpp"
 #include "shell/routes/button_frame.hpp"
 #include "ui/button_ids.hpp"
 #include "ui/panes.hpp"
@@ -15,8 +16,8 @@ const CommandTable& home_commands() {
   using B = o_button;
   static const CommandTable t = with_dialog_commands(
       {
-          {ButtonId::Help, kOffToolbar, "", always_enabled, [](Controller& c, B&) { toggle_help_page(c); }},
-          {ButtonId::Settings, kOffToolbar, "", always_enabled, [](Controller& c, B&) { toggle_settings(c); }},
+          {ButtonId::Help, kOffToolbar, "", always_enabled, [](Controller&, B&) { toggle_help_page(); }},
+          {ButtonId::Settings, kOffToolbar, "", always_enabled, [](Controller&, B&) { toggle_settings(); }},
           {ButtonId::NewProject, kOffToolbar, "", always_enabled, [](Controller& c, B&) { toggle_new_project(c); }},
       },
       nullptr, nullptr);

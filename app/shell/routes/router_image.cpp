@@ -17,12 +17,13 @@
 #include "lib/spinner.hpp"
 #include "palette/edit_colors_history.hpp"
 #include "project/project_files.hpp"
-#include "project/convert_to_build.hpp"
-#include "project/save_export.hpp"
+#include "shell/convert_to_build.hpp"
+#include "shell/export_file.hpp"
 #include "rt/buffer.hpp"
 #include "rt/ds.hpp"
 #include "rt/math.hpp"
 #include "shell/controller.hpp"
+#include "shell/routes/new_project.hpp"
 #include "shell/routes/button_frame.hpp"
 #include "ui/button_ids.hpp"
 #include "ui/grid_zoom.hpp"
@@ -117,9 +118,9 @@ void with_spinner(Controller& c, bool show, Fn&& op) {
 void undo_redo(Controller& c, bool forward) {
   ImageTab& t = active(c);
   if (t.imageToggleCapture)
-    image_capture_undo_redo_changes(c, forward);
+    image_capture_undo_redo_changes({c.image[c.projectState.tabIndex], c.capture[c.projectState.tabIndex], c.lib}, c.ui[c.projectState.tabIndex], forward);
   else if (t.imageToggleEditColors)
-    image_edit_colors_undo_redo_changes(c, forward);
+    image_edit_colors_undo_redo_changes(c.image[c.projectState.tabIndex], c.palette[c.projectState.tabIndex], forward);
   else
     with_spinner(c, large_chart(t), [&] { image_undo_redo_changes(active_image_records(c), forward); });
 }
@@ -187,8 +188,8 @@ const CommandTable& image_commands() {
           {CaptureChart, 54, "Capture Chart", plain, [](Controller& c, B&) { open_capture(c); }},
           {SaveAll, 77, "Save All", plain, [](Controller& c, B&) { save_file(c, true, true); }},
           {Save, 100, "Save", plain, [](Controller& c, B&) { save_file(c, true, false); }},
-          {Settings, 31, "Settings", plain, [](Controller& c, B&) { toggle_settings(c); }},
-          {Help, 54, "Help", plain, [](Controller& c, B&) { toggle_help_page(c); }},
+          {Settings, 31, "Settings", plain, [](Controller&, B&) { toggle_settings(); }},
+          {Help, 54, "Help", plain, [](Controller&, B&) { toggle_help_page(); }},
           {Rename, 77, "Rename", plain, [](Controller& c, B&) { image_toggle_rename(c); }},
           {ExportFile, 31, "Export File", plain, [](Controller& c, B&) { toggle_export_file(c); }},
           {ExportImage, 54, "Export Image", plain, [](Controller& c, B&) { image_toggle_export_png(active_image_records(c)); }},

@@ -6,7 +6,7 @@
 
 namespace tavrin {
 
-struct Controller;
+struct ColourSchemeState;
 
 // Game data: frames 5 and 6 are the highlight's left and right end caps,
 // 6 pixels wide, drawn tinted; the height minus 2 is the highlight's.
@@ -14,7 +14,7 @@ inline constexpr const char* kSpriteAddTextButtonCap = "spr_add_text_button_cap"
 
 // One frame of the button named id with the highlight's body from (x, y);
 // pressedLatch is the dialog's press latch. True in the frame of the click.
-bool show_message_box_add_text_button(Controller& c, int lightMode, std::string& pressedLatch, const std::string& id,
+bool show_message_box_add_text_button(const ColourSchemeState& schemes, int lightMode, std::string& pressedLatch, const std::string& id,
                                       double x, double y, const std::string& label, bool pressed, bool released,
                                       bool enabled = true);
 

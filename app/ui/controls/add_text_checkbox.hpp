@@ -6,7 +6,7 @@
 
 namespace tavrin {
 
-struct Controller;
+struct ColourSchemeState;
 
 // Game data: four frames of one size, unchecked and checked for scheme 0,
 // then for scheme 1, drawn from the top-left corner.
@@ -14,7 +14,7 @@ inline constexpr const char* kSpriteAddTextCheckBox = "spr_check_box";
 
 // One frame of the box at (x, y); returns pressed when the enabled box is
 // under the pointer, else false.
-bool show_message_box_add_text_checkbox(Controller& c, int lightMode, double x, double y, const std::string& label,
+bool show_message_box_add_text_checkbox(const ColourSchemeState& schemes, int lightMode, double x, double y, const std::string& label,
                                         bool checked, bool pressed, bool enabled = true);
 
 }  // namespace tavrin

@@ -7,12 +7,12 @@
 
 namespace tavrin {
 
-struct Controller;
+struct ColourSchemeState;
 
 // One frame of the button named id, its label's top-left corner at (x, y)
 // and the plate margin pixels around it (the dialog passes 10). True in the
 // frame of the click.
-bool show_message_box_add_text_light_button(Controller& c, int lightMode, std::string& pressedLatch,
+bool show_message_box_add_text_light_button(const ColourSchemeState& schemes, int lightMode, std::string& pressedLatch,
                                             const std::string& id, double x, double y, const std::string& label,
                                             double margin, bool pressed, bool released);
 

@@ -16,9 +16,9 @@ constexpr double kLabelDx = 20, kLabelDy = -9;
 
 }  // namespace
 
-bool show_message_box_add_text_radio_button(Controller& c, int lightMode, double x, double y,
+bool show_message_box_add_text_radio_button(const ColourSchemeState& schemes, int lightMode, double x, double y,
                                             const std::string& label, bool selected, bool pressed, bool enabled) {
-  const rt::Colour col = control_role(c, lightMode, 3);
+  const rt::Colour col = control_role(schemes, lightMode, 3);
   const double alpha = enabled ? 1 : kControlDisabledAlpha;
   const rt::Sprite marker = rt::sprite_find(kSpriteAddTextRadio);
   if (rt::sprite_exists(marker))
@@ -26,7 +26,7 @@ bool show_message_box_add_text_radio_button(Controller& c, int lightMode, double
                         alpha);
   rt::draw_text_colour(x + kLabelDx, y + kLabelDy, label, col, col, col, col, alpha);
   if (enabled && control_pointer_live() && rt::point_distance(rt::mouse_x(), rt::mouse_y(), x, y) < kHitRadius) {
-    change_cursor(c, kCursorHand);
+    change_cursor(kCursorHand);
     return pressed;
   }
   return false;

@@ -6,7 +6,7 @@
 
 namespace tavrin {
 
-struct Controller;
+struct ColourSchemeState;
 
 // Game data: four frames, unselected and selected for scheme 0, then for
 // scheme 1, origin at the centre.
@@ -14,7 +14,7 @@ inline constexpr const char* kSpriteAddTextRadio = "spr_radio";
 
 // One frame of the option centred at (x, y); true when pressed over its
 // marker while enabled.
-bool show_message_box_add_text_radio_button(Controller& c, int lightMode, double x, double y,
+bool show_message_box_add_text_radio_button(const ColourSchemeState& schemes, int lightMode, double x, double y,
                                             const std::string& label, bool selected, bool pressed,
                                             bool enabled = true);
 

@@ -19,13 +19,13 @@ double knob_x(double x, double width, double v, double lo, double hi) {
 
 }  // namespace
 
-double show_message_box_add_text_slider(Controller& c, int lightMode, std::string& latchedSlider,
+double show_message_box_add_text_slider(const ColourSchemeState& schemes, int lightMode, std::string& latchedSlider,
                                         const std::string& id, double x, double y, double width, double value,
                                         double minimum, double maximum, bool pressed, bool held, bool enabled) {
-  const rt::Colour col = control_role(c, lightMode, kTrackRole);
+  const rt::Colour col = control_role(schemes, lightMode, kTrackRole);
   double knob = knob_x(x, width, value, minimum, maximum);
   if (enabled && control_pointer_live() && rt::point_distance(rt::mouse_x(), rt::mouse_y(), knob, y) < kKnobRadius) {
-    change_cursor(c, kCursorHand);
+    change_cursor(kCursorHand);
     if (pressed) latchedSlider = id;
   }
   if (!held)
@@ -33,7 +33,7 @@ double show_message_box_add_text_slider(Controller& c, int lightMode, std::strin
   else if (!enabled && latchedSlider == id)
     latchedSlider.clear();
   if (latchedSlider == id) {
-    change_cursor(c, kCursorHand);
+    change_cursor(kCursorHand);
     value = rt::round(minimum + rt::clamp((rt::mouse_x() - x) / width, 0, 1) * (maximum - minimum));
     knob = knob_x(x, width, value, minimum, maximum);
   }

@@ -6,7 +6,7 @@
 
 #include "lib/program_state.hpp"
 #include "rt/gfx_colour.hpp"
-#include "shell/controller.hpp"
+#include "ui/colour_schemes.hpp"
 
 namespace tavrin {
 
@@ -14,8 +14,8 @@ namespace tavrin {
 inline constexpr double kControlDisabledAlpha = 0.4;
 
 // Colour role r of the scheme lightMode (0 or 1).
-inline rt::Colour control_role(const Controller& c, int lightMode, int r) {
-  return rt::Colour(static_cast<uint32_t>(c.schemes.colorPalette[lightMode != 0 ? 1 : 0][static_cast<size_t>(r)]));
+inline rt::Colour control_role(const ColourSchemeState& schemes, int lightMode, int r) {
+  return rt::Colour(static_cast<uint32_t>(schemes.colorPalette[lightMode != 0 ? 1 : 0][static_cast<size_t>(r)]));
 }
 
 // The controls react to the pointer only over the work area.

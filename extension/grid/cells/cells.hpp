@@ -9,6 +9,7 @@
 
 #include "grid/estimate/grid_types.hpp"
 #include "grid/lines/grid_lines.hpp"
+#include "grid/numeric.hpp"
 
 namespace tavrin::ext::grid {
 
@@ -87,9 +88,49 @@ struct VoteWorkspace {
   void reserve(std::size_t cells, std::size_t workers, std::size_t maxCellArea);
 };
 
-// Samples every cell and writes its destination pixel and vote record.
+// How far one axis's rules lie from the middle strip's across the page: the
+// offset at distance t along the lines is slope (t - middle). On a tilted
+// page the rules are also read as an even lattice, origin + i pitch at the
+// middle.
+struct LineDrift {
+  bool valid = false, tilted = false;
+  double slope = 0, middle = 0;
+  double origin = 0, pitch = 0;
+  int32_t band = 1;  // pixels either side of a rule left out of the vote
+  int32_t at(double t) const noexcept { return round_half_away(slope * (t - middle)); }
+  int32_t line(int32_t i) const noexcept { return round_half_away(origin + i * pitch); }
+};
+
+// The drift of the vertical lines (x offsets down the page) and of the
+// horizontal ones (y offsets across it).
+struct GridDrift {
+  LineDrift vertical, horizontal;
+  // A clean tilt of both axes that moves the grid's far cells a pixel or more.
+  bool moves_cells() const noexcept;
+};
+
+// Follows the rules of the grid X x Y through strips of the picture.
+GridDrift MeasureGridDrift(const Picture& src, const std::vector<int32_t>& X, const std::vector<int32_t>& Y);
+
+// Samples every cell and writes its destination pixel and vote record. With
+// a drift, each cell is read between the lattice's rules where they run
+// past its centre, leaving out the pixels within a band of them (the grid
+// bands' median half widths).
 void SampleCells(const CellGrid& grid, const Picture& src, const Picture& gridOverlay, const Picture* mask,
-                 uint8_t* dstPixels, VoteWorkspace& ws, RunCounters& counters);
+                 uint8_t* dstPixels, VoteWorkspace& ws, RunCounters& counters, const GridDrift* drift = nullptr);
+
+// The paper's colour of a tinted scan: the lightest cells' colour when the
+// vote averaged most cells (no exact colour repeats on a scan) and that
+// colour is a near-white tint rather than white. found is false otherwise.
+struct PaperTint {
+  bool found = false;
+  Rgb8 paper;
+};
+PaperTint FindPaperTint(const uint8_t* dstPixels, int64_t cells, const RunCounters& counters);
+
+// Divides the paper's tint out of every resolved cell (each channel times
+// 255 / paper, at most 255).
+void DividePaperTint(uint8_t* dstPixels, int64_t cells, const Rgb8& paper);
 
 std::string FormatCellSamplingLog(const RunCounters& counters, int64_t cells, const Rgb8& gridlineColour);
 

@@ -88,21 +88,38 @@ void VoteWorkspace::reserve(std::size_t cells, std::size_t workers, std::size_t 
 }
 
 void SampleCells(const CellGrid& grid, const Picture& src, const Picture& gridOverlay, const Picture* mask,
-                 uint8_t* dstPixels, VoteWorkspace& ws, RunCounters& counters) {
+                 uint8_t* dstPixels, VoteWorkspace& ws, RunCounters& counters, const GridDrift* drift) {
   const std::vector<int32_t>& X = *grid.x;
   const std::vector<int32_t>& Y = *grid.y;
   ParallelFor(grid.rows, FanOut::AllThreads, [&](uint32_t worker, int64_t first, int64_t end) {
     VotePool& pool = ws.pools[worker];
     for (int64_t r = first; r < end; ++r)
       for (int32_t c = 0; c < grid.columns; ++c) {
-        const int64_t x0 = X[static_cast<std::size_t>(c)], x1 = X[static_cast<std::size_t>(c) + 1];
-        const int64_t y0 = Y[static_cast<std::size_t>(r)], y1 = Y[static_cast<std::size_t>(r) + 1];
+        const int64_t cx0 = X[static_cast<std::size_t>(c)], cx1 = X[static_cast<std::size_t>(c) + 1];
+        const int64_t cy0 = Y[static_cast<std::size_t>(r)], cy1 = Y[static_cast<std::size_t>(r) + 1];
+        // The cell moved by the drift at its centre, clipped to the picture;
+        // the grid bands are read where they would lie unmoved.
+        int64_t lx0 = cx0, lx1 = cx1, ly0 = cy0, ly1 = cy1;
+        if (drift != nullptr) {
+          const LineDrift &v = drift->vertical, &h = drift->horizontal;
+          const int64_t dx = v.at(0.5 * (h.line(int32_t(r)) + h.line(int32_t(r) + 1)));
+          const int64_t dy = h.at(0.5 * (v.line(c) + v.line(c + 1)));
+          lx0 = v.line(c) + dx, lx1 = v.line(c + 1) + dx;
+          ly0 = h.line(int32_t(r)) + dy, ly1 = h.line(int32_t(r) + 1) + dy;
+        }
+        const int64_t x0 = std::max<int64_t>(lx0, 0), x1 = std::min<int64_t>(lx1, src.width);
+        const int64_t y0 = std::max<int64_t>(ly0, 0), y1 = std::min<int64_t>(ly1, src.height);
+        const auto isLine = [&](int64_t x, int64_t y) {
+          if (drift == nullptr) return gridOverlay.at(x, y)[3] != 0;
+          const int64_t bx = drift->vertical.band, by = drift->horizontal.band;
+          return x - lx0 <= bx || lx1 - x <= bx || y - ly0 <= by || ly1 - y <= by;
+        };
         int64_t minX = INT64_MAX, maxX = INT64_MIN, minY = INT64_MAX, maxY = INT64_MIN;
         int32_t gridPixels = 0, masked = 0, eligible = 0;
         const auto isMasked = [&](int64_t x, int64_t y) { return mask != nullptr && mask->at(x, y)[3] != 0; };
         for (int64_t y = y0; y < y1; ++y)
           for (int64_t x = x0; x < x1; ++x) {
-            if (gridOverlay.at(x, y)[3] != 0) {
+            if (isLine(x, y)) {
               ++gridPixels;
               continue;
             }
@@ -115,7 +132,7 @@ void SampleCells(const CellGrid& grid, const Picture& src, const Picture& gridOv
         if (minX <= maxX) {
           for (int64_t y = y0; y < y1; ++y)
             for (int64_t x = x0; x < x1; ++x) {
-              if (gridOverlay.at(x, y)[3] != 0 || isMasked(x, y)) continue;
+              if (isLine(x, y) || isMasked(x, y)) continue;
               if (x - minX < kRing || y - minY < kRing || maxX - x < kRing || maxY - y < kRing) pool.add(src.at(x, y));
             }
         }
@@ -127,7 +144,7 @@ void SampleCells(const CellGrid& grid, const Picture& src, const Picture& gridOv
         dst[2] = vote.b;
         dst[3] = vote.resolved ? 255 : 0;
         CellVoteRecord& rec = ws.records[cell];
-        rec = {vote.r, vote.g, vote.b, vote.winningCount, eligible, static_cast<int32_t>((x1 - x0) * (y1 - y0))};
+        rec = {vote.r, vote.g, vote.b, vote.winningCount, eligible, static_cast<int32_t>((cx1 - cx0) * (cy1 - cy0))};
         counters.sampled += static_cast<uint64_t>(eligible);
         counters.gridline += static_cast<uint64_t>(gridPixels);
         counters.masked += static_cast<uint64_t>(masked);

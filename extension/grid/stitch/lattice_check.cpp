@@ -5,6 +5,7 @@
 
 #include "core/parallel.hpp"
 #include "grid/borders/border_estimate.hpp"
+#include "grid/numeric.hpp"
 #include "grid/stitch/stitch_count.hpp"
 #include "grid/text.hpp"
 
@@ -56,16 +57,35 @@ void SettleOnGridLattice(const CropOfPicture& crop, StitchEstimate& est) {
   // tilted grid's corners reach past them by what its lines climb).
   const double climbX = std::fabs(g.slope) * crop.height, climbY = std::fabs(g.slope) * crop.width;
   const double edgeX = std::max(4.0, pitch / 2) + climbX, edgeY = std::max(4.0, pitch / 2) + climbY;
-  const bool spans = std::abs(g.rect.left - kPad) <= edgeX && std::abs(g.rect.top - kPad) <= edgeY &&
-                     std::abs(g.rect.right - (kPad + crop.width - 1)) <= edgeX &&
-                     std::abs(g.rect.bottom - (kPad + crop.height - 1)) <= edgeY;
-  if (std::fabs(across - down) > kSquare * pitch || !spans) return;
-  if (g.cellsAcross == est.width && g.cellsDown == est.height) return;
+  const bool spansX = std::abs(g.rect.left - kPad) <= edgeX && std::abs(g.rect.right - (kPad + crop.width - 1)) <= edgeX;
+  const bool spansY = std::abs(g.rect.top - kPad) <= edgeY && std::abs(g.rect.bottom - (kPad + crop.height - 1)) <= edgeY;
+  if (std::fabs(across - down) > kSquare * pitch || (!spansX && !spansY)) return;
   const double cellW = static_cast<double>(crop.width) / est.width, cellH = static_cast<double>(crop.height) / est.height;
+  int32_t columns = g.cellsAcross, rows = g.cellsDown;
+  if (!spansX || !spansY) {
+    // The rules span one axis only: taken only where the estimated cells are
+    // the same whole multiple or fraction of the rules' square cell on both
+    // axes (every other rule read as a symbol's strokes, or a symbol's
+    // strokes as rules, the other axis corrected from it), the crop's extent
+    // over the pitch giving the other count.
+    if (!spansX) columns = round_half_away(crop.width / pitch);
+    if (!spansY) rows = round_half_away(crop.height / pitch);
+    const auto near = [](double ratio, int32_t k) { return std::fabs(ratio - k) <= kSquare * k; };
+    bool whole = false;
+    for (int32_t k : {2, 3}) {
+      const bool coarse = near(cellW / pitch, k) && near(cellH / pitch, k) && columns == k * est.width &&
+                          rows == k * est.height;
+      const bool fine = near(pitch / cellW, k) && near(pitch / cellH, k) && est.width == k * columns &&
+                        est.height == k * rows;
+      whole = whole || coarse || fine;
+    }
+    if (!whole) return;
+  }
+  if (columns == est.width && rows == est.height) return;
   WriteStitchCountLog(strf("  grid-line check: cells %f x %f against the rules' pitch %f x %f -- the rules give %d x %d",
-                           cellW, cellH, across, down, g.cellsAcross, g.cellsDown));
-  est.width = g.cellsAcross;
-  est.height = g.cellsDown;
+                           cellW, cellH, across, down, columns, rows));
+  est.width = columns;
+  est.height = rows;
 }
 
 }  // namespace tavrin::ext::grid

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "addtext/add_text_fonts.hpp"
 #include "addtext/add_text_state.hpp"
 #include "app/shell/save_area.hpp"
 #include "dialogs/message_box.hpp"
@@ -80,7 +81,7 @@ class AddTextTest : public SaveAreaTest {
     program().control = ctl.get();
     program().cursorInWindow = 1;
     set_colour_palette(ctl->schemes);
-    add_text_set_fonts(*ctl);
+    add_text_set_fonts(ctl->addText);
     for (const char* f : {"Silkscreen.ttf", "DejaVuSans.ttf", "PressStart2P.ttf"}) link_test_font(f);
     host = rt::instance_create_depth<AddTextHost>(0, 0, 0);
     rt::gfx::recorder_set_enabled(true);

@@ -44,7 +44,7 @@ TEST_F(ControlsTest, SliderKnobPlacesRoundHalvesToEven) {
     double value, lo, hi, knob;
   } cases[] = {{9, 5, 60, kSx + 7}, {1, 0, 8, kSx + 12}, {3, 0, 8, kSx + 38}, {5, 5, 60, kSx}, {60, 5, 60, kSx + 100}};
   for (const auto& k : cases) {
-    run([&] { show_message_box_add_text_slider(c(), 0, dlg().addTextLatchedSlider, "s", kSx, kSy, 100, k.value, k.lo, k.hi, false, false); });
+    run([&] { show_message_box_add_text_slider(c().schemes, 0, dlg().addTextLatchedSlider, "s", kSx, kSy, 100, k.value, k.lo, k.hi, false, false); });
     frames();
     EXPECT_EQ(knob_x(), k.knob) << k.value;
     const auto track = drawn("draw_line_width_colour");
@@ -57,7 +57,7 @@ TEST_F(ControlsTest, SliderGrabsWithinTheKnobAndDragsByX) {
   double value = 9;
   bool enabled = true;
   run([&] {
-    value = show_message_box_add_text_slider(c(), 0, dlg().addTextLatchedSlider, "height", kSx, kSy, 100, value, 5, 60,
+    value = show_message_box_add_text_slider(c().schemes, 0, dlg().addTextLatchedSlider, "height", kSx, kSy, 100, value, 5, 60,
                                              pressed(), held(), enabled);
   });
   // 6.9 pixels from the knob's centre grabs, 7 does not.
@@ -107,8 +107,8 @@ TEST_F(ControlsTest, SliderGrabsWithinTheKnobAndDragsByX) {
 TEST_F(ControlsTest, ADraggedSliderKeepsTheDragOverAnotherKnob) {
   double a = 5, b = 0;
   run([&] {
-    a = show_message_box_add_text_slider(c(), 0, dlg().addTextLatchedSlider, "a", kSx, kSy, 100, a, 5, 60, pressed(), held());
-    b = show_message_box_add_text_slider(c(), 0, dlg().addTextLatchedSlider, "b", kSx + 200, kSy, 100, b, 0, 8, pressed(), held());
+    a = show_message_box_add_text_slider(c().schemes, 0, dlg().addTextLatchedSlider, "a", kSx, kSy, 100, a, 5, 60, pressed(), held());
+    b = show_message_box_add_text_slider(c().schemes, 0, dlg().addTextLatchedSlider, "b", kSx + 200, kSy, 100, b, 0, 8, pressed(), held());
   });
   move(kSx, kSy);
   down();
@@ -133,7 +133,7 @@ TEST_F(ControlsTest, ADraggedSliderKeepsTheDragOverAnotherKnob) {
 TEST_F(ControlsTest, RadioActsOnThePressWithinItsRadius) {
   bool hit = false, selected = true, enabled = true;
   int scheme = 0;
-  run([&] { hit = show_message_box_add_text_radio_button(c(), scheme, 594, 395, "Mid", selected, pressed(), enabled); });
+  run([&] { hit = show_message_box_add_text_radio_button(c().schemes, scheme, 594, 395, "Mid", selected, pressed(), enabled); });
   EXPECT_EQ(click(594 + 8.9, 395, hit), 1);
   EXPECT_EQ(click(594 + 9, 395, hit), 0);
   EXPECT_EQ(click(594 + 30, 390, hit), 0);  // on the label
@@ -169,10 +169,10 @@ TEST_F(ControlsTest, PushAndOptionButtonsClickOnAReleaseOverThePressedButton) {
   bool one = false, two = false, option = false, enabledTwo = true;
   run([&] {
     const bool p = pressed(), r = released(), h = held();
-    one = show_message_box_add_text_button(c(), 0, dlg().addTextPressed, "changeColor", 100, 400, "Change Color", p, r);
-    two = show_message_box_add_text_button(c(), 0, dlg().addTextPressed, "changeBackStitchColor", 300, 400,
+    one = show_message_box_add_text_button(c().schemes, 0, dlg().addTextPressed, "changeColor", 100, 400, "Change Color", p, r);
+    two = show_message_box_add_text_button(c().schemes, 0, dlg().addTextPressed, "changeBackStitchColor", 300, 400,
                                            "Change Color", p, r, enabledTwo);
-    option = show_message_box_add_text_light_button(c(), 0, dlg().addTextPressed, "panel", 500, 400, "Format Text", 10, p, r);
+    option = show_message_box_add_text_light_button(c().schemes, 0, dlg().addTextPressed, "panel", 500, 400, "Format Text", 10, p, r);
     if (!h) dlg().addTextPressed.clear();
   });
   const double w = [&] {
@@ -253,8 +253,8 @@ TEST_F(ControlsTest, PushAndOptionButtonsClickOnAReleaseOverThePressedButton) {
 
 TEST_F(ControlsTest, ButtonLooks) {
   run([&] {
-    show_message_box_add_text_button(c(), 0, dlg().addTextPressed, "changeColor", 100, 400, "", false, false);
-    show_message_box_add_text_light_button(c(), 1, dlg().addTextPressed, "panel", 500, 400, "Format Text", 10, false, false);
+    show_message_box_add_text_button(c().schemes, 0, dlg().addTextPressed, "changeColor", 100, 400, "", false, false);
+    show_message_box_add_text_light_button(c().schemes, 1, dlg().addTextPressed, "panel", 500, 400, "Format Text", 10, false, false);
   });
   // An empty label, hovered: body from x to x + 11, caps at x - 6 and x + 12.
   move(105, 405);
@@ -289,7 +289,7 @@ TEST_F(ControlsTest, ButtonLooks) {
 TEST_F(ControlsTest, CheckBoxHitsOnTheBoxOnly) {
   bool hit = false, enabled = true, checked = false;
   int scheme = 0;
-  run([&] { hit = show_message_box_add_text_checkbox(c(), scheme, 680, 386, "Bold", checked, pressed(), enabled); });
+  run([&] { hit = show_message_box_add_text_checkbox(c().schemes, scheme, 680, 386, "Bold", checked, pressed(), enabled); });
   const rt::Sprite box = rt::sprite_find(kSpriteAddTextCheckBox);
   const double bw = rt::sprite_get_width(box), bh = rt::sprite_get_height(box);
   const struct {

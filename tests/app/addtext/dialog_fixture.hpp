@@ -3,6 +3,7 @@
 // game data, the font catalogue with its test faces, and the real text mask
 // render behind a counter.
 #include "add_text_fixture.hpp"
+#include "addtext/add_text_fonts.hpp"
 #include "addtext/dialog.hpp"
 #include "api/text.h"
 #include "app/dialogs/dialog_fixture.hpp"
@@ -33,7 +34,7 @@ class AddTextDialogTest : public DialogTest {
   void SetUp() override {
     DialogTest::SetUp();
     ASSERT_TRUE(rt::gfx::load_game_data(TAVRIN_BIN_DIR));
-    add_text_set_fonts(c());
+    add_text_set_fonts(c().addText);
     for (const char* f : {"Silkscreen.ttf", "DejaVuSans.ttf", "PressStart2P.ttf"}) link_test_font(f);
     renders() = {};
     ext_render_text_mask.bind(&counted_render);

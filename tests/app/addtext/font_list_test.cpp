@@ -5,6 +5,7 @@
 
 #include "add_text_fixture.hpp"
 #include "addtext/add_text_font_list.hpp"
+#include "addtext/add_text_fonts.hpp"
 #include "rt/gfx_sprite.hpp"
 
 namespace tavrin::test {
@@ -198,7 +199,7 @@ TEST_F(FontListTest, OnlyRowsReachingIntoTheViewAreLoaded) {
   EXPECT_NE(s().addedTextFontAsset[1].id, kAddTextFontNotLoaded);
   EXPECT_EQ(s().addedTextFontAsset[0].id, kAddTextFontNotLoaded);
   s().addTextFontIndex = 20;  // not in view: only the hovered and selected rows are framed
-  add_text_set_fonts(c());
+  add_text_set_fonts(c().addText);
   scrolled(35);  // row 9's top at V + 1
   frames();
   EXPECT_NE(s().addedTextFontAsset[8].id, kAddTextFontNotLoaded);

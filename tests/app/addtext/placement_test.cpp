@@ -5,7 +5,7 @@
 #include "api/compress.h"
 #include "app/dialogs/dialog_fixture.hpp"
 #include "dialogs/actions.hpp"
-#include "dialogs/add_text_placement.hpp"
+#include "shell/add_text_placement.hpp"
 #include "ext/compress.hpp"
 #include "image/edit/image_tools.hpp"
 #include "image/layer_buffers.hpp"

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "add_text_fixture.hpp"
+#include "addtext/add_text_fonts.hpp"
 #include "addtext/add_text_render.hpp"
 #include "api/text.h"
 #include "ext/text.hpp"
@@ -74,7 +75,7 @@ class RenderTest : public AddTextTest {
     ext_render_text_mask.bind(nullptr);
     AddTextTest::TearDown();
   }
-  void render() { show_message_box_add_text_render(c(), dlg()); }
+  void render() { show_message_box_add_text_render(c().addText, c().lib, dlg()); }
   void expect_cleared() {
     EXPECT_EQ(dlg().addTextMaskWidth, 0);
     EXPECT_EQ(dlg().addTextMaskHeight, 0);
@@ -143,7 +144,7 @@ TEST_F(RenderTest, SettingsReachTheirFields) {
   };
   for (const Case& k : cases) {
     s() = AddTextState{};
-    add_text_set_fonts(c());
+    add_text_set_fonts(c().addText);
     k.set(s());
     render();
     for (const auto& [i, v] : k.fields) EXPECT_EQ(fake().block[static_cast<size_t>(i)], v) << k.what << " field " << i;

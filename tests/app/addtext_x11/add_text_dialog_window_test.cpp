@@ -3,6 +3,7 @@
 // stitches in the text colour, and the status line in the label colour.
 #include <gtest/gtest.h>
 
+#include "addtext/add_text_fonts.hpp"
 #include "addtext/add_text_state.hpp"
 #include "addtext/dialog.hpp"
 #include "api/text.h"
@@ -28,7 +29,7 @@ TEST(AddTextDialogWindow, TextBoxPreviewAndStatusLine) {
   Controller& c = window.c();
   program().cursorInWindow = 0;
   set_colour_palette(c.schemes);
-  add_text_set_fonts(c);
+  add_text_set_fonts(c.addText);
   for (const char* f : {"Silkscreen.ttf", "DejaVuSans.ttf"}) test::link_test_font(f);
   c.addText.addTextString = "Stitch";
   c.addText.addTextColor = 0x0000C0;  // dark red

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "addtext/add_text_font_list.hpp"
+#include "addtext/add_text_fonts.hpp"
 #include "addtext/add_text_preview.hpp"
 #include "addtext/add_text_render.hpp"
 #include "api/text.h"
@@ -42,13 +43,13 @@ TEST(AddTextWindow, FontNamesInTheirFacesAndThePreviewOfText) {
   Controller& c = window.c();
   program().cursorInWindow = 0;  // the pointer elsewhere: no hover frames
   set_colour_palette(c.schemes);
-  add_text_set_fonts(c);
+  add_text_set_fonts(c.addText);
   c.addText.addTextString = "Aa";
   auto d = std::make_unique<MessageBoxState>();
   d->addTextSettingsBuff = rt::buffer_create(104, rt::buffer_fixed, 1);
   d->addTextOutBuff = rt::buffer_create(kAddTextOutBytes, rt::buffer_fixed, 1);
   ext_render_text_mask.bind(&real_render);
-  show_message_box_add_text_render(c, *d);
+  show_message_box_add_text_render(c.addText, c.lib, *d);
   ASSERT_EQ(d->addTextResult, 1);
 
   constexpr double LX = 20, LY = 40, PX = 270, PY = 40, PW = 420, PH = 270, RY = 420;

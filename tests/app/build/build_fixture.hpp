@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "app/lib/game_fixture.hpp"
-#include "shell/build/padding.hpp"
 #include "build/cell_queries.hpp"
 #include "build/counts.hpp"
 #include "build/mark_stitch.hpp"
@@ -25,6 +24,8 @@
 #include "project/project_files.hpp"
 #include "rt/buffer.hpp"
 #include "rt/debug.hpp"
+#include "shell/build/padding.hpp"
+#include "shell/openers.hpp"
 
 namespace buildtest {
 

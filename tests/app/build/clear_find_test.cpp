@@ -58,7 +58,7 @@ TEST_F(FindIncomplete, NamesTheFirstOpenStitchInReadingOrder) {
       for (int x = 0; x < 130; ++x) ch.completed[{x, y}] = y < k.y || (y == k.y && x < k.x);
     ch.completed[{k.x + 1, k.y}] = 0;  // a later open stitch is not the one named
     install(ch);
-    tavrin::build_find_missing_stitches(control, build_tab_at(control.build, control.projectState.tabIndex));
+    tavrin::build_find_missing_stitches(build_tab_at(control.build, control.projectState.tabIndex), control.ui);
     EXPECT_EQ(box(), std::make_pair(30, std::string(k.text)));
     rt::with<tavrin::o_messageBox>([](tavrin::o_messageBox& d) { rt::instance_destroy(&d); });
   }
@@ -70,7 +70,7 @@ TEST_F(FindIncomplete, SkipsPaddingFabricAndCompletedCells) {
   ch.cell(1, 0) = 0;  // quarter only at (4, 2)
   ch.quarters(1, 0, {0, opaque(kB), 0, 0});
   install(ch);
-  tavrin::build_find_missing_stitches(control, build_tab_at(control.build, control.projectState.tabIndex));
+  tavrin::build_find_missing_stitches(build_tab_at(control.build, control.projectState.tabIndex), control.ui);
   EXPECT_EQ(box().second, "Incomplete stitch detected at##                      (4, 2)####");
 }
 
@@ -78,7 +78,7 @@ TEST_F(FindIncomplete, SaysAllDoneWhenTheCountsAgree) {
   Chart ch(2, 2);
   for (uint32_t& p : ch.main) p = 0;  // nothing to stitch: 0 of 0
   install(ch);
-  tavrin::build_find_missing_stitches(control, build_tab_at(control.build, control.projectState.tabIndex));
+  tavrin::build_find_missing_stitches(build_tab_at(control.build, control.projectState.tabIndex), control.ui);
   EXPECT_EQ(box(), std::make_pair(31, std::string("All stitches completed###")));
 }
 
@@ -86,7 +86,7 @@ TEST_F(FindIncomplete, CountsThatDisagreeWithTheCellsShowNothing) {
   tavrin::BuildTab& t = install(Chart(2, 2));
   tavrin::build_add_block(build_tab_at(control.build, control.projectState.tabIndex));
   t.buildProgress = 1;
-  tavrin::build_find_missing_stitches(control, build_tab_at(control.build, control.projectState.tabIndex));
+  tavrin::build_find_missing_stitches(build_tab_at(control.build, control.projectState.tabIndex), control.ui);
   EXPECT_EQ(box().first, -1);
 }
 

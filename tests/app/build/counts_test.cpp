@@ -41,12 +41,15 @@ TEST_F(BuildModel, SearchedStateOfAQuarterOfAnotherColour) {
   ch.searched[{2, 2}] = 8;
   tavrin::BuildTab& t = install(ch);
   EXPECT_EQ(t.buildSymbolsInfoFlash, (std::vector<bool>{true, false, false, false}));  // its own symbol only
-  tavrin::build_calculate_new_searched_stitches(build_tab_at(control.build, control.projectState.tabIndex), 1);
+  tavrin::build_calculate_new_searched_stitches(build_tab_at(control.build, control.projectState.tabIndex),
+                                                1);
   EXPECT_TRUE(t.buildSymbolsInfoFlash[1]);
   t.buildSymbolsInfoFlash[0] = false;
-  tavrin::build_calculate_new_searched_stitches(build_tab_at(control.build, control.projectState.tabIndex), 0);  // A shows in the empty quarters
+  tavrin::build_calculate_new_searched_stitches(build_tab_at(control.build, control.projectState.tabIndex),
+                                                0);  // A shows in the empty quarters
   EXPECT_TRUE(t.buildSymbolsInfoFlash[0]);
-  tavrin::build_calculate_new_searched_stitches(build_tab_at(control.build, control.projectState.tabIndex), 2);
+  tavrin::build_calculate_new_searched_stitches(build_tab_at(control.build, control.projectState.tabIndex),
+                                                2);
   EXPECT_EQ(t.buildSymbolsInfoFlash, (std::vector<bool>{true, true, false, false}));
 }
 

@@ -39,7 +39,8 @@ TEST_F(BuildModel, PencilCompletesAndUncompletesOneCountableStitch) {
     ch.completed[{k.x, k.y}] = k.before;
     tavrin::BuildTab& t = install(ch);
     const double progress = t.buildProgress;
-    tavrin::build_remove_add_completed_stitch(build_tab_at(control.build, control.projectState.tabIndex), k.add, k.x, k.y);
+    tavrin::build_remove_add_completed_stitch(build_tab_at(control.build, control.projectState.tabIndex),
+                                              k.add, k.x, k.y);
     EXPECT_EQ(completed(k.x, k.y), k.after) << k.name;
     EXPECT_EQ(t.buildProgress, progress + k.progressStep) << k.name;
     const Cells expect = k.progressStep != 0 ? Cells{{k.x, k.y}} : Cells{};
@@ -52,12 +53,14 @@ TEST_F(BuildModel, PencilClearsSearchedFlagsOnlyWhenCompleting) {
   Chart ch = mixed();
   ch.searched[{3, 3}] = 16;
   install(ch);
-  tavrin::build_remove_add_completed_stitch(build_tab_at(control.build, control.projectState.tabIndex), true, 3, 3);
+  tavrin::build_remove_add_completed_stitch(build_tab_at(control.build, control.projectState.tabIndex), true,
+                                            3, 3);
   EXPECT_EQ(searched(3, 3), 0u);
   EXPECT_EQ(repainted(BuildLayer::Searched), (Cells{{3, 3}}));
   set_searched(3, 3, 16);
   repaints.clear();
-  tavrin::build_remove_add_completed_stitch(build_tab_at(control.build, control.projectState.tabIndex), false, 3, 3);
+  tavrin::build_remove_add_completed_stitch(build_tab_at(control.build, control.projectState.tabIndex), false,
+                                            3, 3);
   EXPECT_EQ(searched(3, 3), 16u);
   EXPECT_TRUE(repainted(BuildLayer::Searched).empty());
 }
@@ -66,7 +69,8 @@ TEST_F(BuildModel, SymbolLayerFollowsMarksOnlyInDisplayTypeOne) {
   for (double type : {0.0, 1.0, 2.0}) {
     tavrin::BuildTab& t = install(mixed());
     t.buildDisplaySymbolsType = type;
-    tavrin::build_remove_add_completed_stitch(build_tab_at(control.build, control.projectState.tabIndex), true, 3, 3);
+    tavrin::build_remove_add_completed_stitch(build_tab_at(control.build, control.projectState.tabIndex),
+                                              true, 3, 3);
     t.buildLastRecTopLeftXArray = 10;
     tavrin::build_add_block(build_tab_at(control.build, control.projectState.tabIndex));
     EXPECT_EQ(repainted(BuildLayer::Symbols).empty(), type != 1) << type;
@@ -75,10 +79,13 @@ TEST_F(BuildModel, SymbolLayerFollowsMarksOnlyInDisplayTypeOne) {
 
 TEST_F(BuildModel, PencilRefusesCellsOutsideTheChartAndOddCellSizes) {
   tavrin::BuildTab& t = install(mixed());
-  tavrin::build_remove_add_completed_stitch(build_tab_at(control.build, control.projectState.tabIndex), true, -1, 3);
-  tavrin::build_remove_add_completed_stitch(build_tab_at(control.build, control.projectState.tabIndex), true, 3, 11);
+  tavrin::build_remove_add_completed_stitch(build_tab_at(control.build, control.projectState.tabIndex), true,
+                                            -1, 3);
+  tavrin::build_remove_add_completed_stitch(build_tab_at(control.build, control.projectState.tabIndex), true,
+                                            3, 11);
   t.buildCellSize = 12;
-  tavrin::build_remove_add_completed_stitch(build_tab_at(control.build, control.projectState.tabIndex), true, 3, 3);
+  tavrin::build_remove_add_completed_stitch(build_tab_at(control.build, control.projectState.tabIndex), true,
+                                            3, 3);
   EXPECT_EQ(debug.size(), 3u);
   EXPECT_EQ(completed(3, 3), 0u);
   EXPECT_TRUE(repaints.empty());

@@ -86,7 +86,8 @@ TEST_F(BuildModel, AOneByOneChartPadsToTwentyAndBack) {
 TEST_F(BuildModel, PaddingKeepsOneUndoStepAtTheNewSize) {
   tavrin::BuildTab& t = install(Chart(30, 30));
   for (int i = 0; i < 4; ++i) {
-    tavrin::build_remove_add_completed_stitch(build_tab_at(control.build, control.projectState.tabIndex), true, i, 0);
+    tavrin::build_remove_add_completed_stitch(build_tab_at(control.build, control.projectState.tabIndex),
+                                              true, i, 0);
     tavrin::build_add_buffer_to_undo_redo_list(build_tab_at(control.build, control.projectState.tabIndex));
   }
   ASSERT_EQ(t.listBuildCompressedUndoRedo.size(), 5u);

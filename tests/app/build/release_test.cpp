@@ -1,7 +1,7 @@
 // Closing a build tab frees all it holds.
 #include "build_fixture.hpp"
 
-#include "project/tab_slot.hpp"
+#include "shell/tab_slot.hpp"
 
 #include "rt/ds.hpp"
 #include "rt/gfx_surface.hpp"

@@ -11,7 +11,8 @@ TEST_F(BuildModel, ClicksThatStartNoSearch) {
   ch.quarters(1, 0, {0, 0, 0, opaque(kB)});  // quarters of another colour at (2, 1)
   for (auto [x, y] : {std::pair{0, 0}, std::pair{1, 1}, std::pair{2, 1}, std::pair{-1, 3}, std::pair{8, 3}}) {
     tavrin::BuildTab& t = install(ch);
-    tavrin::build_remove_add_searched_stitch(build_tab_at(control.build, control.projectState.tabIndex), x, y);
+    tavrin::build_remove_add_searched_stitch(build_tab_at(control.build, control.projectState.tabIndex), x,
+                                             y);
     EXPECT_EQ(searched_copy(), std::vector<uint32_t>(8 * 8, 0)) << x << "," << y;
     EXPECT_EQ(t.listBuildCompressedUndoRedo.size(), 1u) << x << "," << y;
     EXPECT_TRUE(repaints.empty()) << x << "," << y;
@@ -73,7 +74,8 @@ TEST_F(BuildModel, BlockScopeIsTheClickedCellsTenByTen) {
   for (const Case& k : {Case{23, 47, rect(20, 40, 30, 50)}, Case{33, 52, rect(30, 50, 35, 53)}}) {
     tavrin::BuildTab& t = install(Chart(35, 53));
     t.buildToggleOneBlockAllBlocks = false;
-    tavrin::build_remove_add_searched_stitch(build_tab_at(control.build, control.projectState.tabIndex), k.x, k.y);
+    tavrin::build_remove_add_searched_stitch(build_tab_at(control.build, control.projectState.tabIndex), k.x,
+                                             k.y);
     EXPECT_EQ(differing(std::vector<uint32_t>(35 * 53, 0), searched_copy(), 35), k.expect) << k.x;
     EXPECT_EQ(repainted(BuildLayer::Searched), k.expect) << k.x;
   }
@@ -81,7 +83,8 @@ TEST_F(BuildModel, BlockScopeIsTheClickedCellsTenByTen) {
 
 TEST_F(BuildModel, UnmarkingABlockKeepsTheFlagWhileMarksRemainElsewhere) {
   tavrin::BuildTab& t = install(Chart(30, 10));
-  tavrin::build_remove_add_searched_stitch(build_tab_at(control.build, control.projectState.tabIndex), 0, 0);  // the whole chart
+  tavrin::build_remove_add_searched_stitch(build_tab_at(control.build, control.projectState.tabIndex), 0,
+                                           0);  // the whole chart
   t.buildToggleOneBlockAllBlocks = false;
   tavrin::build_remove_add_searched_stitch(build_tab_at(control.build, control.projectState.tabIndex), 15, 5);
   EXPECT_EQ(searched(15, 5), 0u);
@@ -115,10 +118,12 @@ TEST_F(BuildModel, AClickOnAHiddenLayerShowsItFirst) {
 
 TEST_F(BuildModel, TheColourListMarksASymbolWithoutAStep) {
   tavrin::BuildTab& t = install(Chart(3, 3));
-  tavrin::build_mark_searched_stitches(build_tab_at(control.build, control.projectState.tabIndex), 0, true, std::nullopt);
+  tavrin::build_mark_searched_stitches(build_tab_at(control.build, control.projectState.tabIndex), 0, true,
+                                       std::nullopt);
   EXPECT_EQ(searched_copy(), std::vector<uint32_t>(9, 16));
   EXPECT_EQ(t.listBuildCompressedUndoRedo.size(), 1u);
-  tavrin::build_mark_searched_stitches(build_tab_at(control.build, control.projectState.tabIndex), 7, true, std::nullopt);
+  tavrin::build_mark_searched_stitches(build_tab_at(control.build, control.projectState.tabIndex), 7, true,
+                                       std::nullopt);
   EXPECT_EQ(debug.size(), 1u);
 }
 

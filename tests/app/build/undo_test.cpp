@@ -7,7 +7,8 @@ using namespace buildtest;
 
 // Completes cell (k, 0) and records a step, so step k holds k + 1 marks.
 void mark_and_push(BuildModel&, tavrin::Controller& c, int k) {
-  tavrin::build_remove_add_completed_stitch(build_tab_at(c.build, c.projectState.tabIndex), true, k % 30, k / 30);
+  tavrin::build_remove_add_completed_stitch(build_tab_at(c.build, c.projectState.tabIndex), true, k % 30,
+                                            k / 30);
   tavrin::build_add_buffer_to_undo_redo_list(build_tab_at(c.build, c.projectState.tabIndex));
 }
 
@@ -36,10 +37,12 @@ TEST_F(BuildModel, APushAfterUndoDropsTheRedoSteps) {
   tavrin::BuildTab& t = install(Chart(30, 2));
   for (int i = 0; i < 11; ++i) mark_and_push(*this, control, i);
   ASSERT_EQ(t.listBuildCompressedUndoRedo.size(), 12u);
-  for (int i = 0; i < 6; ++i) tavrin::build_undo_redo_changes(build_tab_at(control.build, control.projectState.tabIndex), false);
+  for (int i = 0; i < 6; ++i)
+    tavrin::build_undo_redo_changes(build_tab_at(control.build, control.projectState.tabIndex), false);
   ASSERT_EQ(t.buildUndoRedoIndex, 5);
   EXPECT_EQ(t.buildProgress, 5);
-  tavrin::build_remove_add_completed_stitch(build_tab_at(control.build, control.projectState.tabIndex), true, 29, 1);
+  tavrin::build_remove_add_completed_stitch(build_tab_at(control.build, control.projectState.tabIndex), true,
+                                            29, 1);
   tavrin::build_add_buffer_to_undo_redo_list(build_tab_at(control.build, control.projectState.tabIndex));
   EXPECT_EQ(t.listBuildCompressedUndoRedo.size(), 7u);
   EXPECT_EQ(t.buildUndoRedoIndex, 6);
@@ -54,7 +57,8 @@ TEST_F(BuildModel, UndoAndRedoStopAtBothEndsAndRestoreAnyway) {
   tavrin::BuildTab& t = install(Chart(30, 2));
   mark_and_push(*this, control, 0);
   // Marks changed since the step (none recorded) go back to the step's.
-  tavrin::build_remove_add_completed_stitch(build_tab_at(control.build, control.projectState.tabIndex), true, 5, 0);
+  tavrin::build_remove_add_completed_stitch(build_tab_at(control.build, control.projectState.tabIndex), true,
+                                            5, 0);
   tavrin::build_undo_redo_changes(build_tab_at(control.build, control.projectState.tabIndex), true);
   EXPECT_EQ(t.buildUndoRedoIndex, 1);
   EXPECT_EQ(completed(5, 0), 0u);

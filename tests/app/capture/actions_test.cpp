@@ -2,7 +2,7 @@
 #include "capture/pending.hpp"
 #include "capture_fixture.hpp"
 #include "dialogs/actions.hpp"
-#include "dialogs/capture_actions.hpp"
+#include "shell/capture_actions.hpp"
 #include "dialogs/kinds.hpp"
 #include "dialogs/message_box.hpp"
 #include "ext/os.hpp"

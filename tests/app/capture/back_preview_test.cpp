@@ -37,7 +37,7 @@ class BackPreview : public CaptureTest {
       for (int x = 0; x < 32; ++x) n += (at(x, y) >> 24) == 255;
     return n;
   }
-  void draw() { image_capture_draw_line_segments_to_preview_back(control); }
+  void draw() { image_capture_draw_line_segments_to_preview_back(records()); }
 };
 
 TEST_F(BackPreview, ClearsAndDrawsEachRecordOnItsNodePixels) {

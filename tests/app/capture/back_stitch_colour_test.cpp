@@ -57,28 +57,28 @@ class BackStitchColour : public CaptureTest {
 
 TEST_F(BackStitchColour, TheClickIsRoundedDownAndTheColourSplit) {
   ext_paint_back_stitch_assigned_highlight.bind(&recorded);
-  image_capture_paint_back_stitch_assigned_highlight(control, 10.7, 3.2, 0x30201A);
+  image_capture_paint_back_stitch_assigned_highlight(records(), 10.7, 3.2, 0x30201A);
   EXPECT_EQ(sent, (std::vector<int32_t>{W, H, 10, 3, 0x1A, 0x20, 0x30, 64}));
   EXPECT_EQ(logged("No matching highlight pixels or segment colours."), 1);
 }
 
 TEST_F(BackStitchColour, SegmentsOfTheClickedColourTakeTheThread) {
   ASSERT_FALSE(rt::buffer_exists(cap().buffImageCaptureGreenOverlayStitch));
-  image_capture_paint_back_stitch_assigned_highlight(control, 2.5, 0.5, 0x0000C8);  // on colour A
+  image_capture_paint_back_stitch_assigned_highlight(records(), 2.5, 0.5, 0x0000C8);  // on colour A
   EXPECT_EQ(shown(0), 0xFF0000C8u);
   EXPECT_EQ(shown(1), 0xFFFFFFFFu);
   EXPECT_EQ(shown(2), 0xFF0000C8u);
   EXPECT_EQ(green_marks(), 6);  // made clear here, then the six marked A pixels
   EXPECT_EQ(logged("Backstitch assignment succeeded; see DLL log for pixel and segment counts."), 1);
   // A second thread for the same stitches: matched on the detected colour.
-  image_capture_paint_back_stitch_assigned_highlight(control, 0, 0, 0x00C800);
+  image_capture_paint_back_stitch_assigned_highlight(records(), 0, 0, 0x00C800);
   EXPECT_EQ(shown(0), 0xFF00C800u);
   EXPECT_EQ(shown(2), 0xFF00C800u);
   EXPECT_EQ(green_marks(), 6);
 }
 
 TEST_F(BackStitchColour, RefusedClicksAndBuffersChangeNothing) {
-  image_capture_paint_back_stitch_assigned_highlight(control, -0.2, 0, 0x0000C8);
+  image_capture_paint_back_stitch_assigned_highlight(records(), -0.2, 0, 0x0000C8);
   EXPECT_EQ(logged("Backstitch assignment failed; see PaintBackStitchAssignedHighlight.log."), 1);
   EXPECT_EQ(shown(0), 0xFFFFFFFFu);
   EXPECT_EQ(green_marks(), 0);
@@ -86,22 +86,22 @@ TEST_F(BackStitchColour, RefusedClicksAndBuffersChangeNothing) {
   // the library.
   ext_paint_back_stitch_assigned_highlight.bind(&recorded);
   set_word(cap().buffImageCaptureBackStitchSegments, 0, 4);
-  image_capture_paint_back_stitch_assigned_highlight(control, 0, 0, 0x0000C8);
+  image_capture_paint_back_stitch_assigned_highlight(records(), 0, 0, 0x0000C8);
   set_word(cap().buffImageCaptureBackStitchSegments, 0, 3);
   cap().buffImageCaptureYellowOverlayStitch = buffer(16);
-  image_capture_paint_back_stitch_assigned_highlight(control, 0, 0, 0x0000C8);
+  image_capture_paint_back_stitch_assigned_highlight(records(), 0, 0, 0x0000C8);
   EXPECT_TRUE(sent.empty());
   EXPECT_EQ(logged("Backstitch assignment refused: a buffer is missing or the wrong size."), 2);
   // Without a mask nothing happens at all.
   cap().buffImageCaptureYellowOverlayStitch.reset();
   debug.clear();
-  image_capture_paint_back_stitch_assigned_highlight(control, 0, 0, 0x0000C8);
+  image_capture_paint_back_stitch_assigned_highlight(records(), 0, 0, 0x0000C8);
   EXPECT_TRUE(debug.empty());
 }
 
 TEST_F(BackStitchColour, ALostPictureSurfaceIsReadFromItsBuffer) {
   cap().surfImageCaptureStitch.reset();
-  image_capture_paint_back_stitch_assigned_highlight(control, 8, 0, 0x0000C8);  // on colour B
+  image_capture_paint_back_stitch_assigned_highlight(records(), 8, 0, 0x0000C8);  // on colour B
   EXPECT_EQ(shown(1), 0xFF0000C8u);
   EXPECT_EQ(shown(0), 0xFFFFFFFFu);
 }

@@ -39,7 +39,7 @@ TEST_F(Borders, FindsWhatStandsOutOfTheMargin) {
     SCOPED_TRACE(k.name);
     layer(16, 12, k.pixels);
     tab().mapImageCurrentBuffs.reset();
-    EXPECT_EQ(image_capture_estimate_borders(control, 5), k.expected);
+    EXPECT_EQ(image_capture_estimate_borders(tab(), 5), k.expected);
   }
 }
 
@@ -50,7 +50,7 @@ TEST_F(Borders, UsesTheCurrentStepWhenTheSurfaceIsLost) {
   rt::buffer_get_surface(raw[0], tab().surfImageMainStitch, 0);
   image_set_current_buffers(tab(), raw);
   rt::gfx::lose_all_surfaces();
-  EXPECT_EQ(image_capture_estimate_borders(control, 5), (std::array<double, 4>{7, 8, 7, 8}));
+  EXPECT_EQ(image_capture_estimate_borders(tab(), 5), (std::array<double, 4>{7, 8, 7, 8}));
   ext_estimate_borders.bind(nullptr);
-  EXPECT_EQ(image_capture_estimate_borders(control, 5), (std::array<double, 4>{-1, -1, -1, -1}));
+  EXPECT_EQ(image_capture_estimate_borders(tab(), 5), (std::array<double, 4>{-1, -1, -1, -1}));
 }

@@ -12,6 +12,7 @@
 #include "api/compress.h"
 #include "api/grid.h"
 #include "app/lib/game_fixture.hpp"
+#include "capture/capture_records.hpp"
 #include "capture/capture_tab.hpp"
 #include "ext/colour.hpp"
 #include "ext/compress.hpp"
@@ -46,6 +47,8 @@ class CaptureTest : public HeadlessGame {
   }
   tavrin::ImageTab& tab() { return control.image[0]; }
   tavrin::CaptureTab& cap() { return control.capture[0]; }
+  // The records the capture operations take, those of slot 0.
+  tavrin::CaptureRecords records() { return {tab(), cap(), control.lib}; }
 
   // The capture picture's and the grid's sizes, as the rectangle and the
   // stitch-count stage leave them.

@@ -19,7 +19,7 @@ class Counts : public CaptureTest {
     return b;
   }
   std::array<double, 4> count(rt::Buffer a, rt::Buffer b) {
-    image_capture_count_unique_colors(control, {a, b, rt::Buffer::none()});
+    image_capture_count_unique_colors(tab(), {a, b, rt::Buffer::none()});
     return tab().imageTotalUniqueColors;
   }
 };
@@ -65,11 +65,11 @@ TEST_F(Counts, ALibraryFailureStoresZerosMarkedUnknown) {
 }
 
 TEST_F(Counts, TheQueryAsksForAFullyOpaqueGreenPixel) {
-  EXPECT_FALSE(image_capture_dmc_back_stitch_state(control));  // no green overlay
+  EXPECT_FALSE(image_capture_dmc_back_stitch_state(cap()));     // no green overlay
   cap().buffImageCaptureGreenOverlayStitch = buffer(64, 254);   // every alpha 254
-  EXPECT_FALSE(image_capture_dmc_back_stitch_state(control));
+  EXPECT_FALSE(image_capture_dmc_back_stitch_state(cap()));
   set_word(cap().buffImageCaptureGreenOverlayStitch, 15, 0xFF00FF00);
-  EXPECT_TRUE(image_capture_dmc_back_stitch_state(control));
+  EXPECT_TRUE(image_capture_dmc_back_stitch_state(cap()));
   ext_buffer_has_alpha.bind(nullptr);
-  EXPECT_FALSE(image_capture_dmc_back_stitch_state(control));
+  EXPECT_FALSE(image_capture_dmc_back_stitch_state(cap()));
 }

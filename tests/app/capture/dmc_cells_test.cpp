@@ -54,14 +54,14 @@ TEST_F(DmcCells, CellValuesKeepWhiteApartFromNoThread) {
 }
 
 TEST_F(DmcCells, TheRepaintMarksCellsByTheirThread) {
-  EXPECT_EQ(image_capture_paint_dmc_assigned_cells(control), 1);
+  EXPECT_EQ(image_capture_paint_dmc_assigned_cells(records()), 1);
   EXPECT_EQ(overlay(0), kRed);  // no thread
   EXPECT_EQ(overlay(1), 0u);    // alpha 0 untouched
   EXPECT_EQ(overlay(2), 0x80123456u);
   EXPECT_EQ(overlay(3), 0x80123456u);
   // White (B5200) is a thread like any other.
   capture_write_dmc_cell(cap().buffImageCaptureDmcStitches, 0, 0, 2, 0xFFFFFF);
-  EXPECT_EQ(image_capture_paint_dmc_assigned_cells(control), 1);
+  EXPECT_EQ(image_capture_paint_dmc_assigned_cells(records()), 1);
   EXPECT_EQ(overlay(0), kGreen);
   EXPECT_EQ(overlay(1), 0u);
   EXPECT_EQ(overlay(2), 0x80123456u);
@@ -77,7 +77,7 @@ TEST_F(DmcCells, AMissingOrMisSizedBufferStopsBeforeTheLibrary) {
     for (bool missing : {true, false}) {
       *b = missing ? rt::Buffer::none() : buffer(size + 4);
       debug.clear();
-      EXPECT_EQ(image_capture_paint_dmc_assigned_cells(control), -1);
+      EXPECT_EQ(image_capture_paint_dmc_assigned_cells(records()), -1);
       EXPECT_EQ(logged("paint dmc: a required buffer is missing or the wrong size"), 1);
       if (rt::buffer_exists(k.buffImageCaptureRedOverlayStitch) && b != order[0]) {
         EXPECT_EQ(overlay(0), 0x80123456u);
@@ -86,6 +86,6 @@ TEST_F(DmcCells, AMissingOrMisSizedBufferStopsBeforeTheLibrary) {
   }
   fresh();
   ext_paint_dmc_assigned_cells.bind_address(nullptr);
-  EXPECT_EQ(image_capture_paint_dmc_assigned_cells(control), -1);
+  EXPECT_EQ(image_capture_paint_dmc_assigned_cells(records()), -1);
   EXPECT_EQ(logged("Failed to paint dmc assigned cells"), 1);
 }

@@ -6,7 +6,7 @@
 #include "capture/grid_estimate.hpp"
 #include "capture_fixture.hpp"
 #include "dialogs/actions.hpp"
-#include "dialogs/capture_actions.hpp"
+#include "shell/capture_actions.hpp"
 #include "dialogs/kinds.hpp"
 #include "dialogs/message_box.hpp"
 #include "image/layer_buffers.hpp"
@@ -90,7 +90,7 @@ TEST_F(EndToEnd, TheConfirmedRectangleReadsTheChart) {
 
   // Surfaces lost between frames: the next estimate rebuilds what it needs.
   rt::gfx::lose_all_surfaces();
-  image_capture_estimate_main_preview_blue_grid_red_cells_exclude_yellow_mask(control);
+  image_capture_estimate_main_preview_blue_grid_red_cells_exclude_yellow_mask(records());
   expect_truth();
   EXPECT_EQ(cap().listImageCaptureCompressedUndoRedo.size(), 2u);
   EXPECT_EQ(std::memcmp(rt::buffer_get_address(cap().listImageCaptureCompressedUndoRedo[0].buffs[0]),

@@ -28,7 +28,7 @@ class GridEstimate : public CaptureTest {
     rt::buffer_get_surface(cap().buffImageCaptureStitch, cap().surfImageCaptureStitch, 0);
     grid.even(w, h, columns, rows);
   }
-  void run() { image_capture_estimate_main_preview_blue_grid_red_cells_exclude_yellow_mask(control); }
+  void run() { image_capture_estimate_main_preview_blue_grid_red_cells_exclude_yellow_mask(records()); }
   std::vector<rt::Buffer> six() {
     CaptureTab& k = cap();
     return {k.buffImageCaptureYellowOverlayStitch, k.buffImageCaptureBlueOverlayStitch,
@@ -173,11 +173,11 @@ TEST_F(GridEstimate, AFailedCallsClearedGreenIsRecordedByTheNextStep) {
   run();
   ASSERT_TRUE(cap().imageCaptureEstimateGridSuccess);
   set_word(cap().buffImageCaptureGreenOverlayStitch, 33, 0xFF00FF00);  // a thread given to a back stitch
-  image_capture_add_buffer_to_undo_redo_list(control, true, 1u << kCaptureSlotGreenOverlay);
+  image_capture_add_buffer_to_undo_redo_list(records(), true, 1u << kCaptureSlotGreenOverlay);
   grid.result = -1;
   run();
   ASSERT_EQ(word(cap().buffImageCaptureGreenOverlayStitch, 33), 0u);
-  image_capture_add_buffer_to_undo_redo_list(control, true, 1u << kCaptureSlotDmcStitches);
+  image_capture_add_buffer_to_undo_redo_list(records(), true, 1u << kCaptureSlotDmcStitches);
   const auto& steps = cap().listImageCaptureCompressedUndoRedo;
   ASSERT_EQ(steps.size(), 3u);
   const auto raw = image_decompress_compress_buffers({steps.back().buffs[kCaptureSlotGreenOverlay]}, false);

@@ -117,35 +117,35 @@ TEST_F(MaskEdits, EachEditSendsItsBlock) {
   ext_paint_polyline_to_mask.bind(&line3);
   const void* picture = rt::buffer_get_address(cap().buffImageCaptureStitch);
 
-  EXPECT_EQ(image_capture_yellow_flood_fill(control, 3, 2), 5);
+  EXPECT_EQ(image_capture_yellow_flood_fill(records(), 3, 2), 5);
   EXPECT_EQ(seen.block, (std::vector<int32_t>{W, H, 3, 2, 0}));
   EXPECT_EQ(seen.picture, picture);  // the capture buffer itself
   EXPECT_EQ(seen.mask, rt::buffer_get_address(mask()));
-  EXPECT_EQ(image_capture_yellow_flood_fill_all(control, 0x30201A), 5);
+  EXPECT_EQ(image_capture_yellow_flood_fill_all(records(), 0x30201A), 5);
   EXPECT_EQ(seen.block, (std::vector<int32_t>{W, H, 0x1A, 0x20, 0x30, 0}));
-  EXPECT_EQ(image_capture_yellow_flood_fill_erase(control, 1, 3), 5);
+  EXPECT_EQ(image_capture_yellow_flood_fill_erase(records(), 1, 3), 5);
   EXPECT_EQ(seen.block, (std::vector<int32_t>{W, H, 1, 3}));
-  EXPECT_EQ(image_capture_yellow_flood_fill_erase_all(control, 4, 0), 5);
+  EXPECT_EQ(image_capture_yellow_flood_fill_erase_all(records(), 4, 0), 5);
   EXPECT_EQ(seen.block, (std::vector<int32_t>{W, H, 4, 0, 0}));
-  EXPECT_EQ(image_capture_yellow_line(control, points({3.7, -0.5, 1, 2, 9}), 2), 5);
+  EXPECT_EQ(image_capture_yellow_line(records(), points({3.7, -0.5, 1, 2, 9}), 2), 5);
   EXPECT_EQ(seen.block, (std::vector<int32_t>{W, H, 2, 2}));  // the odd last number dropped
   EXPECT_EQ(seen.points, (std::vector<int32_t>{3, 0, 1, 2}));
   // Far outside, and beyond the s32 range: saturated.
-  image_capture_yellow_line(control, points({1e12, -1e12, 0, 0}), 2);
+  image_capture_yellow_line(records(), points({1e12, -1e12, 0, 0}), 2);
   EXPECT_EQ(seen.points, (std::vector<int32_t>{INT32_MAX, INT32_MIN, 0, 0}));
 
   // Without the capture buffer the picture is read from its surface.
   const std::vector<uint32_t> shown = seen.pixels;
   cap().buffImageCaptureStitch.reset();
   seen.pixels.clear();
-  image_capture_yellow_flood_fill(control, 0, 0);
+  image_capture_yellow_flood_fill(records(), 0, 0);
   ASSERT_NE(seen.picture, nullptr);
   EXPECT_EQ(seen.pixels, shown);
 }
 
 TEST_F(MaskEdits, FillMarksTheAreaAndFillAllSparesTracedPixels) {
   ASSERT_FALSE(rt::buffer_exists(mask()));
-  EXPECT_EQ(image_capture_yellow_flood_fill(control, 0, 0), 8);  // the first edit makes the mask
+  EXPECT_EQ(image_capture_yellow_flood_fill(records(), 0, 0), 8);  // the first edit makes the mask
   EXPECT_EQ(marks(),
             "FF...\n"
             "FF...\n"
@@ -153,20 +153,20 @@ TEST_F(MaskEdits, FillMarksTheAreaAndFillAllSparesTracedPixels) {
             "FF...\n");
   EXPECT_FALSE(rt::surface_exists(cap().surfImageCaptureYellowOverlayStitch));
   EXPECT_FALSE(rt::surface_exists(cap().surfImageCapturePreviewBackStitch));
-  image_capture_yellow_line(control, points({2.5, 0.5, 2.5, 3.5}), 1);
-  EXPECT_EQ(image_capture_yellow_flood_fill_all(control, 0xFF0000), 7);  // blue, opaque
+  image_capture_yellow_line(records(), points({2.5, 0.5, 2.5, 3.5}), 1);
+  EXPECT_EQ(image_capture_yellow_flood_fill_all(records(), 0xFF0000), 7);  // blue, opaque
   EXPECT_EQ(marks(),
             "FTTFF\n"
             "FTTFF\n"
             "FTTFF\n"
             "FTTF.\n");
   EXPECT_EQ(logged("Masked 7 pixels via flood fill mask all."), 1);
-  EXPECT_EQ(image_capture_yellow_flood_fill_all(control, 0x123456), -1);
+  EXPECT_EQ(image_capture_yellow_flood_fill_all(records(), 0x123456), -1);
   EXPECT_EQ(logged("Flood fill mask all failed (invalid input or no matching pixels)."), 1);
 }
 
 TEST_F(MaskEdits, FillOnAPartlyTransparentPixelFailsButDropsTheSurfaces) {
-  EXPECT_EQ(image_capture_yellow_flood_fill(control, 4, 3), -1);
+  EXPECT_EQ(image_capture_yellow_flood_fill(records(), 4, 3), -1);
   EXPECT_EQ(marks(),
             ".....\n"
             ".....\n"
@@ -178,23 +178,23 @@ TEST_F(MaskEdits, FillOnAPartlyTransparentPixelFailsButDropsTheSurfaces) {
 }
 
 TEST_F(MaskEdits, EraseClearsTheConnectedMarkedAreaAndEraseAllItsColour) {
-  image_capture_yellow_flood_fill(control, 0, 0);
-  image_capture_yellow_line(control, points({1.5, 1.5, 3.5, 1.5}), 1);  // over the fill's top
+  image_capture_yellow_flood_fill(records(), 0, 0);
+  image_capture_yellow_line(records(), points({1.5, 1.5, 3.5, 1.5}), 1);  // over the fill's top
   EXPECT_EQ(marks(),
             "TTTT.\n"
             "TTTT.\n"
             "FF...\n"
             "FF...\n");
-  EXPECT_EQ(image_capture_yellow_flood_fill_erase(control, 3, 1), 12);  // from the trace's end
+  EXPECT_EQ(image_capture_yellow_flood_fill_erase(records(), 3, 1), 12);  // from the trace's end
   EXPECT_EQ(marks().find_first_not_of(".\n"), std::string::npos);
   EXPECT_EQ(logged("Erased 12 pixels."), 1);
-  EXPECT_EQ(image_capture_yellow_flood_fill_erase(control, 3, 1), -1);
+  EXPECT_EQ(image_capture_yellow_flood_fill_erase(records(), 3, 1), -1);
   EXPECT_EQ(logged("Nothing to erase at that position (not part of the yellow overlay)."), 1);
 
-  image_capture_yellow_flood_fill_all(control, 0x0000FF);  // red
-  image_capture_yellow_flood_fill_all(control, 0xFF0000);  // blue
+  image_capture_yellow_flood_fill_all(records(), 0x0000FF);  // red
+  image_capture_yellow_flood_fill_all(records(), 0xFF0000);  // blue
   cap().surfImageCapturePreviewBackStitch = rt::surface_create(8, 8);
-  EXPECT_EQ(image_capture_yellow_flood_fill_erase_all(control, 0, 2), 8);
+  EXPECT_EQ(image_capture_yellow_flood_fill_erase_all(records(), 0, 2), 8);
   EXPECT_EQ(marks(),
             "..FFF\n"
             "..FFF\n"
@@ -202,21 +202,21 @@ TEST_F(MaskEdits, EraseClearsTheConnectedMarkedAreaAndEraseAllItsColour) {
             "..FF.\n");
   EXPECT_FALSE(rt::surface_exists(cap().surfImageCapturePreviewBackStitch));
   EXPECT_EQ(logged("Erased 8 pixels via flood fill mask erase all."), 1);
-  EXPECT_EQ(image_capture_yellow_flood_fill_erase_all(control, 4, 3), -1);  // not opaque
+  EXPECT_EQ(image_capture_yellow_flood_fill_erase_all(records(), 4, 3), -1);  // not opaque
   EXPECT_EQ(logged("Flood fill mask erase all removed nothing (colour not selected, transparent pixel, or "
                    "invalid input)."),
             1);
 }
 
 TEST_F(MaskEdits, TracesOfNoLengthOrTooManyPointsMarkNothing) {
-  EXPECT_EQ(image_capture_yellow_line(control, points({1, 1}), 2), 0);
-  EXPECT_EQ(image_capture_yellow_line(control, points({1, 1, 2, 2}), 0), 0);
+  EXPECT_EQ(image_capture_yellow_line(records(), points({1, 1}), 2), 0);
+  EXPECT_EQ(image_capture_yellow_line(records(), points({1, 1, 2, 2}), 0), 0);
   std::initializer_list<double> none = {};
   rt::DsList huge = points(none);
   for (int i = 0; i < 2 * 100001; ++i) rt::ds_list_add(huge, double(i % 7));
   ext_paint_polyline_to_mask.bind(&line3);
   const Live before;
-  EXPECT_EQ(image_capture_yellow_line(control, huge, 2), -1);
+  EXPECT_EQ(image_capture_yellow_line(records(), huge, 2), -1);
   EXPECT_EQ(seen.calls, 0);  // refused before the point buffer is made
   EXPECT_EQ(Live(), before);
   EXPECT_EQ(logged("Failed to paint polyline to mask."), 1);
@@ -226,16 +226,16 @@ TEST_F(MaskEdits, TracesOfNoLengthOrTooManyPointsMarkNothing) {
 TEST_F(MaskEdits, AMaskOfAnotherSizeIsNeverWritten) {
   cap().buffImageCaptureYellowOverlayStitch = buffer(16);
   ext_flood_fill_mask.bind(&fill3);
-  EXPECT_EQ(image_capture_yellow_flood_fill(control, 0, 0), -1);
+  EXPECT_EQ(image_capture_yellow_flood_fill(records(), 0, 0), -1);
   EXPECT_EQ(seen.calls, 0);
   EXPECT_EQ(rt::buffer_get_size(mask()), 16);
 }
 
 TEST_F(MaskEdits, AnEditIsRecordedByTheNextStepWhateverItNames) {
-  image_capture_yellow_flood_fill(control, 0, 0);
-  image_capture_add_buffer_to_undo_redo_list(control);
-  ASSERT_GT(image_capture_yellow_flood_fill(control, 3, 2), 0);  // changed in place, no step
-  image_capture_add_buffer_to_undo_redo_list(control, true, 1u << kCaptureSlotGreenOverlay);
+  image_capture_yellow_flood_fill(records(), 0, 0);
+  image_capture_add_buffer_to_undo_redo_list(records());
+  ASSERT_GT(image_capture_yellow_flood_fill(records(), 3, 2), 0);  // changed in place, no step
+  image_capture_add_buffer_to_undo_redo_list(records(), true, 1u << kCaptureSlotGreenOverlay);
   ASSERT_EQ(cap().listImageCaptureCompressedUndoRedo.size(), 2u);
   const rt::Buffer frame = cap().listImageCaptureCompressedUndoRedo[1].buffs[kCaptureSlotYellowOverlay];
   const auto raw = image_decompress_compress_buffers({frame}, false);

@@ -87,7 +87,7 @@ TEST_F(Merge, TheSliderValueMapsOntoTheThreshold) {
   const std::vector<uint32_t> before = pixels(s);
   const Live live;
   for (const auto& k : cases) {
-    image_capture_merge_colors(control, s, k.value);
+    image_capture_merge_colors(control.lib, s, k.value);
     EXPECT_NEAR(merge.threshold, k.threshold, 1e-12) << k.value;
   }
   EXPECT_EQ(pixels(s), before);  // refused: unchanged
@@ -100,7 +100,7 @@ TEST_F(Merge, NearOpaqueColoursMergeAndOthersStay) {
   const InTableFolder folder;
   const uint32_t red = 0xFF1010C8, nearRed = 0xFF1010C9, half = 0x801010C9, blue = 0xFFC81010;
   rt::Surface s = row({red, red, nearRed, half, blue});
-  image_capture_merge_colors(control, s, 10);
+  image_capture_merge_colors(control.lib, s, 10);
   const std::vector<uint32_t> out = pixels(s);
   EXPECT_EQ(out[2], out[0]);  // one group, its mean colour
   EXPECT_EQ(out[3], half);    // not opaque: untouched
@@ -108,12 +108,12 @@ TEST_F(Merge, NearOpaqueColoursMergeAndOthersStay) {
   rt::surface_free(s);
 
   rt::Surface one = row({red, red});
-  image_capture_merge_colors(control, one, 100);
+  image_capture_merge_colors(control.lib, one, 100);
   EXPECT_EQ(pixels(one), (std::vector<uint32_t>{red, red}));
   rt::surface_free(one);
 
   rt::Surface clear = row({half, 0});
-  image_capture_merge_colors(control, clear, 100);  // no opaque pixel: refused
+  image_capture_merge_colors(control.lib, clear, 100);  // no opaque pixel: refused
   EXPECT_EQ(pixels(clear), (std::vector<uint32_t>{half, 0}));
   rt::surface_free(clear);
 }
@@ -124,7 +124,7 @@ TEST_F(Merge, WithoutTheLookupTableThePreviewKeepsItsColours) {
   const std::filesystem::path old = std::filesystem::current_path();
   std::filesystem::current_path(empty.path());
   rt::Surface s = row({0xFF1010C8, 0xFF1010C9});
-  image_capture_merge_colors(control, s, 100);
+  image_capture_merge_colors(control.lib, s, 100);
   std::filesystem::current_path(old);
   EXPECT_EQ(pixels(s), (std::vector<uint32_t>{0xFF1010C8, 0xFF1010C9}));
   rt::surface_free(s);

@@ -68,7 +68,7 @@ class Rectangle : public CaptureTest {
   }
   // The veil's alpha at every pixel, 'X' opaque, '.' clear, '?' other.
   std::string veil() {
-    image_capture_redraw_black_overlay(control);
+    image_capture_redraw_black_overlay(records());
     const rt::Surface s = cap().surfImageCaptureBlackOverlay;
     rt::Buffer b = buffer(int64_t{4} * rt::surface_get_width(s) * rt::surface_get_height(s));
     rt::buffer_get_surface(b, s, 0);
@@ -113,7 +113,7 @@ TEST_F(Rectangle, TheCountBecomesTheGridAndReplacesTypedCounts) {
   ext_estimate_stitch_count.bind(&scripted_count);
   tab().imageCaptureGridCellValue = {40, 30, 0, 0};  // typed by the user
   corners(5, 4, 1, 2);
-  image_capture_get_stitch_dimension_count(control);
+  image_capture_get_stitch_dimension_count(tab());
   ASSERT_EQ(count.calls, 1);
   EXPECT_EQ(tab().imageCaptureStitchWidth, 5);
   EXPECT_EQ(tab().imageCaptureStitchHeight, 3);
@@ -127,7 +127,7 @@ TEST_F(Rectangle, TheCountBecomesTheGridAndReplacesTypedCounts) {
   EXPECT_EQ(tab().imageCaptureEstHeightConfidence, 0.5);
 
   count.result = -1;  // a failure after the success
-  image_capture_get_stitch_dimension_count(control);
+  image_capture_get_stitch_dimension_count(tab());
   EXPECT_EQ(tab().imageCaptureEstWidth, -1);
   EXPECT_EQ(tab().imageCaptureEstHeight, -1);
   EXPECT_EQ(tab().imageCaptureEstWidthConfidence, 0);
@@ -138,22 +138,22 @@ TEST_F(Rectangle, TheCountBecomesTheGridAndReplacesTypedCounts) {
 TEST_F(Rectangle, TheWholePictureAndRefusedRectangles) {
   ext_estimate_stitch_count.bind(&scripted_count);
   corners(0, 0, W - 1, H - 1);
-  image_capture_get_stitch_dimension_count(control);
+  image_capture_get_stitch_dimension_count(tab());
   EXPECT_EQ((std::vector<int32_t>{s32(count.block, 16), s32(count.block, 20), s32(count.block, 24),
                                   s32(count.block, 28)}),
             (std::vector<int32_t>{0, 0, W, H}));
   // Corners outside the picture never reach the library.
   corners(-3, 0, 2, 2);
-  image_capture_get_stitch_dimension_count(control);
+  image_capture_get_stitch_dimension_count(tab());
   corners(0, 0, 1000000, 2);
-  image_capture_get_stitch_dimension_count(control);
+  image_capture_get_stitch_dimension_count(tab());
   EXPECT_EQ(count.calls, 1);
   EXPECT_EQ(tab().imageCaptureGridCellValue[0], -1);
   const Live before;
   // The real library refuses a one-pixel rectangle.
   ext_estimate_stitch_count.bind(&EstimateStitchCount);
   corners(3, 3, 3, 3);
-  image_capture_get_stitch_dimension_count(control);
+  image_capture_get_stitch_dimension_count(tab());
   EXPECT_EQ(tab().imageCaptureEstWidth, -1);
   EXPECT_EQ(tab().imageCaptureGridCellValue[1], -1);
   EXPECT_EQ(Live(), before);

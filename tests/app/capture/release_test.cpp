@@ -64,13 +64,13 @@ TEST_F(Release, FullReleaseTwiceFreesEverythingOnceAndEmptiesThePool) {
   const Live before;
   fill();
   cap().imageCaptureSpareBuffs.give(buffer(S));  // kept by an earlier recycling release
-  image_capture_clear_resources(control);
+  image_capture_clear_resources(records());
   expect_released();
   EXPECT_EQ(cap().imageCaptureSpareBuffs.size(), 0u);
   // What is left: the DMC grid, the cached buffer and the Trace list.
   EXPECT_EQ(rt::buffer_count(), before.buffers + 2);
   EXPECT_EQ(rt::surface_count(), before.surfaces);
-  image_capture_clear_resources(control, false);
+  image_capture_clear_resources(records(), false);
   expect_released();
   EXPECT_EQ(rt::buffer_count(), before.buffers + 2);
 }
@@ -88,7 +88,7 @@ TEST_F(Release, RecyclingKeepsTheLastThreeOfPictureSize) {
     if (k.pooledSize > 0) cap().imageCaptureSpareBuffs.give(buffer(k.pooledSize));
     const rt::Buffer green = cap().buffImageCaptureGreenOverlayStitch, x = cap().buffImageCaptureCellIndexXStitch,
                      y = cap().buffImageCaptureCellIndexYStitch;
-    image_capture_clear_resources(control, true);
+    image_capture_clear_resources(records(), true);
     expect_released();
     const SparePool& pool = cap().imageCaptureSpareBuffs;
     ASSERT_EQ(pool.size(), 3u);

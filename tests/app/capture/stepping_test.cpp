@@ -63,23 +63,23 @@ class Stepping : public CaptureTest {
       for (int64_t i = 0; i < bytes[s] / 4; ++i) set_word(*live[s], i, seed + uint32_t(s));
     }
     k.imageToggleCaptureDmcBackStitchesMode = mode;
-    image_capture_add_buffer_to_undo_redo_list(control, true);
+    image_capture_add_buffer_to_undo_redo_list(records(), true);
   }
   uint32_t first(rt::Buffer b) { return rt::buffer_exists(b) ? word(b, 0) : 0; }
   int index() { return cap().imageCaptureUndoRedoIndex; }
 };
 
 TEST_F(Stepping, AtEitherEndOrWithoutStepsNothingHappens) {
-  image_capture_undo_redo_changes(control, false);
-  image_capture_undo_redo_changes(control, true);
+  image_capture_undo_redo_changes(records(), control.ui[0], false);
+  image_capture_undo_redo_changes(records(), control.ui[0], true);
   EXPECT_EQ(index(), -1);
   record(0x100);
   for (bool forward : {false, true}) {
-    image_capture_undo_redo_changes(control, forward);
+    image_capture_undo_redo_changes(records(), control.ui[0], forward);
     EXPECT_EQ(index(), 0);
   }
   record(0x200);
-  image_capture_undo_redo_changes(control, true);
+  image_capture_undo_redo_changes(records(), control.ui[0], true);
   EXPECT_EQ(index(), 1);
   EXPECT_EQ(first(cap().buffImageCapturePreviewMainStitch), 0x200u);
   EXPECT_TRUE(dscript.counts.empty());
@@ -89,7 +89,7 @@ TEST_F(Stepping, AtEitherEndOrWithoutStepsNothingHappens) {
 TEST_F(Stepping, UndoAndRedoRestoreEverySlotAndItsSurface) {
   record(0x100);
   record(0x200);
-  image_capture_undo_redo_changes(control);  // no argument: back
+  image_capture_undo_redo_changes(records(), control.ui[0]);  // no argument: back
   EXPECT_EQ(index(), 0);
   ASSERT_EQ(dscript.counts, std::vector<uint32_t>{6});  // all six in one call
   CaptureTab& k = cap();
@@ -99,7 +99,7 @@ TEST_F(Stepping, UndoAndRedoRestoreEverySlotAndItsSurface) {
   for (int s = 0; s < 6; ++s) EXPECT_EQ(first(live[s]), 0x100u + s) << "slot " << s;
   EXPECT_TRUE(same_pixels(k.surfImageCapturePreviewMainStitch, k.buffImageCapturePreviewMainStitch));
   EXPECT_TRUE(same_pixels(k.surfImageCaptureYellowOverlayStitch, k.buffImageCaptureYellowOverlayStitch));
-  image_capture_undo_redo_changes(control, true);
+  image_capture_undo_redo_changes(records(), control.ui[0], true);
   EXPECT_EQ(index(), 1);
   EXPECT_EQ(first(k.buffImageCaptureGreenOverlayStitch), 0x204u);
   EXPECT_TRUE(same_pixels(k.surfImageCaptureGreenOverlayStitch, k.buffImageCaptureGreenOverlayStitch));
@@ -108,7 +108,7 @@ TEST_F(Stepping, UndoAndRedoRestoreEverySlotAndItsSurface) {
 TEST_F(Stepping, ARestoredSlotsBufferAndSurfaceChangeApartAfterTheStep) {
   record(0x100);
   record(0x200);
-  image_capture_undo_redo_changes(control, false);
+  image_capture_undo_redo_changes(records(), control.ui[0], false);
   CaptureTab& k = cap();
   // Edits write a mask buffer through its address and draw a surface on its own.
   set_word(k.buffImageCaptureYellowOverlayStitch, 0, 7);
@@ -119,8 +119,8 @@ TEST_F(Stepping, ARestoredSlotsBufferAndSurfaceChangeApartAfterTheStep) {
   EXPECT_EQ(first(k.buffImageCaptureGreenOverlayStitch), 0x104u);
   // The buffers a step pools take the next steps' decompressions; every
   // surface shows its own slot's step.
-  image_capture_undo_redo_changes(control, true);
-  image_capture_undo_redo_changes(control, false);
+  image_capture_undo_redo_changes(records(), control.ui[0], true);
+  image_capture_undo_redo_changes(records(), control.ui[0], false);
   const rt::Buffer buffs[3] = {k.buffImageCaptureRedOverlayStitch, k.buffImageCaptureYellowOverlayStitch,
                                k.buffImageCaptureGreenOverlayStitch};
   const rt::Surface surfs[3] = {k.surfImageCaptureRedOverlayStitch, k.surfImageCaptureYellowOverlayStitch,
@@ -135,10 +135,10 @@ TEST_F(Stepping, EqualFramesLeaveTheSlotAloneAndOnlyChangedSlotsAreDecompressed)
   record(0x100);
   // Only the yellow mask differs in the second step.
   set_word(cap().buffImageCaptureYellowOverlayStitch, 0, 0xABCDEF);
-  image_capture_add_buffer_to_undo_redo_list(control, true);
+  image_capture_add_buffer_to_undo_redo_list(records(), true);
   set_word(cap().buffImageCapturePreviewMainStitch, 0, 0x55);  // not in either step
   const rt::Buffer main = cap().buffImageCapturePreviewMainStitch;
-  image_capture_undo_redo_changes(control, false);
+  image_capture_undo_redo_changes(records(), control.ui[0], false);
   EXPECT_EQ(dscript.counts, std::vector<uint32_t>{1});
   EXPECT_EQ(cap().buffImageCapturePreviewMainStitch.get(), main);
   EXPECT_EQ(first(main), 0x55u);
@@ -151,7 +151,7 @@ TEST_F(Stepping, AStepWithoutASlotFreesTheDmcGridAndClearsAnOverlay) {
   record(0x200);  // with one, and the green overlay again
   // Make step 0 hold no green overlay: drop its frame.
   cap().listImageCaptureCompressedUndoRedo[0].buffs[kCaptureSlotGreenOverlay].reset();
-  image_capture_undo_redo_changes(control, false);
+  image_capture_undo_redo_changes(records(), control.ui[0], false);
   EXPECT_TRUE(cap().buffImageCaptureDmcStitches.is_none());
   const rt::Buffer green = cap().buffImageCaptureGreenOverlayStitch;
   ASSERT_TRUE(rt::buffer_exists(green));
@@ -165,7 +165,7 @@ TEST_F(Stepping, LostSurfacesComeBackAtTheCurrentSizeAndExistingOnesAreNotResize
   cap().surfImageCaptureRedOverlayStitch.reset();
   cap().surfImageCapturePreviewMainStitch.reset();
   cap().surfImageCapturePreviewBackStitch = rt::surface_create(4, 4);  // not 24 x 16
-  image_capture_undo_redo_changes(control, false);
+  image_capture_undo_redo_changes(records(), control.ui[0], false);
   EXPECT_TRUE(dscript.counts.empty());
   EXPECT_TRUE(same_pixels(cap().surfImageCaptureRedOverlayStitch, cap().buffImageCaptureRedOverlayStitch));
   EXPECT_TRUE(same_pixels(cap().surfImageCapturePreviewMainStitch, cap().buffImageCapturePreviewMainStitch));
@@ -178,7 +178,7 @@ TEST_F(Stepping, AChangedOverlayTakesAPooledBufferOfItsSizeAndTheOldOneIsPooled)
   rt::Buffer spare = buffer(4 * W * H);
   cap().imageCaptureSpareBuffs.give(spare);
   const rt::Buffer oldRed = cap().buffImageCaptureRedOverlayStitch;
-  image_capture_undo_redo_changes(control, false);
+  image_capture_undo_redo_changes(records(), control.ui[0], false);
   // The newest pooled buffer went to the first pooled slot in slot order.
   EXPECT_EQ(cap().buffImageCaptureRedOverlayStitch.get(), spare);
   EXPECT_EQ(first(spare), 0x102u);
@@ -194,20 +194,20 @@ TEST_F(Stepping, TheModeAndItsTogglesFollowTheStep) {
   tab().imageToggleCaptureDmcStitches = false;
   tab().imageToggleCaptureBlueOverlay = false;
   cap().imageToggleCaptureYellowOverlay = false;
-  image_capture_undo_redo_changes(control, false);
+  image_capture_undo_redo_changes(records(), control.ui[0], false);
   EXPECT_FALSE(cap().imageToggleCaptureDmcBackStitchesMode);
   EXPECT_TRUE(tab().imageToggleCaptureDmcStitches);
   EXPECT_TRUE(tab().imageToggleCaptureBlueOverlay);
   EXPECT_TRUE(cap().imageToggleCaptureYellowOverlay);
   EXPECT_EQ(control.ui[0].GMS2ButtonState[0][3], 0);
-  image_capture_undo_redo_changes(control, true);
+  image_capture_undo_redo_changes(records(), control.ui[0], true);
   EXPECT_TRUE(cap().imageToggleCaptureDmcBackStitchesMode);
   EXPECT_FALSE(tab().imageToggleCaptureDmcStitches);
   EXPECT_EQ(control.ui[0].GMS2ButtonState[0][3], 1);
   // The same mode again touches no toggle.
   record(0x300, true);
   tab().imageToggleCaptureDmcStitches = true;
-  image_capture_undo_redo_changes(control, false);
+  image_capture_undo_redo_changes(records(), control.ui[0], false);
   EXPECT_TRUE(tab().imageToggleCaptureDmcStitches);
 }
 
@@ -224,7 +224,7 @@ TEST_F(Stepping, AFailedDecompressionChangesNothing) {
   const Live before;
   const size_t pooled = cap().imageCaptureSpareBuffs.size();
   dscript.fail = true;
-  image_capture_undo_redo_changes(control, false);
+  image_capture_undo_redo_changes(records(), control.ui[0], false);
   EXPECT_EQ(index(), 1);
   const rt::Buffer after[6] = {k.buffImageCapturePreviewMainStitch, k.buffImageCapturePreviewBackStitch,
                                k.buffImageCaptureRedOverlayStitch,  k.buffImageCaptureYellowOverlayStitch,
@@ -241,7 +241,7 @@ TEST_F(Stepping, AFailedDecompressionChangesNothing) {
   EXPECT_NE(debug.back().find("\nBuffer 5: status -3, Windows error 0"), std::string::npos) << debug.back();
   // Repeating the step repeats the attempt, and then it works.
   dscript.fail = false;
-  image_capture_undo_redo_changes(control, false);
+  image_capture_undo_redo_changes(records(), control.ui[0], false);
   EXPECT_EQ(index(), 0);
   EXPECT_EQ(first(cap().buffImageCaptureDmcStitches), 0x105u);
 }
@@ -249,34 +249,34 @@ TEST_F(Stepping, AFailedDecompressionChangesNothing) {
 TEST_F(Stepping, TheCurrentStepIsDecompressedOnceAndASuccessfulStepEmptiesTheCache) {
   record(0x100);
   record(0x200);
-  const auto a = image_capture_get_current_buffers(control);
-  const auto b = image_capture_get_current_buffers(control);
+  const auto a = image_capture_get_current_buffers(cap());
+  const auto b = image_capture_get_current_buffers(cap());
   EXPECT_EQ(dscript.counts.size(), 1u);
   EXPECT_EQ(a, b);
   EXPECT_EQ(first(a[kCaptureSlotYellowOverlay]), 0x203u);
   EXPECT_NE(a[kCaptureSlotYellowOverlay], cap().buffImageCaptureYellowOverlayStitch.get());  // never a live one
-  image_capture_undo_redo_changes(control, false);
-  EXPECT_EQ(first(image_capture_get_current_buffers(control)[kCaptureSlotYellowOverlay]), 0x103u);
+  image_capture_undo_redo_changes(records(), control.ui[0], false);
+  EXPECT_EQ(first(image_capture_get_current_buffers(cap())[kCaptureSlotYellowOverlay]), 0x103u);
 }
 
 TEST_F(Stepping, AFailedCurrentStepReadStoresNoCache) {
   record(0x100);
   dscript.fail = true;
-  for (const rt::Buffer b : image_capture_get_current_buffers(control)) EXPECT_TRUE(b.is_none());
+  for (const rt::Buffer b : image_capture_get_current_buffers(cap())) EXPECT_TRUE(b.is_none());
   EXPECT_FALSE(cap().mapImageCaptureCurrentBuffs);
   dscript.fail = false;
-  EXPECT_EQ(first(image_capture_get_current_buffers(control)[kCaptureSlotMainPreview]), 0x100u);
+  EXPECT_EQ(first(image_capture_get_current_buffers(cap())[kCaptureSlotMainPreview]), 0x100u);
 }
 
 TEST_F(Stepping, SettingTheCacheTakesFiveOrSixBuffers) {
   std::array<rt::Buffer, kCaptureSlots> given{};
   given.fill(rt::Buffer::none());
   for (int s = 0; s < 5; ++s) given[s] = buffer(8);
-  image_capture_set_current_buffers(control, given);  // a five-element set: no DMC grid
-  EXPECT_EQ(image_capture_get_current_buffers(control), given);
+  image_capture_set_current_buffers(cap(), given);  // a five-element set: no DMC grid
+  EXPECT_EQ(image_capture_get_current_buffers(cap()), given);
   const Live before;
-  image_capture_set_current_buffers(control, given);  // the same buffers again: kept
+  image_capture_set_current_buffers(cap(), given);  // the same buffers again: kept
   EXPECT_EQ(Live(), before);
-  image_capture_clear_current_buffers(control);
+  image_capture_clear_current_buffers(cap());
   EXPECT_FALSE(cap().mapImageCaptureCurrentBuffs);
 }

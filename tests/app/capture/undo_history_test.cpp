@@ -82,7 +82,7 @@ class UndoHistory : public CaptureTest {
                     &k.buffImageCaptureGreenOverlayStitch})
       *b = buffer(int64_t{w} * h * 4);
   }
-  void add() { image_capture_add_buffer_to_undo_redo_list(control); }
+  void add() { image_capture_add_buffer_to_undo_redo_list(records()); }
   size_t steps() { return cap().listImageCaptureCompressedUndoRedo.size(); }
   // The uncompressed size a step's frame of the slot names.
   uint64_t frame_size(size_t step, int slot) {
@@ -239,7 +239,7 @@ TEST_F(UndoHistory, TheCacheKeepsLiveBuffersAndFreesItsOwn) {
 
 TEST_F(UndoHistory, EmptyingTheCachePoolsItsOverlays) {
   sizes(6, 4, 3, 2);
-  image_capture_clear_current_buffers(control);  // no cache: nothing
+  image_capture_clear_current_buffers(cap());  // no cache: nothing
   EXPECT_EQ(cap().imageCaptureSpareBuffs.size(), 0u);
 
   cap().imageCaptureSpareBuffs.give(buffer(40));  // from an earlier rectangle
@@ -248,7 +248,7 @@ TEST_F(UndoHistory, EmptyingTheCachePoolsItsOverlays) {
   cache->buffs = {preview, buffer(1536), red, yellow, green, dmc};
   cap().buffImageCaptureDmcStitches = dmc;  // the live grid stays
   cap().mapImageCaptureCurrentBuffs = std::move(cache);
-  image_capture_clear_current_buffers(control);
+  image_capture_clear_current_buffers(cap());
   EXPECT_EQ(cap().mapImageCaptureCurrentBuffs, nullptr);
   EXPECT_FALSE(rt::buffer_exists(preview));
   EXPECT_TRUE(rt::buffer_exists(dmc));
@@ -307,7 +307,7 @@ TEST_F(UndoHistory, OnlyChangedSlotsAreCompressedAndOthersKeepTheirFrames) {
       set_word(b, 1, 0xFF123456);
     if (k.before) k.before(cap());
     script.sources.clear();
-    image_capture_add_buffer_to_undo_redo_list(control, k.previewsFromCaller, k.changed);
+    image_capture_add_buffer_to_undo_redo_list(records(), k.previewsFromCaller, k.changed);
     ASSERT_EQ(steps(), k.name == std::string("no current step") ? 1u : 2u);
     const std::array<rt::Buffer, kCaptureSlots> now = {
         cap().buffImageCapturePreviewMainStitch, cap().buffImageCapturePreviewBackStitch,

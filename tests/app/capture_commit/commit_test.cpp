@@ -48,7 +48,7 @@ TEST_F(Commit, ThePreviewBecomesTheChartWithEmptyCellsLeftEmpty) {
   // along the top line.
   capture(3, 2, {red, none, 0xFF00FF00u}, {{0, 0, 1, 0, 0xFF111111u, 0xFF0000C8u}});
   const size_t before = steps();
-  image_capture_rebuild_surfaces_using_preview_surfaces(control);
+  image_capture_rebuild_surfaces_using_preview_surfaces(records());
   EXPECT_EQ(tab().imageMainStitchWidth, 3);
   EXPECT_EQ(tab().imageMainStitchHeight, 2);
   const std::vector<uint32_t> main = pixels(tab().surfImageMainStitch);
@@ -70,14 +70,14 @@ TEST_F(Commit, ALostPreviewComesBackFromItsBuffer) {
   capture(2, 2, {0xFF010203u, 0xFF040506u});
   cap().surfImageCapturePreviewMainStitch.reset();
   cap().surfImageCapturePreviewBackStitch.reset();
-  image_capture_rebuild_surfaces_using_preview_surfaces(control);
+  image_capture_rebuild_surfaces_using_preview_surfaces(records());
   EXPECT_EQ(pixels(tab().surfImageMainStitch), (std::vector<uint32_t>{0xFF010203u, 0xFF040506u, 0xFF010203u, 0xFF040506u}));
   EXPECT_EQ(tab().imageBackStitchWidth, 16);
 }
 
 TEST_F(Commit, AGridOver500KeepsOnlyTheFullStitchLayer) {
   capture(501, 20, {0xFF0000FFu});
-  image_capture_rebuild_surfaces_using_preview_surfaces(control);
+  image_capture_rebuild_surfaces_using_preview_surfaces(records());
   EXPECT_EQ(tab().imageMainStitchWidth, 501);
   EXPECT_FALSE(rt::surface_exists(tab().surfImagePartialStitch));
   EXPECT_FALSE(rt::surface_exists(tab().surfImageBackStitch));
@@ -91,7 +91,7 @@ TEST_F(Commit, AGridOver500KeepsOnlyTheFullStitchLayer) {
 TEST_F(Commit, AGridOfExactly500GetsItsSubLayers) {
   for (const auto& [columns, rows] : {std::pair{500, 1}, std::pair{1, 500}}) {
     capture(columns, rows, {0xFF0000FFu});
-    image_capture_rebuild_surfaces_using_preview_surfaces(control);
+    image_capture_rebuild_surfaces_using_preview_surfaces(records());
     EXPECT_EQ(rt::surface_get_width(tab().surfImagePartialStitch), 2 * columns);
     EXPECT_EQ(rt::surface_get_height(tab().surfImagePartialStitch), 2 * rows);
     EXPECT_EQ(rt::surface_get_width(tab().surfImageBackStitch), 8 * columns);

@@ -12,6 +12,7 @@
 #include "api/backstitch.h"
 #include "api/fill.h"
 #include "app/capture/capture_fixture.hpp"
+#include "capture/assign_thread.hpp"
 #include "capture/border_estimate.hpp"
 #include "capture/dmc_cells.hpp"
 #include "capture/grid_estimate.hpp"
@@ -20,7 +21,7 @@
 #include "capture/ui_router_pending.hpp"
 #include "colorpicker/picker_actions.hpp"
 #include "dialogs/actions.hpp"
-#include "dialogs/capture_actions.hpp"
+#include "shell/capture_actions.hpp"
 #include "dialogs/kinds.hpp"
 #include "dialogs/message_box.hpp"
 #include "ext/backstitch.hpp"
@@ -105,12 +106,12 @@ class EndToEnd : public CaptureTest {
 TEST_F(EndToEnd, AScannedChartIsCapturedWithItsThreadsAndUndoneInOneStep) {
   ImageTab& t = tab();
   // "Estimate Border", then the stitch count of the new rectangle.
-  const std::array<double, 4> border = image_capture_estimate_borders(control, 20);
+  const std::array<double, 4> border = image_capture_estimate_borders(tab(), 20);
   ASSERT_GE(border[0], 0) << "no border found";
   t.imageCaptureStartX = static_cast<int>(border[0]), t.imageCaptureStartY = static_cast<int>(border[1]);
   t.imageCaptureEndX = static_cast<int>(border[2]), t.imageCaptureEndY = static_cast<int>(border[3]);
-  image_capture_redraw_black_overlay(control);
-  image_capture_get_stitch_dimension_count(control);
+  image_capture_redraw_black_overlay(records());
+  image_capture_get_stitch_dimension_count(tab());
   const bool counted = t.imageCaptureGridCellValue[0] == C && t.imageCaptureGridCellValue[1] == R;
   if (!counted) {
     std::printf("stitch count missed: %g x %g, typed %d x %d\n", t.imageCaptureGridCellValue[0],
@@ -127,9 +128,9 @@ TEST_F(EndToEnd, AScannedChartIsCapturedWithItsThreadsAndUndoneInOneStep) {
   for (const gc::TrueStitch& s : stitches_) {
     rt::DsList line = rt::ds_list_create();
     rt::ds_list_add(line, node_x(s.x1), node_y(s.y1), node_x(s.x2), node_y(s.y2));
-    image_capture_yellow_line(control, line, 2);
+    image_capture_yellow_line(records(), line, 2);
     rt::ds_list_destroy(line);
-    image_capture_estimate_main_preview_blue_grid_red_cells_exclude_yellow_mask(control);
+    image_capture_estimate_main_preview_blue_grid_red_cells_exclude_yellow_mask(records());
     ASSERT_TRUE(cap().imageCaptureEstimateGridSuccess);
   }
 
@@ -146,7 +147,8 @@ TEST_F(EndToEnd, AScannedChartIsCapturedWithItsThreadsAndUndoneInOneStep) {
         continue;
       if ((word(cap().buffImageCapturePreviewMainStitch, r * C + c) >> 24) == 0) continue;
       cap().imageCaptureAddDmcColorX = c, cap().imageCaptureAddDmcColorY = r;
-      image_capture_assign_dmc_thread(control, bgr(chart_.palette[size_t(chart_.cells[size_t(r) * C + c])]));
+      image_capture_assign_dmc_thread(records(),
+                                      bgr(chart_.palette[size_t(chart_.cells[size_t(r) * C + c])]));
       ++threadsGiven;
     }
   std::printf("threads given to cells: %d\n", threadsGiven);
@@ -173,16 +175,16 @@ TEST_F(EndToEnd, AScannedChartIsCapturedWithItsThreadsAndUndoneInOneStep) {
       }
       cap().imageCaptureTagCellBackStitch = true;
       cap().imageCapturePaintBackStitchX = px, cap().imageCapturePaintBackStitchY = py;
-      image_capture_assign_dmc_thread(control, bgr(thread));
+      image_capture_assign_dmc_thread(records(), bgr(thread));
       break;
     }
   }
 
   // An undo and a redo inside the capture.
   const int steps = cap().imageCaptureUndoRedoIndex;
-  image_capture_undo_redo_changes(control, false);
+  image_capture_undo_redo_changes(records(), control.ui[0], false);
   EXPECT_EQ(cap().imageCaptureUndoRedoIndex, steps - 1);
-  image_capture_undo_redo_changes(control, true);
+  image_capture_undo_redo_changes(records(), control.ui[0], true);
   EXPECT_EQ(cap().imageCaptureUndoRedoIndex, steps);
 
   // The closing dialog.

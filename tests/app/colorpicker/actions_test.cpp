@@ -217,7 +217,7 @@ TEST_F(ActionsTest, StashRefreshOnlyWithUseDmc) {
   auto* vertical = rt::instance_create_depth<o_sliderButton>(0, 0, -20);
   auto* horizontal = rt::instance_create_depth<o_sliderButton>(0, 0, -20);
   horizontal->ID = kSliderHorizontal;
-  reset_slider_buttons(c());
+  reset_slider_buttons(c().ui, c().projectState.tabIndex);
   const double homeY = vertical->y, horizontalX = horizontal->x;
   for (bool useDmc : {false, true}) {
     SCOPED_TRACE(useDmc);

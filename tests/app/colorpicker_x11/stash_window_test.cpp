@@ -64,7 +64,7 @@ TEST(StashWindow, GridMarksOwnedThreadsAndFadesTheRest) {
   // "Owned": an unowned cell (column 1, row 0) blends toward the window colour.
   d->myStashShowOwned = true;
   const unsigned long cell = as_rgb(c.catalogue.colorPickerDMC[1][0]);
-  const unsigned long cover = as_rgb(dialog_role(c, *d, 1).bgr);
+  const unsigned long cover = as_rgb(dialog_role(c.schemes, *d, 1).bgr);
   // Each channel lies between the cell's colour and the cover's, most of the
   // way to the cover (an 0.82 blend, whatever the layers under it leave).
   const double ux = cx + 21 + 10, uy = cy + 7;

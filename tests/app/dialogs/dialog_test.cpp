@@ -8,17 +8,18 @@
 #include "dialogs/dialog_parts.hpp"
 #include "kind_text.hpp"
 #include "lib/views.hpp"
-#include "rt/http.hpp"
-#include "rt/gfx_text.hpp"
 #include "project/open_file.hpp"
 #include "project/project_files.hpp"
 #include "project/tab_kinds.hpp"
 #include "rt/ds.hpp"
 #include "rt/files.hpp"
+#include "rt/gfx_text.hpp"
+#include "rt/gfx_view.hpp"
+#include "rt/http.hpp"
+#include "shell/openers.hpp"
 #include "ui/button_ids.hpp"
 #include "ui/o_tab.hpp"
 #include "ui/view_ids.hpp"
-#include "rt/gfx_view.hpp"
 
 namespace tavrin {
 namespace {

@@ -29,6 +29,11 @@ class TextBoxTest : public DialogTest {
     rt::headless::mouse_up(1);
     frames(1);
   }
+  // The active tab's image record, as the dialog's caller hands it over.
+  ImageTab* active_image() {
+    const int slot = c().projectState.tabIndex;
+    return slot < 0 ? nullptr : &c().image[slot];
+  }
 };
 
 TEST_F(TextBoxTest, LeadingZeros) {
@@ -153,7 +158,7 @@ TEST_F(TextBoxTest, ColourPickerLiveUpdates) {
   d->boxes.carrotWindowIndex = 0;
   d->boxes.carrotLocIndex[0] = 3;
   ASSERT_TRUE(text_box_add_number(d->boxes, "0"));
-  dialog_live_update(*d, c(), 0);
+  dialog_live_update(*d, active_image(), c().catalogue, 0);
   EXPECT_EQ(d->boxes.windowTextBox[0], "255");
   EXPECT_EQ(d->boxes.windowTextBox[1], "");
   EXPECT_EQ(d->adjustedCol, static_cast<double>(rt::make_colour_rgb(255, 0, 12).bgr));
@@ -166,10 +171,10 @@ TEST_F(TextBoxTest, ColourPickerLiveUpdates) {
   c().catalogue.colorPickerDMC[4][7] = 0x010203;
   d->colorPickerXDMC = d->colorPickerYDMC = 0;
   d->boxes.windowTextBox[0] = "31";
-  dialog_live_update(*d, c(), 0);
+  dialog_live_update(*d, active_image(), c().catalogue, 0);
   EXPECT_EQ(d->colorPickerXDMC, 0);
   d->boxes.windowTextBox[0] = "310";
-  dialog_live_update(*d, c(), 0);
+  dialog_live_update(*d, active_image(), c().catalogue, 0);
   EXPECT_EQ(d->colorPickerXDMC, 4);
   EXPECT_EQ(d->colorPickerYDMC, 7);
   EXPECT_EQ(d->adjustedCol, 0x010203);

@@ -38,7 +38,7 @@ class BackStitchLines : public ExportTest {
   }
   void draw_page(int column, double cell = 8) {
     rt::gfx::recorder_clear();
-    image_draw_back_stitch_lines(control, 1000, 2000, cell, 60 * column, 0, 60, 80);
+    image_draw_back_stitch_lines(tab(), exp(), 1000, 2000, cell, 60 * column, 0, 60, 80);
   }
 };
 

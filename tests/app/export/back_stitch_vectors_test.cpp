@@ -29,7 +29,8 @@ class BackStitchVectors : public ExportTest {
   TempDir dir;
   std::string base(const std::string& name) { return dir.file(name); }
   bool save(const std::string& name, int c0, int r0, int cols, int rows, double origin = 96, double cell = 16) {
-    return image_export_chart_save_back_stitch_vectors(control, base(name), origin, origin, cell, c0, r0, cols, rows);
+    return image_export_chart_save_back_stitch_vectors(tab(), exp(), base(name), origin, origin, cell, c0, r0,
+                                                       cols, rows);
   }
 };
 
@@ -110,5 +111,6 @@ TEST_F(BackStitchVectors, ALostLayerSurfaceIsRebuiltAndAnUnreadableLayerFails) {
   EXPECT_FALSE(save("failed", 0, 0, 20, 20));
   FakeExtraction::fail = false;
   edit();
-  EXPECT_FALSE(image_export_chart_save_back_stitch_vectors(control, dir.file("missing/x"), 96, 96, 16, 0, 0, 20, 20));
+  EXPECT_FALSE(image_export_chart_save_back_stitch_vectors(tab(), exp(), dir.file("missing/x"), 96, 96, 16, 0,
+                                                           0, 20, 20));
 }

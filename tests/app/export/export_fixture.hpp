@@ -41,6 +41,10 @@ class ExportTest : public HeadlessGame {
   }
   tavrin::ImageTab& tab() { return control.image[control.projectState.tabIndex]; }
   tavrin::ExportTab& exp() { return control.exports[control.projectState.tabIndex]; }
+  // The records the export of the active tab takes.
+  tavrin::ExportRecords records() {
+    return {tab(), exp(), control.lib, control.catalogue, control.colorPicker, control.projectState};
+  }
 
   // Gives the active tab a w x h chart with empty layers (no quarter and
   // back-stitch layers above 500 stitches) and one undo entry.

@@ -31,7 +31,7 @@ class ExportUpkeep : public ExportTest {
   bool upkeep_drew() {
     rt::gfx::recorder_set_enabled(true);
     rt::gfx::recorder_clear();
-    image_export_chart_upkeep(control);
+    image_export_chart_upkeep(records());
     rt::gfx::recorder_set_enabled(false);
     return !rt::gfx::recorder_calls().empty();
   }
@@ -43,27 +43,27 @@ class ExportUpkeep : public ExportTest {
 
 TEST_F(ExportUpkeep, ReleaseTwiceOrOfNothingIsHarmless) {
   const int64_t buffers = rt::buffer_count(), surfaces = rt::surface_count();
-  image_delete_export_chart(control);
-  image_delete_export_chart(control);
+  image_delete_export_chart(exp());
+  image_delete_export_chart(exp());
   EXPECT_FALSE(pages());
   EXPECT_EQ(rt::buffer_count(), buffers);
   EXPECT_EQ(rt::surface_count(), surfaces);
 
   exp().imageExportChartStitchPages.emplace();  // an empty page array
-  image_delete_export_chart(control);
+  image_delete_export_chart(exp());
   EXPECT_FALSE(pages());
 
-  image_export_chart_upkeep(control);
+  image_export_chart_upkeep(records());
   EXPECT_TRUE(full() && legend(0) && legend(1));
-  image_delete_export_chart(control);
-  image_delete_export_chart(control);
+  image_delete_export_chart(exp());
+  image_delete_export_chart(exp());
   EXPECT_FALSE(full() || legend(0) || legend(1) || legend_copy(0) || pages());
   EXPECT_FALSE(rt::buffer_exists(exp().buffImageExportChartStitch));
   EXPECT_EQ(rt::buffer_count(), buffers);
 }
 
 TEST_F(ExportUpkeep, LostSurfacesComeBackFromTheirCopiesAndPagesAreRenderedAgain) {
-  image_export_chart_upkeep(control);
+  image_export_chart_upkeep(records());
   ASSERT_TRUE(full() && legend(0) && legend(1));
   const uint32_t sample = px(exp().surfImageExportChartStitch, 20, 20);
   rt::gfx::lose_all_surfaces();
@@ -71,8 +71,8 @@ TEST_F(ExportUpkeep, LostSurfacesComeBackFromTheirCopiesAndPagesAreRenderedAgain
   EXPECT_TRUE(full() && legend(0) && legend(1));
   EXPECT_EQ(px(exp().surfImageExportChartStitch, 20, 20), sample);
 
-  image_export_chart_choose_page(control, 1);
-  image_export_chart_upkeep(control);
+  image_export_chart_choose_page(tab(), exp(), control.project[control.projectState.tabIndex], 1);
+  image_export_chart_upkeep(records());
   ASSERT_TRUE(pages());
   EXPECT_EQ(exp().imageExportChartStitchPages->size(), 4u);
   rt::surface_free((*exp().imageExportChartStitchPages)[2].surface);
@@ -81,14 +81,14 @@ TEST_F(ExportUpkeep, LostSurfacesComeBackFromTheirCopiesAndPagesAreRenderedAgain
 }
 
 TEST_F(ExportUpkeep, ColourAfterBlackAndWhiteWithPagesChosen) {
-  image_export_chart_choose_page(control, 1);
-  image_export_chart_upkeep(control);
+  image_export_chart_choose_page(tab(), exp(), control.project[control.projectState.tabIndex], 1);
+  image_export_chart_upkeep(records());
   const uint32_t grey = rgb((*exp().imageExportChartStitchPages)[0].surface, 14, 14);
-  image_export_chart_choose_colour(control, 0);  // already chosen: nothing happens
+  image_export_chart_choose_colour(exp(), 0);  // already chosen: nothing happens
   EXPECT_TRUE(pages());
-  image_export_chart_choose_colour(control, 1);
+  image_export_chart_choose_colour(exp(), 1);
   EXPECT_FALSE(pages() || legend(0) || legend_copy(1) || full());
-  image_export_chart_upkeep(control);
+  image_export_chart_upkeep(records());
   ASSERT_TRUE(pages());
   EXPECT_TRUE(legend(0) && legend(1));
   EXPECT_FALSE(full());  // made when "Full" is next chosen
@@ -98,16 +98,16 @@ TEST_F(ExportUpkeep, ColourAfterBlackAndWhiteWithPagesChosen) {
 }
 
 TEST_F(ExportUpkeep, PageThenFullKeepsTheFullImageAndRedrawsOnlyTheFirstLegendPage) {
-  image_export_chart_upkeep(control);
+  image_export_chart_upkeep(records());
   const rt::Surface fullImage = exp().surfImageExportChartStitch;
   const rt::Buffer second = exp().buffDmcLedgerStitch[1];
-  image_export_chart_choose_page(control, 1);
+  image_export_chart_choose_page(tab(), exp(), control.project[control.projectState.tabIndex], 1);
   EXPECT_FALSE(legend(0) || legend_copy(0));
-  image_export_chart_upkeep(control);
-  image_export_chart_choose_page(control, 0);
+  image_export_chart_upkeep(records());
+  image_export_chart_choose_page(tab(), exp(), control.project[control.projectState.tabIndex], 0);
   rt::gfx::recorder_set_enabled(true);
   rt::gfx::recorder_clear();
-  image_export_chart_upkeep(control);
+  image_export_chart_upkeep(records());
   rt::gfx::recorder_set_enabled(false);
   int legendDraws = 0, fullDraws = 0;
   for (const auto& c : rt::gfx::recorder_calls()) {
@@ -122,32 +122,32 @@ TEST_F(ExportUpkeep, PageThenFullKeepsTheFullImageAndRedrawsOnlyTheFirstLegendPa
 }
 
 TEST_F(ExportUpkeep, LegendViewMakesOnlyTheLegendAndTheExportMakesTheRest) {
-  image_export_chart_toggle_cover(control);
-  image_export_chart_choose_colour(control, 1);
-  image_export_chart_upkeep(control);
+  image_export_chart_toggle_cover(tab(), exp(), control.project[control.projectState.tabIndex]);
+  image_export_chart_choose_colour(exp(), 1);
+  image_export_chart_upkeep(records());
   EXPECT_TRUE(legend(0));
   EXPECT_FALSE(full());
-  ASSERT_TRUE(export_chart_ensure_pictures(control));
+  ASSERT_TRUE(export_chart_ensure_pictures(records()));
   EXPECT_TRUE(full());
 }
 
 TEST_F(ExportUpkeep, ShownLegendPageFallsBackToTheFirst) {
   exp().imageDisplayDmcLedgerStitchPage = 1;
-  EXPECT_EQ(image_export_chart_shown_legend_page(control), 1);
+  EXPECT_EQ(image_export_chart_shown_legend_page(tab(), exp()), 1);
   open_chart(0, 12);
   exp().imageDisplayDmcLedgerStitchPage = 1;
-  EXPECT_EQ(image_export_chart_shown_legend_page(control), 0);
-  image_export_chart_toggle_legend_page(control);
+  EXPECT_EQ(image_export_chart_shown_legend_page(tab(), exp()), 0);
+  image_export_chart_toggle_legend_page(exp());
   EXPECT_EQ(exp().imageDisplayDmcLedgerStitchPage, 0);
 }
 
 TEST_F(ExportUpkeep, LeavingAndReenteringRendersEverythingAgainAndKeepsTheChoices) {
-  image_export_chart_choose_colour(control, 1);
-  image_export_chart_choose_page(control, 1);
+  image_export_chart_choose_colour(exp(), 1);
+  image_export_chart_choose_page(tab(), exp(), control.project[control.projectState.tabIndex], 1);
   exp().imageDisplayDmcLedgerStitchPage = 1;
-  image_export_chart_upkeep(control);
+  image_export_chart_upkeep(records());
   // Leaving the mode releases; entering sets "Full" and the chart view.
-  image_delete_export_chart(control);
+  image_delete_export_chart(exp());
   tab().imageToggleExportChart = false;
   EXPECT_FALSE(pages() || legend(0) || full());
   tab().imageToggleExportChart = true;
@@ -162,23 +162,23 @@ TEST_F(ExportUpkeep, LeavingAndReenteringRendersEverythingAgainAndKeepsTheChoice
 TEST_F(ExportUpkeep, ConfirmedStashDropsEveryLegendAndOnlyTheActiveTabRedraws) {
   for (int slot : {2, 1, 0}) {
     open_chart(slot, 5);
-    image_export_chart_upkeep(control);
+    image_export_chart_upkeep(records());
     ASSERT_TRUE(legend(0)) << slot;
   }
-  export_drop_all_legends(control);
+  export_drop_all_legends(control.exports);
   for (int slot : {0, 1, 2}) {
     EXPECT_FALSE(rt::surface_exists(control.exports[slot].surfDmcLedgerStitch[0])) << slot;
     EXPECT_FALSE(rt::buffer_exists(control.exports[slot].buffDmcLedgerStitch[0])) << slot;
   }
-  image_export_chart_upkeep(control);
+  image_export_chart_upkeep(records());
   EXPECT_TRUE(rt::surface_exists(control.exports[0].surfDmcLedgerStitch[0]));
   EXPECT_FALSE(rt::surface_exists(control.exports[1].surfDmcLedgerStitch[0]));
   EXPECT_FALSE(rt::surface_exists(control.exports[2].surfDmcLedgerStitch[0]));
 }
 
 TEST_F(ExportUpkeep, ClosingATabWithPagesFreesThemAll) {
-  image_export_chart_choose_page(control, 1);
-  image_export_chart_upkeep(control);
+  image_export_chart_choose_page(tab(), exp(), control.project[control.projectState.tabIndex], 1);
+  image_export_chart_upkeep(records());
   std::vector<rt::Surface> surfaces;
   std::vector<rt::Buffer> buffers;
   for (const PageRecord& r : *exp().imageExportChartStitchPages) {

@@ -57,7 +57,8 @@ class KeySheets : public ExportTest {
   bool save() {
     rt::gfx::recorder_set_enabled(true);
     rt::gfx::recorder_clear();
-    const bool ok = image_export_chart_save_symbol_key(control, folder());
+    const bool ok = image_export_chart_save_symbol_key(tab(), control.catalogue,
+                                                       control.projectState.targetFileName, folder());
     rt::gfx::recorder_set_enabled(false);
     return ok;
   }
@@ -123,7 +124,8 @@ TEST_F(KeySheets, NoColoursNoFileAndAnUnwritableFolderFails) {
   ASSERT_TRUE(save());
   EXPECT_TRUE(files().empty());
   colours(3);
-  EXPECT_FALSE(image_export_chart_save_symbol_key(control, folder() + "missing/"));
+  EXPECT_FALSE(image_export_chart_save_symbol_key(
+      tab(), control.catalogue, control.projectState.targetFileName, folder() + "missing/"));
 }
 
 class PreviewCell : public ExportTest {};
@@ -155,7 +157,7 @@ TEST_F(PreviewCell, SpritesPerCell) {
   for (const Case& k : cases) {
     rt::gfx::recorder_set_enabled(true);
     rt::gfx::recorder_clear();
-    image_export_chart_draw_preview_cell(control, 7, 15, k.full, k.q[0], k.q[1], k.q[2], k.q[3]);
+    image_export_chart_draw_preview_cell(tab(), 7, 15, k.full, k.q[0], k.q[1], k.q[2], k.q[3]);
     rt::gfx::recorder_set_enabled(false);
     std::vector<Draw> got;
     for (const auto& c : rt::gfx::recorder_calls()) {

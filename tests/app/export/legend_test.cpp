@@ -38,7 +38,8 @@ class Legend : public ExportTest {
   void make() {
     rt::gfx::recorder_set_enabled(true);
     rt::gfx::recorder_clear();
-    create_dmc_cover_surface(control, image_legend_chart(control));
+    create_dmc_cover_surface(exp(), control.catalogue, control.colorPicker,
+                             control.projectState.targetFileName, image_legend_chart(tab()));
     rt::gfx::recorder_set_enabled(false);
   }
 };
@@ -88,7 +89,8 @@ TEST_F(Legend, ABuildChartOfNinetyThreadsGetsThreePagesWithNoRowOffAPage) {
     rt::ds_map_set(chart.counts, static_cast<double>(thread(i)), 5);
   }
   rt::gfx::recorder_set_enabled(true);
-  create_dmc_cover_surface(control, chart);
+  create_dmc_cover_surface(exp(), control.catalogue, control.colorPicker, control.projectState.targetFileName,
+                           chart);
   rt::gfx::recorder_set_enabled(false);
   EXPECT_EQ(legend_page_count(chart.indices, chart.counts), 3);
   ASSERT_EQ(exp().surfDmcLedgerStitch.size(), 3u);

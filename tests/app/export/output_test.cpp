@@ -82,28 +82,30 @@ class ChartOutput : public ExportTest {
   }
   // The export's sheets, as the image tab's PDF export lays them out.
   void write_sheets() {
-    ASSERT_TRUE(export_chart_ensure_pictures(control));
+    ASSERT_TRUE(export_chart_ensure_pictures(records()));
     for (size_t p = 0; p < 2; ++p)
       ASSERT_TRUE(place(exp().surfDmcLedgerStitch[p], "dmc information_" + std::to_string(p)));
     const int side = 2 * kPreviewSheetOrigin;
     const rt::Surface preview = rt::surface_create(side + 8 * kW, side + 8 * kH);
     rt::surface_set_target(preview);
     rt::draw_clear_alpha(rt::Colour{0xFFFFFF}, 1);
-    image_export_chart_draw_preview_cells(control, kPreviewSheetOrigin, kPreviewSheetOrigin);
+    image_export_chart_draw_preview_cells(tab(), exp(), kPreviewSheetOrigin, kPreviewSheetOrigin);
     rt::surface_reset_target();
     ASSERT_TRUE(rt::surface_save(preview, folder() + "preview.png"));
     rt::surface_free(preview);
-    ASSERT_TRUE(image_export_chart_save_back_stitch_vectors(control, folder() + "preview", kPreviewSheetOrigin,
-                                                            kPreviewSheetOrigin, kPreviewCellSize, 0, 0, kW, kH));
-    ASSERT_TRUE(image_export_chart_save_symbol_key(control, folder()));
+    ASSERT_TRUE(image_export_chart_save_back_stitch_vectors(tab(), exp(), folder() + "preview",
+                                                            kPreviewSheetOrigin, kPreviewSheetOrigin,
+                                                            kPreviewCellSize, 0, 0, kW, kH));
+    ASSERT_TRUE(image_export_chart_save_symbol_key(tab(), control.catalogue,
+                                                   control.projectState.targetFileName, folder()));
     int n = 0;
     for (const PageRecord& r : *exp().imageExportChartStitchPages) {
       const std::string name = "chart_" + std::to_string(++n);
       ASSERT_TRUE(place(r.surface, name));
       const int c0 = kPageColumns * r.column, r0 = kPageRows * r.row;
-      ASSERT_TRUE(image_export_chart_save_back_stitch_vectors(control, folder() + name, kSheetMargin, kSheetMargin,
-                                                              kChartCellSize, c0, r0, std::min(kPageColumns, kW - c0),
-                                                              std::min(kPageRows, kH - r0)));
+      ASSERT_TRUE(image_export_chart_save_back_stitch_vectors(
+          tab(), exp(), folder() + name, kSheetMargin, kSheetMargin, kChartCellSize, c0, r0,
+          std::min(kPageColumns, kW - c0), std::min(kPageRows, kH - r0)));
     }
   }
   std::string pdf() { return dir.file("Rose.pdf"); }
@@ -183,10 +185,11 @@ TEST_F(ChartOutput, ThePdfHoldsTheChartItsBackStitchesAndTheLegend) {
 }
 
 TEST_F(ChartOutput, AFolderThatCannotTakeTheSheetsFailsWithoutHalfFiles) {
-  ASSERT_TRUE(export_chart_ensure_pictures(control));
-  EXPECT_FALSE(image_export_chart_save_symbol_key(control, folder() + "gone/"));
-  EXPECT_FALSE(image_export_chart_save_back_stitch_vectors(control, folder() + "gone/chart_1", 96, 96, 16, 0, 0, 60,
-                                                           80));
+  ASSERT_TRUE(export_chart_ensure_pictures(records()));
+  EXPECT_FALSE(image_export_chart_save_symbol_key(tab(), control.catalogue,
+                                                  control.projectState.targetFileName, folder() + "gone/"));
+  EXPECT_FALSE(image_export_chart_save_back_stitch_vectors(tab(), exp(), folder() + "gone/chart_1", 96, 96,
+                                                           16, 0, 0, 60, 80));
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 

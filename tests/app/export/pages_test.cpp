@@ -48,7 +48,7 @@ TEST_F(ChartPages, CutIntoPagesOfSixtyByEighty) {
   };
   for (const Case& k : cases) {
     make_chart(k.w, k.h);
-    const std::vector<PageRecord> pages = image_export_chart_create_pages(control);
+    const std::vector<PageRecord> pages = image_export_chart_create_pages(records());
     ASSERT_EQ(pages.size(), k.pages.size()) << k.w;
     for (size_t i = 0; i < pages.size(); ++i) {
       EXPECT_EQ(pages[i].column, k.pages[i][0]) << k.w << " page " << i;
@@ -65,7 +65,7 @@ TEST_F(ChartPages, CutIntoPagesOfSixtyByEighty) {
 
 TEST_F(ChartPages, HeavyLinesOnEveryTenthChartLine) {
   make_chart(125, 10);
-  const std::vector<PageRecord> pages = image_export_chart_create_pages(control);
+  const std::vector<PageRecord> pages = image_export_chart_create_pages(records());
   ASSERT_EQ(pages.size(), 3u);
   const rt::Surface p1 = pages[1].surface;  // chart columns 60-119
   for (int i = 0; i <= 60; ++i) {
@@ -90,7 +90,7 @@ TEST_F(ChartPages, FullImageEdgesFollowTheChartsOwnLineNumbers) {
     exp().imageExportStitchWidth = 16 * k.w + 2;
     exp().imageExportStitchHeight = 16 * 25 + 2;
     exp().surfImageExportChartStitch = rt::surface_create(exp().imageExportStitchWidth, exp().imageExportStitchHeight);
-    image_export_chart_create_full_page(control);
+    image_export_chart_create_full_page(records());
     const rt::Surface s = exp().surfImageExportChartStitch;
     // A heavy right edge shows two of its three pixels, the third is past
     // the image's two spare pixels only when light.
@@ -136,7 +136,7 @@ TEST_F(ChartPages, CellRules) {
     for (int q = 0; q < 4; ++q) set_quarter(0, 0, q, k.quarters[q]);
     rt::gfx::recorder_set_enabled(true);
     rt::gfx::recorder_clear();
-    const std::vector<PageRecord> pages = image_export_chart_create_pages(control);
+    const std::vector<PageRecord> pages = image_export_chart_create_pages(records());
     rt::gfx::recorder_set_enabled(false);
     ASSERT_EQ(pages.size(), 1u);
     // The colour of each quarter: the last square drawn over its centre.
@@ -167,7 +167,7 @@ TEST_F(ChartPages, GreyFillsTrueColourSymbolsAndColoursWithoutASymbol) {
   set_full(3, 0, opaque(0x101010));
   rt::gfx::recorder_set_enabled(true);
   rt::gfx::recorder_clear();
-  std::vector<PageRecord> pages = image_export_chart_create_pages(control);
+  std::vector<PageRecord> pages = image_export_chart_create_pages(records());
   rt::gfx::recorder_set_enabled(false);
   const rt::Surface s = pages[0].surface;
   EXPECT_EQ(rgb(s, 14, 14), 0x4C4C4Cu);  // a red background as grey (76, 76, 76)
@@ -177,7 +177,7 @@ TEST_F(ChartPages, GreyFillsTrueColourSymbolsAndColoursWithoutASymbol) {
   EXPECT_EQ(sprite_draws("spr_symbols_16"), (std::vector<SpriteDraw>{{4, 19, 2}, {5, 35, 2}}));
 
   exp().imageExportChartColorRadioButton = {false, true};
-  pages = image_export_chart_create_pages(control);
+  pages = image_export_chart_create_pages(records());
   EXPECT_EQ(rgb(pages[0].surface, 14, 14), 0x0000FFu);
   EXPECT_EQ(rgb(pages[0].surface, 30, 14), 0x000080u);
 }
@@ -190,7 +190,7 @@ TEST_F(ChartPages, LastColumnQuartersStayInTheirRow) {
   exp().imageExportStitchWidth = 50;
   exp().imageExportStitchHeight = 34;
   exp().surfImageExportChartStitch = rt::surface_create(50, 34);
-  image_export_chart_create_full_page(control);
+  image_export_chart_create_full_page(records());
   const rt::Surface s = exp().surfImageExportChartStitch;
   EXPECT_EQ(rgb(s, 32 + 9, 15), kA);
   EXPECT_EQ(rgb(s, 9, 16 + 7), 0xFFFFFFu);  // not at the start of row 1
@@ -201,9 +201,9 @@ TEST_F(ChartPages, TwoRendersLeaveOneBuffer) {
   exp().imageExportStitchWidth = exp().imageExportStitchHeight = 66;
   exp().surfImageExportChartStitch = rt::surface_create(66, 66);
   const int64_t before = rt::buffer_count();
-  image_export_chart_create_full_page(control);
+  image_export_chart_create_full_page(records());
   const rt::Buffer first = exp().buffImageExportChartStitch;
-  image_export_chart_create_full_page(control);
+  image_export_chart_create_full_page(records());
   EXPECT_FALSE(rt::buffer_exists(first));
   EXPECT_TRUE(rt::buffer_exists(exp().buffImageExportChartStitch));
   EXPECT_EQ(rt::buffer_count(), before + 1);
@@ -214,7 +214,7 @@ TEST_F(ChartPages, ChartsAboveFiveHundredHaveNoQuarters) {
   add_colour(kA, 0);
   exp().imageExportChartColorRadioButton = {false, true};
   set_full(500, 1, opaque(kA));
-  const std::vector<PageRecord> pages = image_export_chart_create_pages(control);
+  const std::vector<PageRecord> pages = image_export_chart_create_pages(records());
   ASSERT_EQ(pages.size(), 9u);
   EXPECT_EQ(rt::surface_get_width(pages[8].surface), 16 * 21 + 2);  // columns 480-500
   EXPECT_EQ(rgb(pages[8].surface, 16 * 20 + 14, 16 + 14), kA);

@@ -15,7 +15,6 @@
 #include "image/tools.hpp"
 #include "lib/program_state.hpp"
 #include "lib/views.hpp"
-#include "project/open_image_tab.hpp"
 #include "project/tab_kinds.hpp"
 #include "rt/ds.hpp"
 #include "rt/gfx_sprite.hpp"
@@ -23,8 +22,9 @@
 #include "rt/gfx_view.hpp"
 #include "rt/instance.hpp"
 #include "rt/loop.hpp"
-#include "ui/colour_schemes.hpp"
 #include "shell/controller.hpp"
+#include "shell/open_image_tab.hpp"
+#include "ui/colour_schemes.hpp"
 #include "ui/layout.hpp"
 #include "ui/view_ids.hpp"
 // X11 last: its macros (None, Status) clash with names above.

@@ -94,7 +94,8 @@ TEST_F(ColourReduction, ShortBlockWithoutDmc) {
   tab().surfImageIntermediateStitch[1].reset();  // a missing layer reads as 0 x 0
   fake.result = 1;
   fake.records = {{0x030201, "$010203", 2}};
-  image_generate_centroids(control, 40, false, true);
+  image_generate_centroids(control.image[control.projectState.tabIndex], control.colorPicker, 40, false,
+                           true);
   ASSERT_EQ(fake.block.size(), 68u);
   EXPECT_EQ(at<int32_t>(fake.block, TAVRIN_PALETTE_GENERATE_MARKER), -5);
   EXPECT_EQ(at<int32_t>(fake.block, TAVRIN_PALETTE_GENERATE_CENTROID_COUNT), 40);
@@ -120,7 +121,7 @@ TEST_F(ColourReduction, LongBlockWithStashNames) {
   rt::ds_map_set(control.colorPicker.mapMyStash, 42, 1);  // not a thread number text
   fake.result = 3;
   fake.records = {{0, "DMC 310", 1}, {0xFFFFFF, "DMC B5200", 2}, {0x0000FF, "DMC 666", 3}};
-  image_generate_centroids(control, 3, true, false);
+  image_generate_centroids(control.image[control.projectState.tabIndex], control.colorPicker, 3, true, false);
   ASSERT_EQ(fake.block.size(), 92u);
   EXPECT_EQ(at<int32_t>(fake.block, TAVRIN_PALETTE_GENERATE_MARKER), -6);
   EXPECT_EQ(fake.block[TAVRIN_PALETTE_GENERATE_USE_DMC], 1);
@@ -134,13 +135,13 @@ TEST_F(ColourReduction, LongBlockWithStashNames) {
                                       {0xFFFFFF, "DMC B5200", "not in stash"},
                                       {0x0000FF, "DMC 666", "sub from stash"}}));
 
-  image_generate_centroids(control, 3, true, true);
+  image_generate_centroids(control.image[control.projectState.tabIndex], control.colorPicker, 3, true, true);
   EXPECT_EQ(fake.block[TAVRIN_PALETTE_GENERATE_ALLOW_SUBSTITUTES], 1);
 }
 
 TEST_F(ColourReduction, EmptyStash) {
   intermediate(rgba(1, 2, 3));
-  image_generate_centroids(control, 5, true, true);
+  image_generate_centroids(control.image[control.projectState.tabIndex], control.colorPicker, 5, true, true);
   EXPECT_EQ(at<int32_t>(fake.block, TAVRIN_PALETTE_GENERATE_STASH_COUNT), 0);
   EXPECT_EQ(at<int32_t>(fake.block, TAVRIN_PALETTE_GENERATE_STASH_BYTES), 0);
   EXPECT_EQ(at<uint64_t>(fake.block, TAVRIN_PALETTE_GENERATE_STASH_NAMES), 0u);
@@ -171,7 +172,8 @@ TEST_F(ColourReduction, ResultsOutsideTheCountAreFailures) {
                   0x77, 8);
     };
     debug.clear();
-    image_generate_centroids(control, 2, false, false);
+    image_generate_centroids(control.image[control.projectState.tabIndex], control.colorPicker, 2, false,
+                             false);
     EXPECT_TRUE(rows().empty());
     EXPECT_TRUE(logged("Failed to generate centroids."));
     EXPECT_EQ(pixels_of(tab().surfImageIntermediateStitch[0].get()), Pixels(2, rgba(1, 2, 3)));
@@ -179,14 +181,16 @@ TEST_F(ColourReduction, ResultsOutsideTheCountAreFailures) {
   }
   // The same recolouring with an accepted result reaches the surface.
   fake.result = 0;
-  image_generate_centroids(control, 2, false, false);
+  image_generate_centroids(control.image[control.projectState.tabIndex], control.colorPicker, 2, false,
+                           false);
   EXPECT_EQ(pixels_of(tab().surfImageIntermediateStitch[0].get()), Pixels(2, 0x77777777u));
   EXPECT_EQ(pixels_of(tab().buffImageIntermediateStitch[0].get()), Pixels(2, 0x77777777u));
   EXPECT_TRUE(rows().empty());
   // Without pixel copies the layers travel in buffers of their own.
   for (auto& copy : tab().buffImageIntermediateStitch) copy.reset();
   const LiveCounts before;
-  image_generate_centroids(control, 2, false, false);
+  image_generate_centroids(control.image[control.projectState.tabIndex], control.colorPicker, 2, false,
+                           false);
   EXPECT_EQ(pixels_of(tab().surfImageIntermediateStitch[0].get()), Pixels(2, 0x77777777u));
   EXPECT_EQ(LiveCounts{}, before);
 }
@@ -198,7 +202,8 @@ TEST_F(ColourReduction, WantedCountOutOfRangeIsNotSent) {
     fake.block.clear();
     debug.clear();
     fake.result = 0;
-    image_generate_centroids(control, count, false, false);
+    image_generate_centroids(control.image[control.projectState.tabIndex], control.colorPicker, count, false,
+                             false);
     EXPECT_TRUE(logged("Failed to generate centroids."));
   }
 }
@@ -207,7 +212,8 @@ TEST_F(ColourReduction, LabelsAreReadUpToTheirFieldsEnd) {
   intermediate(rgba(1, 2, 3));
   fake.result = 2;
   fake.records = {{1, std::string(48, 'L'), 0}, {2, std::string("$0\0junk", 7), 0}};
-  image_generate_centroids(control, 2, false, false);
+  image_generate_centroids(control.image[control.projectState.tabIndex], control.colorPicker, 2, false,
+                           false);
   ASSERT_EQ(rows().size(), 2u);
   EXPECT_EQ(rows()[0].name, std::string(48, 'L'));
   EXPECT_EQ(rows()[1].name, "$0");
@@ -217,11 +223,13 @@ TEST_F(ColourReduction, ASecondCallReplacesTheList) {
   intermediate(rgba(1, 2, 3));
   fake.result = 2;
   fake.records = {{1, "$010000", 0}, {2, "$020000", 0}};
-  image_generate_centroids(control, 2, false, false);
+  image_generate_centroids(control.image[control.projectState.tabIndex], control.colorPicker, 2, false,
+                           false);
   const int64_t maps = rt::ds_map_count();
   fake.result = 1;
   fake.records = {{3, "$030000", 0}};
-  image_generate_centroids(control, 2, false, false);
+  image_generate_centroids(control.image[control.projectState.tabIndex], control.colorPicker, 2, false,
+                           false);
   EXPECT_EQ(rows(), (std::vector<Row>{{3, "$030000", ""}}));
   EXPECT_EQ(rt::ds_map_count(), maps - 1);
 }
@@ -232,10 +240,13 @@ TEST_F(ColourReduction, AnErrorMidCallFreesEveryBuffer) {
   fake.raise = true;
   palette_list(tab());
   const LiveCounts before;
-  EXPECT_THROW(image_generate_centroids(control, 4, true, true), rt::Error);
+  EXPECT_THROW(image_generate_centroids(control.image[control.projectState.tabIndex], control.colorPicker, 4,
+                                        true, true),
+               rt::Error);
   EXPECT_EQ(LiveCounts{}, before);
   fake.raise = false;
-  image_generate_centroids(control, 4, false, false);  // and the plain road frees them too
+  image_generate_centroids(control.image[control.projectState.tabIndex], control.colorPicker, 4, false,
+                           false);  // and the plain road frees them too
   EXPECT_EQ(LiveCounts{}, before);
 }
 
@@ -267,7 +278,8 @@ TEST_F(ColourReductionReal, ReducesToThreadsAndStatuses) {
   set_intermediate(1, 4, 4, Pixels(16, none));
   set_intermediate(2, 16, 16, Pixels(256, none));
 
-  image_generate_centroids(control, 2, false, false);
+  image_generate_centroids(control.image[control.projectState.tabIndex], control.colorPicker, 2, false,
+                           false);
   ASSERT_EQ(rows().size(), 2u);
   for (const Row& r : rows()) EXPECT_EQ(r.name[0], '$');
   const Pixels plain = pixels_of(tab().surfImageIntermediateStitch[0].get());
@@ -277,7 +289,7 @@ TEST_F(ColourReductionReal, ReducesToThreadsAndStatuses) {
 
   set_intermediate(0, 2, 2, {a, b, blue, none});
   rt::ds_map_set(control.colorPicker.mapMyStash, "820", 1);
-  image_generate_centroids(control, 2, true, false);
+  image_generate_centroids(control.image[control.projectState.tabIndex], control.colorPicker, 2, true, false);
   ASSERT_EQ(rows().size(), 2u);
   for (const Row& r : rows()) {
     SCOPED_TRACE(r.name);
@@ -301,9 +313,12 @@ TEST_F(ColourReductionReal, ReduceRemoveUndoRedo) {
   tab().imageSliderVal = 40;
   tab().imageToggleEditColorsUseDmc = true;
 
-  image_generate_centroids(control, 40, true, false);
-  image_prune_duplicate_centroids(control);
-  image_edit_colors_add_to_undo_redo_list(control);
+  image_generate_centroids(control.image[control.projectState.tabIndex], control.colorPicker, 40, true,
+                           false);
+  image_prune_duplicate_centroids(control.image[control.projectState.tabIndex]);
+  image_edit_colors_add_to_undo_redo_list(control.image[control.projectState.tabIndex],
+                                          control.palette[control.projectState.tabIndex],
+                                          control.colorPicker);
   const std::vector<Row> reduced = rows();
   ASSERT_EQ(reduced.size(), 4u);
   for (const Row& r : reduced) EXPECT_TRUE(r.subText == "in stash" || r.subText == "not in stash") << r.name;
@@ -311,17 +326,21 @@ TEST_F(ColourReductionReal, ReduceRemoveUndoRedo) {
   const double removed = reduced[0].color;
   palette_list_delete(tab().listCentroids, 0);
   image_execute_centroids(control, dir.path());
-  image_edit_colors_add_to_undo_redo_list(control);
+  image_edit_colors_add_to_undo_redo_list(control.image[control.projectState.tabIndex],
+                                          control.palette[control.projectState.tabIndex],
+                                          control.colorPicker);
   for (uint32_t v : pixels_of(tab().surfImageIntermediateStitch[0].get())) {
     if (v >> 24 == 0) continue;
     EXPECT_NE(v & 0xFFFFFF, static_cast<uint32_t>(removed));
   }
   EXPECT_EQ(rows().size(), 3u);
 
-  image_edit_colors_undo_redo_changes(control, false);
+  image_edit_colors_undo_redo_changes(control.image[control.projectState.tabIndex],
+                                      control.palette[control.projectState.tabIndex], false);
   EXPECT_EQ(rows(), reduced);
   EXPECT_EQ(pal().imageEditColorsUndoRedoIndex, 0);
-  image_edit_colors_undo_redo_changes(control, true);
+  image_edit_colors_undo_redo_changes(control.image[control.projectState.tabIndex],
+                                      control.palette[control.projectState.tabIndex], true);
   EXPECT_EQ(rows().size(), 3u);
   EXPECT_EQ(pal().imageEditColorsUndoRedoIndex, 1);
 }

@@ -39,9 +39,19 @@ class EditColorsHistory : public PaletteTest {
   // "$<v>", appended rather than prefixed: GCC 12 gives a false -Wrestrict
   // alarm for a literal + std::to_string at -O3.
   static std::string code(uint32_t v) { return std::string("$").append(std::to_string(v)); }
-  void add() { image_edit_colors_add_to_undo_redo_list(control); }
-  void undo() { image_edit_colors_undo_redo_changes(control, false); }
-  void redo() { image_edit_colors_undo_redo_changes(control, true); }
+  void add() {
+    image_edit_colors_add_to_undo_redo_list(control.image[control.projectState.tabIndex],
+                                            control.palette[control.projectState.tabIndex],
+                                            control.colorPicker);
+  }
+  void undo() {
+    image_edit_colors_undo_redo_changes(control.image[control.projectState.tabIndex],
+                                        control.palette[control.projectState.tabIndex], false);
+  }
+  void redo() {
+    image_edit_colors_undo_redo_changes(control.image[control.projectState.tabIndex],
+                                        control.palette[control.projectState.tabIndex], true);
+  }
   size_t size() { return pal().listImageEditColorsUndoRedo.size(); }
   int index() { return pal().imageEditColorsUndoRedoIndex; }
   uint32_t shown() { return pixels_of(tab().surfImageIntermediateStitch[0].get())[0]; }
@@ -129,7 +139,7 @@ TEST_F(EditColorsHistory, NothingAtEitherEndOrWhenEmpty) {
   EXPECT_EQ(compressCalls, calls + 1);
   EXPECT_EQ(index(), 0);
 
-  image_edit_colors_clear_undo_redo(control);
+  image_edit_colors_clear_undo_redo(control.palette[control.projectState.tabIndex]);
   EXPECT_EQ(size(), 0u);
   EXPECT_EQ(index(), -1);
   const LiveCounts before;

@@ -56,7 +56,8 @@ TEST_F(NonDmcSearch, FindsTheFirstOffendingStitchByLayer) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     layers(10, 5, k.set);
-    EXPECT_EQ(image_find_non_dmc_pixels(control), k.want);
+    EXPECT_EQ(image_find_non_dmc_pixels(control.image[control.projectState.tabIndex], control.catalogue),
+              k.want);
   }
 }
 
@@ -64,22 +65,28 @@ TEST_F(NonDmcSearch, SkipsMissingAndShortLayers) {
   layers(10, 5, {{1, 0, 0, kOther}});
   // A quarter layer shorter than its size says is not searched.
   tab().imagePartialStitchHeight = 11;
-  EXPECT_EQ(image_find_non_dmc_pixels(control), (PixelSearchResult{0, -1, -1}));
+  EXPECT_EQ(image_find_non_dmc_pixels(control.image[control.projectState.tabIndex], control.catalogue),
+            (PixelSearchResult{0, -1, -1}));
 
   // Above 500 stitches the chart has only its full-stitch layer.
   layers(501, 2, {{0, 500, 1, kOther}});
-  EXPECT_EQ(image_find_non_dmc_pixels(control), (PixelSearchResult{1, 500, 1}));
+  EXPECT_EQ(image_find_non_dmc_pixels(control.image[control.projectState.tabIndex], control.catalogue),
+            (PixelSearchResult{1, 500, 1}));
   layers(501, 2, {});
-  EXPECT_EQ(image_find_non_dmc_pixels(control), (PixelSearchResult{0, -1, -1}));
+  EXPECT_EQ(image_find_non_dmc_pixels(control.image[control.projectState.tabIndex], control.catalogue),
+            (PixelSearchResult{0, -1, -1}));
 
   image_clear_current_buffers(tab());
   tab().listImageCompressedUndoRedo.clear();
-  EXPECT_EQ(image_find_non_dmc_pixels(control), (PixelSearchResult{0, -1, -1}));
+  EXPECT_EQ(image_find_non_dmc_pixels(control.image[control.projectState.tabIndex], control.catalogue),
+            (PixelSearchResult{0, -1, -1}));
 }
 
 TEST_F(NonDmcSearch, TransparentSearch) {
   layers(4, 3, {{0, 3, 1, rgba(1, 1, 1, 254)}, {0, 2, 2, rgba(1, 1, 1, 0)}});
-  EXPECT_EQ(image_find_transparent_pixels(control), (PixelSearchResult{1, 3, 1}));
+  EXPECT_EQ(image_find_transparent_pixels(control.image[control.projectState.tabIndex]),
+            (PixelSearchResult{1, 3, 1}));
   layers(4, 3, {{1, 0, 0, rgba(1, 1, 1, 0)}});  // only the full-stitch layer counts
-  EXPECT_EQ(image_find_transparent_pixels(control), (PixelSearchResult{0, -1, -1}));
+  EXPECT_EQ(image_find_transparent_pixels(control.image[control.projectState.tabIndex]),
+            (PixelSearchResult{0, -1, -1}));
 }

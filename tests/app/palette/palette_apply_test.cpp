@@ -53,14 +53,14 @@ TEST_F(PaletteApply, PruneKeepsColoursThatOccur) {
   add_row(0xFF0000, "blue, only where nothing is stitched");
   add_row(0x0000FF, "red again");
   add_row(0x123456, "absent");
-  image_prune_duplicate_centroids(control);
+  image_prune_duplicate_centroids(control.image[control.projectState.tabIndex]);
   std::vector<std::string> names;
   for (const Row& r : rows()) names.push_back(r.name);
   EXPECT_EQ(names, (std::vector<std::string>{"red", "green", "red again"}));
   EXPECT_EQ(pixels_of(tab().buffImageIntermediateStitch[2].get()), back);  // copy refreshed
 
   palette_list_clear(tab().listCentroids);
-  image_prune_duplicate_centroids(control);
+  image_prune_duplicate_centroids(control.image[control.projectState.tabIndex]);
   EXPECT_TRUE(rows().empty());
 }
 
@@ -71,7 +71,7 @@ TEST_F(PaletteApply, PruneRefreshesEveryCopyOrNone) {
   const uint32_t red = rgba(255, 0, 0), green = rgba(0, 255, 0), none = rgba(0, 0, 0, 0);
   struct Case {
     const char* name;
-    void (*prune)(Controller&);
+    void (*prune)(tavrin::ImageTab&);
     bool refreshes;
   };
   const Case cases[] = {{"refreshing", image_prune_duplicate_centroids, true},
@@ -86,7 +86,7 @@ TEST_F(PaletteApply, PruneRefreshesEveryCopyOrNone) {
     palette_list_clear(palette_list(tab()));
     add_row(0x0000FF, "red");
     add_row(0x00FF00, "green");
-    k.prune(control);
+    k.prune(control.image[control.projectState.tabIndex]);
     EXPECT_EQ(rows().size(), 2u);
     EXPECT_EQ(pixels_of(tab().buffImageIntermediateStitch[2].get()), k.refreshes ? back : Pixels(128, none));
   }
@@ -109,7 +109,7 @@ TEST_F(PaletteApply, PruneAsIsReadsEveryLayerUntilAllAreFound) {
   add_row(0x563412, "only on the surface");
   add_row(0x0000FF, "red again");
   add_row(0.5, "not a colour");
-  image_prune_centroids_to_pixel_copies(control);
+  image_prune_centroids_to_pixel_copies(control.image[control.projectState.tabIndex]);
   std::vector<std::string> names;
   for (const Row& r : rows()) names.push_back(r.name);
   EXPECT_EQ(names, (std::vector<std::string>{"red", "green", "blue", "red again"}));

@@ -47,7 +47,8 @@ TEST_F(ReplaceColour, WritesTheBlock) {
                  {2, -0.5, 23.9, 32, 24, -1, 23, 0}}) {
     SCOPED_TRACE(k.layer);
     sentBlock.fill(0xAA);
-    image_replace_color(control, k.layer, k.w, k.h, k.x, k.y, 0x332211);
+    image_replace_color(control.image[control.projectState.tabIndex], control.lib, k.layer, k.w, k.h, k.x,
+                        k.y, 0x332211);
     EXPECT_EQ(s32_at(TAVRIN_COLOUR_REPLACE_WIDTH), k.w);
     EXPECT_EQ(s32_at(TAVRIN_COLOUR_REPLACE_HEIGHT), k.h);
     EXPECT_EQ(s32_at(TAVRIN_COLOUR_REPLACE_SEED_X), k.seedX);
@@ -74,7 +75,7 @@ TEST_F(ReplaceColour, ResultDecidesLayerAndUndoStep) {
     fakeResult = k.result;
     debug.clear();
     const LiveCounts before;
-    image_replace_color(control, 0, 3, 3, 1, 1, 0xFF);
+    image_replace_color(control.image[control.projectState.tabIndex], control.lib, 0, 3, 3, 1, 1, 0xFF);
     EXPECT_EQ(pixels_of(tab().surfImageMainStitch.get())[0], k.pixel0);
     EXPECT_EQ(steps(), k.steps);
     EXPECT_EQ(logged("Failed to replace color (invalid position)."), k.logged);
@@ -96,7 +97,8 @@ TEST_F(ReplaceColour, RealExportOnEachLayer) {
   tab().surfImageBackStitch = surface_of(32, 16, back);
   image_add_buffer_to_undo_redo_list(control.image[control.projectState.tabIndex]);
 
-  image_replace_color(control, 0, 4, 2, 0, 0, 0x00FF00);  // every red stitch of the main layer
+  image_replace_color(control.image[control.projectState.tabIndex], control.lib, 0, 4, 2, 0, 0,
+                      0x00FF00);  // every red stitch of the main layer
   const uint32_t green = rgba(0, 255, 0);
   EXPECT_EQ(pixels_of(tab().surfImageMainStitch.get()),
             (Pixels{green, empty, green, blue, empty, rgba(201, 0, 0), empty, empty}));
@@ -104,17 +106,21 @@ TEST_F(ReplaceColour, RealExportOnEachLayer) {
   EXPECT_EQ(pixels_of(tab().surfImageBackStitch.get()), back);
   EXPECT_EQ(steps(), 2u);
 
-  image_replace_color(control, -1, 4, 2, 1, 0, 0x0000FF);  // an empty cell fills every empty cell
+  image_replace_color(control.image[control.projectState.tabIndex], control.lib, -1, 4, 2, 1, 0,
+                      0x0000FF);  // an empty cell fills every empty cell
   const Pixels filled = pixels_of(tab().surfImageMainStitch.get());
   for (size_t i : {1u, 4u, 6u, 7u}) EXPECT_EQ(filled[i], rgba(255, 0, 0));
   EXPECT_EQ(steps(), 3u);
 
-  image_replace_color(control, 2, 32, 16, 0, 0, 0x0000FF);  // empty back-stitch seed: nothing
-  image_replace_color(control, 0, 4, 2, 0, 0, 0x00FF00);    // already that colour: nothing
+  image_replace_color(control.image[control.projectState.tabIndex], control.lib, 2, 32, 16, 0, 0,
+                      0x0000FF);  // empty back-stitch seed: nothing
+  image_replace_color(control.image[control.projectState.tabIndex], control.lib, 0, 4, 2, 0, 0,
+                      0x00FF00);  // already that colour: nothing
   EXPECT_EQ(pixels_of(tab().surfImageBackStitch.get()), back);
   EXPECT_EQ(steps(), 3u);
 
-  image_replace_color(control, 0, 4, 2, 9, 0, 0x123456);  // outside the layer
+  image_replace_color(control.image[control.projectState.tabIndex], control.lib, 0, 4, 2, 9, 0,
+                      0x123456);  // outside the layer
   EXPECT_TRUE(logged("Failed to replace color (invalid position)."));
   EXPECT_EQ(steps(), 3u);
 }
@@ -123,7 +129,7 @@ TEST_F(ReplaceColour, LostSurfaceIsRebuiltFromTheCurrentStep) {
   make_layers(2, 2, rgba(10, 20, 30), rgba(1, 1, 1), rgba(2, 2, 2));
   image_add_buffer_to_undo_redo_list(control.image[control.projectState.tabIndex]);
   tab().surfImagePartialStitch.reset();
-  image_replace_color(control, 1, 4, 4, 0, 0, 0x0000FF);
+  image_replace_color(control.image[control.projectState.tabIndex], control.lib, 1, 4, 4, 0, 0, 0x0000FF);
   ASSERT_TRUE(rt::surface_exists(tab().surfImagePartialStitch.get()));
   EXPECT_EQ(pixels_of(tab().surfImagePartialStitch.get()), Pixels(16, rgba(255, 0, 0)));
   EXPECT_EQ(steps(), 2u);
@@ -134,7 +140,7 @@ TEST_F(ReplaceColour, LostSurfaceIsRebuiltFromTheCurrentStep) {
   image_clear_current_buffers(tab());
   tab().surfImageMainStitch.reset();
   debug.clear();
-  image_replace_color(control, 0, 2, 2, 0, 0, 0x0000FF);
+  image_replace_color(control.image[control.projectState.tabIndex], control.lib, 0, 2, 2, 0, 0, 0x0000FF);
   EXPECT_FALSE(rt::surface_exists(tab().surfImageMainStitch.get()));
   EXPECT_EQ(debug.size(), 1u);
   EXPECT_TRUE(tab().listImageCompressedUndoRedo.empty());

@@ -1,11 +1,12 @@
 // The image and build openers and the packing of quarter and back-stitch
 // layers: what a freshly opened tab holds.
-#include "project/image_tab_state.hpp"
-#include "project/open_image_tab.hpp"
+#include "shell/openers.hpp"
 #include "project/packed_layers.hpp"
 #include "project/project_files.hpp"
 #include "project_fixture.hpp"
 #include "shell/controller.hpp"
+#include "shell/image_tab_state.hpp"
+#include "shell/open_image_tab.hpp"
 
 using namespace tavrin;
 using namespace tavrin::test;

@@ -14,6 +14,7 @@
 #include "platform/imaging/fixtures.hpp"
 #include "project/open_file.hpp"
 #include "project_fixture.hpp"
+#include "shell/openers.hpp"
 
 using namespace tavrin;
 using namespace tavrin::test;

@@ -3,22 +3,24 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "imaging/imaging.hpp"
-#include "ui/o_tab.hpp"
-#include "dialogs/actions.hpp"
 #include "api/colour.h"
+#include "dialogs/actions.hpp"
 #include "ext/colour.hpp"
 #include "ext/pdf_extract.hpp"
 #include "image/layer_buffers.hpp"
-#include "project/convert_to_build.hpp"
+#include "imaging/imaging.hpp"
 #include "project/open_file.hpp"
-#include "project/open_image_tab.hpp"
-#include "project/project_dialogs.hpp"
 #include "project/project_files.hpp"
 #include "project/save_export.hpp"
 #include "project_fixture.hpp"
 #include "rt/headless.hpp"
 #include "shell/controller.hpp"
+#include "shell/convert_to_build.hpp"
+#include "shell/export_file.hpp"
+#include "shell/open_image_tab.hpp"
+#include "shell/openers.hpp"
+#include "shell/project_dialogs.hpp"
+#include "ui/o_tab.hpp"
 
 using namespace tavrin;
 using namespace tavrin::test;

@@ -11,6 +11,7 @@
 #include "ui/grid_zoom.hpp"
 #include "ui/o_slider_button.hpp"
 #include "ui/o_tab.hpp"
+#include "shell/routes/new_project.hpp"
 #include "ui/panes.hpp"
 #include "ui/tab_activation.hpp"
 #include "widgets_fixture.hpp"
@@ -137,7 +138,7 @@ TEST_F(ActivationTest, TopPanelEasesInFifthsWithoutOvershoot) {
     const double bottom = view_get(12, kViewWorkArea) + view_get(14, kViewWorkArea);
     std::vector<double> got;
     for (size_t i = 0; i < k.heights.size(); ++i) {
-      top_panel_ease(*c, k.collapsed);
+      top_panel_ease(c->ui, c->projectState.tabIndex, k.collapsed);
       got.push_back(view_get(14, kViewTopPanel));
       const double h = got.back();
       EXPECT_EQ(view_get(3, kViewTopPanel), h);
@@ -150,7 +151,7 @@ TEST_F(ActivationTest, TopPanelEasesInFifthsWithoutOvershoot) {
     }
     EXPECT_EQ(got, k.heights);
     const double x1 = view_get(12, kViewWorkArea);
-    top_panel_ease(*c, k.collapsed);  // at the target: nothing moves
+    top_panel_ease(c->ui, c->projectState.tabIndex, k.collapsed);  // at the target: nothing moves
     EXPECT_EQ(view_get(14, kViewTopPanel), k.heights.back());
     EXPECT_EQ(view_get(12, kViewWorkArea), x1);
   }
@@ -158,19 +159,19 @@ TEST_F(ActivationTest, TopPanelEasesInFifthsWithoutOvershoot) {
 
 TEST_F(ActivationTest, PaneAndPageToggles) {
   const double w0 = view_get(13, kViewTopPanel), w2 = view_get(13, kViewLeftPane);
-  toggle_left_window_pane(*c, true);
+  toggle_left_window_pane(true);
   EXPECT_TRUE(rt::view_get_visible(kViewLeftPane));
   EXPECT_EQ(view_get(11, kViewWorkArea), w2);
   EXPECT_EQ(view_get(13, kViewWorkArea), w0 - w2);
   EXPECT_EQ(view_get(2, kViewWorkArea), w0 - w2);
-  toggle_left_window_pane(*c, false);
+  toggle_left_window_pane(false);
   EXPECT_FALSE(rt::view_get_visible(kViewLeftPane));
   EXPECT_EQ(view_get(11, kViewWorkArea), 0);
   EXPECT_EQ(view_get(13, kViewWorkArea), w0);
   EXPECT_EQ(view_get(2, kViewWorkArea), w0);
   for (int twice = 0; twice < 2; ++twice) {
-    toggle_help_page(*c);
-    toggle_settings(*c);
+    toggle_help_page();
+    toggle_settings();
     EXPECT_TRUE(rt::view_get_visible(kViewInfoPage));
     EXPECT_TRUE(rt::view_get_visible(kViewSettingsPage));
   }

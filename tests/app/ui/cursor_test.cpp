@@ -30,25 +30,25 @@ TEST_F(CursorTest, TypesSetTheSystemCursorAndStartTheCountdown) {
   for (const Case& k : cases) {
     program().cursorTimer = -1;
     rt::window_set_cursor(123);
-    change_cursor(*c, k.type);
+    change_cursor(k.type);
     EXPECT_EQ(rt::window_get_cursor(), k.want_cursor) << k.type;
     EXPECT_EQ(program().cursorTimer, k.want_timer) << k.type;
   }
   for (int ignored : {15, 20, -1, 1000}) {
     program().cursorTimer = 3;
     rt::window_set_cursor(123);
-    change_cursor(*c, ignored);
+    change_cursor(ignored);
     EXPECT_EQ(rt::window_get_cursor(), 123) << ignored;
     EXPECT_EQ(program().cursorTimer, 3) << ignored;
   }
   program().cursorTimer = 3;
-  change_cursor(*c, 0);  // the arrow at once, the countdown runs on
+  change_cursor(0);  // the arrow at once, the countdown runs on
   EXPECT_EQ(rt::window_get_cursor(), rt::cr_default);
   EXPECT_EQ(program().cursorTimer, 3);
 }
 
 TEST_F(CursorTest, CountdownRestoresTheArrowFivePassesAfterTheLastRequest) {
-  change_cursor(*c, 7);
+  change_cursor(7);
   std::vector<int> cursors;
   for (int i = 0; i < 7; ++i) {
     c->draw();
@@ -82,7 +82,11 @@ TEST_F(CursorTest, PicturesAtThePointer) {
   };
   for (const Case& k : cases) {
     rt::gfx::recorder_clear();
-    change_cursor(*c, k.type);
+    // The search picture belongs to build tabs, the others to the image tab.
+    if (k.type == 16)
+      change_cursor(k.type, c->build[0]);
+    else
+      change_cursor(k.type, t);
     const auto d = drawn("draw_sprite_ext");
     ASSERT_EQ(d.size(), k.want.size()) << k.type;
     for (std::size_t i = 0; i < d.size(); ++i) {
@@ -95,7 +99,7 @@ TEST_F(CursorTest, PicturesAtThePointer) {
   // Every type with a picture has one in the game data.
   for (int type : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16, 18}) {
     rt::gfx::recorder_clear();
-    change_cursor(*c, type);
+    change_cursor(type, t);
     EXPECT_FALSE(drawn("draw_sprite_ext").empty()) << type;
   }
 }

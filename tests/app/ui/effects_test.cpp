@@ -14,7 +14,7 @@ struct Link : rt::Instance {
   static constexpr const char* object_name = "test_link";
   void on_draw() override {
     if (rt::view_current() == kViewTopPanel)
-      draw_text_url(*program().control, 100, 40, "Store page", "https://example.org/", rt::Colour(0x123456));
+      draw_text_url(100, 40, "Store page", "https://example.org/", rt::Colour(0x123456));
   }
 };
 struct Vert : rt::Instance {

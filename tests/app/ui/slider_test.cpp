@@ -16,10 +16,10 @@ class SliderTest : public WidgetTest {
     activate(0, kTabBuild);
     c->build[0].buildCellSize = 8;
     adjust_screen_size_for_clarity(*c);
-    toggle_left_window_pane(*c, true);
+    toggle_left_window_pane(true);
     vertical = rt::instance_create_depth<o_sliderButton>(0, 0, -20);
     horizontal = rt::instance_create_depth<o_sliderButton>(0, 0, -20);
-    reset_slider_buttons(*c);
+    reset_slider_buttons(c->ui, c->projectState.tabIndex);
     T = view_get(1, kViewLeftPane) + 77;
     L = program().windowHeight - T;
   }
@@ -135,12 +135,12 @@ TEST_F(SliderTest, OffsetRoundsHalvesToEven) {
 
 TEST_F(SliderTest, HiddenPaneAndImageTabsWithoutAPaletteLeaveTheHandlesAlone) {
   rows(40);
-  toggle_left_window_pane(*c, false);
+  toggle_left_window_pane(false);
   c->ui[0].sliderY = {-1, -1};
   vertical->y = T + 10;
   frames();
   EXPECT_EQ(c->ui[0].sliderY[0], -1);
-  toggle_left_window_pane(*c, true);
+  toggle_left_window_pane(true);
   activate(0, kTabImage);
   c->ui[0].buildStitchInfoY = 5;
   frames();

@@ -35,7 +35,7 @@ class WidgetsTest : public UiTest {
   // Runs the toast pass as the view's pass.
   void toast_pass(int view) {
     rt::gfx::begin_view_pass(view);
-    draw_toast_message(*c);
+    draw_toast_message(c->ui, c->schemes, c->settings);
     rt::gfx::end_pass();
   }
   // Ends the frame: the toast passes that follow belong to the next one.
@@ -58,7 +58,7 @@ TEST_F(WidgetsTest, InfoBoxFitsItsWiderLineAndDoublesForASecondLine) {
   };
   for (const Case& k : cases) {
     rt::gfx::recorder_clear();
-    draw_info_box(*c, 20, 30, k.first, k.second);
+    draw_info_box(c->schemes, c->settings, 20, 30, k.first, k.second);
     const auto boxes = drawn("draw_roundrect_colour_ext");
     ASSERT_EQ(boxes.size(), 2u);
     const double w = rt::string_width(k.widest) > rt::string_width(rt::string_hash_to_newline(k.first + "#" + k.second))
@@ -76,7 +76,7 @@ TEST_F(WidgetsTest, InfoBoxFitsItsWiderLineAndDoublesForASecondLine) {
 }
 
 TEST_F(WidgetsTest, ToastSlidesInStaysAndLapses) {
-  display_toast_message(*c, "Image copied", 15);
+  display_toast_message(c->ui, "Image copied", 15);
   std::vector<double> ys;
   for (int i = 0; i < 15; ++i) {
     next_frame();
@@ -90,7 +90,7 @@ TEST_F(WidgetsTest, ToastSlidesInStaysAndLapses) {
   EXPECT_EQ(ys, (std::vector<double>{-20, -18, -16, -14, -12, -10, -8, -6, -4, -2, 0, 2, 4, 6, 5}));
   EXPECT_EQ(c->ui.toastTimer, 0);
   // A second toast keeps the position.
-  display_toast_message(*c, "All colors converted to DMC colors", 2);
+  display_toast_message(c->ui, "All colors converted to DMC colors", 2);
   next_frame();
   toast_pass(kViewWorkArea);
   EXPECT_EQ(drawn("draw_text_colour").at(0).args[1] - 50, 5);
@@ -105,7 +105,7 @@ TEST_F(WidgetsTest, ToastSlidesInStaysAndLapses) {
 }
 
 TEST_F(WidgetsTest, ToastCountsFramesThatDrawTheWorkAreaOrInformationPage) {
-  display_toast_message(*c, "x", 10);
+  display_toast_message(c->ui, "x", 10);
   next_frame();
   toast_pass(kViewTopPanel);
   toast_pass(kViewLeftPane);
@@ -122,7 +122,7 @@ TEST_F(WidgetsTest, ToastCountsFramesThatDrawTheWorkAreaOrInformationPage) {
   EXPECT_EQ(c->ui.toastTimer, 8);
   EXPECT_EQ(c->ui.toastMessageY, -16);
 
-  display_toast_message(*c, "gone", 0);
+  display_toast_message(c->ui, "gone", 0);
   next_frame();
   toast_pass(kViewWorkArea);
   EXPECT_TRUE(drawn("draw_text_colour").empty());
@@ -131,7 +131,7 @@ TEST_F(WidgetsTest, ToastCountsFramesThatDrawTheWorkAreaOrInformationPage) {
 
   // Wider than the view: past both sides equally.
   const std::string wide(200, 'W');
-  display_toast_message(*c, wide, 5);
+  display_toast_message(c->ui, wide, 5);
   next_frame();
   toast_pass(kViewWorkArea);
   const double x = drawn("draw_text_colour").at(0).args[0];
@@ -150,14 +150,14 @@ TEST_F(WidgetsTest, PillGeometryFollowsTheMargin) {
   const double w = rt::string_width("Apply"), h = rt::string_height("Apply");
   for (double p : {10.0, 4.0}) {
     rt::gfx::recorder_clear();
-    draw_gms2_toggle_button(*c, 0, 0, 50, 60, "Apply", "Apply", p, false);
+    draw_gms2_toggle_button(c->schemes, c->settings, pill_tab(c->ui, c->projectState.tabIndex), 0, 0, 50, 60, "Apply", "Apply", p, false);
     const auto fill = drawn("draw_roundrect_colour_ext").at(0);
     EXPECT_EQ(fill.args, (Args{50 - p + 1, 60 - p + 1, 50 + w + p - 1, 60 + h + p - 4, 15, 15, role(4), role(4), 0}));
     rt::gfx::recorder_clear();
-    draw_gms2_toggle_global_button(*c, 0, 50, 60, "Manage Stash", "Manage Stash", p, false);
+    draw_gms2_toggle_global_button(c->schemes, c->settings, 0, 50, 60, "Manage Stash", "Manage Stash", p, false);
     EXPECT_EQ(drawn("draw_roundrect_colour_ext").at(0).args[4], p == 10 ? 15 : 10);
     rt::gfx::recorder_clear();
-    draw_gms2_cycle_3_global_button(*c, 2, 50, 60, "Index", "Stitch Count", "Color", p, true, false);
+    draw_gms2_cycle_3_global_button(c->schemes, c->settings, 2, 50, 60, "Index", "Stitch Count", "Color", p, true, false);
     EXPECT_EQ(drawn("draw_roundrect_colour_ext").at(0).args[4], 10);
   }
 }
@@ -186,9 +186,9 @@ TEST_F(WidgetsTest, PillAlphasUnderAFadedPanel) {
     rt::draw_set_alpha(0.5);
     rt::gfx::recorder_clear();
     bool hover = false;
-    if (k.op == 0) hover = draw_gms2_toggle_button(*c, 0, 1, 55, 60, "Line", "Pencil", 10, k.disabled);
-    if (k.op == 1) hover = draw_gms2_toggle_global_button(*c, 4, 55, 60, "Cream", "Teal", 10, k.disabled);
-    if (k.op == 2) hover = draw_gms2_cycle_3_global_button(*c, 2, 55, 60, "Index", "Count", "Color", 10, true, k.disabled);
+    if (k.op == 0) hover = draw_gms2_toggle_button(c->schemes, c->settings, pill_tab(c->ui, c->projectState.tabIndex), 0, 1, 55, 60, "Line", "Pencil", 10, k.disabled);
+    if (k.op == 1) hover = draw_gms2_toggle_global_button(c->schemes, c->settings, 4, 55, 60, "Cream", "Teal", 10, k.disabled);
+    if (k.op == 2) hover = draw_gms2_cycle_3_global_button(c->schemes, c->settings, 2, 55, 60, "Index", "Count", "Color", 10, true, k.disabled);
     EXPECT_EQ(hover, k.hover);
     const auto rects = drawn("draw_roundrect_colour_ext");
     ASSERT_EQ(rects.size(), k.want[1] < 0 ? 1u : 2u);
@@ -212,11 +212,11 @@ TEST_F(WidgetsTest, PillHoversOnlyOverTheWorkAreaOrOnTheSettingsPage) {
   rt::gfx::recorder_set_enabled(true);
   for (double region : {0.0, 2.0}) {
     program().cursorInWindow = region;
-    EXPECT_FALSE(draw_gms2_toggle_button(*c, 0, 1, 55, 60, "Line", "Pencil", 10, false));
+    EXPECT_FALSE(draw_gms2_toggle_button(c->schemes, c->settings, pill_tab(c->ui, c->projectState.tabIndex), 0, 1, 55, 60, "Line", "Pencil", 10, false));
   }
   program().cursorInWindow = 1;
-  EXPECT_TRUE(draw_gms2_toggle_button(*c, 0, 1, 55, 60, "Line", "Pencil", 10, false));
-  EXPECT_FALSE(draw_gms2_toggle_button(*c, 0, 1, 5000, 60, "Line", "Pencil", 10, false));
+  EXPECT_TRUE(draw_gms2_toggle_button(c->schemes, c->settings, pill_tab(c->ui, c->projectState.tabIndex), 0, 1, 55, 60, "Line", "Pencil", 10, false));
+  EXPECT_FALSE(draw_gms2_toggle_button(c->schemes, c->settings, pill_tab(c->ui, c->projectState.tabIndex), 0, 1, 5000, 60, "Line", "Pencil", 10, false));
 }
 
 TEST_F(WidgetsTest, PillLabelsAndNotAvailable) {
@@ -235,17 +235,17 @@ TEST_F(WidgetsTest, PillLabelsAndNotAvailable) {
     std::function<void()> draw;
     const char* want;
   } cases[] = {
-      {"on", [&] { draw_gms2_toggle_button(*c, 1, 4, 0, 0, "Page 1", "Page 2", 10, false); }, "Page 2"},
-      {"off", [&] { draw_gms2_toggle_button(*c, 1, 3, 0, 0, "Hide", "Show", 10, false); }, "Hide"},
-      {"stored -1", [&] { draw_gms2_toggle_button(*c, 1, 5, 0, 0, "Hide", "Show", 10, false); }, "N/A"},
-      {"row outside", [&] { draw_gms2_toggle_button(*c, 2, 1, 0, 0, "a", "b", 10, false); }, "N/A"},
-      {"number outside", [&] { draw_gms2_toggle_button(*c, 1, 99, 0, 0, "a", "b", 10, false); }, "N/A"},
-      {"no tab", [&] { c->projectState.tabIndex = -1; draw_gms2_toggle_button(*c, 1, 1, 0, 0, "a", "b", 4, false); c->projectState.tabIndex = 1; }, "N/A"},
-      {"cycle state 1", [&] { draw_gms2_cycle_3_global_button(*c, 2, 0, 0, "Index", "Count", "Color", 4, true, false); }, "Count"},
-      {"cycle disabled without flag", [&] { draw_gms2_cycle_3_global_button(*c, 2, 0, 0, "Index", "Count", "Color", 4, false, true); }, "Count"},
-      {"cycle disabled with flag", [&] { draw_gms2_cycle_3_global_button(*c, 2, 0, 0, "Index", "Count", "Color", 4, true, true); }, "N/A"},
-      {"cycle state out of range", [&] { draw_gms2_cycle_3_global_button(*c, 3, 0, 0, "Index", "Count", "Color", 4, false, false); }, "N/A"},
-      {"global number outside", [&] { draw_gms2_toggle_global_button(*c, 40, 0, 0, "Off", "On", 4, false); }, "Off"},
+      {"on", [&] { draw_gms2_toggle_button(c->schemes, c->settings, pill_tab(c->ui, c->projectState.tabIndex), 1, 4, 0, 0, "Page 1", "Page 2", 10, false); }, "Page 2"},
+      {"off", [&] { draw_gms2_toggle_button(c->schemes, c->settings, pill_tab(c->ui, c->projectState.tabIndex), 1, 3, 0, 0, "Hide", "Show", 10, false); }, "Hide"},
+      {"stored -1", [&] { draw_gms2_toggle_button(c->schemes, c->settings, pill_tab(c->ui, c->projectState.tabIndex), 1, 5, 0, 0, "Hide", "Show", 10, false); }, "N/A"},
+      {"row outside", [&] { draw_gms2_toggle_button(c->schemes, c->settings, pill_tab(c->ui, c->projectState.tabIndex), 2, 1, 0, 0, "a", "b", 10, false); }, "N/A"},
+      {"number outside", [&] { draw_gms2_toggle_button(c->schemes, c->settings, pill_tab(c->ui, c->projectState.tabIndex), 1, 99, 0, 0, "a", "b", 10, false); }, "N/A"},
+      {"no tab", [&] { c->projectState.tabIndex = -1; draw_gms2_toggle_button(c->schemes, c->settings, pill_tab(c->ui, c->projectState.tabIndex), 1, 1, 0, 0, "a", "b", 4, false); c->projectState.tabIndex = 1; }, "N/A"},
+      {"cycle state 1", [&] { draw_gms2_cycle_3_global_button(c->schemes, c->settings, 2, 0, 0, "Index", "Count", "Color", 4, true, false); }, "Count"},
+      {"cycle disabled without flag", [&] { draw_gms2_cycle_3_global_button(c->schemes, c->settings, 2, 0, 0, "Index", "Count", "Color", 4, false, true); }, "Count"},
+      {"cycle disabled with flag", [&] { draw_gms2_cycle_3_global_button(c->schemes, c->settings, 2, 0, 0, "Index", "Count", "Color", 4, true, true); }, "N/A"},
+      {"cycle state out of range", [&] { draw_gms2_cycle_3_global_button(c->schemes, c->settings, 3, 0, 0, "Index", "Count", "Color", 4, false, false); }, "N/A"},
+      {"global number outside", [&] { draw_gms2_toggle_global_button(c->schemes, c->settings, 40, 0, 0, "Off", "On", 4, false); }, "Off"},
   };
   for (const Case& k : cases) EXPECT_EQ(label(k.draw), k.want) << k.name;
 }

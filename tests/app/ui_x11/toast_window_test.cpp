@@ -37,7 +37,7 @@ TEST(ToastWindow, SlidesInAsAnInfoBoxCentredAtTheTopOfTheWorkArea) {
   rt::game_step(3);
 
   const std::string message = "All substitute DMC colors removed";
-  display_toast_message(c, message, 400);
+  display_toast_message(c.ui, message, 400);
   // The slide from -20 to 5 takes 13 passes; a few more to be sure.
   rt::game_step(20);
 

@@ -366,10 +366,15 @@ TEST_F(GridTest, StitchCountSettlesOnTheRulesWhereItsCellsDoNotFit) {
     double pitch;
     bool symbols;
     bool settled;  // the rules replace the designed count
+    int unruled = 0;  // bottom rows whose rules are lost
   } cases[] = {
       // Every cell's symbol half a pitch off the rules: both axes count two
       // cells a cell.
       {"symbol in every cell", 20, 24, 37.5, true, true},
+      // The same with the rules of the last rows lost: the rules span the
+      // crop across only, and the estimate's cells are two of theirs both
+      // ways.
+      {"symbol in every cell, last rows unruled", 20, 24, 37.5, true, true, 4},
       // The spacing search finds two cells on both axes.
       {"small cells counted as two", 50, 60, 12.5, false, true},
       {"counts that fit", 30, 36, 12.5, false, false},
@@ -386,6 +391,13 @@ TEST_F(GridTest, StitchCountSettlesOnTheRulesWhereItsCellsDoNotFit) {
     spec.colours = 1;
     Chart chart = gridcorpus::render_chart(spec);
     Image& im = chart.image;
+    if (c.unruled > 0) {
+      // Every pixel of those rows but the outer rule takes the cells' colour.
+      const uint8_t* cell = im.px(chart.xLines[0] + int(c.pitch / 4), chart.yLines[0] + int(c.pitch / 4));
+      const Rgb fill{cell[0], cell[1], cell[2]};
+      fill_rect(im, chart.xLines[0] + 3, chart.yLines[std::size_t(c.rows - c.unruled)] - 1,
+                chart.xLines[std::size_t(c.columns)] - 2, chart.yLines[std::size_t(c.rows)] - 2, fill);
+    }
     ASSERT_EQ(EstimateStitchCount(im.rgba.data(), im.width, double(im.width) * im.height), 1.0);
     const ext::Block r(im.rgba.data());
     EXPECT_EQ(r.i32(TAVRIN_GRID_STITCH_RESULT_WIDTH), c.columns);

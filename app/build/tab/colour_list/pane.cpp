@@ -117,13 +117,13 @@ void build_colour_list(Controller& c, BuildInput& in) {
   rt::draw_set_font(rt::font_find(kBuildUiFont));
   if (!prompt && !dialog && overPane && (in.mouseMiddleHeld || in.keySpace)) {
     program().cursorHandFrame = 1;
-    change_cursor(c, kCursorGrab);
+    change_cursor(kCursorGrab);
   }
   build_colour_list_click(build_tab_at(c.build, c.projectState.tabIndex), hover, in);
-  if (hover.hovered && overPane) change_cursor(c, kCursorHand);
+  if (hover.hovered && overPane) change_cursor(kCursorHand);
   if (!program().tavrin_updating && !prompt && !dialog) {
     if (over_slider() && overPane)
-      change_cursor(c, kCursorHand);
+      change_cursor(kCursorHand);
     else if (!hover.hovered)
       build_adjust_left_window_pane_width(c, 2);
   }

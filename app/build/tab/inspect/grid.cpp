@@ -41,9 +41,11 @@ void inspect_draw_grid(BuildTab& t, InspectLayout& l, const BuildInput& in) {
   const double width = 2 * l.backStitchWidth;
   build_draw_back_stitch_segments(t, l.backStitchOriginX, l.backStitchOriginY, l.pitch, width, -1, 1, clip);
   if (t.buildToggleDisplayBlockRedBackStitches)
-    build_draw_back_stitch_segments(t, l.backStitchOriginX, l.backStitchOriginY, l.pitch, width, 255, 0.5, clip);
+    build_draw_back_stitch_segments(t, l.backStitchOriginX, l.backStitchOriginY, l.pitch, width, 255, 0.5,
+                                    clip);
   if (!l.messageBoxOpen && rt::eq(program().cursorInWindow, 1)) {
-    l.backStitchHit = build_find_back_stitch(t, l.backStitchOriginX, l.backStitchOriginY, l.pitch, width, clip);
+    l.backStitchHit =
+        build_find_back_stitch(t, l.backStitchOriginX, l.backStitchOriginY, l.pitch, width, clip);
     build_draw_back_stitch_highlight(l.backStitchHit, width, l.highlightSize);
   }
 }

@@ -44,7 +44,7 @@ void build_inspect_window(Controller& c, BuildInput& in) {
   inspect_draw_cells(t, l, in.searchedAlpha);
   inspect_draw_grid(t, l, in);
   inspect_panel(c, t, l, in);
-  inspect_pointer(c, t, c.catalogue, l, in);
+  inspect_pointer(c, c.schemes, c.settings, t, c.catalogue, l, in);
   inspect_draw_labels(t, l);
 
   // One entry per stroke that changed cells, wherever the button comes up.

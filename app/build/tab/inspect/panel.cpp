@@ -63,7 +63,7 @@ void inspect_panel(Controller& c, BuildTab& t, const InspectLayout& l, BuildInpu
   rt::draw_sprite_ext(reset, 0, R - 150, T, 1, 1, 0, kWhite, fullBlock ? 0.5 : 1);
   if (!fullBlock && over_sprite(reset, R - 150, T) && live()) {
     rt::draw_sprite_ext(reset, 1, R - 150, T, 1, 1, 0, kWhite, 1);
-    if (!l.messageBoxOpen) change_cursor(c, kCursorHand);
+    if (!l.messageBoxOpen) change_cursor(kCursorHand);
     if (in.mouseLeftReleased) {
       // Back to the last block chosen on the stitch view; without one the
       // block keeps its origin and only its size is reset.
@@ -80,14 +80,14 @@ void inspect_panel(Controller& c, BuildTab& t, const InspectLayout& l, BuildInpu
   rt::draw_sprite_ext(close, 0, closeX, T, 1, 1, 0, kWhite, 1);
   if (over_sprite(close, closeX, T) && live() && !dialog) {
     rt::draw_sprite_ext(close, 1, closeX, T, 1, 1, 0, kWhite, 1);
-    change_cursor(c, kCursorHand);
+    change_cursor(kCursorHand);
     if (in.mouseLeftReleased) build_toggle_display_block(c);
   }
 
   const rt::Sprite help = rt::sprite_find(kInspectHelpSprite);
   rt::draw_sprite_ext(help, light, R - 97, T, 1, 1, 0, kWhite, 1);
   if (over_sprite(help, R - 97, T) && live() && !dialog) {
-    change_cursor(c, kCursorHand);
+    change_cursor(kCursorHand);
     rt::draw_sprite_ext(help, 2, R - 97, T, 1, 1, 0, kWhite, 1);
     if (in.mouseLeftPressed) show_message_box(c.ui, kInspectHelpText, messageBoxHelpInfo);
   }
@@ -106,14 +106,14 @@ void inspect_panel(Controller& c, BuildTab& t, const InspectLayout& l, BuildInpu
       rt::draw_sprite_ext(box, 2 * light + (t.buildToggleDisplayBlockRedBackStitches ? 1 : 0), R - 179, T + 194, 1, 1,
                           0, kWhite, 1);
       if (over_sprite(box, R - 179, T + 194) && live()) {
-        if (!l.messageBoxOpen) change_cursor(c, kCursorHand);
+        if (!l.messageBoxOpen) change_cursor(kCursorHand);
         if (in.mouseLeftReleased) t.buildToggleDisplayBlockRedBackStitches = !t.buildToggleDisplayBlockRedBackStitches;
       }
     }
     bool& state = t.*p.state;
-    if (draw_gms2_toggle_button(c, 1, p.id, R - p.a - 5 * (state ? 1 : 0), T + p.dy, p.off, p.on, 10,
+    if (draw_gms2_toggle_button(c.schemes, c.settings, pill_tab(c.ui, c.projectState.tabIndex), 1, p.id, R - p.a - 5 * (state ? 1 : 0), T + p.dy, p.off, p.on, 10,
                                 l.messageBoxOpen)) {
-      if (!l.messageBoxOpen) change_cursor(c, kCursorHand);
+      if (!l.messageBoxOpen) change_cursor(kCursorHand);
       if (in.mouseLeftReleased && live()) {
         state = !state;
         pillStates[static_cast<std::size_t>(p.id)] = state ? 1 : 0;

@@ -27,9 +27,9 @@ constexpr rt::Colour kRed{255};
 
 // The drag's rectangle from the start cell to (cellX, cellY); on the right
 // release it becomes the block.
-void drag_selection(Controller& c, BuildTab& t, const InspectLayout& l, const BuildInput& in, int cellX,
+void drag_selection(Controller&, BuildTab& t, const InspectLayout& l, const BuildInput& in, int cellX,
                     int cellY) {
-  change_cursor(c, kCursorSelect);
+  change_cursor(kCursorSelect);
   if (in.mouseRightPressed) {
     t.buildBlockSelectDragging = true;
     t.buildBlockSelectStartX = cellX;
@@ -61,8 +61,8 @@ void drag_selection(Controller& c, BuildTab& t, const InspectLayout& l, const Bu
 
 }  // namespace
 
-void inspect_pointer(Controller& c, BuildTab& t, const CatalogueState& catalogue, const InspectLayout& l,
-                     BuildInput& in) {
+void inspect_pointer(Controller& c, const ColourSchemeState& schemes, const SettingsState& settings, BuildTab& t,
+                     const CatalogueState& catalogue, const InspectLayout& l, BuildInput& in) {
   const double mx = rt::mouse_x(), my = rt::mouse_y();
   const bool over = mx >= l.gridLeft && mx <= l.gridRight && my >= l.gridTop && my <= l.gridBottom;
   if (over && rt::eq(program().cursorInWindow, 1) && !l.messageBoxOpen && chart_tables_complete(t)) {
@@ -98,20 +98,20 @@ void inspect_pointer(Controller& c, BuildTab& t, const CatalogueState& catalogue
           }
         }
         if (l.backStitchHit) {
-          build_draw_back_stitch_info(c, t, catalogue, l.backStitchHit, mx + 20, my + 15);
+          build_draw_back_stitch_info(schemes, settings, t, catalogue, l.backStitchHit, mx + 20, my + 15);
         } else if (stitched && h.quarters) {
           for (int q = 0; q < 4; ++q) {
             const int s = quarterSymbols[static_cast<std::size_t>(q)];
             if (s < 0) continue;
             if (const auto lines = build_quarter_info_lines(t, q, s))
-              draw_info_box(c, mx + 15, my + 15 + 50 * q, lines->first, lines->second);
+              draw_info_box(schemes, settings, mx + 15, my + 15 + 50 * q, lines->first, lines->second);
           }
         } else if (stitched) {
           if (const auto lines = build_cell_info_lines(t, h.symbol))
-            draw_info_box(c, mx + 20, my + 15, lines->first, lines->second);
+            draw_info_box(schemes, settings, mx + 20, my + 15, lines->first, lines->second);
         }
         t.buildPencilEraserModeAlpha = t.buildPreviewColors ? 0.75 : 1;
-        if (!l.messageBoxOpen) change_cursor(c, kCursorPencilEraser);
+        if (!l.messageBoxOpen) change_cursor(kCursorPencilEraser, t);
         inspect_mark(t, h, in);
       }
     }

@@ -59,8 +59,8 @@ void place_rectangle(Controller& c, ImageTab& t, double x1, double y1, double x2
   t.imageCaptureEndY = static_cast<int>(y2);
   rectangle_size(t);
   t.imageCaptureDim = capture_dim_text(t.imageCaptureStitchWidth, t.imageCaptureStitchHeight);
-  image_capture_redraw_black_overlay(c);
-  image_capture_get_stitch_dimension_count(c);
+  image_capture_redraw_black_overlay({t, c.capture[c.projectState.tabIndex], c.lib});
+  image_capture_get_stitch_dimension_count(t);
 }
 
 void page_one(Controller& c, FrameInput& in, ImageTab& t, double R, double T, double B) {
@@ -79,7 +79,7 @@ void page_one(Controller& c, FrameInput& in, ImageTab& t, double R, double T, do
       if (!over_sprite(arrow, x, y)) continue;
       in.widgetHovered = true;
       rt::draw_sprite_ext(arrow, get_button_last_image_index(arrow, side == 1, scheme), x, y, 1, 1, 0, rt::c_white, 1);
-      change_cursor(c, kCursorHand);
+      change_cursor(kCursorHand);
       if (!in.mouseLeftReleased) continue;
       if (side == 1)
         value += 1;
@@ -94,14 +94,14 @@ void page_one(Controller& c, FrameInput& in, ImageTab& t, double R, double T, do
   rectangle_size(t);
   const bool whole = t.imageMainStitchWidth == t.imageCaptureStitchWidth &&
                      t.imageMainStitchHeight == t.imageCaptureStitchHeight;
-  if (draw_gms2_toggle_button(c, 0, 0, R - 119, T + 170, "Entire Border", "Entire Border", 10, whole)) {
+  if (draw_gms2_toggle_button(c.schemes, c.settings, pill_tab(c.ui, c.projectState.tabIndex), 0, 0, R - 119, T + 170, "Entire Border", "Entire Border", 10, whole)) {
     in.widgetHovered = true;
     if (in.mouseLeftReleased) place_rectangle(c, t, 0, 0, t.imageMainStitchWidth - 1, t.imageMainStitchHeight - 1);
   }
-  if (draw_gms2_toggle_button(c, 0, 0, R - 137, T + 214, "Estimate Border", "Estimate Border", 10, false)) {
+  if (draw_gms2_toggle_button(c.schemes, c.settings, pill_tab(c.ui, c.projectState.tabIndex), 0, 0, R - 137, T + 214, "Estimate Border", "Estimate Border", 10, false)) {
     in.widgetHovered = true;
     if (in.mouseLeftReleased) {
-      const std::array<double, 4> b = image_capture_estimate_borders(c, 5);
+      const std::array<double, 4> b = image_capture_estimate_borders(t, 5);
       if (b[0] == -1 && b[1] == -1 && b[2] == -1 && b[3] == -1)
         show_message_box(c.ui, kNoBordersText, messageBoxNoBorders);
       else
@@ -109,7 +109,7 @@ void page_one(Controller& c, FrameInput& in, ImageTab& t, double R, double T, do
     }
   }
   const bool noEstimate = t.imageCaptureEstWidthConfidence == 0 && t.imageCaptureEstHeightConfidence == 0;
-  if (draw_gms2_toggle_button(c, 0, 0, R - 60, T + 258, "Reset", "Reset", 10, noEstimate)) {
+  if (draw_gms2_toggle_button(c.schemes, c.settings, pill_tab(c.ui, c.projectState.tabIndex), 0, 0, R - 60, T + 258, "Reset", "Reset", 10, noEstimate)) {
     in.widgetHovered = true;
     if (in.mouseLeftReleased) {
       t.imageCaptureGridCellValue[0] = t.imageCaptureGridCellValue[1] = 0;
@@ -117,10 +117,10 @@ void page_one(Controller& c, FrameInput& in, ImageTab& t, double R, double T, do
       t.imageCaptureEstWidthConfidence = t.imageCaptureEstHeightConfidence = 0;
       t.imageCaptureState = CaptureStep::Start;
       t.imageCaptureStartX = t.imageCaptureStartY = t.imageCaptureEndX = t.imageCaptureEndY = -1;
-      image_capture_redraw_black_overlay(c);
+      image_capture_redraw_black_overlay({t, c.capture[c.projectState.tabIndex], c.lib});
     }
   }
-  if (draw_gms2_toggle_button(c, 0, 0, R - 56, B - 36, "Next", "Next", 10, false)) {
+  if (draw_gms2_toggle_button(c.schemes, c.settings, pill_tab(c.ui, c.projectState.tabIndex), 0, 0, R - 56, B - 36, "Next", "Next", 10, false)) {
     in.widgetHovered = true;
     if (in.mouseLeftReleased) {
       const double across = t.imageCaptureGridCellValue[0], down = t.imageCaptureGridCellValue[1];
@@ -157,7 +157,7 @@ void page_two(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap, doubl
   const double d = backMode ? 0 : 50;
   const int slot = c.projectState.tabIndex;
   c.ui[slot].GMS2ButtonState[0][3] = backMode;
-  if (draw_gms2_toggle_button(c, 0, 3, R - 100 - (backMode ? 43 : 0), T + 63, "DMC Mode", "Back Stitch Mode", 10,
+  if (draw_gms2_toggle_button(c.schemes, c.settings, pill_tab(c.ui, c.projectState.tabIndex), 0, 3, R - 100 - (backMode ? 43 : 0), T + 63, "DMC Mode", "Back Stitch Mode", 10,
                               preview)) {
     in.widgetHovered = true;
     if (in.mouseLeftReleased) {
@@ -171,7 +171,7 @@ void page_two(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap, doubl
       }
     }
   }
-  if (draw_gms2_toggle_button(c, 0, 0, R - 56, T + 107, "Reset", "Reset", 10, preview)) {
+  if (draw_gms2_toggle_button(c.schemes, c.settings, pill_tab(c.ui, c.projectState.tabIndex), 0, 0, R - 56, T + 107, "Reset", "Reset", 10, preview)) {
     in.widgetHovered = true;
     if (in.mouseLeftReleased)
       show_message_box(c.ui, backMode ? kDeleteBackStitchesText : kResetSubstitutesText,
@@ -191,10 +191,10 @@ void page_two(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap, doubl
     check_row(c, in, R - 121, T + 245 + d, "Main stitch", cap.imageToggleCaptureDisplayPreviewMain, 1, 1, true);
     check_row(c, in, R - 121, T + 270 + d, "Back stitch", cap.imageToggleCaptureDisplayPreviewBack, 1, 1, true);
   }
-  if (draw_gms2_toggle_button(c, 0, 0, R - 81, B - 79, "Previous", "Previous", 10, false)) {
+  if (draw_gms2_toggle_button(c.schemes, c.settings, pill_tab(c.ui, c.projectState.tabIndex), 0, 0, R - 81, B - 79, "Previous", "Previous", 10, false)) {
     in.widgetHovered = true;
     if (in.mouseLeftReleased) {
-      image_capture_clear_resources(c, true);
+      image_capture_clear_resources({t, cap, c.lib}, true);
       t.imageCaptureState = CaptureStep::Settled;
       t.imageToggleCapturePreview = false;
       t.imageToolTypeIndex = kToolCapture;
@@ -202,7 +202,7 @@ void page_two(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap, doubl
       image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
     }
   }
-  if (draw_gms2_toggle_button(c, 0, 0, R - 122, B - 35, "Capture Chart", "Capture Chart", 10, false)) {
+  if (draw_gms2_toggle_button(c.schemes, c.settings, pill_tab(c.ui, c.projectState.tabIndex), 0, 0, R - 122, B - 35, "Capture Chart", "Capture Chart", 10, false)) {
     in.widgetHovered = true;
     if (in.mouseLeftReleased) show_message_box(c.ui, kNonDmcColorsText, messageBoxNonDmcColors);
   }

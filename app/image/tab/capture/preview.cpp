@@ -58,7 +58,7 @@ void rectangle_step(const ImageTab& t, CaptureTab& cap, Controller& c, const Fra
   if (alive(cap.surfImageCaptureBlackOverlay))
     rt::draw_surface_ext(cap.surfImageCaptureBlackOverlay, x0, y0, cell, cell, 0, rt::c_white, 0.75);
   else
-    image_capture_redraw_black_overlay(c);
+    image_capture_redraw_black_overlay({tab, cap, c.lib});
   if (!t.imageToggleCapturePreview && t.imageCaptureStartX != -1 && t.imageCaptureStartY != -1) {
     const CaptureFrame r = capture_rectangle_on_screen(t);
     rt::draw_rectangle_colour(r.x1, r.y1, r.x2, r.y2, rt::c_red, rt::c_red, rt::c_red, rt::c_red, true);
@@ -117,7 +117,7 @@ void chart_preview(Controller& c, ImageTab& t, CaptureTab& cap, double x0, doubl
     restore(cap.surfImageCapturePreviewBackStitch, columns * 8, rows * 8, cap.buffImageCapturePreviewBackStitch);
     if (!alive(cap.surfImageCapturePreviewBackStitch)) {
       cap.surfImageCapturePreviewBackStitch = rt::surface_create(columns * 8, rows * 8);
-      image_capture_draw_line_segments_to_preview_back(c);
+      image_capture_draw_line_segments_to_preview_back({t, cap, c.lib});
     }
   }
 }
@@ -132,7 +132,7 @@ void overlay(Controller& c, const ImageTab& t, const CaptureTab& cap, Owned<rt::
   }
   if (!cap.imageCaptureEstimateGridSuccess) return;
   rt::Buffer from = own;
-  if (!alive(from) && stepSlot >= 0) from = image_capture_get_current_buffers(c)[static_cast<size_t>(stepSlot)];
+  if (!alive(from) && stepSlot >= 0) from = image_capture_get_current_buffers(c.capture[c.projectState.tabIndex])[static_cast<size_t>(stepSlot)];
   restore(s, t.imageCaptureStitchWidth, t.imageCaptureStitchHeight, from);
 }
 

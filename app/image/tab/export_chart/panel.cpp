@@ -60,10 +60,10 @@ void image_panel_export_chart(Controller& c, FrameInput& in) {
   if (t.imageTotalUniqueColors[0] > kLegendColoursPerCover && e.imageToggleExportChartDMCCover) {
     fill_roundrect(R - 209, T - 30, R - 118, T + 40, 15, in.paletteColor1);
     c.ui[slot].GMS2ButtonState[0][2] = e.imageDisplayDmcLedgerStitchPage > 0.5;
-    if (draw_gms2_toggle_button(c, 0, 2, R - 192, T + 7, "Page 1", "Page 2", 10, false) && inWorkArea && !job) {
+    if (draw_gms2_toggle_button(c.schemes, c.settings, pill_tab(c.ui, c.projectState.tabIndex), 0, 2, R - 192, T + 7, "Page 1", "Page 2", 10, false) && inWorkArea && !job) {
       in.widgetHovered = true;
       if (in.mouseLeftReleased) {
-        image_export_chart_toggle_legend_page(c);
+        image_export_chart_toggle_legend_page(c.exports[c.projectState.tabIndex]);
         c.ui[slot].GMS2ButtonState[0][2] = e.imageDisplayDmcLedgerStitchPage > 0.5;
       }
     }
@@ -78,7 +78,7 @@ void image_panel_export_chart(Controller& c, FrameInput& in) {
     const double w = rt::sprite_get_width(box), h = rt::sprite_get_height(box);
     if (inWorkArea && !job && pointer_in(x, y, x + w, y + h)) {
       in.widgetHovered = true;
-      if (released_on(in, kViewWorkArea, x, y, x + w, y + h)) image_export_chart_toggle_cover(c);
+      if (released_on(in, kViewWorkArea, x, y, x + w, y + h)) image_export_chart_toggle_cover(c.image[c.projectState.tabIndex], c.exports[c.projectState.tabIndex], c.project[c.projectState.tabIndex]);
     }
   }
   for (int i = 0; i < 2; ++i) {
@@ -86,18 +86,18 @@ void image_panel_export_chart(Controller& c, FrameInput& in) {
                     e.imageExportChartColorRadioButton[static_cast<size_t>(i)];
     if (radio(c, in, R, T + 86 + 28 * i, T + 94 + 28 * i, c.exportState.imageExportChartColorRadioButtonName[i], on,
               alpha))
-      image_export_chart_choose_colour(c, i);
+      image_export_chart_choose_colour(c.exports[c.projectState.tabIndex], i);
   }
   for (int i = 0; i < 2; ++i) {
     const bool on = static_cast<size_t>(i) < e.imageExportChartPageRadioButton.size() &&
                     e.imageExportChartPageRadioButton[static_cast<size_t>(i)];
     if (radio(c, in, R, T + 147 + 28 * i, T + 155 + 28 * i, c.exportState.imageExportChartPageRadioButtonName[i], on,
               alpha))
-      image_export_chart_choose_page(c, i);
+      image_export_chart_choose_page(c.image[c.projectState.tabIndex], c.exports[c.projectState.tabIndex], c.project[c.projectState.tabIndex], i);
   }
   rt::draw_set_halign(rt::fa_left);
 
-  if (draw_gms2_toggle_button(c, 0, 0, R - 109, T + 218, "Export Chart", "Export Chart", 10, job)) {
+  if (draw_gms2_toggle_button(c.schemes, c.settings, pill_tab(c.ui, c.projectState.tabIndex), 0, 0, R - 109, T + 218, "Export Chart", "Export Chart", 10, job)) {
     in.widgetHovered = true;
     if (in.mouseLeftReleased) image_export_chart_pdf(c);
   }

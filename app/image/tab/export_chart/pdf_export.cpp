@@ -125,7 +125,7 @@ bool write_sheets(Controller& c, const std::string& folder, PdfExportTimes& time
   const std::string& title = c.projectState.targetFileName;
   const bool pages = e.imageExportChartPageRadioButton.size() > 1 && e.imageExportChartPageRadioButton[1];
   ExportPictureTimes made;
-  const bool pictures = export_chart_ensure_pictures(c, &made);
+  const bool pictures = export_chart_ensure_pictures({c.image[c.projectState.tabIndex], c.exports[c.projectState.tabIndex], c.lib, c.catalogue, c.colorPicker, c.projectState}, &made);
   times.pages += made.chart;
   times.legend += made.legend;
   if (!pictures) return refuse("The chart could not be rendered for export.");
@@ -142,7 +142,7 @@ bool write_sheets(Controller& c, const std::string& folder, PdfExportTimes& time
   const auto vectors = [&](const std::string& stem, double origin, double cell, int c0, int r0, int columns,
                            int rows) {
     lap.to(times.sheets);
-    ok = image_export_chart_save_back_stitch_vectors(c, folder + stem, origin, origin, cell, c0, r0, columns, rows) &&
+    ok = image_export_chart_save_back_stitch_vectors(c.image[c.projectState.tabIndex], c.exports[c.projectState.tabIndex], folder + stem, origin, origin, cell, c0, r0, columns, rows) &&
          ok;
     lap.to(times.vectors);
   };
@@ -151,7 +151,7 @@ bool write_sheets(Controller& c, const std::string& folder, PdfExportTimes& time
   {
     const rt::Surface s =
         begin_sheet(2 * kPreviewSheetOrigin + kPreviewCellSize * W, 2 * kPreviewSheetOrigin + kPreviewCellSize * H);
-    image_export_chart_draw_preview_cells(c, kPreviewSheetOrigin, kPreviewSheetOrigin);
+    image_export_chart_draw_preview_cells(c.image[c.projectState.tabIndex], c.exports[c.projectState.tabIndex], kPreviewSheetOrigin, kPreviewSheetOrigin);
     rt::draw_rectangle_colour(kPreviewSheetOrigin - 1, kPreviewSheetOrigin - 1, kPreviewSheetOrigin + 8 * W,
                               kPreviewSheetOrigin + 8 * H, rt::c_black, rt::c_black, rt::c_black, rt::c_black, true);
     save(s, "preview");
@@ -175,7 +175,7 @@ bool write_sheets(Controller& c, const std::string& folder, PdfExportTimes& time
   lap.to(times.sheets);
 
   const bool keys = image_export_chart_save_symbol_key(
-      c, folder, [&](rt::Surface s, const std::string& path) { return writer.add(s, path); });
+      c.image[c.projectState.tabIndex], c.catalogue, c.projectState.targetFileName, folder, [&](rt::Surface s, const std::string& path) { return writer.add(s, path); });
   lap.to(times.keys);
   if (!keys) return refuse("The symbol key could not be written.");
 
@@ -290,7 +290,7 @@ PdfExportResult image_export_chart_to_pdf(Controller& c, const std::string& answ
   if (written != 1) return PdfExportResult::WriterFailed;
   std::string shown = target->folder;
   if (!shown.empty() && !is_separator(shown.back())) shown += "/";
-  display_toast_message(c, "PDF saved as \"" + shown + target->base + ".pdf\"", kSavedToastTime);
+  display_toast_message(c.ui, "PDF saved as \"" + shown + target->base + ".pdf\"", kSavedToastTime);
   return PdfExportResult::Saved;
 }
 

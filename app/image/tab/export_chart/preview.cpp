@@ -32,7 +32,7 @@ void rect(double x1, double y1, double x2, double y2, rt::Colour c, bool outline
 void label(double x, double y, const std::string& s, rt::Colour c) { rt::draw_text_colour(x, y, s, c, c, c, c, 1); }
 
 void draw_cover(Controller& c, const ImageTab& t, ExportTab& e) {
-  const int p = image_export_chart_shown_legend_page(c);
+  const int p = image_export_chart_shown_legend_page(c.image[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
   if (static_cast<size_t>(p) >= e.surfDmcLedgerStitch.size()) return;
   const rt::Surface s = e.surfDmcLedgerStitch[static_cast<size_t>(p)];
   if (!alive(s)) return;
@@ -55,7 +55,7 @@ void draw_full(Controller& c, const ImageTab& t, ExportTab& e, const FrameInput&
   rt::gpu_set_texfilter(true);
   rt::draw_surface_ext(e.surfImageExportChartStitch, x0, y0, cell * 0.0625, cell * 0.0625, 0, rt::c_white, 1);
   rt::gpu_set_texfilter(false);
-  image_draw_back_stitch_lines(c, x0, y0, cell, 0, 0, W, H);
+  image_draw_back_stitch_lines(c.image[c.projectState.tabIndex], c.exports[c.projectState.tabIndex], x0, y0, cell, 0, 0, W, H);
   rt::draw_set_font(rt::font_find(kSheetRulerFont));
   rt::draw_set_halign(rt::fa_right);
   rt::draw_set_valign(rt::fa_top);
@@ -158,7 +158,7 @@ void draw_pages(Controller& c, const ImageTab& t, ExportTab& e, const FrameInput
     // The back stitches and ruler numbers of a page out of sight cost the
     // most of a frame and show nothing: they are left out.
     if (!inSight) continue;
-    image_draw_back_stitch_lines(c, x, y, k, c0, r0, columns, rows);
+    image_draw_back_stitch_lines(c.image[c.projectState.tabIndex], c.exports[c.projectState.tabIndex], x, y, k, c0, r0, columns, rows);
     rt::draw_set_halign(rt::fa_right);
     rt::draw_set_valign(rt::fa_bottom);
     for (int i = c0 + 1; i <= c0 + columns; ++i)
@@ -196,7 +196,7 @@ void image_preview_export_chart(Controller& c, FrameInput& in) {
   // Renders what is missing and keeps the legend ready for the export; a
   // full sheet too large to export is never made.
   const bool tooLarge = t.imageMainStitchWidth > kMaxFullSheetStitches || t.imageMainStitchHeight > kMaxFullSheetStitches;
-  if (e.imageToggleExportChartDMCCover || pages || !tooLarge) image_export_chart_upkeep(c);
+  if (e.imageToggleExportChartDMCCover || pages || !tooLarge) image_export_chart_upkeep({c.image[c.projectState.tabIndex], c.exports[c.projectState.tabIndex], c.lib, c.catalogue, c.colorPicker, c.projectState});
 }
 
 }  // namespace tavrin

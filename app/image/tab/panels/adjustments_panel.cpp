@@ -16,6 +16,7 @@
 #include "rt/math.hpp"
 #include "rt/strings.hpp"
 #include "shell/controller.hpp"
+#include "ui/pills.hpp"
 #include "ui/view_ids.hpp"
 
 namespace tavrin {
@@ -47,7 +48,7 @@ void run_panel(Controller& c, FrameInput& in, bool ImageTab::*flag) {
   s.starting = &t.imageStartingSliderVal;
   if (debounced_slider_run(s, in) != SliderCommit::None) drop_working_copies(t);
 
-  if (panel_pill(c, in, R - 59, T + 63, "Apply", false).clicked && working_copies_ready(t, layer_count(t)))
+  if (panel_pill(c.schemes, c.settings, pill_tab(c.ui, c.projectState.tabIndex), in, R - 59, T + 63, "Apply", false).clicked && working_copies_ready(t, layer_count(t)))
     apply(c, t, flag);
 }
 

@@ -19,6 +19,7 @@
 #include "rt/math.hpp"
 #include "rt/strings.hpp"
 #include "shell/controller.hpp"
+#include "ui/pills.hpp"
 #include "ui/view_ids.hpp"
 
 namespace tavrin {
@@ -80,7 +81,7 @@ void image_panel_crop(Controller& c, FrameInput& in) {
   fill_roundrect(R - 109, T - 10, R + 10, T + 141, 15, in.paletteColor1);
   in.mouseOverPanel = rt::point_in_rectangle(rt::mouse_x(), rt::mouse_y(), R - 111, T - 10, R + 10, T + 143);
 
-  if (panel_pill(c, in, R - 72, T + 63, "Set Size", false).clicked) {
+  if (panel_pill(c.schemes, c.settings, pill_tab(c.ui, c.projectState.tabIndex), in, R - 72, T + 63, "Set Size", false).clicked) {
     {
       const bool shown = t.imageCropState == CropState::Settled;
       const double w = shown ? std::abs(t.imageCropEndX - t.imageCropStartX) + 1 : t.imageMainStitchWidth;
@@ -91,7 +92,7 @@ void image_panel_crop(Controller& c, FrameInput& in) {
       }
     }
   }
-  if (panel_pill(c, in, R - 59, T + 107, "Apply", t.imageCropState == CropState::Empty).clicked) {
+  if (panel_pill(c.schemes, c.settings, pill_tab(c.ui, c.projectState.tabIndex), in, R - 59, T + 107, "Apply", t.imageCropState == CropState::Empty).clicked) {
     // A rectangle of no stitches (corners still unset) cuts nothing.
     if (t.imageCropStartX >= 0 && t.imageCropStartY >= 0 && t.imageCropEndX >= 0 &&
         t.imageCropEndY >= 0)

@@ -22,7 +22,8 @@
 #include "rt/math.hpp"
 #include "rt/strings.hpp"
 #include "shell/controller.hpp"
-#include "ui/image_tools_pending.hpp"
+#include "ui/pills.hpp"
+#include "ui/o_slider_button.hpp"
 #include "ui/layout.hpp"
 #include "ui/toast.hpp"
 #include "ui/view_ids.hpp"
@@ -39,7 +40,7 @@ bool palette_empty(const ImageTab& t) {
 }
 
 void apply(Controller& c, ImageTab& t) {
-  toggle_left_window_pane(c, false);
+  toggle_left_window_pane(false);
   palette_list_clear(t.listCentroids);
   const int n = layer_count(t);
   for (int k = 0; k < n; ++k)
@@ -48,8 +49,8 @@ void apply(Controller& c, ImageTab& t) {
   c.ui[c.projectState.tabIndex].transitionAlpha = 0;
   t.imageToggleEditColors = false;
   t.imageToolTypeIndex = t.imageStartToolTypeIndex;
-  image_edit_colors_clear_undo_redo(c);
-  if (t.imageToggleEditColorsUseDmc) display_toast_message(c, "All colors converted to DMC colors", kDmcToastFrames);
+  image_edit_colors_clear_undo_redo(c.palette[c.projectState.tabIndex]);
+  if (t.imageToggleEditColorsUseDmc) display_toast_message(c.ui, "All colors converted to DMC colors", kDmcToastFrames);
   image_add_buffer_to_undo_redo_list(c.image[c.projectState.tabIndex]);
   image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
 }
@@ -93,17 +94,17 @@ void image_panel_edit_colors(Controller& c, FrameInput& in) {
   if (check_box(c, in, R - 102, T + 54, t.imageToggleEditColorsUseDmc, "Use DMC", 1)) {
     t.imageToggleEditColorsUseDmc = !t.imageToggleEditColorsUseDmc;
     drop_working_copies(t);
-    scroll_left_pane_list_to_top(c);
+    scroll_left_pane_list_to_top();
   }
   const double substituteAlpha = t.imageToggleEditColorsUseDmc ? 1 : 0.5;
   if (check_box(c, in, R - 35 - rt::string_width("Substitute Colors"), T + 79,
                 t.imageToggleEditColorsSubstituteWithStash, "Substitute Colors", substituteAlpha)) {
     t.imageToggleEditColorsSubstituteWithStash = !t.imageToggleEditColorsSubstituteWithStash;
     drop_working_copies(t);
-    scroll_left_pane_list_to_top(c);
+    scroll_left_pane_list_to_top();
   }
 
-  if (panel_pill(c, in, R - 59, T + 112, "Apply", palette_empty(t)).clicked && working_copies_ready(t, layer_count(t)))
+  if (panel_pill(c.schemes, c.settings, pill_tab(c.ui, c.projectState.tabIndex), in, R - 59, T + 112, "Apply", palette_empty(t)).clicked && working_copies_ready(t, layer_count(t)))
     apply(c, t);
 }
 

@@ -22,6 +22,7 @@
 #include "rt/input.hpp"
 #include "rt/math.hpp"
 #include "shell/controller.hpp"
+#include "ui/pills.hpp"
 #include "ui/toast.hpp"
 #include "ui/view_ids.hpp"
 
@@ -113,7 +114,7 @@ void export_image(Controller& c, ImageTab& t, const LayerBuffers& current) {
     rt::show_message(kSaveFailed);
     return;
   }
-  display_toast_message(c, "Image saved as \"" + name + "\"", kSavedToastFrames);
+  display_toast_message(c.ui, "Image saved as \"" + name + "\"", kSavedToastFrames);
 }
 
 }  // namespace
@@ -127,7 +128,7 @@ void image_panel_export_png(Controller& c, FrameInput& in) {
   const std::vector<std::string>& names = c.exportState.imageExportPNGRadioButtonName;
   panel_radio_column(c.settings, in, names, t.imageExportPNGRadioButton.data(), t.imageExportPNGRadioButton.size(), R - 19,
                      T + 64, true);
-  if (panel_pill(c, in, R - 116, T + 150, "Export Image", false).clicked) export_image(c, t, in.currentBuffers);
+  if (panel_pill(c.schemes, c.settings, pill_tab(c.ui, c.projectState.tabIndex), in, R - 116, T + 150, "Export Image", false).clicked) export_image(c, t, in.currentBuffers);
 }
 
 }  // namespace tavrin

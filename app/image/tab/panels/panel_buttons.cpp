@@ -5,14 +5,13 @@
 
 #include "dialogs/kinds.hpp"
 #include "dialogs/message_box.hpp"
-#include "image/edit/image_tools.hpp"
 #include "image/tab/art.hpp"
 #include "image/tab/blocks.hpp"
 #include "lib/program_state.hpp"
 #include "lib/views.hpp"
 #include "rt/gfx_sprite.hpp"
 #include "rt/instance.hpp"
-#include "shell/controller.hpp"
+#include "shell/settings_state.hpp"
 #include "ui/view_ids.hpp"
 
 namespace tavrin {
@@ -86,33 +85,12 @@ std::vector<std::string> image_panel_help_pages(const ImageTab& t) {
   return {};
 }
 
-namespace {
-
-// Leaves the open panel: Preview first, then the first panel of the chain.
-void close_panel(Controller& c) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
-  if (t.imageTogglePreview) image_toggle_preview(active_image_records(c));
-  if (t.imageToggleCrop) image_toggle_crop(active_image_records(c), false);
-  else if (t.imageToggleCapture) image_toggle_capture_chart(c);
-  else if (t.imageToggleEditColors) image_toggle_edit_colors(c);
-  else if (t.imageToggleResample) image_toggle_resample(c);
-  else if (t.imageToggleSharpen) image_toggle_sharpen(active_image_records(c));
-  else if (t.imageToggleSaturation) image_toggle_saturation(active_image_records(c));
-  else if (t.imageToggleBrightness) image_toggle_brightness(active_image_records(c));
-  else if (t.imageToggleExportPng) image_toggle_export_png(active_image_records(c));
-  else if (t.imageToggleExportChart) image_toggle_export_chart(c);
-  else if (t.imageToggleResizeImage) image_toggle_resize_image(active_image_records(c));
-  else if (t.imageToggleResizeCanvas) image_toggle_resize_canvas(active_image_records(c));
-}
-
-}  // namespace
-
-void image_panel_buttons(Controller& c, FrameInput& in) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
-  const bool job = c.imageState.toggleDLLProcessing;
+bool image_panel_buttons(const ImageTab& t, const ImageState& state, const SettingsState& settings, UiState& ui,
+                         FrameInput& in) {
+  const bool job = state.toggleDLLProcessing;
   const double alpha = job ? 0.5 : 1;
   const double R = view_get(0, kViewWorkArea) + view_get(2, kViewWorkArea), T = view_get(1, kViewWorkArea);
-  const int scheme = static_cast<int>(c.settings.settingsToggleLightMode);
+  const int scheme = static_cast<int>(settings.settingsToggleLightMode);
   const bool inWorkArea = program().cursorInWindow == kViewWorkArea;
 
   if (!t.imageTogglePreview) {
@@ -125,7 +103,7 @@ void image_panel_buttons(Controller& c, FrameInput& in) {
       if (released_on(in, kViewWorkArea, x, T, x + w, T + h)) {
         const std::vector<std::string> pages = image_panel_help_pages(t);
         if (!pages.empty())
-          if (o_messageBox* box = show_message_box(c.ui, pages[0], messageBoxHelpInfo)) box->subRoutineInfoPages = pages;
+          if (o_messageBox* box = show_message_box(ui, pages[0], messageBoxHelpInfo)) box->subRoutineInfoPages = pages;
       }
     }
   }
@@ -139,7 +117,7 @@ void image_panel_buttons(Controller& c, FrameInput& in) {
   bool closeRequested = false;
   if (in.keyEscapeReleased && !rt::instance_exists<o_messageBox>() && !job) {
     if (asks)
-      show_message_box(c.ui, kExitCaptureText, messageBoxExitCapture);
+      show_message_box(ui, kExitCaptureText, messageBoxExitCapture);
     else
       closeRequested = true;
   }
@@ -148,12 +126,12 @@ void image_panel_buttons(Controller& c, FrameInput& in) {
     rt::draw_sprite_ext(close, 1, x, T, 1, 1, 0, rt::c_white, 1);
     if (released_on(in, kViewWorkArea, x, T, x + w, T + h)) {
       if (asks)
-        show_message_box(c.ui, kExitCaptureText, messageBoxExitCapture);
+        show_message_box(ui, kExitCaptureText, messageBoxExitCapture);
       else
         closeRequested = true;
     }
   }
-  if (closeRequested) close_panel(c);
+  return closeRequested;
 }
 
 }  // namespace tavrin

@@ -11,9 +11,10 @@ namespace {
 constexpr double kPadding = 10;
 }
 
-PillResult panel_pill(Controller& c, FrameInput& in, double x, double y, const std::string& label, bool disabled) {
+PillResult panel_pill(const ColourSchemeState& schemes, const SettingsState& settings, const UiTab* tab, FrameInput& in,
+                       double x, double y, const std::string& label, bool disabled) {
   PillResult r;
-  r.hovered = draw_gms2_toggle_button(c, 0, 0, x, y, label, label, kPadding, disabled);
+  r.hovered = draw_gms2_toggle_button(schemes, settings, tab, 0, 0, x, y, label, label, kPadding, disabled);
   if (!r.hovered) return r;
   in.widgetHovered = true;
   // The pill's own rectangle, as the pill draws it.

@@ -7,7 +7,9 @@
 
 namespace tavrin {
 
-struct Controller;
+struct ColourSchemeState;
+struct SettingsState;
+struct UiTab;
 
 struct PillResult {
   bool hovered = false;  // the pointer is over the enabled pill
@@ -16,6 +18,7 @@ struct PillResult {
 
 // A pill of row 0, column 0 and padding 10 with one label; sets
 // in.widgetHovered while hovered.
-PillResult panel_pill(Controller& c, FrameInput& in, double x, double y, const std::string& label, bool disabled);
+PillResult panel_pill(const ColourSchemeState& schemes, const SettingsState& settings, const UiTab* tab, FrameInput& in,
+                       double x, double y, const std::string& label, bool disabled);
 
 }  // namespace tavrin

@@ -22,6 +22,7 @@
 #include "rt/math.hpp"
 #include "rt/strings.hpp"
 #include "shell/controller.hpp"
+#include "ui/pills.hpp"
 #include "ui/view_ids.hpp"
 
 namespace tavrin {
@@ -114,7 +115,7 @@ void image_panel_resample(Controller& c, FrameInput& in) {
 
   const double methods = static_cast<double>(names.size());
   // Only a job that succeeded leaves its result buffer.
-  if (panel_pill(c, in, R - 59, T + 35 * methods + 32, "Apply", job).clicked && !job &&
+  if (panel_pill(c.schemes, c.settings, pill_tab(c.ui, c.projectState.tabIndex), in, R - 59, T + 35 * methods + 32, "Apply", job).clicked && !job &&
       rt::surface_exists(t.surfImageResampledStitch) && rt::buffer_exists(t.buffImageResampleStitch))
     apply(c, t);
 }

@@ -23,6 +23,7 @@
 #include "rt/math.hpp"
 #include "rt/strings.hpp"
 #include "shell/controller.hpp"
+#include "ui/pills.hpp"
 #include "ui/view_ids.hpp"
 
 namespace tavrin {
@@ -55,7 +56,7 @@ bool run_slider(ImageTab& t, FrameInput& in, const PanelPlace& p) {
 }
 
 bool clicked(Controller& c, FrameInput& in, double x, double y, const char* label, bool disabled) {
-  return panel_pill(c, in, x, y, label, disabled).clicked;
+  return panel_pill(c.schemes, c.settings, pill_tab(c.ui, c.projectState.tabIndex), in, x, y, label, disabled).clicked;
 }
 
 void ask_size(Controller& c, DialogKind kind, double w, double h) {

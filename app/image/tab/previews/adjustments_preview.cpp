@@ -10,7 +10,7 @@
 #include "rt/gfx_surface.hpp"
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_sprite.hpp"
-#include "shell/controller.hpp"
+#include "lib/program_state.hpp"
 
 namespace tavrin {
 
@@ -25,8 +25,8 @@ ImageAdjustment adjustment_of(const ImageTab& t) {
 // Adjusts copies of the n layers and counts the result's colours. Each layer
 // is copied once into its working copy, which is adjusted and counted where
 // its pixels lie; no pixel copy is kept.
-void compute(Controller& c, ImageTab& t, int n) {
-  LoadingWheelScope wheel(c.lib);
+void compute(LibraryState& lib, ImageTab& t, int n) {
+  LoadingWheelScope wheel(lib);
   const ImageAdjustment kind = adjustment_of(t);
   std::array<LayerPixels, 3> counted;
   for (int k = 0; k < 3; ++k) {
@@ -44,13 +44,13 @@ void compute(Controller& c, ImageTab& t, int n) {
     image_adjust_pixels(kind, px.data, w, h, t.imageSliderVal);
     counted[i] = {px.data, px.size_bytes()};
   }
-  image_count_unique_colors(c.image[c.projectState.tabIndex], counted);
+  image_count_unique_colors(t, counted);
 }
 
 }  // namespace
 
-void image_preview_adjustments(Controller& c, FrameInput& in) {
-  working_copies_preview(c.image[c.projectState.tabIndex], in, [&](int n) { compute(c, c.image[c.projectState.tabIndex], n); });
+void image_preview_adjustments(ImageTab& t, LibraryState& lib, FrameInput& in) {
+  working_copies_preview(t, in, [&](int n) { compute(lib, t, n); });
 }
 
 }  // namespace tavrin

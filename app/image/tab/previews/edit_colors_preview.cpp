@@ -15,7 +15,7 @@
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_sprite.hpp"
 #include "shell/controller.hpp"
-#include "ui/image_tools_pending.hpp"
+#include "ui/o_slider_button.hpp"
 
 namespace tavrin {
 
@@ -62,7 +62,7 @@ void compute(Controller& c, ImageTab& t, int n) {
     }
   };
   read_layers();
-  if (!image_generate_centroids_in_pixel_copies(c, t.imageSliderVal, t.imageToggleEditColorsUseDmc,
+  if (!image_generate_centroids_in_pixel_copies(c.image[c.projectState.tabIndex], c.colorPicker, t.imageSliderVal, t.imageToggleEditColorsUseDmc,
                                                 t.imageToggleEditColorsSubstituteWithStash)) {
     // Unreduced: the working copies show the layers and the pixel copies
     // hold them again.
@@ -72,9 +72,9 @@ void compute(Controller& c, ImageTab& t, int n) {
       rt::buffer_set_surface(t.buffImageIntermediateStitch[i], t.surfImageIntermediateStitch[i], 0);
     }
   }
-  image_prune_centroids_to_pixel_copies(c);
-  scroll_left_pane_list_to_top(c);
-  image_edit_colors_add_step_from_pixel_copies(c);
+  image_prune_centroids_to_pixel_copies(c.image[c.projectState.tabIndex]);
+  scroll_left_pane_list_to_top();
+  image_edit_colors_add_step_from_pixel_copies(c.image[c.projectState.tabIndex], c.palette[c.projectState.tabIndex], c.colorPicker);
 }
 
 }  // namespace

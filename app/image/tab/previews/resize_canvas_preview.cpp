@@ -51,7 +51,7 @@ void image_preview_resize_canvas(Controller& c, FrameInput& in) {
       t.imageResizeCanvasPanY += (my - t.imageResizeCanvasPanMouseY) / cell;
       t.imageResizeCanvasPanMouseX = mx;
       t.imageResizeCanvasPanMouseY = my;
-      change_cursor(c, kPanCursor);
+      change_cursor(kPanCursor);
     } else {
       t.imageResizeCanvasPanLatched = false;
     }

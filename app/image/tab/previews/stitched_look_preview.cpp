@@ -92,7 +92,7 @@ void rebuild(Controller& c, ImageTab& t, const FrameInput& in) {
   rt::surface_set_target(t.surfImagePreviewStitch);
   rt::draw_clear_alpha(rt::c_white, 1);
   // A chart without a quarter layer reads as one without quarter stitches.
-  image_export_chart_draw_preview_cells(c, 0, 0);
+  image_export_chart_draw_preview_cells(c.image[c.projectState.tabIndex], c.exports[c.projectState.tabIndex], 0, 0);
   rt::surface_reset_target();
   const rt::Buffer back = in.currentBuffers[kLayerBack];
   if (!rt::surface_exists(t.surfImageBackStitch) && t.imageBackStitchWidth > 0 && t.imageBackStitchHeight > 0 &&

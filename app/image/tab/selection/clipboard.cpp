@@ -119,7 +119,7 @@ void take_rectangle(Controller& c, ImageTab& t, const FrameInput& in, bool cut) 
     t.buffImageCopied[i] = buffer_of(t.surfImageCopied[i]);
   }
   if (cut) free_floating_rect(t);
-  display_toast_message(c, "Image copied", kCopiedToastFrames);
+  display_toast_message(c.ui, "Image copied", kCopiedToastFrames);
 }
 
 // The region's description and its two pictures into the clipboard.
@@ -147,7 +147,7 @@ void take_region(Controller& c, ImageTab& t) {
     t.imageCopiedHeight[k] = h;
     t.buffImageCopied[k] = buffer_of(t.surfImageCopied[k]);
   }
-  display_toast_message(c, "Image copied", kCopiedToastFrames);
+  display_toast_message(c.ui, "Image copied", kCopiedToastFrames);
 }
 
 // Takes the region out of the image (a lifted one is no longer in its layer)

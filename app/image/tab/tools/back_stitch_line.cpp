@@ -87,7 +87,7 @@ void image_tool_back_stitch_line(Controller& c, FrameInput& in) {
     else if (hint == 0)
       hint = -1;
     else
-      draw_info_box(c, rt::mouse_x() + 15, rt::mouse_y() + 15, "Press ESC to exit", "");
+      draw_info_box(c.schemes, c.settings, rt::mouse_x() + 15, rt::mouse_y() + 15, "Press ESC to exit", "");
     if (t.imageToggleBackStitch && released && rt::surface_exists(t.surfImageBackStitch)) {
       hint = kHintFrames;
       const double X0 = t.imageMainStitchTopLeftX, Y0 = t.imageMainStitchTopLeftY, z = t.imageZoomVal;

@@ -51,7 +51,7 @@ bool alive(rt::Handle<Tag> d) {
   return !d.is_none() && rt::ds_exists(d);
 }
 
-void estimate(Controller& c) { image_capture_estimate_main_preview_blue_grid_red_cells_exclude_yellow_mask(c); }
+void estimate(Controller& c) { image_capture_estimate_main_preview_blue_grid_red_cells_exclude_yellow_mask({c.image[c.projectState.tabIndex], c.capture[c.projectState.tabIndex], c.lib}); }
 
 // The s32 of a buffer of one value per pixel at (x, y) of a w-wide grid;
 // `outside` when the buffer is too short for it.
@@ -67,11 +67,11 @@ void back_stitch_mode(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& ca
     name = "Fill All";
   else if (in.keyCtrl)
     name = "Trace";
-  draw_info_box(c, m[2] + m[4] + 7, m[3] + m[4] + 7, name, "");
+  draw_info_box(c.schemes, c.settings, m[2] + m[4] + 7, m[3] + m[4] + 7, name, "");
 
   if (in.keyCtrlReleased) {
     if (alive(rt::DsList(cap.listCaptureLine)) && rt::ds_list_size(cap.listCaptureLine) >= 4) {
-      image_capture_yellow_line(c, cap.listCaptureLine, kTraceRadius);
+      image_capture_yellow_line({t, cap, c.lib}, cap.listCaptureLine, kTraceRadius);
       estimate(c);
     }
     if (alive(rt::DsList(cap.listCaptureLine))) rt::ds_list_clear(cap.listCaptureLine);
@@ -89,10 +89,10 @@ void back_stitch_mode(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& ca
       double result;
       if (in.keyShift) {
         t.imageCaptureFloodFillType = MaskFill::All;
-        result = image_capture_yellow_flood_fill_all(c, t.imageAddedCentroidColor);
+        result = image_capture_yellow_flood_fill_all({t, cap, c.lib}, t.imageAddedCentroidColor);
       } else {
         t.imageCaptureFloodFillType = MaskFill::Connected;
-        result = image_capture_yellow_flood_fill(c, cx, cy);
+        result = image_capture_yellow_flood_fill({t, cap, c.lib}, cx, cy);
       }
       if (result > 0) estimate(c);
     }
@@ -128,9 +128,9 @@ void back_stitch_mode(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& ca
     if (rt::mouse_x() == t.imageLastMouseX && rt::mouse_y() == t.imageLastMouseY) {
       if (inside) {
         if (in.keyShift)
-          image_capture_yellow_flood_fill_erase_all(c, cx, cy);
+          image_capture_yellow_flood_fill_erase_all({t, cap, c.lib}, cx, cy);
         else
-          image_capture_yellow_flood_fill_erase(c, cx, cy);
+          image_capture_yellow_flood_fill_erase({t, cap, c.lib}, cx, cy);
       }
     } else if (alive(cap.surfImageCaptureYellowOverlayStitch) && alive(cap.buffImageCaptureYellowOverlayStitch) &&
                rt::buffer_get_size(cap.buffImageCaptureYellowOverlayStitch) >=
@@ -166,7 +166,7 @@ void cell_info(Controller& c, const FrameInput& in, double colour, const std::st
     if (rt::is_string(d)) name = rt::as_string(d);
   }
   if (name == "Ecru" || name == "Snow White") {
-    draw_info_box(c, x, y, name, cellText);
+    draw_info_box(c.schemes, c.settings, x, y, name, cellText);
     return;
   }
   std::string first;
@@ -176,8 +176,8 @@ void cell_info(Controller& c, const FrameInput& in, double colour, const std::st
     first = "DMC " + rt::string(rt::ds_map_find_value(numbers, key));
   else
     first = "Non-DMC";
-  draw_info_box(c, x, y, first, name);
-  if (colour != -1) draw_info_box(c, x, m[3] + m[4] + 54, cellText, "");
+  draw_info_box(c.schemes, c.settings, x, y, first, name);
+  if (colour != -1) draw_info_box(c.schemes, c.settings, x, m[3] + m[4] + 54, cellText, "");
 }
 
 void dmc_mode(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap, int cx, int cy) {
@@ -197,7 +197,7 @@ void dmc_mode(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap, int c
     t.imageCapturePrevGridCellValue = t.imageCaptureGridCellValue;
     t.imageCapturePrevGridCellSliderCircleRelativeX = t.imageCaptureGridCellSliderCircleRelativeX;
     if (gx == -1 && gy == -1) {
-      display_toast_message(c, kCannotColourGridText, kToastTime);
+      display_toast_message(c.ui, kCannotColourGridText, kToastTime);
       return;
     }
     cap.imageCaptureTagCellBackStitch = gx == -2 && gy == -2;
@@ -217,11 +217,11 @@ void dmc_mode(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap, int c
     const bool coloured = alive(green) && alphaAt < rt::buffer_get_size(green) &&
                           rt::as_number(rt::buffer_peek(green, alphaAt, rt::buffer_u8)) > 0;
     if (coloured)
-      draw_info_box(c, m[2] + m[4] + 7, m[3] + m[4] + 7, "Back Stitch", "");
+      draw_info_box(c.schemes, c.settings, m[2] + m[4] + 7, m[3] + m[4] + 7, "Back Stitch", "");
     else
-      draw_info_box(c, m[2] + m[4] + 7, m[3] + m[4] + 7, "Not Set", "Back Stitch");
+      draw_info_box(c.schemes, c.settings, m[2] + m[4] + 7, m[3] + m[4] + 7, "Not Set", "Back Stitch");
   } else if (gx == -1 && gy == -1) {
-    draw_info_box(c, m[2] + m[4] + 7, m[3] + m[4] + 7, "Grid", "");
+    draw_info_box(c.schemes, c.settings, m[2] + m[4] + 7, m[3] + m[4] + 7, "Grid", "");
   } else if (gx >= 0 && gy >= 0 && gx < columns && gy < rows) {
     const double colour = cell_value(cap.buffImageCaptureDmcStitches, static_cast<int64_t>(gx),
                                      static_cast<int64_t>(gy), columns, -1);
@@ -257,7 +257,7 @@ void image_capture_grid_tool(Controller& c, FrameInput& in) {
     back_stitch_mode(c, in, t, cap, inside, cx, cy);
   else if (inside)
     dmc_mode(c, in, t, cap, cx, cy);
-  change_cursor(c, kCaptureCursor);
+  change_cursor(kCaptureCursor, t);
 }
 
 void image_tool_capture(Controller& c, FrameInput& in) {

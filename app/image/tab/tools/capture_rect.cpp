@@ -37,7 +37,7 @@ double clamp_row(const ImageTab& t, double y) { return std::clamp(rt::floor(y), 
 void settle(Controller& c, ImageTab& t, CaptureTab& cap) {
   t.imageCaptureStitchWidth = t.imageCaptureEndX - t.imageCaptureStartX + 1;
   t.imageCaptureStitchHeight = t.imageCaptureEndY - t.imageCaptureStartY + 1;
-  image_capture_get_stitch_dimension_count(c);
+  image_capture_get_stitch_dimension_count(c.image[c.projectState.tabIndex]);
   cap.imageCaptureFixedX = cap.imageCaptureFixedY = -1;
   t.imageCaptureState = CaptureStep::Settled;
 }
@@ -51,7 +51,7 @@ void begin_drag(ImageTab& t, CaptureTab& cap, double originX, double originY, do
 }
 
 void drag(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap) {
-  change_cursor(c, kCursorPrecise);
+  change_cursor(kCursorPrecise);
   if (!in.mouseLeft) {
     settle(c, t, cap);
     return;
@@ -67,9 +67,9 @@ void drag(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap) {
                                        t.imageCaptureEndY - t.imageCaptureStartY + 1);
   const CaptureBoxFlip flip = capture_box_flip(dx < t.imageCaptureOriginX, dy < t.imageCaptureOriginY, rt::mouse_y(),
                                                view_get(1, kViewWorkArea), view_get(3, kViewWorkArea));
-  draw_info_box(c, rt::mouse_x() + 7 - (rt::string_width(t.imageCaptureDim) + 14) * flip.x,
+  draw_info_box(c.schemes, c.settings, rt::mouse_x() + 7 - (rt::string_width(t.imageCaptureDim) + 14) * flip.x,
                 rt::mouse_y() + 7 - kBoxEdge * flip.y, t.imageCaptureDim, "");
-  image_capture_redraw_black_overlay(c);
+  image_capture_redraw_black_overlay({t, cap, c.lib});
 }
 
 void placed(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap) {
@@ -78,7 +78,7 @@ void placed(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap) {
                                            t.imageCaptureEndY, t.imageStretch * t.imageZoomVal,
                                            t.imageMainStitchTopLeftX, t.imageMainStitchTopLeftY);
   const RectZone zone = rect_zone(r, rt::mouse_x(), rt::mouse_y(), true);
-  change_cursor(c, rect_zone_cursor(zone));
+  change_cursor(rect_zone_cursor(zone), t);
   if (rect_zone_is_corner(zone)) t.imageFlipXCornerArrows = rect_zone_corner_mirror(zone);
   if (zone == RectZone::Outside) cell_outline(m);
   if (in.mouseLeftPressed) {
@@ -96,26 +96,26 @@ void placed(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap) {
       begin_drag(t, cap, clamp_column(t, m[0]), clamp_row(t, m[1]), -1, -1);
     }
   }
-  draw_info_box(c, rt::mouse_x() + 18, rt::mouse_y() + 18, t.imageCaptureDim, "");
+  draw_info_box(c.schemes, c.settings, rt::mouse_x() + 18, rt::mouse_y() + 18, t.imageCaptureDim, "");
 }
 
 void moving(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap) {
   const LayerPoint& m = in.mouseStitch;
   if (in.mouseLeft) {
-    change_cursor(c, kCursorMove);
+    change_cursor(kCursorMove);
     t.imageCaptureStartX = static_cast<int>(rect_move_start(rt::floor(m[0]), t.imageCaptureXOffset,
                                                             t.imageCaptureXDist, t.imageMainStitchWidth, true));
     t.imageCaptureStartY = static_cast<int>(rect_move_start(rt::floor(m[1]), t.imageCaptureYOffset,
                                                             t.imageCaptureYDist, t.imageMainStitchHeight, true));
     t.imageCaptureEndX = static_cast<int>(t.imageCaptureStartX + t.imageCaptureXDist);
     t.imageCaptureEndY = static_cast<int>(t.imageCaptureStartY + t.imageCaptureYDist);
-    image_capture_redraw_black_overlay(c);
+    image_capture_redraw_black_overlay({t, cap, c.lib});
   } else {
     cell_outline(m);
-    change_cursor(c, kCursorPrecise);
+    change_cursor(kCursorPrecise);
     settle(c, t, cap);
   }
-  draw_info_box(c, rt::mouse_x() + 18, rt::mouse_y() + 18, t.imageCaptureDim, "");
+  draw_info_box(c.schemes, c.settings, rt::mouse_x() + 18, rt::mouse_y() + 18, t.imageCaptureDim, "");
 }
 
 }  // namespace
@@ -137,7 +137,7 @@ void image_capture_rectangle_tool(Controller& c, FrameInput& in) {
   switch (t.imageCaptureState) {
     case CaptureStep::Start:
       cell_outline(in.mouseStitch);
-      change_cursor(c, kCursorPrecise);
+      change_cursor(kCursorPrecise);
       if (in.mouseLeftPressed)
         begin_drag(t, cap, clamp_column(t, in.mouseStitch[0]), clamp_row(t, in.mouseStitch[1]), -1, -1);
       return;

@@ -73,7 +73,7 @@ std::array<double, 2> drag_axis(double origin, double gridLine, double fixed) {
 }
 
 void dragging(Controller& c, ImageTab& t, const FrameInput& in) {
-  change_cursor(c, kCropCursor);
+  change_cursor(kCropCursor);
   if (!in.mouseLeft) {
     t.imageCropFixedX = t.imageCropFixedY = -1;
     t.imageCropState = CropState::Settled;
@@ -95,7 +95,7 @@ void dragging(Controller& c, ImageTab& t, const FrameInput& in) {
   t.imageCropDim = "w: " + rt::string(t.imageCropEndX - t.imageCropStartX + 1) +
                    ", h: " + rt::string(t.imageCropEndY - t.imageCropStartY + 1);
   const double tw = rt::string_width(t.imageCropDim);
-  draw_info_box(c, rt::mouse_x() + 7 - (tw + 14) * flipX, my + 7 - 32 * flipY, t.imageCropDim, "");
+  draw_info_box(c.schemes, c.settings, rt::mouse_x() + 7 - (tw + 14) * flipX, my + 7 - 32 * flipY, t.imageCropDim, "");
   image_crop_redraw_veil(t);
 }
 
@@ -105,7 +105,7 @@ void placed(Controller& c, ImageTab& t, const FrameInput& in) {
   const RectScreen r = rect_screen_corners(t.imageCropStartX, t.imageCropStartY, t.imageCropEndX, t.imageCropEndY,
                                            s, t.imageMainStitchTopLeftX, t.imageMainStitchTopLeftY);
   const RectZone z = rect_zone(r, rt::mouse_x(), rt::mouse_y(), true);
-  change_cursor(c, rect_zone_cursor(z));
+  change_cursor(rect_zone_cursor(z), t);
   if (rect_zone_is_corner(z)) t.imageFlipXCornerArrows = rect_zone_corner_mirror(z);
   if (z == RectZone::Outside) stitch_frame(m);
   if (in.mouseLeftPressed) {
@@ -122,13 +122,13 @@ void placed(Controller& c, ImageTab& t, const FrameInput& in) {
       start_drag(t, g.originX, g.originY, g.fixedX, g.fixedY);
     }
   }
-  draw_info_box(c, rt::mouse_x() + 18, rt::mouse_y() + 18, t.imageCropDim, "");
+  draw_info_box(c.schemes, c.settings, rt::mouse_x() + 18, rt::mouse_y() + 18, t.imageCropDim, "");
 }
 
 void moving(Controller& c, ImageTab& t, const FrameInput& in) {
   const LayerPoint& m = in.mouseStitch;
   if (in.mouseLeft) {
-    change_cursor(c, kCropMoveCursor);
+    change_cursor(kCropMoveCursor);
     t.imageCropStartX = static_cast<int>(
         rect_move_start(std::floor(m[0]), t.imageCropXOffset, t.imageCropXDist, t.imageMainStitchWidth, true));
     t.imageCropStartY = static_cast<int>(
@@ -138,10 +138,10 @@ void moving(Controller& c, ImageTab& t, const FrameInput& in) {
     image_crop_redraw_veil(t);
   } else {
     stitch_frame(m);
-    change_cursor(c, kCropCursor);
+    change_cursor(kCropCursor);
     t.imageCropState = CropState::Settled;
   }
-  draw_info_box(c, rt::mouse_x() + 18, rt::mouse_y() + 18, t.imageCropDim, "");
+  draw_info_box(c.schemes, c.settings, rt::mouse_x() + 18, rt::mouse_y() + 18, t.imageCropDim, "");
 }
 
 }  // namespace
@@ -151,7 +151,7 @@ void image_tool_crop(Controller& c, FrameInput& in) {
   switch (t.imageCropState) {
     case CropState::Empty:
       stitch_frame(in.mouseStitch);
-      change_cursor(c, kCropCursor);
+      change_cursor(kCropCursor);
       if (in.mouseLeftPressed) start_new(t, in.mouseStitch);
       break;
     case CropState::Sizing: dragging(c, t, in); break;

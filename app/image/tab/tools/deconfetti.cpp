@@ -35,7 +35,7 @@ void image_tool_deconfetti(Controller& c, FrameInput& in) {
       t.imageStrokePainted = true;
     }
   }
-  change_cursor(c, kDeconfettiCursor);
+  change_cursor(kDeconfettiCursor);
 }
 
 }  // namespace tavrin

@@ -88,14 +88,14 @@ void erase_single(Controller& c, ImageTab& t, const FrameInput& in) {
 }  // namespace
 
 void image_tool_eraser(Controller& c, FrameInput& in) {
-  if (in.keyQ) return change_cursor(c, 0);
+  if (in.keyQ) return change_cursor(0);
   ImageTab& t = c.image[c.projectState.tabIndex];
   const double half = t.imageDrawSize * 0.5 - 0.5;
   if (half > 0)
     erase_brush(t, in, half);
   else
     erase_single(c, t, in);
-  change_cursor(c, kEraserCursor);
+  change_cursor(kEraserCursor, t);
 }
 
 }  // namespace tavrin

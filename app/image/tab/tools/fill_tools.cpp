@@ -40,11 +40,11 @@ double released_colour(const ImageTab& t, const FrameInput& in) {
 }  // namespace
 
 void image_tool_fill(Controller& c, FrameInput& in) {
-  if (in.keyQ) return change_cursor(c, 0);
+  if (in.keyQ) return change_cursor(0);
   ImageTab& t = c.image[c.projectState.tabIndex];
   const LayerHit u = image_determine_surface_to_draw(t, false);
   hit_frame(u, in.mouseStitch, true);
-  change_cursor(c, kFillCursor);
+  change_cursor(kFillCursor);
   const double colour = released_colour(t, in);
   if (colour < 0) return;
   const int layer = static_cast<int>(u[0]);
@@ -53,26 +53,26 @@ void image_tool_fill(Controller& c, FrameInput& in) {
 }
 
 void image_tool_replace_colour(Controller& c, FrameInput& in) {
-  if (in.keyQ) return change_cursor(c, 0);
+  if (in.keyQ) return change_cursor(0);
   ImageTab& t = c.image[c.projectState.tabIndex];
   const LayerHit u = image_determine_surface_to_draw(t, true);
   hit_frame(u, in.mouseStitch, false);
-  change_cursor(c, kReplaceCursor);
+  change_cursor(kReplaceCursor);
   if (u[0] == -1) return;
   const double colour = released_colour(t, in);
   if (colour < 0) return;
   const int layer = static_cast<int>(u[0]);
   const auto size = tool_layer_size(t, layer);
-  image_replace_color(c, layer, size[0], size[1], u[1], u[2], colour);
+  image_replace_color(c.image[c.projectState.tabIndex], c.lib, layer, size[0], size[1], u[1], u[2], colour);
 }
 
 void image_tool_dropper(Controller& c, FrameInput& in) {
-  if (in.keyQ) return change_cursor(c, 0);
+  if (in.keyQ) return change_cursor(0);
   ImageTab& t = c.image[c.projectState.tabIndex];
   ImageState& s = c.imageState;
   const LayerHit u = image_determine_surface_to_draw(t, false);
   hit_frame(u, in.mouseStitch, true);
-  change_cursor(c, kDropperCursor);
+  change_cursor(kDropperCursor);
   if (u[0] == -1) return;
   const auto pick = [&](double& into) {
     const LayerHit h = image_determine_surface_to_draw(t, false);

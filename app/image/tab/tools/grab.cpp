@@ -48,7 +48,7 @@ void image_tool_grab(Controller& c, FrameInput& in) {
   }
   program().cursorHandFrame =
       hand_cursor_frame(t.imageToggleResizeCanvas, in.mouseLeft, in.mouseMiddle, in.mouseRight, s.imageAllowGrab);
-  change_cursor(c, kHandCursor);
+  change_cursor(kHandCursor);
 }
 
 void image_tool_palette_picker(Controller& c, FrameInput& in) {
@@ -60,9 +60,9 @@ void image_tool_palette_picker(Controller& c, FrameInput& in) {
   const LayerPoint& m = in.mouseStitch;
   if (hit[0] == -1) {
     draw_rectangle_cursor_outline(m[2], m[3], m[2] + m[4], m[3] + m[4]);
-    draw_info_box(c, m[2] + m[4] + 7, m[3] + m[4] + 7, t.imageToggleEditColorsUseDmc ? "DMC:N/A" : "Color:N/A", "");
+    draw_info_box(c.schemes, c.settings, m[2] + m[4] + 7, m[3] + m[4] + 7, t.imageToggleEditColorsUseDmc ? "DMC:N/A" : "Color:N/A", "");
     t.imageAddedCentroidColor = 0xFFFFFF;
-    change_cursor(c, kPickerCursor);
+    change_cursor(kPickerCursor, t);
     return;
   }
   const rt::Surface surface = t.surfImageIntermediateStitch[static_cast<size_t>(hit[0])];
@@ -80,9 +80,9 @@ void image_tool_palette_picker(Controller& c, FrameInput& in) {
   if (rt::ds_exists(info) && rt::ds_map_exists(info, value) && rt::ds_map_is_map(info, value))
     dmc = "DMC: " + rt::string(rt::ds_map_find_value(rt::as_map(rt::ds_map_find_value(info, value)), "DMC"));
   const std::string text = !t.imageToggleEditColorsUseDmc || dmc == "DMC: N/A" ? "Color: $" + hex : dmc;
-  draw_info_box(c, hit[3] + hit[5] + 7, hit[4] + hit[5] + 7, text, "");
+  draw_info_box(c.schemes, c.settings, hit[3] + hit[5] + 7, hit[4] + hit[5] + 7, text, "");
   t.imageAddedCentroidColor = value;
-  change_cursor(c, kPickerCursor);
+  change_cursor(kPickerCursor, t);
   if (!in.mouseLeftReleased || t.imageSliderLatched || !rt::ds_exists(t.listCentroids)) return;
   for (int64_t i = 0; i < rt::ds_list_size(t.listCentroids); ++i) {
     const rt::Value e = rt::ds_list_find_value(t.listCentroids, i);

@@ -43,7 +43,7 @@ bool over_region(const ImageTab& t, double px, double py) {
 }  // namespace
 
 void image_tool_magic_wand(Controller& c, FrameInput& in) {
-  if (in.keyQ) return change_cursor(c, 0);
+  if (in.keyQ) return change_cursor(0);
   ImageTab& t = c.image[c.projectState.tabIndex];
   const LayerHit u = image_determine_surface_to_draw(t, false);
   const auto outline = [&] { draw_rectangle_cursor_outline(u[3], u[4], u[3] + u[5], u[4] + u[5]); };
@@ -51,7 +51,7 @@ void image_tool_magic_wand(Controller& c, FrameInput& in) {
   if (state == MagicWandState::Empty) {
     if (!in.mouseLeftPressed) {
       outline();
-      return change_cursor(c, kWandCursor);
+      return change_cursor(kWandCursor);
     }
     // A press on nothing, or a refused region, ends this step only and
     // leaves the wand as it was.
@@ -67,7 +67,7 @@ void image_tool_magic_wand(Controller& c, FrameInput& in) {
   const auto p = pointer_pixel(t, in);
   if (state == MagicWandState::Selected) {
     if (over_region(t, p[0], p[1])) {
-      change_cursor(c, kWandMoveCursor);
+      change_cursor(kWandMoveCursor);
       if (!in.mouseLeftPressed) return;
       t.imageMagicWandXOffset = p[0] - t.imageMagicWandTopLeftX;
       t.imageMagicWandYOffset = p[1] - t.imageMagicWandTopLeftY;
@@ -77,10 +77,10 @@ void image_tool_magic_wand(Controller& c, FrameInput& in) {
     }
     if (in.mouseLeftPressed) image_draw_magic_wand_surface_to_main_surface(c.image[c.projectState.tabIndex]);
     outline();
-    return change_cursor(c, kWandCursor);
+    return change_cursor(kWandCursor);
   }
   if (state == MagicWandState::Dragging) {
-    change_cursor(c, kWandMoveCursor);
+    change_cursor(kWandMoveCursor);
     if (in.mouseLeft) {
       // Not clamped: the region may leave its layer.
       t.imageMagicWandTopLeftX = static_cast<int>(p[0] - t.imageMagicWandXOffset);

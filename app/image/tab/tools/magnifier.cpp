@@ -32,16 +32,16 @@ std::string image_thread_text(Controller& c, double colour) {
 }
 
 void image_tool_magnifier(Controller& c, FrameInput& in) {
-  if (in.keyQ) return change_cursor(c, 0);
+  if (in.keyQ) return change_cursor(0);
   ImageTab& t = c.image[c.projectState.tabIndex];
   const LayerPoint& m = in.mouseStitch;
   const LayerHit u = image_determine_surface_to_draw(t, false);
   draw_rectangle_cursor_outline(m[2], m[3], m[2] + m[4], m[3] + m[4]);
   const std::string where = "x: " + rt::string(std::floor(m[0])) + ", y: " + rt::string(std::floor(m[1]));
   if (u[0] == -1) {
-    draw_info_box(c, u[3] + u[5] + 7, u[4] + u[5] + 7, where, "");
-    draw_info_box(c, m[2] + m[4] + 7, m[3] + m[4] + 38, "Color: N/A", "DMC: N/A");
-    return change_cursor(c, kMagnifierCursor);
+    draw_info_box(c.schemes, c.settings, u[3] + u[5] + 7, u[4] + u[5] + 7, where, "");
+    draw_info_box(c.schemes, c.settings, m[2] + m[4] + 7, m[3] + m[4] + 38, "Color: N/A", "DMC: N/A");
+    return change_cursor(kMagnifierCursor);
   }
   draw_rectangle_cursor_outline(u[3], u[4], u[3] + u[5], u[4] + u[5]);
   const rt::Colour colour = rt::surface_getpixel(tool_layer_surface(t, static_cast<int>(u[0])), u[1], u[2]);
@@ -50,11 +50,11 @@ void image_tool_magnifier(Controller& c, FrameInput& in) {
                           get_hex_string_from_color(rt::colour_get_blue(colour));
   const std::string dmc = image_thread_text(c, colour.bgr);
   const double x = u[3] + u[5] + 7;
-  draw_info_box(c, x, u[4] + u[5] + 7, where, "");
-  draw_info_box(c, x, u[4] + u[5] + 38, "Color: $" + hex, dmc);
+  draw_info_box(c.schemes, c.settings, x, u[4] + u[5] + 7, where, "");
+  draw_info_box(c.schemes, c.settings, x, u[4] + u[5] + 38, "Color: $" + hex, dmc);
   rt::draw_sprite(rt::sprite_find(kDmcStatusSprite), dmc == "DMC: N/A" ? 0 : 1, x + rt::string_width(dmc) + 4,
                   u[4] + u[5] + 57);
-  change_cursor(c, kMagnifierCursor);
+  change_cursor(kMagnifierCursor);
 }
 
 }  // namespace tavrin

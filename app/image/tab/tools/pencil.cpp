@@ -37,7 +37,7 @@ BrushExtent brush_extent(double size) {
 
 void image_tool_pencil(Controller& c, FrameInput& in) {
   if (in.keyQ) {
-    change_cursor(c, 0);
+    change_cursor(0);
     return;
   }
   if (image_back_stitch_ctrl_switch(c, in)) return;
@@ -57,14 +57,14 @@ void image_tool_pencil(Controller& c, FrameInput& in) {
       rt::surface_reset_target();
       t.imageStrokePainted = true;
     }
-    change_cursor(c, kPencilCursor);
+    change_cursor(kPencilCursor, t);
   } else if (t.imageDrawMainPartialBack[2]) {
     const LayerPoint q = image_translate_xy_to_partial_stitch_coordinates(t, rt::mouse_x(), rt::mouse_y(), false);
     draw_rectangle_cursor_outline(m[2], m[3], m[2] + s, m[3] + s);
     draw_rectangle_cursor_outline(q[2], q[3], q[2] + q[4], q[3] + q[4]);
     if (t.imageTogglePartialStitch && paint_point(t.surfImagePartialStitch, in, t, q[0], q[1]))
       t.imageStrokePainted = true;
-    change_cursor(c, kPencilCursor);
+    change_cursor(kPencilCursor, t);
   } else if (t.imageDrawMainPartialBack[3]) {
     if (t.imageToggleBackStitchDrawLinePencil) {
       const LayerPoint p = image_translate_xy_to_back_stitch_coordinates(t, rt::mouse_x(), rt::mouse_y(), true);
@@ -75,7 +75,7 @@ void image_tool_pencil(Controller& c, FrameInput& in) {
     } else {
       image_tool_back_stitch_line(c, in);
     }
-    change_cursor(c, kPencilCursor);
+    change_cursor(kPencilCursor, t);
   }
 }
 

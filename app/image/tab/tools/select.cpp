@@ -34,7 +34,7 @@ void selected(Controller& c, ImageTab& t, const FrameInput& in, double px, doubl
   const RectScreen r = rect_screen_corners(t.imageSelectStartX, t.imageSelectStartY, t.imageSelectEndX,
                                            t.imageSelectEndY, s, t.imageMainStitchTopLeftX, t.imageMainStitchTopLeftY);
   const RectZone z = rect_zone(r, rt::mouse_x(), rt::mouse_y(), false);
-  change_cursor(c, rect_zone_cursor(z));
+  change_cursor(rect_zone_cursor(z), t);
   if (rect_zone_is_corner(z)) {
     t.imageFlipXCornerArrows = rect_zone_corner_mirror(z);
     if (!in.mouseLeftPressed) return;
@@ -63,7 +63,7 @@ void selected(Controller& c, ImageTab& t, const FrameInput& in, double px, doubl
 }  // namespace
 
 void image_tool_select(Controller& c, FrameInput& in) {
-  if (in.keyQ) return change_cursor(c, 0);
+  if (in.keyQ) return change_cursor(0);
   ImageTab& t = c.image[c.projectState.tabIndex];
   const double px = std::floor(in.mouseStitch[0]), py = std::floor(in.mouseStitch[1]);
   switch (t.imageSelectState) {
@@ -75,10 +75,10 @@ void image_tool_select(Controller& c, FrameInput& in) {
         t.imageSelectState = SelectState::Drawing;
       }
       cell_frame(in.mouseStitch);
-      change_cursor(c, kSelectCursor);
+      change_cursor(kSelectCursor);
       break;
     case SelectState::Drawing:
-      change_cursor(c, kSelectCursor);
+      change_cursor(kSelectCursor);
       if (in.mouseLeft)
         drag_to(t, px, py);
       else
@@ -86,7 +86,7 @@ void image_tool_select(Controller& c, FrameInput& in) {
       break;
     case SelectState::Selected: selected(c, t, in, px, py); break;
     case SelectState::Dragging:
-      change_cursor(c, kSelectMoveCursor);
+      change_cursor(kSelectMoveCursor);
       if (in.mouseLeft) {
         // Not clamped: the selection and its pieces may leave the layer.
         t.imageSelectStartX = static_cast<int>(px - t.imageSelectXOffset);

@@ -163,7 +163,7 @@ void paint(ImageTab& t, int tool) {
 
 void shape_tool(Controller& c, FrameInput& in, int tool) {
   if (in.keyQ) {
-    change_cursor(c, 0);
+    change_cursor(0);
     return;
   }
   ImageTab& t = c.image[c.projectState.tabIndex];
@@ -191,7 +191,7 @@ void shape_tool(Controller& c, FrameInput& in, int tool) {
     const double sx = std::floor(m[2]), sy = std::floor(m[3]);
     draw_rectangle_cursor_outline(sx, sy, sx + s, sy + s);
   }
-  change_cursor(c, kShapeCursor);
+  change_cursor(kShapeCursor);
 }
 
 }  // namespace

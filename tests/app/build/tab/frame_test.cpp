@@ -29,12 +29,14 @@ TEST_F(BuildTabTest, FlashPhaseAdvancesOncePerCall) {
   small_chart();
   tab().buildToggleSearchedStitchesFlash = true;
   control.buildState.searchedStitchAlpha = 0;
-  const BuildInput first = build_take_snapshot(tab(), control.buildState, control.schemes, control.settings, 1);
+  const BuildInput first =
+      build_take_snapshot(tab(), control.buildState, control.schemes, control.settings, 1);
   EXPECT_DOUBLE_EQ(first.searchedAlpha, 0.5);
   frame({0, 1, 2});
   EXPECT_EQ(control.buildState.searchedStitchAlpha, 4);  // one call above, three in the frame
   tab().buildToggleSearchedStitchesFlash = false;
-  EXPECT_EQ(build_take_snapshot(tab(), control.buildState, control.schemes, control.settings, 1).searchedAlpha, 1);
+  EXPECT_EQ(
+      build_take_snapshot(tab(), control.buildState, control.schemes, control.settings, 1).searchedAlpha, 1);
   EXPECT_EQ(control.buildState.searchedStitchAlpha, 4);
 }
 

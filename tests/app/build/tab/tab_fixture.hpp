@@ -11,7 +11,6 @@
 
 #include "app/build/build_fixture.hpp"
 #include "build/tab/frame_input.hpp"
-#include "shell/build/main_control_build.hpp"
 #include "build/view/cell_painter.hpp"
 #include "lib/program_state.hpp"
 #include "lib/views.hpp"
@@ -22,8 +21,9 @@
 #include "rt/gfx_view.hpp"
 #include "rt/headless.hpp"
 #include "rt/input.hpp"
-#include "ui/colour_schemes.hpp"
+#include "shell/build/main_control_build.hpp"
 #include "ui/button.hpp"
+#include "ui/colour_schemes.hpp"
 
 class BuildTabTest : public BuildModel {
  protected:

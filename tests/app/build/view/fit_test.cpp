@@ -39,13 +39,15 @@ TEST_F(Fit, FitsAPictureInTheWorkArea) {
     BuildTab& t = tab();
     control.ui[0].toggleGrid = k.grid;
     camera(k.cx, k.cy, k.cw, k.ch);
-    build_zoomable_fit_view(control.build[control.projectState.tabIndex], control.ui[control.projectState.tabIndex], k.w, k.h);
+    build_zoomable_fit_view(control.build[control.projectState.tabIndex],
+                            control.ui[control.projectState.tabIndex], k.w, k.h);
     EXPECT_DOUBLE_EQ(t.buildZoomableVal, k.zoom);
     EXPECT_DOUBLE_EQ(t.buildDMCLedgerMinZoom, k.zoom);
     EXPECT_DOUBLE_EQ(t.buildZoomableStitchTopLeftX, k.x);
     EXPECT_DOUBLE_EQ(t.buildZoomableStitchTopLeftY, k.y);
   }
-  build_zoomable_fit_view(control.build[control.projectState.tabIndex], control.ui[control.projectState.tabIndex], 0, 800);  // a zero size keeps the values
+  build_zoomable_fit_view(control.build[control.projectState.tabIndex],
+                          control.ui[control.projectState.tabIndex], 0, 800);  // a zero size keeps the values
   EXPECT_DOUBLE_EQ(tab().buildZoomableVal, 0.53125);
 }
 
@@ -78,8 +80,11 @@ TEST_F(Fit, ResetOnTheStitchViewResetsTheScale) {
   t.buildLastRecTopLeftXArray = t.buildLastRecTopLeftYArray = -1;
   t.buildMainStitchTopLeftX = 100;
   t.buildMainStitchTopLeftY = 50;
-  build_rebuild_missing_layers(control.build[control.projectState.tabIndex], control.ui[control.projectState.tabIndex]);
-  build_reset_view(control.build[control.projectState.tabIndex], control.project[control.projectState.tabIndex], control.ui[control.projectState.tabIndex], control.imageState);
+  build_rebuild_missing_layers(control.build[control.projectState.tabIndex],
+                               control.ui[control.projectState.tabIndex]);
+  build_reset_view(control.build[control.projectState.tabIndex],
+                   control.project[control.projectState.tabIndex], control.ui[control.projectState.tabIndex],
+                   control.imageState);
   EXPECT_EQ(t.buildCellSize, 8);
   EXPECT_EQ(t.buildCellSizeVal, 3);
   EXPECT_TRUE(t.buildZoomUseLastRec);
@@ -97,13 +102,17 @@ TEST_F(Fit, ResetOnAZoomableViewFitsThePreview) {
   camera(0, 0, 1000, 600);
   t.buildViewTypeIndex = 2;
   // Without the preview the rebuild makes it and fits the view to it.
-  build_reset_view(control.build[control.projectState.tabIndex], control.project[control.projectState.tabIndex], control.ui[control.projectState.tabIndex], control.imageState);
+  build_reset_view(control.build[control.projectState.tabIndex],
+                   control.project[control.projectState.tabIndex], control.ui[control.projectState.tabIndex],
+                   control.imageState);
   ASSERT_TRUE(rt::surface_exists(t.surfBuildPreviewStitch));
   EXPECT_DOUBLE_EQ(t.buildZoomableVal, 0.85 * 1000 / 160);
   t.buildZoomableVal = 3;
   t.buildZoomableStitchTopLeftYOffset = 4;
   set_cell_size(16, 4);
-  build_reset_view(control.build[control.projectState.tabIndex], control.project[control.projectState.tabIndex], control.ui[control.projectState.tabIndex], control.imageState);
+  build_reset_view(control.build[control.projectState.tabIndex],
+                   control.project[control.projectState.tabIndex], control.ui[control.projectState.tabIndex],
+                   control.imageState);
   EXPECT_DOUBLE_EQ(t.buildZoomableVal, 0.85 * 1000 / 160);
   EXPECT_EQ(t.buildZoomableStitchTopLeftYOffset, 0);
   EXPECT_EQ(t.buildCellSize, 16);  // no scale step
@@ -127,14 +136,18 @@ TEST_F(Fit, ScaleStepsAndRequests) {
   for (const Step& s : steps) {
     t.buildZoomUseLastRec = s.useLast;
     control.imageState.loadTypeIndex = s.request;
-    build_cell_size_step(control.build[control.projectState.tabIndex], control.project[control.projectState.tabIndex], control.ui[control.projectState.tabIndex], control.imageState.loadTypeIndex);
+    build_cell_size_step(control.build[control.projectState.tabIndex],
+                         control.project[control.projectState.tabIndex],
+                         control.ui[control.projectState.tabIndex], control.imageState.loadTypeIndex);
     EXPECT_EQ(t.buildCellSize, s.cs) << s.request;
     EXPECT_EQ(t.buildCellSizeVal, s.val);
     EXPECT_EQ(view_get(0, 1), s.viewX) << s.request;
   }
   // Request 6 builds every missing layer and nothing else.
   control.imageState.loadTypeIndex = 6;
-  build_cell_size_step(control.build[control.projectState.tabIndex], control.project[control.projectState.tabIndex], control.ui[control.projectState.tabIndex], control.imageState.loadTypeIndex);
+  build_cell_size_step(control.build[control.projectState.tabIndex],
+                       control.project[control.projectState.tabIndex],
+                       control.ui[control.projectState.tabIndex], control.imageState.loadTypeIndex);
   EXPECT_TRUE(rt::surface_exists(t.surfBuildSymbolsStitch) && rt::surface_exists(t.surfBuildPreviewStitch));
   EXPECT_EQ(view_get(0, 1), 8 * 5 - 450);
 }
@@ -146,7 +159,9 @@ TEST_F(Fit, AZoomStepWhoseLayersWouldNotFitDoesNothing) {
   EXPECT_TRUE(build_layers_fit(1100, 4, 8));
   EXPECT_FALSE(build_layers_fit(1100, 4, 16));  // 17600 pixels wide
   control.imageState.loadTypeIndex = 4;
-  build_cell_size_step(control.build[control.projectState.tabIndex], control.project[control.projectState.tabIndex], control.ui[control.projectState.tabIndex], control.imageState.loadTypeIndex);
+  build_cell_size_step(control.build[control.projectState.tabIndex],
+                       control.project[control.projectState.tabIndex],
+                       control.ui[control.projectState.tabIndex], control.imageState.loadTypeIndex);
   EXPECT_EQ(t.buildCellSize, 8);
 }
 

@@ -165,8 +165,10 @@ TEST_F(Layers, ImagesAndTheirFit) {
   BuildTab& t = tab();
   rt::camera_set_view_size(rt::view_get_camera(1), 900, 600);
   t.buildZoomableStitchTopLeftXOffset = 12;
-  build_image_progress(control.build[control.projectState.tabIndex], control.ui[control.projectState.tabIndex]);
-  build_image_preview(control.build[control.projectState.tabIndex], control.ui[control.projectState.tabIndex]);
+  build_image_progress(control.build[control.projectState.tabIndex],
+                       control.ui[control.projectState.tabIndex]);
+  build_image_preview(control.build[control.projectState.tabIndex],
+                      control.ui[control.projectState.tabIndex]);
   const rt::Surface progress = t.surfBuildProgressStitch, preview = t.surfBuildPreviewStitch;
   ASSERT_EQ(rt::surface_get_width(progress), 40);
   EXPECT_EQ(t.buildZoomableStitchTopLeftXOffset, 0);
@@ -185,7 +187,8 @@ TEST_F(Layers, BadTablesAndSizesMakeNoLayer) {
   BuildTab& t = tab();
   t.buildSymbols.resize(3);
   build_stitch_view_layers(t);
-  build_image_preview(control.build[control.projectState.tabIndex], control.ui[control.projectState.tabIndex]);
+  build_image_preview(control.build[control.projectState.tabIndex],
+                      control.ui[control.projectState.tabIndex]);
   EXPECT_FALSE(rt::surface_exists(t.surfBuildCompletedStitch));
   EXPECT_FALSE(rt::surface_exists(t.surfBuildTemplateStitch));
   EXPECT_FALSE(rt::surface_exists(t.surfBuildPreviewStitch));

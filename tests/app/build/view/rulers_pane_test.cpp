@@ -34,7 +34,8 @@ class Rulers : public BuildViewTest {
     t.buildMainStitchTopLeftY = 60;
     rt::gfx::recorder_set_enabled(true);
     rt::gfx::recorder_clear();
-    build_draw_bars_coordinates_triangles(control.build[control.projectState.tabIndex], control.schemes, control.settings, centreCol, centreRow, gate);
+    build_draw_bars_coordinates_triangles(control.build[control.projectState.tabIndex], control.schemes,
+                                          control.settings, centreCol, centreRow, gate);
     Drawn d;
     for (const auto& c : rt::gfx::recorder_calls()) {
       if (c.name == "draw_text_colour" && rt::eq(c.args[1], 18)) d.numbers.push_back(c.text);
@@ -86,7 +87,8 @@ TEST_F(Rulers, DensityFollowsTheStitchSize) {
   tab().buildZoomableStitchTopLeftY = 60;
   rt::gfx::recorder_set_enabled(true);
   rt::gfx::recorder_clear();
-  build_draw_bars_coordinates_triangles(control.build[control.projectState.tabIndex], control.schemes, control.settings, 0, 0, 8);
+  build_draw_bars_coordinates_triangles(control.build[control.projectState.tabIndex], control.schemes,
+                                        control.settings, 0, 0, 8);
   int numbers = 0;
   for (const auto& c : rt::gfx::recorder_calls()) numbers += c.name == "draw_text_colour";
   EXPECT_EQ(numbers, 5 + 2);  // top 0-40, left 0 and 10

@@ -64,7 +64,8 @@ class Segments : public BuildViewTest {
     rt::surface_set_target(target);
     rt::gfx::recorder_set_enabled(true);
     rt::gfx::recorder_clear();
-    build_draw_back_stitch_segments(control.build[control.projectState.tabIndex], 0, 0, cell, width, colour, alpha, clip);
+    build_draw_back_stitch_segments(control.build[control.projectState.tabIndex], 0, 0, cell, width, colour,
+                                    alpha, clip);
     std::vector<rt::gfx::DrawCall> out = rt::gfx::recorder_calls();
     rt::gfx::recorder_set_enabled(false);
     rt::surface_reset_target();
@@ -172,13 +173,18 @@ TEST_F(Segments, HitTolerance) {
     double width, tolerance;
   };
   for (const Case& k : {Case{1, 5}, Case{4, 5}, Case{8, 6}, Case{12, 8}}) {
-    EXPECT_TRUE(build_find_back_stitch_at(control.build[control.projectState.tabIndex], 10, 16 + k.tolerance, 0, 0, 8, k.width)) << k.width;
-    EXPECT_FALSE(build_find_back_stitch_at(control.build[control.projectState.tabIndex], 10, 16 + k.tolerance + 0.01, 0, 0, 8, k.width)) << k.width;
+    EXPECT_TRUE(build_find_back_stitch_at(control.build[control.projectState.tabIndex], 10, 16 + k.tolerance,
+                                          0, 0, 8, k.width))
+        << k.width;
+    EXPECT_FALSE(build_find_back_stitch_at(control.build[control.projectState.tabIndex], 10,
+                                           16 + k.tolerance + 0.01, 0, 0, 8, k.width))
+        << k.width;
   }
   // Beyond the end, in line: measured to the end point.
   EXPECT_TRUE(build_find_back_stitch_at(control.build[control.projectState.tabIndex], 37, 16, 0, 0, 8, 1));
   EXPECT_FALSE(build_find_back_stitch_at(control.build[control.projectState.tabIndex], 37.5, 16, 0, 0, 8, 1));
-  const auto hit = build_find_back_stitch_at(control.build[control.projectState.tabIndex], 10, 17, 0, 0, 8, 1);
+  const auto hit =
+      build_find_back_stitch_at(control.build[control.projectState.tabIndex], 10, 17, 0, 0, 8, 1);
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->colour, 0x123456u);
   EXPECT_TRUE(hit->ownStart && hit->ownEnd);
@@ -186,16 +192,23 @@ TEST_F(Segments, HitTolerance) {
 
 TEST_F(Segments, HitTieClipAndMissingList) {
   set_segments({{{0, 4, 8, 4, 1}}, {{0, 4, 8, 4, 2}}, {{3, 3, 3, 3, 3}}});
-  EXPECT_EQ(build_find_back_stitch_at(control.build[control.projectState.tabIndex], 10, 16, 0, 0, 8, 1)->colour, 2u);  // the later of two equal
-  EXPECT_EQ(build_find_back_stitch_at(control.build[control.projectState.tabIndex], 12, 13, 0, 0, 8, 1)->colour, 3u);  // a point segment
+  EXPECT_EQ(
+      build_find_back_stitch_at(control.build[control.projectState.tabIndex], 10, 16, 0, 0, 8, 1)->colour,
+      2u);  // the later of two equal
+  EXPECT_EQ(
+      build_find_back_stitch_at(control.build[control.projectState.tabIndex], 12, 13, 0, 0, 8, 1)->colour,
+      3u);  // a point segment
   const ClipRect clip{8, 0, 24, 24};
-  const auto cut = build_find_back_stitch_at(control.build[control.projectState.tabIndex], 20, 16, 0, 0, 8, 1, clip);
+  const auto cut =
+      build_find_back_stitch_at(control.build[control.projectState.tabIndex], 20, 16, 0, 0, 8, 1, clip);
   ASSERT_TRUE(cut);
   EXPECT_EQ(cut->x1, 8);
   EXPECT_EQ(cut->x2, 24);
   EXPECT_FALSE(cut->ownStart || cut->ownEnd);
-  EXPECT_FALSE(build_find_back_stitch_at(control.build[control.projectState.tabIndex], 4, 16, 0, 0, 8, 1, clip));  // pointer outside
-  EXPECT_TRUE(build_find_back_stitch_at(control.build[control.projectState.tabIndex], 4, 16, 0, 0, 8, 1, ClipRect{0, 5, 0, 9}));  // right <= left: none
+  EXPECT_FALSE(build_find_back_stitch_at(control.build[control.projectState.tabIndex], 4, 16, 0, 0, 8, 1,
+                                         clip));  // pointer outside
+  EXPECT_TRUE(build_find_back_stitch_at(control.build[control.projectState.tabIndex], 4, 16, 0, 0, 8, 1,
+                                        ClipRect{0, 5, 0, 9}));  // right <= left: none
   tab().buffBuildBackStitchSegments.reset();
   EXPECT_FALSE(build_find_back_stitch_at(control.build[control.projectState.tabIndex], 10, 16, 0, 0, 8, 1));
 }
@@ -225,7 +238,8 @@ TEST_F(Segments, InfoBoxLookUpOrder) {
       {0x555555, "Back stitch", ""},
   };
   for (const Case& k : cases) {
-    const BackStitchInfoText info = build_back_stitch_info_text(control.build[control.projectState.tabIndex], control.catalogue, k.colour);
+    const BackStitchInfoText info = build_back_stitch_info_text(control.build[control.projectState.tabIndex],
+                                                                control.catalogue, k.colour);
     EXPECT_EQ(info.title, k.title);
     EXPECT_EQ(info.text, k.text);
   }
@@ -262,7 +276,8 @@ TEST_F(Segments, IndexGivesTheFullScansResult) {
         expected = static_cast<int>(i);
       }
     }
-    const auto hit = build_find_back_stitch_at(control.build[control.projectState.tabIndex], mx, my, ox, oy, cell, 1);
+    const auto hit =
+        build_find_back_stitch_at(control.build[control.projectState.tabIndex], mx, my, ox, oy, cell, 1);
     EXPECT_EQ(hit ? static_cast<int>(hit->colour) : -1, expected) << mx << "," << my;
   }
   // Drawing in view 1 (camera 0, 0, 900 x 600): the records a scan keeps.
@@ -326,7 +341,8 @@ TEST_F(Segments, RepeatedDrawingsFollowEveryChange) {
       rt::surface_set_target(target);
       rt::gfx::recorder_set_enabled(true);
       rt::gfx::recorder_clear();
-      build_draw_back_stitch_segments(control.build[control.projectState.tabIndex], k.ox, k.oy, k.cell, k.width, k.colour, 1, k.clip);
+      build_draw_back_stitch_segments(control.build[control.projectState.tabIndex], k.ox, k.oy, k.cell,
+                                      k.width, k.colour, 1, k.clip);
       std::vector<std::vector<double>> drawn, kept;
       for (const auto& c : rt::gfx::recorder_calls()) drawn.push_back({c.args[0], c.args[1], c.args[2], c.args[3], c.args[5]});
       rt::gfx::recorder_set_enabled(false);
@@ -351,7 +367,8 @@ TEST_F(Segments, RepeatedDrawingsFollowEveryChange) {
       rt::buffer_set_surface(backdrop, drawnAt, 0);
       rt::buffer_set_surface(backdrop, reference, 0);
       rt::surface_set_target(drawnAt);
-      build_draw_back_stitch_segments(control.build[control.projectState.tabIndex], k.ox, k.oy, k.cell, k.width, k.colour, 1, k.clip);
+      build_draw_back_stitch_segments(control.build[control.projectState.tabIndex], k.ox, k.oy, k.cell,
+                                      k.width, k.colour, 1, k.clip);
       rt::surface_reset_target();
       rt::surface_set_target(reference);
       for (const auto& l : kept)

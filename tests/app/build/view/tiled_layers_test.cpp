@@ -5,11 +5,11 @@
 #include <string>
 
 #include "build/cell_queries.hpp"
-#include "build/view/cell_painter.hpp"
 #include "build/project_pending.hpp"
 #include "build/release.hpp"
 #include "build/ui_router_pending.hpp"
 #include "build/undo_history.hpp"
+#include "build/view/cell_painter.hpp"
 #include "build/view/layers.hpp"
 #include "view_fixture.hpp"
 
@@ -85,7 +85,8 @@ class TiledLayers : public BuildViewTest {
     for (Owned<rt::Surface>* s : layers) old.push_back(*s);
     build_free_tab_surfaces(control.build[control.projectState.tabIndex]);
     for (rt::Surface s : old) EXPECT_FALSE(rt::surface_exists(s)) << at;
-    build_rebuild_missing_layers(control.build[control.projectState.tabIndex], control.ui[control.projectState.tabIndex]);
+    build_rebuild_missing_layers(control.build[control.projectState.tabIndex],
+                                 control.ui[control.projectState.tabIndex]);
     const auto fresh = seven_pixels();
     for (std::size_t i = 0; i < fresh.size(); ++i) {
       EXPECT_FALSE(fresh[i].empty()) << at << " layer " << i;
@@ -110,7 +111,8 @@ TEST_F(TiledLayers, RebuildOverSparesEqualsAFreshBuild) {
     BuildTab& t = tab();
     set_cell_size(cs, 0);
     t.buildDisplaySymbolsType = 0;
-    build_rebuild_missing_layers(control.build[control.projectState.tabIndex], control.ui[control.projectState.tabIndex]);
+    build_rebuild_missing_layers(control.build[control.projectState.tabIndex],
+                                 control.ui[control.projectState.tabIndex]);
     std::vector<rt::Surface> first;
     for (Owned<rt::Surface>* s : seven()) first.push_back(*s);
     // The edit: marks cleared and moved, stitches taken out, fewer glyphs.
@@ -123,7 +125,8 @@ TEST_F(TiledLayers, RebuildOverSparesEqualsAFreshBuild) {
     t.buildDisplaySymbolsType = 1;
     build_clear_layer_surfaces(t);
     EXPECT_EQ(t.spareLayerSurfaces.size(), 7u) << at;
-    build_rebuild_missing_layers(control.build[control.projectState.tabIndex], control.ui[control.projectState.tabIndex]);
+    build_rebuild_missing_layers(control.build[control.projectState.tabIndex],
+                                 control.ui[control.projectState.tabIndex]);
     for (std::size_t i = 0; i < first.size(); ++i)
       EXPECT_EQ(seven()[i]->get(), first[i]) << at << " layer " << i << " not made on its spare";
     EXPECT_TRUE(t.spareLayerSurfaces.empty()) << at;
@@ -146,14 +149,16 @@ TEST_F(TiledLayers, UndoAndRedoRebuildOverSparesAsAFreshBuild) {
       searched(x, y, (x + y) % 4 == 1 ? 16 : 0);
     }
   ASSERT_TRUE(build_push_undo_step(t));
-  build_rebuild_missing_layers(control.build[control.projectState.tabIndex], control.ui[control.projectState.tabIndex]);
+  build_rebuild_missing_layers(control.build[control.projectState.tabIndex],
+                               control.ui[control.projectState.tabIndex]);
   for (bool redo : {false, true}) {
     const std::string step = redo ? "redo" : "undo";
     std::vector<rt::Surface> before;
     for (Owned<rt::Surface>* s : seven()) before.push_back(*s);
     build_undo_redo_changes(build_tab_at(control.build, control.projectState.tabIndex), redo);
     EXPECT_EQ(t.spareLayerSurfaces.size(), 3u) << step;
-    build_rebuild_missing_layers(control.build[control.projectState.tabIndex], control.ui[control.projectState.tabIndex]);
+    build_rebuild_missing_layers(control.build[control.projectState.tabIndex],
+                                 control.ui[control.projectState.tabIndex]);
     for (std::size_t i = 0; i < before.size(); ++i)
       EXPECT_EQ(seven()[i]->get(), before[i]) << step << " layer " << i << " not made on its old surface";
     EXPECT_TRUE(t.spareLayerSurfaces.empty()) << step;
@@ -168,7 +173,8 @@ TEST_F(TiledLayers, SparesAreFreedWhenNotTakenAndOnRelease) {
   every_kind_chart();
   BuildTab& t = tab();
   set_cell_size(8, 3);
-  build_rebuild_missing_layers(control.build[control.projectState.tabIndex], control.ui[control.projectState.tabIndex]);
+  build_rebuild_missing_layers(control.build[control.projectState.tabIndex],
+                               control.ui[control.projectState.tabIndex]);
   build_clear_layer_surfaces(t);
   std::vector<rt::Surface> spares;
   for (const Owned<rt::Surface>& s : t.spareLayerSurfaces) spares.push_back(s);
@@ -176,7 +182,8 @@ TEST_F(TiledLayers, SparesAreFreedWhenNotTakenAndOnRelease) {
   // At 16 pixels the cell layers cannot use the 8-pixel spares; the template
   // and the two images (8 pixels a cell at every size) take three.
   set_cell_size(16, 4);
-  build_rebuild_missing_layers(control.build[control.projectState.tabIndex], control.ui[control.projectState.tabIndex]);
+  build_rebuild_missing_layers(control.build[control.projectState.tabIndex],
+                               control.ui[control.projectState.tabIndex]);
   EXPECT_TRUE(t.spareLayerSurfaces.empty());
   int alive = 0;
   for (rt::Surface s : spares) alive += rt::surface_exists(s);
@@ -187,7 +194,8 @@ TEST_F(TiledLayers, SparesAreFreedWhenNotTakenAndOnRelease) {
   build_clear_layer_surfaces(t);
   const rt::Surface lost = t.spareLayerSurfaces[0];
   rt::surface_free(lost);  // as when the runtime loses it
-  build_rebuild_missing_layers(control.build[control.projectState.tabIndex], control.ui[control.projectState.tabIndex]);
+  build_rebuild_missing_layers(control.build[control.projectState.tabIndex],
+                               control.ui[control.projectState.tabIndex]);
   EXPECT_TRUE(rt::surface_exists(t.surfBuildWhiteBackgroundStitch));
 
   build_clear_layer_surfaces(t);
@@ -212,7 +220,8 @@ TEST_F(TiledLayers, EveryLayerEqualsItsCellsDrawnOneByOne) {
       t.buildDisplaySymbolsType = s.mode;
       t.buildToggleShowSquaresStitches = s.stitches;
       t.buildToggleShowSearchedStitches = s.searchedShown;
-      build_rebuild_missing_layers(control.build[control.projectState.tabIndex], control.ui[control.projectState.tabIndex]);
+      build_rebuild_missing_layers(control.build[control.projectState.tabIndex],
+                                   control.ui[control.projectState.tabIndex]);
       const std::string at = "size " + std::to_string(cs) + " mode " + std::to_string(s.mode);
       const std::pair<Owned<rt::Surface>*, CellLayer> layers[] = {
           {&t.surfBuildWhiteBackgroundStitch, CellLayer::WhiteBackground},

@@ -25,7 +25,8 @@ class ViewState : public BuildViewTest {
 TEST_F(ViewState, ViewCycleOpensAndClosesThePane) {
   BuildTab& t = tab();
   build_stitch_view_layers(t);
-  build_rebuild_missing_layers(control.build[control.projectState.tabIndex], control.ui[control.projectState.tabIndex]);
+  build_rebuild_missing_layers(control.build[control.projectState.tabIndex],
+                               control.ui[control.projectState.tabIndex]);
   struct Step {
     int from, to;
     bool paneAfter, progressFreed;
@@ -33,7 +34,7 @@ TEST_F(ViewState, ViewCycleOpensAndClosesThePane) {
   // From 0 with the pane shown: 1 keeps it, 2 hides it and frees the progress
   // image, 3 keeps it hidden, 0 shows it.
   const Step steps[] = {{0, 1, true, false}, {1, 2, false, true}, {2, 3, false, false}, {3, 0, true, false}};
-  toggle_left_window_pane(control, true);
+  toggle_left_window_pane(true);
   for (const Step& s : steps) {
     ASSERT_EQ(t.buildViewTypeIndex, s.from);
     const bool progressBefore = rt::surface_exists(t.surfBuildProgressStitch);
@@ -143,7 +144,8 @@ TEST_F(ViewState, RenameOpensThePrompt) {
 
 TEST_F(ViewState, ClearAllSurfacesFreesTheSevenAndTheTemplateCopy) {
   BuildTab& t = tab();
-  build_rebuild_missing_layers(control.build[control.projectState.tabIndex], control.ui[control.projectState.tabIndex]);
+  build_rebuild_missing_layers(control.build[control.projectState.tabIndex],
+                               control.ui[control.projectState.tabIndex]);
   t.surfBuildBackStitchDisplayBlock = rt::surface_create(4, 4);
   ASSERT_TRUE(rt::buffer_exists(t.buffBuildTemplateStitch));
   build_clear_all_surfaces(control.build[control.projectState.tabIndex]);

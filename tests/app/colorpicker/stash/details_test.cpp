@@ -68,7 +68,7 @@ TEST_F(DetailsTest, ReadOutOfHueSaturationValue) {
 TEST_F(DetailsTest, CopyIconCopiesTheHexCodeOnlyWithASelection) {
   o_messageBox* d = open_stash(true);
   const auto black = cell_of("310");
-  show_message_box_my_stash_select_cell(c(), *d, black.first, black.second, true);
+  show_message_box_my_stash_select_cell(c().catalogue, *d, black.first, black.second, true);
   frames(1);
   EXPECT_TRUE(drew_text("$000000"));
   EXPECT_NE(text_call("Black"), nullptr);

@@ -112,7 +112,7 @@ TEST_F(GridTest, ArrowKeysStepOverEmptyCellsAndStopAtTheEdge) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << k.from.first << "," << k.from.second << " key " << k.key);
-    show_message_box_my_stash_select_cell(c(), *d, k.from.first, k.from.second, true);
+    show_message_box_my_stash_select_cell(c().catalogue, *d, k.from.first, k.from.second, true);
     rt::headless::key_down(k.key);
     frames(1);
     rt::headless::key_up(k.key);
@@ -120,7 +120,7 @@ TEST_F(GridTest, ArrowKeysStepOverEmptyCellsAndStopAtTheEdge) {
     EXPECT_EQ(d->myStashSelectedY, k.to.second);
   }
   // Blocked while the search box has the caret.
-  show_message_box_my_stash_select_cell(c(), *d, 1, 1, true);
+  show_message_box_my_stash_select_cell(c().catalogue, *d, 1, 1, true);
   d->boxes.carrotWindowIndex = 0;
   tap(40);
   EXPECT_EQ(d->myStashSelectedY, 1);

@@ -37,8 +37,8 @@ TEST_F(ListTest, ThreadNumbersCompareAsNumbersThenBytes) {
   for (const auto& [a, b] : before) {
     SCOPED_TRACE(std::string(a) + " < " + b);
     const auto ca = cell_of(a), cb = cell_of(b);
-    EXPECT_LT(my_stash_compare_dmc_names(c(), {ca.first, ca.second}, {cb.first, cb.second}), 0);
-    EXPECT_GT(my_stash_compare_dmc_names(c(), {cb.first, cb.second}, {ca.first, ca.second}), 0);
+    EXPECT_LT(my_stash_compare_dmc_names(c().catalogue, {ca.first, ca.second}, {cb.first, cb.second}), 0);
+    EXPECT_GT(my_stash_compare_dmc_names(c().catalogue, {cb.first, cb.second}, {ca.first, ca.second}), 0);
   }
 }
 
@@ -102,7 +102,7 @@ TEST_F(ListTest, OnlyRowsNearTheWindowAreDrawn) {
   // its outline reaches line 359.
   d->myStashScrollY = 0;
   const auto [x, y] = cell_of("6");
-  show_message_box_my_stash_select_cell(c(), *d, x, y, true);
+  show_message_box_my_stash_select_cell(c().catalogue, *d, x, y, true);
   frames(1);
   EXPECT_EQ(list_calls(d, "draw_line_colour").size(), 5u);
   bool outlined = false;

@@ -49,8 +49,8 @@ TEST_F(OpenSwitchTest, CheckBoxReturnsToThePickerOnThePressWithoutBouncing) {
   o_messageBox* d = open_stash(false, true);
   ASSERT_EQ(d->messageBoxIndex, messageBoxMyStash);
   const auto [bx, by] = cell_of("BLANC");
-  show_message_box_my_stash_select_cell(c(), *d, bx, by, true);
-  my_stash_add_thread(c());
+  show_message_box_my_stash_select_cell(c().catalogue, *d, bx, by, true);
+  my_stash_add_thread(c().catalogue);
   ASSERT_EQ(rt::ds_map_size(working(d)), 2);
   const double B = d->bottomRightY - 25 + 3;  // command button 22, copy icon 16
   PickerTest::press_at(d->topLeftX + 4, B + 4);

@@ -101,24 +101,24 @@ TEST_F(StoreTest, AddThreadOnlyForAnUnownedSelection) {
   o_messageBox* d = open_stash(true);
   const auto [bx, by] = cell_of("BLANC");
   ASSERT_EQ(d->myStashSelectedX, bx);
-  my_stash_add_thread(c());
+  my_stash_add_thread(c().catalogue);
   EXPECT_EQ(skeins_of(d, "BLANC"), 1);
   EXPECT_EQ(d->myStashCenterOnName, "BLANC");
   frames(1);
   EXPECT_EQ(d->myStashCenterOnName, "");
   const auto [x, y] = cell_of("310");
-  show_message_box_my_stash_select_cell(c(), *d, x, y, true);
+  show_message_box_my_stash_select_cell(c().catalogue, *d, x, y, true);
   d->myStashScrollY = 0;
-  my_stash_add_thread(c());
+  my_stash_add_thread(c().catalogue);
   EXPECT_EQ(skeins_of(d, "310"), 3);
   EXPECT_EQ(d->myStashCenterOnName, "");
   d->myStashSelectedX = d->myStashSelectedY = -1;
-  my_stash_add_thread(c());
+  my_stash_add_thread(c().catalogue);
   EXPECT_EQ(rt::ds_map_size(working(d)), 2);
   // Neither command acts on another dialog.
   message_box_destroy(c().ui);
-  my_stash_add_thread(c());
-  show_message_box_my_stash_remove_all(c());
+  my_stash_add_thread(c().catalogue);
+  show_message_box_my_stash_remove_all();
 }
 
 TEST_F(StoreTest, RemoveAllThenOkaySavesAnEmptyStash) {
@@ -126,7 +126,7 @@ TEST_F(StoreTest, RemoveAllThenOkaySavesAnEmptyStash) {
   o_messageBox* d = open_stash(true);
   d->myStashShowOwned = true;
   d->myStashScrollY = 30;
-  show_message_box_my_stash_remove_all(c());
+  show_message_box_my_stash_remove_all();
   EXPECT_EQ(rt::ds_map_size(working(d)), 0);
   EXPECT_EQ(d->myStashScrollY, 0);
   EXPECT_FALSE(d->myStashShowOwned);
@@ -161,8 +161,8 @@ TEST_F(StoreTest, CancelAndReturnToThePickerDropTheEdits) {
     SCOPED_TRACE(viaPicker);
     c().colorPicker.colorPickerUseMyStash = true;
     open_stash(!viaPicker, viaPicker);
-    my_stash_add_thread(c());
-    show_message_box_my_stash_remove_all(c());
+    my_stash_add_thread(c().catalogue);
+    show_message_box_my_stash_remove_all();
     if (viaPicker) {
       message_box_destroy(c().ui);
       show_message_box_create_color_picker(c(), 0, kColourSourceDrawing);

@@ -146,6 +146,6 @@ TEST_F(ExportPanelTest, FullSheetRulersFollowTheZoom) {
     for (const auto& d : drawn("draw_text_colour"))
       if (d.args.size() > 1 && d.args[1] == kChartY - 20) numbers.push_back(d.text);
     EXPECT_EQ(numbers, k.columns) << k.zoom;
-    image_delete_export_chart(control);
+    image_delete_export_chart(control.exports[control.projectState.tabIndex]);
   }
 }

@@ -236,7 +236,7 @@ TEST_F(PdfExportTest, CoversFollowTheLegendsThreadsWhateverThePanelsCountSays) {
     make_chart(20, 20);
     use_threads(k.threads);
     tab().imageTotalUniqueColors = {double(k.counted), double(k.counted), 0, 0};
-    image_delete_export_chart(control);
+    image_delete_export_chart(control.exports[control.projectState.tabIndex]);
     choose_pages(true);
     ASSERT_EQ(image_export_chart_to_pdf(control, out + "/rose.pdf"), PdfExportResult::Saved) << k.threads;
     EXPECT_TRUE(files().count("dmc information_0.png")) << k.threads;

@@ -231,7 +231,7 @@ TEST_F(EditColors, ThePreviewIsTheReductionOfCopiesOfTheLayers) {
     const Result preview = result();
     for (size_t i = 0; i < 3; ++i) EXPECT_EQ(preview.surfaces[i], preview.copies[i]) << i;
 
-    image_edit_colors_clear_undo_redo(control);
+    image_edit_colors_clear_undo_redo(control.palette[control.projectState.tabIndex]);
     for (size_t i = 0; i < 3; ++i) {
       const rt::Surface layer = i == 0 ? tab().surfImageMainStitch.get()
                                 : i == 1 ? tab().surfImagePartialStitch.get()
@@ -240,10 +240,13 @@ TEST_F(EditColors, ThePreviewIsTheReductionOfCopiesOfTheLayers) {
       rt::surface_copy(tab().surfImageIntermediateStitch[i], 0, 0, layer);
       tab().buffImageIntermediateStitch[i].reset();
     }
-    image_generate_centroids(control, 3, tab().imageToggleEditColorsUseDmc,
+    image_generate_centroids(control.image[control.projectState.tabIndex], control.colorPicker, 3,
+                             tab().imageToggleEditColorsUseDmc,
                              tab().imageToggleEditColorsSubstituteWithStash);
-    image_prune_duplicate_centroids(control);
-    image_edit_colors_add_to_undo_redo_list(control);
+    image_prune_duplicate_centroids(control.image[control.projectState.tabIndex]);
+    image_edit_colors_add_to_undo_redo_list(control.image[control.projectState.tabIndex],
+                                            control.palette[control.projectState.tabIndex],
+                                            control.colorPicker);
     const Result alone = result();
     EXPECT_TRUE(preview.surfaces == alone.surfaces) << "working copies";
     EXPECT_TRUE(preview.copies == alone.copies) << "pixel copies";

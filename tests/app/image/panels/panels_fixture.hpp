@@ -13,11 +13,11 @@
 #include "ext/colour.hpp"
 #include "ext/palette.hpp"
 #include "palette/catalogue.hpp"
-#include "project/project_dialogs.hpp"
 #include "palette/lookup_tables.hpp"
 #include "palette/palette_tab.hpp"
 #include "rt/headless.hpp"
 #include "shell/controller.hpp"
+#include "shell/project_dialogs.hpp"
 #include "support/temp_dir.hpp"
 
 inline int g_generateCalls = 0;

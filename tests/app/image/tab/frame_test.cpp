@@ -130,7 +130,7 @@ TEST_F(FrameTest, DimOverlayFadesInSixteenCallsAndOut) {
 
 TEST_F(FrameTest, ToastCountsOncePerFrameWithTheHelpPaneShown) {
   make_tab(12, 8, 2);
-  display_toast_message(control, "Saved", 10);
+  display_toast_message(control.ui, "Saved", 10);
   frames(3, {0, 1, 2});
   EXPECT_EQ(control.ui.toastTimer, 7);
   EXPECT_EQ(control.ui.toastMessageY, -14);

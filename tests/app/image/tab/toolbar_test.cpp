@@ -31,7 +31,7 @@ TEST_F(ToolbarTest, FadesInEightFramesAndIgnoresClicksWhileFading) {
   frame();
   EXPECT_DOUBLE_EQ(alpha(), 1);
   // A toast fades it out; a click on the grab button meanwhile does nothing.
-  display_toast_message(control, "hi", 100);
+  display_toast_message(control.ui, "hi", 100);
   move(kVx + kVw - 154 + 16 + 10, kVy + 70 + 235 + 10);
   click();
   EXPECT_DOUBLE_EQ(alpha(), 0.75);

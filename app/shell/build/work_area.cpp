@@ -9,6 +9,7 @@
 #include "lib/views.hpp"
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_sprite.hpp"
+#include "shell/build/work_area.hpp"
 #include "shell/controller.hpp"
 #include "ui/view_ids.hpp"
 
@@ -25,11 +26,12 @@ bool notes_shown(const Controller& c) {
 // The stitch view: the developer entry, layers and grid, pointer and blocks,
 // marking and hover, rulers and tab keys, then the command stage.
 Pass stitch_view(Controller& c, BuildInput& in) {
+  const int tab = c.projectState.tabIndex;
   build_developer_entry(c.lib, in);
-  build_stitch_layers(c, in);
+  build_stitch_layers(c.build[tab], c.project[tab], c.ui[tab], c.imageState, c.settings, c.dialogs, in);
   StitchPointer p;
   if (build_stitch_pointer(c, in, p)) {
-    build_stitch_marking(c.build[c.projectState.tabIndex], in, p);
+    build_stitch_marking(c.build[tab], in, p);
     build_stitch_hover(c, in, p);
   }
   if (build_rulers_tab_keys(c, in) == Pass::EndPass) return Pass::EndPass;

@@ -1,4 +1,4 @@
-#include "project/image_tab_state.hpp"
+#include "shell/image_tab_state.hpp"
 
 #include "palette/palette_tab.hpp"
 

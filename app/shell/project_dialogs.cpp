@@ -1,4 +1,5 @@
-#include "project/project_dialogs.hpp"
+#include "shell/openers.hpp"
+#include "shell/project_dialogs.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -9,10 +10,10 @@
 #include "image/tab/tools/tool_common.hpp"
 #include "image/view_fit.hpp"
 #include "project/open_file.hpp"
-#include "project/open_image_tab.hpp"
+#include "shell/open_image_tab.hpp"
 #include "project/project_files.hpp"
 #include "project/save_export.hpp"
-#include "project/tab_slot.hpp"
+#include "shell/tab_slot.hpp"
 #include "rt/dialogs.hpp"
 #include "rt/error.hpp"
 #include "rt/files.hpp"
@@ -152,7 +153,7 @@ void new_project_chooser(Controller& c, o_messageBox&) {
   if (choice.size() > 0 && choice[0]) {
     open_file(c);
   } else if (choice.size() > 1 && choice[1]) {
-    change_cursor(c, 0);
+    change_cursor(0);
     c.dialogs.asyncDialogueTypeIndex = kPromptNewProject;
     rt::get_string_async("Project Title", "");
     c.dialogs.toggleAsyncDialogue = true;
@@ -205,7 +206,7 @@ void delete_tab_confirmed(Controller& c) {
     if (next) {
       set_view_to_tab(c);
     } else {
-      toggle_left_window_pane(c, false);
+      toggle_left_window_pane(false);
       set_ui_buttons(c.ui, kTabNone);
     }
     adjust_screen_size_for_clarity(c);

@@ -1,4 +1,4 @@
-#include "dialogs/capture_actions.hpp"
+#include "shell/capture_actions.hpp"
 
 #include "capture/grid_estimate.hpp"
 #include "capture/grid_size.hpp"
@@ -88,7 +88,7 @@ void borders_verified(Controller& c, o_messageBox&) {
     a.capture.buffImageCaptureStitch = rt::buffer_create(p.bytes(), rt::buffer_fixed, 1);
     rt::buffer_get_surface(a.capture.buffImageCaptureStitch, a.capture.surfImageCaptureStitch, 0);
   }
-  image_capture_estimate_main_preview_blue_grid_red_cells_exclude_yellow_mask(c);
+  image_capture_estimate_main_preview_blue_grid_red_cells_exclude_yellow_mask({a.image, a.capture, c.lib});
   a.image.imageSetInitialZoomVal = true;
   image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
 }
@@ -102,15 +102,15 @@ void delete_back_stitches(Controller& c, o_messageBox&) {
   cap.surfImageCapturePreviewBackStitch.reset();
   cap.buffImageCapturePreviewBackStitch.reset();
   cap.buffImageCaptureBackStitchSegments.reset();
-  image_capture_estimate_main_preview_blue_grid_red_cells_exclude_yellow_mask(c);
+  image_capture_estimate_main_preview_blue_grid_red_cells_exclude_yellow_mask({c.image[c.projectState.tabIndex], c.capture[c.projectState.tabIndex], c.lib});
 }
 
 void reset_substitutes(Controller& c, o_messageBox&) {
   const LoadingWheelScope spinner(c.lib);
   message_box_destroy(c.ui);
   active(c).capture.buffImageCaptureDmcStitches.reset();
-  image_capture_estimate_main_preview_blue_grid_red_cells_exclude_yellow_mask(c);
-  display_toast_message(c, "All substitute DMC colors removed", 120);
+  image_capture_estimate_main_preview_blue_grid_red_cells_exclude_yellow_mask({c.image[c.projectState.tabIndex], c.capture[c.projectState.tabIndex], c.lib});
+  display_toast_message(c.ui, "All substitute DMC colors removed", 120);
 }
 
 void leave_dmc_mode(Controller& c, o_messageBox&) {
@@ -121,7 +121,7 @@ void leave_dmc_mode(Controller& c, o_messageBox&) {
   a.capture.imageToggleCaptureYellowOverlay = true;
   a.image.imageToggleCaptureDmcStitches = false;
   set_back_stitch_mode(a);
-  image_capture_estimate_main_preview_blue_grid_red_cells_exclude_yellow_mask(c);
+  image_capture_estimate_main_preview_blue_grid_red_cells_exclude_yellow_mask({a.image, a.capture, c.lib});
 }
 
 void finish_capture(Controller& c, o_messageBox&) {
@@ -132,8 +132,8 @@ void finish_capture(Controller& c, o_messageBox&) {
   a.image.buffImageBackgroundStitch.reset();
   const CapturePicture p = capture_picture(a.image);
   if (p.valid) surface_restore_from_buffer(a.capture.surfImageCaptureStitch, p.width, p.height, a.capture.buffImageCaptureStitch);
-  image_capture_rebuild_surfaces_using_preview_surfaces(c);
-  image_capture_clear_resources(c, false);
+  image_capture_rebuild_surfaces_using_preview_surfaces({a.image, a.capture, c.lib});
+  image_capture_clear_resources({a.image, a.capture, c.lib}, false);
   a.image.imageToggleCapture = false;
   a.image.imageCaptureState = CaptureStep::Start;
   set_tool_type_to_prev_start_tool_type(c.image[c.projectState.tabIndex], true);

@@ -1,4 +1,4 @@
-#include "project/tab_slot.hpp"
+#include "shell/tab_slot.hpp"
 
 #include "build/release.hpp"
 #include "capture/release.hpp"

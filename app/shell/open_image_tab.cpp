@@ -1,4 +1,4 @@
-#include "project/open_image_tab.hpp"
+#include "shell/open_image_tab.hpp"
 
 #include <array>
 #include <atomic>
@@ -8,7 +8,7 @@
 #include "image/layer_buffers.hpp"
 #include "image/undo_history.hpp"
 #include "lib/views.hpp"
-#include "project/image_tab_state.hpp"
+#include "shell/image_tab_state.hpp"
 #include "project/project_files.hpp"
 #include "rt/debug.hpp"
 #include "rt/error.hpp"
@@ -16,6 +16,7 @@
 #include "rt/gfx_sprite.hpp"
 #include "rt/gfx_surface.hpp"
 #include "shell/controller.hpp"
+#include "shell/openers.hpp"
 #include "ui/view_ids.hpp"
 
 namespace tavrin {

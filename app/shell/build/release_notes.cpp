@@ -1,6 +1,5 @@
 // The release notes in place of a build tab's work-area content, with their
 // close button.
-#include "build/tab/sections.hpp"
 #include "image/tab/art.hpp"
 #include "image/tab/blocks.hpp"
 #include "lib/program_state.hpp"
@@ -9,6 +8,7 @@
 #include "rt/gfx_sprite.hpp"
 #include "rt/gfx_text.hpp"
 #include "rt/strings.hpp"
+#include "shell/build/work_area.hpp"
 #include "shell/controller.hpp"
 #include "ui/cursor.hpp"
 #include "ui/view_ids.hpp"
@@ -32,7 +32,7 @@ void build_release_notes_panel(Controller& c, BuildInput& in) {
   const double x = left + width - w;
   rt::draw_sprite_ext(close, 0, x, top, 1, 1, 0, rt::c_white, 1 - 0.5 * (c.imageState.toggleDLLProcessing ? 1 : 0));
   if (!pointer_in(x, top, x + w, top + h) || program().cursorInWindow != kViewWorkArea) return;
-  change_cursor(c, kCursorHand);
+  change_cursor(kCursorHand);
   rt::draw_sprite_ext(close, 1, x, top, 1, 1, 0, rt::c_white, 1);
   if (!in.mouseLeftReleased) return;
   if (c.settings.settingsDisplayReleaseNotesOnLoad) {

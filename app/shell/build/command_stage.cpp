@@ -13,6 +13,7 @@
 #include "lib/program_state.hpp"
 #include "rt/gfx_view.hpp"
 #include "rt/instance.hpp"
+#include "shell/build/work_area.hpp"
 #include "shell/controller.hpp"
 #include "ui/cursor.hpp"
 #include "ui/grid_zoom.hpp"
@@ -23,21 +24,6 @@ namespace tavrin {
 namespace {
 
 bool enabled(ButtonId id) { return check_associated_button_image_alpha(id); }
-
-bool gate_closed(Controller& c) {
-  const BuildTab& t = c.build[c.projectState.tabIndex];
-  const bool dialog = rt::instance_exists<o_messageBox>();
-  const bool notes = c.settings.settingsDisplayReleaseNotesOnLoad || c.settings.settingsDisplayReleaseNotes;
-  return program().tavrin_updating || notes || (dialog && !t.buildDisplayBlock) || t.buildViewTypeIndex == 2 ||
-         t.buildViewTypeIndex == 3 || c.dialogs.toggleAsyncDialogue || rt::view_get_visible(kViewInfoPage) ||
-         rt::view_get_visible(kViewSettingsPage);
-}
-
-// Whether work_area_keys would act on this snapshot.
-bool work_area_key_due(const BuildInput& in, bool dialog) {
-  return !dialog && ((in.keyVPressed && enabled(ButtonId::ChangeView)) || in.keyEnterPressed ||
-                     (in.keyCtrl && in.keyZPressed));
-}
 
 // V, Enter and Ctrl+Z; true when one matched (even a disabled Ctrl+Z).
 bool work_area_keys(Controller& c, const BuildInput& in, bool dialog) {
@@ -52,7 +38,8 @@ bool work_area_keys(Controller& c, const BuildInput& in, bool dialog) {
   }
   if (in.keyCtrl && in.keyZPressed && !dialog) {
     if (in.keyShift) {
-      if (enabled(ButtonId::Redo)) build_undo_redo_changes(build_tab_at(c.build, c.projectState.tabIndex), true);
+      if (enabled(ButtonId::Redo))
+        build_undo_redo_changes(build_tab_at(c.build, c.projectState.tabIndex), true);
     } else if (enabled(ButtonId::Undo)) {
       build_undo_redo_changes(build_tab_at(c.build, c.projectState.tabIndex), false);
     }
@@ -73,7 +60,8 @@ Pass toolbar_keys(Controller& c, const BuildInput& in) {
   } else if (in.keyGPressed && enabled(ButtonId::SetGrid)) {
     toggle_grid(c);
   } else if (in.keyAPressed) {
-    build_add_block(build_tab_at(c.build, c.projectState.tabIndex));  // the model refuses while no block is chosen
+    build_add_block(
+        build_tab_at(c.build, c.projectState.tabIndex));  // the model refuses while no block is chosen
   } else if (in.keyRPressed) {
     build_remove_block(build_tab_at(c.build, c.projectState.tabIndex));
   } else if (in.wheelUp && program().cursorInWindow == kViewWorkArea && (enabled(ButtonId::ZoomIn) || collapsed)) {
@@ -88,16 +76,11 @@ Pass toolbar_keys(Controller& c, const BuildInput& in) {
 
 }  // namespace
 
-bool build_inspect_window_due(Controller& c, const BuildInput& in) {
-  // F1 and F2 end the call before the command stage.
-  return c.build[c.projectState.tabIndex].buildDisplayBlock && !in.keyF1Released && !in.keyF2Released &&
-         !gate_closed(c) && !work_area_key_due(in, rt::instance_exists<o_messageBox>());
-}
-
 Pass build_command_stage(Controller& c, BuildInput& in) {
   const bool dialog = rt::instance_exists<o_messageBox>();
   const bool notes = c.settings.settingsDisplayReleaseNotesOnLoad || c.settings.settingsDisplayReleaseNotes;
-  if (!gate_closed(c) && !work_area_keys(c, in, dialog)) {
+  if (!build_commands_gated(c.build[c.projectState.tabIndex], c.settings, c.dialogs) &&
+      !work_area_keys(c, in, dialog)) {
     if (c.build[c.projectState.tabIndex].buildDisplayBlock) {
       build_inspect_window(c, in);
     } else if (toolbar_keys(c, in) == Pass::EndPass) {

@@ -1,4 +1,4 @@
-#include "dialogs/add_text_placement.hpp"
+#include "shell/add_text_placement.hpp"
 
 #include <cmath>
 #include <string>

@@ -10,6 +10,7 @@
 #include "project/project_files.hpp"
 #include "rt/debug.hpp"
 #include "shell/controller.hpp"
+#include "shell/openers.hpp"
 
 namespace tavrin {
 

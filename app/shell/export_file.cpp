@@ -1,4 +1,6 @@
 // Export File: writes the active tab's project file where the user chooses.
+#include "shell/export_file.hpp"
+
 #include "dialogs/message_box.hpp"
 #include "image/layer_buffers.hpp"
 #include "project/project_files.hpp"
@@ -16,7 +18,8 @@ void toggle_export_file(Controller& c) {
   if (p.targetFileTypeIndex == kTabImage) {
     ImageTab& t = c.image[p.tabIndex];
     const LayerBuffers layers = image_get_current_buffers(t);
-    written = !layers[kLayerMain].is_none() && image_save_file(path, image_save_request(t, c.ui[p.tabIndex], layers));
+    written = !layers[kLayerMain].is_none() &&
+              image_save_file(path, image_save_request(t, c.ui[p.tabIndex], layers));
   } else if (p.targetFileTypeIndex == kTabBuild) {
     written = build_save_file(path, build_save_request(c.build[p.tabIndex]), c.catalogue.mapAllColorsToInfo);
   }

@@ -1,4 +1,4 @@
-#include "project/convert_to_build.hpp"
+#include "shell/convert_to_build.hpp"
 
 #include <cmath>
 #include <cstring>
@@ -16,6 +16,7 @@
 #include "rt/files.hpp"
 #include "rt/strings.hpp"
 #include "shell/controller.hpp"
+#include "shell/openers.hpp"
 #include "ui/layout.hpp"
 
 namespace tavrin {
@@ -110,7 +111,7 @@ void image_toggle_build(Controller& c) {
   // An unknown count (one that failed) refuses as too many colours does.
   const std::optional<int> colours =
       image_ensure_colour_count(c.image[c.projectState.tabIndex]) ? std::optional<int>(static_cast<int>(tab.imageTotalUniqueColors[0])) : std::nullopt;
-  const std::array<double, 3> foreign = image_find_non_dmc_pixels(c);
+  const std::array<double, 3> foreign = image_find_non_dmc_pixels(c.image[c.projectState.tabIndex], c.catalogue);
   const bool fewEnough = colours && *colours <= kMaxBuildColours, found = foreign[0] != 0;
   tab.imageBuildOrExportChartCriteria = {fewEnough ? 1.0 : 0.0, found ? 0.0 : 1.0};
   if (!fewEnough || found) {

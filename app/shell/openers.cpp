@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string_view>
 #include <fstream>
+#include <string_view>
 
 #include "dialogs/message_box.hpp"
 #include "ext/pdf_extract.hpp"
@@ -11,7 +11,6 @@
 #include "lib/spinner.hpp"
 #include "lib/text.hpp"
 #include "project/chunk_file.hpp"
-#include "project/open_image_tab.hpp"
 #include "project/project_files.hpp"
 #include "rt/buffer.hpp"
 #include "rt/dialogs.hpp"
@@ -22,8 +21,10 @@
 #include "rt/picture_info.hpp"
 #include "rt/strings.hpp"
 #include "shell/controller.hpp"
-#include "ui/o_tab.hpp"
+#include "shell/open_image_tab.hpp"
+#include "shell/openers.hpp"
 #include "ui/layout.hpp"
+#include "ui/o_tab.hpp"
 
 namespace tavrin {
 
@@ -40,9 +41,6 @@ std::string file_magic(const std::string& path) {
 void open_failed(Controller& c, const std::string& reason = "") {
   show_message_box(c.ui, open_failed_text(reason), messageBoxOpenFailed);
 }
-
-// A file of an extension the program does not open.
-constexpr const char* kReasonWrongKind = "wrong kind";
 
 // The head of a file that is not a project file: a start of "EDIT" or "BUILD"
 // and its 0 byte cut short is a damaged project file, anything else a wrong one.
@@ -76,8 +74,8 @@ void open_pdf(Controller& c, const std::string& path, const std::string& name, c
   rt::buffer_write(request, rt::buffer_u32, 0);
   // A library that is missing or refuses the job has started nothing for the
   // home screen to wait for.
-  const bool started =
-      ext_extract_pdf_images_async.bound() && ext_extract_pdf_images_async(rt::buffer_get_address(request)) == 1;
+  const bool started = ext_extract_pdf_images_async.bound() &&
+                       ext_extract_pdf_images_async(rt::buffer_get_address(request)) == 1;
   request.reset();
   if (!started) {
     loading_wheel_stop();
@@ -94,42 +92,6 @@ void open_pdf(Controller& c, const std::string& path, const std::string& name, c
 }
 
 }  // namespace
-
-std::string open_failed_reason(const std::string& why) {
-  if (why.empty()) return "";
-  if (why == kReasonWrongKind) return "Tavrin opens project files (.tavr), pictures (.png, .jpg) and PDFs.";
-  if (why == kReasonUnreadable) return "The file cannot be read.";
-  if (why == kReasonWrongMagic) return "This is not a Tavrin project file.";
-  if (why == kReasonTooShort || why == kReasonNoVersion || why == kReasonChunkSizeMissing)
-    return "The file is truncated.";
-  if (why == kReasonChunkPastEnd) return "The file is damaged: a chunk runs past the end of the file.";
-  if (why == kReasonNewerVersion) return "The file was made with a newer version of Tavrin.";
-  if (why == kReasonOutOfMemory) return "There is not enough memory to open it.";
-  if (why.find("does not match") != std::string::npos)
-    return "The file is damaged: its sizes do not match (" + why + ").";
-  return "The file is damaged (" + why + ").";
-}
-
-std::string open_failed_text(const std::string& why) {
-  const std::string reason = open_failed_reason(why);
-  if (reason.empty()) return kOpenFailedText;
-  // The reason goes on the second line, the dialog keeps its height.
-  std::string head = kOpenFailedText;
-  head.resize(head.find_last_not_of('#') + 1);
-  std::string line = reason;
-  std::replace(line.begin(), line.end(), '#', ' ');
-  return head + "#" + line + "##";
-}
-
-std::string picture_size_reason(int64_t w, int64_t h) {
-  const std::string size = std::to_string(w) + " x " + std::to_string(h) + " pixels";
-  if (w > rt::kSurfaceMaxSide || h > rt::kSurfaceMaxSide)
-    return "It is " + size + "; the largest side Tavrin can take is " + std::to_string(rt::kSurfaceMaxSide) +
-           " pixels.";
-  if (w >= 1 && h >= 1 && w * h * 4 > rt::kSurfaceMaxBytes)
-    return "It is " + size + ", more than Tavrin can hold in one picture.";
-  return "";
-}
 
 namespace {
 
@@ -148,15 +110,6 @@ std::string picture_failed_text(const std::string& path, const std::string& show
 }
 
 }  // namespace
-
-std::string project_file_path(int kind, const std::string& name) {
-  return rt::game_save_id() + (kind == kTabBuild ? kBuildFolder : kEditFolder) + name + ".tavr";
-}
-
-std::string project_name_from_path(const std::string& path) {
-  std::string name = rt::string_copy(get_file_name_from_file_path(path), 1, kMaxProjectNameLength);
-  return name.empty() ? "Untitled" : name;
-}
 
 std::string unique_project_name(Controller& c, const std::string& name, int kind) {
   // Every open tab's name and every project file of the kind count as taken.
@@ -192,7 +145,7 @@ bool register_new_tab(Controller& c, int kind, const std::string& name, const st
     return false;
   }
   if (reuse) rt::ds_list_delete(p.listTabIndicesFree, 0);
-  reset_slider_positions(c, slot);
+  reset_slider_positions(c.ui, slot);
   p.targetFileTypeIndex = kind;
   rt::DsMap rec = rt::ds_map_create();
   rt::ds_map_set(rec, "name", name);
@@ -223,9 +176,9 @@ void open_file_path(Controller& c, const std::string& path) {
     int w = 0, h = 0;
     Owned<rt::Buffer> picture = rt::picture_load(path, w, h);
     const bool loaded = !picture.is_none();
-    const bool opened = loaded &&
-                        register_new_tab(c, kTabImage, unique_project_name(c, base, kTabImage),
-                                         [&] { return image_import_file_from_pixels(c, picture.release(), w, h); });
+    const bool opened =
+        loaded && register_new_tab(c, kTabImage, unique_project_name(c, base, kTabImage),
+                                   [&] { return image_import_file_from_pixels(c, picture.release(), w, h); });
     if (!opened) rt::show_message(picture_failed_text(path, fileName + ext, loaded));
   } else if (lower == ".tavr") {
     const std::string magic = file_magic(path);
