@@ -12,6 +12,8 @@
 namespace tavrin {
 
 struct Controller;
+struct CatalogueState;
+struct ColourSchemeState;
 struct ExportTab;
 struct ProjectTab;
 struct HomeState;
@@ -84,7 +86,7 @@ BrushExtent brush_extent(double size);
 void image_close_stroke(Controller& c, const FrameInput& in);
 // Ends a line, rectangle or circle drag once no button is held, wherever the
 // pointer is: paints what it last previewed and records one undo step.
-void image_close_shape(Controller& c, const FrameInput& in);
+void image_close_shape(ImageTab& t, const FrameInput& in);
 void image_tool_pencil(Controller& c, FrameInput& in);
 void image_tool_grab(Controller& c, FrameInput& in);
 void image_tool_palette_picker(Controller& c, FrameInput& in);
@@ -113,18 +115,19 @@ void image_panel_export_chart(Controller& c, FrameInput& in);
 void image_colour_list(Controller& c, FrameInput& in);
 void image_help_pane(Controller& c, FrameInput& in);
 void image_tool_replace_colour(Controller& c, FrameInput& in);
-void image_tool_line(Controller& c, FrameInput& in);
-void image_tool_rectangle(Controller& c, FrameInput& in);
-void image_tool_circle(Controller& c, FrameInput& in);
+void image_tool_line(ImageTab& t, FrameInput& in);
+void image_tool_rectangle(ImageTab& t, FrameInput& in);
+void image_tool_circle(ImageTab& t, FrameInput& in);
 void image_tool_fill(Controller& c, FrameInput& in);
 void image_tool_dropper(Controller& c, FrameInput& in);
 void image_tool_crop(Controller& c, FrameInput& in);
 void image_tool_capture(Controller& c, FrameInput& in);
-void image_tool_select(Controller& c, FrameInput& in);
+void image_tool_select(ImageTab& t, FrameInput& in);
 void image_tool_magic_wand(Controller& c, FrameInput& in);
-void image_tool_eraser(Controller& c, FrameInput& in);
-void image_tool_magnifier(Controller& c, FrameInput& in);
-void image_tool_deconfetti(Controller& c, FrameInput& in);
+void image_tool_eraser(ImageState& s, ImageTab& t, FrameInput& in);
+void image_tool_magnifier(ImageTab& t, const CatalogueState& catalogue, const ColourSchemeState& schemes,
+                          const SettingsState& settings, FrameInput& in);
+void image_tool_deconfetti(ImageTab& t, FrameInput& in);
 // The pencil's back-stitch line runs.
 void image_tool_back_stitch_line(Controller& c, FrameInput& in);
 // The pencil's CTRL switch of the back-stitch mode: true when it switched
