@@ -10,18 +10,18 @@ namespace tavrin {
 void image_tool_dispatch(Controller& c, FrameInput& in) {
   switch (c.image[c.projectState.tabIndex].imageToolTypeIndex) {
     case kToolGrab: return image_tool_grab(c, in);
-    case kToolReplaceColour: return image_tool_replace_colour(c, in);
+    case kToolReplaceColour: return image_tool_replace_colour(c.image[c.projectState.tabIndex], c.lib, in);
     case kToolLine: return image_tool_line(c.image[c.projectState.tabIndex], in);
     case kToolRectangle: return image_tool_rectangle(c.image[c.projectState.tabIndex], in);
     case kToolCircle: return image_tool_circle(c.image[c.projectState.tabIndex], in);
-    case kToolPencil: return image_tool_pencil(c, in);
-    case kToolFill: return image_tool_fill(c, in);
-    case kToolDropper: return image_tool_dropper(c, in);
+    case kToolPencil: return image_tool_pencil(active_image_records(c), c.schemes, c.settings, in);
+    case kToolFill: return image_tool_fill(c.image[c.projectState.tabIndex], in);
+    case kToolDropper: return image_tool_dropper(c.imageState, c.image[c.projectState.tabIndex], in);
     case kToolPalettePicker: return image_tool_palette_picker(c, in);
     case kToolCrop: return image_tool_crop(c, in);
     case kToolCapture: return image_tool_capture(c, in);
     case kToolSelect: return image_tool_select(c.image[c.projectState.tabIndex], in);
-    case kToolMagicWand: return image_tool_magic_wand(c, in);
+    case kToolMagicWand: return image_tool_magic_wand(active_image_records(c), c.ui, in);
     case kToolEraser: return image_tool_eraser(c.imageState, c.image[c.projectState.tabIndex], in);
     case kToolMagnifier: return image_tool_magnifier(c.image[c.projectState.tabIndex], c.catalogue, c.schemes, c.settings, in);
     case kToolDeconfetti: return image_tool_deconfetti(c.image[c.projectState.tabIndex], in);

@@ -137,7 +137,7 @@ void canvas_view(Controller& c, FrameInput& in) {
       image_toolbar(c, in);
     }
     image_floating_action_box(active_image_records(c), in);
-    image_close_stroke(c, in);
+    image_close_stroke(c.image[c.projectState.tabIndex], in);
     image_close_shape(c.image[c.projectState.tabIndex], in);
     if (!c.imageState.toggleDLLProcessing && program().cursorInWindow == kViewWorkArea) image_tool_gate(c, in);
   }

@@ -13,6 +13,7 @@
 namespace tavrin {
 
 struct CatalogueState;
+struct UiState;
 struct ColourTableState;
 struct Controller;
 struct ExportTab;
@@ -120,12 +121,12 @@ struct WandFill {
   std::shared_ptr<const WandGrid> grid;
   int width = -1, height = -1, offsetX = -1, offsetY = -1;
 };
-WandFill image_magic_wand_flood_fill_to_grid(Controller& c, rt::Surface surface, int x, int y);
+WandFill image_magic_wand_flood_fill_to_grid(UiState& ui, rt::Surface surface, int x, int y);
 // Rebuilds the region's base and outline pictures for the current zoom.
 void image_construct_magic_wand_surfaces(ImageTab& tab, ProjectTab& project, const ExportTab& exports);
 // The controller's press with the wand: a new region at the layer pixel.
 // False when no region was made.
-bool image_magic_wand_select_at(Controller& c, int layer, int x, int y);
+bool image_magic_wand_select_at(ImageRecords r, UiState& ui, int layer, int x, int y);
 void image_magic_wand_lift(ImageTab& tab, ProjectTab& project, const ExportTab& exports);
 void image_magic_wand_transform(ImageTab& tab, ProjectTab& project, const ExportTab& exports, bool rotate = false);
 bool image_magic_wand_buffer_is_copied(const ImageTab& tab, rt::Buffer b);
