@@ -50,7 +50,7 @@ void close_panel(Controller& c) {
   if (t.imageTogglePreview) image_toggle_preview(active_image_records(c));
   if (t.imageToggleCrop) image_toggle_crop(active_image_records(c), false);
   else if (t.imageToggleCapture) image_toggle_capture_chart(c);
-  else if (t.imageToggleEditColors) image_toggle_edit_colors(c);
+  else if (t.imageToggleEditColors) image_toggle_edit_colors(active_image_records(c), c.palette[c.projectState.tabIndex]);
   else if (t.imageToggleResample) image_toggle_resample(c);
   else if (t.imageToggleSharpen) image_toggle_sharpen(active_image_records(c));
   else if (t.imageToggleSaturation) image_toggle_saturation(active_image_records(c));

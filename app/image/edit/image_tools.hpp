@@ -13,6 +13,7 @@
 namespace tavrin {
 
 struct CatalogueState;
+struct PaletteTab;
 struct UiState;
 struct ColourTableState;
 struct Controller;
@@ -68,7 +69,7 @@ void image_toggle_brightness(ImageRecords r);
 void image_toggle_export_png(ImageRecords r);
 void image_toggle_resize_image(ImageRecords r);
 void image_toggle_resize_canvas(ImageRecords r);
-void image_toggle_edit_colors(Controller& c);
+void image_toggle_edit_colors(ImageRecords r, PaletteTab& palette);
 void image_toggle_export_chart(Controller& c);
 // Opens the "Rename File" prompt for the active tab.
 void image_toggle_rename(Controller& c);

@@ -197,7 +197,7 @@ const CommandTable& image_commands() {
            [](Controller& c, B&) { image_toggle_export_chart(c); }},
           {Build, 100, "Build", plain_small_chart, [](Controller& c, B&) { image_toggle_build(c); }},
           {EditColours, 31, "Edit Colors", plain_small_chart,
-           [](Controller& c, B&) { image_toggle_edit_colors(c); }},
+           [](Controller& c, B&) { image_toggle_edit_colors(active_image_records(c), c.palette[c.projectState.tabIndex]); }},
           {BackgroundColour, 54, "Background Color", plain_small_chart,
            [](Controller& c, B&) { show_message_box_create_color_picker(c, 0, 3); }},
           {Brightness, 31, "Brightness", plain_small_chart,
