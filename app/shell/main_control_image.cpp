@@ -56,7 +56,7 @@ void close_panel(Controller& c) {
   else if (t.imageToggleSaturation) image_toggle_saturation(active_image_records(c));
   else if (t.imageToggleBrightness) image_toggle_brightness(active_image_records(c));
   else if (t.imageToggleExportPng) image_toggle_export_png(active_image_records(c));
-  else if (t.imageToggleExportChart) image_toggle_export_chart(c);
+  else if (t.imageToggleExportChart) image_toggle_export_chart(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex], c.catalogue, c.lib, c.ui);
   else if (t.imageToggleResizeImage) image_toggle_resize_image(active_image_records(c));
   else if (t.imageToggleResizeCanvas) image_toggle_resize_canvas(active_image_records(c));
 }

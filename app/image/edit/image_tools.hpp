@@ -70,7 +70,8 @@ void image_toggle_export_png(ImageRecords r);
 void image_toggle_resize_image(ImageRecords r);
 void image_toggle_resize_canvas(ImageRecords r);
 void image_toggle_edit_colors(ImageRecords r, PaletteTab& palette);
-void image_toggle_export_chart(Controller& c);
+void image_toggle_export_chart(ImageTab& t, ProjectTab& project, ExportTab& exports, const CatalogueState& catalogue,
+                               LibraryState& lib, UiState& ui);
 // Opens the "Rename File" prompt for the active tab.
 void image_toggle_rename(Controller& c);
 // Whether any of the twelve panel modes is open on the tab.

@@ -194,7 +194,7 @@ const CommandTable& image_commands() {
           {ExportFile, 31, "Export File", plain, [](Controller& c, B&) { toggle_export_file(c); }},
           {ExportImage, 54, "Export Image", plain, [](Controller& c, B&) { image_toggle_export_png(active_image_records(c)); }},
           {ExportChart, 77, "Export Chart", plain_small_chart,
-           [](Controller& c, B&) { image_toggle_export_chart(c); }},
+           [](Controller& c, B&) { image_toggle_export_chart(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex], c.catalogue, c.lib, c.ui); }},
           {Build, 100, "Build", plain_small_chart, [](Controller& c, B&) { image_toggle_build(c); }},
           {EditColours, 31, "Edit Colors", plain_small_chart,
            [](Controller& c, B&) { image_toggle_edit_colors(active_image_records(c), c.palette[c.projectState.tabIndex]); }},
