@@ -1,6 +1,7 @@
 // The tool switch: one case of the active tool per canvas-view call.
 #include "shell/image_tool_dispatch.hpp"
 
+#include "colorpicker/open_picker.hpp"
 #include "image/tab/blocks.hpp"
 #include "image/tools.hpp"
 #include "shell/controller.hpp"
@@ -9,7 +10,7 @@ namespace tavrin {
 
 void image_tool_dispatch(Controller& c, FrameInput& in) {
   switch (c.image[c.projectState.tabIndex].imageToolTypeIndex) {
-    case kToolGrab: return image_tool_grab(c, in);
+    case kToolGrab: return image_tool_grab(c.imageState, c.image[c.projectState.tabIndex], in);
     case kToolReplaceColour: return image_tool_replace_colour(c.image[c.projectState.tabIndex], c.lib, in);
     case kToolLine: return image_tool_line(c.image[c.projectState.tabIndex], in);
     case kToolRectangle: return image_tool_rectangle(c.image[c.projectState.tabIndex], in);
@@ -17,7 +18,12 @@ void image_tool_dispatch(Controller& c, FrameInput& in) {
     case kToolPencil: return image_tool_pencil(active_image_records(c), c.schemes, c.settings, in);
     case kToolFill: return image_tool_fill(c.image[c.projectState.tabIndex], in);
     case kToolDropper: return image_tool_dropper(c.imageState, c.image[c.projectState.tabIndex], in);
-    case kToolPalettePicker: return image_tool_palette_picker(c, in);
+    case kToolPalettePicker: {
+      const int entry =
+          image_tool_palette_picker(c.image[c.projectState.tabIndex], c.catalogue, c.schemes, c.settings, in);
+      if (entry >= 0) show_message_box_create_color_picker(c, entry, 1);
+      return;
+    }
     case kToolCrop: return image_tool_crop(c, in);
     case kToolCapture: return image_tool_capture(c, in);
     case kToolSelect: return image_tool_select(c.image[c.projectState.tabIndex], in);

@@ -90,8 +90,11 @@ void image_close_stroke(ImageTab& t, const FrameInput& in);
 void image_close_shape(ImageTab& t, const FrameInput& in);
 void image_tool_pencil(ImageRecords r, const ColourSchemeState& schemes, const SettingsState& settings,
                        FrameInput& in);
-void image_tool_grab(Controller& c, FrameInput& in);
-void image_tool_palette_picker(Controller& c, FrameInput& in);
+void image_tool_grab(ImageState& s, ImageTab& t, FrameInput& in);
+// The Edit Colors palette entry whose colour was clicked, for the caller to
+// open the colour picker on; -1 when none.
+int image_tool_palette_picker(ImageTab& t, const CatalogueState& catalogue, const ColourSchemeState& schemes,
+                              const SettingsState& settings, FrameInput& in);
 
 // Blocks of the panels, previews and tools built elsewhere (do-nothing until
 // then).
