@@ -24,7 +24,7 @@ void image_tool_dispatch(Controller& c, FrameInput& in) {
       if (entry >= 0) show_message_box_create_color_picker(c, entry, 1);
       return;
     }
-    case kToolCrop: return image_tool_crop(c, in);
+    case kToolCrop: return image_tool_crop(c.image[c.projectState.tabIndex], c.schemes, c.settings, in);
     case kToolCapture: return image_tool_capture(c, in);
     case kToolSelect: return image_tool_select(c.image[c.projectState.tabIndex], in);
     case kToolMagicWand: return image_tool_magic_wand(active_image_records(c), c.ui, in);

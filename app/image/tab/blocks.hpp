@@ -125,7 +125,7 @@ void image_tool_rectangle(ImageTab& t, FrameInput& in);
 void image_tool_circle(ImageTab& t, FrameInput& in);
 void image_tool_fill(ImageTab& t, FrameInput& in);
 void image_tool_dropper(ImageState& s, ImageTab& t, FrameInput& in);
-void image_tool_crop(Controller& c, FrameInput& in);
+void image_tool_crop(ImageTab& t, const ColourSchemeState& schemes, const SettingsState& settings, FrameInput& in);
 void image_tool_capture(Controller& c, FrameInput& in);
 void image_tool_select(ImageTab& t, FrameInput& in);
 void image_tool_magic_wand(ImageRecords r, UiState& ui, FrameInput& in);
