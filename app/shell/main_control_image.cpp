@@ -20,6 +20,7 @@
 #include "shell/controller.hpp"
 #include "shell/export_records.hpp"
 #include "shell/image_keys.hpp"
+#include "shell/image_tool_dispatch.hpp"
 #include "shell/release_notes_hide.hpp"
 #include "shell/settings_page.hpp"
 #include "ui/cursor.hpp"
@@ -52,13 +53,13 @@ void close_panel(Controller& c) {
   if (t.imageTogglePreview) image_toggle_preview(active_image_records(c));
   if (t.imageToggleCrop) image_toggle_crop(active_image_records(c), false);
   else if (t.imageToggleCapture) image_toggle_capture_chart(c);
-  else if (t.imageToggleEditColors) image_toggle_edit_colors(c);
+  else if (t.imageToggleEditColors) image_toggle_edit_colors(active_image_records(c), c.palette[c.projectState.tabIndex]);
   else if (t.imageToggleResample) image_toggle_resample(c);
   else if (t.imageToggleSharpen) image_toggle_sharpen(active_image_records(c));
   else if (t.imageToggleSaturation) image_toggle_saturation(active_image_records(c));
   else if (t.imageToggleBrightness) image_toggle_brightness(active_image_records(c));
   else if (t.imageToggleExportPng) image_toggle_export_png(active_image_records(c));
-  else if (t.imageToggleExportChart) image_toggle_export_chart(c);
+  else if (t.imageToggleExportChart) image_toggle_export_chart(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex], c.catalogue, c.lib, c.ui);
   else if (t.imageToggleResizeImage) image_toggle_resize_image(active_image_records(c));
   else if (t.imageToggleResizeCanvas) image_toggle_resize_canvas(active_image_records(c));
 }
@@ -139,8 +140,8 @@ void canvas_view(Controller& c, FrameInput& in) {
       image_toolbar(c, in);
     }
     image_floating_action_box(active_image_records(c), in);
-    image_close_stroke(c, in);
-    image_close_shape(c, in);
+    image_close_stroke(c.image[c.projectState.tabIndex], in);
+    image_close_shape(c.image[c.projectState.tabIndex], in);
     if (!c.imageState.toggleDLLProcessing && program().cursorInWindow == kViewWorkArea) image_tool_gate(c, in);
   }
   image_magic_wand_timer(c.imageState, c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex],

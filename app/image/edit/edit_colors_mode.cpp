@@ -7,7 +7,6 @@
 #include "image/view_fit.hpp"
 #include "palette/edit_colors_history.hpp"
 #include "rt/ds.hpp"
-#include "shell/controller.hpp"
 #include "ui/o_slider_button.hpp"
 #include "ui/layout.hpp"
 
@@ -30,19 +29,19 @@ void empty_palette(rt::DsList list) {
 
 }  // namespace
 
-void image_toggle_edit_colors(Controller& c) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
+void image_toggle_edit_colors(ImageRecords r, PaletteTab& palette) {
+  ImageTab& t = r.tab;
   t.imageToggleEditColors = !t.imageToggleEditColors;
   if (t.imageToggleEditColors) {
-    image_draw_select_surfaces_to_main_surface(c.image[c.projectState.tabIndex], true);
-    image_draw_magic_wand_surface_to_main_surface(c.image[c.projectState.tabIndex]);
+    image_draw_select_surfaces_to_main_surface(t, true);
+    image_draw_magic_wand_surface_to_main_surface(t);
     t.imageToggleEditColorsUseDmc = true;
     t.imageToggleEditColorsSubstituteWithStash = false;
     for (auto& s : t.surfImageIntermediateStitch) s.reset();
-    image_edit_colors_clear_undo_redo(c.palette[c.projectState.tabIndex]);
+    image_edit_colors_clear_undo_redo(palette);
     // A count that cannot be had caps the slider at the chart limit instead
     // of giving it no range.
-    const bool known = image_ensure_colour_count(c.image[c.projectState.tabIndex]);
+    const bool known = image_ensure_colour_count(t);
     t.imagePrevTotalUniqueColorsUnknown = !known;
     t.imagePrevTotalUniqueColors = known ? t.imageTotalUniqueColors[0] : kMaxChartColours;
     t.imageSliderVal = std::min(t.imagePrevTotalUniqueColors, kMaxChartColours);
@@ -54,18 +53,18 @@ void image_toggle_edit_colors(Controller& c) {
     scroll_left_pane_list_to_top();
   } else {
     toggle_left_window_pane(false);
-    image_edit_colors_clear_undo_redo(c.palette[c.projectState.tabIndex]);
+    image_edit_colors_clear_undo_redo(palette);
     if (t.imagePrevTotalUniqueColorsUnknown)
-      image_count_unique_colors(c.image[c.projectState.tabIndex], image_get_current_buffers(t));
+      image_count_unique_colors(t, image_get_current_buffers(t));
     else {
       t.imageTotalUniqueColors[0] = t.imagePrevTotalUniqueColors;
       t.imageTotalUniqueColorsUnknown = false;
     }
     empty_palette(t.listCentroids);
-    set_tool_type_to_prev_start_tool_type(c.image[c.projectState.tabIndex], true);
+    set_tool_type_to_prev_start_tool_type(t, true);
   }
   t.imageSetInitialZoomVal = true;
-  image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
+  image_reset_view(t, r.project, r.exports);
 }
 
 }  // namespace tavrin

@@ -22,7 +22,6 @@
 #include "palette/non_dmc_search.hpp"
 #include "rt/ds.hpp"
 #include "rt/strings.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
@@ -177,24 +176,24 @@ bool image_export_chart_count_colours(ImageTab& t, const CatalogueState& catalog
   return true;
 }
 
-void image_toggle_export_chart(Controller& c) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
-  loading_wheel_start(c.lib);
+void image_toggle_export_chart(ImageTab& t, ProjectTab& project, ExportTab& exports, const CatalogueState& catalogue,
+                               LibraryState& lib, UiState& ui) {
+  loading_wheel_start(lib);
   t.imageToggleExportChart = !t.imageToggleExportChart;
   if (t.imageToggleExportChart) {
-    image_draw_select_surfaces_to_main_surface(c.image[c.projectState.tabIndex], true);
-    image_draw_magic_wand_surface_to_main_surface(c.image[c.projectState.tabIndex]);
+    image_draw_select_surfaces_to_main_surface(t, true);
+    image_draw_magic_wand_surface_to_main_surface(t);
     // A count that cannot be had refuses like too many colours.
-    const bool known = image_ensure_colour_count(c.image[c.projectState.tabIndex]);
+    const bool known = image_ensure_colour_count(t);
     const double n = t.imageTotalUniqueColors[0];
     const bool tooMany = !known || n > kMaxChartColours;
-    std::array<double, 3> found = image_find_non_dmc_pixels(c.image[c.projectState.tabIndex], c.catalogue);
+    std::array<double, 3> found = image_find_non_dmc_pixels(t, catalogue);
     int x = static_cast<int>(found[1]), y = static_cast<int>(found[2]);
     bool nonDmc = found[0] != 0;
-    if (!tooMany && !nonDmc && !image_export_chart_count_colours(c.image[c.projectState.tabIndex], c.catalogue, x, y)) nonDmc = true;
+    if (!tooMany && !nonDmc && !image_export_chart_count_colours(t, catalogue, x, y)) nonDmc = true;
     t.imageBuildOrExportChartCriteria = {tooMany ? 0.0 : 1.0, nonDmc ? 0.0 : 1.0};
     if (tooMany || nonDmc) {
-      show_message_box(c.ui, criteria_text(n, known && tooMany, nonDmc ? position_text(x, y) : ""),
+      show_message_box(ui, criteria_text(n, known && tooMany, nonDmc ? position_text(x, y) : ""),
                        messageBoxCriteriaFailed);
       t.imageToggleExportChart = false;
       loading_wheel_stop();
@@ -202,16 +201,16 @@ void image_toggle_export_chart(Controller& c) {
     }
     t.imagePrevToolTypeIndex = t.imageToolTypeIndex;
     t.imageToolTypeIndex = kToolGrab;
-    ExportTab& e = c.exports[c.projectState.tabIndex];
+    ExportTab& e = exports;
     e.imageExportChartStitchPages.reset();
     e.imageToggleExportChartDMCCover = false;
     e.imageExportChartPageRadioButton = {true, false};
   } else {
-    image_delete_export_chart(c.exports[c.projectState.tabIndex]);
-    set_tool_type_to_prev_start_tool_type(c.image[c.projectState.tabIndex], false);
+    image_delete_export_chart(exports);
+    set_tool_type_to_prev_start_tool_type(t, false);
   }
   t.imageSetInitialZoomVal = true;
-  image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
+  image_reset_view(t, project, exports);
   loading_wheel_stop();
 }
 

@@ -13,6 +13,8 @@
 namespace tavrin {
 
 struct CatalogueState;
+struct PaletteTab;
+struct UiState;
 struct ColourTableState;
 struct Controller;
 struct ExportTab;
@@ -67,8 +69,9 @@ void image_toggle_brightness(ImageRecords r);
 void image_toggle_export_png(ImageRecords r);
 void image_toggle_resize_image(ImageRecords r);
 void image_toggle_resize_canvas(ImageRecords r);
-void image_toggle_edit_colors(Controller& c);
-void image_toggle_export_chart(Controller& c);
+void image_toggle_edit_colors(ImageRecords r, PaletteTab& palette);
+void image_toggle_export_chart(ImageTab& t, ProjectTab& project, ExportTab& exports, const CatalogueState& catalogue,
+                               LibraryState& lib, UiState& ui);
 // Opens the "Rename File" prompt for the active tab.
 void image_toggle_rename(Controller& c);
 // Whether any of the twelve panel modes is open on the tab.
@@ -120,12 +123,12 @@ struct WandFill {
   std::shared_ptr<const WandGrid> grid;
   int width = -1, height = -1, offsetX = -1, offsetY = -1;
 };
-WandFill image_magic_wand_flood_fill_to_grid(Controller& c, rt::Surface surface, int x, int y);
+WandFill image_magic_wand_flood_fill_to_grid(UiState& ui, rt::Surface surface, int x, int y);
 // Rebuilds the region's base and outline pictures for the current zoom.
 void image_construct_magic_wand_surfaces(ImageTab& tab, ProjectTab& project, const ExportTab& exports);
 // The controller's press with the wand: a new region at the layer pixel.
 // False when no region was made.
-bool image_magic_wand_select_at(Controller& c, int layer, int x, int y);
+bool image_magic_wand_select_at(ImageRecords r, UiState& ui, int layer, int x, int y);
 void image_magic_wand_lift(ImageTab& tab, ProjectTab& project, const ExportTab& exports);
 void image_magic_wand_transform(ImageTab& tab, ProjectTab& project, const ExportTab& exports, bool rotate = false);
 bool image_magic_wand_buffer_is_copied(const ImageTab& tab, rt::Buffer b);

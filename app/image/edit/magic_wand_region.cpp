@@ -12,7 +12,6 @@
 #include "rt/dialogs.hpp"
 #include "rt/error.hpp"
 #include "rt/gfx_surface.hpp"
-#include "shell/controller.hpp"
 #include "ui/toast.hpp"
 
 namespace tavrin {
@@ -49,7 +48,7 @@ void too_large(ImageTab& tab, ProjectTab& project, const ExportTab& exports) {
 
 }  // namespace
 
-WandFill image_magic_wand_flood_fill_to_grid(Controller& c, rt::Surface surface, int x, int y) {
+WandFill image_magic_wand_flood_fill_to_grid(UiState& ui, rt::Surface surface, int x, int y) {
   WandFill fill;
   const int w = rt::surface_get_width(surface), h = rt::surface_get_height(surface);
   if (w < 1 || h < 1 || !ext_magic_wand_flood_fill_to_grid.bound()) return fill;
@@ -82,7 +81,7 @@ WandFill image_magic_wand_flood_fill_to_grid(Controller& c, rt::Surface surface,
       fill.offsetY = s32(TAVRIN_FILL_REGION_OFFSET_Y);
     }
   } else if (result == -2) {
-    display_toast_message(c.ui, "Magic wand surface too large!", 120);
+    display_toast_message(ui, "Magic wand surface too large!", 120);
   }
   delete_buffer(block);
   delete_buffer(pixels);
@@ -146,14 +145,14 @@ void image_construct_magic_wand_surfaces(ImageTab& t, ProjectTab& project, const
   if (!made) too_large(t, project, exports);
 }
 
-bool image_magic_wand_select_at(Controller& c, int layer, int x, int y) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
+bool image_magic_wand_select_at(ImageRecords r, UiState& ui, int layer, int x, int y) {
+  ImageTab& t = r.tab;
   if (layer < kLayerMain || layer > kLayerBack) return false;
   const rt::Surface surface = layer_surface(t, layer);
   t.imageMagicWandSurfaceIndex = layer;
   t.imageMagicWandInputX = x;
   t.imageMagicWandInputY = y;
-  WandFill fill = image_magic_wand_flood_fill_to_grid(c, surface, x, y);
+  WandFill fill = image_magic_wand_flood_fill_to_grid(ui, surface, x, y);
   if (!fill.grid) return false;
   t.imageMagicWandGrid = std::move(fill.grid);
   t.imageMagicWandGridWidth = fill.width;
@@ -163,7 +162,7 @@ bool image_magic_wand_select_at(Controller& c, int layer, int x, int y) {
   t.imageMagicWandColor = rt::surface_getpixel(surface, x, y).bgr;
   t.imageMagicWandTopLeftX = x + fill.offsetX;
   t.imageMagicWandTopLeftY = y + fill.offsetY;
-  image_construct_magic_wand_surfaces(t, c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
+  image_construct_magic_wand_surfaces(t, r.project, r.exports);
   t.imageMagicWandState = MagicWandState::Selected;
   return true;
 }

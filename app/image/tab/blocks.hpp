@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "image/image_records.hpp"
 #include "image/tab/frame_input.hpp"
 
 namespace tavrin {
@@ -74,7 +75,6 @@ void image_layer_bar_draw(const ImageTab& t, const UiTab& ui, const SettingsStat
                           bool layersAvailable);
 void image_layer_bar_input(ImageTab& t, const UiTab& ui, ImageState& state, const ColourSchemeState& schemes,
                            const SettingsState& settings, FrameInput& in, bool layersAvailable);
-void image_tool_dispatch(Controller& c, FrameInput& in);
 // The wheel: with CTRL it steps the draw size; else its zoom direction (1 in,
 // -1 out, 0 none) for the caller to zoom by.
 int image_wheel(ImageTab& t, const FrameInput& in);
@@ -96,13 +96,17 @@ struct BrushExtent {
 BrushExtent brush_extent(double size);
 // Records the undo step of a stroke that painted, on its release frame,
 // wherever the pointer is then.
-void image_close_stroke(Controller& c, const FrameInput& in);
+void image_close_stroke(ImageTab& t, const FrameInput& in);
 // Ends a line, rectangle or circle drag once no button is held, wherever the
 // pointer is: paints what it last previewed and records one undo step.
-void image_close_shape(Controller& c, const FrameInput& in);
-void image_tool_pencil(Controller& c, FrameInput& in);
-void image_tool_grab(Controller& c, FrameInput& in);
-void image_tool_palette_picker(Controller& c, FrameInput& in);
+void image_close_shape(ImageTab& t, const FrameInput& in);
+void image_tool_pencil(ImageRecords r, const ColourSchemeState& schemes, const SettingsState& settings,
+                       FrameInput& in);
+void image_tool_grab(ImageState& s, ImageTab& t, FrameInput& in);
+// The Edit Colors palette entry whose colour was clicked, for the caller to
+// open the colour picker on; -1 when none.
+int image_tool_palette_picker(ImageTab& t, const CatalogueState& catalogue, const ColourSchemeState& schemes,
+                              const SettingsState& settings, FrameInput& in);
 
 // Blocks of the panels, previews and tools built elsewhere (do-nothing until
 // then).
@@ -141,24 +145,26 @@ void image_panel_export_chart(const ExportRecords& r, ProjectTab& project, const
                               const SettingsState& settings, UiState& ui, FrameInput& in);
 void image_colour_list(Controller& c, FrameInput& in);
 void image_help_pane(const ColourSchemeState& schemes, SettingsState& settings, UiState& ui, FrameInput& in);
-void image_tool_replace_colour(Controller& c, FrameInput& in);
-void image_tool_line(Controller& c, FrameInput& in);
-void image_tool_rectangle(Controller& c, FrameInput& in);
-void image_tool_circle(Controller& c, FrameInput& in);
-void image_tool_fill(Controller& c, FrameInput& in);
-void image_tool_dropper(Controller& c, FrameInput& in);
-void image_tool_crop(Controller& c, FrameInput& in);
+void image_tool_replace_colour(ImageTab& t, LibraryState& lib, FrameInput& in);
+void image_tool_line(ImageTab& t, FrameInput& in);
+void image_tool_rectangle(ImageTab& t, FrameInput& in);
+void image_tool_circle(ImageTab& t, FrameInput& in);
+void image_tool_fill(ImageTab& t, FrameInput& in);
+void image_tool_dropper(ImageState& s, ImageTab& t, FrameInput& in);
+void image_tool_crop(ImageTab& t, const ColourSchemeState& schemes, const SettingsState& settings, FrameInput& in);
 void image_tool_capture(Controller& c, FrameInput& in);
-void image_tool_select(Controller& c, FrameInput& in);
-void image_tool_magic_wand(Controller& c, FrameInput& in);
-void image_tool_eraser(Controller& c, FrameInput& in);
-void image_tool_magnifier(Controller& c, FrameInput& in);
-void image_tool_deconfetti(Controller& c, FrameInput& in);
+void image_tool_select(ImageTab& t, FrameInput& in);
+void image_tool_magic_wand(ImageRecords r, UiState& ui, FrameInput& in);
+void image_tool_eraser(ImageState& s, ImageTab& t, FrameInput& in);
+void image_tool_magnifier(ImageTab& t, const CatalogueState& catalogue, const ColourSchemeState& schemes,
+                          const SettingsState& settings, FrameInput& in);
+void image_tool_deconfetti(ImageTab& t, FrameInput& in);
 // The pencil's back-stitch line runs.
-void image_tool_back_stitch_line(Controller& c, FrameInput& in);
+void image_tool_back_stitch_line(ImageRecords r, const ColourSchemeState& schemes, const SettingsState& settings,
+                                 FrameInput& in);
 // The pencil's CTRL switch of the back-stitch mode: true when it switched
 // (the pencil then does nothing else this frame).
-bool image_back_stitch_ctrl_switch(Controller& c, FrameInput& in);
+bool image_back_stitch_ctrl_switch(ImageTab& t, UiTab& ui, FrameInput& in);
 // The back-stitch node (half stitches from the chart's edge) of a grid corner
 // at view position viewPos, the chart's edge at origin.
 int64_t back_stitch_corner_node(double viewPos, double origin, double zoom);

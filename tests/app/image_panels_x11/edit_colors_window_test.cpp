@@ -83,7 +83,7 @@ TEST(EditColorsWindow, ThreeColoursOnTheCanvasAndInTheList) {
   rt::game_step(30);
 
   ImageTab& t = c.image[0];
-  image_toggle_edit_colors(c);
+  image_toggle_edit_colors(active_image_records(c), c.palette[c.projectState.tabIndex]);
   ASSERT_EQ(t.imagePrevTotalUniqueColors, 6);
   t.imageToggleEditColorsUseDmc = false;
   t.imageSliderVal = 3;

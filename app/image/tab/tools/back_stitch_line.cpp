@@ -13,7 +13,6 @@
 #include "rt/gfx_surface.hpp"
 #include "rt/input.hpp"
 #include "rt/math.hpp"
-#include "shell/controller.hpp"
 #include "ui/info_box.hpp"
 #include "ui/ui_state.hpp"
 
@@ -51,8 +50,7 @@ int64_t back_stitch_corner_node(double viewPos, double origin, double zoom) {
   return static_cast<int64_t>(std::llround((viewPos - origin) / (2 * zoom)));
 }
 
-bool image_back_stitch_ctrl_switch(Controller& c, FrameInput& in) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
+bool image_back_stitch_ctrl_switch(ImageTab& t, UiTab& ui, FrameInput& in) {
   // Freehand switched on by a held CTRL whose release the pencil did not see
   // (a dialog opened, another tool ran) ends once CTRL is found up. One flag
   // for the program: there is one CTRL key.
@@ -63,13 +61,14 @@ bool image_back_stitch_ctrl_switch(Controller& c, FrameInput& in) {
   const bool freehand = in.keyCtrlPressed;
   freehandByCtrl = freehand;
   t.imageToggleBackStitchDrawLinePencil = freehand;
-  c.ui[c.projectState.tabIndex].GMS2ButtonState[0][1] = freehand ? 1 : 0;
+  ui.GMS2ButtonState[0][1] = freehand ? 1 : 0;
   return true;
 }
 
-void image_tool_back_stitch_line(Controller& c, FrameInput& in) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
-  double& hint = c.imageState.imageBackStitchHelpTimer;
+void image_tool_back_stitch_line(ImageRecords r, const ColourSchemeState& schemes, const SettingsState& settings,
+                                 FrameInput& in) {
+  ImageTab& t = r.tab;
+  double& hint = r.state.imageBackStitchHelpTimer;
   const LayerPoint q = image_translate_xy_to_partial_stitch_coordinates(t, rt::mouse_x(), rt::mouse_y(), true);
   const double px = q[2], py = q[3];
   marker(px, py);
@@ -87,7 +86,7 @@ void image_tool_back_stitch_line(Controller& c, FrameInput& in) {
     else if (hint == 0)
       hint = -1;
     else
-      draw_info_box(c.schemes, c.settings, rt::mouse_x() + 15, rt::mouse_y() + 15, "Press ESC to exit", "");
+      draw_info_box(schemes, settings, rt::mouse_x() + 15, rt::mouse_y() + 15, "Press ESC to exit", "");
     if (t.imageToggleBackStitch && released && rt::surface_exists(t.surfImageBackStitch)) {
       hint = kHintFrames;
       const double X0 = t.imageMainStitchTopLeftX, Y0 = t.imageMainStitchTopLeftY, z = t.imageZoomVal;
@@ -96,7 +95,7 @@ void image_tool_back_stitch_line(Controller& c, FrameInput& in) {
                        back_stitch_corner_node(px, X0, z), back_stitch_corner_node(py, Y0, z),
                        rt::Colour(static_cast<uint32_t>(t.imageBackStitchColor) & 0xFFFFFFu));
       rt::surface_reset_target();
-      image_add_buffer_to_undo_redo_list(c.image[c.projectState.tabIndex]);
+      image_add_buffer_to_undo_redo_list(t);
     }
   }
   if (released) {

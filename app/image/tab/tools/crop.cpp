@@ -13,7 +13,6 @@
 #include "rt/input.hpp"
 #include "rt/math.hpp"
 #include "rt/strings.hpp"
-#include "shell/controller.hpp"
 #include "ui/cursor.hpp"
 #include "ui/draw_aids.hpp"
 #include "ui/info_box.hpp"
@@ -72,7 +71,7 @@ std::array<double, 2> drag_axis(double origin, double gridLine, double fixed) {
   return {std::min(origin, fixed), std::max(origin, fixed)};
 }
 
-void dragging(Controller& c, ImageTab& t, const FrameInput& in) {
+void dragging(ImageTab& t, const ColourSchemeState& schemes, const SettingsState& settings, const FrameInput& in) {
   change_cursor(kCropCursor);
   if (!in.mouseLeft) {
     t.imageCropFixedX = t.imageCropFixedY = -1;
@@ -95,11 +94,11 @@ void dragging(Controller& c, ImageTab& t, const FrameInput& in) {
   t.imageCropDim = "w: " + rt::string(t.imageCropEndX - t.imageCropStartX + 1) +
                    ", h: " + rt::string(t.imageCropEndY - t.imageCropStartY + 1);
   const double tw = rt::string_width(t.imageCropDim);
-  draw_info_box(c.schemes, c.settings, rt::mouse_x() + 7 - (tw + 14) * flipX, my + 7 - 32 * flipY, t.imageCropDim, "");
+  draw_info_box(schemes, settings, rt::mouse_x() + 7 - (tw + 14) * flipX, my + 7 - 32 * flipY, t.imageCropDim, "");
   image_crop_redraw_veil(t);
 }
 
-void placed(Controller& c, ImageTab& t, const FrameInput& in) {
+void placed(ImageTab& t, const ColourSchemeState& schemes, const SettingsState& settings, const FrameInput& in) {
   const LayerPoint& m = in.mouseStitch;
   const double s = t.imageStretch * t.imageZoomVal;
   const RectScreen r = rect_screen_corners(t.imageCropStartX, t.imageCropStartY, t.imageCropEndX, t.imageCropEndY,
@@ -122,10 +121,10 @@ void placed(Controller& c, ImageTab& t, const FrameInput& in) {
       start_drag(t, g.originX, g.originY, g.fixedX, g.fixedY);
     }
   }
-  draw_info_box(c.schemes, c.settings, rt::mouse_x() + 18, rt::mouse_y() + 18, t.imageCropDim, "");
+  draw_info_box(schemes, settings, rt::mouse_x() + 18, rt::mouse_y() + 18, t.imageCropDim, "");
 }
 
-void moving(Controller& c, ImageTab& t, const FrameInput& in) {
+void moving(ImageTab& t, const ColourSchemeState& schemes, const SettingsState& settings, const FrameInput& in) {
   const LayerPoint& m = in.mouseStitch;
   if (in.mouseLeft) {
     change_cursor(kCropMoveCursor);
@@ -141,22 +140,21 @@ void moving(Controller& c, ImageTab& t, const FrameInput& in) {
     change_cursor(kCropCursor);
     t.imageCropState = CropState::Settled;
   }
-  draw_info_box(c.schemes, c.settings, rt::mouse_x() + 18, rt::mouse_y() + 18, t.imageCropDim, "");
+  draw_info_box(schemes, settings, rt::mouse_x() + 18, rt::mouse_y() + 18, t.imageCropDim, "");
 }
 
 }  // namespace
 
-void image_tool_crop(Controller& c, FrameInput& in) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
+void image_tool_crop(ImageTab& t, const ColourSchemeState& schemes, const SettingsState& settings, FrameInput& in) {
   switch (t.imageCropState) {
     case CropState::Empty:
       stitch_frame(in.mouseStitch);
       change_cursor(kCropCursor);
       if (in.mouseLeftPressed) start_new(t, in.mouseStitch);
       break;
-    case CropState::Sizing: dragging(c, t, in); break;
-    case CropState::Settled: placed(c, t, in); break;
-    case CropState::Moving: moving(c, t, in); break;
+    case CropState::Sizing: dragging(t, schemes, settings, in); break;
+    case CropState::Settled: placed(t, schemes, settings, in); break;
+    case CropState::Moving: moving(t, schemes, settings, in); break;
   }
 }
 

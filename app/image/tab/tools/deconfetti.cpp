@@ -6,7 +6,6 @@
 #include "image/edit/image_tools.hpp"
 #include "image/tab/blocks.hpp"
 #include "image/tab/tools/tool_common.hpp"
-#include "shell/controller.hpp"
 #include "ui/cursor.hpp"
 #include "ui/draw_aids.hpp"
 
@@ -16,8 +15,7 @@ namespace {
 constexpr int kDeconfettiCursor = 12;
 }
 
-void image_tool_deconfetti(Controller& c, FrameInput& in) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
+void image_tool_deconfetti(ImageTab& t, FrameInput& in) {
   const LayerPoint& m = in.mouseStitch;
   const BrushExtent b = brush_extent(t.imageDrawSize);
   draw_rectangle_cursor_outline(m[2] - std::floor(m[4] * b.before), m[3] - std::floor(m[4] * b.before),

@@ -8,7 +8,6 @@
 #include "image/tab/blocks.hpp"
 #include "image/tab/tools/tool_common.hpp"
 #include "rt/input.hpp"
-#include "shell/controller.hpp"
 #include "ui/cursor.hpp"
 #include "ui/draw_aids.hpp"
 
@@ -46,20 +45,20 @@ void erase_brush(ImageTab& t, const FrameInput& in, double half) {
   }
 }
 
-void erase_single(Controller& c, ImageTab& t, const FrameInput& in) {
+void erase_single(ImageState& s, ImageTab& t, const FrameInput& in) {
   const LayerPoint& m = in.mouseStitch;
   const bool held = in.mouseLeft || in.mouseRight;
   if (t.imageDrawMainPartialBack[0]) {
     const LayerHit u = image_determine_surface_to_draw(t, false);
     if (u[0] == -1) return outline(m);
     const int layer = static_cast<int>(u[0]);
-    if (in.mouseLeftPressed || in.mouseRightPressed) c.imageState.imageEraseLayer = layer;
+    if (in.mouseLeftPressed || in.mouseRightPressed) s.imageEraseLayer = layer;
     const bool shown = layer == kLayerPartial ? t.imageTogglePartialStitch
                        : layer == kLayerBack  ? t.imageToggleBackStitch
                                               : t.imageToggleMainStitch;
     if (!shown) return outline(m);
     draw_rectangle_cursor_outline(u[3], u[4], u[3] + u[5], u[4] + u[5]);
-    if (held && layer == c.imageState.imageEraseLayer) {
+    if (held && layer == s.imageEraseLayer) {
       image_erase_pixel_through_buff(tool_layer_surface(t, layer), std::floor(u[1]), std::floor(u[2]));
       t.imageStrokePainted = true;
     }
@@ -87,14 +86,13 @@ void erase_single(Controller& c, ImageTab& t, const FrameInput& in) {
 
 }  // namespace
 
-void image_tool_eraser(Controller& c, FrameInput& in) {
+void image_tool_eraser(ImageState& s, ImageTab& t, FrameInput& in) {
   if (in.keyQ) return change_cursor(0);
-  ImageTab& t = c.image[c.projectState.tabIndex];
   const double half = t.imageDrawSize * 0.5 - 0.5;
   if (half > 0)
     erase_brush(t, in, half);
   else
-    erase_single(c, t, in);
+    erase_single(s, t, in);
   change_cursor(kEraserCursor, t);
 }
 

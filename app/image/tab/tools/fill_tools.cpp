@@ -10,7 +10,6 @@
 #include "palette/replace_color.hpp"
 #include "rt/ds.hpp"
 #include "rt/gfx_surface.hpp"
-#include "shell/controller.hpp"
 #include "ui/cursor.hpp"
 #include "ui/draw_aids.hpp"
 
@@ -39,9 +38,8 @@ double released_colour(const ImageTab& t, const FrameInput& in) {
 
 }  // namespace
 
-void image_tool_fill(Controller& c, FrameInput& in) {
+void image_tool_fill(ImageTab& t, FrameInput& in) {
   if (in.keyQ) return change_cursor(0);
-  ImageTab& t = c.image[c.projectState.tabIndex];
   const LayerHit u = image_determine_surface_to_draw(t, false);
   hit_frame(u, in.mouseStitch, true);
   change_cursor(kFillCursor);
@@ -49,12 +47,11 @@ void image_tool_fill(Controller& c, FrameInput& in) {
   if (colour < 0) return;
   const int layer = static_cast<int>(u[0]);
   const auto size = tool_layer_size(t, layer);
-  image_bucket_flood_fill(c.image[c.projectState.tabIndex], layer, size[0], size[1], static_cast<int>(u[1]), static_cast<int>(u[2]), colour);
+  image_bucket_flood_fill(t, layer, size[0], size[1], static_cast<int>(u[1]), static_cast<int>(u[2]), colour);
 }
 
-void image_tool_replace_colour(Controller& c, FrameInput& in) {
+void image_tool_replace_colour(ImageTab& t, LibraryState& lib, FrameInput& in) {
   if (in.keyQ) return change_cursor(0);
-  ImageTab& t = c.image[c.projectState.tabIndex];
   const LayerHit u = image_determine_surface_to_draw(t, true);
   hit_frame(u, in.mouseStitch, false);
   change_cursor(kReplaceCursor);
@@ -63,13 +60,11 @@ void image_tool_replace_colour(Controller& c, FrameInput& in) {
   if (colour < 0) return;
   const int layer = static_cast<int>(u[0]);
   const auto size = tool_layer_size(t, layer);
-  image_replace_color(c.image[c.projectState.tabIndex], c.lib, layer, size[0], size[1], u[1], u[2], colour);
+  image_replace_color(t, lib, layer, size[0], size[1], u[1], u[2], colour);
 }
 
-void image_tool_dropper(Controller& c, FrameInput& in) {
+void image_tool_dropper(ImageState& s, ImageTab& t, FrameInput& in) {
   if (in.keyQ) return change_cursor(0);
-  ImageTab& t = c.image[c.projectState.tabIndex];
-  ImageState& s = c.imageState;
   const LayerHit u = image_determine_surface_to_draw(t, false);
   hit_frame(u, in.mouseStitch, true);
   change_cursor(kDropperCursor);

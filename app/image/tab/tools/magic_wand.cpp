@@ -8,7 +8,6 @@
 #include "image/tab/blocks.hpp"
 #include "rt/buffer.hpp"
 #include "rt/input.hpp"
-#include "shell/controller.hpp"
 #include "ui/cursor.hpp"
 #include "ui/draw_aids.hpp"
 
@@ -42,9 +41,9 @@ bool over_region(const ImageTab& t, double px, double py) {
 
 }  // namespace
 
-void image_tool_magic_wand(Controller& c, FrameInput& in) {
+void image_tool_magic_wand(ImageRecords r, UiState& ui, FrameInput& in) {
   if (in.keyQ) return change_cursor(0);
-  ImageTab& t = c.image[c.projectState.tabIndex];
+  ImageTab& t = r.tab;
   const LayerHit u = image_determine_surface_to_draw(t, false);
   const auto outline = [&] { draw_rectangle_cursor_outline(u[3], u[4], u[3] + u[5], u[4] + u[5]); };
   const MagicWandState state = t.imageMagicWandState;
@@ -57,7 +56,7 @@ void image_tool_magic_wand(Controller& c, FrameInput& in) {
     // leaves the wand as it was.
     if (u[0] == -1) return;
     const double layer = t.imageMagicWandSurfaceIndex, ix = t.imageMagicWandInputX, iy = t.imageMagicWandInputY;
-    if (!image_magic_wand_select_at(c, static_cast<int>(u[0]), static_cast<int>(u[1]), static_cast<int>(u[2]))) {
+    if (!image_magic_wand_select_at(r, ui, static_cast<int>(u[0]), static_cast<int>(u[1]), static_cast<int>(u[2]))) {
       t.imageMagicWandSurfaceIndex = static_cast<int>(layer);
       t.imageMagicWandInputX = static_cast<int>(ix);
       t.imageMagicWandInputY = static_cast<int>(iy);
@@ -71,11 +70,11 @@ void image_tool_magic_wand(Controller& c, FrameInput& in) {
       if (!in.mouseLeftPressed) return;
       t.imageMagicWandXOffset = p[0] - t.imageMagicWandTopLeftX;
       t.imageMagicWandYOffset = p[1] - t.imageMagicWandTopLeftY;
-      if (!rt::buffer_exists(t.buffImageMagicWandBase)) image_magic_wand_lift(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
+      if (!rt::buffer_exists(t.buffImageMagicWandBase)) image_magic_wand_lift(t, r.project, r.exports);
       t.imageMagicWandState = MagicWandState::Dragging;
       return;
     }
-    if (in.mouseLeftPressed) image_draw_magic_wand_surface_to_main_surface(c.image[c.projectState.tabIndex]);
+    if (in.mouseLeftPressed) image_draw_magic_wand_surface_to_main_surface(t);
     outline();
     return change_cursor(kWandCursor);
   }

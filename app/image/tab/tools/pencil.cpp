@@ -8,7 +8,6 @@
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_surface.hpp"
 #include "rt/input.hpp"
-#include "shell/controller.hpp"
 #include "ui/cursor.hpp"
 #include "ui/draw_aids.hpp"
 
@@ -35,13 +34,14 @@ BrushExtent brush_extent(double size) {
   return {std::fmod(size, 2) == 0 ? half - 1 : half, half + 1};
 }
 
-void image_tool_pencil(Controller& c, FrameInput& in) {
+void image_tool_pencil(ImageRecords r, const ColourSchemeState& schemes, const SettingsState& settings,
+                       FrameInput& in) {
   if (in.keyQ) {
     change_cursor(0);
     return;
   }
-  if (image_back_stitch_ctrl_switch(c, in)) return;
-  ImageTab& t = c.image[c.projectState.tabIndex];
+  if (image_back_stitch_ctrl_switch(r.tab, r.ui, in)) return;
+  ImageTab& t = r.tab;
   const LayerPoint& m = in.mouseStitch;
   const double s = m[4];
   if (t.imageDrawMainPartialBack[1]) {
@@ -73,17 +73,16 @@ void image_tool_pencil(Controller& c, FrameInput& in) {
       if (t.imageToggleBackStitch && paint_point(t.surfImageBackStitch, in, t, p[0], p[1]))
         t.imageStrokePainted = true;
     } else {
-      image_tool_back_stitch_line(c, in);
+      image_tool_back_stitch_line(r, schemes, settings, in);
     }
     change_cursor(kPencilCursor, t);
   }
 }
 
-void image_close_stroke(Controller& c, const FrameInput& in) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
+void image_close_stroke(ImageTab& t, const FrameInput& in) {
   if (!t.imageStrokePainted || (!in.mouseLeftReleased && !in.mouseRightReleased)) return;
   t.imageStrokePainted = false;
-  image_add_buffer_to_undo_redo_list(c.image[c.projectState.tabIndex]);
+  image_add_buffer_to_undo_redo_list(t);
 }
 
 }  // namespace tavrin

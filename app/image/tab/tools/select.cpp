@@ -9,7 +9,6 @@
 #include "image/tab/tools/rect_editor.hpp"
 #include "rt/input.hpp"
 #include "rt/math.hpp"
-#include "shell/controller.hpp"
 #include "ui/cursor.hpp"
 #include "ui/draw_aids.hpp"
 
@@ -29,7 +28,7 @@ void drag_to(ImageTab& t, double px, double py) {
   t.imageSelectEndY = static_cast<int>(rt::clamp(std::max(t.imageSelectOriginY, py), 0, h));
 }
 
-void selected(Controller& c, ImageTab& t, const FrameInput& in, double px, double py) {
+void selected(ImageTab& t, const FrameInput& in, double px, double py) {
   const double s = t.imageZoomVal * 4;
   const RectScreen r = rect_screen_corners(t.imageSelectStartX, t.imageSelectStartY, t.imageSelectEndX,
                                            t.imageSelectEndY, s, t.imageMainStitchTopLeftX, t.imageMainStitchTopLeftY);
@@ -39,7 +38,7 @@ void selected(Controller& c, ImageTab& t, const FrameInput& in, double px, doubl
     t.imageFlipXCornerArrows = rect_zone_corner_mirror(z);
     if (!in.mouseLeftPressed) return;
     // A resize first puts a lifted piece down where it lies.
-    image_draw_select_surfaces_to_main_surface(c.image[c.projectState.tabIndex], false);
+    image_draw_select_surfaces_to_main_surface(t, false);
     const RectGrab g =
         rect_zone_grab(z, t.imageSelectStartX, t.imageSelectStartY, t.imageSelectEndX, t.imageSelectEndY);
     t.imageSelectOriginX = g.originX;
@@ -50,21 +49,20 @@ void selected(Controller& c, ImageTab& t, const FrameInput& in, double px, doubl
     t.imageSelectXOffset = px - t.imageSelectStartX;
     t.imageSelectYOffset = py - t.imageSelectStartY;
     // Lifts only when nothing floats yet.
-    image_select_lift(c.image[c.projectState.tabIndex]);
+    image_select_lift(t);
     t.imageSelectState = SelectState::Dragging;
   } else {
     cell_frame(in.mouseStitch);
     if (!in.mouseLeftPressed) return;
-    image_draw_select_surfaces_to_main_surface(c.image[c.projectState.tabIndex], true);
+    image_draw_select_surfaces_to_main_surface(t, true);
     t.imageSelectState = SelectState::Empty;
   }
 }
 
 }  // namespace
 
-void image_tool_select(Controller& c, FrameInput& in) {
+void image_tool_select(ImageTab& t, FrameInput& in) {
   if (in.keyQ) return change_cursor(0);
-  ImageTab& t = c.image[c.projectState.tabIndex];
   const double px = std::floor(in.mouseStitch[0]), py = std::floor(in.mouseStitch[1]);
   switch (t.imageSelectState) {
     case SelectState::Empty:
@@ -84,7 +82,7 @@ void image_tool_select(Controller& c, FrameInput& in) {
       else
         t.imageSelectState = SelectState::Selected;
       break;
-    case SelectState::Selected: selected(c, t, in, px, py); break;
+    case SelectState::Selected: selected(t, in, px, py); break;
     case SelectState::Dragging:
       change_cursor(kSelectMoveCursor);
       if (in.mouseLeft) {

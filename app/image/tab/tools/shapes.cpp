@@ -12,7 +12,6 @@
 #include "image/undo_history.hpp"
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_surface.hpp"
-#include "shell/controller.hpp"
 #include "ui/cursor.hpp"
 #include "ui/draw_aids.hpp"
 
@@ -161,12 +160,11 @@ void paint(ImageTab& t, int tool) {
   rt::surface_reset_target();
 }
 
-void shape_tool(Controller& c, FrameInput& in, int tool) {
+void shape_tool(ImageTab& t, FrameInput& in, int tool) {
   if (in.keyQ) {
     change_cursor(0);
     return;
   }
-  ImageTab& t = c.image[c.projectState.tabIndex];
   const LayerPoint& m = in.mouseStitch;
   const double s = m[4];
   ShapeState& state = shape_state(t, tool);
@@ -196,8 +194,7 @@ void shape_tool(Controller& c, FrameInput& in, int tool) {
 
 }  // namespace
 
-void image_close_shape(Controller& c, const FrameInput& in) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
+void image_close_shape(ImageTab& t, const FrameInput& in) {
   const int tool = t.imageToolTypeIndex;
   if (tool != kToolLine && tool != kToolRectangle && tool != kToolCircle) return;
   ShapeState& state = shape_state(t, tool);
@@ -206,11 +203,11 @@ void image_close_shape(Controller& c, const FrameInput& in) {
   if (state != ShapeState::Dragging || in.mouseLeft || in.mouseRight) return;
   state = ShapeState::Waiting;
   paint(t, tool);
-  image_add_buffer_to_undo_redo_list(c.image[c.projectState.tabIndex]);
+  image_add_buffer_to_undo_redo_list(t);
 }
 
-void image_tool_line(Controller& c, FrameInput& in) { shape_tool(c, in, kToolLine); }
-void image_tool_rectangle(Controller& c, FrameInput& in) { shape_tool(c, in, kToolRectangle); }
-void image_tool_circle(Controller& c, FrameInput& in) { shape_tool(c, in, kToolCircle); }
+void image_tool_line(ImageTab& t, FrameInput& in) { shape_tool(t, in, kToolLine); }
+void image_tool_rectangle(ImageTab& t, FrameInput& in) { shape_tool(t, in, kToolRectangle); }
+void image_tool_circle(ImageTab& t, FrameInput& in) { shape_tool(t, in, kToolCircle); }
 
 }  // namespace tavrin

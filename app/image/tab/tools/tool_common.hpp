@@ -22,9 +22,9 @@ void tool_clear_rect(rt::Surface s, double x1, double y1, double x2, double y2);
 // Redraws the crop veil (opaque black with the crop rectangle cut out),
 // making it again when it is missing or not the main layer's size.
 void image_crop_redraw_veil(ImageTab& t);
-struct Controller;
+struct CatalogueState;
 // "DMC: " and the thread number of the colour 0xBBGGRR, or "DMC: N/A".
-std::string image_thread_text(Controller& c, double colour);
+std::string image_thread_text(const CatalogueState& catalogue, double colour);
 inline rt::Colour tool_colour(double v) { return rt::Colour(static_cast<uint32_t>(v) & 0xFFFFFFu); }
 
 }  // namespace tavrin

@@ -62,7 +62,7 @@ TEST_F(ChartModes, EditColorsSliderStartsAtTheCountCappedAt80) {
     // The colour list scrolled down: opening goes back to its top.
     auto* handle = rt::instance_create_depth<o_sliderButton>(0, 90, -20);
     handle->y = handle->ystart + 40;
-    image_toggle_edit_colors(control);
+    image_toggle_edit_colors(active_image_records(control), control.palette[control.projectState.tabIndex]);
     EXPECT_EQ(handle->y, handle->ystart);
     rt::instance_destroy(handle);
     EXPECT_EQ(t.imageSliderVal, k.slider);
@@ -78,7 +78,7 @@ TEST_F(ChartModes, EditColorsSliderStartsAtTheCountCappedAt80) {
     auto& history = control.palette[control.projectState.tabIndex];
     history.listImageEditColorsUndoRedo.resize(2);
     history.imageEditColorsUndoRedoIndex = 1;
-    image_toggle_edit_colors(control);
+    image_toggle_edit_colors(active_image_records(control), control.palette[control.projectState.tabIndex]);
     EXPECT_EQ(t.imageTotalUniqueColors[0], k.colours);
     EXPECT_EQ(rt::ds_list_size(t.listCentroids), 0);
     EXPECT_EQ(t.imageToolTypeIndex, kToolEraser);
@@ -91,10 +91,10 @@ TEST_F(ChartModes, EditColorsWithAnUnknownCountCapsAt80) {
   chart_of_plain(5);
   ext_count_unique_colors.bind(nullptr);
   image_count_unique_colors(control.image[control.projectState.tabIndex], image_get_current_buffers(tab()));
-  image_toggle_edit_colors(control);
+  image_toggle_edit_colors(active_image_records(control), control.palette[control.projectState.tabIndex]);
   EXPECT_EQ(tab().imageSliderVal, 80);
   ext_count_unique_colors.bind(&CountUniqueColors);
-  image_toggle_edit_colors(control);
+  image_toggle_edit_colors(active_image_records(control), control.palette[control.projectState.tabIndex]);
   EXPECT_EQ(tab().imageTotalUniqueColors[0], 5) << "leaving counts the layers";
 }
 
@@ -131,7 +131,7 @@ TEST_F(ChartModes, ExportChartRefusesTooManyColoursOrANonThreadStitch) {
     k.make(*this);
     auto& t = tab();
     t.imageToolTypeIndex = kToolEraser;
-    image_toggle_export_chart(control);
+    image_toggle_export_chart(control.image[control.projectState.tabIndex], control.project[control.projectState.tabIndex], control.exports[control.projectState.tabIndex], control.catalogue, control.lib, control.ui);
     EXPECT_FALSE(t.imageToggleExportChart);
     EXPECT_EQ(t.imageToolTypeIndex, kToolEraser);
     EXPECT_EQ(t.imageBuildOrExportChartCriteria, k.criteria);
@@ -147,7 +147,7 @@ TEST_F(ChartModes, ExportChartWithAnUnknownCountRefuses) {
   chart_of(3);
   ext_count_unique_colors.bind(nullptr);
   image_count_unique_colors(control.image[control.projectState.tabIndex], image_get_current_buffers(tab()));
-  image_toggle_export_chart(control);
+  image_toggle_export_chart(control.image[control.projectState.tabIndex], control.project[control.projectState.tabIndex], control.exports[control.projectState.tabIndex], control.catalogue, control.lib, control.ui);
   EXPECT_FALSE(tab().imageToggleExportChart);
   EXPECT_EQ(tab().imageBuildOrExportChartCriteria[0], 0);
 }
@@ -158,14 +158,14 @@ TEST_F(ChartModes, ExportChartOpensWithGrabFullAndNoLegend) {
   t.imageToolTypeIndex = kToolSelect;
   control.exports[0].imageToggleExportChartDMCCover = true;
   control.exports[0].imageExportChartPageRadioButton = {false, true};
-  image_toggle_export_chart(control);
+  image_toggle_export_chart(control.image[control.projectState.tabIndex], control.project[control.projectState.tabIndex], control.exports[control.projectState.tabIndex], control.catalogue, control.lib, control.ui);
   EXPECT_TRUE(t.imageToggleExportChart);
   EXPECT_EQ(t.imageToolTypeIndex, kToolGrab);
   EXPECT_FALSE(control.exports[0].imageToggleExportChartDMCCover);
   EXPECT_EQ(control.exports[0].imageExportChartPageRadioButton, (std::vector<bool>{true, false}));
   EXPECT_EQ(rt::ds_map_size(t.mapImageColorsToIndices), 40);
   control.exports[0].surfImageExportChartStitch = rt::surface_create(4, 4);
-  image_toggle_export_chart(control);
+  image_toggle_export_chart(control.image[control.projectState.tabIndex], control.project[control.projectState.tabIndex], control.exports[control.projectState.tabIndex], control.catalogue, control.lib, control.ui);
   EXPECT_EQ(t.imageToolTypeIndex, kToolSelect);
   EXPECT_TRUE(control.exports[0].surfImageExportChartStitch.is_none());  // the export chart was released
 }

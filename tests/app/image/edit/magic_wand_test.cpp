@@ -58,11 +58,11 @@ TEST_F(MagicWand, TheRegionIsTheFourConnectedRunOfOneColour) {
   set_pixel(t.surfImageMainStitch, 1, 1, kRed);
   for (int x = 3; x <= 9; ++x) set_pixel(t.surfImageMainStitch, x, 7, kBlue);
   set_pixel(t.surfImageMainStitch, 10, 7, rgba(0, 0, 254));  // one off in a channel
-  ASSERT_TRUE(image_magic_wand_select_at(control, kLayerMain, 0, 0));
+  ASSERT_TRUE(image_magic_wand_select_at(active_image_records(control), control.ui, kLayerMain, 0, 0));
   EXPECT_EQ(t.imageMagicWandGridWidth, 1);
   EXPECT_EQ(t.imageMagicWandGridHeight, 1);
 
-  ASSERT_TRUE(image_magic_wand_select_at(control, kLayerMain, 5, 7));
+  ASSERT_TRUE(image_magic_wand_select_at(active_image_records(control), control.ui, kLayerMain, 5, 7));
   EXPECT_EQ(t.imageMagicWandGridWidth, 7);
   EXPECT_EQ(t.imageMagicWandGridHeight, 1);
   EXPECT_EQ(grid(), std::vector<uint8_t>(7, 1));
@@ -75,7 +75,7 @@ TEST_F(MagicWand, TheRegionIsTheFourConnectedRunOfOneColour) {
   // Seeds that are no stitch make no region.
   set_pixel(t.surfImageMainStitch, 4, 4, rgba(9, 9, 9, 254));
   for (auto [x, y] : {std::pair{4, 4}, std::pair{12, 0}, std::pair{-1, 3}}) {
-    EXPECT_FALSE(image_magic_wand_select_at(control, kLayerMain, x, y));
+    EXPECT_FALSE(image_magic_wand_select_at(active_image_records(control), control.ui, kLayerMain, x, y));
     EXPECT_EQ(t.imageMagicWandTopLeftX, 3) << "the region before stays";
   }
 }

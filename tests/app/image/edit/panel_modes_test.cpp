@@ -52,7 +52,7 @@ const ModeCase kModes[] = {
     {"preview", [](Controller& c) { image_toggle_preview(active_image_records(c)); }, &ImageTab::imageTogglePreview, kToolGrab, true, -1, -1},
     {"crop", [](Controller& c) { image_toggle_crop(active_image_records(c), false); }, &ImageTab::imageToggleCrop, kToolCrop, true, -1, -1},
     {"capture", image_toggle_capture_chart, &ImageTab::imageToggleCapture, kToolCapture, true, -1, -1},
-    {"edit colors", image_toggle_edit_colors, &ImageTab::imageToggleEditColors, kToolPalettePicker, true, 1, 200},
+    {"edit colors", [](Controller& c) { image_toggle_edit_colors(active_image_records(c), c.palette[c.projectState.tabIndex]); }, &ImageTab::imageToggleEditColors, kToolPalettePicker, true, 1, 200},
 };
 
 TEST_F(PanelModes, EachModeEntersCommittedAndLeavesWithTheToolItHad) {

@@ -32,7 +32,7 @@ class ToolSelection : public EditTest {
     t.imageSelectEndX = t.imageSelectEndY = 1;
     t.imageSelectState = SelectState::Selected;
     image_select_lift(control.image[control.projectState.tabIndex]);
-    ASSERT_TRUE(image_magic_wand_select_at(control, kLayerMain, 8, 8));
+    ASSERT_TRUE(image_magic_wand_select_at(active_image_records(control), control.ui, kLayerMain, 8, 8));
     image_magic_wand_lift(control.image[control.projectState.tabIndex], control.project[control.projectState.tabIndex], control.exports[control.projectState.tabIndex]);
     ASSERT_TRUE(rt::buffer_exists(t.buffImageSelectMainStitch));
     ASSERT_TRUE(rt::buffer_exists(t.buffImageMagicWandBase));

@@ -24,7 +24,7 @@ class EditColors : public PanelsTest {
  protected:
   void open(int colours, int w = 10, int h = 10) {
     make_coloured(w, h, colours, 2);
-    image_toggle_edit_colors(control);
+    image_toggle_edit_colors(active_image_records(control), control.palette[control.projectState.tabIndex]);
     frame();  // the first preview
   }
   size_t steps() { return control.palette[0].listImageEditColorsUndoRedo.size(); }
@@ -54,7 +54,7 @@ TEST_F(EditColors, SliderRangeFollowsTheChartsColoursUpTo80) {
     drag(625, kSliderY, {{kKnobEnd + 300, kSliderY}});
     EXPECT_EQ(tab().imageSliderVal, k.top);
     EXPECT_EQ(tab().imageSliderCircleRelativeX, 200);
-    image_toggle_edit_colors(control);
+    image_toggle_edit_colors(active_image_records(control), control.palette[control.projectState.tabIndex]);
   }
 }
 
@@ -225,7 +225,7 @@ TEST_F(EditColors, ThePreviewIsTheReductionOfCopiesOfTheLayers) {
       std::memcpy(back.data + int64_t{i} * 4, &b, 4);
     }
     ext_generate_centroids.bind(k.generate);
-    image_toggle_edit_colors(control);
+    image_toggle_edit_colors(active_image_records(control), control.palette[control.projectState.tabIndex]);
     tab().imageSliderVal = 3;
     frame();
     const Result preview = result();
@@ -256,7 +256,7 @@ TEST_F(EditColors, ThePreviewIsTheReductionOfCopiesOfTheLayers) {
     if (k.generate != &GenerateCentroids) {
       EXPECT_TRUE(preview.surfaces == layers().surfaces) << "the layers unreduced";
     }
-    image_toggle_edit_colors(control);
+    image_toggle_edit_colors(active_image_records(control), control.palette[control.projectState.tabIndex]);
   }
   ext_generate_centroids.bind(&counting_generate);
 }

@@ -68,7 +68,7 @@ TEST_F(BorderPictures, EveryFrameShowsTheBorderCutForItsPhase) {
     } else {
       for (int y = 5; y < 12; ++y)
         for (int x = 6; x < 6 + y; ++x) put(tab().surfImageMainStitch, x, y, kGreen);
-      ASSERT_TRUE(image_magic_wand_select_at(control, kLayerMain, 8, 8));
+      ASSERT_TRUE(image_magic_wand_select_at(active_image_records(control), control.ui, kLayerMain, 8, 8));
       frame();  // the wand border picture is made
     }
     for (int f = 0; f < 28; ++f) {

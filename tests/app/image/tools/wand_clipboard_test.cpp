@@ -279,7 +279,7 @@ TEST_F(WandClipTest, OverlaysShowWithSelectOrGrabAndAdvanceOncePerBorder) {
   tab().imageToggleCrop = false;
   // With the grab tool, a selection and a wand region both advance it.
   put(tab().surfImageMainStitch, 8, 8, kGreen);
-  ASSERT_TRUE(image_magic_wand_select_at(control, kLayerMain, 8, 8));
+  ASSERT_TRUE(image_magic_wand_select_at(active_image_records(control), control.ui, kLayerMain, 8, 8));
   use(kToolGrab);
   frame();  // the wand border picture is made
   const double p = control.imageState.imageMagicWandSelectAnimate;
