@@ -6,6 +6,8 @@
 
 namespace tavrin {
 
+struct CatalogueState;
+struct ColourSchemeState;
 struct Controller;
 struct DialogState;
 struct ImageState;
@@ -46,7 +48,9 @@ bool build_stitch_pointer(Controller& c, BuildInput& in, StitchPointer& p);
 void build_stitch_marking(BuildTab& t, BuildInput& in, const StitchPointer& p);
 // A pencil stroke's undo step, on the release frame wherever the pointer is.
 void build_close_stroke(BuildTab& t, const BuildInput& in);
-void build_stitch_hover(Controller& c, BuildInput& in, const StitchPointer& p);
+// The hover boxes and highlight of the cell or back stitch under the pointer.
+void build_stitch_hover(BuildTab& t, const ColourSchemeState& schemes, const SettingsState& settings,
+                        const CatalogueState& catalogue, const StitchPointer& p);
 // The command gate: shut while an update runs, the release notes show, a
 // dialog is open over the stitch view (not over the inspect window), the
 // progress or preview view shows, a prompt is open or the help or settings

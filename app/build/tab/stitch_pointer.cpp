@@ -158,7 +158,7 @@ bool build_stitch_pointer(Controller& c, BuildInput& in, StitchPointer& p) {
       c.buildState.buildViewTargetY = jumpY;
       c.buildState.buildJumpView = true;
     } else {
-      build_toggle_display_block(c);
+      build_toggle_display_block(c.build[c.projectState.tabIndex], c.ui, c.projectState.tabIndex);
     }
     return false;
   }

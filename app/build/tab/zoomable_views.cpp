@@ -135,7 +135,7 @@ void build_zoomable_views(Controller& c, BuildInput& in) {
   }
   if (program().cursorInWindow == kViewWorkArea && !rt::instance_exists<o_messageBox>())
     change_cursor(kCursorGrab);
-  if (in.keyVPressed && check_associated_button_image_alpha(ButtonId::ChangeView)) build_cycle_change_view(c);
+  if (in.keyVPressed && check_associated_button_image_alpha(ButtonId::ChangeView)) build_cycle_change_view(c.build[c.projectState.tabIndex]);
 }
 
 }  // namespace tavrin

@@ -35,7 +35,7 @@ void main_control_build(Controller& c) {
   } else if (view == kViewLeftPane && pagesShut) {
     build_colour_list(c, in);
   } else if (view == kViewInfoPage) {
-    build_help_page(c, in);
+    build_help_page(c.settings, c.schemes, c.ui, in);
   } else if (view == kViewSettingsPage) {
     draw_settings(c);
   }

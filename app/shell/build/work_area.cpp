@@ -32,7 +32,7 @@ Pass stitch_view(Controller& c, BuildInput& in) {
   StitchPointer p;
   if (build_stitch_pointer(c, in, p)) {
     build_stitch_marking(c.build[tab], in, p);
-    build_stitch_hover(c, in, p);
+    build_stitch_hover(c.build[tab], c.schemes, c.settings, c.catalogue, p);
   }
   if (build_rulers_tab_keys(c, in) == Pass::EndPass) return Pass::EndPass;
   return build_command_stage(c, in);
