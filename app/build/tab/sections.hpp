@@ -10,6 +10,7 @@ struct CatalogueState;
 struct ColourSchemeState;
 struct Controller;
 struct DialogState;
+struct ExportTab;
 struct ImageState;
 struct LibraryState;
 struct ProjectTab;
@@ -19,10 +20,13 @@ struct UiTab;
 // View 0: size, colours and progress, the title plate, the collapse button.
 void build_top_bar(Controller& c, BuildInput& in);
 
-// The zoomable views' wheel zoom about the pointer, drag and refit.
-void build_zoomable_navigation(Controller& c, BuildInput& in);
-// The progress or preview picture with its back stitches and grid.
-void build_zoomable_views(Controller& c, BuildInput& in);
+// The zoomable views' wheel zoom about the pointer, drag and refit (the
+// ledger's to the first page of the tab's export).
+void build_zoomable_navigation(BuildTab& t, const UiTab& ui, const ExportTab& e, BuildInput& in);
+// The progress or preview picture with its back stitches and grid; missing
+// layers are asked of the image state's cell-size step.
+void build_zoomable_views(BuildTab& t, ProjectTab& p, const UiTab& ui, ImageState& image,
+                          const ColourSchemeState& schemes, const SettingsState& settings, BuildInput& in);
 // The thread ledger pages with their close button and page toggle.
 void build_ledger_view(Controller& c, BuildInput& in);
 // The digits of the developer access code.

@@ -61,13 +61,14 @@ Pass build_work_area(Controller& c, BuildInput& in) {
   rt::gpu_set_texfilter(false);
 
   const bool zoomable = t.buildViewTypeIndex == 2 || t.buildViewTypeIndex == 3;
-  if (t.buildToggleShowLedger || zoomable) build_zoomable_navigation(c, in);
+  if (t.buildToggleShowLedger || zoomable) build_zoomable_navigation(t, c.ui[c.projectState.tabIndex], c.exports[c.projectState.tabIndex], in);
   if (t.buildToggleShowLedger) {
     build_ledger_view(c, in);
     return Pass::Continue;
   }
   if (zoomable) {
-    build_zoomable_views(c, in);
+    build_zoomable_views(t, c.project[c.projectState.tabIndex], c.ui[c.projectState.tabIndex], c.imageState, c.schemes,
+                         c.settings, in);
     return Pass::Continue;
   }
   if (notes_shown(c)) {
