@@ -15,6 +15,7 @@ struct ImageState;
 struct LibraryState;
 struct ProjectTab;
 struct SettingsState;
+struct UiState;
 struct UiTab;
 
 // View 0: size, colours and progress, the title plate, the collapse button.
@@ -47,8 +48,10 @@ struct StitchPointer {
 };
 StitchPointer stitch_pointer(const BuildTab& t, double mouseX, double mouseY);
 // Overlays, then the navigation gestures; true when marking and the hover
-// part run in this frame.
-bool build_stitch_pointer(Controller& c, BuildInput& in, StitchPointer& p);
+// part run in this frame. `slot` is the tab's slot in `ui`; a right click
+// asks `state` for a jump or opens the inspect window.
+bool build_stitch_pointer(BuildTab& t, BuildState& state, UiState& ui, int slot, const SettingsState& settings,
+                          const DialogState& dialogs, BuildInput& in, StitchPointer& p);
 void build_stitch_marking(BuildTab& t, BuildInput& in, const StitchPointer& p);
 // A pencil stroke's undo step, on the release frame wherever the pointer is.
 void build_close_stroke(BuildTab& t, const BuildInput& in);
@@ -76,6 +79,6 @@ int build_ledger_pages(const BuildTab& t);
 
 // Whether the stitch-view overlays may run: no update, release notes,
 // dialog or text prompt.
-bool build_overlay_allowed(const Controller& c);
+bool build_overlay_allowed(const SettingsState& settings, const DialogState& dialogs);
 
 }  // namespace tavrin

@@ -30,7 +30,7 @@ Pass stitch_view(Controller& c, BuildInput& in) {
   build_developer_entry(c.lib, in);
   build_stitch_layers(c.build[tab], c.project[tab], c.ui[tab], c.imageState, c.settings, c.dialogs, in);
   StitchPointer p;
-  if (build_stitch_pointer(c, in, p)) {
+  if (build_stitch_pointer(c.build[tab], c.buildState, c.ui, tab, c.settings, c.dialogs, in, p)) {
     build_stitch_marking(c.build[tab], in, p);
     build_stitch_hover(c.build[tab], c.schemes, c.settings, c.catalogue, p);
   }
