@@ -19,7 +19,9 @@ struct UiState;
 struct UiTab;
 
 // View 0: size, colours and progress, the title plate, the collapse button.
-void build_top_bar(Controller& c, BuildInput& in);
+// `slot` is the tab's slot in `ui`.
+void build_top_bar(const BuildTab& t, UiState& ui, int slot, const SettingsState& settings,
+                   const DialogState& dialogs, BuildInput& in);
 
 // The zoomable views' wheel zoom about the pointer, drag and refit (the
 // ledger's to the first page of the tab's export).

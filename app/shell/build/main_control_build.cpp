@@ -25,7 +25,7 @@ void main_control_build(Controller& c) {
   BuildInput in = build_take_snapshot(t, c.buildState, c.schemes, c.settings, view);
   const bool pagesShut = !rt::view_get_visible(kViewInfoPage) && !rt::view_get_visible(kViewSettingsPage);
   if (view == kViewTopPanel) {
-    build_top_bar(c, in);
+    build_top_bar(t, c.ui, tab, c.settings, c.dialogs, in);
   } else if (view == kViewWorkArea && pagesShut) {
     const Pass pass = build_work_area(c, in);
     build_close_stroke(t, in);
