@@ -34,6 +34,7 @@
 #include "rt/loop_graphics.hpp"
 #include "rt/value.hpp"
 #include "shell/controller.hpp"
+#include "shell/export_records.hpp"
 
 namespace {
 
@@ -156,7 +157,7 @@ void BM_ChartExportPage(benchmark::State& state) {
     c.image[0].imageBackStitchSegmentsSource = -2;
     state.ResumeTiming();
     const double cpu0 = cpu_now();
-    if (image_export_chart_to_pdf(c, pdf, &split) != PdfExportResult::Saved) state.SkipWithError("export failed");
+    if (image_export_chart_to_pdf(active_export_records(c), c.ui, pdf, &split) != PdfExportResult::Saved) state.SkipWithError("export failed");
     cpuTotal += cpu_now() - cpu0;
     pdfBytes = static_cast<int64_t>(fs::file_size(pdf));
   }

@@ -32,6 +32,7 @@
 #include "rt/value.hpp"
 #include "ui/colour_schemes.hpp"
 #include "shell/controller.hpp"
+#include "shell/export_records.hpp"
 
 namespace {
 
@@ -126,7 +127,7 @@ void BM_ExportPagesDriver(benchmark::State& state) {
   export_chart_ensure_pictures({c.image[c.projectState.tabIndex], c.exports[c.projectState.tabIndex], c.lib,
                                 c.catalogue, c.colorPicker,
                                 c.projectState});  // the pages as the preview made them
-  for (auto _ : state) image_export_chart_to_pdf(c, scene.folder.string() + "/chart.pdf");
+  for (auto _ : state) image_export_chart_to_pdf(active_export_records(c), c.ui, scene.folder.string() + "/chart.pdf");
   state.counters["sheets"] = static_cast<double>(std::distance(fs::directory_iterator(scene.folder.string() + "/" + kPageFolder), {}));
 }
 BENCHMARK(BM_ExportPagesDriver)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
@@ -135,7 +136,7 @@ BENCHMARK(BM_ExportPagesDriver)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 void BM_ExportPagesStbAlone(benchmark::State& state) {
   Scene scene;
   Controller& c = *scene.ctl;
-  image_export_chart_to_pdf(c, scene.folder.string() + "/chart.pdf");
+  image_export_chart_to_pdf(active_export_records(c), c.ui, scene.folder.string() + "/chart.pdf");
   std::vector<std::string> sheets;
   for (const auto& f : fs::directory_iterator(scene.folder.string() + "/" + kPageFolder))
     if (f.path().extension() == ".png") sheets.push_back(f.path().string());

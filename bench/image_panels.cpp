@@ -205,7 +205,7 @@ void BM_ExportLarge(benchmark::State& state) {
     in.mouseLeftReleased = true;
     in.currentBuffers = tavrin::image_get_current_buffers(t);
     rt::gfx::begin_view_pass(1);
-    tavrin::image_panel_export_png(c, in);
+    tavrin::image_panel_export_png(c.image[c.projectState.tabIndex], c.projectState, c.exportState, c.schemes, c.settings, c.ui, in);
     rt::gfx::end_pass();
   }
   state.counters["written"] = std::filesystem::exists(path) ? 1 : 0;
@@ -232,7 +232,7 @@ void BM_EditColorsCompute(benchmark::State& state) {
     state.ResumeTiming();
     run_timed(totals, [&] {
       rt::gfx::begin_view_pass(1);
-      tavrin::image_preview_edit_colors(c, in);
+      tavrin::image_preview_edit_colors(t, c.palette[c.projectState.tabIndex], c.colorPicker, c.lib, in);
       rt::gfx::end_pass();
     });
   }
@@ -258,7 +258,7 @@ void BM_BrightnessCompute(benchmark::State& state) {
     state.ResumeTiming();
     run_timed(totals, [&] {
       rt::gfx::begin_view_pass(1);
-      tavrin::image_preview_adjustments(c, in);
+      tavrin::image_preview_adjustments(t, c.lib, in);
       rt::gfx::end_pass();
     });
   }

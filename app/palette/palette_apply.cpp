@@ -13,7 +13,6 @@
 #include "lib/spinner.hpp"
 #include "palette/palette_tab.hpp"
 #include "rt/gfx_surface.hpp"
-#include "shell/controller.hpp"
 #include "ui/toast.hpp"
 
 namespace tavrin {
@@ -96,8 +95,8 @@ void prune(ImageTab& tab, bool refresh) {
   }
 }
 
-void simplify_failed(Controller& c) {
-  display_toast_message(c.ui, kSimplifyFailed, kSimplifyFailedTime);
+void simplify_failed(UiState& ui) {
+  display_toast_message(ui, kSimplifyFailed, kSimplifyFailedTime);
   loading_wheel_stop();
 }
 
@@ -107,8 +106,7 @@ void image_prune_duplicate_centroids(ImageTab& tab) { prune(tab, true); }
 
 void image_prune_centroids_to_pixel_copies(ImageTab& tab) { prune(tab, false); }
 
-void image_execute_centroids(Controller& c, const std::string& folder) {
-  ImageTab& tab = c.image[c.projectState.tabIndex];
+void image_execute_centroids(ImageTab& tab, UiState& ui, const std::string& folder) {
   const rt::DsList list = palette_list(tab);
   const int64_t n = rt::ds_list_size(list);
   if (n <= 0) return;
@@ -121,7 +119,7 @@ void image_execute_centroids(Controller& c, const std::string& folder) {
   }
   // Written to a temporary name and renamed into place.
   if (!rt::buffer_save(colours, folder + TAVRIN_PALETTE_CENTROID_COLOURS_FILE)) {
-    simplify_failed(c);
+    simplify_failed(ui);
     return;
   }
 
@@ -142,7 +140,7 @@ void image_execute_centroids(Controller& c, const std::string& folder) {
       result = ext_execute_centroids_lab(rt::buffer_get_address(block), folder.c_str(), rt::buffer_get_address(copy));
     }
     if (result != 1) {
-      simplify_failed(c);
+      simplify_failed(ui);
       return;
     }
     rt::buffer_set_surface(copy, s, 0);

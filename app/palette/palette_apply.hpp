@@ -5,10 +5,9 @@
 
 #include "image/image_state.hpp"
 #include "rt/files.hpp"
+#include "ui/ui_state.hpp"
 
 namespace tavrin {
-
-struct Controller;
 
 // Refreshes the pixel copies of the intermediate layers from their surfaces,
 // then drops every palette entry whose colour no pixel with alpha other than
@@ -22,6 +21,6 @@ void image_prune_centroids_to_pixel_copies(ImageTab& tab);
 // remaps each intermediate layer's pixel copy to them into its surface. A
 // failed write or remap shows the toast "Failed to simplify color palette"
 // and stops there. An empty list changes nothing.
-void image_execute_centroids(Controller& c, const std::string& folder = rt::working_directory());
+void image_execute_centroids(ImageTab& tab, UiState& ui, const std::string& folder = rt::working_directory());
 
 }  // namespace tavrin

@@ -1,7 +1,7 @@
 // The blank canvas of a new project: a transparent picture opened as an image
 // tab.
 #include "shell/open_image_tab.hpp"
-#include "project/project_files.hpp"
+#include "shell/project_files.hpp"
 #include "rt/error.hpp"
 #include "rt/gfx_sprite.hpp"
 #include "shell/controller.hpp"

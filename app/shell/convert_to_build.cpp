@@ -11,12 +11,13 @@
 #include "project/build_file.hpp"
 #include "project/chunk_file.hpp"
 #include "project/open_file.hpp"
-#include "project/project_files.hpp"
+#include "shell/project_files.hpp"
 #include "project/save_procedure.hpp"
 #include "rt/files.hpp"
 #include "rt/strings.hpp"
 #include "shell/controller.hpp"
 #include "shell/openers.hpp"
+#include "shell/tab_activation.hpp"
 #include "ui/layout.hpp"
 
 namespace tavrin {

@@ -7,7 +7,7 @@
 #include "lib/names.hpp"
 #include "lib/program_state.hpp"
 #include "lib/spinner.hpp"
-#include "project/project_files.hpp"
+#include "shell/project_files.hpp"
 #include "project/tab_kinds.hpp"
 #include "rt/ds.hpp"
 #include "rt/files.hpp"

@@ -3,8 +3,8 @@
 
 #include "dialogs/message_box.hpp"
 #include "image/layer_buffers.hpp"
-#include "project/project_files.hpp"
-#include "project/save_export.hpp"
+#include "shell/project_files.hpp"
+#include "shell/save_export.hpp"
 #include "rt/dialogs.hpp"
 #include "shell/controller.hpp"
 

@@ -9,13 +9,13 @@
 #include "image/tools.hpp"
 #include "image/undo_history.hpp"
 #include "palette/edit_colors_history.hpp"
-#include "project/project_files.hpp"
+#include "shell/project_files.hpp"
 #include "rt/game.hpp"
 #include "rt/instance.hpp"
 #include "rt/math.hpp"
 #include "shell/controller.hpp"
 #include "ui/button.hpp"
-#include "ui/tab_activation.hpp"
+#include "shell/tab_activation.hpp"
 
 namespace tavrin {
 

@@ -3,6 +3,8 @@
 // overlay and the toast that every view shares.
 #include "shell/main_control_image.hpp"
 
+#include "capture/capture_records.hpp"
+#include "export/chart_export.hpp"
 #include "image/edit/image_tools.hpp"
 #include "image/layer_buffers.hpp"
 #include "image/layer_mapping.hpp"
@@ -16,11 +18,12 @@
 #include "rt/instance.hpp"
 #include "rt/input.hpp"
 #include "shell/controller.hpp"
+#include "shell/export_records.hpp"
 #include "shell/image_keys.hpp"
 #include "shell/release_notes_hide.hpp"
 #include "shell/settings_page.hpp"
 #include "ui/cursor.hpp"
-#include "ui/grid_zoom.hpp"
+#include "shell/grid_zoom.hpp"
 #include "ui/toast.hpp"
 #include "ui/view_ids.hpp"
 
@@ -97,19 +100,19 @@ namespace {
 Pass canvas_picture(Controller& c, FrameInput& in) {
   ImageTab& t = c.image[c.projectState.tabIndex];
   if (t.imageTogglePreview)
-    image_preview_stitched_look(c, in);
+    image_preview_stitched_look(t, c.imageState, c.exports[c.projectState.tabIndex], c.lib, in);
   else if (c.settings.settingsDisplayReleaseNotesOnLoad || c.settings.settingsDisplayReleaseNotes) {
-    if (image_release_notes(c, in)) hide_release_notes(c);
+    if (image_release_notes(c.home, c.imageState, in)) hide_release_notes(c);
   } else if (t.imageToggleExportChart)
-    image_preview_export_chart(c, in);
+    image_preview_export_chart({t, c.exports[c.projectState.tabIndex], c.lib, c.catalogue, c.colorPicker, c.projectState}, in);
   else if (t.imageToggleCapture)
-    image_preview_capture_chart(c, in);
+    image_preview_capture_chart({t, c.capture[c.projectState.tabIndex], c.lib}, in);
   else if (t.imageToggleResample || t.imageToggleResizeImage)
     image_preview_resample_resize(t, c.imageState, in);
   else if (t.imageToggleResizeCanvas)
-    image_preview_resize_canvas(c, in);
+    image_preview_resize_canvas(t, in);
   else if (t.imageToggleEditColors)
-    image_preview_edit_colors(c, in);
+    image_preview_edit_colors(t, c.palette[c.projectState.tabIndex], c.colorPicker, c.lib, in);
   else if (t.imageToggleBrightness || t.imageToggleSharpen || t.imageToggleSaturation)
     image_preview_adjustments(t, c.lib, in);
   else
@@ -122,14 +125,14 @@ void canvas_view(Controller& c, FrameInput& in) {
   if (canvas_picture(c, in) == Pass::EndPass) return;
   if (!image_modal_state(c.settings, c.dialogs)) {
     if (image_keyboard_shortcuts(c, in) == Pass::EndPass) return;
-    image_panel_edit_colors(c, in);
-    image_panel_resample(c, in);
-    image_panel_resize(c, in);
-    image_panel_crop(c, in);
-    image_panel_capture_chart(c, in);
-    image_panel_export_png(c, in);
-    image_panel_adjustments(c, in);
-    image_panel_export_chart(c, in);
+    image_panel_edit_colors(active_image_records(c), c.palette[c.projectState.tabIndex], c.schemes, c.settings, c.ui, in);
+    image_panel_resample(active_image_records(c), c.projectState.tabIndex, c.lib, c.colourTable, c.catalogue, c.schemes, c.settings, in);
+    image_panel_resize(active_image_records(c), c.schemes, c.settings, c.ui, in);
+    image_panel_crop(active_image_records(c), c.schemes, c.settings, c.ui, in);
+    image_panel_capture_chart(active_image_records(c), c.capture[c.projectState.tabIndex], c.lib, c.schemes, c.settings, c.ui, in);
+    image_panel_export_png(c.image[c.projectState.tabIndex], c.projectState, c.exportState, c.schemes, c.settings, c.ui, in);
+    image_panel_adjustments(c.image[c.projectState.tabIndex], c.schemes, c.settings, c.ui[c.projectState.tabIndex], in);
+    image_panel_export_chart(active_export_records(c), c.project[c.projectState.tabIndex], c.imageState, c.exportState, c.schemes, c.settings, c.ui, in);
     if (in.panelOpen) {
       if (image_panel_buttons(c.image[c.projectState.tabIndex], c.imageState, c.settings, c.ui, in)) close_panel(c);
     } else {
@@ -158,14 +161,14 @@ void main_control_image(Controller& c) {
   in.currentBuffers = image_get_current_buffers(tab);
 
   if (view == kViewTopPanel) {
-    image_top_strip(c, in);
+    image_top_strip(active_image_records(c), c.ui, c.projectState.tabIndex, c.settings, c.dialogs, in);
   } else if (view == kViewWorkArea) {
     if (settle_alarm() == -1 && !rt::view_get_visible(kViewInfoPage) && !rt::view_get_visible(kViewSettingsPage))
       canvas_view(c, in);
   } else if (view == kViewLeftPane) {
     image_colour_list(c, in);
   } else if (view == kViewInfoPage) {
-    image_help_pane(c, in);
+    image_help_pane(c.schemes, c.settings, c.ui, in);
   } else if (view == kViewSettingsPage) {
     draw_settings(c);
   }

@@ -7,7 +7,7 @@
 #include "build/project_pending.hpp"
 #include "lib/colour.hpp"
 #include "project/packed_layers.hpp"
-#include "project/project_files.hpp"
+#include "shell/project_files.hpp"
 #include "rt/debug.hpp"
 #include "shell/controller.hpp"
 #include "shell/openers.hpp"

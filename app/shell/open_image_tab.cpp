@@ -9,7 +9,7 @@
 #include "image/undo_history.hpp"
 #include "lib/views.hpp"
 #include "shell/image_tab_state.hpp"
-#include "project/project_files.hpp"
+#include "shell/project_files.hpp"
 #include "rt/debug.hpp"
 #include "rt/error.hpp"
 #include "rt/gfx_draw.hpp"

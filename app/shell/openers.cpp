@@ -11,7 +11,7 @@
 #include "lib/spinner.hpp"
 #include "lib/text.hpp"
 #include "project/chunk_file.hpp"
-#include "project/project_files.hpp"
+#include "shell/project_files.hpp"
 #include "rt/buffer.hpp"
 #include "rt/dialogs.hpp"
 #include "rt/ds.hpp"
@@ -23,6 +23,7 @@
 #include "shell/controller.hpp"
 #include "shell/open_image_tab.hpp"
 #include "shell/openers.hpp"
+#include "shell/tab_activation.hpp"
 #include "ui/layout.hpp"
 #include "ui/o_tab.hpp"
 

@@ -16,7 +16,7 @@
 #include "lib/names.hpp"
 #include "lib/program_state.hpp"
 #include "lib/spinner.hpp"
-#include "project/project_files.hpp"
+#include "shell/project_files.hpp"
 #include "rt/buffer.hpp"
 #include "rt/dialogs.hpp"
 #include "rt/ds.hpp"

@@ -11,8 +11,6 @@ struct UiState;
 void toggle_left_window_pane(bool shown);
 // Lays the window's views out for its current size and records the size.
 void adjust_screen_size_for_clarity(Controller& c);
-// Shows the active tab: its views, toolbar and tab strip.
-void set_view_to_tab(Controller& c);
 // Makes the toolbar of the tab kind.
 void set_ui_buttons(const UiState& u, int kind);
 // Forgets the remembered handle places of the tab slot.

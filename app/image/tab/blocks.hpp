@@ -11,17 +11,30 @@
 
 namespace tavrin {
 
+struct CaptureRecords;
+struct CaptureTab;
+struct CatalogueState;
+struct ColourPickerState;
+struct ColourSchemeState;
+struct ColourTableState;
 struct Controller;
+struct DialogState;
+struct ImageRecords;
+struct ExportRecords;
+struct ExportState;
 struct ExportTab;
+struct ProjectState;
 struct ProjectTab;
 struct HomeState;
 struct LibraryState;
+struct PaletteTab;
 struct SettingsState;
 struct UiTab;
 struct UiState;
 
 // View 0: the top strip around the command buttons.
-void image_top_strip(Controller& c, FrameInput& in);
+void image_top_strip(const ImageRecords& r, UiState& uiState, int slot, const SettingsState& settings,
+                     const DialogState& dialogs, FrameInput& in);
 
 // View 1, before the edit gate.
 void image_canvas_opening(const ImageTab& t, const SettingsState& settings, const UiState& ui, FrameInput& in);
@@ -39,7 +52,7 @@ std::optional<CanvasPlace> image_draw_canvas_layers(ImageTab& t, const SettingsS
 void image_draw_canvas_grid_and_frames(const ImageTab& t, const UiTab& ui, const CanvasPlace& place, bool modal,
                                        const FrameInput& in);
 // True when its close button was clicked: the caller hides the notes.
-bool image_release_notes(Controller& c, FrameInput& in);
+bool image_release_notes(HomeState& home, const ImageState& state, FrameInput& in);
 // The first line of the notes file; "" when it is missing, empty or holds
 // anything but text.
 std::string read_release_notes();
@@ -59,7 +72,8 @@ void image_toolbar(Controller& c, FrameInput& in);
 // Parts of the toolbar: the layer bar's drawing, its TAB key and clicks.
 void image_layer_bar_draw(const ImageTab& t, const UiTab& ui, const SettingsState& settings, const FrameInput& in,
                           bool layersAvailable);
-void image_layer_bar_input(Controller& c, FrameInput& in, bool layersAvailable);
+void image_layer_bar_input(ImageTab& t, const UiTab& ui, ImageState& state, const ColourSchemeState& schemes,
+                           const SettingsState& settings, FrameInput& in, bool layersAvailable);
 void image_tool_dispatch(Controller& c, FrameInput& in);
 // The wheel: with CTRL it steps the draw size; else its zoom direction (1 in,
 // -1 out, 0 none) for the caller to zoom by.
@@ -92,27 +106,41 @@ void image_tool_palette_picker(Controller& c, FrameInput& in);
 
 // Blocks of the panels, previews and tools built elsewhere (do-nothing until
 // then).
-void image_preview_stitched_look(Controller& c, FrameInput& in);
-void image_preview_export_chart(Controller& c, FrameInput& in);
-void image_preview_capture_chart(Controller& c, FrameInput& in);
+void image_preview_stitched_look(ImageTab& t, ImageState& state, const ExportTab& exports, LibraryState& lib,
+                                 FrameInput& in);
+void image_preview_export_chart(const ExportRecords& r, FrameInput& in);
+void image_preview_capture_chart(const CaptureRecords& r, FrameInput& in);
 void image_preview_resample_resize(ImageTab& t, const ImageState& state, FrameInput& in);
-void image_preview_resize_canvas(Controller& c, FrameInput& in);
-void image_preview_edit_colors(Controller& c, FrameInput& in);
+void image_preview_resize_canvas(ImageTab& t, FrameInput& in);
+void image_preview_edit_colors(ImageTab& t, PaletteTab& palette, const ColourPickerState& picker, LibraryState& lib,
+                               FrameInput& in);
 void image_preview_adjustments(ImageTab& t, LibraryState& lib, FrameInput& in);
 void image_selection_cut(Controller& c, FrameInput& in);
 void image_selection_copy(Controller& c, FrameInput& in);
 void image_selection_paste(Controller& c, FrameInput& in);
 void image_selection_delete(Controller& c, FrameInput& in);
-void image_panel_edit_colors(Controller& c, FrameInput& in);
-void image_panel_resample(Controller& c, FrameInput& in);
-void image_panel_resize(Controller& c, FrameInput& in);
-void image_panel_crop(Controller& c, FrameInput& in);
-void image_panel_capture_chart(Controller& c, FrameInput& in);
-void image_panel_export_png(Controller& c, FrameInput& in);
-void image_panel_adjustments(Controller& c, FrameInput& in);
-void image_panel_export_chart(Controller& c, FrameInput& in);
+void image_panel_edit_colors(const ImageRecords& r, PaletteTab& palette, const ColourSchemeState& schemes,
+                             const SettingsState& settings, UiState& ui, FrameInput& in);
+void image_panel_resample(const ImageRecords& r, int slot, LibraryState& lib, const ColourTableState& colourTable,
+                          const CatalogueState& catalogue, const ColourSchemeState& schemes,
+                          const SettingsState& settings, FrameInput& in);
+void image_panel_resize(const ImageRecords& r, const ColourSchemeState& schemes, const SettingsState& settings,
+                        UiState& ui, FrameInput& in);
+void image_panel_crop(const ImageRecords& r, const ColourSchemeState& schemes, const SettingsState& settings,
+                      UiState& ui, FrameInput& in);
+void image_panel_capture_chart(const ImageRecords& r, CaptureTab& cap, LibraryState& lib,
+                               const ColourSchemeState& schemes, const SettingsState& settings, UiState& ui,
+                               FrameInput& in);
+void image_panel_export_png(ImageTab& t, const ProjectState& projectState, const ExportState& exportState,
+                            const ColourSchemeState& schemes, const SettingsState& settings, UiState& ui,
+                            FrameInput& in);
+void image_panel_adjustments(ImageTab& t, const ColourSchemeState& schemes, const SettingsState& settings,
+                             const UiTab& pills, FrameInput& in);
+void image_panel_export_chart(const ExportRecords& r, ProjectTab& project, const ImageState& state,
+                              const ExportState& exportState, const ColourSchemeState& schemes,
+                              const SettingsState& settings, UiState& ui, FrameInput& in);
 void image_colour_list(Controller& c, FrameInput& in);
-void image_help_pane(Controller& c, FrameInput& in);
+void image_help_pane(const ColourSchemeState& schemes, SettingsState& settings, UiState& ui, FrameInput& in);
 void image_tool_replace_colour(Controller& c, FrameInput& in);
 void image_tool_line(Controller& c, FrameInput& in);
 void image_tool_rectangle(Controller& c, FrameInput& in);

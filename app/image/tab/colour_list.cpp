@@ -123,7 +123,7 @@ void image_colour_list(Controller& c, FrameInput& in) {
       if (in.mouseLeftPressed) st.imageEditColorsPressedRemove = static_cast<double>(i);
       if (in.mouseLeftReleased && st.imageEditColorsPressedRemove == static_cast<double>(i)) {
         palette_list_delete(list, i);
-        image_execute_centroids(c);
+        image_execute_centroids(c.image[c.projectState.tabIndex], c.ui);
         image_edit_colors_add_to_undo_redo_list(c.image[c.projectState.tabIndex], c.palette[c.projectState.tabIndex], c.colorPicker);
         st.imageEditColorsPressedRow = st.imageEditColorsPressedRemove = -1;
         return;

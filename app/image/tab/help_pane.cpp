@@ -17,7 +17,7 @@
 #include "rt/math.hpp"
 #include "rt/strings.hpp"
 #include "ui/colour_schemes.hpp"
-#include "shell/controller.hpp"
+#include "shell/settings_state.hpp"
 #include "ui/cursor.hpp"
 #include "ui/pills.hpp"
 #include "ui/text_helpers.hpp"
@@ -50,10 +50,10 @@ void text_at(rt::Colour colour, double x, double y, const std::string& s) {
 
 }  // namespace
 
-void image_help_pane(Controller& c, FrameInput& in) {
+void image_help_pane(const ColourSchemeState& schemes, SettingsState& settings, UiState& ui, FrameInput& in) {
   const double vx = view_get(0, kViewInfoPage), vy = view_get(1, kViewInfoPage);
   const double vw = view_get(2, kViewInfoPage), vh = view_get(3, kViewInfoPage);
-  const rt::Colour background(static_cast<uint32_t>(palette_colour(c.schemes, c.settings, 1)));
+  const rt::Colour background(static_cast<uint32_t>(palette_colour(schemes, settings, 1)));
   const rt::Colour text = in.paletteColor3;
   rt::draw_rectangle_colour(vx, vy, vx + 100000000, vy + 100000000, background, background, background, background,
                             false);
@@ -72,32 +72,32 @@ void image_help_pane(Controller& c, FrameInput& in) {
   text_at(text, 430, 208, kImageHotKeyText);
 
   const bool workArea = program().cursorInWindow == kViewWorkArea;
-  const bool accepted = !c.settings.settingsTosCaptureSignedUtc.empty();
-  if (draw_gms2_toggle_global_button(c.schemes, c.settings, kPill, vx + vw - 124, vy + vh - 109, "ToS to Capture", "ToS to Capture",
+  const bool accepted = !settings.settingsTosCaptureSignedUtc.empty();
+  if (draw_gms2_toggle_global_button(schemes, settings, kPill, vx + vw - 124, vy + vh - 109, "ToS to Capture", "ToS to Capture",
                                      kPillMargin, !accepted) &&
       workArea) {
     change_cursor(kCursorHand);
     if (in.mouseLeftReleased) {
-      show_message_box(c.ui, kCaptureTermsText, messageBoxCaptureTerms);
+      show_message_box(ui, kCaptureTermsText, messageBoxCaptureTerms);
       view_set(10, kViewInfoPage, 0);
     }
   }
-  if (draw_gms2_toggle_global_button(c.schemes, c.settings, kPill, vx + vw - 119, vy + vh - 64, "Release Notes", "Release Notes",
+  if (draw_gms2_toggle_global_button(schemes, settings, kPill, vx + vw - 119, vy + vh - 64, "Release Notes", "Release Notes",
                                      kPillMargin, false) &&
       workArea) {
     change_cursor(kCursorHand);
     if (in.mouseLeftReleased) {
-      c.settings.settingsDisplayReleaseNotes = true;
+      settings.settingsDisplayReleaseNotes = true;
       view_set(10, kViewInfoPage, 0);
     }
   }
 
   const double lineY = vy + vh - 25;
-  text_at(text, 10, lineY, c.settings.settingsShopLabel);
-  draw_text_url(92, lineY, c.settings.settingsShopLinkText, c.settings.settingsShopLinkUrl, text);
+  text_at(text, 10, lineY, settings.settingsShopLabel);
+  draw_text_url(92, lineY, settings.settingsShopLinkText, settings.settingsShopLinkUrl, text);
   rt::draw_set_halign(rt::fa_right);
   text_at(text, vx + vw - 10, lineY,
-          "Email any bugs, comments or questions to " + c.settings.settingsSupportAddress);
+          "Email any bugs, comments or questions to " + settings.settingsSupportAddress);
   rt::draw_set_halign(rt::fa_left);
 }
 

@@ -17,7 +17,9 @@
 #include "rt/input.hpp"
 #include "rt/instance.hpp"
 #include "rt/math.hpp"
-#include "shell/controller.hpp"
+#include "shell/settings_state.hpp"
+#include "ui/colour_schemes.hpp"
+#include "ui/ui_state.hpp"
 #include "ui/button.hpp"
 #include "ui/effects.hpp"
 #include "ui/info_box.hpp"
@@ -137,14 +139,14 @@ void image_layer_bar_draw(const ImageTab& t, const UiTab& ui, const SettingsStat
   if (ui.collapseTopPanel) collapsed_texts(t, in, g);
 }
 
-void image_layer_bar_input(Controller& c, FrameInput& in, bool layersAvailable) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
-  const Geometry g = geometry(c.ui[c.projectState.tabIndex]);
+void image_layer_bar_input(ImageTab& t, const UiTab& ui, ImageState& state, const ColourSchemeState& schemes,
+                           const SettingsState& settings, FrameInput& in, bool layersAvailable) {
+  const Geometry g = geometry(ui);
   const Alphas al = alphas(t, layersAvailable);
 
   if (in.keyTabPressed) {
     if (t.imageToggleBackStitchDrawLinePencil && t.imagePrevBackStitchX != -1 && t.imagePrevBackStitchY != -1) {
-      c.imageState.imageBackStitchHelpTimer = 120;
+      state.imageBackStitchHelpTimer = 120;
       instance_create<o_circleBlast>(t.imagePrevBackStitchX, t.imagePrevBackStitchY);
       t.imagePrevBackStitchX = t.imagePrevBackStitchY = -1;
     }
@@ -171,7 +173,7 @@ void image_layer_bar_input(Controller& c, FrameInput& in, bool layersAvailable) 
   if (!pointer_in(g.x0 - 10, g.y0 - 10, g.r, g.b) || program().cursorInWindow != kViewWorkArea) return;
   in.mouseOverPanel = true;
   if (!layersAvailable) {
-    if (rt::mouse_x() < g.vx + 498) draw_info_box(c.schemes, c.settings, rt::mouse_x() + 15, rt::mouse_y() + 24, kTooLargeText, "");
+    if (rt::mouse_x() < g.vx + 498) draw_info_box(schemes, settings, rt::mouse_x() + 15, rt::mouse_y() + 24, kTooLargeText, "");
     return;
   }
   const rt::Sprite box = rt::sprite_find(kCheckboxSprite);

@@ -9,7 +9,8 @@
 #include "rt/gfx_sprite.hpp"
 #include "rt/gfx_text.hpp"
 #include "rt/strings.hpp"
-#include "shell/controller.hpp"
+#include "image/image_state.hpp"
+#include "shell/shell_state.hpp"
 #include "ui/cursor.hpp"
 #include "ui/view_ids.hpp"
 
@@ -35,11 +36,11 @@ bool load_release_notes_once(HomeState& home) {
   return true;
 }
 
-bool image_release_notes(Controller& c, FrameInput& in) {
+bool image_release_notes(HomeState& home, const ImageState& state, FrameInput& in) {
   // The file is read once: a missing or empty one leaves the text empty, and
   // the close button still shows so the tab can be left.
-  if (load_release_notes_once(c.home)) return false;
-  const std::string& notes = c.home.releaseNotes;
+  if (load_release_notes_once(home)) return false;
+  const std::string& notes = home.releaseNotes;
   const double vx = view_get(0, kViewWorkArea), vy = view_get(1, kViewWorkArea), vw = view_get(2, kViewWorkArea);
   const rt::Colour t = in.paletteColor7;
   rt::draw_text_colour(vx + 5, vy + 5, rt::string_hash_to_newline(notes), t, t, t, t, 1);
@@ -47,7 +48,7 @@ bool image_release_notes(Controller& c, FrameInput& in) {
   const rt::Sprite close = rt::sprite_find(kCloseButtonSprite);
   const double w = rt::sprite_get_width(close), h = rt::sprite_get_height(close);
   const double x = vx + vw - w, y = vy;
-  rt::draw_sprite_ext(close, 0, x, y, 1, 1, 0, rt::c_white, 1 - 0.5 * (c.imageState.toggleDLLProcessing ? 1 : 0));
+  rt::draw_sprite_ext(close, 0, x, y, 1, 1, 0, rt::c_white, 1 - 0.5 * (state.toggleDLLProcessing ? 1 : 0));
   if (!pointer_in(x, y, x + w, y + h) || program().cursorInWindow != kViewWorkArea) return false;
   rt::draw_sprite_ext(close, 1, x, y, 1, 1, 0, rt::c_white, 1);
   change_cursor(kCursorHand);

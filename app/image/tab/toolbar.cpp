@@ -259,7 +259,7 @@ void image_toolbar(Controller& c, FrameInput& in) {
   rt::draw_set_alpha(alpha);
   image_layer_bar_draw(t, ui, c.settings, in, layersAvailable);
   fill_roundrect(vx + vw - 146 + 67 * q, vy - 11, vx + vw + 10, vy + 340 + collapseOffset, 15, in.paletteColor1);
-  image_layer_bar_input(c, in, layersAvailable);
+  image_layer_bar_input(t, ui, c.imageState, c.schemes, c.settings, in, layersAvailable);
 
   Hint hint;
   recent_colours(c, in, hint, vx, vy, vw, collapseOffset, layersAvailable, alpha, enableAlpha);

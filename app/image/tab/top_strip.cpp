@@ -21,7 +21,12 @@
 #include "rt/math.hpp"
 #include "rt/strings.hpp"
 #include "dialogs/message_box.hpp"
-#include "shell/controller.hpp"
+#include "dialogs/dialog_state.hpp"
+#include "image/image_records.hpp"
+#include "project/project_state.hpp"
+#include "shell/settings_state.hpp"
+#include "export/export_state.hpp"
+#include "ui/ui_state.hpp"
 #include "ui/button.hpp"
 #include "ui/cursor.hpp"
 #include "ui/panes.hpp"
@@ -40,15 +45,16 @@ bool back_stitch_run_open(const ImageTab& t) {
          (t.imagePrevBackStitchX != -1 || t.imagePrevBackStitchY != -1);
 }
 
-bool notes_shown(const Controller& c) {
-  return c.settings.settingsDisplayReleaseNotesOnLoad || c.settings.settingsDisplayReleaseNotes;
+bool notes_shown(const SettingsState& settings) {
+  return settings.settingsDisplayReleaseNotesOnLoad || settings.settingsDisplayReleaseNotes;
 }
 
 // A two-state toggle sprite at (x, y): drawn in its state, hovered with the
 // hand cursor; true on a click.
-bool strip_toggle(Controller& c, const FrameInput& in, const char* name, bool state, double x, double y) {
+bool strip_toggle(const SettingsState& settings, const FrameInput& in, const char* name, bool state, double x,
+                  double y) {
   const rt::Sprite s = rt::sprite_find(name);
-  const int scheme = static_cast<int>(c.settings.settingsToggleLightMode);
+  const int scheme = static_cast<int>(settings.settingsToggleLightMode);
   rt::draw_sprite_ext(s, 2 * scheme + (state ? 1 : 0), x, y, 1, 1, 0, rt::c_white, rt::draw_get_alpha());
   const double w = rt::sprite_get_width(s), h = rt::sprite_get_height(s);
   if (program().cursorInWindow != kViewTopPanel || !pointer_in(x, y, x + w, y + h)) return false;
@@ -68,10 +74,12 @@ double reset_view_button_x() {
   return x;
 }
 
-void zoom_slider(Controller& c, FrameInput& in, ImageTab& t) {
+void zoom_slider(const ImageRecords& r, const UiState& uiState, const SettingsState& settings,
+                 const DialogState& dialogs, FrameInput& in) {
+  ImageTab& t = r.tab;
   const bool dialog = rt::instance_exists<o_messageBox>();
-  const double alpha = back_stitch_run_open(t) || notes_shown(c) || c.ui.tabsLatched ||
-                               c.imageState.toggleDLLProcessing || c.dialogs.toggleAsyncDialogue || dialog
+  const double alpha = back_stitch_run_open(t) || notes_shown(settings) || uiState.tabsLatched ||
+                               r.state.toggleDLLProcessing || dialogs.toggleAsyncDialogue || dialog
                            ? 0.25
                            : 1;
   const double left = reset_view_button_x() + 101;
@@ -103,10 +111,10 @@ void zoom_slider(Controller& c, FrameInput& in, ImageTab& t) {
         const double cy = view_get(1, kViewWorkArea) + view_get(3, kViewWorkArea) / 2;
         t.imageMainStitchTopLeftX = cx - z / z0 * (cx - t.imageMainStitchTopLeftX);
         t.imageMainStitchTopLeftY = cy - z / z0 * (cy - t.imageMainStitchTopLeftY);
-        if (t.imageInitialZoomVal == t.imageZoomVal) image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
+        if (t.imageInitialZoomVal == t.imageZoomVal) image_reset_view(t, r.project, r.exports);
       }
     }
-    image_zoom_refresh_tools(c.image[c.projectState.tabIndex], c.imageState);
+    image_zoom_refresh_tools(t, r.state);
   } else if (in.mouseLeftReleased) {
     t.imageZoomSliderLatched = false;
   }
@@ -119,27 +127,28 @@ void zoom_slider(Controller& c, FrameInput& in, ImageTab& t) {
 
 }  // namespace
 
-void image_top_strip(Controller& c, FrameInput& in) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
-  UiTab& ui = c.ui[c.projectState.tabIndex];
-  const int scheme = static_cast<int>(c.settings.settingsToggleLightMode);
+void image_top_strip(const ImageRecords& r, UiState& uiState, int slot, const SettingsState& settings,
+                     const DialogState& dialogs, FrameInput& in) {
+  ImageTab& t = r.tab;
+  UiTab& ui = r.ui;
+  const int scheme = static_cast<int>(settings.settingsToggleLightMode);
   const bool dialog = rt::instance_exists<o_messageBox>();
   const double vw = view_get(2, kViewTopPanel);
   rt::draw_rectangle_colour(view_get(0, kViewTopPanel), view_get(1, kViewTopPanel),
                             view_get(0, kViewTopPanel) + vw, view_get(1, kViewTopPanel) + view_get(3, kViewTopPanel),
                             in.paletteColor1, in.paletteColor1, in.paletteColor1, in.paletteColor1, false);
 
-  if (!program().tavrin_updating && !notes_shown(c) && !c.dialogs.toggleAsyncDialogue && !dialog && !in.panelOpen &&
-      !c.imageState.toggleDLLProcessing && !c.ui.tabsLatched && !back_stitch_run_open(t) &&
+  if (!program().tavrin_updating && !notes_shown(settings) && !dialogs.toggleAsyncDialogue && !dialog && !in.panelOpen &&
+      !r.state.toggleDLLProcessing && !uiState.tabsLatched && !back_stitch_run_open(t) &&
       t.imagePrevBackStitchY == -1) {
-    if (strip_toggle(c, in, kFlipButtonSprite, t.imageToggleFlip, t.imageButtonToggleFlipX, t.imageButtonToggleFlipY))
+    if (strip_toggle(settings, in, kFlipButtonSprite, t.imageToggleFlip, t.imageButtonToggleFlipX, t.imageButtonToggleFlipY))
       t.imageToggleFlip = !t.imageToggleFlip;
-    if (strip_toggle(c, in, kRotateButtonSprite, t.imageToggleRotate, t.imageButtonToggleRotateX,
+    if (strip_toggle(settings, in, kRotateButtonSprite, t.imageToggleRotate, t.imageButtonToggleRotateX,
                      t.imageButtonToggleRotateY))
       t.imageToggleRotate = !t.imageToggleRotate;
   }
 
-  const double textAlpha = 1 - 0.75 * (c.ui.toggleFadeToBlack ? 1 : 0);
+  const double textAlpha = 1 - 0.75 * (uiState.toggleFadeToBlack ? 1 : 0);
   const auto size = size_shown(t.imageToggleCapturePreview, t.imageCaptureGridCellValue[0],
                                t.imageCaptureGridCellValue[1], t.imageMainStitchWidth, t.imageMainStitchHeight);
   const double centroids = rt::ds_exists(t.listCentroids) ? static_cast<double>(rt::ds_list_size(t.listCentroids)) : 0;
@@ -162,7 +171,7 @@ void image_top_strip(Controller& c, FrameInput& in) {
   rt::draw_set_halign(0);
   rt::draw_set_valign(0);
 
-  if (!dialog && !c.dialogs.toggleAsyncDialogue) {
+  if (!dialog && !dialogs.toggleAsyncDialogue) {
     const double alpha = collapse_button_alpha(in.panelOpen, t.imageTogglePreview);
     const rt::Sprite s = rt::sprite_find(kCollapseButtonSprite);
     rt::draw_sprite_ext(s, 2 * scheme + (ui.collapseTopPanel ? 1 : 0), kCollapseX, kCollapseY, 1, 1, 0, rt::c_white,
@@ -174,12 +183,12 @@ void image_top_strip(Controller& c, FrameInput& in) {
       change_cursor(kCursorHand);
       if (released_on(in, kViewTopPanel, kCollapseX, kCollapseY, x2, y2)) {
         ui.collapseTopPanel = !ui.collapseTopPanel;
-        image_place_collapsible_buttons(c.ui[c.projectState.tabIndex], false);
+        image_place_collapsible_buttons(ui, false);
       }
     }
   }
-  top_panel_ease(c.ui, c.projectState.tabIndex, kCollapsedStripHeight);
-  zoom_slider(c, in, t);
+  top_panel_ease(uiState, slot, kCollapsedStripHeight);
+  zoom_slider(r, uiState, settings, dialogs, in);
 }
 
 }  // namespace tavrin

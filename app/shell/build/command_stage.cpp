@@ -16,7 +16,7 @@
 #include "shell/build/work_area.hpp"
 #include "shell/controller.hpp"
 #include "ui/cursor.hpp"
-#include "ui/grid_zoom.hpp"
+#include "shell/grid_zoom.hpp"
 #include "ui/view_ids.hpp"
 
 namespace tavrin {

@@ -3,6 +3,7 @@
 #include "build/build_entry.hpp"
 #include "build/cell_queries.hpp"
 #include "shell/controller.hpp"
+#include "shell/tab_activation.hpp"
 #include "ui/layout.hpp"
 
 namespace tavrin {

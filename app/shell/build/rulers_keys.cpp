@@ -7,7 +7,7 @@
 #include "rt/gfx_text.hpp"
 #include "shell/build/work_area.hpp"
 #include "shell/controller.hpp"
-#include "ui/tab_activation.hpp"
+#include "shell/tab_activation.hpp"
 
 namespace tavrin {
 

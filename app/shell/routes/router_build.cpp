@@ -7,7 +7,7 @@
 
 #include "dialogs/message_box.hpp"
 #include "build/ui_router_pending.hpp"
-#include "project/project_files.hpp"
+#include "shell/project_files.hpp"
 #include "shell/convert_to_build.hpp"
 #include "shell/export_file.hpp"
 #include "rt/ds.hpp"
@@ -17,7 +17,7 @@
 #include "shell/routes/new_project.hpp"
 #include "shell/routes/button_frame.hpp"
 #include "ui/button_ids.hpp"
-#include "ui/grid_zoom.hpp"
+#include "shell/grid_zoom.hpp"
 #include "ui/panes.hpp"
 
 namespace tavrin {

@@ -16,7 +16,7 @@
 #include "image/undo_history.hpp"
 #include "lib/spinner.hpp"
 #include "palette/edit_colors_history.hpp"
-#include "project/project_files.hpp"
+#include "shell/project_files.hpp"
 #include "shell/convert_to_build.hpp"
 #include "shell/export_file.hpp"
 #include "rt/buffer.hpp"
@@ -26,7 +26,7 @@
 #include "shell/routes/new_project.hpp"
 #include "shell/routes/button_frame.hpp"
 #include "ui/button_ids.hpp"
-#include "ui/grid_zoom.hpp"
+#include "shell/grid_zoom.hpp"
 #include "ui/panes.hpp"
 
 namespace tavrin {

@@ -19,7 +19,7 @@
 #include "ui/cursor.hpp"
 #include "ui/info_box.hpp"
 #include "ui/o_tab.hpp"
-#include "ui/tab_activation.hpp"
+#include "shell/tab_activation.hpp"
 #include "ui/view_ids.hpp"
 
 namespace tavrin {

@@ -21,7 +21,7 @@
 #include "build/ui_router_pending.hpp"
 #include "build/undo_history.hpp"
 #include "project/build_file.hpp"
-#include "project/project_files.hpp"
+#include "shell/project_files.hpp"
 #include "rt/buffer.hpp"
 #include "rt/debug.hpp"
 #include "shell/build/padding.hpp"

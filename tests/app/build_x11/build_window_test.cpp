@@ -12,6 +12,7 @@
 #include "rt/gfx_view.hpp"
 #include "rt/instance.hpp"
 #include "rt/loop.hpp"
+#include "shell/tab_activation.hpp"
 #include "ui/colour_schemes.hpp"
 #include "shell/controller.hpp"
 #include "ui/layout.hpp"

@@ -12,7 +12,7 @@
 #include "lib/program_state.hpp"
 #include "palette/lookup_tables.hpp"
 #include "project/image_file.hpp"
-#include "project/project_files.hpp"
+#include "shell/project_files.hpp"
 #include "rt/http.hpp"
 #include "rt/debug.hpp"
 #include "rt/gfx_frame.hpp"
@@ -26,7 +26,7 @@
 #include "ui/button.hpp"
 #include "ui/layout.hpp"
 #include "ui/o_tab.hpp"
-#include "ui/tab_activation.hpp"
+#include "shell/tab_activation.hpp"
 #include "ui/view_ids.hpp"
 
 namespace tavrin {

@@ -9,7 +9,7 @@
 #include "kind_text.hpp"
 #include "lib/views.hpp"
 #include "project/open_file.hpp"
-#include "project/project_files.hpp"
+#include "shell/project_files.hpp"
 #include "project/tab_kinds.hpp"
 #include "rt/ds.hpp"
 #include "rt/files.hpp"

@@ -30,6 +30,7 @@
 #include "rt/loop.hpp"
 #include "shell/controller.hpp"
 #include "shell/open_image_tab.hpp"
+#include "shell/tab_activation.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/colour_schemes.hpp"
 #include "ui/layout.hpp"

@@ -24,6 +24,7 @@
 #include "rt/loop.hpp"
 #include "shell/controller.hpp"
 #include "shell/open_image_tab.hpp"
+#include "shell/tab_activation.hpp"
 #include "ui/colour_schemes.hpp"
 #include "ui/layout.hpp"
 #include "ui/view_ids.hpp"

@@ -325,7 +325,7 @@ TEST_F(ColourReductionReal, ReduceRemoveUndoRedo) {
 
   const double removed = reduced[0].color;
   palette_list_delete(tab().listCentroids, 0);
-  image_execute_centroids(control, dir.path());
+  image_execute_centroids(tab(), control.ui, dir.path());
   image_edit_colors_add_to_undo_redo_list(control.image[control.projectState.tabIndex],
                                           control.palette[control.projectState.tabIndex],
                                           control.colorPicker);

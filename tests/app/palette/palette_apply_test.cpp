@@ -121,7 +121,7 @@ TEST_F(PaletteApply, RemapWritesThePaletteFileAndRecolours) {
   layers({rgba(250, 5, 5), hidden}, Pixels(8, rgba(10, 200, 10, 128)), Pixels(128, hidden));
   add_row(0x0000FF);  // red
   add_row(0x00FF00);  // green
-  image_execute_centroids(control, dir.path());
+  image_execute_centroids(tab(), control.ui, dir.path());
   const std::string file = TempDir::read(dir / TAVRIN_PALETTE_CENTROID_COLOURS_FILE);
   ASSERT_EQ(file.size(), 16u);
   double v[2];
@@ -138,7 +138,7 @@ TEST_F(PaletteApply, RemapWritesThePaletteFileAndRecolours) {
   palette_list_clear(tab().listCentroids);
   add_row(0x332211);
   layers({rgba(250, 5, 5), hidden}, Pixels(8, rgba(10, 200, 10)), Pixels(128, hidden));
-  image_execute_centroids(control, dir.path());
+  image_execute_centroids(tab(), control.ui, dir.path());
   EXPECT_EQ(TempDir::read(dir / TAVRIN_PALETTE_CENTROID_COLOURS_FILE).size(), 8u);
   EXPECT_EQ(pixels_of(tab().surfImageIntermediateStitch[0].get()), (Pixels{rgba(0x11, 0x22, 0x33), hidden}));
   EXPECT_EQ(pixels_of(tab().surfImageIntermediateStitch[1].get()), Pixels(8, rgba(0x11, 0x22, 0x33)));
@@ -146,7 +146,7 @@ TEST_F(PaletteApply, RemapWritesThePaletteFileAndRecolours) {
 
 TEST_F(PaletteApply, EmptyListChangesNothing) {
   layers({rgba(1, 2, 3), rgba(1, 2, 3)}, Pixels(8, 0), Pixels(128, 0));
-  image_execute_centroids(control, dir.path());
+  image_execute_centroids(tab(), control.ui, dir.path());
   EXPECT_FALSE(std::filesystem::exists(dir / TAVRIN_PALETTE_CENTROID_COLOURS_FILE));
   EXPECT_EQ(remapCalls, 0);
 }
@@ -157,7 +157,7 @@ TEST_F(PaletteApply, FailuresShowTheToastAndStop) {
   layers({rgba(250, 5, 5), rgba(250, 5, 5)}, before, Pixels(128, rgba(10, 200, 10)));
   add_row(0x0000FF);
   failOnCall = 1;  // the quarter-stitch layer
-  image_execute_centroids(control, dir.path());
+  image_execute_centroids(tab(), control.ui, dir.path());
   EXPECT_EQ(control.ui.toastMessage, "Failed to simplify color palette");
   EXPECT_EQ(control.ui.toastTimer, 120);
   EXPECT_EQ(remapCalls, 2);
@@ -168,7 +168,7 @@ TEST_F(PaletteApply, FailuresShowTheToastAndStop) {
   control.ui.toastMessage.clear();
   remapCalls = 0;
   failOnCall = -1;
-  image_execute_centroids(control, dir / "no such folder/");
+  image_execute_centroids(tab(), control.ui, dir / "no such folder/");
   EXPECT_EQ(control.ui.toastMessage, "Failed to simplify color palette");
   EXPECT_EQ(remapCalls, 0);
 }

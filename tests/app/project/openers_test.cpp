@@ -2,7 +2,7 @@
 // layers: what a freshly opened tab holds.
 #include "shell/openers.hpp"
 #include "project/packed_layers.hpp"
-#include "project/project_files.hpp"
+#include "shell/project_files.hpp"
 #include "project_fixture.hpp"
 #include "shell/controller.hpp"
 #include "shell/image_tab_state.hpp"

@@ -8,12 +8,12 @@
 #include "lib/views.hpp"
 #include "rt/buffer.hpp"
 #include "rt/gfx_surface.hpp"
-#include "ui/grid_zoom.hpp"
+#include "shell/grid_zoom.hpp"
 #include "ui/o_slider_button.hpp"
 #include "ui/o_tab.hpp"
 #include "shell/routes/new_project.hpp"
 #include "ui/panes.hpp"
-#include "ui/tab_activation.hpp"
+#include "shell/tab_activation.hpp"
 #include "widgets_fixture.hpp"
 
 namespace tavrin::test {

@@ -25,7 +25,10 @@
 #include "rt/input.hpp"
 #include "rt/math.hpp"
 #include "rt/strings.hpp"
-#include "shell/controller.hpp"
+#include "capture/capture_records.hpp"
+#include "image/image_records.hpp"
+#include "shell/settings_state.hpp"
+#include "ui/ui_state.hpp"
 #include "ui/cursor.hpp"
 #include "ui/pills.hpp"
 #include "ui/text_helpers.hpp"
@@ -34,6 +37,16 @@
 namespace tavrin {
 
 namespace {
+
+// What the wizard's pages work on, as the top level passed it.
+struct Wizard {
+  const ImageRecords& r;
+  CaptureTab& cap;
+  LibraryState& lib;
+  const ColourSchemeState& schemes;
+  const SettingsState& settings;
+  UiState& ui;
+};
 
 void text(double x, double y, const std::string& s, rt::Colour c, double alpha) {
   rt::draw_text_colour(x, y, s, c, c, c, c, alpha);
@@ -51,7 +64,7 @@ void rectangle_size(ImageTab& t) {
   t.imageCaptureStitchHeight = std::abs(t.imageCaptureEndY - t.imageCaptureStartY) + 1;
 }
 
-void place_rectangle(Controller& c, ImageTab& t, double x1, double y1, double x2, double y2) {
+void place_rectangle(const Wizard& c, ImageTab& t, double x1, double y1, double x2, double y2) {
   t.imageCaptureState = CaptureStep::Settled;
   t.imageCaptureStartX = static_cast<int>(x1);
   t.imageCaptureStartY = static_cast<int>(y1);
@@ -59,11 +72,11 @@ void place_rectangle(Controller& c, ImageTab& t, double x1, double y1, double x2
   t.imageCaptureEndY = static_cast<int>(y2);
   rectangle_size(t);
   t.imageCaptureDim = capture_dim_text(t.imageCaptureStitchWidth, t.imageCaptureStitchHeight);
-  image_capture_redraw_black_overlay({t, c.capture[c.projectState.tabIndex], c.lib});
+  image_capture_redraw_black_overlay({t, c.cap, c.lib});
   image_capture_get_stitch_dimension_count(t);
 }
 
-void page_one(Controller& c, FrameInput& in, ImageTab& t, double R, double T, double B) {
+void page_one(const Wizard& c, FrameInput& in, ImageTab& t, double R, double T, double B) {
   const int scheme = static_cast<int>(c.settings.settingsToggleLightMode);
   const rt::Sprite arrow = rt::sprite_find(kStepperArrowSprite);
   rt::draw_set_halign(rt::fa_center);
@@ -94,11 +107,11 @@ void page_one(Controller& c, FrameInput& in, ImageTab& t, double R, double T, do
   rectangle_size(t);
   const bool whole = t.imageMainStitchWidth == t.imageCaptureStitchWidth &&
                      t.imageMainStitchHeight == t.imageCaptureStitchHeight;
-  if (draw_gms2_toggle_button(c.schemes, c.settings, pill_tab(c.ui, c.projectState.tabIndex), 0, 0, R - 119, T + 170, "Entire Border", "Entire Border", 10, whole)) {
+  if (draw_gms2_toggle_button(c.schemes, c.settings, &c.r.ui, 0, 0, R - 119, T + 170, "Entire Border", "Entire Border", 10, whole)) {
     in.widgetHovered = true;
     if (in.mouseLeftReleased) place_rectangle(c, t, 0, 0, t.imageMainStitchWidth - 1, t.imageMainStitchHeight - 1);
   }
-  if (draw_gms2_toggle_button(c.schemes, c.settings, pill_tab(c.ui, c.projectState.tabIndex), 0, 0, R - 137, T + 214, "Estimate Border", "Estimate Border", 10, false)) {
+  if (draw_gms2_toggle_button(c.schemes, c.settings, &c.r.ui, 0, 0, R - 137, T + 214, "Estimate Border", "Estimate Border", 10, false)) {
     in.widgetHovered = true;
     if (in.mouseLeftReleased) {
       const std::array<double, 4> b = image_capture_estimate_borders(t, 5);
@@ -109,7 +122,7 @@ void page_one(Controller& c, FrameInput& in, ImageTab& t, double R, double T, do
     }
   }
   const bool noEstimate = t.imageCaptureEstWidthConfidence == 0 && t.imageCaptureEstHeightConfidence == 0;
-  if (draw_gms2_toggle_button(c.schemes, c.settings, pill_tab(c.ui, c.projectState.tabIndex), 0, 0, R - 60, T + 258, "Reset", "Reset", 10, noEstimate)) {
+  if (draw_gms2_toggle_button(c.schemes, c.settings, &c.r.ui, 0, 0, R - 60, T + 258, "Reset", "Reset", 10, noEstimate)) {
     in.widgetHovered = true;
     if (in.mouseLeftReleased) {
       t.imageCaptureGridCellValue[0] = t.imageCaptureGridCellValue[1] = 0;
@@ -117,10 +130,10 @@ void page_one(Controller& c, FrameInput& in, ImageTab& t, double R, double T, do
       t.imageCaptureEstWidthConfidence = t.imageCaptureEstHeightConfidence = 0;
       t.imageCaptureState = CaptureStep::Start;
       t.imageCaptureStartX = t.imageCaptureStartY = t.imageCaptureEndX = t.imageCaptureEndY = -1;
-      image_capture_redraw_black_overlay({t, c.capture[c.projectState.tabIndex], c.lib});
+      image_capture_redraw_black_overlay({t, c.cap, c.lib});
     }
   }
-  if (draw_gms2_toggle_button(c.schemes, c.settings, pill_tab(c.ui, c.projectState.tabIndex), 0, 0, R - 56, B - 36, "Next", "Next", 10, false)) {
+  if (draw_gms2_toggle_button(c.schemes, c.settings, &c.r.ui, 0, 0, R - 56, B - 36, "Next", "Next", 10, false)) {
     in.widgetHovered = true;
     if (in.mouseLeftReleased) {
       const double across = t.imageCaptureGridCellValue[0], down = t.imageCaptureGridCellValue[1];
@@ -135,7 +148,7 @@ void page_one(Controller& c, FrameInput& in, ImageTab& t, double R, double T, do
 }
 
 // A check-box row of page 2; true when its flag was toggled.
-bool check_row(Controller& c, FrameInput& in, double x, double y, const std::string& name, bool& flag,
+bool check_row(const Wizard& c, FrameInput& in, double x, double y, const std::string& name, bool& flag,
                double boxAlpha, double labelAlpha, bool active) {
   const int scheme = static_cast<int>(c.settings.settingsToggleLightMode);
   const rt::Sprite box = rt::sprite_find(kCheckboxSprite);
@@ -148,16 +161,15 @@ bool check_row(Controller& c, FrameInput& in, double x, double y, const std::str
   return true;
 }
 
-void page_two(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap, double R, double T, double B) {
+void page_two(const Wizard& c, FrameInput& in, ImageTab& t, CaptureTab& cap, double R, double T, double B) {
   rt::draw_set_alpha(1);
   rt::draw_set_halign(rt::fa_left);
   rt::draw_set_valign(rt::fa_top);
   const bool backMode = cap.imageToggleCaptureDmcBackStitchesMode;
   const bool preview = t.imageToggleCapturePreview;
   const double d = backMode ? 0 : 50;
-  const int slot = c.projectState.tabIndex;
-  c.ui[slot].GMS2ButtonState[0][3] = backMode;
-  if (draw_gms2_toggle_button(c.schemes, c.settings, pill_tab(c.ui, c.projectState.tabIndex), 0, 3, R - 100 - (backMode ? 43 : 0), T + 63, "DMC Mode", "Back Stitch Mode", 10,
+  c.r.ui.GMS2ButtonState[0][3] = backMode;
+  if (draw_gms2_toggle_button(c.schemes, c.settings, &c.r.ui, 0, 3, R - 100 - (backMode ? 43 : 0), T + 63, "DMC Mode", "Back Stitch Mode", 10,
                               preview)) {
     in.widgetHovered = true;
     if (in.mouseLeftReleased) {
@@ -165,13 +177,13 @@ void page_two(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap, doubl
         cap.imageToggleCaptureDmcBackStitchesMode = false;
         t.imageToggleCaptureDmcStitches = true;
         t.imageToggleCaptureBlueOverlay = true;
-        c.ui[slot].GMS2ButtonState[0][3] = false;
+        c.r.ui.GMS2ButtonState[0][3] = false;
       } else {
         show_message_box(c.ui, kLeaveDmcModeText, messageBoxLeaveBackStitchMode);
       }
     }
   }
-  if (draw_gms2_toggle_button(c.schemes, c.settings, pill_tab(c.ui, c.projectState.tabIndex), 0, 0, R - 56, T + 107, "Reset", "Reset", 10, preview)) {
+  if (draw_gms2_toggle_button(c.schemes, c.settings, &c.r.ui, 0, 0, R - 56, T + 107, "Reset", "Reset", 10, preview)) {
     in.widgetHovered = true;
     if (in.mouseLeftReleased)
       show_message_box(c.ui, backMode ? kDeleteBackStitchesText : kResetSubstitutesText,
@@ -183,7 +195,7 @@ void page_two(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap, doubl
   check_row(c, in, R - 176, T + 170 + d, "Backstitch Overlay", cap.imageToggleCaptureYellowOverlay, dim, dim, !preview);
   if (check_row(c, in, R - 101, T + 220 + d, "Preview", t.imageToggleCapturePreview, 1, 1, true)) {
     if (t.imageToggleCapturePreview)
-      set_image_tool_type_grab(active_image_records(c));
+      set_image_tool_type_grab(c.r);
     else
       t.imageToolTypeIndex = kToolCapture;
   }
@@ -191,7 +203,7 @@ void page_two(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap, doubl
     check_row(c, in, R - 121, T + 245 + d, "Main stitch", cap.imageToggleCaptureDisplayPreviewMain, 1, 1, true);
     check_row(c, in, R - 121, T + 270 + d, "Back stitch", cap.imageToggleCaptureDisplayPreviewBack, 1, 1, true);
   }
-  if (draw_gms2_toggle_button(c.schemes, c.settings, pill_tab(c.ui, c.projectState.tabIndex), 0, 0, R - 81, B - 79, "Previous", "Previous", 10, false)) {
+  if (draw_gms2_toggle_button(c.schemes, c.settings, &c.r.ui, 0, 0, R - 81, B - 79, "Previous", "Previous", 10, false)) {
     in.widgetHovered = true;
     if (in.mouseLeftReleased) {
       image_capture_clear_resources({t, cap, c.lib}, true);
@@ -199,10 +211,10 @@ void page_two(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap, doubl
       t.imageToggleCapturePreview = false;
       t.imageToolTypeIndex = kToolCapture;
       t.imageSetInitialZoomVal = true;
-      image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
+      image_reset_view(c.r.tab, c.r.project, c.r.exports);
     }
   }
-  if (draw_gms2_toggle_button(c.schemes, c.settings, pill_tab(c.ui, c.projectState.tabIndex), 0, 0, R - 122, B - 35, "Capture Chart", "Capture Chart", 10, false)) {
+  if (draw_gms2_toggle_button(c.schemes, c.settings, &c.r.ui, 0, 0, R - 122, B - 35, "Capture Chart", "Capture Chart", 10, false)) {
     in.widgetHovered = true;
     if (in.mouseLeftReleased) show_message_box(c.ui, kNonDmcColorsText, messageBoxNonDmcColors);
   }
@@ -214,11 +226,12 @@ std::string capture_dim_text(double width, double height) {
   return "w: " + rt::string(width) + ", h: " + rt::string(height);
 }
 
-void image_panel_capture_chart(Controller& c, FrameInput& in) {
-  const int slot = c.projectState.tabIndex;
-  ImageTab& t = c.image[slot];
+void image_panel_capture_chart(const ImageRecords& r, CaptureTab& cap, LibraryState& lib,
+                               const ColourSchemeState& schemes, const SettingsState& settings, UiState& ui,
+                               FrameInput& in) {
+  ImageTab& t = r.tab;
   if (!t.imageToggleCapture) return;
-  CaptureTab& cap = c.capture[slot];
+  const Wizard c{r, cap, lib, schemes, settings, ui};
   const double R = view_get(0, kViewWorkArea) + view_get(2, kViewWorkArea), T = view_get(1, kViewWorkArea);
   const double B = T + view_get(3, kViewWorkArea);
   const bool gridPage = t.imageCaptureState == CaptureStep::Grid;

@@ -21,7 +21,7 @@
 #include "rt/math.hpp"
 #include "rt/strings.hpp"
 #include "rt/value.hpp"
-#include "shell/controller.hpp"
+#include "capture/capture_records.hpp"
 
 namespace tavrin {
 
@@ -47,9 +47,10 @@ void draw_scaled(rt::Surface s, double x, double y, double sx, double sy, double
 
 void line(double x1, double y1, double x2, double y2, double w, rt::Colour c) { rt::draw_line_width_colour(x1, y1, x2, y2, w, c, c); }
 
-void rectangle_step(const ImageTab& t, CaptureTab& cap, Controller& c, const FrameInput& in, double x0, double y0,
-                    double cell) {
-  ImageTab& tab = c.image[c.projectState.tabIndex];
+void rectangle_step(const CaptureRecords& c, const FrameInput& in, double x0, double y0, double cell) {
+  ImageTab& tab = c.image;
+  const ImageTab& t = tab;
+  CaptureTab& cap = c.capture;
   if (alive(tab.surfImageMainStitch)) {
     draw_scaled(tab.surfImageMainStitch, x0, y0, cell, cell, 1);
   } else if (alive(in.currentBuffers[0])) {
@@ -84,7 +85,9 @@ void size_frame(const ImageTab& t, const FrameInput& in, double x0, double y0, d
   rt::draw_text_colour(x0 + fw + 15, rt::floor(y0 + fh / 2), rt::string(rt::floor(down)) + "px", k, k, k, k, 1);
 }
 
-void chart_preview(Controller& c, ImageTab& t, CaptureTab& cap, double x0, double y0, double cell) {
+void chart_preview(const CaptureRecords& c, double x0, double y0, double cell) {
+  ImageTab& t = c.image;
+  CaptureTab& cap = c.capture;
   const int columns = static_cast<int>(t.imageCaptureGridCellValue[0]);
   const int rows = static_cast<int>(t.imageCaptureGridCellValue[1]);
   if (columns < 1 || rows < 1) return;
@@ -124,7 +127,7 @@ void chart_preview(Controller& c, ImageTab& t, CaptureTab& cap, double x0, doubl
 
 // An overlay: drawn when shown; when lost, made again only after a good
 // grid estimate, from its own copy or the capture step's.
-void overlay(Controller& c, const ImageTab& t, const CaptureTab& cap, Owned<rt::Surface>& s, rt::Buffer own,
+void overlay(const ImageTab& t, CaptureTab& cap, Owned<rt::Surface>& s, rt::Buffer own,
              int stepSlot, bool shown, double x0, double y0, double cell, double alpha) {
   if (alive(s)) {
     if (shown) rt::draw_surface_ext(s, x0, y0, cell, cell, 0, rt::c_white, alpha);
@@ -132,7 +135,7 @@ void overlay(Controller& c, const ImageTab& t, const CaptureTab& cap, Owned<rt::
   }
   if (!cap.imageCaptureEstimateGridSuccess) return;
   rt::Buffer from = own;
-  if (!alive(from) && stepSlot >= 0) from = image_capture_get_current_buffers(c.capture[c.projectState.tabIndex])[static_cast<size_t>(stepSlot)];
+  if (!alive(from) && stepSlot >= 0) from = image_capture_get_current_buffers(cap)[static_cast<size_t>(stepSlot)];
   restore(s, t.imageCaptureStitchWidth, t.imageCaptureStitchHeight, from);
 }
 
@@ -160,19 +163,18 @@ CaptureFrame capture_rectangle_on_screen(const ImageTab& t) {
           rt::floor((t.imageCaptureEndX + 1) * cell + x0), rt::floor((t.imageCaptureEndY + 1) * cell + y0)};
 }
 
-void image_preview_capture_chart(Controller& c, FrameInput& in) {
-  const int slot = c.projectState.tabIndex;
-  ImageTab& t = c.image[slot];
-  CaptureTab& cap = c.capture[slot];
+void image_preview_capture_chart(const CaptureRecords& r, FrameInput& in) {
+  ImageTab& t = r.image;
+  CaptureTab& cap = r.capture;
   const double x0 = t.imageMainStitchTopLeftX, y0 = t.imageMainStitchTopLeftY;
   const double cell = t.imageZoomVal * t.imageStretch;
   if (t.imageCaptureState < CaptureStep::Grid) {
-    rectangle_step(t, cap, c, in, x0, y0, cell);
+    rectangle_step(r, in, x0, y0, cell);
     return;
   }
   size_frame(t, in, x0, y0, cell);
   if (t.imageToggleCapturePreview) {
-    chart_preview(c, t, cap, x0, y0, cell);
+    chart_preview(r, x0, y0, cell);
     return;
   }
   const int w = t.imageCaptureStitchWidth, h = t.imageCaptureStitchHeight;
@@ -180,14 +182,14 @@ void image_preview_capture_chart(Controller& c, FrameInput& in) {
     draw_scaled(cap.surfImageCaptureStitch, x0, y0, cell, cell, 1);
   else
     restore(cap.surfImageCaptureStitch, w, h, cap.buffImageCaptureStitch);
-  overlay(c, t, cap, cap.surfImageCaptureBlueOverlayStitch, cap.buffImageCaptureBlueOverlayStitch, -1,
+  overlay(t, cap, cap.surfImageCaptureBlueOverlayStitch, cap.buffImageCaptureBlueOverlayStitch, -1,
           t.imageToggleCaptureBlueOverlay, x0, y0, cell, 1);
-  overlay(c, t, cap, cap.surfImageCaptureRedOverlayStitch, cap.buffImageCaptureRedOverlayStitch,
+  overlay(t, cap, cap.surfImageCaptureRedOverlayStitch, cap.buffImageCaptureRedOverlayStitch,
           kCaptureSlotRedOverlay, t.imageToggleCaptureDmcStitches, x0, y0, cell, 0.35);
-  overlay(c, t, cap, cap.surfImageCaptureYellowOverlayStitch, cap.buffImageCaptureYellowOverlayStitch,
+  overlay(t, cap, cap.surfImageCaptureYellowOverlayStitch, cap.buffImageCaptureYellowOverlayStitch,
           kCaptureSlotYellowOverlay, cap.imageToggleCaptureYellowOverlay, x0, y0, cell, 1);
   trace_line(cap, x0, y0, cell);
-  overlay(c, t, cap, cap.surfImageCaptureGreenOverlayStitch, cap.buffImageCaptureGreenOverlayStitch,
+  overlay(t, cap, cap.surfImageCaptureGreenOverlayStitch, cap.buffImageCaptureGreenOverlayStitch,
           kCaptureSlotGreenOverlay, t.imageToggleCaptureDmcStitches, x0, y0, cell, 1);
 }
 

@@ -20,7 +20,8 @@
 #include "rt/gfx_sprite.hpp"
 #include "rt/gfx_surface.hpp"
 #include "rt/gfx_text.hpp"
-#include "shell/controller.hpp"
+#include "project/project_state.hpp"
+#include "ui/ui_state.hpp"
 #include "ui/toast.hpp"
 
 namespace tavrin {
@@ -117,15 +118,14 @@ class Laps {
   std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
-bool write_sheets(Controller& c, const std::string& folder, PdfExportTimes& times) {
-  const int slot = c.projectState.tabIndex;
-  const ImageTab& t = c.image[slot];
-  ExportTab& e = c.exports[slot];
+bool write_sheets(const ExportRecords& r, const std::string& folder, PdfExportTimes& times) {
+  const ImageTab& t = r.image;
+  ExportTab& e = r.tab;
   const int W = t.imageMainStitchWidth, H = t.imageMainStitchHeight;
-  const std::string& title = c.projectState.targetFileName;
+  const std::string& title = r.project.targetFileName;
   const bool pages = e.imageExportChartPageRadioButton.size() > 1 && e.imageExportChartPageRadioButton[1];
   ExportPictureTimes made;
-  const bool pictures = export_chart_ensure_pictures({c.image[c.projectState.tabIndex], c.exports[c.projectState.tabIndex], c.lib, c.catalogue, c.colorPicker, c.projectState}, &made);
+  const bool pictures = export_chart_ensure_pictures(r, &made);
   times.pages += made.chart;
   times.legend += made.legend;
   if (!pictures) return refuse("The chart could not be rendered for export.");
@@ -142,7 +142,7 @@ bool write_sheets(Controller& c, const std::string& folder, PdfExportTimes& time
   const auto vectors = [&](const std::string& stem, double origin, double cell, int c0, int r0, int columns,
                            int rows) {
     lap.to(times.sheets);
-    ok = image_export_chart_save_back_stitch_vectors(c.image[c.projectState.tabIndex], c.exports[c.projectState.tabIndex], folder + stem, origin, origin, cell, c0, r0, columns, rows) &&
+    ok = image_export_chart_save_back_stitch_vectors(r.image, r.tab, folder + stem, origin, origin, cell, c0, r0, columns, rows) &&
          ok;
     lap.to(times.vectors);
   };
@@ -151,7 +151,7 @@ bool write_sheets(Controller& c, const std::string& folder, PdfExportTimes& time
   {
     const rt::Surface s =
         begin_sheet(2 * kPreviewSheetOrigin + kPreviewCellSize * W, 2 * kPreviewSheetOrigin + kPreviewCellSize * H);
-    image_export_chart_draw_preview_cells(c.image[c.projectState.tabIndex], c.exports[c.projectState.tabIndex], kPreviewSheetOrigin, kPreviewSheetOrigin);
+    image_export_chart_draw_preview_cells(r.image, r.tab, kPreviewSheetOrigin, kPreviewSheetOrigin);
     rt::draw_rectangle_colour(kPreviewSheetOrigin - 1, kPreviewSheetOrigin - 1, kPreviewSheetOrigin + 8 * W,
                               kPreviewSheetOrigin + 8 * H, rt::c_black, rt::c_black, rt::c_black, rt::c_black, true);
     save(s, "preview");
@@ -175,7 +175,7 @@ bool write_sheets(Controller& c, const std::string& folder, PdfExportTimes& time
   lap.to(times.sheets);
 
   const bool keys = image_export_chart_save_symbol_key(
-      c.image[c.projectState.tabIndex], c.catalogue, c.projectState.targetFileName, folder, [&](rt::Surface s, const std::string& path) { return writer.add(s, path); });
+      r.image, r.catalogue, r.project.targetFileName, folder, [&](rt::Surface s, const std::string& path) { return writer.add(s, path); });
   lap.to(times.keys);
   if (!keys) return refuse("The symbol key could not be written.");
 
@@ -245,7 +245,8 @@ std::string page_sheet_stem(int page, int pages) {
   return "chart_" + number;
 }
 
-PdfExportResult image_export_chart_to_pdf(Controller& c, const std::string& answer, PdfExportTimes* times) {
+PdfExportResult image_export_chart_to_pdf(const ExportRecords& r, UiState& ui, const std::string& answer,
+                                          PdfExportTimes* times) {
   PdfExportTimes ignored;
   PdfExportTimes& split = times != nullptr ? *times : ignored;
   if (answer.empty()) return PdfExportResult::Cancelled;
@@ -258,8 +259,8 @@ PdfExportResult image_export_chart_to_pdf(Controller& c, const std::string& answ
     rt::show_message("The folder \"" + target->folder + "\" does not exist.");
     return PdfExportResult::Refused;
   }
-  const ImageTab& t = c.image[c.projectState.tabIndex];
-  const ExportTab& e = c.exports[c.projectState.tabIndex];
+  const ImageTab& t = r.image;
+  const ExportTab& e = r.tab;
   const int W = t.imageMainStitchWidth, H = t.imageMainStitchHeight;
   const bool pages = e.imageExportChartPageRadioButton.size() > 1 && e.imageExportChartPageRadioButton[1];
   if (W < 1 || H < 1) {
@@ -279,10 +280,10 @@ PdfExportResult image_export_chart_to_pdf(Controller& c, const std::string& answ
 
   double written = 0;
   {
-    LoadingWheelScope wheel(c.lib);
+    LoadingWheelScope wheel(r.lib);
     const std::string folder = rt::game_save_id() + kPageFolder;
     clear_subfolder(folder);
-    if (!write_sheets(c, folder, split)) return PdfExportResult::Refused;
+    if (!write_sheets(r, folder, split)) return PdfExportResult::Refused;
     Laps lap;
     if (ext_create_pdf.bound()) written = ext_create_pdf(folder.c_str(), target->folder.c_str(), target->base.c_str());
     lap.to(split.writer);
@@ -290,12 +291,12 @@ PdfExportResult image_export_chart_to_pdf(Controller& c, const std::string& answ
   if (written != 1) return PdfExportResult::WriterFailed;
   std::string shown = target->folder;
   if (!shown.empty() && !is_separator(shown.back())) shown += "/";
-  display_toast_message(c.ui, "PDF saved as \"" + shown + target->base + ".pdf\"", kSavedToastTime);
+  display_toast_message(ui, "PDF saved as \"" + shown + target->base + ".pdf\"", kSavedToastTime);
   return PdfExportResult::Saved;
 }
 
-void image_export_chart_pdf(Controller& c) {
-  image_export_chart_to_pdf(c, rt::get_save_filename(kPdfFilter, c.projectState.targetFileName));
+void image_export_chart_pdf(const ExportRecords& r, UiState& ui) {
+  image_export_chart_to_pdf(r, ui, rt::get_save_filename(kPdfFilter, r.project.targetFileName));
 }
 
 }  // namespace tavrin

@@ -6,7 +6,8 @@
 
 namespace tavrin {
 
-struct Controller;
+struct ExportRecords;
+struct UiState;
 
 // The page folder below the save area.
 inline constexpr const char* kPageFolder = "Temp/Create Pdf/";
@@ -49,8 +50,9 @@ struct PdfExportTimes {
 // show a message and leave any earlier PDF as it was; the toast "PDF saved as
 // ..." follows only a PDF the writer reports written. times, when given,
 // gets the time of each stage added.
-PdfExportResult image_export_chart_to_pdf(Controller& c, const std::string& answer, PdfExportTimes* times = nullptr);
+PdfExportResult image_export_chart_to_pdf(const ExportRecords& r, UiState& ui, const std::string& answer,
+                                          PdfExportTimes* times = nullptr);
 // The "Export Chart" button: asks for the file, then exports.
-void image_export_chart_pdf(Controller& c);
+void image_export_chart_pdf(const ExportRecords& r, UiState& ui);
 
 }  // namespace tavrin

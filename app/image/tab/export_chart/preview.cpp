@@ -17,7 +17,6 @@
 #include "rt/gfx_text.hpp"
 #include "rt/gfx_view.hpp"
 #include "rt/math.hpp"
-#include "shell/controller.hpp"
 
 namespace tavrin {
 
@@ -31,8 +30,8 @@ void rect(double x1, double y1, double x2, double y2, rt::Colour c, bool outline
 
 void label(double x, double y, const std::string& s, rt::Colour c) { rt::draw_text_colour(x, y, s, c, c, c, c, 1); }
 
-void draw_cover(Controller& c, const ImageTab& t, ExportTab& e) {
-  const int p = image_export_chart_shown_legend_page(c.image[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
+void draw_cover(const ImageTab& t, ExportTab& e) {
+  const int p = image_export_chart_shown_legend_page(t, e);
   if (static_cast<size_t>(p) >= e.surfDmcLedgerStitch.size()) return;
   const rt::Surface s = e.surfDmcLedgerStitch[static_cast<size_t>(p)];
   if (!alive(s)) return;
@@ -43,7 +42,7 @@ void draw_cover(Controller& c, const ImageTab& t, ExportTab& e) {
   rect(x0, y0, x0 + rt::surface_get_width(s) * k, y0 + rt::surface_get_height(s) * k, rt::c_black, true);
 }
 
-void draw_full(Controller& c, const ImageTab& t, ExportTab& e, const FrameInput& in) {
+void draw_full(ImageTab& t, ExportTab& e, const FrameInput& in) {
   const double x0 = t.imageMainStitchTopLeftX, y0 = t.imageMainStitchTopLeftY;
   const double cell = t.imageZoomVal * t.imageStretch;
   const int W = t.imageMainStitchWidth, H = t.imageMainStitchHeight;
@@ -55,7 +54,7 @@ void draw_full(Controller& c, const ImageTab& t, ExportTab& e, const FrameInput&
   rt::gpu_set_texfilter(true);
   rt::draw_surface_ext(e.surfImageExportChartStitch, x0, y0, cell * 0.0625, cell * 0.0625, 0, rt::c_white, 1);
   rt::gpu_set_texfilter(false);
-  image_draw_back_stitch_lines(c.image[c.projectState.tabIndex], c.exports[c.projectState.tabIndex], x0, y0, cell, 0, 0, W, H);
+  image_draw_back_stitch_lines(t, e, x0, y0, cell, 0, 0, W, H);
   rt::draw_set_font(rt::font_find(kSheetRulerFont));
   rt::draw_set_halign(rt::fa_right);
   rt::draw_set_valign(rt::fa_top);
@@ -127,7 +126,7 @@ namespace {
 // slot: numbers right of x - 5 and above y - 5, line caps of k / 8.
 constexpr double kPageRulerReach = 80;
 
-void draw_pages(Controller& c, const ImageTab& t, ExportTab& e, const FrameInput& in) {
+void draw_pages(ImageTab& t, ExportTab& e, const FrameInput& in) {
   if (!e.imageExportChartStitchPages) return;
   const double x0 = t.imageMainStitchTopLeftX, y0 = t.imageMainStitchTopLeftY, k = t.imageZoomVal * 4;
   const int W = t.imageMainStitchWidth, H = t.imageMainStitchHeight;
@@ -158,7 +157,7 @@ void draw_pages(Controller& c, const ImageTab& t, ExportTab& e, const FrameInput
     // The back stitches and ruler numbers of a page out of sight cost the
     // most of a frame and show nothing: they are left out.
     if (!inSight) continue;
-    image_draw_back_stitch_lines(c.image[c.projectState.tabIndex], c.exports[c.projectState.tabIndex], x, y, k, c0, r0, columns, rows);
+    image_draw_back_stitch_lines(t, e, x, y, k, c0, r0, columns, rows);
     rt::draw_set_halign(rt::fa_right);
     rt::draw_set_valign(rt::fa_bottom);
     for (int i = c0 + 1; i <= c0 + columns; ++i)
@@ -182,21 +181,20 @@ PageSlot page_slot(int p, double originX, double originY, double k) {
   return {originX + kSlotX[p % 4] * k, originY + (p / 4) * 170 * k * 0.55};
 }
 
-void image_preview_export_chart(Controller& c, FrameInput& in) {
-  const int slot = c.projectState.tabIndex;
-  const ImageTab& t = c.image[slot];
-  ExportTab& e = c.exports[slot];
+void image_preview_export_chart(const ExportRecords& r, FrameInput& in) {
+  ImageTab& t = r.image;
+  ExportTab& e = r.tab;
   const bool pages = e.imageExportChartPageRadioButton.size() > 1 && e.imageExportChartPageRadioButton[1];
   if (e.imageToggleExportChartDMCCover)
-    draw_cover(c, t, e);
+    draw_cover(t, e);
   else if (pages)
-    draw_pages(c, t, e, in);
+    draw_pages(t, e, in);
   else
-    draw_full(c, t, e, in);
+    draw_full(t, e, in);
   // Renders what is missing and keeps the legend ready for the export; a
   // full sheet too large to export is never made.
   const bool tooLarge = t.imageMainStitchWidth > kMaxFullSheetStitches || t.imageMainStitchHeight > kMaxFullSheetStitches;
-  if (e.imageToggleExportChartDMCCover || pages || !tooLarge) image_export_chart_upkeep({c.image[c.projectState.tabIndex], c.exports[c.projectState.tabIndex], c.lib, c.catalogue, c.colorPicker, c.projectState});
+  if (e.imageToggleExportChartDMCCover || pages || !tooLarge) image_export_chart_upkeep(r);
 }
 
 }  // namespace tavrin

@@ -15,7 +15,6 @@
 #include "rt/input.hpp"
 #include "rt/math.hpp"
 #include "rt/strings.hpp"
-#include "shell/controller.hpp"
 #include "ui/pills.hpp"
 #include "ui/view_ids.hpp"
 
@@ -23,17 +22,17 @@ namespace tavrin {
 
 namespace {
 
-void apply(Controller& c, ImageTab& t, bool ImageTab::*flag) {
+void apply(ImageTab& t, bool ImageTab::*flag) {
   const int n = layer_count(t);
   for (int k = 0; k < n; ++k)
     rt::surface_copy(layer_surface(t, k), 0, 0, t.surfImageIntermediateStitch[static_cast<size_t>(k)]);
   free_working_copies(t);
   t.*flag = false;
-  image_add_buffer_to_undo_redo_list(c.image[c.projectState.tabIndex]);
+  image_add_buffer_to_undo_redo_list(t);
 }
 
-void run_panel(Controller& c, FrameInput& in, bool ImageTab::*flag) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
+void run_panel(ImageTab& t, const ColourSchemeState& schemes, const SettingsState& settings, const UiTab& pills,
+               FrameInput& in, bool ImageTab::*flag) {
   const double vx = view_get(0, kViewWorkArea), vw = view_get(2, kViewWorkArea);
   const double R = vx + vw, T = view_get(1, kViewWorkArea);
   fill_roundrect(R - 109, T - 20, R + 10, T + 95, 30, in.paletteColor1);
@@ -48,17 +47,17 @@ void run_panel(Controller& c, FrameInput& in, bool ImageTab::*flag) {
   s.starting = &t.imageStartingSliderVal;
   if (debounced_slider_run(s, in) != SliderCommit::None) drop_working_copies(t);
 
-  if (panel_pill(c.schemes, c.settings, pill_tab(c.ui, c.projectState.tabIndex), in, R - 59, T + 63, "Apply", false).clicked && working_copies_ready(t, layer_count(t)))
-    apply(c, t, flag);
+  if (panel_pill(schemes, settings, &pills, in, R - 59, T + 63, "Apply", false).clicked && working_copies_ready(t, layer_count(t)))
+    apply(t, flag);
 }
 
 }  // namespace
 
-void image_panel_adjustments(Controller& c, FrameInput& in) {
-  const ImageTab& t = c.image[c.projectState.tabIndex];
-  if (t.imageToggleSharpen) run_panel(c, in, &ImageTab::imageToggleSharpen);
-  if (c.image[c.projectState.tabIndex].imageToggleBrightness) run_panel(c, in, &ImageTab::imageToggleBrightness);
-  if (c.image[c.projectState.tabIndex].imageToggleSaturation) run_panel(c, in, &ImageTab::imageToggleSaturation);
+void image_panel_adjustments(ImageTab& t, const ColourSchemeState& schemes, const SettingsState& settings,
+                             const UiTab& pills, FrameInput& in) {
+  if (t.imageToggleSharpen) run_panel(t, schemes, settings, pills, in, &ImageTab::imageToggleSharpen);
+  if (t.imageToggleBrightness) run_panel(t, schemes, settings, pills, in, &ImageTab::imageToggleBrightness);
+  if (t.imageToggleSaturation) run_panel(t, schemes, settings, pills, in, &ImageTab::imageToggleSaturation);
 }
 
 }  // namespace tavrin

@@ -18,7 +18,9 @@
 #include "rt/input.hpp"
 #include "rt/math.hpp"
 #include "rt/strings.hpp"
-#include "shell/controller.hpp"
+#include "image/image_records.hpp"
+#include "image/view_fit.hpp"
+#include "ui/ui_state.hpp"
 #include "ui/pills.hpp"
 #include "ui/view_ids.hpp"
 
@@ -28,7 +30,8 @@ namespace {
 
 constexpr const char* kSizeText = "#     Width:                        px         ##     Height:                        px## ##";
 
-void apply(Controller& c, ImageTab& t, const LayerBuffers& current) {
+void crop_to(const ImageRecords& r, const LayerBuffers& current) {
+  ImageTab& t = r.tab;
   palette_list_clear(t.listCentroids);
   t.imageToggleCrop = false;
   t.imageCropState = CropState::Empty;
@@ -68,35 +71,36 @@ void apply(Controller& c, ImageTab& t, const LayerBuffers& current) {
   t.imageCropStartX = t.imageCropStartY = t.imageCropEndX = t.imageCropEndY = -1;
   t.imageToolTypeIndex = t.imageStartToolTypeIndex;
   t.imageSetInitialZoomVal = true;
-  image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
-  image_add_buffer_to_undo_redo_list(c.image[c.projectState.tabIndex]);
+  image_reset_view(t, r.project, r.exports);
+  image_add_buffer_to_undo_redo_list(t);
 }
 
 }  // namespace
 
-void image_panel_crop(Controller& c, FrameInput& in) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
+void image_panel_crop(const ImageRecords& r, const ColourSchemeState& schemes, const SettingsState& settings,
+                      UiState& ui, FrameInput& in) {
+  ImageTab& t = r.tab;
   if (!t.imageToggleCrop) return;
   const double R = view_get(0, kViewWorkArea) + view_get(2, kViewWorkArea), T = view_get(1, kViewWorkArea);
   fill_roundrect(R - 109, T - 10, R + 10, T + 141, 15, in.paletteColor1);
   in.mouseOverPanel = rt::point_in_rectangle(rt::mouse_x(), rt::mouse_y(), R - 111, T - 10, R + 10, T + 143);
 
-  if (panel_pill(c.schemes, c.settings, pill_tab(c.ui, c.projectState.tabIndex), in, R - 72, T + 63, "Set Size", false).clicked) {
+  if (panel_pill(schemes, settings, &r.ui, in, R - 72, T + 63, "Set Size", false).clicked) {
     {
       const bool shown = t.imageCropState == CropState::Settled;
       const double w = shown ? std::abs(t.imageCropEndX - t.imageCropStartX) + 1 : t.imageMainStitchWidth;
       const double h = shown ? std::abs(t.imageCropEndY - t.imageCropStartY) + 1 : t.imageMainStitchHeight;
-      if (o_messageBox* box = show_message_box(c.ui, kSizeText, messageBoxCropSize)) {
+      if (o_messageBox* box = show_message_box(ui, kSizeText, messageBoxCropSize)) {
         box->boxes.windowTextBox[0] = rt::string(w);
         box->boxes.windowTextBox[1] = rt::string(h);
       }
     }
   }
-  if (panel_pill(c.schemes, c.settings, pill_tab(c.ui, c.projectState.tabIndex), in, R - 59, T + 107, "Apply", t.imageCropState == CropState::Empty).clicked) {
+  if (panel_pill(schemes, settings, &r.ui, in, R - 59, T + 107, "Apply", t.imageCropState == CropState::Empty).clicked) {
     // A rectangle of no stitches (corners still unset) cuts nothing.
     if (t.imageCropStartX >= 0 && t.imageCropStartY >= 0 && t.imageCropEndX >= 0 &&
         t.imageCropEndY >= 0)
-      apply(c, t, in.currentBuffers);
+      crop_to(r, in.currentBuffers);
   }
 }
 

@@ -21,7 +21,10 @@
 #include "rt/input.hpp"
 #include "rt/math.hpp"
 #include "rt/strings.hpp"
-#include "shell/controller.hpp"
+#include "image/image_records.hpp"
+#include "image/view_fit.hpp"
+#include "shell/settings_state.hpp"
+#include "ui/ui_state.hpp"
 #include "ui/pills.hpp"
 #include "ui/o_slider_button.hpp"
 #include "ui/layout.hpp"
@@ -39,26 +42,28 @@ bool palette_empty(const ImageTab& t) {
   return t.listCentroids.is_none() || !rt::ds_exists(t.listCentroids) || rt::ds_list_size(t.listCentroids) == 0;
 }
 
-void apply(Controller& c, ImageTab& t) {
+void apply(const ImageRecords& r, PaletteTab& palette, UiState& ui) {
+  ImageTab& t = r.tab;
   toggle_left_window_pane(false);
   palette_list_clear(t.listCentroids);
   const int n = layer_count(t);
   for (int k = 0; k < n; ++k)
     rt::surface_copy(layer_surface(t, k), 0, 0, t.surfImageIntermediateStitch[static_cast<size_t>(k)]);
   free_working_copies(t);
-  c.ui[c.projectState.tabIndex].transitionAlpha = 0;
+  r.ui.transitionAlpha = 0;
   t.imageToggleEditColors = false;
   t.imageToolTypeIndex = t.imageStartToolTypeIndex;
-  image_edit_colors_clear_undo_redo(c.palette[c.projectState.tabIndex]);
-  if (t.imageToggleEditColorsUseDmc) display_toast_message(c.ui, "All colors converted to DMC colors", kDmcToastFrames);
-  image_add_buffer_to_undo_redo_list(c.image[c.projectState.tabIndex]);
-  image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
+  image_edit_colors_clear_undo_redo(palette);
+  if (t.imageToggleEditColorsUseDmc) display_toast_message(ui, "All colors converted to DMC colors", kDmcToastFrames);
+  image_add_buffer_to_undo_redo_list(t);
+  image_reset_view(t, r.project, r.exports);
 }
 
 // A check box at (x, y) with its label; true when a release flipped it.
-bool check_box(Controller& c, FrameInput& in, double x, double y, bool on, const char* label, double alpha) {
+bool check_box(const SettingsState& settings, FrameInput& in, double x, double y, bool on, const char* label,
+               double alpha) {
   const rt::Sprite box = rt::sprite_find(kCheckboxSprite);
-  const double scheme = c.settings.settingsToggleLightMode;
+  const double scheme = settings.settingsToggleLightMode;
   rt::draw_sprite_ext(box, 2 * scheme + (on ? 1 : 0), x, y, 1, 1, 0, rt::c_white, alpha);
   rt::draw_text_colour(x + 26, y + 1, label, in.paletteColor3, in.paletteColor3, in.paletteColor3, in.paletteColor3,
                        alpha);
@@ -71,8 +76,9 @@ bool check_box(Controller& c, FrameInput& in, double x, double y, bool on, const
 
 }  // namespace
 
-void image_panel_edit_colors(Controller& c, FrameInput& in) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
+void image_panel_edit_colors(const ImageRecords& r, PaletteTab& palette, const ColourSchemeState& schemes,
+                             const SettingsState& settings, UiState& ui, FrameInput& in) {
+  ImageTab& t = r.tab;
   if (!t.imageToggleEditColors) return;
   const double vx = view_get(0, kViewWorkArea), vw = view_get(2, kViewWorkArea);
   const double R = vx + vw, T = view_get(1, kViewWorkArea);
@@ -91,21 +97,21 @@ void image_panel_edit_colors(Controller& c, FrameInput& in) {
   s.starting = &t.imageStartingSliderVal;
   if (debounced_slider_run(s, in) != SliderCommit::None) drop_working_copies(t);
 
-  if (check_box(c, in, R - 102, T + 54, t.imageToggleEditColorsUseDmc, "Use DMC", 1)) {
+  if (check_box(settings, in, R - 102, T + 54, t.imageToggleEditColorsUseDmc, "Use DMC", 1)) {
     t.imageToggleEditColorsUseDmc = !t.imageToggleEditColorsUseDmc;
     drop_working_copies(t);
     scroll_left_pane_list_to_top();
   }
   const double substituteAlpha = t.imageToggleEditColorsUseDmc ? 1 : 0.5;
-  if (check_box(c, in, R - 35 - rt::string_width("Substitute Colors"), T + 79,
+  if (check_box(settings, in, R - 35 - rt::string_width("Substitute Colors"), T + 79,
                 t.imageToggleEditColorsSubstituteWithStash, "Substitute Colors", substituteAlpha)) {
     t.imageToggleEditColorsSubstituteWithStash = !t.imageToggleEditColorsSubstituteWithStash;
     drop_working_copies(t);
     scroll_left_pane_list_to_top();
   }
 
-  if (panel_pill(c.schemes, c.settings, pill_tab(c.ui, c.projectState.tabIndex), in, R - 59, T + 112, "Apply", palette_empty(t)).clicked && working_copies_ready(t, layer_count(t)))
-    apply(c, t);
+  if (panel_pill(schemes, settings, &r.ui, in, R - 59, T + 112, "Apply", palette_empty(t)).clicked && working_copies_ready(t, layer_count(t)))
+    apply(r, palette, ui);
 }
 
 }  // namespace tavrin

@@ -21,7 +21,10 @@
 #include "rt/gfx_sprite.hpp"
 #include "rt/input.hpp"
 #include "rt/math.hpp"
-#include "shell/controller.hpp"
+#include "export/export_state.hpp"
+#include "project/project_state.hpp"
+#include "shell/settings_state.hpp"
+#include "ui/ui_state.hpp"
 #include "ui/pills.hpp"
 #include "ui/toast.hpp"
 #include "ui/view_ids.hpp"
@@ -93,7 +96,7 @@ Owned<rt::Surface> render(ImageTab& t, int choice, const LayerBuffers& current) 
   });
 }
 
-void export_image(Controller& c, ImageTab& t, const LayerBuffers& current) {
+void export_image(const ProjectState& projectState, UiState& ui, ImageTab& t, const LayerBuffers& current) {
   int choice = -1;
   for (int i = 0; i < static_cast<int>(t.imageExportPNGRadioButton.size()); ++i)
     if (t.imageExportPNGRadioButton[static_cast<size_t>(i)]) {
@@ -105,7 +108,7 @@ void export_image(Controller& c, ImageTab& t, const LayerBuffers& current) {
     t.surfImageMainStitch = rt::surface_create(t.imageMainStitchWidth, t.imageMainStitchHeight);
     fill_from_buffer(t.surfImageMainStitch, current[kLayerMain]);
   }
-  std::string name = rt::get_save_filename("PNG Image|*.png", c.projectState.targetFileName + ".png");
+  std::string name = rt::get_save_filename("PNG Image|*.png", projectState.targetFileName + ".png");
   if (name.empty()) return;
   if (!ends_with_png(name)) name += ".png";
   Owned<rt::Surface> s = render(t, choice, current);
@@ -114,21 +117,23 @@ void export_image(Controller& c, ImageTab& t, const LayerBuffers& current) {
     rt::show_message(kSaveFailed);
     return;
   }
-  display_toast_message(c.ui, "Image saved as \"" + name + "\"", kSavedToastFrames);
+  display_toast_message(ui, "Image saved as \"" + name + "\"", kSavedToastFrames);
 }
 
 }  // namespace
 
-void image_panel_export_png(Controller& c, FrameInput& in) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
+void image_panel_export_png(ImageTab& t, const ProjectState& projectState, const ExportState& exportState,
+                            const ColourSchemeState& schemes, const SettingsState& settings, UiState& ui,
+                            FrameInput& in) {
   if (!t.imageToggleExportPng) return;
   const double R = view_get(0, kViewWorkArea) + view_get(2, kViewWorkArea), T = view_get(1, kViewWorkArea);
   fill_roundrect(R - 143, T - 20, R + 10, T + 184, 30, in.paletteColor1);
   in.mouseOverPanel = rt::point_in_rectangle(rt::mouse_x(), rt::mouse_y(), R - 145, T - 20, R + 10, T + 186);
-  const std::vector<std::string>& names = c.exportState.imageExportPNGRadioButtonName;
-  panel_radio_column(c.settings, in, names, t.imageExportPNGRadioButton.data(), t.imageExportPNGRadioButton.size(), R - 19,
+  const std::vector<std::string>& names = exportState.imageExportPNGRadioButtonName;
+  panel_radio_column(settings, in, names, t.imageExportPNGRadioButton.data(), t.imageExportPNGRadioButton.size(), R - 19,
                      T + 64, true);
-  if (panel_pill(c.schemes, c.settings, pill_tab(c.ui, c.projectState.tabIndex), in, R - 116, T + 150, "Export Image", false).clicked) export_image(c, t, in.currentBuffers);
+  if (panel_pill(schemes, settings, pill_tab(ui, projectState.tabIndex), in, R - 116, T + 150, "Export Image", false).clicked)
+    export_image(projectState, ui, t, in.currentBuffers);
 }
 
 }  // namespace tavrin

@@ -21,7 +21,10 @@
 #include "rt/input.hpp"
 #include "rt/math.hpp"
 #include "rt/strings.hpp"
-#include "shell/controller.hpp"
+#include "image/image_records.hpp"
+#include "image/view_fit.hpp"
+#include "shell/settings_state.hpp"
+#include "ui/ui_state.hpp"
 #include "ui/pills.hpp"
 #include "ui/view_ids.hpp"
 
@@ -32,10 +35,19 @@ namespace {
 constexpr double kCellTrack = 70;
 constexpr double kMinCell = 2, kMaxCell = 16;
 
-void start_chosen(Controller& c, ImageTab& t) {
+// What the panel's resample jobs read, as the top level passed it.
+struct Jobs {
+  const ImageRecords& r;
+  int slot;
+  LibraryState& lib;
+  const ColourTableState& colourTable;
+  const CatalogueState& catalogue;
+};
+
+void start_chosen(const Jobs& c, ImageTab& t) {
   for (int i = 0; i < static_cast<int>(t.imageResampleRadioButton.size()); ++i)
     if (t.imageResampleRadioButton[static_cast<size_t>(i)]) {
-      image_create_resampled(c.image[c.projectState.tabIndex], c.projectState.tabIndex, c.imageState, c.lib, c.colourTable, c.catalogue, i, static_cast<int>(t.imageGridCellSize));
+      image_create_resampled(t, c.slot, c.r.state, c.lib, c.colourTable, c.catalogue, i, static_cast<int>(t.imageGridCellSize));
       return;
     }
 }
@@ -47,28 +59,32 @@ bool size_changed(const ImageTab& t) {
          std::floor(t.imageMainStitchHeight / cell) != t.imageResampledStitchHeight;
 }
 
-void apply(Controller& c, ImageTab& t) {
+void apply(const ImageRecords& r) {
+  ImageTab& t = r.tab;
   const int w = t.imageResampledStitchWidth, h = t.imageResampledStitchHeight;
   replace_layers(t, w, h, true);
-  c.ui[c.projectState.tabIndex].toggleGrid = false;
+  r.ui.toggleGrid = false;
   t.imageToggleResample = false;
   rt::surface_set_target(t.surfImageMainStitch);
   rt::draw_surface(t.surfImageResampledStitch, 0, 0);
   rt::surface_reset_target();
   t.surfImageResampledStitch.reset();
   t.buffImageResampleStitch.reset();
-  set_tool_type_to_prev_start_tool_type(c.image[c.projectState.tabIndex], false);
+  set_tool_type_to_prev_start_tool_type(t, false);
   t.imageSetInitialZoomVal = true;
-  image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
-  image_add_buffer_to_undo_redo_list(c.image[c.projectState.tabIndex]);
+  image_reset_view(t, r.project, r.exports);
+  image_add_buffer_to_undo_redo_list(t);
 }
 
 }  // namespace
 
-void image_panel_resample(Controller& c, FrameInput& in) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
+void image_panel_resample(const ImageRecords& r, int slot, LibraryState& lib, const ColourTableState& colourTable,
+                          const CatalogueState& catalogue, const ColourSchemeState& schemes,
+                          const SettingsState& settings, FrameInput& in) {
+  ImageTab& t = r.tab;
   if (!t.imageToggleResample) return;
-  const bool job = c.imageState.toggleDLLProcessing;
+  const Jobs c{r, slot, lib, colourTable, catalogue};
+  const bool job = r.state.toggleDLLProcessing;
   const double R = view_get(0, kViewWorkArea) + view_get(2, kViewWorkArea), T = view_get(1, kViewWorkArea);
   const double X = R - 82, Y = T + 65;
 
@@ -106,8 +122,8 @@ void image_panel_resample(Controller& c, FrameInput& in) {
   rt::draw_set_halign(rt::fa_left);
   rt::draw_set_valign(rt::fa_top);
 
-  const std::vector<std::string>& names = c.imageState.imageResampleRadioButtonName;
-  if (panel_radio_column(c.settings, in, names, t.imageResampleRadioButton.data(), t.imageResampleRadioButton.size(), R - 19,
+  const std::vector<std::string>& names = r.state.imageResampleRadioButtonName;
+  if (panel_radio_column(settings, in, names, t.imageResampleRadioButton.data(), t.imageResampleRadioButton.size(), R - 19,
                          T + 97, !job) >= 0) {
     t.imageSetInitialZoomVal = true;
     start_chosen(c, t);
@@ -115,9 +131,9 @@ void image_panel_resample(Controller& c, FrameInput& in) {
 
   const double methods = static_cast<double>(names.size());
   // Only a job that succeeded leaves its result buffer.
-  if (panel_pill(c.schemes, c.settings, pill_tab(c.ui, c.projectState.tabIndex), in, R - 59, T + 35 * methods + 32, "Apply", job).clicked && !job &&
+  if (panel_pill(schemes, settings, &r.ui, in, R - 59, T + 35 * methods + 32, "Apply", job).clicked && !job &&
       rt::surface_exists(t.surfImageResampledStitch) && rt::buffer_exists(t.buffImageResampleStitch))
-    apply(c, t);
+    apply(r);
 }
 
 }  // namespace tavrin

@@ -22,7 +22,9 @@
 #include "rt/input.hpp"
 #include "rt/math.hpp"
 #include "rt/strings.hpp"
-#include "shell/controller.hpp"
+#include "image/image_records.hpp"
+#include "image/view_fit.hpp"
+#include "ui/ui_state.hpp"
 #include "ui/pills.hpp"
 #include "ui/view_ids.hpp"
 
@@ -55,26 +57,34 @@ bool run_slider(ImageTab& t, FrameInput& in, const PanelPlace& p) {
   return debounced_slider_run(s, in) != SliderCommit::None;
 }
 
-bool clicked(Controller& c, FrameInput& in, double x, double y, const char* label, bool disabled) {
-  return panel_pill(c.schemes, c.settings, pill_tab(c.ui, c.projectState.tabIndex), in, x, y, label, disabled).clicked;
+// What the two panels work on, as the top level passed it.
+struct Panel {
+  const ImageRecords& r;
+  const ColourSchemeState& schemes;
+  const SettingsState& settings;
+  UiState& ui;
+};
+
+bool clicked(const Panel& c, FrameInput& in, double x, double y, const char* label, bool disabled) {
+  return panel_pill(c.schemes, c.settings, &c.r.ui, in, x, y, label, disabled).clicked;
 }
 
-void ask_size(Controller& c, DialogKind kind, double w, double h) {
+void ask_size(const Panel& c, DialogKind kind, double w, double h) {
   if (o_messageBox* box = show_message_box(c.ui, kSizeText, kind)) {
     box->boxes.windowTextBox[0] = rt::string(w);
     box->boxes.windowTextBox[1] = rt::string(h);
   }
 }
 
-void finish(Controller& c, ImageTab& t, bool startSlot) {
-  set_tool_type_to_prev_start_tool_type(c.image[c.projectState.tabIndex], startSlot);
+void finish(const Panel& c, ImageTab& t, bool startSlot) {
+  set_tool_type_to_prev_start_tool_type(t, startSlot);
   t.imageSetInitialZoomVal = true;
-  image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
-  image_add_buffer_to_undo_redo_list(c.image[c.projectState.tabIndex]);
+  image_reset_view(t, c.r.project, c.r.exports);
+  image_add_buffer_to_undo_redo_list(t);
 }
 
-void resize_image(Controller& c, FrameInput& in) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
+void resize_image(const Panel& c, FrameInput& in) {
+  ImageTab& t = c.r.tab;
   const PanelPlace p = place();
   if (run_slider(t, in, p)) {
     t.surfImageIntermediateStitch[0].reset();
@@ -99,8 +109,8 @@ void resize_image(Controller& c, FrameInput& in) {
   }
 }
 
-void resize_canvas(Controller& c, FrameInput& in) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
+void resize_canvas(const Panel& c, FrameInput& in) {
+  ImageTab& t = c.r.tab;
   const PanelPlace p = place();
   const double w0 = std::min<double>(t.imageMainStitchWidth, kCanvasMax);
   const double h0 = std::min<double>(t.imageMainStitchHeight, kCanvasMax);
@@ -110,7 +120,7 @@ void resize_canvas(Controller& c, FrameInput& in) {
     t.imageResizeCanvasStitchWidth = static_cast<int>(std::clamp(rt::round(scale * w0), 1.0, kCanvasMax));
     t.imageResizeCanvasStitchHeight = static_cast<int>(std::clamp(rt::round(scale * h0), 1.0, kCanvasMax));
     t.imageSetInitialZoomVal = true;
-    image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
+    image_reset_view(t, c.r.project, c.r.exports);
   }
   fill_roundrect(p.R - 109, p.T - 20, p.R + 10, p.T + 185, 30, in.paletteColor1);
   in.mouseOverPanel = rt::point_in_rectangle(rt::mouse_x(), rt::mouse_y(), p.R - 111, p.T - 20, p.R + 10, p.T + 187);
@@ -129,7 +139,7 @@ void resize_canvas(Controller& c, FrameInput& in) {
     t.imageSliderCircleRelativeX = std::floor(r * 200);
     t.imageStartingSliderVal = t.imageSliderVal;
     t.imageSetInitialZoomVal = true;
-    image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
+    image_reset_view(t, c.r.project, c.r.exports);
   }
   const int nw = t.imageResizeCanvasStitchWidth, nh = t.imageResizeCanvasStitchHeight;
   const bool keep = t.imagePartialStitchWidth > 0 && nw <= kCanvasMax && nh <= kCanvasMax;
@@ -150,9 +160,11 @@ void resize_canvas(Controller& c, FrameInput& in) {
 
 }  // namespace
 
-void image_panel_resize(Controller& c, FrameInput& in) {
-  if (c.image[c.projectState.tabIndex].imageToggleResizeImage) resize_image(c, in);
-  if (c.image[c.projectState.tabIndex].imageToggleResizeCanvas) resize_canvas(c, in);
+void image_panel_resize(const ImageRecords& r, const ColourSchemeState& schemes, const SettingsState& settings,
+                        UiState& ui, FrameInput& in) {
+  const Panel c{r, schemes, settings, ui};
+  if (r.tab.imageToggleResizeImage) resize_image(c, in);
+  if (r.tab.imageToggleResizeCanvas) resize_canvas(c, in);
 }
 
 }  // namespace tavrin

@@ -14,18 +14,19 @@
 #include "palette/palette_tab.hpp"
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_sprite.hpp"
-#include "shell/controller.hpp"
+#include "colorpicker/colour_picker_state.hpp"
+#include "lib/program_state.hpp"
 #include "ui/o_slider_button.hpp"
 
 namespace tavrin {
 
 namespace {
 
-bool matches_current_step(Controller& c, const ImageTab& t) {
-  const EditColorsUndoEntry* step = edit_colors_current_step(c.palette[c.projectState.tabIndex]);
+bool matches_current_step(const PaletteTab& palette, const ColourPickerState& picker, const ImageTab& t) {
+  const EditColorsUndoEntry* step = edit_colors_current_step(palette);
   return step != nullptr && step->slider_val == t.imageSliderVal && step->use_dmc == t.imageToggleEditColorsUseDmc &&
          step->allow_substitutes.value_or(false) == t.imageToggleEditColorsSubstituteWithStash &&
-         step->my_stash_version == c.colorPicker.myStashVersion;
+         step->my_stash_version == picker.myStashVersion;
 }
 
 void restore(ImageTab& t) {
@@ -43,7 +44,7 @@ void restore(ImageTab& t) {
 // copy; pruning and the step read the pixel copies as they are. A layer
 // surface not of its recorded size goes through its working copy, as the
 // copy shows it.
-void compute(Controller& c, ImageTab& t, int n) {
+void compute(PaletteTab& palette, const ColourPickerState& picker, ImageTab& t, int n) {
   drop_working_copies(t);
   auto read_layers = [&] {
     for (int k = 0; k < n; ++k) {
@@ -62,7 +63,7 @@ void compute(Controller& c, ImageTab& t, int n) {
     }
   };
   read_layers();
-  if (!image_generate_centroids_in_pixel_copies(c.image[c.projectState.tabIndex], c.colorPicker, t.imageSliderVal, t.imageToggleEditColorsUseDmc,
+  if (!image_generate_centroids_in_pixel_copies(t, picker, t.imageSliderVal, t.imageToggleEditColorsUseDmc,
                                                 t.imageToggleEditColorsSubstituteWithStash)) {
     // Unreduced: the working copies show the layers and the pixel copies
     // hold them again.
@@ -72,21 +73,21 @@ void compute(Controller& c, ImageTab& t, int n) {
       rt::buffer_set_surface(t.buffImageIntermediateStitch[i], t.surfImageIntermediateStitch[i], 0);
     }
   }
-  image_prune_centroids_to_pixel_copies(c.image[c.projectState.tabIndex]);
+  image_prune_centroids_to_pixel_copies(t);
   scroll_left_pane_list_to_top();
-  image_edit_colors_add_step_from_pixel_copies(c.image[c.projectState.tabIndex], c.palette[c.projectState.tabIndex], c.colorPicker);
+  image_edit_colors_add_step_from_pixel_copies(t, palette, picker);
 }
 
 }  // namespace
 
-void image_preview_edit_colors(Controller& c, FrameInput& in) {
-  working_copies_preview(c.image[c.projectState.tabIndex], in, [&](int n) {
-    ImageTab& t = c.image[c.projectState.tabIndex];
-    LoadingWheelScope wheel(c.lib);
-    if (matches_current_step(c, t))
+void image_preview_edit_colors(ImageTab& t, PaletteTab& palette, const ColourPickerState& picker, LibraryState& lib,
+                               FrameInput& in) {
+  working_copies_preview(t, in, [&](int n) {
+    LoadingWheelScope wheel(lib);
+    if (matches_current_step(palette, picker, t))
       restore(t);
     else
-      compute(c, t, n);
+      compute(palette, picker, t, n);
   });
 }
 

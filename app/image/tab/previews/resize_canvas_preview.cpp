@@ -12,7 +12,6 @@
 #include "rt/input.hpp"
 #include "rt/math.hpp"
 #include "rt/strings.hpp"
-#include "shell/controller.hpp"
 #include "ui/cursor.hpp"
 
 namespace tavrin {
@@ -29,8 +28,7 @@ std::array<double, 2> resize_canvas_offset(double panX, double panY, double W, d
   return {std::clamp(std::floor(panX) + ox, 1 - W, NW - 1), std::clamp(std::floor(panY) + oy, 1 - H, NH - 1)};
 }
 
-void image_preview_resize_canvas(Controller& c, FrameInput& in) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
+void image_preview_resize_canvas(ImageTab& t, FrameInput& in) {
   const double W = t.imageMainStitchWidth, H = t.imageMainStitchHeight;
   const double NW = t.imageResizeCanvasStitchWidth, NH = t.imageResizeCanvasStitchHeight;
   if (W < 1 || H < 1 || NW < 1 || NH < 1 || !(t.imageZoomVal > 0)) return;

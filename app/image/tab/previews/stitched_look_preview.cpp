@@ -16,7 +16,7 @@
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_sprite.hpp"
 #include "rt/input.hpp"
-#include "shell/controller.hpp"
+#include "export/export_state.hpp"
 #include "ui/view_ids.hpp"
 
 namespace tavrin {
@@ -33,8 +33,7 @@ void centre(ImageTab& t, double zoom, double sw, double sh) {
   t.imageZoomableStitchTopLeftY = view_get(1, kViewWorkArea) + (view_get(3, kViewWorkArea) - zoom * sh) * 0.5;
 }
 
-void pan_and_zoom(Controller& c, ImageTab& t, const FrameInput& in, double sw, double sh) {
-  ImageState& st = c.imageState;
+void pan_and_zoom(ImageState& st, ImageTab& t, const FrameInput& in, double sw, double sh) {
   const double before = t.imageZoomableZoomVal;
   bool changed = false;
   const double mx = rt::mouse_x(), my = rt::mouse_y();
@@ -84,15 +83,15 @@ void draw_back_stitches(const ImageTab& t) {
   }
 }
 
-void rebuild(Controller& c, ImageTab& t, const FrameInput& in) {
+void rebuild(LibraryState& lib, const ExportTab& exports, ImageTab& t, const FrameInput& in) {
   const int W = t.imageMainStitchWidth, H = t.imageMainStitchHeight;
   const double sw = W * kPixelsPerStitch, sh = H * kPixelsPerStitch;
-  LoadingWheelScope wheel(c.lib);
+  LoadingWheelScope wheel(lib);
   t.surfImagePreviewStitch = rt::surface_create(static_cast<int>(sw), static_cast<int>(sh));
   rt::surface_set_target(t.surfImagePreviewStitch);
   rt::draw_clear_alpha(rt::c_white, 1);
   // A chart without a quarter layer reads as one without quarter stitches.
-  image_export_chart_draw_preview_cells(c.image[c.projectState.tabIndex], c.exports[c.projectState.tabIndex], 0, 0);
+  image_export_chart_draw_preview_cells(t, exports, 0, 0);
   rt::surface_reset_target();
   const rt::Buffer back = in.currentBuffers[kLayerBack];
   if (!rt::surface_exists(t.surfImageBackStitch) && t.imageBackStitchWidth > 0 && t.imageBackStitchHeight > 0 &&
@@ -113,15 +112,15 @@ void rebuild(Controller& c, ImageTab& t, const FrameInput& in) {
 
 }  // namespace
 
-void image_preview_stitched_look(Controller& c, FrameInput& in) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
+void image_preview_stitched_look(ImageTab& t, ImageState& state, const ExportTab& exports, LibraryState& lib,
+                                 FrameInput& in) {
   const int W = t.imageMainStitchWidth, H = t.imageMainStitchHeight;
   if (W < 1 || H < 1) return;
   const double sw = W * kPixelsPerStitch, sh = H * kPixelsPerStitch;
-  if (!c.imageState.toggleDLLProcessing && t.imageZoomableZoomVal != -1) pan_and_zoom(c, t, in, sw, sh);
+  if (!state.toggleDLLProcessing && t.imageZoomableZoomVal != -1) pan_and_zoom(state, t, in, sw, sh);
   const rt::Surface s = t.surfImagePreviewStitch;
   if (!rt::surface_exists(s)) {
-    rebuild(c, t, in);
+    rebuild(lib, exports, t, in);
     return;
   }
   const double z = t.imageZoomableZoomVal, x0 = t.imageZoomableStitchTopLeftX, y0 = t.imageZoomableStitchTopLeftY;

@@ -13,6 +13,7 @@
 #include "image/tab/export_chart/pdf_export.hpp"
 #include "image/tab/export_chart/sheet_writer.hpp"
 #include "msgbox/msgbox.hpp"
+#include "shell/export_records.hpp"
 #include "rt/files.hpp"
 #include "support/temp_dir.hpp"
 #include <stb_image.h>
@@ -144,7 +145,7 @@ TEST_F(PdfExportTest, PageLayoutOf130By170WritesNinePageSheetsOfOneSize) {
   use_threads(40);
   back_stitch(65, 85, thread(3));
   choose_pages(true);
-  EXPECT_EQ(image_export_chart_to_pdf(control, out + "/my.chart.v2.pdf"), PdfExportResult::Saved);
+  EXPECT_EQ(image_export_chart_to_pdf(active_export_records(control), control.ui, out + "/my.chart.v2.pdf"), PdfExportResult::Saved);
   EXPECT_EQ(FakeWriter::calls, 1);
   EXPECT_EQ(FakeWriter::output, out);
   EXPECT_EQ(FakeWriter::base, "my.chart.v2");
@@ -177,7 +178,7 @@ TEST_F(PdfExportTest, ShortLastPageKeepsTheSheetAndPutsNumberAndFooterBelowItsLa
   use_threads(4);
   back_stitch(125, 165, thread(1));
   choose_pages(true);
-  ASSERT_EQ(image_export_chart_to_pdf(control, out + "/rose"), PdfExportResult::Saved);
+  ASSERT_EQ(image_export_chart_to_pdf(active_export_records(control), control.ui, out + "/rose"), PdfExportResult::Saved);
   // The 9th page shows 10 x 10 stitches; the sheet's texts from the frame.
   double numberY = -1, footerY = -1;
   std::vector<std::string> rulers;
@@ -198,7 +199,7 @@ TEST_F(PdfExportTest, PageRulersStartAfterThePagesFirstColumn) {
   make_chart(130, 80);
   use_threads(4);
   choose_pages(true);
-  ASSERT_EQ(image_export_chart_to_pdf(control, out + "/rose"), PdfExportResult::Saved);
+  ASSERT_EQ(image_export_chart_to_pdf(active_export_records(control), control.ui, out + "/rose"), PdfExportResult::Saved);
   // Page 2 starts at column 60: its column numbers are 70 ... 120.
   std::vector<std::string> numbers;
   bool second = false;
@@ -214,7 +215,7 @@ TEST_F(PdfExportTest, FullLayoutWritesOneSheetWithTheMarginsAndTwoCoversAbove40C
   make_chart(30, 20);
   use_threads(41);
   choose_pages(false);
-  ASSERT_EQ(image_export_chart_to_pdf(control, out + "/ROSE.PDF"), PdfExportResult::Saved);
+  ASSERT_EQ(image_export_chart_to_pdf(active_export_records(control), control.ui, out + "/ROSE.PDF"), PdfExportResult::Saved);
   EXPECT_EQ(FakeWriter::base, "ROSE");
   const std::set<std::string> f = files();
   EXPECT_TRUE(f.count("dmc information_0.png") && f.count("dmc information_1.png"));
@@ -238,7 +239,7 @@ TEST_F(PdfExportTest, CoversFollowTheLegendsThreadsWhateverThePanelsCountSays) {
     tab().imageTotalUniqueColors = {double(k.counted), double(k.counted), 0, 0};
     image_delete_export_chart(control.exports[control.projectState.tabIndex]);
     choose_pages(true);
-    ASSERT_EQ(image_export_chart_to_pdf(control, out + "/rose.pdf"), PdfExportResult::Saved) << k.threads;
+    ASSERT_EQ(image_export_chart_to_pdf(active_export_records(control), control.ui, out + "/rose.pdf"), PdfExportResult::Saved) << k.threads;
     EXPECT_TRUE(files().count("dmc information_0.png")) << k.threads;
     EXPECT_EQ(files().count("dmc information_1.png") == 1, k.second) << k.threads;
   }
@@ -248,12 +249,12 @@ TEST_F(PdfExportTest, RefusalsWriteNoPdfAndWriterFailureShowsNoToast) {
   make_chart(20, 20);
   use_threads(3);
   choose_pages(true);
-  EXPECT_EQ(image_export_chart_to_pdf(control, ""), PdfExportResult::Cancelled);
-  EXPECT_EQ(image_export_chart_to_pdf(control, out + "/missing/rose.pdf"), PdfExportResult::Refused);
-  EXPECT_EQ(image_export_chart_to_pdf(control, out + "/"), PdfExportResult::Refused);
+  EXPECT_EQ(image_export_chart_to_pdf(active_export_records(control), control.ui, ""), PdfExportResult::Cancelled);
+  EXPECT_EQ(image_export_chart_to_pdf(active_export_records(control), control.ui, out + "/missing/rose.pdf"), PdfExportResult::Refused);
+  EXPECT_EQ(image_export_chart_to_pdf(active_export_records(control), control.ui, out + "/"), PdfExportResult::Refused);
   EXPECT_EQ(FakeWriter::calls, 0);
   FakeWriter::result = 0;
-  EXPECT_EQ(image_export_chart_to_pdf(control, out + "/rose.pdf"), PdfExportResult::WriterFailed);
+  EXPECT_EQ(image_export_chart_to_pdf(active_export_records(control), control.ui, out + "/rose.pdf"), PdfExportResult::WriterFailed);
   EXPECT_EQ(FakeWriter::calls, 1);
   EXPECT_TRUE(control.ui.toastMessage.empty());
 }
@@ -264,7 +265,7 @@ TEST_F(PdfExportTest, LeftoverFilesOfACrashedExportAreCleared) {
   choose_pages(true);
   fs::create_directories(pages);
   std::ofstream(fs::path(pages) / "chart_77.png") << "stale";
-  ASSERT_EQ(image_export_chart_to_pdf(control, out + "/rose.pdf"), PdfExportResult::Saved);
+  ASSERT_EQ(image_export_chart_to_pdf(active_export_records(control), control.ui, out + "/rose.pdf"), PdfExportResult::Saved);
   EXPECT_FALSE(files().count("chart_77.png"));
 }
 
@@ -272,11 +273,11 @@ TEST_F(PdfExportTest, ChartsTooLargeForTheirSheetAreRefused) {
   make_chart(1012, 10);
   use_threads(2);
   choose_pages(false);
-  EXPECT_EQ(image_export_chart_to_pdf(control, out + "/rose.pdf"), PdfExportResult::Refused);
+  EXPECT_EQ(image_export_chart_to_pdf(active_export_records(control), control.ui, out + "/rose.pdf"), PdfExportResult::Refused);
   EXPECT_EQ(FakeWriter::calls, 0);
   make_chart(2001, 10);
   choose_pages(true);
-  EXPECT_EQ(image_export_chart_to_pdf(control, out + "/rose.pdf"), PdfExportResult::Refused);
+  EXPECT_EQ(image_export_chart_to_pdf(active_export_records(control), control.ui, out + "/rose.pdf"), PdfExportResult::Refused);
   EXPECT_EQ(FakeWriter::calls, 0);
 }
 
@@ -300,7 +301,7 @@ TEST_F(PdfExportTest, RealWriterMakesAPdfThatQpdfAcceptsWithTheChartOnItsPages) 
   for (int x = 20; x < 30; ++x) back_stitch(x, 40, blue);
   exp().imageExportChartColorRadioButton = {false, true};
   choose_pages(true);
-  ASSERT_EQ(image_export_chart_to_pdf(control, out + "/rose.pdf"), PdfExportResult::Saved);
+  ASSERT_EQ(image_export_chart_to_pdf(active_export_records(control), control.ui, out + "/rose.pdf"), PdfExportResult::Saved);
   platform::set_message_box_hook_for_testing(nullptr);
   const std::string pdf = out + "/rose.pdf";
   ASSERT_TRUE(fs::exists(pdf));
@@ -383,7 +384,7 @@ TEST_F(PdfExportTest, ManyEncodersWriteTheSameSheetsAndPdfPagesAsOne) {
   for (int run = 0; run < 2; ++run) {
     SheetWriter::set_default_workers(run == 0 ? 1 : 8);
     const std::string pdf = out + "/rose" + std::to_string(run) + ".pdf";
-    ASSERT_EQ(image_export_chart_to_pdf(control, pdf), PdfExportResult::Saved) << run;
+    ASSERT_EQ(image_export_chart_to_pdf(active_export_records(control), control.ui, pdf), PdfExportResult::Saved) << run;
     sheets[run] = sheet_files(pages);
     EXPECT_EQ(std::system(("qpdf --check '" + pdf + "' > /dev/null 2>&1").c_str()), 0) << run;
     // The preview and the first chart page (pages 3 and 4 of the PDF).

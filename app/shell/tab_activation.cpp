@@ -1,5 +1,5 @@
 // Tab activation: the neighbour swap and the lay-out of the active tab.
-#include "ui/tab_activation.hpp"
+#include "shell/tab_activation.hpp"
 
 #include "build/ui_router_pending.hpp"
 #include "image/layer_buffers.hpp"

@@ -1,5 +1,5 @@
 #pragma once
-// Saving the project files, the entry point for the rest of the program; the
+// Saving the project files, the entry point for the commands; the
 // openers that fill a tab slot are in shell/openers.hpp.
 #include <string>
 

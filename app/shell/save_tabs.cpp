@@ -1,10 +1,10 @@
-#include "project/save_export.hpp"
+#include "shell/save_export.hpp"
 
 #include "dialogs/message_box.hpp"
 #include "image/layer_buffers.hpp"
 #include "lib/developer.hpp"
 #include "project/open_file.hpp"
-#include "project/project_files.hpp"
+#include "shell/project_files.hpp"
 #include "ui/o_tab.hpp"
 #include "rt/ds.hpp"
 #include "rt/files.hpp"

@@ -1,5 +1,5 @@
 // The grid toggle, the zoom steps and the stitch finder's size table.
-#include "ui/grid_zoom.hpp"
+#include "shell/grid_zoom.hpp"
 
 #include <algorithm>
 #include <array>

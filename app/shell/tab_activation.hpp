@@ -1,6 +1,5 @@
 #pragma once
-// Making a project tab the active one. set_view_to_tab is declared in
-// ui/layout.hpp.
+// Making a project tab the active one.
 namespace tavrin {
 
 struct Controller;
@@ -12,6 +11,8 @@ void swap_to_tab(Controller& c, bool forward);
 // Frees the layer surfaces of the image tab being left (they are rebuilt
 // when it is shown again), then makes the tab active and lays it out.
 void activate_tab(Controller& c, const o_tab& tab);
+// Shows the active tab: its views, toolbar and tab strip.
+void set_view_to_tab(Controller& c);
 // Sets an alarm of the controller's frame-loop object o_control, when there
 // is one.
 void set_control_alarm(int index, double frames);

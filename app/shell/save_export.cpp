@@ -1,8 +1,8 @@
 // Saving with what the user is told.
 #include "dialogs/message_box.hpp"
 #include "image/layer_buffers.hpp"
-#include "project/project_files.hpp"
-#include "project/save_export.hpp"
+#include "shell/project_files.hpp"
+#include "shell/save_export.hpp"
 #include "rt/dialogs.hpp"
 #include "shell/controller.hpp"
 
