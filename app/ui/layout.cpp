@@ -145,7 +145,7 @@ void layout_image_tab(Controller& c, int tab) {
 
 void layout_build_tab(Controller& c, int tab) {
   BuildTab& b = c.build[tab];
-  build_place_collapsible_buttons(c, true);
+  build_place_collapsible_buttons(c.ui[c.projectState.tabIndex], true);
   toggle_left_window_pane(!(b.buildToggleShowLedger || rt::eq(b.buildViewTypeIndex, 2) ||
                                rt::eq(b.buildViewTypeIndex, 3)));
   if (!c.ui[tab].tabVisited) {

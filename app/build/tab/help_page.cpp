@@ -16,7 +16,8 @@
 #include "rt/input.hpp"
 #include "rt/math.hpp"
 #include "rt/strings.hpp"
-#include "shell/controller.hpp"
+#include "shell/settings_state.hpp"
+#include "ui/colour_schemes.hpp"
 #include "ui/cursor.hpp"
 #include "ui/layout.hpp"
 #include "ui/pills.hpp"
@@ -50,7 +51,7 @@ void close_page() { view_set(10, kViewInfoPage, 0); }
 
 }  // namespace
 
-void build_help_page(Controller& c, BuildInput& in) {
+void build_help_page(SettingsState& settings, const ColourSchemeState& schemes, UiState& ui, BuildInput& in) {
   const double left = view_get(0, kViewInfoPage), top = view_get(1, kViewInfoPage);
   const double width = view_get(2, kViewInfoPage), height = view_get(3, kViewInfoPage);
   const rt::Colour bg = in.paletteColor1, ink = in.paletteColor3;
@@ -70,34 +71,34 @@ void build_help_page(Controller& c, BuildInput& in) {
   rt::draw_text_colour(10, 10, rt::string_hash_to_newline(kBuildHelpText), ink, ink, ink, ink, 1);
 
   const bool live = rt::eq(program().cursorInWindow, 1);
-  const bool termsAccepted = !c.settings.settingsTosCaptureSignedUtc.empty();
-  if (draw_gms2_toggle_global_button(c.schemes, c.settings, kPagePill, left + width - 124, top + height - 109, "ToS to Capture",
+  const bool termsAccepted = !settings.settingsTosCaptureSignedUtc.empty();
+  if (draw_gms2_toggle_global_button(schemes, settings, kPagePill, left + width - 124, top + height - 109, "ToS to Capture",
                                      "ToS to Capture", kPillMargin, !termsAccepted) &&
       live) {
     change_cursor(kCursorHand);
     if (in.mouseLeftReleased) {
-      show_message_box(c.ui, kCaptureTermsText, messageBoxCaptureTerms);
+      show_message_box(ui, kCaptureTermsText, messageBoxCaptureTerms);
       close_page();
       toggle_left_window_pane(false);
     }
   }
-  if (draw_gms2_toggle_global_button(c.schemes, c.settings, kPagePill, left + width - 119, top + height - 64, "Release Notes",
+  if (draw_gms2_toggle_global_button(schemes, settings, kPagePill, left + width - 119, top + height - 64, "Release Notes",
                                      "Release Notes", kPillMargin, false) &&
       live) {
     change_cursor(kCursorHand);
     if (in.mouseLeftReleased) {
-      c.settings.settingsDisplayReleaseNotes = true;
+      settings.settingsDisplayReleaseNotes = true;
       close_page();
     }
   }
 
   const double lineY = top + height - 25;
   // The contact line comes from the settings; here the link shows its address.
-  rt::draw_text_colour(10, lineY, c.settings.settingsShopLabel, ink, ink, ink, ink, 1);
-  draw_text_url(92, lineY, c.settings.settingsShopLinkUrl, c.settings.settingsShopLinkUrl, ink);
+  rt::draw_text_colour(10, lineY, settings.settingsShopLabel, ink, ink, ink, ink, 1);
+  draw_text_url(92, lineY, settings.settingsShopLinkUrl, settings.settingsShopLinkUrl, ink);
   rt::draw_set_halign(rt::fa_right);
   rt::draw_text_colour(left + width - 10, lineY,
-                       "Email any bugs, comments or questions to " + c.settings.settingsSupportAddress, ink, ink, ink, ink,
+                       "Email any bugs, comments or questions to " + settings.settingsSupportAddress, ink, ink, ink, ink,
                        1);
   rt::draw_set_halign(rt::fa_left);
 }

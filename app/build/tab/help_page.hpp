@@ -4,10 +4,14 @@
 // lines.
 namespace tavrin {
 
-struct Controller;
 struct BuildInput;
+struct ColourSchemeState;
+struct SettingsState;
+struct UiState;
 
-void build_help_page(Controller& c, BuildInput& in);
+// The Release Notes button sets the settings' flag; the terms button opens
+// its message box on `ui`.
+void build_help_page(SettingsState& settings, const ColourSchemeState& schemes, UiState& ui, BuildInput& in);
 
 // The page's help text ("#" a line break).
 extern const char kBuildHelpText[];

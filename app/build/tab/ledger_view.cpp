@@ -85,7 +85,7 @@ void build_ledger_view(Controller& c, BuildInput& in) {
     in.pointerOverControl = true;
     rt::draw_sprite_ext(close, 1, closeX, top, 1, 1, 0, rt::c_white, 1);
     if (in.mouseLeftReleased && !dialog) {
-      build_toggle_show_ledger(c);
+      build_toggle_show_ledger(c.build[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
       return;
     }
   }

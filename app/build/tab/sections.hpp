@@ -6,21 +6,30 @@
 
 namespace tavrin {
 
+struct CatalogueState;
+struct ColourSchemeState;
 struct Controller;
 struct DialogState;
+struct ExportTab;
 struct ImageState;
 struct LibraryState;
 struct ProjectTab;
 struct SettingsState;
+struct UiState;
 struct UiTab;
 
 // View 0: size, colours and progress, the title plate, the collapse button.
-void build_top_bar(Controller& c, BuildInput& in);
+// `slot` is the tab's slot in `ui`.
+void build_top_bar(const BuildTab& t, UiState& ui, int slot, const SettingsState& settings,
+                   const DialogState& dialogs, BuildInput& in);
 
-// The zoomable views' wheel zoom about the pointer, drag and refit.
-void build_zoomable_navigation(Controller& c, BuildInput& in);
-// The progress or preview picture with its back stitches and grid.
-void build_zoomable_views(Controller& c, BuildInput& in);
+// The zoomable views' wheel zoom about the pointer, drag and refit (the
+// ledger's to the first page of the tab's export).
+void build_zoomable_navigation(BuildTab& t, const UiTab& ui, const ExportTab& e, BuildInput& in);
+// The progress or preview picture with its back stitches and grid; missing
+// layers are asked of the image state's cell-size step.
+void build_zoomable_views(BuildTab& t, ProjectTab& p, const UiTab& ui, ImageState& image,
+                          const ColourSchemeState& schemes, const SettingsState& settings, BuildInput& in);
 // The thread ledger pages with their close button and page toggle.
 void build_ledger_view(Controller& c, BuildInput& in);
 // The digits of the developer access code.
@@ -41,12 +50,16 @@ struct StitchPointer {
 };
 StitchPointer stitch_pointer(const BuildTab& t, double mouseX, double mouseY);
 // Overlays, then the navigation gestures; true when marking and the hover
-// part run in this frame.
-bool build_stitch_pointer(Controller& c, BuildInput& in, StitchPointer& p);
+// part run in this frame. `slot` is the tab's slot in `ui`; a right click
+// asks `state` for a jump or opens the inspect window.
+bool build_stitch_pointer(BuildTab& t, BuildState& state, UiState& ui, int slot, const SettingsState& settings,
+                          const DialogState& dialogs, BuildInput& in, StitchPointer& p);
 void build_stitch_marking(BuildTab& t, BuildInput& in, const StitchPointer& p);
 // A pencil stroke's undo step, on the release frame wherever the pointer is.
 void build_close_stroke(BuildTab& t, const BuildInput& in);
-void build_stitch_hover(Controller& c, BuildInput& in, const StitchPointer& p);
+// The hover boxes and highlight of the cell or back stitch under the pointer.
+void build_stitch_hover(BuildTab& t, const ColourSchemeState& schemes, const SettingsState& settings,
+                        const CatalogueState& catalogue, const StitchPointer& p);
 // The command gate: shut while an update runs, the release notes show, a
 // dialog is open over the stitch view (not over the inspect window), the
 // progress or preview view shows, a prompt is open or the help or settings
@@ -68,6 +81,6 @@ int build_ledger_pages(const BuildTab& t);
 
 // Whether the stitch-view overlays may run: no update, release notes,
 // dialog or text prompt.
-bool build_overlay_allowed(const Controller& c);
+bool build_overlay_allowed(const SettingsState& settings, const DialogState& dialogs);
 
 }  // namespace tavrin

@@ -14,8 +14,9 @@
 #include "build/view/segments.hpp"
 #include "export/symbols.hpp"
 #include "rt/gfx_sprite.hpp"
+#include "palette/catalogue.hpp"
 #include "rt/strings.hpp"
-#include "shell/controller.hpp"
+#include "shell/settings_state.hpp"
 #include "ui/cursor.hpp"
 #include "ui/draw_aids.hpp"
 #include "ui/info_box.hpp"
@@ -29,8 +30,8 @@ constexpr double kHighlightSize = 4, kBoxStep = 50, kCoordinateBelowQuarters = 2
 
 }  // namespace
 
-void build_stitch_hover(Controller& c, BuildInput&, const StitchPointer& p) {
-  BuildTab& t = c.build[c.projectState.tabIndex];
+void build_stitch_hover(BuildTab& t, const ColourSchemeState& schemes, const SettingsState& settings,
+                        const CatalogueState& catalogue, const StitchPointer& p) {
   const double cs = t.buildCellSize;
   const double bsX = t.buildMainStitchTopLeftX + t.buildPadLeft * cs;
   const double bsY = t.buildMainStitchTopLeftY + t.buildPadTop * cs;
@@ -70,19 +71,20 @@ void build_stitch_hover(Controller& c, BuildInput&, const StitchPointer& p) {
 
   const double boxX = p.mouseX + 20, boxY = p.mouseY + 15;
   if (hit) {
-    build_draw_back_stitch_info(c.schemes, c.settings, t, c.catalogue, hit, boxX, boxY);
+    build_draw_back_stitch_info(schemes, settings, t, catalogue, hit, boxX, boxY);
   } else if (quarters) {
     for (size_t q = 0; q < 4; ++q) {
       if (quarterSymbol[q] == -1) continue;
       // A colour without a thread record shows no box.
       if (const auto lines = build_quarter_info_lines(t, static_cast<int>(q), quarterSymbol[q]))
-        draw_info_box(c.schemes, c.settings, boxX, boxY + kQuarterInfoBoxOffsets[q], lines->first, lines->second);
+        draw_info_box(schemes, settings, boxX, boxY + kQuarterInfoBoxOffsets[q], lines->first, lines->second);
     }
   } else if (!cellEmpty) {
-    if (const auto lines = build_cell_info_lines(t, hoverSymbol)) draw_info_box(c.schemes, c.settings, boxX, boxY, lines->first, lines->second);
+    if (const auto lines = build_cell_info_lines(t, hoverSymbol))
+      draw_info_box(schemes, settings, boxX, boxY, lines->first, lines->second);
   }
   if (!cellEmpty && !hit)
-    draw_info_box(c.schemes, c.settings, boxX, boxY + (quarters ? kCoordinateBelowQuarters : kBoxStep),
+    draw_info_box(schemes, settings, boxX, boxY + (quarters ? kCoordinateBelowQuarters : kBoxStep),
                   "x: " + rt::string(x) + ", y: " + rt::string(y), "");
 
   change_cursor(t.buildTogglePencilSearchMode ? kCursorSearch : kCursorPencil, t);

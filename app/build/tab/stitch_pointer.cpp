@@ -9,6 +9,7 @@
 #include "build/tab/sections.hpp"
 #include "build/view/cell_painter.hpp"
 #include "build/view/view_state.hpp"
+#include "dialogs/dialog_state.hpp"
 #include "dialogs/message_box.hpp"
 #include "export/symbols.hpp"
 #include "lib/program_state.hpp"
@@ -18,7 +19,7 @@
 #include "rt/gfx_view.hpp"
 #include "rt/input.hpp"
 #include "rt/instance.hpp"
-#include "shell/controller.hpp"
+#include "shell/settings_state.hpp"
 #include "ui/cursor.hpp"
 #include "ui/view_ids.hpp"
 
@@ -66,10 +67,10 @@ int build_cell_symbol(const BuildTab& t, int x, int y) {
   return i < t.buildSymbols.size() ? t.buildSymbols[i] : -1;
 }
 
-bool build_overlay_allowed(const Controller& c) {
-  return !program().tavrin_updating && !c.settings.settingsDisplayReleaseNotesOnLoad &&
-         !c.settings.settingsDisplayReleaseNotes && !rt::instance_exists<o_messageBox>() &&
-         !c.dialogs.toggleAsyncDialogue;
+bool build_overlay_allowed(const SettingsState& settings, const DialogState& dialogs) {
+  return !program().tavrin_updating && !settings.settingsDisplayReleaseNotesOnLoad &&
+         !settings.settingsDisplayReleaseNotes && !rt::instance_exists<o_messageBox>() &&
+         !dialogs.toggleAsyncDialogue;
 }
 
 namespace {
@@ -102,10 +103,10 @@ StitchPointer stitch_pointer(const BuildTab& t, double mouseX, double mouseY) {
   return p;
 }
 
-bool build_stitch_pointer(Controller& c, BuildInput& in, StitchPointer& p) {
-  BuildTab& t = c.build[c.projectState.tabIndex];
+bool build_stitch_pointer(BuildTab& t, BuildState& state, UiState& ui, int slot, const SettingsState& settings,
+                          const DialogState& dialogs, BuildInput& in, StitchPointer& p) {
   p = stitch_pointer(t, rt::mouse_x(), rt::mouse_y());
-  if (!build_overlay_allowed(c) || t.buildViewTypeIndex == 2 || t.buildViewTypeIndex == 3) return false;
+  if (!build_overlay_allowed(settings, dialogs) || t.buildViewTypeIndex == 2 || t.buildViewTypeIndex == 3) return false;
   if (!t.buildDisplayBlock && !in.mouseMiddleHeld && !in.keyCtrl && !in.keySpace && in.keyShift &&
       (t.buildDisplaySymbolsType == 0 || t.buildDisplaySymbolsType == 1))
     block_symbol_preview(t, in, p);
@@ -118,7 +119,7 @@ bool build_stitch_pointer(Controller& c, BuildInput& in, StitchPointer& p) {
                          p.hoverStitchY < t.buildMainStitchHeight && ox < p.mouseX &&
                          p.mouseX < ox + t.buildMainStitchTotalWidth - 1 && oy < p.mouseY &&
                          p.mouseY < oy + t.buildMainStitchTotalHeight - 1;
-  if (t.buildDisplayBlock || c.buildState.buildAdjustingLeftWindowX || !overChart ||
+  if (t.buildDisplayBlock || state.buildAdjustingLeftWindowX || !overChart ||
       rt::view_get_visible(kViewInfoPage) || rt::view_get_visible(kViewSettingsPage) ||
       program().cursorInWindow != kViewWorkArea)
     return false;
@@ -154,11 +155,11 @@ bool build_stitch_pointer(Controller& c, BuildInput& in, StitchPointer& p) {
     if (view_get(0, kViewWorkArea) != jumpX || view_get(1, kViewWorkArea) != jumpY) {
       t.buildLastRecTopLeftXArray = t.buildRecTopLeftXArray;
       t.buildLastRecTopLeftYArray = t.buildRecTopLeftYArray;
-      c.buildState.buildViewTargetX = jumpX;
-      c.buildState.buildViewTargetY = jumpY;
-      c.buildState.buildJumpView = true;
+      state.buildViewTargetX = jumpX;
+      state.buildViewTargetY = jumpY;
+      state.buildJumpView = true;
     } else {
-      build_toggle_display_block(c);
+      build_toggle_display_block(t, ui, slot);
     }
     return false;
   }

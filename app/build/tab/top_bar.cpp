@@ -4,8 +4,10 @@
 
 #include <algorithm>
 
+#include "build/build_state.hpp"
 #include "build/build_view_entry.hpp"
 #include "build/tab/sections.hpp"
+#include "dialogs/dialog_state.hpp"
 #include "dialogs/message_box.hpp"
 #include "image/tab/art.hpp"
 #include "lib/program_state.hpp"
@@ -18,11 +20,12 @@
 #include "rt/math.hpp"
 #include "rt/strings.hpp"
 #include "rt/window.hpp"
-#include "shell/controller.hpp"
+#include "shell/settings_state.hpp"
 #include "ui/button.hpp"
 #include "ui/cursor.hpp"
 #include "ui/panes.hpp"
 #include "ui/text_helpers.hpp"
+#include "ui/ui_state.hpp"
 #include "ui/view_ids.hpp"
 
 namespace tavrin {
@@ -80,9 +83,9 @@ std::vector<PlacedLabel> build_collapsed_row(double w, double h, double colours,
   return out;
 }
 
-void build_top_bar(Controller& c, BuildInput& in) {
-  const BuildTab& t = c.build[c.projectState.tabIndex];
-  UiTab& ui = c.ui[c.projectState.tabIndex];
+void build_top_bar(const BuildTab& t, UiState& uiState, int slot, const SettingsState& settings,
+                   const DialogState& dialogs, BuildInput& in) {
+  UiTab& ui = uiState[slot];
   const double vx = view_get(0, kViewTopPanel), vy = view_get(1, kViewTopPanel);
   const double vw = view_get(2, kViewTopPanel), vh = view_get(3, kViewTopPanel);
   const rt::Colour bg = in.paletteColor1, text = in.paletteColor3;
@@ -92,7 +95,7 @@ void build_top_bar(Controller& c, BuildInput& in) {
   rt::draw_set_font(rt::font_find(kUiFont));
   rt::draw_set_halign(0);
   rt::draw_set_valign(0);
-  const double textAlpha = 1 - 0.75 * (c.ui.toggleFadeToBlack ? 1 : 0);
+  const double textAlpha = 1 - 0.75 * (uiState.toggleFadeToBlack ? 1 : 0);
   const double w = t.buildMainStitchWidth, h = t.buildMainStitchHeight;
   if (!ui.collapseTopPanel) {
     const auto rows = build_info_rows(w, h, t.buildTotalColors, t.buildProgress, t.buildTotalStitches);
@@ -123,8 +126,8 @@ void build_top_bar(Controller& c, BuildInput& in) {
   rt::draw_set_halign(0);
   rt::draw_set_valign(0);
 
-  if (!rt::instance_exists<o_messageBox>() && !c.dialogs.toggleAsyncDialogue) {
-    const int scheme = static_cast<int>(c.settings.settingsToggleLightMode);
+  if (!rt::instance_exists<o_messageBox>() && !dialogs.toggleAsyncDialogue) {
+    const int scheme = static_cast<int>(settings.settingsToggleLightMode);
     const rt::Sprite s = rt::sprite_find(kCollapseButtonSprite);
     rt::draw_sprite_ext(s, 2 * scheme + (ui.collapseTopPanel ? 1 : 0), kCollapseX, kCollapseY, 1, 1, 0, rt::c_white,
                         1);
@@ -135,11 +138,11 @@ void build_top_bar(Controller& c, BuildInput& in) {
       change_cursor(kCursorHand);
       if (in.mouseLeftReleased) {
         ui.collapseTopPanel = !ui.collapseTopPanel;
-        build_place_collapsible_buttons(c, false);
+        build_place_collapsible_buttons(ui, false);
       }
     }
   }
-  top_panel_ease(c.ui, c.projectState.tabIndex, kCollapsedPanelHeight);
+  top_panel_ease(uiState, slot, kCollapsedPanelHeight);
 }
 
 }  // namespace tavrin

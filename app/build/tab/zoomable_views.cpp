@@ -10,6 +10,8 @@
 #include "build/view/rulers.hpp"
 #include "build/view/segments.hpp"
 #include "dialogs/message_box.hpp"
+#include "export/export_state.hpp"
+#include "image/image_state.hpp"
 #include "lib/program_state.hpp"
 #include "lib/views.hpp"
 #include "rt/gfx_draw.hpp"
@@ -17,9 +19,9 @@
 #include "rt/gfx_surface.hpp"
 #include "rt/input.hpp"
 #include "rt/instance.hpp"
-#include "shell/controller.hpp"
 #include "ui/button.hpp"
 #include "ui/cursor.hpp"
+#include "ui/ui_state.hpp"
 #include "ui/view_ids.hpp"
 
 namespace tavrin {
@@ -31,11 +33,11 @@ constexpr double kRebuildMissingLayers = 6;
 constexpr int kCursorGrab = 5;
 inline constexpr const char* kNoProgressHintSprite = "sprNoProgressHint";
 
-void refit(Controller& c, BuildTab& t) {
+void refit(BuildTab& t, const UiTab& ui, const ExportTab& e) {
   const double left = view_get(0, kViewWorkArea), top = view_get(1, kViewWorkArea);
   const double width = view_get(2, kViewWorkArea), height = view_get(3, kViewWorkArea);
   if (t.buildToggleShowLedger) {
-    const rt::Surface page = c.exports[c.projectState.tabIndex].surfDmcLedgerStitch[0];
+    const rt::Surface page = e.surfDmcLedgerStitch[0];
     if (!rt::surface_exists(page)) return;
     const double pw = rt::surface_get_width(page), ph = rt::surface_get_height(page);
     t.buildZoomableStitchTopLeftX = left + width * 0.5 - pw / 2 * t.buildDMCLedgerMinZoom;
@@ -44,8 +46,7 @@ void refit(Controller& c, BuildTab& t) {
   }
   const rt::Surface s = t.buildViewTypeIndex == 2 ? t.surfBuildProgressStitch.get() : t.surfBuildPreviewStitch.get();
   if (!rt::surface_exists(s)) return;
-  build_zoomable_fit_view(t, c.ui[c.projectState.tabIndex], rt::surface_get_width(s),
-                          rt::surface_get_height(s));
+  build_zoomable_fit_view(t, ui, rt::surface_get_width(s), rt::surface_get_height(s));
 }
 
 void grid_lines(const BuildTab& t, const BuildInput& in, double ox, double oy, double z) {
@@ -65,8 +66,7 @@ void grid_lines(const BuildTab& t, const BuildInput& in, double ox, double oy, d
 
 }  // namespace
 
-void build_zoomable_navigation(Controller& c, BuildInput& in) {
-  BuildTab& t = c.build[c.projectState.tabIndex];
+void build_zoomable_navigation(BuildTab& t, const UiTab& ui, const ExportTab& e, BuildInput& in) {
   BuildTabControlState& s = build_tab_control();
   const double mx = rt::mouse_x(), my = rt::mouse_y();
   bool zoomChanged = false;
@@ -93,7 +93,7 @@ void build_zoomable_navigation(Controller& c, BuildInput& in) {
   }
   program().cursorHandFrame = s.buildCanMoveZoomableStitch && (in.mouseLeftHeld || in.mouseMiddleHeld) ? 1 : 0;
   t.buildZoomableVal = std::min(std::max(t.buildZoomableVal, t.buildDMCLedgerMinZoom), kZoomMax);
-  if (zoomChanged && t.buildZoomableVal == t.buildDMCLedgerMinZoom) refit(c, t);
+  if (zoomChanged && t.buildZoomableVal == t.buildDMCLedgerMinZoom) refit(t, ui, e);
   const double zoomAfter = t.buildZoomableVal;
   if (zoomBefore != zoomAfter && zoomBefore != 0) {
     // The picture point under the pointer stays under it.
@@ -104,9 +104,8 @@ void build_zoomable_navigation(Controller& c, BuildInput& in) {
   }
 }
 
-void build_zoomable_views(Controller& c, BuildInput& in) {
-  const int tab = c.projectState.tabIndex;
-  BuildTab& t = c.build[tab];
+void build_zoomable_views(BuildTab& t, ProjectTab& p, const UiTab& ui, ImageState& image,
+                          const ColourSchemeState& schemes, const SettingsState& settings, BuildInput& in) {
   const double ox = t.buildZoomableStitchTopLeftX, oy = t.buildZoomableStitchTopLeftY, z = t.buildZoomableVal;
   if (rt::surface_exists(t.surfBuildProgressStitch) && rt::surface_exists(t.surfBuildPreviewStitch)) {
     const bool progress = t.buildViewTypeIndex == 2;
@@ -118,10 +117,10 @@ void build_zoomable_views(Controller& c, BuildInput& in) {
                                 rt::c_black, true);
     build_draw_back_stitch_segments(t, ox + t.buildPadLeft * 8 * z, oy + t.buildPadTop * 8 * z, 8 * z,
                                     std::max(1.0, 2 * z), -1, 1);
-    if (c.ui[tab].toggleGrid) {
-      rt::draw_set_alpha(c.ui[tab].transitionAlpha);
+    if (ui.toggleGrid) {
+      rt::draw_set_alpha(ui.transitionAlpha);
       grid_lines(t, in, ox, oy, z);
-      build_draw_bars_coordinates_triangles(t, c.schemes, c.settings, in.centreColumn, in.centreRow,
+      build_draw_bars_coordinates_triangles(t, schemes, settings, in.centreColumn, in.centreRow,
                                             in.cellSizeCapped);
       if (progress && t.buildProgress == 0)
         rt::draw_sprite_ext(rt::sprite_find(kNoProgressHintSprite), 0, ox + sw * z * 0.5, oy + sh * z * 0.5, 1, 1,
@@ -129,13 +128,12 @@ void build_zoomable_views(Controller& c, BuildInput& in) {
       rt::draw_set_alpha(1);
     }
   } else {
-    c.imageState.loadTypeIndex = kRebuildMissingLayers;
-    build_cell_size_step(c.build[c.projectState.tabIndex], c.project[c.projectState.tabIndex],
-                         c.ui[c.projectState.tabIndex], c.imageState.loadTypeIndex);
+    image.loadTypeIndex = kRebuildMissingLayers;
+    build_cell_size_step(t, p, ui, image.loadTypeIndex);
   }
   if (program().cursorInWindow == kViewWorkArea && !rt::instance_exists<o_messageBox>())
     change_cursor(kCursorGrab);
-  if (in.keyVPressed && check_associated_button_image_alpha(ButtonId::ChangeView)) build_cycle_change_view(c);
+  if (in.keyVPressed && check_associated_button_image_alpha(ButtonId::ChangeView)) build_cycle_change_view(t);
 }
 
 }  // namespace tavrin

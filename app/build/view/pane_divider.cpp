@@ -15,6 +15,7 @@
 #include "ui/button.hpp"
 #include "ui/cursor.hpp"
 #include "ui/layout.hpp"
+#include "ui/ui_state.hpp"
 #include "ui/view_ids.hpp"
 
 namespace tavrin {
@@ -72,8 +73,8 @@ void build_adjust_left_window_pane_width(Controller& c, int phase) {
   }
 }
 
-void build_place_collapsible_buttons(Controller& c, bool relayout) {
-  const bool collapsed = c.ui[c.projectState.tabIndex].collapseTopPanel;
+void build_place_collapsible_buttons(const UiTab& ui, bool relayout) {
+  const bool collapsed = ui.collapseTopPanel;
   const bool wide = program().windowWidth > kWideWindow;
   const double right = view_get(0, kViewTopPanel) + view_get(2, kViewTopPanel);
   rt::with<o_button>([&](o_button& b) {

@@ -4,21 +4,19 @@
 #include "build/view/view_state.hpp"
 #include "rt/dialogs.hpp"
 #include "rt/strings.hpp"
-#include "shell/controller.hpp"
+#include "ui/ui_state.hpp"
 #include "ui/layout.hpp"
 
 namespace tavrin {
 
-void build_toggle_display_block(Controller& c) {
-  const int slot = c.projectState.tabIndex;
-  BuildTab& t = c.build[slot];
+void build_toggle_display_block(BuildTab& t, UiState& ui, int slot) {
   t.buildDisplayBlock = !t.buildDisplayBlock;
   if (t.buildDisplayBlock) {
     t.buildPrevAllLocalColors = t.buildToggleAllLocalColors;
     t.buildToggleAllLocalColors = true;
     t.buildBlockCols = t.buildBlockRows = 10;
     t.surfBuildBackStitchDisplayBlock.reset();
-    auto& pills = c.ui[slot].GMS2ButtonState[1];
+    auto& pills = ui[slot].GMS2ButtonState[1];
     t.buildToggleDisplayBlockShowSearched = true;
     pills[3] = 1;
     t.buildPreviewColors = false;
@@ -31,10 +29,12 @@ void build_toggle_display_block(Controller& c) {
   } else {
     t.buildToggleAllLocalColors = t.buildPrevAllLocalColors;
   }
-  reset_slider_buttons(c.ui, c.projectState.tabIndex);
+  reset_slider_buttons(ui, slot);
 }
 
-void build_toggle_all_local_colors(Controller& c) { build_toggle_local_all_colors(c); }
+void build_toggle_all_local_colors(BuildTab& t, UiState& ui, int slot) {
+  build_toggle_local_all_colors(t, ui, slot);
+}
 
 std::string build_get_string_DMC(const std::string& currentBackground) {
   return rt::get_string(

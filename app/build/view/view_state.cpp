@@ -11,19 +11,14 @@
 #include "build/view/layer_surface.hpp"
 #include "build/view/layers.hpp"
 #include "build/view/repaint_cells.hpp"
-#include "dialogs/dialog_state.hpp"
-#include "rt/dialogs.hpp"
+#include "export/export_state.hpp"
 #include "rt/gfx_surface.hpp"
 #include "rt/math.hpp"
-#include "shell/controller.hpp"
-#include "ui/cursor.hpp"
 #include "ui/layout.hpp"
 
 namespace tavrin {
 
 namespace {
-
-BuildTab& active(Controller& c) { return c.build[c.projectState.tabIndex]; }
 
 // A flag read from outside (a project file) as a whole number in 0..n-1.
 int step_of(double v, int n) {
@@ -36,8 +31,7 @@ int step_of(double v, int n) {
 
 void build_clear_all_surfaces(BuildTab& t) { build_clear_layer_surfaces(t); }
 
-void build_cycle_change_view(Controller& c) {
-  BuildTab& t = active(c);
+void build_cycle_change_view(BuildTab& t) {
   const int view = (step_of(t.buildViewTypeIndex, 4) + 1) % 4;
   t.buildViewTypeIndex = view;
   if (view == 0) toggle_left_window_pane(true);
@@ -89,14 +83,12 @@ void build_toggle_one_block_all_blocks(BuildTab& t) {
   t.buildToggleOneBlockAllBlocks = !t.buildToggleOneBlockAllBlocks;
 }
 
-void build_toggle_local_all_colors(Controller& c) {
-  BuildTab& t = active(c);
+void build_toggle_local_all_colors(BuildTab& t, UiState& ui, int slot) {
   t.buildToggleAllLocalColors = !t.buildToggleAllLocalColors;
-  reset_slider_buttons(c.ui, c.projectState.tabIndex);
+  reset_slider_buttons(ui, slot);
 }
 
-void build_toggle_show_ledger(Controller& c) {
-  BuildTab& t = c.build[c.projectState.tabIndex];
+void build_toggle_show_ledger(BuildTab& t, const ExportTab& e) {
   t.buildToggleShowLedger = !t.buildToggleShowLedger;
   if (!t.buildToggleShowLedger) {
     toggle_left_window_pane(true);
@@ -104,17 +96,8 @@ void build_toggle_show_ledger(Controller& c) {
   }
   toggle_left_window_pane(false);
   // The pages are the chart export's, kept in the tab's export record.
-  const rt::Surface page = c.exports[c.projectState.tabIndex].surfDmcLedgerStitch[0];
+  const rt::Surface page = e.surfDmcLedgerStitch[0];
   if (rt::surface_exists(page))
     build_fit_ledger_page(t, rt::surface_get_width(page), rt::surface_get_height(page));
 }
-
-void build_toggle_rename(Controller& c) {
-  change_cursor(0);
-  c.dialogs.asyncDialogueTypeIndex = kPromptRenameTab;
-  rt::get_string_async("Rename File", c.projectState.targetFileName);
-  c.dialogs.toggleAsyncDialogue = true;
-  c.ui.toggleFadeToBlack = true;
-}
-
 }  // namespace tavrin

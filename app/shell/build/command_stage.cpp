@@ -28,11 +28,11 @@ bool enabled(ButtonId id) { return check_associated_button_image_alpha(id); }
 // V, Enter and Ctrl+Z; true when one matched (even a disabled Ctrl+Z).
 bool work_area_keys(Controller& c, const BuildInput& in, bool dialog) {
   if (in.keyVPressed && !dialog && enabled(ButtonId::ChangeView)) {
-    build_cycle_change_view(c);
+    build_cycle_change_view(c.build[c.projectState.tabIndex]);
     return true;
   }
   if (in.keyEnterPressed && !dialog) {
-    build_toggle_display_block(c);
+    build_toggle_display_block(c.build[c.projectState.tabIndex], c.ui, c.projectState.tabIndex);
     c.lib.devString.clear();
     return true;
   }
@@ -82,7 +82,8 @@ Pass build_command_stage(Controller& c, BuildInput& in) {
   if (!build_commands_gated(c.build[c.projectState.tabIndex], c.settings, c.dialogs) &&
       !work_area_keys(c, in, dialog)) {
     if (c.build[c.projectState.tabIndex].buildDisplayBlock) {
-      build_inspect_window(c, in);
+      build_inspect_window({build_tab_at(c.build, c.projectState.tabIndex), c.ui, c.schemes, c.settings, c.catalogue},
+                           c.projectState.tabIndex, in);
     } else if (toolbar_keys(c, in) == Pass::EndPass) {
       return Pass::EndPass;
     }

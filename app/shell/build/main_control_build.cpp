@@ -25,7 +25,7 @@ void main_control_build(Controller& c) {
   BuildInput in = build_take_snapshot(t, c.buildState, c.schemes, c.settings, view);
   const bool pagesShut = !rt::view_get_visible(kViewInfoPage) && !rt::view_get_visible(kViewSettingsPage);
   if (view == kViewTopPanel) {
-    build_top_bar(c, in);
+    build_top_bar(t, c.ui, tab, c.settings, c.dialogs, in);
   } else if (view == kViewWorkArea && pagesShut) {
     const Pass pass = build_work_area(c, in);
     build_close_stroke(t, in);
@@ -35,7 +35,7 @@ void main_control_build(Controller& c) {
   } else if (view == kViewLeftPane && pagesShut) {
     build_colour_list(c, in);
   } else if (view == kViewInfoPage) {
-    build_help_page(c, in);
+    build_help_page(c.settings, c.schemes, c.ui, in);
   } else if (view == kViewSettingsPage) {
     draw_settings(c);
   }

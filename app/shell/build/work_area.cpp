@@ -30,9 +30,9 @@ Pass stitch_view(Controller& c, BuildInput& in) {
   build_developer_entry(c.lib, in);
   build_stitch_layers(c.build[tab], c.project[tab], c.ui[tab], c.imageState, c.settings, c.dialogs, in);
   StitchPointer p;
-  if (build_stitch_pointer(c, in, p)) {
+  if (build_stitch_pointer(c.build[tab], c.buildState, c.ui, tab, c.settings, c.dialogs, in, p)) {
     build_stitch_marking(c.build[tab], in, p);
-    build_stitch_hover(c, in, p);
+    build_stitch_hover(c.build[tab], c.schemes, c.settings, c.catalogue, p);
   }
   if (build_rulers_tab_keys(c, in) == Pass::EndPass) return Pass::EndPass;
   return build_command_stage(c, in);
@@ -61,13 +61,14 @@ Pass build_work_area(Controller& c, BuildInput& in) {
   rt::gpu_set_texfilter(false);
 
   const bool zoomable = t.buildViewTypeIndex == 2 || t.buildViewTypeIndex == 3;
-  if (t.buildToggleShowLedger || zoomable) build_zoomable_navigation(c, in);
+  if (t.buildToggleShowLedger || zoomable) build_zoomable_navigation(t, c.ui[c.projectState.tabIndex], c.exports[c.projectState.tabIndex], in);
   if (t.buildToggleShowLedger) {
     build_ledger_view(c, in);
     return Pass::Continue;
   }
   if (zoomable) {
-    build_zoomable_views(c, in);
+    build_zoomable_views(t, c.project[c.projectState.tabIndex], c.ui[c.projectState.tabIndex], c.imageState, c.schemes,
+                         c.settings, in);
     return Pass::Continue;
   }
   if (notes_shown(c)) {

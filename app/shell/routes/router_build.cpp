@@ -12,6 +12,7 @@
 #include "shell/export_file.hpp"
 #include "rt/ds.hpp"
 #include "rt/math.hpp"
+#include "shell/build/rename_prompt.hpp"
 #include "shell/controller.hpp"
 #include "shell/routes/new_project.hpp"
 #include "shell/routes/button_frame.hpp"
@@ -111,7 +112,7 @@ const CommandTable& build_commands() {
   static const CommandTable t = with_dialog_commands(
       {
           {LocalAllColours, 100, "", stitch_view_or_inspecting,
-           [](Controller& c, B&) { build_toggle_local_all_colors(c); }, colours_label},
+           [](Controller& c, B&) { build_toggle_local_all_colors(active(c), c.ui, c.projectState.tabIndex); }, colours_label},
           {NewProject, 31, "New Project", any_view, [](Controller& c, B&) { toggle_new_project(c); }},
           {SaveAll, 54, "Save All", any_view, [](Controller& c, B&) { save_file(c, true, true); }},
           {Save, 77, "Save", any_view, [](Controller& c, B&) { save_file(c, true, false); }},
@@ -152,7 +153,7 @@ const CommandTable& build_commands() {
           // The view button steps aside for the wider labels of two views.
           {ChangeView, 31, "", any_view,
            [](Controller& c, B& b) {
-             build_cycle_change_view(c);
+             build_cycle_change_view(active(c));
              const double v = active(c).buildViewTypeIndex;
              if (rt::eq(v, 1)) b.x -= 12;
              if (rt::eq(v, 2)) b.x += 12;
@@ -160,7 +161,7 @@ const CommandTable& build_commands() {
            view_label},
           {SquaresStitches, 54, "", stitch_view, [](Controller& c, B&) { build_toggle_squares_stitches(active(c)); },
            squares_label},
-          {ShowLedger, 77, "Show Ledger", stitch_view, [](Controller& c, B&) { build_toggle_show_ledger(c); }},
+          {ShowLedger, 77, "Show Ledger", stitch_view, [](Controller& c, B&) { build_toggle_show_ledger(active(c), c.exports[c.projectState.tabIndex]); }},
           {ChangeTemplate, 31, "", stitch_view, [](Controller& c, B&) { build_toggle_change_template(active(c)); },
            template_label},
           {BackStitches, 54, "", stitch_view, [](Controller& c, B&) { build_toggle_display_back_stitches(active(c)); },

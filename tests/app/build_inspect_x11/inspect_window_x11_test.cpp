@@ -54,7 +54,8 @@ class o_inspect_driver : public rt::Instance {
       rt::draw_rectangle_colour(x, y, x + w, y + h, in.paletteColor0, in.paletteColor0, in.paletteColor0,
                                 in.paletteColor0, false);
       rt::draw_set_font(rt::font_find("fnt_ui"));
-      build_inspect_window(c, in);
+      build_inspect_window({build_tab_at(c.build, c.projectState.tabIndex), c.ui, c.schemes, c.settings, c.catalogue},
+                           c.projectState.tabIndex, in);
     } else if (view == kViewLeftPane) {
       build_colour_list(c, in);
     }
@@ -93,7 +94,7 @@ TEST(InspectWindowX11, DimmedAreaCellsPanelAndSwatch) {
   BuildTab& t = c.build[0];
   t.buildRecTopLeftXArray = t.buildRecTopLeftYArray = 0;
   t.buildLastRecTopLeftXArray = t.buildLastRecTopLeftYArray = 0;
-  build_toggle_display_block(c);  // the colour list shows the block: B, then A
+  build_toggle_display_block(c.build[c.projectState.tabIndex], c.ui, c.projectState.tabIndex);  // the colour list shows the block: B, then A
   c.settings.settingsCycleSortByIndexColorsStitchCount = 0;
   c.settings.settingsToggleSortByAscendingDescending = true;
   program().cursorInWindow = 0;

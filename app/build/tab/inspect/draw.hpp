@@ -32,8 +32,8 @@ void inspect_draw_cells(const BuildTab& t, const InspectLayout& l, double search
 // none when the cells leave gaps (outside the chart, tables missing).
 std::optional<InspectCover> inspect_cells_cover(const BuildTab& t, const InspectLayout& l);
 void inspect_draw_grid(BuildTab& t, InspectLayout& l, const BuildInput& in);
-void inspect_panel(Controller& c, BuildTab& t, const InspectLayout& l, BuildInput& in);
-void inspect_pointer(Controller& c, const ColourSchemeState& schemes, const SettingsState& settings, BuildTab& t,
+void inspect_panel(const InspectRecords& r, int slot, BuildTab& t, const InspectLayout& l, BuildInput& in);
+void inspect_pointer(const ColourSchemeState& schemes, const SettingsState& settings, BuildTab& t,
                      const CatalogueState& catalogue, const InspectLayout& l, BuildInput& in);
 void inspect_mark(BuildTab& t, const InspectHover& h, const BuildInput& in);
 void inspect_draw_labels(const BuildTab& t, const InspectLayout& l);

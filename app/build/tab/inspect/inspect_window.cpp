@@ -15,13 +15,12 @@
 #include "rt/gfx_text.hpp"
 #include "rt/instance.hpp"
 #include "ui/colour_schemes.hpp"
-#include "shell/controller.hpp"
 #include "ui/view_ids.hpp"
 
 namespace tavrin {
 
-void build_inspect_window(Controller& c, BuildInput& in) {
-  BuildTab* tab = build_active_tab(build_tab_at(c.build, c.projectState.tabIndex), "inspect window");
+void build_inspect_window(const InspectRecords& r, int slot, BuildInput& in) {
+  BuildTab* tab = build_active_tab(r.tab, "inspect window");
   if (tab == nullptr) return;
   BuildTab& t = *tab;
   const bool released = in.mouseLeftReleased;
@@ -38,13 +37,13 @@ void build_inspect_window(Controller& c, BuildInput& in) {
 
   InspectLayout l = inspect_layout(inspect_measure(t));
   l.messageBoxOpen = dialog;
-  l.paletteColor18 = rt::Colour(static_cast<uint32_t>(palette_colour(c.schemes, c.settings, 18)));
+  l.paletteColor18 = rt::Colour(static_cast<uint32_t>(palette_colour(r.schemes, r.settings, 18)));
   inspect_grid_edges(l, t);
 
   inspect_draw_cells(t, l, in.searchedAlpha);
   inspect_draw_grid(t, l, in);
-  inspect_panel(c, t, l, in);
-  inspect_pointer(c, c.schemes, c.settings, t, c.catalogue, l, in);
+  inspect_panel(r, slot, t, l, in);
+  inspect_pointer(r.schemes, r.settings, t, r.catalogue, l, in);
   inspect_draw_labels(t, l);
 
   // One entry per stroke that changed cells, wherever the button comes up.

@@ -7,11 +7,27 @@
 
 namespace tavrin {
 
-struct Controller;
 struct BuildInput;
 struct BuildTab;
+struct CatalogueState;
+struct ColourSchemeState;
+struct SettingsState;
+struct UiState;
 
-void build_inspect_window(Controller& c, BuildInput& in);
+// The records the window works on, filled by the top level from the active
+// slot: the build tab (nullptr when the slot holds none), the UI record the
+// side panel's pills and message boxes use, and what it reads of the look,
+// the settings and the thread catalogue.
+struct InspectRecords {
+  BuildTab* tab;
+  UiState& ui;
+  const ColourSchemeState& schemes;
+  const SettingsState& settings;
+  const CatalogueState& catalogue;
+};
+
+// `slot` is the tab's slot in `r.ui`.
+void build_inspect_window(const InspectRecords& r, int slot, BuildInput& in);
 
 // A rectangle in work-area coordinates.
 struct InspectCover {

@@ -18,7 +18,8 @@
 #include "rt/input.hpp"
 #include "rt/instance.hpp"
 #include "rt/math.hpp"
-#include "shell/controller.hpp"
+#include "shell/settings_state.hpp"
+#include "ui/ui_state.hpp"
 #include "ui/cursor.hpp"
 #include "ui/pills.hpp"
 #include "ui/view_ids.hpp"
@@ -51,9 +52,9 @@ struct Pill {
 
 }  // namespace
 
-void inspect_panel(Controller& c, BuildTab& t, const InspectLayout& l, BuildInput& in) {
+void inspect_panel(const InspectRecords& r, int slot, BuildTab& t, const InspectLayout& l, BuildInput& in) {
   const double T = view_get(1, kViewWorkArea), R = view_get(0, kViewWorkArea) + view_get(2, kViewWorkArea);
-  const double light = c.settings.settingsToggleLightMode;
+  const double light = r.settings.settingsToggleLightMode;
   const bool dialog = rt::instance_exists<o_messageBox>();
   rt::draw_roundrect_colour_ext(R - 206, T - 20, R + 10, T + 227, 30, 30, in.paletteColor1, in.paletteColor1,
                                 false);
@@ -81,7 +82,7 @@ void inspect_panel(Controller& c, BuildTab& t, const InspectLayout& l, BuildInpu
   if (over_sprite(close, closeX, T) && live() && !dialog) {
     rt::draw_sprite_ext(close, 1, closeX, T, 1, 1, 0, kWhite, 1);
     change_cursor(kCursorHand);
-    if (in.mouseLeftReleased) build_toggle_display_block(c);
+    if (in.mouseLeftReleased) build_toggle_display_block(t, r.ui, slot);
   }
 
   const rt::Sprite help = rt::sprite_find(kInspectHelpSprite);
@@ -89,7 +90,7 @@ void inspect_panel(Controller& c, BuildTab& t, const InspectLayout& l, BuildInpu
   if (over_sprite(help, R - 97, T) && live() && !dialog) {
     change_cursor(kCursorHand);
     rt::draw_sprite_ext(help, 2, R - 97, T, 1, 1, 0, kWhite, 1);
-    if (in.mouseLeftPressed) show_message_box(c.ui, kInspectHelpText, messageBoxHelpInfo);
+    if (in.mouseLeftPressed) show_message_box(r.ui, kInspectHelpText, messageBoxHelpInfo);
   }
 
   static constexpr Pill kPills[] = {
@@ -98,7 +99,7 @@ void inspect_panel(Controller& c, BuildTab& t, const InspectLayout& l, BuildInpu
       {6, 138, 150, "Hide Main Stitch", "Show Main Stitch", &BuildTab::buildToggleDisplayBlockMainStitches},
       {7, 135, 194, "Hide Back Stitch", "Show Back Stitch", &BuildTab::buildToggleDisplayBlockBackStitches},
   };
-  auto& pillStates = c.ui[c.projectState.tabIndex].GMS2ButtonState[1];
+  auto& pillStates = r.ui[slot].GMS2ButtonState[1];
   for (const Pill& p : kPills) {
     if (p.id == 7) {
       // The red back-stitch check box, left of the back-stitch pill.
@@ -111,7 +112,7 @@ void inspect_panel(Controller& c, BuildTab& t, const InspectLayout& l, BuildInpu
       }
     }
     bool& state = t.*p.state;
-    if (draw_gms2_toggle_button(c.schemes, c.settings, pill_tab(c.ui, c.projectState.tabIndex), 1, p.id, R - p.a - 5 * (state ? 1 : 0), T + p.dy, p.off, p.on, 10,
+    if (draw_gms2_toggle_button(r.schemes, r.settings, pill_tab(r.ui, slot), 1, p.id, R - p.a - 5 * (state ? 1 : 0), T + p.dy, p.off, p.on, 10,
                                 l.messageBoxOpen)) {
       if (!l.messageBoxOpen) change_cursor(kCursorHand);
       if (in.mouseLeftReleased && live()) {

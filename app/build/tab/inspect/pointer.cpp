@@ -27,8 +27,7 @@ constexpr rt::Colour kRed{255};
 
 // The drag's rectangle from the start cell to (cellX, cellY); on the right
 // release it becomes the block.
-void drag_selection(Controller&, BuildTab& t, const InspectLayout& l, const BuildInput& in, int cellX,
-                    int cellY) {
+void drag_selection(BuildTab& t, const InspectLayout& l, const BuildInput& in, int cellX, int cellY) {
   change_cursor(kCursorSelect);
   if (in.mouseRightPressed) {
     t.buildBlockSelectDragging = true;
@@ -61,7 +60,7 @@ void drag_selection(Controller&, BuildTab& t, const InspectLayout& l, const Buil
 
 }  // namespace
 
-void inspect_pointer(Controller& c, const ColourSchemeState& schemes, const SettingsState& settings, BuildTab& t,
+void inspect_pointer(const ColourSchemeState& schemes, const SettingsState& settings, BuildTab& t,
                      const CatalogueState& catalogue, const InspectLayout& l, BuildInput& in) {
   const double mx = rt::mouse_x(), my = rt::mouse_y();
   const bool over = mx >= l.gridLeft && mx <= l.gridRight && my >= l.gridTop && my <= l.gridBottom;
@@ -77,7 +76,7 @@ void inspect_pointer(Controller& c, const ColourSchemeState& schemes, const Sett
       h.cellX = static_cast<int>(fx);
       h.cellY = static_cast<int>(fy);
       if (in.mouseRightHeld || t.buildBlockSelectDragging) {
-        drag_selection(c, t, l, in, h.cellX, h.cellY);
+        drag_selection(t, l, in, h.cellX, h.cellY);
       } else {
         if (!l.backStitchHit) {
           const double w = l.highlightSize - 3, x = l.cell_x(col), y = l.cell_y(row);

@@ -79,9 +79,11 @@ class InspectTest : public BuildModel {
     tavrin::BuildInput in = snapshot();
     // The stitch view leaves the build tab's text font set.
     rt::draw_set_font(rt::font_find("fnt_ui"));
-    if (view == tavrin::kViewWorkArea) tavrin::build_inspect_window(control, in);
+    if (view == tavrin::kViewWorkArea) tavrin::build_inspect_window({tavrin::build_tab_at(control.build, control.projectState.tabIndex), control.ui,
+                                                                 control.schemes, control.settings, control.catalogue},
+                                                                control.projectState.tabIndex, in);
     if (view == tavrin::kViewLeftPane) tavrin::build_colour_list(control, in);
-    if (view == tavrin::kViewInfoPage) tavrin::build_help_page(control, in);
+    if (view == tavrin::kViewInfoPage) tavrin::build_help_page(control.settings, control.schemes, control.ui, in);
     rt::gfx::end_pass();
     last = in;
   }
@@ -105,7 +107,7 @@ class InspectTest : public BuildModel {
     t.buildRecTopLeftXArray = t.buildLastRecTopLeftXArray = x;
     t.buildRecTopLeftYArray = t.buildLastRecTopLeftYArray = y;
     t.buildDisplayBlock = false;
-    tavrin::build_toggle_display_block(control);
+    tavrin::build_toggle_display_block(control.build[control.projectState.tabIndex], control.ui, control.projectState.tabIndex);
     return t;
   }
 

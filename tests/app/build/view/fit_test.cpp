@@ -56,20 +56,20 @@ TEST_F(Fit, LedgerFitsByHeightAndTogglesThePane) {
   camera(0, 0, 1200, 700);
   control.ui[0].toggleGrid = true;
   t.buildZoomableStitchTopLeftXOffset = 9;
-  build_toggle_show_ledger(control);  // no page yet: only the flag and the pane
+  build_toggle_show_ledger(control.build[control.projectState.tabIndex], control.exports[control.projectState.tabIndex]);  // no page yet: only the flag and the pane
   EXPECT_TRUE(t.buildToggleShowLedger);
   EXPECT_FALSE(view_get(10, 2) > 0.5);
   EXPECT_EQ(t.buildZoomableStitchTopLeftXOffset, 9);
-  build_toggle_show_ledger(control);
+  build_toggle_show_ledger(control.build[control.projectState.tabIndex], control.exports[control.projectState.tabIndex]);
   EXPECT_TRUE(view_get(10, 2) > 0.5);
   control.exports[0].surfDmcLedgerStitch[0] = rt::surface_create(1000, 1400);  // the chart export's page
   camera(0, 0, 1200, 700);
-  build_toggle_show_ledger(control);  // the pane hides first: the view is 1200 wide
+  build_toggle_show_ledger(control.build[control.projectState.tabIndex], control.exports[control.projectState.tabIndex]);  // the pane hides first: the view is 1200 wide
   EXPECT_NEAR(t.buildZoomableVal, 0.46, 1e-12);
   EXPECT_NEAR(t.buildZoomableStitchTopLeftX, 370, 1e-9);
   EXPECT_NEAR(t.buildZoomableStitchTopLeftY, 28, 1e-9);
   EXPECT_EQ(t.buildZoomableStitchTopLeftXOffset, 0);
-  build_toggle_show_ledger(control);
+  build_toggle_show_ledger(control.build[control.projectState.tabIndex], control.exports[control.projectState.tabIndex]);
   EXPECT_NEAR(t.buildZoomableVal, 0.46, 1e-12);  // hiding keeps the fit
 }
 

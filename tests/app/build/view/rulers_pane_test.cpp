@@ -166,7 +166,7 @@ TEST_F(Divider, CollapsibleButtonsByWindowWidth) {
   for (double width : {1370.0, 1371.0}) {
     program().windowWidth = width;
     control.ui[0].collapseTopPanel = true;
-    build_place_collapsible_buttons(control, false);
+    build_place_collapsible_buttons(control.ui[control.projectState.tabIndex], false);
     const std::map<ButtonId, double> offsets = {{PencilSearch, -468}, {SetGrid, -368}, {ChangeView, -261},
                                                 {Undo, -146},         {Redo, -57},     {AddBlock, -753},
                                                 {RemoveBlock, -623}};
@@ -177,7 +177,7 @@ TEST_F(Divider, CollapsibleButtonsByWindowWidth) {
     }
     EXPECT_EQ(buttons[Build]->x, 50);
     control.ui[0].collapseTopPanel = false;
-    build_place_collapsible_buttons(control, false);
+    build_place_collapsible_buttons(control.ui[control.projectState.tabIndex], false);
     for (auto [id, b] : buttons) {
       EXPECT_EQ(b->x, start_x(id)) << id_value(id);
       EXPECT_EQ(b->y, id == PencilSearch ? 9999999 : 31) << id_value(id);

@@ -4,6 +4,7 @@
 #include "build/view/view_state.hpp"
 #include "dialogs/dialog_state.hpp"
 #include "lib/views.hpp"
+#include "shell/build/rename_prompt.hpp"
 #include "ui/layout.hpp"
 #include "view_fixture.hpp"
 
@@ -38,7 +39,7 @@ TEST_F(ViewState, ViewCycleOpensAndClosesThePane) {
   for (const Step& s : steps) {
     ASSERT_EQ(t.buildViewTypeIndex, s.from);
     const bool progressBefore = rt::surface_exists(t.surfBuildProgressStitch);
-    build_cycle_change_view(control);
+    build_cycle_change_view(control.build[control.projectState.tabIndex]);
     EXPECT_EQ(t.buildViewTypeIndex, s.to);
     EXPECT_EQ(pane_shown(), s.paneAfter) << s.to;
     EXPECT_EQ(rt::surface_exists(t.surfBuildProgressStitch), progressBefore && !s.progressFreed) << s.to;
@@ -99,9 +100,9 @@ TEST_F(ViewState, FlagTogglesFreeOnlyWhatTheyChange) {
   EXPECT_FALSE(t.buildToggleOneBlockAllBlocks);
   build_toggle_pencil_search_mode(control.build[control.projectState.tabIndex], true);
   EXPECT_TRUE(t.buildTogglePencilSearchMode);
-  build_toggle_local_all_colors(control);
+  build_toggle_local_all_colors(control.build[control.projectState.tabIndex], control.ui, control.projectState.tabIndex);
   EXPECT_TRUE(t.buildToggleAllLocalColors);
-  build_toggle_all_local_colors(control);
+  build_toggle_all_local_colors(control.build[control.projectState.tabIndex], control.ui, control.projectState.tabIndex);
   EXPECT_FALSE(t.buildToggleAllLocalColors);
 }
 
@@ -115,7 +116,7 @@ TEST_F(ViewState, InspectWindowOpensReset) {
     t.buildToggleDisplayBlockMainStitches = false;
     t.buildToggleDisplayBlockBackStitches = false;
     t.buildToggleDisplayBlockRedBackStitches = true;
-    build_toggle_display_block(control);
+    build_toggle_display_block(control.build[control.projectState.tabIndex], control.ui, control.projectState.tabIndex);
     EXPECT_TRUE(t.buildDisplayBlock);
     EXPECT_TRUE(t.buildToggleAllLocalColors);
     EXPECT_EQ(t.buildBlockCols, 10);
@@ -128,7 +129,7 @@ TEST_F(ViewState, InspectWindowOpensReset) {
     EXPECT_EQ(pills[5], 0);
     EXPECT_EQ(pills[6], 1);
     EXPECT_EQ(pills[7], 1);
-    build_toggle_display_block(control);
+    build_toggle_display_block(control.build[control.projectState.tabIndex], control.ui, control.projectState.tabIndex);
     EXPECT_FALSE(t.buildDisplayBlock);
     EXPECT_FALSE(t.buildToggleAllLocalColors);  // the choice before opening
   }
