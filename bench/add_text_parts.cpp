@@ -36,13 +36,13 @@ struct Scene : DialogScene {
   bool list() {
     rt::surface_set_target(target);
     rt::draw_set_font(rt::font_find("fnt_text"));
-    const bool picked = show_message_box_add_text_font_list(*ctl, d, 0, 122, 230, 343, false, false);
+    const bool picked = show_message_box_add_text_font_list(ctl->addText, ctl->schemes, d, 0, 122, 230, 343, false, false);
     rt::surface_reset_target();
     return picked;
   }
   void preview() {
     rt::surface_set_target(target);
-    show_message_box_add_text_preview(*ctl, d, 250, 36, 530, 270);
+    show_message_box_add_text_preview(ctl->addText, d, 250, 36, 530, 270);
     rt::surface_reset_target();
   }
 };

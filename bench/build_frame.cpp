@@ -248,9 +248,9 @@ void BM_StitchPart(benchmark::State& state) {
       tavrin::build_draw_back_stitch_segments(t, kChartX, kChartY, cs, std::max(1.0, cs * 0.25), -1, 1);
     } else if (part == 3) {
       tavrin::StitchPointer p;
-      if (tavrin::build_stitch_pointer(c, in, p)) {
+      if (tavrin::build_stitch_pointer(t, c.buildState, c.ui, 0, c.settings, c.dialogs, in, p)) {
         tavrin::build_stitch_marking(t, in, p);
-        tavrin::build_stitch_hover(c, in, p);
+        tavrin::build_stitch_hover(t, c.schemes, c.settings, c.catalogue, p);
       }
     } else {
       tavrin::build_draw_bars_coordinates_triangles(c.build[c.projectState.tabIndex], c.schemes, c.settings,

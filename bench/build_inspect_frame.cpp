@@ -140,7 +140,7 @@ Scene& scene() {
     tavrin::build_add_buffer_to_undo_redo_list(build_tab_at(c.build, c.projectState.tabIndex));
     t.buildRecTopLeftXArray = t.buildRecTopLeftYArray = 0;
     t.buildLastRecTopLeftXArray = t.buildLastRecTopLeftYArray = 0;
-    tavrin::build_toggle_display_block(c);
+    tavrin::build_toggle_display_block(t, c.ui, 0);
     c.settings.settingsCycleSortByIndexColorsStitchCount = 2;
     // The pointer over the quarter cell (3, 3) of the block.
     rt::draw_set_font(rt::font_find("fnt_ui"));
@@ -150,6 +150,11 @@ Scene& scene() {
     return sc;
   }();
   return s;
+}
+
+// The inspect window's records of slot 0.
+tavrin::InspectRecords records(tavrin::Controller& c) {
+  return {&c.build[0], c.ui, c.schemes, c.settings, c.catalogue};
 }
 
 tavrin::BuildInput input() {
@@ -170,7 +175,7 @@ void BM_InspectWindow(benchmark::State& state) {
     rt::draw_set_font(rt::font_find("fnt_ui"));
     tavrin::BuildInput in = input();
     if (state.range(0) == 0) {
-      tavrin::build_inspect_window(c, in);
+      tavrin::build_inspect_window(records(c), 0, in);
     } else {
       tavrin::InspectLayout l = tavrin::inspect_layout(tavrin::inspect_measure(sc.tab()));
       tavrin::inspect_grid_edges(l, sc.tab());
@@ -179,10 +184,10 @@ void BM_InspectWindow(benchmark::State& state) {
         case 2:
           tavrin::inspect_draw_grid(sc.tab(), l, in);
           break;
-        case 3: tavrin::inspect_panel(c, sc.tab(), l, in); break;
+        case 3: tavrin::inspect_panel(records(c), 0, sc.tab(), l, in); break;
         default:
           tavrin::inspect_draw_grid(sc.tab(), l, in);  // the hit test the pointer reads
-          tavrin::inspect_pointer(c, sc.tab(), c.catalogue, l, in);
+          tavrin::inspect_pointer(c.schemes, c.settings, sc.tab(), c.catalogue, l, in);
           break;
       }
     }

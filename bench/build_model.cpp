@@ -23,7 +23,7 @@
 #include "build/view/layers.hpp"
 #include "dialogs/message_box.hpp"
 #include "project/build_file.hpp"
-#include "project/project_files.hpp"
+#include "shell/project_files.hpp"
 #include "rt/buffer.hpp"
 #include "rt/ds.hpp"
 #include "rt/files.hpp"

@@ -50,7 +50,7 @@ void BM_NearestThread(benchmark::State& state) {
   uint32_t colour = 0x102030;
   for (auto _ : state) {
     colour = (colour * 1103515245u + 12345u) & 0xFFFFFFu;
-    benchmark::DoNotOptimize(picker_nearest_thread(*scene.ctl, rt::Colour(colour)));
+    benchmark::DoNotOptimize(picker_nearest_thread(scene.ctl->colourTable, scene.ctl->catalogue, rt::Colour(colour)));
   }
 }
 BENCHMARK(BM_NearestThread)->Unit(benchmark::kMicrosecond);

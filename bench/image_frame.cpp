@@ -218,7 +218,7 @@ void BM_FrameWithSelections(benchmark::State& state) {
   t.imageSelectEndX = t.imageSelectEndY = 209;
   t.imageSelectState = tavrin::SelectState::Selected;
   tavrin::image_select_lift(c.image[c.projectState.tabIndex]);
-  tavrin::image_magic_wand_select_at(c, tavrin::kLayerMain, 310, 310);
+  tavrin::image_magic_wand_select_at(tavrin::active_image_records(c), c.ui, tavrin::kLayerMain, 310, 310);
   tavrin::image_magic_wand_lift(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
   t.imageToolTypeIndex = tavrin::kToolGrab;
   run_frames(state);

@@ -217,7 +217,7 @@ void BM_EditColorsCompute(benchmark::State& state) {
   Scene& s = scene();
   Controller& c = s.control;
   ImageTab& t = c.image[0];
-  tavrin::image_toggle_edit_colors(c);
+  tavrin::image_toggle_edit_colors(tavrin::active_image_records(c), c.palette[c.projectState.tabIndex]);
   t.imageToggleEditColorsUseDmc = true;
   t.imageSliderVal = 40;
   FrameInput in;
@@ -237,7 +237,7 @@ void BM_EditColorsCompute(benchmark::State& state) {
     });
   }
   report(state, totals);
-  tavrin::image_toggle_edit_colors(c);
+  tavrin::image_toggle_edit_colors(tavrin::active_image_records(c), c.palette[c.projectState.tabIndex]);
 }
 BENCHMARK(BM_EditColorsCompute)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
