@@ -63,7 +63,9 @@ int main(int argc, char** argv) {
   std::ifstream in(argv[1]);
   if (!in) fail(std::string("cannot read ") + argv[1]);
 
-  std::array<std::array<Cell, kRows>, kColumns> grid{};
+  // On the heap: clang 14 could crash parsing the value-initialisation of the
+  // whole 20 x 26 array of cells on the stack.
+  std::vector<std::array<Cell, kRows>> grid(kColumns);
   std::set<std::string> numbers;
   std::string line;
   int line_no = 0, count = 0;
