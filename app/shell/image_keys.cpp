@@ -117,15 +117,7 @@ Pass image_keyboard_shortcuts(Controller& c, FrameInput& in) {
     return Pass::Continue;
   }
   if (tool_key(in, in.released('Y'), c, [](Controller& k) { set_image_tool_type_rectangle(active_image_records(k)); })) return Pass::Continue;
-  if (in.keyF1Released) {
-    swap_to_tab(c, false);
-    return Pass::EndPass;
-  }
-  if (in.keyF2Released) {
-    swap_to_tab(c, true);
-    return Pass::EndPass;
-  }
-  return Pass::Continue;
+  return swap_tab_on_keys(c, in.keyF1Released, in.keyF2Released) ? Pass::EndPass : Pass::Continue;
 }
 
 }  // namespace tavrin

@@ -60,6 +60,12 @@ void swap_to_tab(Controller& c, bool forward) {
   activate_tab(c, *next);
 }
 
+bool swap_tab_on_keys(Controller& c, bool f1Released, bool f2Released) {
+  if (!f1Released && !f2Released) return false;
+  swap_to_tab(c, !f1Released);
+  return true;
+}
+
 void set_view_to_tab(Controller& c) {
   const double kind = c.projectState.targetFileTypeIndex;
   const int tab = c.projectState.tabIndex;

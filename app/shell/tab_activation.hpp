@@ -8,6 +8,8 @@ class o_tab;
 // Moves to the tab right (forward) or left of the active one in the strip,
 // wrapping at the ends; nothing with a single tab.
 void swap_to_tab(Controller& c, bool forward);
+// F1 goes to the previous tab, F2 to the next; true when one was pressed.
+bool swap_tab_on_keys(Controller& c, bool f1Released, bool f2Released);
 // Frees the layer surfaces of the image tab being left (they are rebuilt
 // when it is shown again), then makes the tab active and lays it out.
 void activate_tab(Controller& c, const o_tab& tab);

@@ -10,6 +10,7 @@
 #include "rt/strings.hpp"
 #include "shell/build/work_area.hpp"
 #include "shell/controller.hpp"
+#include "shell/release_notes_hide.hpp"
 #include "ui/cursor.hpp"
 #include "ui/view_ids.hpp"
 
@@ -34,14 +35,7 @@ void build_release_notes_panel(Controller& c, BuildInput& in) {
   if (!pointer_in(x, top, x + w, top + h) || program().cursorInWindow != kViewWorkArea) return;
   change_cursor(kCursorHand);
   rt::draw_sprite_ext(close, 1, x, top, 1, 1, 0, rt::c_white, 1);
-  if (!in.mouseLeftReleased) return;
-  if (c.settings.settingsDisplayReleaseNotesOnLoad) {
-    c.settings.settingsDisplayReleaseNotesOnLoad = false;
-    c.save_settings(false);
-  } else {
-    c.settings.settingsDisplayReleaseNotes = false;
-    view_set(10, kViewInfoPage, 0);
-  }
+  if (in.mouseLeftReleased) hide_release_notes(c);
 }
 
 }  // namespace tavrin

@@ -21,15 +21,7 @@ Pass build_rulers_tab_keys(Controller& c, BuildInput& in) {
   }
   rt::draw_set_halign(0);
   rt::draw_set_font(rt::font_find(kUiFont));
-  if (in.keyF1Released) {
-    swap_to_tab(c, false);
-    return Pass::EndPass;
-  }
-  if (in.keyF2Released) {
-    swap_to_tab(c, true);
-    return Pass::EndPass;
-  }
-  return Pass::Continue;
+  return swap_tab_on_keys(c, in.keyF1Released, in.keyF2Released) ? Pass::EndPass : Pass::Continue;
 }
 
 }  // namespace tavrin
