@@ -16,7 +16,7 @@
 #include "shell/build/work_area.hpp"
 #include "shell/controller.hpp"
 #include "ui/cursor.hpp"
-#include "ui/layout.hpp"
+#include "shell/layout.hpp"
 #include "shell/grid_zoom.hpp"
 #include "ui/view_ids.hpp"
 

@@ -13,7 +13,7 @@
 #include "shell/build/work_area.hpp"
 #include "shell/controller.hpp"
 #include "shell/settings_page.hpp"
-#include "ui/layout.hpp"
+#include "shell/layout.hpp"
 #include "ui/toast.hpp"
 #include "ui/view_ids.hpp"
 
