@@ -1,14 +1,13 @@
 // The colour picker's body: the input snapshot, the frame values, the stages
-// in their order, Okay and Cancel by keyboard focus and the information box
-// of the thread under the pointer.
+// in their order, Okay and Cancel by keyboard focus (reported to the top,
+// which carries them out) and the information box of the thread under the
+// pointer.
 #include "colorpicker/picker_body.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include "colorpicker/colour_picker_state.hpp"
-
-#include "colorpicker/stash/stash_frame.hpp"
 #include "dialogs/dialog_parts.hpp"
 #include "image/image_state.hpp"
 #include "lib/program_state.hpp"
