@@ -76,11 +76,11 @@ Pass image_keyboard_shortcuts(Controller& c, FrameInput& in) {
     return Pass::Continue;
   }
   if (in.keyDigitReleased[0]) {
-    show_message_box_create_color_picker(c, 0, 0);
+    open_colour_picker(c.colorPicker, c.ui, t.imageToggleColorPickerDMC, 0, 0);
     return Pass::Continue;
   }
   if (in.keyDigitReleased[1]) {
-    show_message_box_create_color_picker(c, 1, 0);
+    open_colour_picker(c.colorPicker, c.ui, t.imageToggleColorPickerDMC, 1, 0);
     return Pass::Continue;
   }
   if (tool_key(in, in.released('A'), c, [](Controller& k) { set_image_tool_type_replace(active_image_records(k)); }) ||

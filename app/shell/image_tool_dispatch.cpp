@@ -21,7 +21,7 @@ void image_tool_dispatch(Controller& c, FrameInput& in) {
     case kToolPalettePicker: {
       const int entry =
           image_tool_palette_picker(c.image[c.projectState.tabIndex], c.catalogue, c.schemes, c.settings, in);
-      if (entry >= 0) show_message_box_create_color_picker(c, entry, 1);
+      if (entry >= 0) open_colour_picker(c.colorPicker, c.ui, c.image[c.projectState.tabIndex].imageToggleColorPickerDMC, entry, 1);
       return;
     }
     case kToolCrop: return image_tool_crop(c.image[c.projectState.tabIndex], c.schemes, c.settings, in);

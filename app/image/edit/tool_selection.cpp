@@ -207,7 +207,7 @@ void set_image_tool_type_circle(ImageRecords r) {
 
 void set_image_tool_type_add_text(Controller& c) {
   commit_floating(active_image_records(c), true, true);
-  show_message_box_create_add_text(c);
+  show_message_box_create_add_text(c.ui, c.addText);
 }
 
 void set_tool_type_to_prev_start_tool_type(ImageTab& t, bool start) {

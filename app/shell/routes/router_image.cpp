@@ -199,7 +199,7 @@ const CommandTable& image_commands() {
           {EditColours, 31, "Edit Colors", plain_small_chart,
            [](Controller& c, B&) { image_toggle_edit_colors(active_image_records(c), c.palette[c.projectState.tabIndex]); }},
           {BackgroundColour, 54, "Background Color", plain_small_chart,
-           [](Controller& c, B&) { show_message_box_create_color_picker(c, 0, 3); }},
+           [](Controller& c, B&) { open_colour_picker(c.colorPicker, c.ui, c.image[c.projectState.tabIndex].imageToggleColorPickerDMC, 0, 3); }},
           {Brightness, 31, "Brightness", plain_small_chart,
            [](Controller& c, B&) { image_toggle_brightness(active_image_records(c)); }},
           {Sharpen, 54, "Sharpen", plain_small_chart, [](Controller& c, B&) { image_toggle_sharpen(active_image_records(c)); }},
