@@ -23,6 +23,7 @@
 #include "rt/ds.hpp"
 #include "rt/math.hpp"
 #include "shell/controller.hpp"
+#include "shell/rename_prompt.hpp"
 #include "shell/routes/new_project.hpp"
 #include "shell/routes/button_frame.hpp"
 #include "ui/button_ids.hpp"
@@ -208,7 +209,7 @@ const CommandTable& image_commands() {
           {ResizeCanvas, 31, "Resize Canvas", plain,
            [](Controller& c, B&) { image_toggle_resize_canvas(active_image_records(c)); }},
           {ResizeImage, 54, "Resize Image", plain, [](Controller& c, B&) { image_toggle_resize_image(active_image_records(c)); }},
-          {Resample, 77, "Resample", plain, [](Controller& c, B&) { image_toggle_resample(c); }},
+          {Resample, 77, "Resample", plain, [](Controller& c, B&) { image_toggle_resample(active_image_records(c), c.projectState.tabIndex, c.lib, c.colourTable, c.catalogue); }},
           {Crop, 100, "Crop", plain, [](Controller& c, B&) { image_toggle_crop(active_image_records(c), false); }},
           {Preview, 31, "Preview", plain_small_chart, [](Controller& c, B&) { image_toggle_preview(active_image_records(c)); }},
           {ResetView, 54, "Reset View", view_command, [](Controller& c, B&) { image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]); }},
