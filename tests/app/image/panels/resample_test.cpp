@@ -1,11 +1,13 @@
 // The Resample panel and preview with the library's top-left resampling on
 // its worker thread; a stand-in poll only to force a failed job.
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "api/resample.h"
 #include "ext/resample.hpp"
 #include "image/edit/image_tools.hpp"
+#include "image/layer_buffers.hpp"
 #include "panels_fixture.hpp"
 
 using namespace tavrin;
@@ -84,6 +86,35 @@ TEST_F(Resample, ApplyKeepsSubLayersUpTo500AndTurnsTheGridOff) {
     EXPECT_EQ(tab().imagePartialStitchWidth, k.partW);
     EXPECT_FALSE(control.ui[0].toggleGrid);
     EXPECT_EQ(tab().listImageCompressedUndoRedo.size(), undo + 1);
+  }
+}
+
+// Top-left and centre jobs get only the layer rows they pick: the result is
+// still each block's picked pixel, for cells that leave rows over.
+TEST_F(Resample, PickingJobsGiveEachBlocksPixelOfTheLayer) {
+  constexpr int W = 23, H = 17;
+  struct Case {
+    int method, cell, offset;  // the picked pixel's offset in its block, both ways
+  };
+  for (const Case k : {Case{0, 3, 0}, Case{0, 4, 0}, Case{1, 3, 1}, Case{1, 4, 2}}) {
+    SCOPED_TRACE(std::to_string(k.method) + " at " + std::to_string(k.cell));
+    make_coloured(W, H, W * H);
+    const rt::Buffer layer = image_get_current_buffers(tab())[kLayerMain];
+    image_create_resampled(tab(), control.projectState.tabIndex, control.imageState, control.lib, control.colourTable,
+                           control.catalogue, k.method, k.cell);
+    wait();
+    const int w = W / k.cell, h = H / k.cell;
+    ASSERT_TRUE(rt::buffer_exists(tab().buffImageResampleStitch));
+    ASSERT_EQ(rt::buffer_get_size(tab().buffImageResampleStitch), int64_t{w} * h * 4);
+    const auto* got = static_cast<const uint8_t*>(rt::buffer_get_address(tab().buffImageResampleStitch));
+    const auto* source = static_cast<const uint8_t*>(rt::buffer_get_address(layer));
+    int wrong = 0;
+    for (int r = 0; r < h; ++r)
+      for (int c = 0; c < w; ++c) {
+        const int x = c * k.cell + k.offset, y = r * k.cell + k.offset;
+        wrong += std::memcmp(got + (r * w + c) * 4, source + (y * W + x) * 4, 4) != 0;
+      }
+    EXPECT_EQ(wrong, 0);
   }
 }
 
