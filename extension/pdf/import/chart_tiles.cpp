@@ -25,6 +25,23 @@ struct Prepared {
   bool own_trim;  // trimmed by its own frame, not the designed pages' middle one
 };
 
+// The trim of the pages the ruling analysis cut: the middle of their frames,
+// unless that cuts more than half a cell of the finest known grid. A page
+// whose last column or row of cells is dark reads those cells as frame; then
+// the middle of the frames no thicker than half their page's cell is taken
+// (pages whose cells are not known keep theirs), none where no frame is.
+int32_t designed_trim(int32_t smallest, const std::vector<int32_t>& frames, const std::vector<double>& pitches) {
+  const int32_t t = TrailingTrim(smallest, frames);
+  double cell = 0;
+  for (double p : pitches)
+    if (p > 0 && (cell == 0 || p < cell)) cell = p;
+  if (cell == 0 || t <= cell / 2) return t;
+  std::vector<int32_t> rules;
+  for (size_t i = 0; i < frames.size(); ++i)
+    if (pitches[i] <= 0 || frames[i] <= pitches[i] / 2) rules.push_back(frames[i]);
+  return TrailingTrim(smallest, rules);
+}
+
 }  // namespace
 
 std::vector<int32_t> SizeClassValues(const std::vector<int32_t>& values) {
@@ -131,17 +148,20 @@ std::vector<ChartTile> PrepareChartTiles(ExtractionRun& run, const std::vector<i
   }
   if (kept.empty()) return {};
   std::vector<int32_t> widths, heights, frames_r, frames_b;
+  std::vector<double> pitches;
   for (const Prepared& p : kept) {
     widths.push_back(p.crop.width);
     heights.push_back(p.crop.height);
     if (p.own_trim) continue;
     frames_r.push_back(p.frame_right);
     frames_b.push_back(p.frame_bottom);
+    pitches.push_back(p.pitch);
   }
   const std::vector<int32_t> class_w = SizeClassValues(widths), class_h = SizeClassValues(heights);
   const int32_t smallest_w = *std::min_element(widths.begin(), widths.end());
   const int32_t smallest_h = *std::min_element(heights.begin(), heights.end());
-  const int32_t designed_x = TrailingTrim(smallest_w, frames_r), designed_y = TrailingTrim(smallest_h, frames_b);
+  const int32_t designed_x = designed_trim(smallest_w, frames_r, pitches);
+  const int32_t designed_y = designed_trim(smallest_h, frames_b, pitches);
   std::vector<ChartTile> tiles;
   for (size_t i = 0; i < kept.size(); ++i) {
     const RgbImage& crop = kept[i].crop;

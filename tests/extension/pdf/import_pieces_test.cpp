@@ -383,6 +383,33 @@ TEST(ChartTiles, SecondReadingsTrimTheirOwnFrames) {
   EXPECT_EQ(tiles[1].height, b.h - b.frame_bottom);
 }
 
+// Pages the ruling analysis cut share the middle of their trailing frames; a
+// page whose last column (or row) of cells is dark reads those cells as part
+// of its frame, and that middle would cut the other pages' last cells.
+TEST(ChartTiles, DarkLastCellsDoNotWidenTheSharedTrim) {
+  TestRun r;
+  const int pitch = 16, cells = 30, x0 = 40, side = cells * pitch + 1;
+  RgbImage plain = white(600, 600);
+  grid(plain, x0, x0, cells, cells, pitch);
+  RgbImage dark = plain;
+  fill(dark, x0 + (cells - 1) * pitch, x0, pitch, side, 20);  // the last column
+  fill(dark, x0, x0 + (cells - 1) * pitch, side, pitch, 20);  // the last row
+  r.run.page_count = 2;
+  r.run.crops[1] = CropChartPage(plain, ReadChartPage(plain));
+  r.run.crops[2] = CropChartPage(dark, ReadChartPage(dark));
+  const PageCrop a = r.run.crops[1], b = r.run.crops[2];
+  ASSERT_TRUE(a.ok && b.ok && !a.second && !b.second);
+  ASSERT_EQ(a.w, side);
+  ASSERT_GT(b.frame_right, pitch);  // the dark cells read as frame
+  ASSERT_GT(b.frame_bottom, pitch);
+  const std::vector<ChartTile> tiles = PrepareChartTiles(r.run, {1, 2}, 0, 1);
+  ASSERT_EQ(tiles.size(), 2u);
+  for (const ChartTile& t : tiles) {  // each loses its 1-pixel frame line only
+    EXPECT_EQ(t.width, side - a.frame_right);
+    EXPECT_EQ(t.height, side - a.frame_bottom);
+  }
+}
+
 TEST(ChartTiles, StitchTrimsToInkAddsMarginAndFrame) {
   TestRun r;
   RgbImage a = white(120, 160), b = white(120, 150);
