@@ -25,20 +25,20 @@ struct Prepared {
   bool own_trim;  // trimmed by its own frame, not the designed pages' middle one
 };
 
-// The trim of the pages the ruling analysis cut: the middle of their frames,
-// unless that cuts more than half a cell of the finest known grid. A page
-// whose last column or row of cells is dark reads those cells as frame; then
-// the middle of the frames no thicker than half their page's cell is taken
-// (pages whose cells are not known keep theirs), none where no frame is.
+// The trim of the pages the ruling analysis cut: the middle of their frames.
+// A page whose last column or row of cells is dark reads those cells as frame
+// (three quarters of its cell or more: no rule is that thick); where the
+// middle frame is such a one it would cut the other pages' last cells, so the
+// middle of the other frames is taken, none where there are none.
 int32_t designed_trim(int32_t smallest, const std::vector<int32_t>& frames, const std::vector<double>& pitches) {
-  const int32_t t = TrailingTrim(smallest, frames);
-  double cell = 0;
-  for (double p : pitches)
-    if (p > 0 && (cell == 0 || p < cell)) cell = p;
-  if (cell == 0 || t <= cell / 2) return t;
+  auto holds_cells = [&](size_t i) { return pitches[i] > 0 && frames[i] >= 0.75 * pitches[i]; };
+  std::vector<size_t> order(frames.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return frames[a] < frames[b]; });
+  if (order.empty() || !holds_cells(order[order.size() / 2])) return TrailingTrim(smallest, frames);
   std::vector<int32_t> rules;
   for (size_t i = 0; i < frames.size(); ++i)
-    if (pitches[i] <= 0 || frames[i] <= pitches[i] / 2) rules.push_back(frames[i]);
+    if (!holds_cells(i)) rules.push_back(frames[i]);
   return TrailingTrim(smallest, rules);
 }
 
