@@ -16,7 +16,7 @@ namespace tavrin {
 
 namespace {
 
-void select_tool(const ImageRecords& r, int toolId) {
+void select_tool(const ImageRecords& r, UiState& ui, const AddTextState& addText, int toolId) {
   switch (toolId) {
     case kToolReplaceColour: return set_image_tool_type_replace(r);
     case kToolLine: return set_image_tool_type_line(r);
@@ -31,7 +31,7 @@ void select_tool(const ImageRecords& r, int toolId) {
     case kToolEraser: return set_image_tool_type_eraser(r);
     case kToolRectangle: return set_image_tool_type_rectangle(r);
     case kToolCircle: return set_image_tool_type_circle(r);
-    case kToolAddText: return set_image_tool_type_add_text(r);
+    case kToolAddText: return set_image_tool_type_add_text(r, ui, addText);
     default: return;
   }
 }
@@ -47,7 +47,7 @@ const std::array<PaletteButton, kPaletteButtons> kPaletteLayout{{
 }};
 
 std::array<PaintButtonResult, kPaletteButtons> image_draw_tool_palette(
-    const ImageRecords& r, double x0, double y0, int scheme, bool clicked,
+    const ImageRecords& r, UiState& ui, const AddTextState& addText, double x0, double y0, int scheme, bool clicked,
     const std::array<std::string, kPaletteButtons>& tooltips) {
   const ImageTab& tab = r.tab;
   const bool disabled =
@@ -58,13 +58,14 @@ std::array<PaintButtonResult, kPaletteButtons> image_draw_tool_palette(
     int pair = b.framePair;
     if (b.toolId == kToolRectangle) pair += 4 * static_cast<int>(tab.imageToolTypeRectangleMode);
     if (b.toolId == kToolCircle) pair += 4 * static_cast<int>(tab.imageToolTypeCircleMode);
-    results[i] = image_draw_paint_button(r, pair + scheme, x0 + b.dx, y0 + b.dy, b.toolId, clicked, tooltips[i], disabled);
+    results[i] = image_draw_paint_button(r, ui, addText, pair + scheme, x0 + b.dx, y0 + b.dy, b.toolId, clicked, tooltips[i], disabled);
   }
   return results;
 }
 
-PaintButtonResult image_draw_paint_button(const ImageRecords& r, int frame, double x, double y, int toolId,
-                                          bool clicked, const std::string& tooltip, bool disabled) {
+PaintButtonResult image_draw_paint_button(const ImageRecords& r, UiState& ui, const AddTextState& addText, int frame,
+                                          double x, double y, int toolId, bool clicked, const std::string& tooltip,
+                                          bool disabled) {
   ImageTab& tab = r.tab;
   const rt::Sprite sheet = rt::sprite_find(kToolPaletteSprite);
   const double alpha = rt::draw_get_alpha();
@@ -85,22 +86,22 @@ PaintButtonResult image_draw_paint_button(const ImageRecords& r, int frame, doub
     change_cursor(kCursorHand);
     if (clicked) {
       tab.imagePrevToolTypeIndex = tab.imageToolTypeIndex;
-      select_tool(r, toolId);
+      select_tool(r, ui, addText, toolId);
       countdown = kPaintButtonInfoFrames;
     }
     rt::draw_sprite_ext(sheet, highlight, x, y, 1, 1, 0, rt::c_white, 0.25 * alpha);
     if (countdown > 0) {
       countdown -= 1;
       rt::frame_keep_drawing();  // the tooltip shows when the count ends
-      return {true, "", clicked};
+      return {true, ""};
     }
-    return {true, tooltip, clicked};
+    return {true, tooltip};
   }
   if (!disabled) {
     if (tab.imageToolTypeIndex == toolId) rt::draw_sprite_ext(sheet, highlight, x, y, 1, 1, 0, rt::c_white, 0.25 * alpha);
     countdown = kPaintButtonInfoFrames;
   }
-  return {false, "", false};
+  return {false, ""};
 }
 
 }  // namespace tavrin

@@ -13,7 +13,6 @@
 #include "rt/game.hpp"
 #include "rt/instance.hpp"
 #include "rt/math.hpp"
-#include "shell/add_text_tool.hpp"
 #include "shell/controller.hpp"
 #include "ui/button.hpp"
 #include "shell/tab_activation.hpp"
@@ -108,7 +107,7 @@ Pass image_keyboard_shortcuts(Controller& c, FrameInput& in) {
     return Pass::Continue;
   }
   if (tool_key(in, in.released('S'), c, [](Controller& k) { set_image_tool_type_select(active_image_records(k)); }) ||
-      tool_key(in, in.released('T'), c, image_choose_add_text) ||
+      tool_key(in, in.released('T'), c, [](Controller& k) { set_image_tool_type_add_text(active_image_records(k), k.ui, k.addText); }) ||
       tool_key(in, in.released('U'), c, [](Controller& k) { set_image_tool_type_circle(active_image_records(k)); }) ||
       tool_key(in, in.released('W'), c, [](Controller& k) { set_image_tool_type_magic_wand(active_image_records(k)); }))
     return Pass::Continue;

@@ -3,7 +3,6 @@
 // overlay and the toast that every view shares.
 #include "shell/main_control_image.hpp"
 
-#include "addtext/dialog.hpp"
 #include "capture/capture_records.hpp"
 #include "export/chart_export.hpp"
 #include "image/edit/image_tools.hpp"
@@ -138,9 +137,8 @@ void canvas_view(Controller& c, FrameInput& in) {
     if (in.panelOpen) {
       if (image_panel_buttons(c.image[c.projectState.tabIndex], c.imageState, c.settings, c.ui, in)) close_panel(c);
     } else {
-      if (image_toolbar(active_image_records(c), c.ui, c.projectState.tabIndex, c.colorPicker, c.catalogue, c.schemes,
-                        c.settings, in))
-        show_message_box_create_add_text(c.ui, c.addText);
+      image_toolbar(active_image_records(c), c.ui, c.projectState.tabIndex, c.colorPicker, c.catalogue, c.addText,
+                    c.schemes, c.settings, in);
     }
     image_floating_action_box(active_image_records(c), in);
     image_close_stroke(c.image[c.projectState.tabIndex], in);

@@ -12,6 +12,7 @@
 
 namespace tavrin {
 
+struct AddTextState;
 struct CaptureTab;
 struct CatalogueState;
 struct PaletteTab;
@@ -40,9 +41,8 @@ void set_image_tool_type_capture(ImageRecords r);
 void set_image_tool_type_eraser(ImageRecords r);
 void set_image_tool_type_rectangle(ImageRecords r);
 void set_image_tool_type_circle(ImageRecords r);
-// Puts down what floats before the Add Text dialog opens (the caller opens
-// it: shell/add_text_tool.hpp); the tool stays.
-void set_image_tool_type_add_text(ImageRecords r);
+// Puts down what floats and opens the Add Text dialog; the tool stays.
+void set_image_tool_type_add_text(ImageRecords r, UiState& ui, const AddTextState& addText);
 // Puts back the tool saved by a panel mode: start true from
 // imageStartToolTypeIndex, else from imagePrevToolTypeIndex. Assigns only.
 void set_tool_type_to_prev_start_tool_type(ImageTab& tab, bool start);

@@ -1,5 +1,6 @@
-// Tool selection: one setter per tool, Add Text's put-down before its dialog
-// opens and the restore after a panel mode.
+// Tool selection: one setter per tool, the Add Text opener and the restore
+// after a panel mode.
+#include "addtext/image_tools_pending.hpp"
 #include "image/edit/image_tools.hpp"
 #include "image/back_stitch_segments.hpp"
 #include "image/image_records.hpp"
@@ -204,7 +205,10 @@ void set_image_tool_type_circle(ImageRecords r) {
   set_shape_tool(r, kToolCircle, &ImageTab::imageToolTypeCircleMode, &ImageTab::imageCircleState);
 }
 
-void set_image_tool_type_add_text(ImageRecords r) { commit_floating(r, true, true); }
+void set_image_tool_type_add_text(ImageRecords r, UiState& ui, const AddTextState& addText) {
+  commit_floating(r, true, true);
+  show_message_box_create_add_text(ui, addText);
+}
 
 void set_tool_type_to_prev_start_tool_type(ImageTab& t, bool start) {
   t.imageToolTypeIndex = start ? t.imageStartToolTypeIndex : t.imagePrevToolTypeIndex;

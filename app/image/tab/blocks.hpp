@@ -12,6 +12,7 @@
 
 namespace tavrin {
 
+struct AddTextState;
 struct CaptureRecords;
 struct CaptureTab;
 struct CatalogueState;
@@ -68,12 +69,11 @@ bool image_panel_buttons(const ImageTab& t, const ImageState& state, const Setti
 // The help pages of the first open panel (none for Preview).
 std::vector<std::string> image_panel_help_pages(const ImageTab& t);
 // The canvas toolbar with its layer bar, shown while no panel is open. Its
-// colour swatches open the colour picker (or My Stash); true when its Add
-// Text button was chosen: what floated is down, and the caller opens the
-// Add Text dialog.
-bool image_toolbar(const ImageRecords& r, UiState& uiState, int slot, ColourPickerState& picker,
-                   const CatalogueState& catalogue, const ColourSchemeState& schemes, const SettingsState& settings,
-                   FrameInput& in);
+// colour swatches open the colour picker (or My Stash), its Add Text button
+// the Add Text dialog.
+void image_toolbar(const ImageRecords& r, UiState& uiState, int slot, ColourPickerState& picker,
+                   const CatalogueState& catalogue, const AddTextState& addText, const ColourSchemeState& schemes,
+                   const SettingsState& settings, FrameInput& in);
 // Parts of the toolbar: the layer bar's drawing, its TAB key and clicks.
 void image_layer_bar_draw(const ImageTab& t, const UiTab& ui, const SettingsState& settings, const FrameInput& in,
                           bool layersAvailable);

@@ -241,15 +241,15 @@ void draw_size_slider(ImageTab& t, FrameInput& in, double px, double py, bool la
 
 }  // namespace
 
-bool image_toolbar(const ImageRecords& r, UiState& uiState, int slot, ColourPickerState& picker,
-                   const CatalogueState& catalogue, const ColourSchemeState& schemes, const SettingsState& settings,
-                   FrameInput& in) {
+void image_toolbar(const ImageRecords& r, UiState& uiState, int slot, ColourPickerState& picker,
+                   const CatalogueState& catalogue, const AddTextState& addText, const ColourSchemeState& schemes,
+                   const SettingsState& settings, FrameInput& in) {
   ImageTab& t = r.tab;
   UiTab& ui = r.ui;
   const Toolbar bar{r, uiState, picker, catalogue};
   const double target = uiState.toastTimer == -1 && !selection_active(t) ? 1 : 0;
   ui.transitionAlpha = rt::clamp(ui.transitionAlpha + rt::sign(target - ui.transitionAlpha) * kFadeStep, 0, 1);
-  if (!(ui.transitionAlpha > 0)) return false;
+  if (!(ui.transitionAlpha > 0)) return;
   const double alpha = ui.transitionAlpha;
 
   // A fading toolbar neither reacts nor marks the pointer as over it.
@@ -279,11 +279,8 @@ bool image_toolbar(const ImageRecords& r, UiState& uiState, int slot, ColourPick
   const int scheme = static_cast<int>(settings.settingsToggleLightMode);
   rt::draw_set_alpha(alpha);
   auto& info = image_tab_control().imagePaintButtonInfo;
-  info = image_draw_tool_palette(r, px, py, scheme, in.mouseLeftReleased, kToolHints);
-  bool addText = false;
-  for (size_t i = 0; i < info.size(); ++i) {
-    const PaintButtonResult& b = info[i];
-    if (b.chosen && kPaletteLayout[i].toolId == kToolAddText) addText = true;
+  info = image_draw_tool_palette(r, uiState, addText, px, py, scheme, in.mouseLeftReleased, kToolHints);
+  for (const PaintButtonResult& b : info) {
     if (b.hovered) in.widgetHovered = true;
     if (b.text.empty()) continue;
     hint.visible = true;
@@ -294,8 +291,7 @@ bool image_toolbar(const ImageRecords& r, UiState& uiState, int slot, ColourPick
   }
   back_stitch_switch(t, ui, uiState, slot, schemes, settings, in, vx, vy, vw, collapseOffset);
 
-  // The Add Text dialog the caller opens counts as open already.
-  if (!addText && !rt::instance_exists<o_messageBox>()) {
+  if (!rt::instance_exists<o_messageBox>()) {
     mouse_colours(bar, in, hint, px, py, layersAvailable, alpha, enableAlpha);
     draw_size_slider(t, in, px, py, layersAvailable, alpha, enableAlpha);
     if (hint.visible) draw_info_box(schemes, settings, hint.x, hint.y, hint.line1, hint.line2);
@@ -317,7 +313,6 @@ bool image_toolbar(const ImageRecords& r, UiState& uiState, int slot, ColourPick
   in.mouseRightPressed = saved.mouseRightPressed;
   in.mouseRightReleased = saved.mouseRightReleased;
   in.keyTabPressed = saved.keyTabPressed;
-  return addText;
 }
 
 }  // namespace tavrin

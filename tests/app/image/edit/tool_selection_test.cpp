@@ -6,7 +6,6 @@
 #include "dialogs/kinds.hpp"
 #include "dialogs/message_box.hpp"
 #include "image/tools.hpp"
-#include "shell/add_text_tool.hpp"
 
 using namespace tavrin;
 
@@ -186,7 +185,7 @@ TEST_F(ToolSelection, PencilAgainOnTheBackLayerInFreehandGoesToFullStitchesAndLi
 TEST_F(ToolSelection, AddTextCommitsAndOpensItsDialogWithoutChangingTheTool) {
   float_both();
   tab().imageToolTypeIndex = kToolDropper;
-  image_choose_add_text(control);
+  set_image_tool_type_add_text(active_image_records(control), control.ui, control.addText);
   ASSERT_NE(message_box_current(), nullptr);
   EXPECT_EQ(message_box_current()->messageBoxIndex, messageBoxAddText);
   EXPECT_EQ(tab().imageToolTypeIndex, kToolDropper);
