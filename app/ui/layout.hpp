@@ -4,7 +4,6 @@
 
 namespace tavrin {
 
-struct Controller;
 struct UiState;
 
 // Shows or hides the left pane (view 2) and fits the work area beside it.
@@ -35,6 +34,14 @@ inline constexpr const char* kCommandButtonFont = "fnt_command_button";
 // The toolbar's column positions for the tab kind at window width w (the
 // layout pass's toolbar step): every command button gets its column's x,
 // its placeholder label and its label shift.
-void place_toolbar_buttons(Controller& c, double w);
+void place_toolbar_buttons(double kind, double w);
+
+// The layout pass's shared part: sizes the window to at least the minimum,
+// places the five views for the tab slot (`slot` < 0: no tab) and kind (the
+// top panel as the slot's record collapses it, the left pane at its width,
+// the work area beside it, the info and settings pages over the window), the
+// toolbar, and records the window size. In safe mode the top panel covers
+// the window alone and it returns false: nothing else is to be laid out.
+bool layout_window_views(UiState& ui, int slot, double kind);
 
 }  // namespace tavrin

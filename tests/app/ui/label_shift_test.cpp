@@ -34,7 +34,7 @@ TEST_F(LabelShiftTest, ButtonsMoveBy15LessHalfTheirLabelRoundedDown) {
     o_button* b = rt::instance_create_depth<o_button>(0, 31, 0);
     b->ID = id_value(ButtonId::Save);
     b->text = *label;
-    place_toolbar_buttons(*c, 1200);
+    place_toolbar_buttons(c->projectState.targetFileTypeIndex, 1200);
     EXPECT_EQ(b->x, shift);
     rt::instance_destroy(b);
   }

@@ -286,7 +286,7 @@ std::map<ButtonId, double> placed_columns(Controller& c, double kind, int w, con
   std::map<ButtonId, o_button*> buttons;
   for (ButtonId id : ids) buttons[id] = add_button(id, std::string(1, 'x'));
   const double shift = 15 - rt::floor(rt::string_width("x") / 2);
-  place_toolbar_buttons(c, w);
+  place_toolbar_buttons(c.projectState.targetFileTypeIndex, w);
   std::map<ButtonId, double> x;
   for (auto& [id, b] : buttons) x[id] = b->x - shift;
   rt::with<o_button>([](o_button& b) { rt::instance_destroy(&b); });
@@ -361,7 +361,7 @@ TEST_F(LayoutTest, ToolbarLabelsShiftTheirButtonsAndEmptyLabelsGetPlaceholders) 
   };
   std::vector<o_button*> b;
   for (const Case& k : cases) b.push_back(add_button(k.id, k.text));
-  place_toolbar_buttons(*c, 1200);
+  place_toolbar_buttons(c->projectState.targetFileTypeIndex, 1200);
   for (std::size_t i = 0; i < b.size(); ++i) {
     EXPECT_EQ(b[i]->text, cases[i].want_text);
     EXPECT_EQ(b[i]->x, 15 - rt::floor(rt::string_width(cases[i].want_text) / 2)) << cases[i].want_text;

@@ -3,6 +3,7 @@
 #include "dialogs/message_box.hpp"
 #include "lib/views.hpp"
 #include "tab_fixture.hpp"
+#include "ui/view_ids.hpp"
 
 using namespace tavrin;
 
@@ -125,4 +126,22 @@ TEST_F(BuildCommands, EnterTogglesTheInspectWindowBothWays) {
   EXPECT_EQ(control.lib.devString, "");
   tap(13);
   EXPECT_FALSE(tab().buildDisplayBlock);
+}
+
+TEST_F(BuildCommands, DividerDragLaysTheViewsOutOnTheReleaseFrame) {
+  // The 300-pixel pane's divider grabbed from the work area's side and let
+  // go at x 350: the views take the new width in the frame of the release.
+  rt::headless::mouse_move(303, 400);
+  rt::headless::mouse_down(1);
+  frame({1});
+  ASSERT_TRUE(control.buildState.buildAdjustingLeftWindowX);
+  rt::headless::mouse_move(350, 400);
+  frame({1});
+  EXPECT_EQ(rt::view_get_xport(kViewWorkArea), 300);
+  rt::headless::mouse_up(1);
+  frame({1});
+  EXPECT_FALSE(control.buildState.buildAdjustingLeftWindowX);
+  EXPECT_EQ(control.ui[0].leftWindowPaneX, 350);
+  EXPECT_EQ(rt::view_get_xport(kViewWorkArea), 350);
+  EXPECT_EQ(view_get(2, kViewLeftPane), 350);
 }
