@@ -103,9 +103,11 @@ void for_each_tight(const Picture& picture, const InkBits& ink, Point a, Point b
       x0 = std::max(x0, floor_int(std::min(xa, xb) - kTight - kSlack));
       x1 = std::min(x1, ceil_int(std::max(xa, xb) + kTight + kSlack));
     }
+    // The distance first: the colour is read only of pixels within reach.
     for_each_inked(ink, y, x0, x1, [&](int64_t x) {
-      if (ink.colour(picture, x, y) != colour) return;
-      if (reach.contains({static_cast<double>(x), static_cast<double>(y)})) fn(x, y);
+      if (reach.contains({static_cast<double>(x), static_cast<double>(y)}) && ink.colour(picture, x, y) == colour) {
+        fn(x, y);
+      }
     });
   }
 }
