@@ -185,10 +185,12 @@ inline bool ink_of_colour_within(const Picture& picture, const InkBits& ink, dou
   for (int64_t j = j0; j <= j1; ++j) {
     const double ddy = static_cast<double>(j) - y;
     bool found = false;
+    // The distance first: it rules out most pixels of the window without
+    // reading their colours.
     for_each_inked(ink, j, i0, i1, [&](int64_t i) {
-      if (found || ink.colour(picture, i, j) != colour) return;
+      if (found) return;
       const double ddx = static_cast<double>(i) - x;
-      if (ddx * ddx + ddy * ddy <= limit) found = true;
+      if (ddx * ddx + ddy * ddy <= limit && ink.colour(picture, i, j) == colour) found = true;
     });
     if (found) return true;
   }

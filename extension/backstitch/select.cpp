@@ -30,6 +30,7 @@ template <class Line>
 inline NodeSegment points_of(const Line& c) {
   return {node_point(c.x1, c.y1), node_point(c.x2, c.y2)};
 }
+inline NodeSegment points_of(const RankedLine& c) { return {c.a, c.b}; }
 
 // within(p, a, b, r) for one segment a-b and many points p. Away from the
 // ends it first works out the squared distance with the reciprocal of the
@@ -42,24 +43,34 @@ class SegmentReach {
   static constexpr int32_t kFastSide = int32_t{1} << 22;
 
   SegmentReach(const Picture& picture, Point a, Point b, double r)
-      : a_(a), b_(b), bx_(b.x - a.x), by_(b.y - a.y), len2_(bx_ * bx_ + by_ * by_),
-        inverse_(len2_ != 0 ? 1 / len2_ : 0), r_(r), r2_(r * r),
-        fast_(len2_ != 0 && picture.width <= kFastSide && picture.height <= kFastSide) {}
+      : a_(a), b_(b), inverse_(inverse_square_length(a, b)), r_(r),
+        fast_(inverse_ != 0 && picture.width <= kFastSide && picture.height <= kFastSide) {}
 
-  bool contains(Point p) const {
-    const double dot = (p.x - a_.x) * bx_ + (p.y - a_.y) * by_;
-    if (!fast_ || dot <= 0 || dot >= len2_) return within(p, a_, b_, r_);
-    const double t = dot * inverse_;
-    const double dx = p.x - (a_.x + t * bx_), dy = p.y - (a_.y + t * by_);
+  // 1 / the squared length of a-b, 0 for a segment of no length.
+  static double inverse_square_length(Point a, Point b) {
+    const double bx = b.x - a.x, by = b.y - a.y, len2 = bx * bx + by * by;
+    return len2 != 0 ? 1 / len2 : 0;
+  }
+
+  bool contains(Point p) const { return contains(p, a_, b_, inverse_, r_, fast_); }
+
+  // The same for a segment a-b of squared length 1 / inverse; `fast` when
+  // the picture's sides are at most kFastSide and the length is not 0.
+  static bool contains(Point p, Point a, Point b, double inverse, double r, bool fast) {
+    const double bx = b.x - a.x, by = b.y - a.y, len2 = bx * bx + by * by, r2 = r * r;
+    const double dot = (p.x - a.x) * bx + (p.y - a.y) * by;
+    if (!fast || dot <= 0 || dot >= len2) return within(p, a, b, r);
+    const double t = dot * inverse;
+    const double dx = p.x - (a.x + t * bx), dy = p.y - (a.y + t * by);
     const double d2 = dx * dx + dy * dy;
-    if (d2 <= r2_ - 1e-6) return true;
-    if (d2 > r2_ + 1e-6) return false;
-    return within(p, a_, b_, r_);
+    if (d2 <= r2 - 1e-6) return true;
+    if (d2 > r2 + 1e-6) return false;
+    return within(p, a, b, r);
   }
 
  private:
   Point a_, b_;
-  double bx_, by_, len2_, inverse_, r_, r2_;
+  double inverse_, r_;
   bool fast_;
 };
 
@@ -92,9 +103,11 @@ void for_each_tight(const Picture& picture, const InkBits& ink, Point a, Point b
       x0 = std::max(x0, floor_int(std::min(xa, xb) - kTight - kSlack));
       x1 = std::min(x1, ceil_int(std::max(xa, xb) + kTight + kSlack));
     }
+    // The distance first: the colour is read only of pixels within reach.
     for_each_inked(ink, y, x0, x1, [&](int64_t x) {
-      if (ink.colour(picture, x, y) != colour) return;
-      if (reach.contains({static_cast<double>(x), static_cast<double>(y)})) fn(x, y);
+      if (reach.contains({static_cast<double>(x), static_cast<double>(y)}) && ink.colour(picture, x, y) == colour) {
+        fn(x, y);
+      }
     });
   }
 }
@@ -236,16 +249,14 @@ class NearIndex {
 };
 
 // Whether p lies within 1.5 pixels of a segment of `colour` in `index`, the
-// segments being lines[i]. The one that answered last is tried first:
-// neighbouring points of one line mostly find the same one.
-template <class Line>
-bool near_kept(const NearIndex& index, Point p, uint32_t colour, const Line* lines, std::size_t count,
-               std::size_t& hint) {
+// segments being lines[i] (`fast` for SegmentReach's test, on pictures whose
+// sides are at most its kFastSide). The one that answered last is tried
+// first: neighbouring points of one line mostly find the same one.
+bool near_kept(const NearIndex& index, Point p, uint32_t colour, const RankedLine* lines, std::size_t count,
+               std::size_t& hint, bool fast) {
   const auto close = [&](std::size_t i) {
-    const Line& k = lines[i];
-    if (k.colour != colour) return false;
-    const NodeSegment s = points_of(k);
-    return within(p, s.a, s.b, kAlong);
+    const RankedLine& k = lines[i];
+    return k.colour == colour && SegmentReach::contains(p, k.a, k.b, k.inverse, kAlong, fast && k.inverse != 0);
   };
   if (hint < count && close(hint)) return true;
   return index.any(p, colour, [&](std::size_t i) {
@@ -409,7 +420,7 @@ class KeepState {
     std::size_t hint = SIZE_MAX;
     for (int k = 0; k <= m; ++k) {
       if (!near_kept(near_, lerp(s.a, s.b, static_cast<double>(k) / m), c.colour, ranked_.lines.get(),
-                     ranked_.order.size(), hint)) {
+                     ranked_.order.size(), hint, coverable_)) {
         return true;
       }
     }
@@ -429,6 +440,7 @@ class KeepState {
   // Pictures whose sides are at most this: their coordinates are rounded by
   // far less than one_kept_covers' margin.
   static constexpr int32_t kCoverSide = int32_t{1} << 22;
+  static_assert(kCoverSide <= SegmentReach::kFastSide);
 
   // Whether one kept segment of `colour` lies clearly (by 1e-6 on the
   // squares) within 1.5 pixels of both ends of s. The squared distance to a
@@ -818,7 +830,9 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
         const Candidate& c = candidates[id];
         ranked.order[r] = id;
         ranked.spans[r] = spans[id];
-        ranked.lines[r] = {c.x1, c.y1, c.x2, c.y2, c.colour, c.tightPixels, c.length};
+        const NodeSegment s = points_of(c);
+        ranked.lines[r] = {s.a, s.b, SegmentReach::inverse_square_length(s.a, s.b), c.colour, c.tightPixels,
+                           c.length};
         ranked.pixels[r] = pixelsOf[id];
       }
     }

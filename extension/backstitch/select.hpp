@@ -41,9 +41,12 @@ struct RowSpan {
   int32_t top, bottom;  // pixel rows of a segment's node points
 };
 
-// What the keep pass reads of a candidate.
+// What the keep pass reads of a candidate: its node points (the keep pass
+// measures distances to them many times over) and the reciprocal of its
+// squared length (0 for a line of no length).
 struct RankedLine {
-  int32_t x1, y1, x2, y2;
+  Point a, b;
+  double inverse;
   uint32_t colour;
   int32_t tightPixels;
   double length;

@@ -95,6 +95,27 @@ inline bool sample_has_ink(const InkBits& ink, int64_t height, double x, double 
   return nearest_sample_any(ink, height, x, y).found;
 }
 
+// ink_of_colour_within(picture, ink, x, y, kSampleRadius, colour) for a point
+// inside the picture: as for nearest_sample_any, only the 2 x 2 block can lie
+// within the radius, so only its inked pixels are measured, and the colour
+// is read only of those within it.
+inline bool sample_has_colour(const Picture& picture, const InkBits& ink, double x, double y,
+                              uint32_t colour) noexcept {
+  const double limit = kSampleRadius * kSampleRadius + 1e-9;
+  const int64_t i0 = floor_int(x), j0 = floor_int(y);
+  for (int64_t j = j0; j <= j0 + 1 && j < picture.height; ++j) {
+    const uint64_t pair = ink.bits(i0, j, 2);
+    if (pair == 0) continue;
+    const double ddy = static_cast<double>(j) - y;
+    for (int64_t q = 0; q < 2; ++q) {
+      if (((pair >> q) & 1) == 0) continue;
+      const double ddx = static_cast<double>(i0 + q) - x;
+      if (ddx * ddx + ddy * ddy <= limit && ink.colour(picture, i0 + q, j) == colour) return true;
+    }
+  }
+  return false;
+}
+
 // Which pixels around a sample lie within the sample radius, relative to the
 // start node's pixel: the 2 x 2 block with top left pixel (bx, by), bit 0 for
 // (bx, by), 1 for (bx + 1, by), 2 for (bx, by + 1), 3 for (bx + 1, by + 1).
@@ -513,7 +534,7 @@ struct Tester {
       bool found = foundColour[static_cast<std::size_t>(k)] == colour;
       if (!found) {
         const Point p = lerp(ps, pe, fraction[k]);
-        found = ink_of_colour_within(picture, ink, p.x, p.y, kSampleRadius, colour);
+        found = sample_has_colour(picture, ink, p.x, p.y, colour);
       }
       // The deviation is the path pass's alone: where another colour
       // crosses, the line's own colour is up to a pixel away, and a drawn

@@ -111,6 +111,26 @@ TEST_F(LogFolderFixture, ExtractionMatchesTheRecordedChecksumsOnAnyNumberOfWorke
        10000, 0x4cb121363d0395f7ull},
       {"room for 7 records", 320, 256, [](Picture& p) { random_stitches(p, 7, 160, kFive); }, 7,
        0x9c7ff5d4c332e356ull},
+      {"crossings along the border", 96, 64,
+       [](Picture& p) {
+         // Lines on the outer grid lines and on the last node row and column
+         // (the picture's last pixel row and column), crossed and met there
+         // by strokes of other colours.
+         const Rgba red{200, 0, 0, 255}, blue{0, 60, 220, 255}, grey{90, 90, 90, 255};
+         StitchPen pen(p);
+         pen.draw(0, 0, 24, 0, red);
+         pen.draw(0, 0, 0, 16, red);
+         pen.draw(24, 0, 24, 16, blue);
+         pen.draw(0, 16, 13, 16, blue);
+         pen.draw(11, 16, 24, 16, grey);
+         for (int i = 0; i < 6; ++i) {
+           pen.draw(2 + 4 * i, 16, 4 * i, 11, grey);
+           pen.draw(24, 2 * i + 1, 19, 2 * i + 4, red);
+           pen.draw(3 * i + 1, 0, 3 * i + 4, 3, blue);
+         }
+         random_stitches(p, 13, 30, {red, blue, grey});
+       },
+       10000, 0xd6f720188b3b0ed1ull},
       {"twenty colours, wide", 800, 480,
        [](Picture& p) {
          std::vector<Rgba> colours;
