@@ -13,8 +13,8 @@ namespace tavrin::ext::grid {
 
 namespace {
 
-constexpr int32_t kPad = 64;
-constexpr double kSquare = 0.05;
+constexpr int32_t kPad = 64, kHeavyEvery = 10;
+constexpr double kSquare = 0.05, kHeavySlack = 0.2;
 
 }  // namespace
 
@@ -79,6 +79,14 @@ void SettleOnGridLattice(const CropOfPicture& crop, StitchEstimate& est) {
                         est.height == k * rows;
       whole = whole || coarse || fine;
     }
+    // The heavy rules alone counted (every tenth): the estimate's cells are
+    // about ten of the rules' both ways (the chart's edges need not fall on
+    // a heavy rule, so within a fifth), and the estimate's counts are the
+    // rules' over ten to the nearest.
+    const auto heavy = [](double ratio) { return std::fabs(ratio - kHeavyEvery) <= kHeavySlack * kHeavyEvery; };
+    whole = whole || (heavy(cellW / pitch) && heavy(cellH / pitch) &&
+                      round_half_away(static_cast<double>(columns) / kHeavyEvery) == est.width &&
+                      round_half_away(static_cast<double>(rows) / kHeavyEvery) == est.height);
     if (!whole) return;
   }
   if (columns == est.width && rows == est.height) return;

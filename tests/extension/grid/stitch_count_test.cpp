@@ -357,6 +357,49 @@ TEST_F(GridTest, StitchCountOfRenderedCharts) {
   EXPECT_THAT(stitch_log(), Not(HasSubstr("ERROR")));
 }
 
+// Dark fabric on a white page: 31 x 29 cells of 10 pixels at (40, 40), thin
+// light rules, every tenth rule and the outer ones heavy and white; in the
+// top four rows only the heavy rules show (symbols over them, say).
+Image heavy_ruled_page() {
+  constexpr int kColumns = 31, kRows = 29, kPitch = 10, kLost = 4, kX = 40, kY = 40;
+  const Rgb white{255, 255, 255}, fabric{28, 30, 36}, thin{70, 70, 74}, heavy{235, 235, 240};
+  Image im(2 * kX + kColumns * kPitch + 1, 2 * kY + kRows * kPitch + 1, white);
+  const int right = kX + kColumns * kPitch, bottom = kY + kRows * kPitch;
+  fill_rect(im, kX, kY, right, bottom, fabric);
+  const auto is_heavy = [](int k, int last) { return k % 10 == 0 || k == last; };
+  for (int c = 0; c <= kColumns; ++c)
+    if (!is_heavy(c, kColumns)) fill_rect(im, kX + c * kPitch, kY + kLost * kPitch, kX + c * kPitch, bottom, thin);
+  for (int r = kLost; r <= kRows; ++r)
+    if (!is_heavy(r, kRows)) fill_rect(im, kX, kY + r * kPitch, right, kY + r * kPitch, thin);
+  for (int c = 0; c <= kColumns; ++c)
+    if (is_heavy(c, kColumns)) fill_rect(im, kX + c * kPitch - 1, kY, kX + c * kPitch + 1, bottom, heavy);
+  for (int r = 0; r <= kRows; ++r)
+    if (is_heavy(r, kRows)) fill_rect(im, kX, kY + r * kPitch - 1, right, kY + r * kPitch + 1, heavy);
+  gridcorpus::add_noise(im, 3, 5);
+  return im;
+}
+
+// The rules span the crop across only: an estimate of the heavy rules'
+// cells (the rules' counts over ten, to the nearest, both ways) takes the
+// rules' count across and the crop's height over their pitch; any other
+// estimate stays.
+TEST_F(GridTest, StitchCountOfTheHeavyRulesAloneTakesTheRules) {
+  Image page = heavy_ruled_page();
+  const g::CropOfPicture crop{page.rgba.data(), page.width, page.height, 39, 39, 313, 293};
+  struct Case {
+    int width, height;  // the estimate
+    int columns, rows;  // after the check
+  } cases[] = {{3, 3, 31, 29}, {3, 2, 3, 2}, {4, 3, 4, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    g::StitchEstimate est{c.width, c.height, 0.5, 0.5};
+    g::SettleOnGridLattice(crop, est);
+    EXPECT_EQ(est.width, c.columns);
+    EXPECT_EQ(est.height, c.rows);
+    EXPECT_EQ(est.widthConfidence, 0.5);
+  }
+}
+
 // Where the counts differ from the cells between the crop's rules, those;
 // where they agree, the designed count and no word of the rules in the log.
 TEST_F(GridTest, StitchCountSettlesOnTheRulesWhereItsCellsDoNotFit) {
