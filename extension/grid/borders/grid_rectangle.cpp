@@ -545,6 +545,7 @@ bool ReadGridLines(const uint8_t* rgba, int32_t width, int32_t height, GridLineR
           continue;
       }
       reading = std::move(other);
+      reading.fromChannels = true;
       taken = true;
     }
   } catch (const std::bad_alloc&) {
@@ -565,6 +566,13 @@ bool SettleOnGridLines(const uint8_t* rgba, int32_t width, int32_t height, bool 
   // kHugSlack of them where the gap is paper: the lines' rectangle is read to
   // their outer edge.
   const int32_t near = std::max(4, g.pitch / 2);
+  // The rules read again from the channels found what the luma lost inside
+  // the grid; a designed rectangle within max(4, half a pitch) of their
+  // outer lines on every side stands (their far lines may lie a few pixels
+  // off).
+  if (g.fromChannels && std::abs(rect.left - g.rect.left) <= near && std::abs(rect.top - g.rect.top) <= near &&
+      std::abs(rect.right - g.rect.right) <= near && std::abs(rect.bottom - g.rect.bottom) <= near)
+    return true;
   const bool hugs = rect.left <= g.rect.left && rect.top <= g.rect.top && rect.right >= g.rect.right &&
                     rect.bottom >= g.rect.bottom && g.rect.left - rect.left <= near && g.rect.top - rect.top <= near &&
                     rect.right - g.rect.right <= near && rect.bottom - g.rect.bottom <= near;
