@@ -525,13 +525,21 @@ bool ReadGridLines(const uint8_t* rgba, int32_t width, int32_t height, GridLineR
   }
   // The rules read from the pixels' brightest channel (dark rules) and from
   // their darkest (light rules): taken where one spans more cells of the
-  // same pitch round the grid read so far (or where the luma found none).
+  // same pitch round the grid read so far, or where the luma found no grid
+  // of square cells and one of them does (the luma's lattice fitted to
+  // symbol strokes on one axis).
+  const auto square = [](const GridLineReading& g) {
+    const double a = g.columnLattice.pitch, b = g.rowLattice.pitch;
+    return std::fabs(a - b) <= kSamePitch * (a + b) / 2;
+  };
+  const bool base = read && square(reading);
   bool taken = false;
   try {
     for (const RuleValue value : {RuleValue::kBrightest, RuleValue::kDarkest}) {
       GridLineReading other;
       if (!read_grid_lines(rgba, width, height, other, value)) continue;
-      if (read || taken) {
+      if (!base && !taken && read && !square(other)) continue;
+      if (base || taken) {
         const auto same = [](const LatticeAxis& a, const LatticeAxis& b) {
           return std::fabs(a.pitch - b.pitch) <= kSamePitch * b.pitch;
         };
