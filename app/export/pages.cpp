@@ -1,6 +1,8 @@
 // Chart pages of at most 60 x 80 stitches at 16 pixels per stitch, and the
 // cell rendering rules they share with the full chart image.
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "export/chart_export.hpp"
 #include "export/symbols.hpp"
@@ -137,11 +139,30 @@ void draw_chart_grid(int c0, int r0, int columns, int rows) {
 int chart_page_columns(int w) { return w < 1 ? 0 : (w + kPageColumns - 1) / kPageColumns; }
 int chart_page_rows(int h) { return h < 1 ? 0 : (h + kPageRows - 1) / kPageRows; }
 
+namespace {
+
+// The pixels of the tab's full chart image when it holds one of this chart:
+// it is drawn by the same cell rules at the same 16 pixels a stitch, so a
+// page's cells are a part of it.
+const uint8_t* full_image_pixels(const ExportTab& e, const ChartCells& cells) {
+  const int64_t w = 16 * int64_t{cells.width} + 2, h = 16 * int64_t{cells.height} + 2;
+  const rt::Surface s = e.surfImageExportChartStitch;
+  const rt::Buffer b = e.buffImageExportChartStitch;
+  if (s.is_none() || !rt::surface_exists(s) || b.is_none() || !rt::buffer_exists(b) ||
+      rt::surface_get_width(s) != w || rt::surface_get_height(s) != h || rt::buffer_get_size(b) < w * h * 4)
+    return nullptr;
+  return static_cast<const uint8_t*>(rt::buffer_get_address(b));
+}
+
+}  // namespace
+
 std::vector<PageRecord> image_export_chart_create_pages(ExportRecords r) {
   std::vector<PageRecord> pages;
   ChartCells cells;
   if (!chart_cells_of_tab(r.image, r.tab, cells)) return pages;
   loading_wheel_start(r.lib);
+  const uint8_t* full = full_image_pixels(r.tab, cells);
+  const int64_t fullRow = (16 * int64_t{cells.width} + 2) * 4;
   const int columns = chart_page_columns(cells.width), rows = chart_page_rows(cells.height);
   pages.reserve(static_cast<size_t>(columns) * rows);
   for (int q = 0; q < rows; ++q) {
@@ -153,13 +174,27 @@ std::vector<PageRecord> image_export_chart_create_pages(ExportRecords r) {
       record.surface = rt::surface_create(pw, ph);
       record.column = p;
       record.row = q;
-      rt::surface_set_target(record.surface);
-      rt::draw_clear_alpha(rt::Colour{0xFFFFFF}, 1);
-      for (int j = 0; j < ch; ++j)
-        for (int i = 0; i < cw; ++i) draw_chart_cell(cells, c0 + i, r0 + j, 16.0 * i, 16.0 * j);
+      record.buffer = rt::buffer_create(int64_t{pw} * ph * 4, rt::buffer_fixed, 1);
+      if (full != nullptr) {
+        // The page's cells from the full image, white past them; its grid,
+        // drawn below as on a rendered page, covers the lines the image
+        // holds there again and draws the page's own edges.
+        auto* out = static_cast<uint8_t*>(rt::buffer_get_address(record.buffer));
+        const int64_t rowBytes = int64_t{pw} * 4, cellBytes = 16 * int64_t{cw} * 4;
+        std::memset(out, 0xFF, static_cast<size_t>(rowBytes * ph));
+        for (int y = 0; y < 16 * ch; ++y)
+          std::memcpy(out + y * rowBytes, full + (16 * int64_t{r0} + y) * fullRow + 16 * int64_t{c0} * 4,
+                      static_cast<size_t>(cellBytes));
+        rt::buffer_set_surface(record.buffer, record.surface, 0);
+        rt::surface_set_target(record.surface);
+      } else {
+        rt::surface_set_target(record.surface);
+        rt::draw_clear_alpha(rt::Colour{0xFFFFFF}, 1);
+        for (int j = 0; j < ch; ++j)
+          for (int i = 0; i < cw; ++i) draw_chart_cell(cells, c0 + i, r0 + j, 16.0 * i, 16.0 * j);
+      }
       draw_chart_grid(c0, r0, cw, ch);
       rt::surface_reset_target();
-      record.buffer = rt::buffer_create(int64_t{pw} * ph * 4, rt::buffer_fixed, 1);
       rt::buffer_get_surface(record.buffer, record.surface, 0);
       pages.push_back(std::move(record));
     }

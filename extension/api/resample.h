@@ -1,5 +1,5 @@
 /* Resampling: one launch and one poll export per method. A launch reads the
- * picture from the work file (u32 width, u32 height, then RGBA rows), starts
+ * picture from the work file (width x height RGBA rows, no header), starts
  * the method's job and returns at once; the job writes the result back into
  * the same file. The lookup tables it needs lie beside the work file. */
 #ifndef TAVRIN_EXTENSION_API_RESAMPLE_H
@@ -40,5 +40,13 @@ TAVRIN_API_END
 /* The work file and its folder in the program's save area. */
 #define TAVRIN_RESAMPLE_FOLDER "Temp/Resample/"
 #define TAVRIN_RESAMPLE_WORK_FILE "workingBuff.bin"
+
+/* The one source row that the top-left (method 0) and centre (method 1)
+ * jobs read for result row r; -1 for the other methods, which read every row
+ * of a block. The work file of a top-left or centre job needs only these rows
+ * written: the others may be left as holes of the file's full length. */
+static inline long long TavrinResampleSampledRow(int method, long long r, long long cell) {
+  return method == 0 ? r * cell : method == 1 ? r * cell + cell / 2 : -1;
+}
 
 #endif

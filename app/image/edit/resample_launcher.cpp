@@ -1,7 +1,12 @@
 // Resampling the full-stitch layer to one stitch per grid cell on the
 // library's worker thread: the launch, and the poll that delivers the result
 // to the tab that started the job.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
+#include <cstdint>
 #include <string>
 
 #include "api/colour.h"
@@ -17,6 +22,7 @@
 #include "palette/catalogue.hpp"
 #include "palette/colour_table_state.hpp"
 #include "project/project_state.hpp"
+#include "rt/buffer.hpp"
 #include "rt/dialogs.hpp"
 #include "rt/ds.hpp"
 #include "rt/files.hpp"
@@ -66,6 +72,37 @@ bool job_tab_open(const ProjectState& project, TabTable<ImageTab>& image, int sl
   return t.imageResampleJobId == job && rt::surface_exists(t.surfImageResampledStitch);
 }
 
+// Writes the picture as the job reads it: a file of the picture's full
+// length in which only the rows the method reads are written (top-left and
+// centre read one row a block; the others stay holes, which read as zeros).
+// A scratch file nothing reads before the launch: neither synced nor renamed
+// into place; one that cannot be written whole is removed.
+bool write_work_file(rt::Buffer source, const std::string& path, int method, int W, int H, int cell) {
+  const auto* pixels = static_cast<const uint8_t*>(rt::buffer_get_address(source));
+  const int64_t rowBytes = int64_t{W} * 4, bytes = rowBytes * H;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) return false;
+  const auto put = [&](int64_t offset, int64_t size) {
+    while (size > 0) {
+      const ssize_t n = ::pwrite(fd, pixels + offset, static_cast<size_t>(size), static_cast<off_t>(offset));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      offset += n;
+      size -= n;
+    }
+    return true;
+  };
+  bool ok = ::ftruncate(fd, static_cast<off_t>(bytes)) == 0;
+  if (TavrinResampleSampledRow(method, 0, cell) < 0) {
+    ok = ok && put(0, bytes);
+  } else {
+    for (int64_t r = 0; ok && r < H / cell; ++r) ok = put(TavrinResampleSampledRow(method, r, cell) * rowBytes, rowBytes);
+  }
+  ok = ::close(fd) == 0 && ok;
+  if (!ok) ::unlink(path.c_str());
+  return ok;
+}
+
 }  // namespace
 
 void image_create_resampled(ImageTab& t, int slot, ImageState& st, LibraryState& lib,
@@ -100,7 +137,7 @@ void image_create_resampled(ImageTab& t, int slot, ImageState& st, LibraryState&
   const std::string folder = resample_folder();
   clear_subfolder(folder);
   const std::string work = folder + TAVRIN_RESAMPLE_WORK_FILE;
-  bool written = rt::buffer_save_ext(source, work, 0, int64_t{W} * H * 4);
+  bool written = write_work_file(source, work, method, W, H, cell);
   if (lab) written = written && rt::buffer_save_ext(table, folder + TAVRIN_COLOUR_LAB_TABLE_FILE, 0, tableSize);
   if (dmc) written = written && rt::buffer_save_ext(table, folder + TAVRIN_COLOUR_DMC_TABLE_FILE, 0, tableSize);
   if (!written) {

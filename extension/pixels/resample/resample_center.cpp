@@ -8,7 +8,7 @@
 namespace tavrin::ext::resample {
 namespace {
 
-int64_t sampled_row(int64_t r, int64_t cell) { return r * cell + cell / 2; }
+int64_t sampled_row(int64_t r, int64_t cell) { return TavrinResampleSampledRow(1, r, cell); }
 
 KernelFactory prepare_center(const Source&) {
   return PerBlock([](const Source& view) {

@@ -6,7 +6,7 @@
 namespace tavrin::ext::resample {
 namespace {
 
-int64_t sampled_row(int64_t r, int64_t cell) { return r * cell; }
+int64_t sampled_row(int64_t r, int64_t cell) { return TavrinResampleSampledRow(0, r, cell); }
 
 KernelFactory prepare_top_left(const Source&) {
   return PerBlock([](const Source& view) {

@@ -1,5 +1,6 @@
 // Chart pages and the full chart image: geometry, grid lines and the cell
 // rendering rules, by pixel and by the recorded symbol draws.
+#include <cstring>
 #include <map>
 
 #include "export_fixture.hpp"
@@ -218,4 +219,43 @@ TEST_F(ChartPages, ChartsAboveFiveHundredHaveNoQuarters) {
   ASSERT_EQ(pages.size(), 9u);
   EXPECT_EQ(rt::surface_get_width(pages[8].surface), 16 * 21 + 2);  // columns 480-500
   EXPECT_EQ(rgb(pages[8].surface, 16 * 20 + 14, 16 + 14), kA);
+}
+
+// With the full chart image made (the Full preview), the pages are cut from
+// it and only their grids drawn: they must be the rendered pages to the
+// byte, light and heavy last edges, quarters and empty cells alike.
+TEST_F(ChartPages, PagesCutFromTheFullImageAreTheRenderedPages) {
+  for (const auto& [w, h] : {std::pair{65, 85}, std::pair{70, 90}}) {
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+    make_chart(w, h);
+    export_release_tab(exp());
+    const uint32_t colours[] = {kA, kB, kC};
+    for (int i = 0; i < 3; ++i) add_colour(colours[i], i);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const int k = (x * 7 + y * 3) % 5;
+        if (k < 3) set_full(x, y, opaque(colours[k]));
+        if (k == 4) set_quarter(x, y, (x + y) % 4, opaque(colours[(x + y) % 3]));
+      }
+    exp().imageExportChartColorRadioButton = {false, true};
+    exp().imageExportChartPageRadioButton = {true, false};
+    const std::vector<PageRecord> rendered = image_export_chart_create_pages(records());
+    export_chart_ensure_pictures(records());
+    ASSERT_TRUE(rt::surface_exists(exp().surfImageExportChartStitch));
+    rt::gfx::recorder_set_enabled(true);
+    rt::gfx::recorder_clear();
+    const std::vector<PageRecord> cut = image_export_chart_create_pages(records());
+    rt::gfx::recorder_set_enabled(false);
+    EXPECT_TRUE(sprite_draws("spr_symbols_16").empty()) << "the cells were drawn again";
+    ASSERT_EQ(cut.size(), rendered.size());
+    for (size_t i = 0; i < cut.size(); ++i) {
+      const int64_t bytes = rt::buffer_get_size(rendered[i].buffer);
+      ASSERT_EQ(rt::buffer_get_size(cut[i].buffer), bytes) << "page " << i;
+      EXPECT_EQ(std::memcmp(rt::buffer_get_address(cut[i].buffer), rt::buffer_get_address(rendered[i].buffer),
+                            static_cast<size_t>(bytes)),
+                0)
+          << "page " << i;
+      EXPECT_EQ(px(cut[i].surface, 1, 1), px(rendered[i].surface, 1, 1)) << "page " << i;
+    }
+  }
 }

@@ -2,6 +2,7 @@
 // The image tab's panels run by the real controller on small charts: the
 // tab fixture with the panels' sprites, the real colour exports (counted),
 // the work area right of a 300-pixel left pane (R = 1200, T = 124).
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -64,6 +65,10 @@ inline std::string panels_data_folder() {
 class PanelsTest : public TabTest {
  protected:
   void SetUp() override {
+    // A save area of this process's own: the jobs' work files live there,
+    // and test programs run side by side must not clear or read each
+    // other's.
+    ::setenv("TAVRIN_SAVE_AREA", saveArea.path().c_str(), 1);
     TabTest::SetUp();
     ASSERT_TRUE(rt::gfx::load_game_data(panels_data_folder()));
     tavrin::ext_count_unique_colors.bind(&CountUniqueColors);
@@ -89,6 +94,7 @@ class PanelsTest : public TabTest {
     tavrin::ext_generate_centroids.bind(nullptr);
     tavrin::ext_execute_centroids_lab.bind(nullptr);
     TabTest::TearDown();
+    ::unsetenv("TAVRIN_SAVE_AREA");
   }
 
   // A chart of w x h whose full stitches run through `colours` colours
@@ -143,5 +149,6 @@ class PanelsTest : public TabTest {
   static constexpr double R = 1200, T = 124;
   static constexpr double kSliderX = 625, kSliderY = 139;  // floor(300 + 900 / 2 - 125), T + 15
   tavrin::test::TempDir dir;
+  tavrin::test::TempDir saveArea;
   std::filesystem::path previous;
 };

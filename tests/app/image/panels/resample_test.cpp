@@ -1,11 +1,13 @@
 // The Resample panel and preview with the library's top-left resampling on
 // its worker thread; a stand-in poll only to force a failed job.
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "api/resample.h"
 #include "ext/resample.hpp"
 #include "image/edit/image_tools.hpp"
+#include "image/layer_buffers.hpp"
 #include "panels_fixture.hpp"
 
 using namespace tavrin;
@@ -42,7 +44,7 @@ class Resample : public PanelsTest {
   }
   void open(int w, int h) {
     make_coloured(w, h, 7, 0.2);
-    image_toggle_resample(control);
+    image_toggle_resample(active_image_records(control), control.projectState.tabIndex, control.lib, control.colourTable, control.catalogue);
     wait();
     frame();
   }
@@ -87,6 +89,35 @@ TEST_F(Resample, ApplyKeepsSubLayersUpTo500AndTurnsTheGridOff) {
   }
 }
 
+// Top-left and centre jobs get only the layer rows they pick: the result is
+// still each block's picked pixel, for cells that leave rows over.
+TEST_F(Resample, PickingJobsGiveEachBlocksPixelOfTheLayer) {
+  constexpr int W = 23, H = 17;
+  struct Case {
+    int method, cell, offset;  // the picked pixel's offset in its block, both ways
+  };
+  for (const Case k : {Case{0, 3, 0}, Case{0, 4, 0}, Case{1, 3, 1}, Case{1, 4, 2}}) {
+    SCOPED_TRACE(std::to_string(k.method) + " at " + std::to_string(k.cell));
+    make_coloured(W, H, W * H);
+    const rt::Buffer layer = image_get_current_buffers(tab())[kLayerMain];
+    image_create_resampled(tab(), control.projectState.tabIndex, control.imageState, control.lib, control.colourTable,
+                           control.catalogue, k.method, k.cell);
+    wait();
+    const int w = W / k.cell, h = H / k.cell;
+    ASSERT_TRUE(rt::buffer_exists(tab().buffImageResampleStitch));
+    ASSERT_EQ(rt::buffer_get_size(tab().buffImageResampleStitch), int64_t{w} * h * 4);
+    const auto* got = static_cast<const uint8_t*>(rt::buffer_get_address(tab().buffImageResampleStitch));
+    const auto* source = static_cast<const uint8_t*>(rt::buffer_get_address(layer));
+    int wrong = 0;
+    for (int r = 0; r < h; ++r)
+      for (int c = 0; c < w; ++c) {
+        const int x = c * k.cell + k.offset, y = r * k.cell + k.offset;
+        wrong += std::memcmp(got + (r * w + c) * 4, source + (y * W + x) * 4, 4) != 0;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST_F(Resample, ALostBackgroundIsRebuiltOnlyForChartsUpTo250Stitches) {
   struct Case {
     int w, h;
@@ -98,7 +129,7 @@ TEST_F(Resample, ALostBackgroundIsRebuiltOnlyForChartsUpTo250Stitches) {
     tab().surfImageBackgroundStitch.reset();  // surfaces can be lost at any time
     frame();
     EXPECT_EQ(rt::surface_exists(tab().surfImageBackgroundStitch), k.rebuilt);
-    image_toggle_resample(control);
+    image_toggle_resample(active_image_records(control), control.projectState.tabIndex, control.lib, control.colourTable, control.catalogue);
     wait();
   }
 }
@@ -106,7 +137,7 @@ TEST_F(Resample, ALostBackgroundIsRebuiltOnlyForChartsUpTo250Stitches) {
 TEST_F(Resample, AFailedJobLeavesNothingToApplyAndARunningJobAnEmptyPreview) {
   ext_resample_top_left_poll.bind(&failing_poll);
   make_coloured(20, 10, 7, 1);
-  image_toggle_resample(control);
+  image_toggle_resample(active_image_records(control), control.projectState.tabIndex, control.lib, control.colourTable, control.catalogue);
   image_poll_resample(control.imageState, control.projectState, control.image);
   EXPECT_FALSE(control.imageState.toggleDLLProcessing);
   frame();
