@@ -400,6 +400,36 @@ TEST_F(GridTest, StitchCountOfTheHeavyRulesAloneTakesTheRules) {
   }
 }
 
+// 20 x 16 deep blue cells of 12 pixels at (80, 80) ruled in near-black on a
+// mat of the same blue reaching 72 pixels round them, on tinted paper; a
+// block of dark grey cells in the middle. The luma shows only the grey
+// block's inner rules, and round the crop (the mat) finds no cells past
+// them; the page's paper shows the blue cells going on.
+Image grid_on_a_blue_mat() {
+  const Rgb paper{236, 232, 220}, blue{10, 35, 150}, grey{70, 70, 70}, ink{10, 10, 10};
+  Image im(400, 352, paper);
+  fill_rect(im, 8, 8, 391, 343, blue);
+  fill_rect(im, 80 + 5 * 12, 80 + 4 * 12, 80 + 15 * 12, 80 + 12 * 12, grey);
+  for (int c = 0; c <= 20; ++c) fill_rect(im, 80 + c * 12, 80, 80 + c * 12, 272, ink);
+  for (int r = 0; r <= 16; ++r) fill_rect(im, 80, 80 + r * 12, 320, 80 + r * 12, ink);
+  return im;
+}
+
+// Where the crop's own rules decide nothing, the page's rules spanning the
+// crop on both axes give the count.
+TEST_F(GridTest, StitchCountTakesThePagesRulesWhereTheCropsDecideNothing) {
+  Image page = grid_on_a_blue_mat();
+  g::StitchEstimate est{19, 16, 0.5, 0.5};
+  g::SettleOnGridLattice({page.rgba.data(), page.width, page.height, 80, 80, 241, 193}, est);
+  EXPECT_EQ(est.width, 20);
+  EXPECT_EQ(est.height, 16);
+  // A crop a few cells inside the grid: the page's rules do not span it.
+  g::StitchEstimate inside{13, 10, 0.5, 0.5};
+  g::SettleOnGridLattice({page.rgba.data(), page.width, page.height, 80 + 3 * 12, 80 + 3 * 12, 169, 121}, inside);
+  EXPECT_EQ(inside.width, 13);
+  EXPECT_EQ(inside.height, 10);
+}
+
 // Where the counts differ from the cells between the crop's rules, those;
 // where they agree, the designed count and no word of the rules in the log.
 TEST_F(GridTest, StitchCountSettlesOnTheRulesWhereItsCellsDoNotFit) {
