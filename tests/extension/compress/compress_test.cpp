@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -772,6 +773,17 @@ std::size_t task_count() {
   return n;
 }
 
+// Threads of this process once those just joined have left: a joined thread's
+// entry can stay in /proc/self/task for a moment after pthread_join returns.
+std::size_t task_count_settled_at(std::size_t expected) {
+  std::size_t n = task_count();
+  for (int i = 0; i < 2000 && n != expected; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    n = task_count();
+  }
+  return n;
+}
+
 TEST_F(CompressBuffersTest, WorkersServeManyCallsFromThreadsInTurn) {
   tavrin::ext::SetProcessorCountForTesting(4, true);
   const Bytes data = layer_bytes(3 * 262144 + 999, 21);
@@ -801,7 +813,7 @@ TEST_F(CompressBuffersTest, WorkersServeManyCallsFromThreadsInTurn) {
   a.join();
   b.join();
   EXPECT_EQ(turn, 2 * kCalls);
-  EXPECT_EQ(task_count(), threads) << "workers are kept, not started per call";
+  EXPECT_EQ(task_count_settled_at(threads), threads) << "workers are kept, not started per call";
 }
 
 TEST_F(CompressBuffersTest, UnloadingTheLibraryEndsItsWorkers) {
@@ -824,7 +836,7 @@ TEST_F(CompressBuffersTest, UnloadingTheLibraryEndsItsWorkers) {
     }
     ASSERT_EQ(::dlclose(library), 0);
     EXPECT_EQ(::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "the library stayed loaded";
-    EXPECT_EQ(task_count(), threads);
+    EXPECT_EQ(task_count_settled_at(threads), threads);
   }
 }
 
