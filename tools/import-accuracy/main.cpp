@@ -1,6 +1,6 @@
 // tavrin-import-accuracy: the PDF import and the chart capture measured on the
 // corpus of tools/pdf-corpus/make_corpus.py.
-//   tavrin-import-accuracy [-v] <corpus folder> [category ...]
+//   tavrin-import-accuracy [-v] [--pages] <corpus folder> [category or case ...]
 // Each PDF goes through the import job; the first stitched image is then read
 // by the capture flow with its own steps (EstimateBorders at tolerance 5, the
 // stitch count of that rectangle, EstimateGridImage with that count). The
@@ -10,6 +10,7 @@
 // (and pages taken for charts wrongly), the right arrangement written first,
 // stitch counts exact, cells right (as voted, and with the paper's tint divided
 // out: a scan tints every colour by it); then the same flow on the true pages.
+// --pages leaves the import out and measures the true pages alone.
 #include <stb_image.h>
 #include <unistd.h>
 
@@ -377,9 +378,11 @@ std::string share(long long a, long long b) {
 int main(int argc, char** argv) {
   bool verbose = false;
   int at = 1;
+  bool pagesOnly = false;
   if (at < argc && std::strcmp(argv[at], "-v") == 0) verbose = true, ++at;
+  if (at < argc && std::strcmp(argv[at], "--pages") == 0) pagesOnly = true, ++at;
   if (at >= argc) {
-    std::fprintf(stderr, "usage: tavrin-import-accuracy [-v] <corpus folder> [category ...]\n");
+    std::fprintf(stderr, "usage: tavrin-import-accuracy [-v] [--pages] <corpus folder> [category or case ...]\n");
     return 2;
   }
   const fs::path corpus = argv[at++];
@@ -396,9 +399,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s: unreadable truth\n", path.c_str());
       continue;
     }
-    if (!only.empty() && std::find(only.begin(), only.end(), t.category) == only.end()) continue;
+    if (!only.empty() && std::find(only.begin(), only.end(), t.category) == only.end() &&
+        std::find(only.begin(), only.end(), t.name) == only.end())
+      continue;
     Tally& tally = tallies[t.category];
-    measure_pdf(corpus, t, tally, verbose);
+    if (!pagesOnly) measure_pdf(corpus, t, tally, verbose);
     measure_pictures(corpus, t, tally, verbose);
   }
   std::printf("PDF import, then the capture flow on the first stitched image\n");

@@ -68,6 +68,7 @@ struct GridLineReading {
   std::vector<double> rows, columns;
   LatticeAxis rowLattice, columnLattice;
   int32_t cellsAcross = 0, cellsDown = 0;  // cells between the outer lines
+  bool fromChannels = false;  // read again from the brightest or darkest channel
 };
 bool ReadGridLines(const uint8_t* rgba, int32_t width, int32_t height, GridLineReading& reading);
 

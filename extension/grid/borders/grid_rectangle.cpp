@@ -18,7 +18,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr int32_t kMaxThickness = 12, kMinLines = 3;
 constexpr int32_t kPaperContrast = 40, kCutSlack = 6, kHugSlack = 2;
-constexpr double kMaxSlope = 1.5, kBandLineShare = 0.15, kLightShare = 1.5;
+constexpr double kMaxSlope = 1.5, kBandLineShare = 0.15, kLightShare = 1.5, kSamePitch = 0.05;
 
 // The grid of one axis on a profile of line evidence (thin-line points per
 // sheared row or column): its pitch from the profile's autocorrelation, the
@@ -237,14 +237,14 @@ void binned_sums(WorkerPool& pool, int64_t count, std::vector<std::vector<double
   }
 }
 
-bool read_grid_lines(const uint8_t* rgba, int32_t width, int32_t height, GridLineReading& reading) {
+bool read_grid_lines(const uint8_t* rgba, int32_t width, int32_t height, GridLineReading& reading, RuleValue value) {
   BorderRect& out = reading.rect;
   int32_t* pitch = &reading.pitch;
   if (rgba == nullptr || width < 16 || height < 16) return false;
   const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
   WorkerPool pool;
   RulePixels pixels;
-  if (!ReadRulePixels(rgba, width, height, kMaxThickness, pool, pixels)) return false;
+  if (!ReadRulePixels(rgba, width, height, kMaxThickness, pool, pixels, value)) return false;
   const uint8_t* l = pixels.luma.get();
   std::vector<const std::vector<RulePoint>*> slopePoints;
   for (const RulePixels::Band& band : pixels.bands) slopePoints.push_back(&band.rowRules[0]), slopePoints.push_back(&band.rowRules[1]);
@@ -472,14 +472,94 @@ bool read_grid_lines(const uint8_t* rgba, int32_t width, int32_t height, GridLin
   return out.right > out.left && out.bottom > out.top;
 }
 
+// Rules lost inside the grid (thin dark rules on dark cells, light ones on
+// bright cells, whose luma hardly differs from the cells'): cells go on past
+// a side of the lines' rectangle. The band from a fifth to four fifths of a
+// pitch beyond the side is at least half off the paper (the median luma of
+// the picture's outer ring), where a whole grid has its margin.
+bool cells_past_grid(const uint8_t* rgba, int32_t width, int32_t height, const GridLineReading& g) {
+  const auto luma = [&](int32_t x, int32_t y) {
+    const uint8_t* p = rgba + (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+    return (299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000;
+  };
+  std::vector<int32_t> ring;
+  constexpr int32_t kRing = 8;
+  for (int32_t y = 0; y < height; y += 4)
+    for (int32_t x = 0; x < width; x += 4)
+      if (x < kRing || y < kRing || x >= width - kRing || y >= height - kRing) ring.push_back(luma(x, y));
+  if (ring.empty()) return false;
+  std::nth_element(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(ring.size() / 2), ring.end());
+  const int32_t paper = ring[ring.size() / 2];
+  const double pitch = (g.rowLattice.pitch + g.columnLattice.pitch) / 2;
+  const auto near = static_cast<int32_t>(std::lround(0.2 * pitch)), far = static_cast<int32_t>(std::lround(0.8 * pitch));
+  // One side: depth d beyond it (outward), its length sampled every other pixel.
+  const auto off_paper = [&](bool rows, int32_t side, int32_t outward) {
+    int64_t samples = 0, off = 0;
+    for (int32_t d = near; d <= far; ++d) {
+      const int32_t at = side + outward * d;
+      if (at < 0 || at >= (rows ? height : width)) return false;
+      const int32_t from = rows ? g.rect.left : g.rect.top, to = rows ? g.rect.right : g.rect.bottom;
+      for (int32_t a = from; a <= to; a += 2) {
+        ++samples;
+        off += std::abs((rows ? luma(a, at) : luma(at, a)) - paper) > kPaperContrast;
+      }
+    }
+    return samples > 0 && 2 * off >= samples;
+  };
+  return off_paper(true, g.rect.top, -1) || off_paper(true, g.rect.bottom, 1) || off_paper(false, g.rect.left, -1) ||
+         off_paper(false, g.rect.right, 1);
+}
+
+// The cells between a reading's outer lines.
+int64_t cells_of(const GridLineReading& g) { return int64_t{g.cellsAcross} * g.cellsDown; }
+
 }  // namespace
 
 bool ReadGridLines(const uint8_t* rgba, int32_t width, int32_t height, GridLineReading& reading) {
+  bool read = false;
   try {
-    return read_grid_lines(rgba, width, height, reading);
+    read = read_grid_lines(rgba, width, height, reading, RuleValue::kLuma);
+    if (read && !cells_past_grid(rgba, width, height, reading)) return true;
   } catch (const std::bad_alloc&) {
     return false;  // no working memory: no reading, the designed results stand
   }
+  // The rules read from the pixels' brightest channel (dark rules) and from
+  // their darkest (light rules): taken where one spans more cells of the
+  // same pitch round the grid read so far, or where the luma found no grid
+  // of square cells and one of them does (the luma's lattice fitted to
+  // symbol strokes on one axis).
+  const auto square = [](const GridLineReading& g) {
+    const double a = g.columnLattice.pitch, b = g.rowLattice.pitch;
+    return std::fabs(a - b) <= kSamePitch * (a + b) / 2;
+  };
+  const bool base = read && square(reading);
+  bool taken = false;
+  try {
+    for (const RuleValue value : {RuleValue::kBrightest, RuleValue::kDarkest}) {
+      GridLineReading other;
+      if (!read_grid_lines(rgba, width, height, other, value)) continue;
+      if (!base && !taken && read && !square(other)) continue;
+      if (base || taken) {
+        const auto same = [](const LatticeAxis& a, const LatticeAxis& b) {
+          return std::fabs(a.pitch - b.pitch) <= kSamePitch * b.pitch;
+        };
+        const int32_t slack = std::max(4, reading.pitch / 2);
+        const BorderRect& a = other.rect;
+        const BorderRect& b = reading.rect;
+        const bool round = a.left <= b.left + slack && a.top <= b.top + slack && a.right >= b.right - slack &&
+                           a.bottom >= b.bottom - slack;
+        if (!same(other.rowLattice, reading.rowLattice) || !same(other.columnLattice, reading.columnLattice) ||
+            !round || cells_of(other) <= cells_of(reading))
+          continue;
+      }
+      reading = std::move(other);
+      reading.fromChannels = true;
+      taken = true;
+    }
+  } catch (const std::bad_alloc&) {
+    // no working memory for the second readings: the first stands
+  }
+  return read || taken;
 }
 
 bool SettleOnGridLines(const uint8_t* rgba, int32_t width, int32_t height, bool found, BorderRect& rect) {
@@ -494,6 +574,13 @@ bool SettleOnGridLines(const uint8_t* rgba, int32_t width, int32_t height, bool 
   // kHugSlack of them where the gap is paper: the lines' rectangle is read to
   // their outer edge.
   const int32_t near = std::max(4, g.pitch / 2);
+  // The rules read again from the channels found what the luma lost inside
+  // the grid; a designed rectangle within max(4, half a pitch) of their
+  // outer lines on every side stands (their far lines may lie a few pixels
+  // off).
+  if (g.fromChannels && std::abs(rect.left - g.rect.left) <= near && std::abs(rect.top - g.rect.top) <= near &&
+      std::abs(rect.right - g.rect.right) <= near && std::abs(rect.bottom - g.rect.bottom) <= near)
+    return true;
   const bool hugs = rect.left <= g.rect.left && rect.top <= g.rect.top && rect.right >= g.rect.right &&
                     rect.bottom >= g.rect.bottom && g.rect.left - rect.left <= near && g.rect.top - rect.top <= near &&
                     rect.right - g.rect.right <= near && rect.bottom - g.rect.bottom <= near;

@@ -96,7 +96,7 @@ void guarded_body(std::atomic<bool>& failed, F&& body) {
 }  // namespace
 
 bool ReadRulePixels(const uint8_t* rgba, int32_t width, int32_t height, int32_t maxThickness, WorkerPool& pool,
-                    RulePixels& out) {
+                    RulePixels& out, RuleValue value) {
   const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
   try {
     out.luma.reset(new uint8_t[w * h]);
@@ -109,8 +109,18 @@ bool ReadRulePixels(const uint8_t* rgba, int32_t width, int32_t height, int32_t 
     const size_t first = static_cast<size_t>(begin) * w, last = static_cast<size_t>(end) * w;
     const uint8_t* from = rgba;
     uint8_t* to = luma;
-    for (size_t i = first; i < last; ++i)
-      to[i] = static_cast<uint8_t>((299 * from[i * 4] + 587 * from[i * 4 + 1] + 114 * from[i * 4 + 2]) / 1000);
+    switch (value) {
+      case RuleValue::kLuma:
+        for (size_t i = first; i < last; ++i)
+          to[i] = static_cast<uint8_t>((299 * from[i * 4] + 587 * from[i * 4 + 1] + 114 * from[i * 4 + 2]) / 1000);
+        break;
+      case RuleValue::kBrightest:
+        for (size_t i = first; i < last; ++i) to[i] = std::max({from[i * 4], from[i * 4 + 1], from[i * 4 + 2]});
+        break;
+      case RuleValue::kDarkest:
+        for (size_t i = first; i < last; ++i) to[i] = std::min({from[i * 4], from[i * 4 + 1], from[i * 4 + 2]});
+        break;
+    }
   });
   // Each band's rows in turn: both maps' rows, the runs along them, and the
   // runs down the columns as the rows go by (the colour of each column's

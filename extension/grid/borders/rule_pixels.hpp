@@ -18,6 +18,12 @@ namespace tavrin::ext::grid {
 
 constexpr uint8_t kDarkRule = 1, kLightRule = 2;
 
+// What a pixel's value is read from: its luma, or its brightest or darkest
+// channel. A dark rule on saturated dark cells (black on deep blue) differs
+// little from them in luma but much in their brightest channel; a white rule
+// on bright green cells, in their darkest.
+enum class RuleValue : uint8_t { kLuma, kBrightest, kDarkest };
+
 // Pixels from .. to - 1 of one colour on row (or column) `line`, part of a
 // run `length` pixels long (longer than the part where a run crosses from
 // one band of rows into the next).
@@ -27,7 +33,7 @@ struct RuleRun {
 };
 
 struct RulePixels {
-  std::unique_ptr<uint8_t[]> luma;  // (299 R + 587 G + 114 B) / 1000 per pixel
+  std::unique_ptr<uint8_t[]> luma;  // (299 R + 587 G + 114 B) / 1000 per pixel, or the channel read
   // What each band of rows found, colour - 1 indexing:
   //  - rowRules: the thin runs (at most maxThickness) down the columns of
   //    the horizontal-rule map that start in the band (points x, centre row,
@@ -46,6 +52,6 @@ struct RulePixels {
 
 // False when the working memory cannot be had. width and height at least 1.
 bool ReadRulePixels(const uint8_t* rgba, int32_t width, int32_t height, int32_t maxThickness, WorkerPool& pool,
-                    RulePixels& out);
+                    RulePixels& out, RuleValue value = RuleValue::kLuma);
 
 }  // namespace tavrin::ext::grid

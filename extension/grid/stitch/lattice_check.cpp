@@ -13,8 +13,62 @@ namespace tavrin::ext::grid {
 
 namespace {
 
-constexpr int32_t kPad = 64;
-constexpr double kSquare = 0.05;
+constexpr int32_t kPad = 64, kHeavyEvery = 10;
+constexpr double kSquare = 0.05, kHeavySlack = 0.2;
+
+// The counts a reading of the rules gives the crop, the crop's top-left at
+// (x, y) of the picture read: false when its rules make no square grid
+// spanning the crop (on both axes when bothAxes, else on one at least) or,
+// spanning one axis only, no whole factor of the estimate; true when the
+// estimate agrees with them or has taken them.
+bool settle_on(const GridLineReading& g, int32_t x, int32_t y, const CropOfPicture& crop, bool bothAxes,
+               StitchEstimate& est) {
+  if (g.cellsAcross < 1 || g.cellsDown < 1) return false;
+  const double across = g.columnLattice.pitch, down = g.rowLattice.pitch, pitch = (across + down) / 2;
+  // Square cells, and a grid whose outer lines are the crop's edges (a
+  // tilted grid's corners reach past them by what its lines climb).
+  const double climbX = std::fabs(g.slope) * crop.height, climbY = std::fabs(g.slope) * crop.width;
+  const double edgeX = std::max(4.0, pitch / 2) + climbX, edgeY = std::max(4.0, pitch / 2) + climbY;
+  const bool spansX = std::abs(g.rect.left - x) <= edgeX && std::abs(g.rect.right - (x + crop.width - 1)) <= edgeX;
+  const bool spansY = std::abs(g.rect.top - y) <= edgeY && std::abs(g.rect.bottom - (y + crop.height - 1)) <= edgeY;
+  if (std::fabs(across - down) > kSquare * pitch || !(bothAxes ? spansX && spansY : spansX || spansY)) return false;
+  const double cellW = static_cast<double>(crop.width) / est.width, cellH = static_cast<double>(crop.height) / est.height;
+  int32_t columns = g.cellsAcross, rows = g.cellsDown;
+  if (!spansX || !spansY) {
+    // The rules span one axis only: taken only where the estimated cells are
+    // the same whole multiple or fraction of the rules' square cell on both
+    // axes (every other rule read as a symbol's strokes, or a symbol's
+    // strokes as rules, the other axis corrected from it), the crop's extent
+    // over the pitch giving the other count.
+    if (!spansX) columns = round_half_away(crop.width / pitch);
+    if (!spansY) rows = round_half_away(crop.height / pitch);
+    const auto near = [](double ratio, int32_t k) { return std::fabs(ratio - k) <= kSquare * k; };
+    bool whole = false;
+    for (int32_t k : {2, 3}) {
+      const bool coarse = near(cellW / pitch, k) && near(cellH / pitch, k) && columns == k * est.width &&
+                          rows == k * est.height;
+      const bool fine = near(pitch / cellW, k) && near(pitch / cellH, k) && est.width == k * columns &&
+                        est.height == k * rows;
+      whole = whole || coarse || fine;
+    }
+    // The heavy rules alone counted (every tenth): the estimate's cells are
+    // about ten of the rules' both ways (the chart's edges need not fall on
+    // a heavy rule, so within a fifth), and the estimate's counts are the
+    // rules' over ten to the nearest.
+    const auto heavy = [](double ratio) { return std::fabs(ratio - kHeavyEvery) <= kHeavySlack * kHeavyEvery; };
+    whole = whole || (heavy(cellW / pitch) && heavy(cellH / pitch) &&
+                      round_half_away(static_cast<double>(columns) / kHeavyEvery) == est.width &&
+                      round_half_away(static_cast<double>(rows) / kHeavyEvery) == est.height);
+    if (!whole) return false;
+  }
+  if (columns == est.width && rows == est.height) return true;
+  WriteStitchCountLog(strf("  grid-line check: cells %f x %f against the rules' pitch %f x %f -- the rules give %d x %d",
+                           cellW, cellH, across, down, columns, rows));
+  est.width = columns;
+  est.height = rows;
+  return true;
+}
+
 
 }  // namespace
 
@@ -51,41 +105,13 @@ void SettleOnGridLattice(const CropOfPicture& crop, StitchEstimate& est) {
     }
   });
   GridLineReading g;
-  if (!ReadGridLines(rgba.get(), w, h, g) || g.cellsAcross < 1 || g.cellsDown < 1) return;
-  const double across = g.columnLattice.pitch, down = g.rowLattice.pitch, pitch = (across + down) / 2;
-  // Square cells, and a grid whose outer lines are the crop's edges (a
-  // tilted grid's corners reach past them by what its lines climb).
-  const double climbX = std::fabs(g.slope) * crop.height, climbY = std::fabs(g.slope) * crop.width;
-  const double edgeX = std::max(4.0, pitch / 2) + climbX, edgeY = std::max(4.0, pitch / 2) + climbY;
-  const bool spansX = std::abs(g.rect.left - kPad) <= edgeX && std::abs(g.rect.right - (kPad + crop.width - 1)) <= edgeX;
-  const bool spansY = std::abs(g.rect.top - kPad) <= edgeY && std::abs(g.rect.bottom - (kPad + crop.height - 1)) <= edgeY;
-  if (std::fabs(across - down) > kSquare * pitch || (!spansX && !spansY)) return;
-  const double cellW = static_cast<double>(crop.width) / est.width, cellH = static_cast<double>(crop.height) / est.height;
-  int32_t columns = g.cellsAcross, rows = g.cellsDown;
-  if (!spansX || !spansY) {
-    // The rules span one axis only: taken only where the estimated cells are
-    // the same whole multiple or fraction of the rules' square cell on both
-    // axes (every other rule read as a symbol's strokes, or a symbol's
-    // strokes as rules, the other axis corrected from it), the crop's extent
-    // over the pitch giving the other count.
-    if (!spansX) columns = round_half_away(crop.width / pitch);
-    if (!spansY) rows = round_half_away(crop.height / pitch);
-    const auto near = [](double ratio, int32_t k) { return std::fabs(ratio - k) <= kSquare * k; };
-    bool whole = false;
-    for (int32_t k : {2, 3}) {
-      const bool coarse = near(cellW / pitch, k) && near(cellH / pitch, k) && columns == k * est.width &&
-                          rows == k * est.height;
-      const bool fine = near(pitch / cellW, k) && near(pitch / cellH, k) && est.width == k * columns &&
-                        est.height == k * rows;
-      whole = whole || coarse || fine;
-    }
-    if (!whole) return;
-  }
-  if (columns == est.width && rows == est.height) return;
-  WriteStitchCountLog(strf("  grid-line check: cells %f x %f against the rules' pitch %f x %f -- the rules give %d x %d",
-                           cellW, cellH, across, down, columns, rows));
-  est.width = columns;
-  est.height = rows;
+  if (ReadGridLines(rgba.get(), w, h, g) && settle_on(g, kPad, kPad, crop, false, est)) return;
+  // The whole picture's rules, where the crop's did not decide (a lattice
+  // fitted to symbol strokes on a crop may fit the rules on the page): taken
+  // only when they span the crop on both axes.
+  if (crop.x == 0 && crop.y == 0 && crop.width == crop.imageWidth && crop.height == crop.imageHeight) return;
+  GridLineReading page;
+  if (ReadGridLines(crop.image, crop.imageWidth, crop.imageHeight, page)) settle_on(page, crop.x, crop.y, crop, true, est);
 }
 
 }  // namespace tavrin::ext::grid

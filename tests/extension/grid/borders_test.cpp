@@ -139,6 +139,12 @@ TEST_F(GridTest, BordersSettleOnTheGridsOuterLines) {
       // The outer rule is as light as the paper: the outer cells are the
       // chart's edge; title and footer stay out.
       {"light rules on dark fabric", dark_fabric_page(), 40, 40, 256, 232},
+      // Near-black rules on deep blue cells, lost in the luma: the lower
+      // rows are read from the pixels' brightest channel.
+      {"dark rules on deep blue cells", deep_cells_page(), 40, 40, 280, 232},
+      // The luma's columns fitted to the red strokes as well (a third of the
+      // rows' pitch): the brightest channel's square grid is taken.
+      {"red symbols over the light cells", deep_cells_page(true), 40, 40, 280, 232},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

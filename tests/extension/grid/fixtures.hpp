@@ -69,4 +69,26 @@ inline Image dark_fabric_page() {
   return im;
 }
 
+// A scanned page whose lower cells are deep blue: 20 x 16 cells of 12
+// pixels at (40, 40) ruled in near-black, rows 6 to 15 filled (10, 35, 150),
+// whose luma is 20 above the rules'; margin numbers, a footer, and
+// noise of sd 6 on tinted paper (so the margin test takes the whole page).
+// With redSymbols, each light cell holds two red strokes a third of a cell
+// apart, dark in luma but as bright as the paper in the brightest channel.
+inline Image deep_cells_page(bool redSymbols = false) {
+  const Rgb paper{236, 232, 220}, ink{20, 20, 20}, blue{10, 35, 150}, red{255, 0, 0};
+  Image im(320, 290, paper);
+  fill_rect(im, 40, 40 + 6 * 12, 280, 232, blue);
+  for (int r = 0; redSymbols && r < 6; ++r)
+    for (int c = 0; c < 20; ++c)
+      for (const int dx : {4, 8}) fill_rect(im, 40 + c * 12 + dx, 43 + r * 12, 40 + c * 12 + dx, 49 + r * 12, red);
+  for (int c = 0; c <= 20; ++c) fill_rect(im, 40 + c * 12, 40, 40 + c * 12, 232, ink);
+  for (int r = 0; r <= 16; ++r) fill_rect(im, 40, 40 + r * 12, 280, 40 + r * 12, ink);
+  for (int n = 1; n <= 2; ++n) fill_rect(im, 36 + n * 120, 28, 42 + n * 120, 35, ink);  // column numbers
+  fill_rect(im, 20, 160, 29, 167, ink);                                               // a row number
+  for (int w = 0; w < 12; ++w) fill_rect(im, 40 + w * 18, 262, 51 + w * 18, 267, ink);  // footer
+  gridcorpus::add_noise(im, 6, 5);
+  return im;
+}
+
 }  // namespace tavrin::test

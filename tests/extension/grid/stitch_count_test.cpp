@@ -357,6 +357,79 @@ TEST_F(GridTest, StitchCountOfRenderedCharts) {
   EXPECT_THAT(stitch_log(), Not(HasSubstr("ERROR")));
 }
 
+// Dark fabric on a white page: 31 x 29 cells of 10 pixels at (40, 40), thin
+// light rules, every tenth rule and the outer ones heavy and white; in the
+// top four rows only the heavy rules show (symbols over them, say).
+Image heavy_ruled_page() {
+  constexpr int kColumns = 31, kRows = 29, kPitch = 10, kLost = 4, kX = 40, kY = 40;
+  const Rgb white{255, 255, 255}, fabric{28, 30, 36}, thin{70, 70, 74}, heavy{235, 235, 240};
+  Image im(2 * kX + kColumns * kPitch + 1, 2 * kY + kRows * kPitch + 1, white);
+  const int right = kX + kColumns * kPitch, bottom = kY + kRows * kPitch;
+  fill_rect(im, kX, kY, right, bottom, fabric);
+  const auto is_heavy = [](int k, int last) { return k % 10 == 0 || k == last; };
+  for (int c = 0; c <= kColumns; ++c)
+    if (!is_heavy(c, kColumns)) fill_rect(im, kX + c * kPitch, kY + kLost * kPitch, kX + c * kPitch, bottom, thin);
+  for (int r = kLost; r <= kRows; ++r)
+    if (!is_heavy(r, kRows)) fill_rect(im, kX, kY + r * kPitch, right, kY + r * kPitch, thin);
+  for (int c = 0; c <= kColumns; ++c)
+    if (is_heavy(c, kColumns)) fill_rect(im, kX + c * kPitch - 1, kY, kX + c * kPitch + 1, bottom, heavy);
+  for (int r = 0; r <= kRows; ++r)
+    if (is_heavy(r, kRows)) fill_rect(im, kX, kY + r * kPitch - 1, right, kY + r * kPitch + 1, heavy);
+  gridcorpus::add_noise(im, 3, 5);
+  return im;
+}
+
+// The rules span the crop across only: an estimate of the heavy rules'
+// cells (the rules' counts over ten, to the nearest, both ways) takes the
+// rules' count across and the crop's height over their pitch; any other
+// estimate stays.
+TEST_F(GridTest, StitchCountOfTheHeavyRulesAloneTakesTheRules) {
+  Image page = heavy_ruled_page();
+  const g::CropOfPicture crop{page.rgba.data(), page.width, page.height, 39, 39, 313, 293};
+  struct Case {
+    int width, height;  // the estimate
+    int columns, rows;  // after the check
+  } cases[] = {{3, 3, 31, 29}, {3, 2, 3, 2}, {4, 3, 4, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    g::StitchEstimate est{c.width, c.height, 0.5, 0.5};
+    g::SettleOnGridLattice(crop, est);
+    EXPECT_EQ(est.width, c.columns);
+    EXPECT_EQ(est.height, c.rows);
+    EXPECT_EQ(est.widthConfidence, 0.5);
+  }
+}
+
+// 20 x 16 deep blue cells of 12 pixels at (80, 80) ruled in near-black on a
+// mat of the same blue reaching 72 pixels round them, on tinted paper; a
+// block of dark grey cells in the middle. The luma shows only the grey
+// block's inner rules, and round the crop (the mat) finds no cells past
+// them; the page's paper shows the blue cells going on.
+Image grid_on_a_blue_mat() {
+  const Rgb paper{236, 232, 220}, blue{10, 35, 150}, grey{70, 70, 70}, ink{10, 10, 10};
+  Image im(400, 352, paper);
+  fill_rect(im, 8, 8, 391, 343, blue);
+  fill_rect(im, 80 + 5 * 12, 80 + 4 * 12, 80 + 15 * 12, 80 + 12 * 12, grey);
+  for (int c = 0; c <= 20; ++c) fill_rect(im, 80 + c * 12, 80, 80 + c * 12, 272, ink);
+  for (int r = 0; r <= 16; ++r) fill_rect(im, 80, 80 + r * 12, 320, 80 + r * 12, ink);
+  return im;
+}
+
+// Where the crop's own rules decide nothing, the page's rules spanning the
+// crop on both axes give the count.
+TEST_F(GridTest, StitchCountTakesThePagesRulesWhereTheCropsDecideNothing) {
+  Image page = grid_on_a_blue_mat();
+  g::StitchEstimate est{19, 16, 0.5, 0.5};
+  g::SettleOnGridLattice({page.rgba.data(), page.width, page.height, 80, 80, 241, 193}, est);
+  EXPECT_EQ(est.width, 20);
+  EXPECT_EQ(est.height, 16);
+  // A crop a few cells inside the grid: the page's rules do not span it.
+  g::StitchEstimate inside{13, 10, 0.5, 0.5};
+  g::SettleOnGridLattice({page.rgba.data(), page.width, page.height, 80 + 3 * 12, 80 + 3 * 12, 169, 121}, inside);
+  EXPECT_EQ(inside.width, 13);
+  EXPECT_EQ(inside.height, 10);
+}
+
 // Where the counts differ from the cells between the crop's rules, those;
 // where they agree, the designed count and no word of the rules in the log.
 TEST_F(GridTest, StitchCountSettlesOnTheRulesWhereItsCellsDoNotFit) {
