@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "colorpicker/picker_state.hpp"
 #include "lib/views.hpp"
 #include "rt/error.hpp"
 #include "rt/gfx_frame.hpp"
@@ -20,6 +19,7 @@
 #include "rt/loop.hpp"
 #include "rt/loop_graphics.hpp"
 #include "shell/o_control.hpp"
+#include "shell/dialog_body.hpp"
 #include "shell/picker_actions.hpp"
 #include "ui/o_slider_button.hpp"
 

@@ -51,7 +51,7 @@ struct Scene : DialogScene {
 
 void BM_AddTextDialogFrame(benchmark::State& state) {
   Scene scene;
-  show_message_box_create_add_text(*scene.ctl);
+  show_message_box_create_add_text(scene.ctl->ui, scene.ctl->addText);
   rt::game_step(20);  // start delay, buttons, set-up, the first render
   const o_messageBox* d = message_box_current();
   if (d == nullptr || d->addTextResult != 1) {

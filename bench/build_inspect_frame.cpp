@@ -241,7 +241,9 @@ void BM_ColourList(benchmark::State& state) {
   for (auto _ : state) {
     rt::gfx::begin_view_pass(2);
     tavrin::BuildInput in = input();
-    tavrin::build_colour_list(*sc.control, in);
+    tavrin::build_colour_list(tavrin::build_tab_at(sc.control->build, sc.control->projectState.tabIndex),
+                              sc.control->buildState, sc.control->ui[sc.control->projectState.tabIndex],
+                              sc.control->schemes, sc.control->settings, sc.control->dialogs, in);
     rt::gfx::end_pass();
   }
   state.counters["rows"] = static_cast<double>(sc.control->buildState.listColors.size());

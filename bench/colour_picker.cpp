@@ -5,7 +5,8 @@
 
 #include "dialog_scene.hpp"
 #include "colorpicker/open_picker.hpp"
-#include "colorpicker/picker_state.hpp"
+#include "colorpicker/picker_body.hpp"
+#include "shell/dialog_body.hpp"
 #include "palette/catalogue.hpp"
 #include "palette/lookup_tables.hpp"
 #include "rt/buffer.hpp"
@@ -28,7 +29,7 @@ struct Scene : DialogScene {
     c.projectState.tabIndex = 0;
     c.image[0].imageToggleColorPickerDMC = true;
     c.image[0].imageColorRectangleLeft = 0x3060C0;
-    show_message_box_create_color_picker(c, 0, kColourSourceDrawing);
+    open_colour_picker(c.colorPicker, c.ui, c.image[0].imageToggleColorPickerDMC, 0, kColourSourceDrawing);
     rt::game_step(20);
   }
 };

@@ -3,7 +3,8 @@
 // 482 owned marks), software-rendered; and the dialog body alone.
 #include <benchmark/benchmark.h>
 
-#include "colorpicker/picker_state.hpp"
+#include "colorpicker/picker_body.hpp"
+#include "shell/dialog_body.hpp"
 #include "colorpicker/stash/stash_frame.hpp"
 #include "colorpicker/stash_entry.hpp"
 #include "dialog_scene.hpp"
@@ -44,7 +45,7 @@ void BM_MyStashBodyAllOwned(benchmark::State& state) {
   Scene scene;
   o_messageBox* d = message_box_current();
   if (d == nullptr || rt::ds_map_size(d->mapMyStashWorking) != 482) state.SkipWithError("the stash is not open");
-  for (auto _ : state) show_message_box_my_stash(*scene.ctl, *d);
+  for (auto _ : state) show_message_box_my_stash(picker_records(*scene.ctl), *d);
 }
 BENCHMARK(BM_MyStashBodyAllOwned)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 

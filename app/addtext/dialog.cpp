@@ -7,16 +7,16 @@
 #include "addtext/add_text_fonts.hpp"
 #include "addtext/add_text_preview.hpp"
 #include "addtext/add_text_render.hpp"
+#include "addtext/add_text_state.hpp"
 #include "addtext/back_stitch_panel.hpp"
 #include "addtext/format_panel.hpp"
 #include "addtext/text_box.hpp"
 #include "colorpicker/open_picker.hpp"
-#include "dialogs/actions.hpp"
-#include "dialogs/bodies.hpp"
+#include "dialogs/message_box.hpp"
 #include "rt/gfx_text.hpp"
 #include "rt/input.hpp"
 #include "rt/strings.hpp"
-#include "shell/controller.hpp"
+#include "ui/colour_schemes.hpp"
 
 namespace tavrin {
 
@@ -24,12 +24,12 @@ namespace {
 
 constexpr double kTextBoxHeight = 74, kFontListGap = 86, kFontListHeight = 343;
 
-AddTextFrame frame_of(const Controller& c, const o_messageBox& d) {
+AddTextFrame frame_of(const ColourSchemeState& schemes, const o_messageBox& d) {
   AddTextFrame f;
   f.mousePressed = rt::mouse_check_button_pressed(1);
   f.mouseHeld = rt::mouse_check_button(1);
   f.mouseReleased = rt::mouse_check_button_released(1);
-  f.labelColor = rt::Colour(static_cast<uint32_t>(c.schemes.colorPalette[d.lightMode != 0 ? 1 : 0][3]));
+  f.labelColor = rt::Colour(static_cast<uint32_t>(schemes.colorPalette[d.lightMode != 0 ? 1 : 0][3]));
   f.contentX = d.topLeftX;
   f.contentY = d.topLeftY + 36;
   f.rightColumnX = f.contentX + f.leftColumnWidth + 20;
@@ -44,14 +44,6 @@ AddTextFrame frame_of(const Controller& c, const o_messageBox& d) {
   return f;
 }
 
-void register_add_text() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  register_dialog_body(messageBoxAddText, show_message_box_add_text);
-  register_add_text_opener(show_message_box_create_add_text);
-}
-
 }  // namespace
 
 std::string add_text_status(double result, double width, double height) {
@@ -60,34 +52,29 @@ std::string add_text_status(double result, double width, double height) {
   return "Size " + rt::string(width) + " x " + rt::string(height) + " stitches";
 }
 
-void show_message_box_create_add_text(Controller& c) {
-  register_add_text();
-  o_messageBox* d = show_message_box(c.ui, "", messageBoxAddText);
+void show_message_box_create_add_text(UiState& ui, const AddTextState& a) {
+  o_messageBox* d = show_message_box(ui, "", messageBoxAddText);
   // The lines-only switch compares with the style the dialog opened with.
-  d->addTextLinesWas = add_text_lines_mode(c.addText);
+  d->addTextLinesWas = add_text_lines_mode(a);
 }
 
-void add_text_colour_hand_off(Controller& c, double source) {
-  message_box_destroy(c.ui);
-  show_message_box_create_color_picker(c, 0, source);
-}
-
-void show_message_box_add_text(Controller& c, o_messageBox& d) {
-  const AddTextFrame f = frame_of(c, d);
-  if (show_message_box_add_text_text_box(c.addText, d, f.contentX, f.contentY, f.leftColumnWidth,
+int show_message_box_add_text(AddTextState& a, const ColourSchemeState& schemes, LibraryState& lib,
+                              o_messageBox& d) {
+  const AddTextFrame f = frame_of(schemes, d);
+  if (show_message_box_add_text_text_box(a, d, f.contentX, f.contentY, f.leftColumnWidth,
                                          kTextBoxHeight, f.mousePressed, f.mouseHeld)) {
     d.addTextDirty = true;
     d.addTextViewFit = true;
   }
-  if (show_message_box_add_text_font_list(c.addText, c.schemes, d, f.contentX, f.contentY + kFontListGap,
+  if (show_message_box_add_text_font_list(a, schemes, d, f.contentX, f.contentY + kFontListGap,
                                           f.leftColumnWidth, kFontListHeight, f.mousePressed, f.mouseHeld))
     d.addTextDirty = true;
   if (d.addTextDirty) {
-    show_message_box_add_text_render(c.addText, c.lib, d);
+    show_message_box_add_text_render(a, lib, d);
     d.addTextPlaceRefused.clear();
     d.addTextDirty = false;
   }
-  show_message_box_add_text_preview(c.addText, d, f.rightColumnX, f.contentY, f.rightColumnWidth,
+  show_message_box_add_text_preview(a, d, f.rightColumnX, f.contentY, f.rightColumnWidth,
                                     f.previewHeight);
   const std::string sizeText = d.addTextPlaceRefused.empty()
                                    ? add_text_status(d.addTextResult, d.addTextMaskWidth, d.addTextMaskHeight)
@@ -95,18 +82,13 @@ void show_message_box_add_text(Controller& c, o_messageBox& d) {
   rt::draw_text_colour(f.optionsColumn2X, f.contentY + 290, sizeText, f.labelColor, f.labelColor, f.labelColor,
                        f.labelColor, 1);
   // A "Change Color" of a panel or the colour row hands its colour to the
-  // picker, which closes this dialog: the body ends there.
-  const bool backPanel = c.addText.addTextShowBackOptions;
-  if (!add_text_back_stitch_panel(c.addText, c.schemes, d, f)) {
-    add_text_colour_hand_off(c, kColourSourceAddTextBackStitch);
-    return;
-  }
-  if (!backPanel) add_text_format_panel(c.addText, c.schemes, d, f);
-  if (!add_text_colour_row(c.addText, c.schemes, d, f)) {
-    add_text_colour_hand_off(c, kColourSourceAddText);
-    return;
-  }
+  // picker, which replaces this dialog: the body ends there.
+  const bool backPanel = a.addTextShowBackOptions;
+  if (!add_text_back_stitch_panel(a, schemes, d, f)) return kColourSourceAddTextBackStitch;
+  if (!backPanel) add_text_format_panel(a, schemes, d, f);
+  if (!add_text_colour_row(a, schemes, d, f)) return kColourSourceAddText;
   if (!f.mouseHeld) d.addTextPressed.clear();
+  return -1;
 }
 
 }  // namespace tavrin

@@ -9,7 +9,10 @@
 
 namespace tavrin {
 
-struct Controller;
+struct AddTextState;
+struct ColourSchemeState;
+struct LibraryState;
+struct UiState;
 class o_messageBox;
 
 // The frame's mouse snapshot, label colour and layout, which every control
@@ -25,18 +28,17 @@ struct AddTextFrame {
   double bottomRightX = 0, bottomRightY = 0;
 };
 
-// Opens the dialog (and registers its body and its reopening after the
-// colour picker the first time).
-void show_message_box_create_add_text(Controller& c);
-// One frame of the body of the open dialog d.
-void show_message_box_add_text(Controller& c, o_messageBox& d);
+// Opens the dialog with the Add Text choices of a.
+void show_message_box_create_add_text(UiState& ui, const AddTextState& a);
+// One frame of the body of the open dialog d. A "Change Color" of a panel
+// or of the colour row ends the frame and returns the colour source it
+// hands to the picker (kColourSourceAddText or
+// kColourSourceAddTextBackStitch, open_picker.hpp); the top then closes the
+// dialog and opens the picker. -1 otherwise.
+int show_message_box_add_text(AddTextState& a, const ColourSchemeState& schemes, LibraryState& lib,
+                              o_messageBox& d);
 
 // The status line: the size of the last render, or its failure.
 std::string add_text_status(double result, double width, double height);
-
-// Closes the dialog and opens the colour picker for the Add Text colour
-// source (5 the text, 6 the back stitches). The dialog is gone afterwards:
-// the caller ends its body at once.
-void add_text_colour_hand_off(Controller& c, double source);
 
 }  // namespace tavrin

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "colorpicker/picker_state.hpp"
+#include "colorpicker/picker_body.hpp"
 #include "dialogs/dialog_parts.hpp"
 #include "lib/lab.hpp"
 #include "palette/catalogue.hpp"

@@ -1,21 +1,21 @@
 // The colour picker's body: the input snapshot, the frame values, the stages
-// in their order, Okay and Cancel by keyboard focus and the information box
-// of the thread under the pointer.
-#include "colorpicker/picker_state.hpp"
+// in their order, Okay and Cancel by keyboard focus (reported to the top,
+// which carries them out) and the information box of the thread under the
+// pointer.
+#include "colorpicker/picker_body.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "colorpicker/stash/stash_frame.hpp"
-#include "dialogs/actions.hpp"
-#include "dialogs/bodies.hpp"
+#include "colorpicker/colour_picker_state.hpp"
 #include "dialogs/dialog_parts.hpp"
+#include "image/image_state.hpp"
 #include "lib/program_state.hpp"
+#include "palette/catalogue.hpp"
 #include "rt/buffer.hpp"
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_surface.hpp"
 #include "rt/input.hpp"
-#include "shell/controller.hpp"
 #include "ui/button.hpp"
 #include "ui/button_ids.hpp"
 #include "ui/info_box.hpp"
@@ -24,9 +24,8 @@ namespace tavrin {
 
 namespace {
 
-void snapshot(Controller& c, PickerFrame& f) {
-  const int slot = c.projectState.tabIndex;
-  f.image = slot < 0 ? nullptr : &c.image[slot];
+void snapshot(ImageTab* image, PickerFrame& f) {
+  f.image = image;
   f.mousePressed = rt::mouse_check_button_pressed(1);
   f.mouseHeld = rt::mouse_check_button(1);
   f.mouseReleased = rt::mouse_check_button_released(1);
@@ -48,7 +47,7 @@ void snapshot(Controller& c, PickerFrame& f) {
   f.rightPressed = rt::keyboard_check_pressed(39);
 }
 
-void frame_values(Controller& c, PickerFrame& f, o_messageBox& d) {
+void frame_values(const PickerRecords& r, PickerFrame& f, o_messageBox& d) {
   TextBoxModel& m = d.boxes;
   f.textColour = d.lightMode == 1 ? rt::c_white : rt::c_black;
   m.textBoxCharLimit[0] = picker_dmc(f) ? 5 : 3;
@@ -57,24 +56,22 @@ void frame_values(Controller& c, PickerFrame& f, o_messageBox& d) {
     picker_click_into(f, d, 0, m.textBoxX[0] + 3, m.textBoxY[0], true, false);
     text_box_highlight_all(m);
   }
-  f.fieldScaleX = d.colorPickerDrawWidth / c.colorPicker.colorPickerWidth;
-  f.fieldScaleY = d.colorPickerDrawHeight / c.colorPicker.colorPickerHeight;
+  f.fieldScaleX = d.colorPickerDrawWidth / r.picker.colorPickerWidth;
+  f.fieldScaleY = d.colorPickerDrawHeight / r.picker.colorPickerHeight;
   f.dmcCellWidth = std::max(1.0, std::floor((d.colorPickerDrawWidth + 45) / kGridColumns));
   f.dmcCellHeight = std::max(1.0, std::floor((d.colorPickerDrawHeight + 8) / kGridRows));
   f.hoverColumn = f.hoverRow = -1;
-  f.fieldExtraHeight = d.colorPickerDrawHeight - c.colorPicker.colorPickerHeight;
-  f.labelColour = dialog_role(c.schemes, d, 3);
+  f.fieldExtraHeight = d.colorPickerDrawHeight - r.picker.colorPickerHeight;
+  f.labelColour = dialog_role(r.schemes, d, 3);
 }
 
-bool still_open(const o_messageBox& d) { return message_box_current() == &d; }
-
-// The button with the Tab focus is outlined in red and Enter runs its action.
-// False when the action closed the picker.
-bool focused_button(Controller& c, PickerFrame& f, o_messageBox& d) {
+// The button with the Tab focus is outlined in red and Enter answers with
+// its action.
+DialogAnswer focused_button(PickerFrame& f, o_messageBox& d) {
   const bool dmc = picker_dmc(f);
   const int stop = d.boxes.tabSelectedIndex;
   const int okay = dmc ? 0 : 2, cancel = dmc ? 1 : 3;
-  if (stop != okay && stop != cancel) return true;
+  if (stop != okay && stop != cancel) return DialogAnswer::None;
   const double id = id_value(stop == okay ? ButtonId::Okay : ButtonId::Cancel);
   double bx = -1, by = -1;
   bool found = false;
@@ -84,12 +81,8 @@ bool focused_button(Controller& c, PickerFrame& f, o_messageBox& d) {
   });
   const rt::Colour red{0x0000FF};
   if (found) rt::draw_rectangle_colour(bx, by, bx + 83, by + 20, red, red, red, red, true);
-  if (!f.enterPressed) return true;
-  if (stop == okay)
-    show_message_box_continue_okay(c);
-  else
-    show_message_box_cancel(c);
-  return still_open(d);
+  if (!f.enterPressed) return DialogAnswer::None;
+  return stop == okay ? DialogAnswer::Okay : DialogAnswer::Cancel;
 }
 
 }  // namespace
@@ -112,51 +105,49 @@ void picker_click_into(PickerFrame& f, o_messageBox& d, int box, double x, doubl
   m.tabSelectedIndex = picker_dmc(f) ? -1 : box == 0 ? 4 : box == 1 ? 0 : 1;
 }
 
-void show_message_box_color_picker(Controller& c, o_messageBox& d) {
+DialogAnswer show_message_box_color_picker(const PickerRecords& r, o_messageBox& d) {
   PickerFrame f;
-  snapshot(c, f);
-  frame_values(c, f, d);
+  snapshot(r.image, f);
+  frame_values(r, f, d);
   if (picker_dmc(f))
-    picker_grid_draw(c.catalogue, c.schemes, f, d);
+    picker_grid_draw(r.catalogue, r.schemes, f, d);
   else
-    picker_field_draw(c.colorPicker, f, d);
+    picker_field_draw(r.picker, f, d);
   // The My Stash link closes the picker: nothing of it is used after.
-  if (!picker_mode_tabs(c.colorPicker, c.ui, c.settings, f, d)) return;
+  if (!picker_mode_tabs(r.picker, r.ui, r.settings, f, d)) return DialogAnswer::None;
   const bool dmc = picker_dmc(f);
-  if (!dmc) picker_slider(c.schemes, c.settings, f, d);
-  picker_name_check(c.catalogue, f, d);
-  picker_readouts(c.ui, f, d);
+  if (!dmc) picker_slider(r.schemes, r.settings, f, d);
+  picker_name_check(r.catalogue, f, d);
+  picker_readouts(r.ui, f, d);
   picker_boxes_draw(f, d);
   if (program().cursorInWindow == 1) {
     if (dmc)
-      picker_grid_pointer(c.catalogue, f, d);
+      picker_grid_pointer(r.catalogue, f, d);
     else
-      picker_field_pointer(c.colorPicker, c.schemes, c.settings, f, d);
+      picker_field_pointer(r.picker, r.schemes, r.settings, f, d);
     picker_boxes_pointer(f, d);
   }
   if (!f.pickedByClick) {
     if (dmc)
-      picker_grid_match(c.colourTable, c.catalogue, c.ui, f, d);
+      picker_grid_match(r.colourTable, r.catalogue, r.ui, f, d);
     else
-      picker_field_marker(c.colorPicker, c.schemes, c.settings, f, d);
+      picker_field_marker(r.picker, r.schemes, r.settings, f, d);
   }
-  picker_grid_marker(c.catalogue, f, d);
+  picker_grid_marker(r.catalogue, f, d);
   if (d.boxes.carrotWindowIndex > -1) {
     picker_caret(f, d);
-    picker_text_entry(c.catalogue, f, d);
+    picker_text_entry(r.catalogue, f, d);
   }
   picker_tab_key(f, d);
-  if (!focused_button(c, f, d)) return;
+  // Enter on a focused button answers the dialog: the frame ends there.
+  const DialogAnswer answer = focused_button(f, d);
+  if (answer != DialogAnswer::None) return answer;
   if (f.hoverColumn != -1) {
     const auto col = static_cast<size_t>(f.hoverColumn), row = static_cast<size_t>(f.hoverRow);
-    draw_info_box(c.schemes, c.settings, rt::mouse_x() + 16, rt::mouse_y() + 16, "DMC " + c.catalogue.colorPickerDMCNames[col][row],
-                  c.catalogue.colorPickerDMCDescr[col][row]);
+    draw_info_box(r.schemes, r.settings, rt::mouse_x() + 16, rt::mouse_y() + 16,
+                  "DMC " + r.catalogue.colorPickerDMCNames[col][row], r.catalogue.colorPickerDMCDescr[col][row]);
   }
-}
-
-void register_colour_picker_dialogs() {
-  register_dialog_body(messageBoxColorPicker, show_message_box_color_picker);
-  register_my_stash_dialog();
+  return DialogAnswer::None;
 }
 
 }  // namespace tavrin

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "colorpicker/colour_picker_state.hpp"
-#include "colorpicker/picker_state.hpp"
+#include "colorpicker/picker_body.hpp"
 #include "dialogs/dialog_parts.hpp"
 #include "lib/colour.hpp"
 #include "rt/buffer.hpp"

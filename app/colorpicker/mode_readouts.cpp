@@ -6,7 +6,7 @@
 
 #include "colorpicker/colour_picker_state.hpp"
 #include "colorpicker/open_picker.hpp"
-#include "colorpicker/picker_state.hpp"
+#include "colorpicker/picker_body.hpp"
 #include "dialogs/dialog_parts.hpp"
 #include "lib/colour.hpp"
 #include "lib/program_state.hpp"

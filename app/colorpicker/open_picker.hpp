@@ -5,7 +5,6 @@
 namespace tavrin {
 
 struct ColourPickerState;
-struct Controller;
 struct UiState;
 
 // Colour sources: what the picked colour is for.
@@ -19,12 +18,10 @@ enum ColourSource : int {
   kColourSourceAddTextBackStitch = 6,
 };
 
-// Records the target on the controller and opens the picker, or My Stash in
-// its place while the user picks from the stash (the tab in DMC mode or a
-// capture target).
-void show_message_box_create_color_picker(Controller& c, int index, int source);
-// The same with the active image tab's mode given: tabInDmcMode when an image
-// tab is active and its picker is in DMC mode.
+// Records the target on the picker's record and opens the picker, or My
+// Stash in its place while the user picks from the stash (the tab in DMC
+// mode or a capture target). tabInDmcMode: an image tab is active and its
+// picker is in DMC mode.
 void open_colour_picker(ColourPickerState& p, UiState& ui, bool tabInDmcMode, int index, int source);
 // show_message_box_create_my_stash (stash_entry.hpp): My Stash in its grid
 // (drawGrid) or list layout, fromColourPicker when it stands in for the

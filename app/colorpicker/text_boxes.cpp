@@ -4,7 +4,7 @@
 // the Okay and Cancel buttons.
 #include <algorithm>
 
-#include "colorpicker/picker_state.hpp"
+#include "colorpicker/picker_body.hpp"
 #include "dialogs/message_box.hpp"
 #include "rt/game.hpp"
 #include "rt/gfx_draw.hpp"

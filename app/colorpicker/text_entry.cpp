@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "colorpicker/picker_state.hpp"
+#include "colorpicker/picker_body.hpp"
 #include "dialogs/dialog_parts.hpp"
 #include "palette/catalogue.hpp"
 #include "rt/gfx_text.hpp"

@@ -61,4 +61,9 @@ void show_message_box_cancel(Controller& c) {
   if (cancel) cancel(c);
 }
 
+void dialog_answer(Controller& c, DialogAnswer answer) {
+  if (answer == DialogAnswer::Okay) show_message_box_continue_okay(c);
+  if (answer == DialogAnswer::Cancel) show_message_box_cancel(c);
+}
+
 }  // namespace tavrin

@@ -37,6 +37,14 @@ void show_message_box_continue_okay(Controller& c);
 // Cancel: closes the open dialog without its action.
 void show_message_box_cancel(Controller& c);
 
+// What a dialog's body asks of the top level this frame: Okay or Cancel
+// (by Enter on a focused button), or nothing. The body ends its frame when
+// it asks, and its frame at the top carries the answer out.
+enum class DialogAnswer { None, Okay, Cancel };
+// Carries out the answer: show_message_box_continue_okay or
+// show_message_box_cancel, nothing for None.
+void dialog_answer(Controller& c, DialogAnswer answer);
+
 // The folder of the updater's downloads and release notes.
 std::string updater_folder();
 

@@ -1,18 +1,18 @@
-// The body step of the dialog: per kind, the controls drawn below its text.
+// The bodies of the dialogs' own kinds: the controls drawn below the text.
 #include "dialogs/bodies.hpp"
 
-#include <map>
-
-#include "dialogs/catalogue.hpp"
-#include "dialogs/dialog_parts.hpp"
-#include "dialogs/value_entry.hpp"
+#include "capture/capture_state.hpp"
+#include "capture/capture_tab.hpp"
+#include "dialogs/dialog_state.hpp"
+#include "image/image_state.hpp"
 #include "lib/program_state.hpp"
+#include "project/project_state.hpp"
 #include "project/tab_kinds.hpp"
 #include "rt/gfx_sprite.hpp"
 #include "rt/gfx_text.hpp"
 #include "rt/input.hpp"
 #include "rt/math.hpp"
-#include "shell/controller.hpp"
+#include "shell/settings_state.hpp"
 #include "ui/cursor.hpp"
 #include "ui/o_tab.hpp"
 #include "ui/radio_group.hpp"
@@ -21,21 +21,26 @@ namespace tavrin {
 
 namespace {
 
-std::map<int, DialogBodyHandler>& delegated() {
-  static std::map<int, DialogBodyHandler> bodies;
-  return bodies;
-}
-
 void text(double x, double y, const std::string& s, rt::Colour c) { rt::draw_text_colour(x, y, s, c, c, c, c, 1); }
 
-void delete_tab_body(o_messageBox& d, Controller& c) {
-  const o_tab* tab = tab_for_slot(c.dialogs.targetTabToDelete);
+void radio_body(o_messageBox& d, const ColourSchemeState& schemes, const DialogMouse& m,
+                const std::vector<std::string>& labels, std::vector<bool>& flags, double gx, double gy,
+                std::function<bool(size_t)> enabled) {
+  const RadioGroup g{labels, flags, d.topLeftX + gx, d.topLeftY + gy, std::move(enabled)};
+  if (radio_group_run(g, rt::sprite_find(kSpriteRadio), dialog_role(schemes, d, 3), d.lightMode, m.released))
+    change_cursor(17);
+}
+
+}  // namespace
+
+void dialog_delete_tab_body(o_messageBox& d, const DialogState& dialogs, const ColourSchemeState& schemes) {
+  const o_tab* tab = tab_for_slot(dialogs.targetTabToDelete);
   if (tab == nullptr) return;
   const std::string tag = tab->tabFileTypeIndex == kTabImage   ? "[Edit]"
                           : tab->tabFileTypeIndex == kTabBuild ? "[Build]"
                                                                   : "";
   std::string name = tab->tabFileName;
-  const rt::Colour col = dialog_role(c.schemes, d, 3);
+  const rt::Colour col = dialog_role(schemes, d, 3);
   const double X = d.topLeftX, Y = d.topLeftY;
   select_font(kFontTabTag);
   const double w = rt::string_width(tag + "  ");
@@ -49,34 +54,27 @@ void delete_tab_body(o_messageBox& d, Controller& c) {
   text(X + w, Y + 70, name, col);
 }
 
-void radio_body(o_messageBox& d, Controller& c, const DialogMouse& m, const std::vector<std::string>& labels,
-                std::vector<bool>& flags, double gx, double gy, std::function<bool(size_t)> enabled) {
-  const RadioGroup g{labels, flags, d.topLeftX + gx, d.topLeftY + gy, std::move(enabled)};
-  if (radio_group_run(g, rt::sprite_find(kSpriteRadio), dialog_role(c.schemes, d, 3), d.lightMode, m.released))
-    change_cursor(17);
+void dialog_new_project_body(o_messageBox& d, const ProjectState& project, DialogState& dialogs,
+                             const ColourSchemeState& schemes, const DialogMouse& m) {
+  const bool image = project.targetFileTypeIndex == kTabImage;
+  radio_body(d, schemes, m, dialogs.duplicateOrNewProjectRadioButtonName, dialogs.duplicateOrNewProjectRadioButton,
+             74, 83, [image](size_t i) { return i != 2 || image; });
 }
 
-void new_project_body(o_messageBox& d, Controller& c, const DialogMouse& m) {
-  const bool image = c.projectState.targetFileTypeIndex == kTabImage;
-  radio_body(d, c, m, c.dialogs.duplicateOrNewProjectRadioButtonName, c.dialogs.duplicateOrNewProjectRadioButton, 74,
-             83, [image](size_t i) { return i != 2 || image; });
-}
-
-void capture_options_body(o_messageBox& d, Controller& c, const DialogMouse& m) {
-  const int slot = c.projectState.tabIndex;
-  if (slot < 0) return;
-  CaptureTab& tab = c.capture[slot];
+void dialog_capture_options_body(o_messageBox& d, const CaptureState& capture, CaptureTab* tab,
+                                 const ColourSchemeState& schemes, const DialogMouse& m) {
+  if (tab == nullptr) return;
   auto first_only = [](size_t i) { return i == 0; };
-  radio_body(d, c, m, c.captureState.imageCaptureChartColorRadioButtonName, tab.imageCaptureChartColorRadioButton,
+  radio_body(d, schemes, m, capture.imageCaptureChartColorRadioButtonName, tab->imageCaptureChartColorRadioButton,
              24, 242, first_only);
-  radio_body(d, c, m, c.captureState.imageCaptureChartGridRadioButtonName, tab.imageCaptureChartGridRadioButton, 320,
+  radio_body(d, schemes, m, capture.imageCaptureChartGridRadioButtonName, tab->imageCaptureChartGridRadioButton, 320,
              242, first_only);
 }
 
-void terms_body(o_messageBox& d, Controller& c, const DialogMouse& m) {
-  const bool signed_ = !c.settings.settingsTosCaptureSignedUtc.empty();
+void dialog_terms_body(o_messageBox& d, SettingsState& settings, const DialogMouse& m) {
+  const bool signed_ = !settings.settingsTosCaptureSignedUtc.empty();
   const double alpha = signed_ ? 0.5 : 1;
-  const int state = signed_ ? 1 : c.settings.settingsTosCaptureSignedX ? 1 : 0;
+  const int state = signed_ ? 1 : settings.settingsTosCaptureSignedX ? 1 : 0;
   const rt::Sprite box = rt::sprite_find(kSpriteCheckBox);
   const double x = d.topLeftX, y = d.topLeftY + 435;
   if (!rt::sprite_exists(box)) return;
@@ -85,74 +83,24 @@ void terms_body(o_messageBox& d, Controller& c, const DialogMouse& m) {
       rt::point_in_rectangle(rt::mouse_x(), rt::mouse_y(), x, y, x + rt::sprite_get_width(box),
                              y + rt::sprite_get_height(box))) {
     change_cursor(17);
-    if (m.pressed) c.settings.settingsTosCaptureSignedX = !c.settings.settingsTosCaptureSignedX;
+    if (m.pressed) settings.settingsTosCaptureSignedX = !settings.settingsTosCaptureSignedX;
   }
 }
 
-void border_example_body(o_messageBox& d, Controller& c) {
+void dialog_border_example_body(o_messageBox& d, const ColourSchemeState& schemes) {
   const rt::Sprite s = rt::sprite_find(kSpriteBorderExample);
   const double X = d.topLeftX, Y = d.topLeftY;
   if (rt::sprite_exists(s)) rt::draw_sprite(s, 0, X + 98, Y + 101);
-  text(X + 324, Y + 107, dialog_lines("Width: 3#Height: 2"), dialog_role(c.schemes, d, 3));
+  text(X + 324, Y + 107, dialog_lines("Width: 3#Height: 2"), dialog_role(schemes, d, 3));
   if (rt::sprite_exists(s)) rt::draw_sprite(s, 1, X + 324, Y + 164);
 }
 
-void criteria_body(o_messageBox& d, Controller& c) {
-  const int slot = c.projectState.tabIndex;
+void dialog_criteria_body(o_messageBox& d, const ImageTab* tab) {
   const rt::Sprite s = rt::sprite_find(kSpriteCriterionMark);
-  if (slot < 0 || !rt::sprite_exists(s)) return;
-  const auto& criteria = c.image[slot].imageBuildOrExportChartCriteria;
+  if (tab == nullptr || !rt::sprite_exists(s)) return;
+  const auto& criteria = tab->imageBuildOrExportChartCriteria;
   for (size_t k = 0; k < 2; ++k)
     if (criteria[k] != -1) rt::draw_sprite(s, criteria[k] > 0.5 ? 1 : 0, d.topLeftX + 414, d.topLeftY + (k == 0 ? 64 : 100));
-}
-
-}  // namespace
-
-void register_dialog_body(int kind, DialogBodyHandler body) {
-  if (body)
-    delegated()[kind] = std::move(body);
-  else
-    delegated().erase(kind);
-}
-
-void dialog_body(o_messageBox& d, Controller& c, const DialogMouse& m) {
-  switch (dialog_row(d.messageBoxIndex).body) {
-    case DialogBody::DeleteTab:
-      delete_tab_body(d, c);
-      break;
-    case DialogBody::NewProject:
-      new_project_body(d, c, m);
-      break;
-    case DialogBody::CaptureOptions:
-      capture_options_body(d, c, m);
-      break;
-    case DialogBody::Terms:
-      terms_body(d, c, m);
-      break;
-    case DialogBody::BorderExample:
-      border_example_body(d, c);
-      break;
-    case DialogBody::Criteria:
-      criteria_body(d, c);
-      break;
-    case DialogBody::TwoNumbers:
-      show_message_box_set_two_numbers(d, c, false);
-      break;
-    case DialogBody::OneString:
-      show_message_box_set_one_string(d, c);
-      break;
-    case DialogBody::ColourPicker:
-    case DialogBody::MyStash:
-    case DialogBody::AddText: {
-      auto it = delegated().find(d.messageBoxIndex);
-      if (it == delegated().end()) break;
-      const DialogBodyHandler body = it->second;
-      body(c, d);
-      break;
-    }
-    case DialogBody::None:
-      break;
-  }
 }
 
 }  // namespace tavrin

@@ -1,15 +1,34 @@
 #pragma once
-// The bodies that other subsystems own (colour picker, My Stash, Add Text)
-// are handlers in a table they fill at start-up.
-#include <functional>
+// The bodies of the dialogs' own kinds, each from the records it draws and
+// changes. The top level's body step (shell/dialog_body.hpp) picks the body
+// of the open kind.
+#include "dialogs/dialog_parts.hpp"
 
 namespace tavrin {
 
-struct Controller;
-class o_messageBox;
+struct CaptureState;
+struct CaptureTab;
+struct ColourSchemeState;
+struct DialogState;
+struct ImageTab;
+struct ProjectState;
+struct SettingsState;
 
-using DialogBodyHandler = std::function<void(Controller&, o_messageBox&)>;
-// Sets (or with an empty handler clears) the body of the kind.
-void register_dialog_body(int kind, DialogBodyHandler body);
+// The name of the tab whose close awaits confirmation, with its kind's tag.
+void dialog_delete_tab_body(o_messageBox& d, const DialogState& dialogs, const ColourSchemeState& schemes);
+// Open File, New Project or Duplicate Project (the last only from an image
+// tab).
+void dialog_new_project_body(o_messageBox& d, const ProjectState& project, DialogState& dialogs,
+                             const ColourSchemeState& schemes, const DialogMouse& m);
+// The chart capture's colour and grid choices of the active tab's capture
+// record (nothing without a tab).
+void dialog_capture_options_body(o_messageBox& d, const CaptureState& capture, CaptureTab* tab,
+                                 const ColourSchemeState& schemes, const DialogMouse& m);
+// The terms' check box, greyed once they are signed.
+void dialog_terms_body(o_messageBox& d, SettingsState& settings, const DialogMouse& m);
+void dialog_border_example_body(o_messageBox& d, const ColourSchemeState& schemes);
+// The marks of the active tab's build or export criteria (nothing without a
+// tab).
+void dialog_criteria_body(o_messageBox& d, const ImageTab* tab);
 
 }  // namespace tavrin

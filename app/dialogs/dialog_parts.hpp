@@ -15,7 +15,6 @@ struct AddTextState;
 struct CatalogueState;
 struct ColourPickerState;
 struct ColourSchemeState;
-struct Controller;
 struct ImageTab;
 struct SettingsState;
 struct UiState;
@@ -87,7 +86,6 @@ void dialog_setup(o_messageBox& d, const DialogSetupRecords& r);
 // active tab's image record (null without a tab).
 void dialog_live_update(o_messageBox& d, ImageTab* tab, const CatalogueState& catalogue, int box);
 
-// bodies.cpp: the body of the kind.
-void dialog_body(o_messageBox& d, Controller& c, const DialogMouse& m);
+// bodies.hpp: the bodies of the dialogs' own kinds.
 
 }  // namespace tavrin

@@ -6,6 +6,7 @@
 
 #include "dialogs/actions.hpp"
 #include "dialogs/dialog_parts.hpp"
+#include "image/image_state.hpp"
 #include "lib/keys.hpp"
 #include "lib/program_state.hpp"
 #include "rt/game.hpp"
@@ -13,7 +14,6 @@
 #include "rt/gfx_text.hpp"
 #include "rt/input.hpp"
 #include "rt/math.hpp"
-#include "shell/controller.hpp"
 #include "ui/button.hpp"
 #include "ui/button_ids.hpp"
 #include "ui/cursor.hpp"
@@ -77,19 +77,22 @@ Keys sample() {
 
 size_t at(int i) { return static_cast<size_t>(i); }
 
+// The records the entry reads: the active tab's image record (null without
+// a tab) and the catalogue.
+struct Records {
+  ImageTab* tab;
+  const CatalogueState& catalogue;
+};
+
 // The live update of the box, on the active tab's image record.
-void live_update(o_messageBox& d, Controller& c, int box) {
-  const int slot = c.projectState.tabIndex;
-  dialog_live_update(d, slot < 0 ? nullptr : &c.image[slot], c.catalogue, box);
-}
+void live_update(o_messageBox& d, const Records& r, int box) { dialog_live_update(d, r.tab, r.catalogue, box); }
 
 // Focus rule of a press into a box by kind.
-void focus_after_press(o_messageBox& d, Controller& c, int box) {
+void focus_after_press(o_messageBox& d, const Records& r, int box) {
   TextBoxModel& m = d.boxes;
   if (d.messageBoxIndex == messageBoxCropSize) m.tabSelectedIndex = 3;
   if (d.messageBoxIndex == messageBoxColorPicker) {
-    const int slot = c.projectState.tabIndex;
-    const bool dmc = slot >= 0 && c.image[slot].imageToggleColorPickerDMC;
+    const bool dmc = r.tab != nullptr && r.tab->imageToggleColorPickerDMC;
     m.tabSelectedIndex = dmc ? -1 : box == 0 ? 4 : box == 1 ? 0 : 1;
   }
 }
@@ -100,7 +103,7 @@ bool button_dimmed(ButtonId id) {
 }
 
 // Deletes the character before the caret.
-void delete_back(o_messageBox& d, Controller& c) {
+void delete_back(o_messageBox& d, const Records& r) {
   TextBoxModel& m = d.boxes;
   std::string& s = m.windowTextBox[at(m.carrotWindowIndex)];
   int& caret = m.carrotLocIndex[at(m.carrotWindowIndex)];
@@ -108,7 +111,7 @@ void delete_back(o_messageBox& d, Controller& c) {
   m.carrotLocX -= rt::string_width(s.substr(at(caret - 2), 1));
   caret -= 1;
   s.erase(at(caret - 1), 1);
-  live_update(d, c, m.carrotWindowIndex);
+  live_update(d, r, m.carrotWindowIndex);
 }
 
 // One character left (-1) or right (+1), Shift extending the selection.
@@ -144,7 +147,7 @@ void repeat_arrow(TextBoxModel& m, int dir, bool pressed, double& timer, bool sh
   }
 }
 
-void type_character(o_messageBox& d, Controller& c, const Member& mb, const Keys& k, bool allowDecimal) {
+void type_character(o_messageBox& d, const Records& r, const Member& mb, const Keys& k, bool allowDecimal) {
   TextBoxModel& m = d.boxes;
   const std::string& text = m.windowTextBox[at(m.carrotWindowIndex)];
   const int limit = m.textBoxCharLimit[at(m.carrotWindowIndex)];
@@ -168,10 +171,10 @@ void type_character(o_messageBox& d, Controller& c, const Member& mb, const Keys
   } else if (allowDecimal && k.point && text.find('.') == std::string::npos) {
     ch = ".";
   }
-  if (!ch.empty() && text_box_add_number(m, ch)) live_update(d, c, m.carrotWindowIndex);
+  if (!ch.empty() && text_box_add_number(m, ch)) live_update(d, r, m.carrotWindowIndex);
 }
 
-void editing_keys(o_messageBox& d, Controller& c, const Member& mb, const Keys& k) {
+void editing_keys(o_messageBox& d, const Records& r, const Member& mb, const Keys& k) {
   TextBoxModel& m = d.boxes;
   if (k.ctrl && k.a) {
     text_box_highlight_all(m);
@@ -189,14 +192,14 @@ void editing_keys(o_messageBox& d, Controller& c, const Member& mb, const Keys& 
       m.highlighting = false;
       d.deleteTimer = 30;
     } else if (m.carrotLocIndex[at(m.carrotWindowIndex)] > 1) {
-      delete_back(d, c);
+      delete_back(d, r);
       d.deleteTimer = 30;
     }
   } else if (k.backHeld) {
     if (d.deleteTimer > 0) {
       d.deleteTimer -= 1;
     } else if (m.carrotLocIndex[at(m.carrotWindowIndex)] > 1) {
-      delete_back(d, c);
+      delete_back(d, r);
       d.deleteTimer = 1;
     }
   } else if (k.backReleased) {
@@ -228,12 +231,12 @@ void tab_focus(o_messageBox& d, const Member& mb, bool shift) {
     m.carrotWindowIndex = -1;
 }
 
-void run_member(o_messageBox& d, Controller& c, const Member& mb, bool allowDecimal) {
+DialogAnswer run_member(o_messageBox& d, const Records& r, const Member& mb, bool allowDecimal) {
   TextBoxModel& m = d.boxes;
   const Keys k = sample();
   if (mb.selectOnOpen && d.textBoxHighlightOnOpen && d.createChildButtonsTimer == -1 && !k.held && !k.released) {
     d.textBoxHighlightOnOpen = false;
-    if (text_box_click_into(m, 0, m.textBoxX[0] + 3, m.textBoxY[0], true, false)) focus_after_press(d, c, 0);
+    if (text_box_click_into(m, 0, m.textBoxX[0] + 3, m.textBoxY[0], true, false)) focus_after_press(d, r, 0);
     text_box_highlight_all(m);
   }
   const int last = mb.boxes - 1;
@@ -265,7 +268,7 @@ void run_member(o_messageBox& d, Controller& c, const Member& mb, bool allowDeci
       if (!rt::point_in_rectangle(rt::mouse_x(), rt::mouse_y(), x, y, x + m.textBoxXLen[at(i)], y + 20)) continue;
       change_cursor(19);
       draw_roundrect_width_color(x, y, x + m.textBoxXLen[at(i)], y + 20, 6, 0, accent(i));
-      if (text_box_click_into(m, i, x + 3, y, k.pressed, k.held)) focus_after_press(d, c, i);
+      if (text_box_click_into(m, i, x + 3, y, k.pressed, k.held)) focus_after_press(d, r, i);
     }
   }
   if (m.carrotWindowIndex > -1 && m.carrotWindowIndex <= last) {
@@ -281,32 +284,32 @@ void run_member(o_messageBox& d, Controller& c, const Member& mb, bool allowDeci
       const rt::Colour caret = accent(m.carrotWindowIndex);
       rt::draw_line_colour(m.carrotLocX, m.carrotLocYInitial, m.carrotLocX, m.carrotLocYInitial + 19, caret, caret);
     }
-    type_character(d, c, mb, k, allowDecimal);
-    editing_keys(d, c, mb, k);
+    type_character(d, r, mb, k, allowDecimal);
+    editing_keys(d, r, mb, k);
   }
   if (k.tab) tab_focus(d, mb, k.shift);
   const bool onConfirm = m.tabSelectedIndex == mb.confirmPos, onCancel = m.tabSelectedIndex == mb.cancelPos;
-  if (onConfirm || onCancel) {
-    o_button* b = dialog_button(onConfirm ? mb.confirmId : ButtonId::Cancel);
-    if (b == nullptr) return;
-    rt::draw_rectangle_colour(b->x, b->y, b->x + 83, b->y + 20, kRed, kRed, kRed, kRed, true);
-    if (!k.enter) return;
-    // Either closes the dialog: nothing of it is touched after.
-    if (onConfirm)
-      show_message_box_continue_okay(c);
-    else
-      show_message_box_cancel(c);
-  }
+  if (!onConfirm && !onCancel) return DialogAnswer::None;
+  o_button* b = dialog_button(onConfirm ? mb.confirmId : ButtonId::Cancel);
+  if (b == nullptr) return DialogAnswer::None;
+  rt::draw_rectangle_colour(b->x, b->y, b->x + 83, b->y + 20, kRed, kRed, kRed, kRed, true);
+  if (!k.enter) return DialogAnswer::None;
+  return onConfirm ? DialogAnswer::Okay : DialogAnswer::Cancel;
 }
 
 }  // namespace
 
-void show_message_box_set_two_numbers(o_messageBox& d, Controller& c, bool allowDecimal) {
-  run_member(d, c, kTwoNumbers, allowDecimal);
+DialogAnswer show_message_box_set_two_numbers(o_messageBox& d, ImageTab* tab, const CatalogueState& catalogue,
+                                              bool allowDecimal) {
+  return run_member(d, {tab, catalogue}, kTwoNumbers, allowDecimal);
 }
 
-void show_message_box_set_one_number(o_messageBox& d, Controller& c) { run_member(d, c, kOneNumber, false); }
+DialogAnswer show_message_box_set_one_number(o_messageBox& d, ImageTab* tab, const CatalogueState& catalogue) {
+  return run_member(d, {tab, catalogue}, kOneNumber, false);
+}
 
-void show_message_box_set_one_string(o_messageBox& d, Controller& c) { run_member(d, c, kOneString, false); }
+DialogAnswer show_message_box_set_one_string(o_messageBox& d, ImageTab* tab, const CatalogueState& catalogue) {
+  return run_member(d, {tab, catalogue}, kOneString, false);
+}
 
 }  // namespace tavrin

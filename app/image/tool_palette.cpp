@@ -1,6 +1,8 @@
 #include "image/tool_palette.hpp"
 
 #include "image/edit/image_tools.hpp"
+#include "image/image_records.hpp"
+#include "image/image_state.hpp"
 #include "image/tools.hpp"
 #include "lib/program_state.hpp"
 #include "rt/game.hpp"
@@ -8,29 +10,28 @@
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_sprite.hpp"
 #include "rt/input.hpp"
-#include "shell/controller.hpp"
 #include "ui/cursor.hpp"
 
 namespace tavrin {
 
 namespace {
 
-void select_tool(Controller& c, int toolId) {
+void select_tool(const ImageRecords& r, int toolId) {
   switch (toolId) {
-    case kToolReplaceColour: return set_image_tool_type_replace(active_image_records(c));
-    case kToolLine: return set_image_tool_type_line(active_image_records(c));
-    case kToolPencil: return set_image_tool_type_pencil(active_image_records(c));
-    case kToolMagnifier: return set_image_tool_type_magnifying_glass(active_image_records(c));
-    case kToolDeconfetti: return set_image_tool_type_deconfetti(active_image_records(c));
-    case kToolSelect: return set_image_tool_type_select(active_image_records(c));
-    case kToolMagicWand: return set_image_tool_type_magic_wand(active_image_records(c));
-    case kToolFill: return set_image_tool_type_bucket(active_image_records(c));
-    case kToolDropper: return set_image_tool_type_dropper(active_image_records(c));
-    case kToolGrab: return set_image_tool_type_grab(active_image_records(c));
-    case kToolEraser: return set_image_tool_type_eraser(active_image_records(c));
-    case kToolRectangle: return set_image_tool_type_rectangle(active_image_records(c));
-    case kToolCircle: return set_image_tool_type_circle(active_image_records(c));
-    case kToolAddText: return set_image_tool_type_add_text(c);
+    case kToolReplaceColour: return set_image_tool_type_replace(r);
+    case kToolLine: return set_image_tool_type_line(r);
+    case kToolPencil: return set_image_tool_type_pencil(r);
+    case kToolMagnifier: return set_image_tool_type_magnifying_glass(r);
+    case kToolDeconfetti: return set_image_tool_type_deconfetti(r);
+    case kToolSelect: return set_image_tool_type_select(r);
+    case kToolMagicWand: return set_image_tool_type_magic_wand(r);
+    case kToolFill: return set_image_tool_type_bucket(r);
+    case kToolDropper: return set_image_tool_type_dropper(r);
+    case kToolGrab: return set_image_tool_type_grab(r);
+    case kToolEraser: return set_image_tool_type_eraser(r);
+    case kToolRectangle: return set_image_tool_type_rectangle(r);
+    case kToolCircle: return set_image_tool_type_circle(r);
+    case kToolAddText: return set_image_tool_type_add_text(r);
     default: return;
   }
 }
@@ -46,25 +47,25 @@ const std::array<PaletteButton, kPaletteButtons> kPaletteLayout{{
 }};
 
 std::array<PaintButtonResult, kPaletteButtons> image_draw_tool_palette(
-    Controller& c, double x0, double y0, int scheme, bool clicked,
+    const ImageRecords& r, double x0, double y0, int scheme, bool clicked,
     const std::array<std::string, kPaletteButtons>& tooltips) {
-  const ImageTab& tab = c.image[c.projectState.tabIndex];
+  const ImageTab& tab = r.tab;
   const bool disabled =
       tab.imageMainStitchWidth > kMaxSubLayerStitches || tab.imageMainStitchHeight > kMaxSubLayerStitches;
   std::array<PaintButtonResult, kPaletteButtons> results;
   for (size_t i = 0; i < kPaletteLayout.size(); ++i) {
     const PaletteButton& b = kPaletteLayout[i];
     int pair = b.framePair;
-    if (b.toolId == kToolRectangle) pair += 4 * static_cast<int>(c.image[c.projectState.tabIndex].imageToolTypeRectangleMode);
-    if (b.toolId == kToolCircle) pair += 4 * static_cast<int>(c.image[c.projectState.tabIndex].imageToolTypeCircleMode);
-    results[i] = image_draw_paint_button(c, pair + scheme, x0 + b.dx, y0 + b.dy, b.toolId, clicked, tooltips[i], disabled);
+    if (b.toolId == kToolRectangle) pair += 4 * static_cast<int>(tab.imageToolTypeRectangleMode);
+    if (b.toolId == kToolCircle) pair += 4 * static_cast<int>(tab.imageToolTypeCircleMode);
+    results[i] = image_draw_paint_button(r, pair + scheme, x0 + b.dx, y0 + b.dy, b.toolId, clicked, tooltips[i], disabled);
   }
   return results;
 }
 
-PaintButtonResult image_draw_paint_button(Controller& c, int frame, double x, double y, int toolId, bool clicked,
-                                          const std::string& tooltip, bool disabled) {
-  ImageTab& tab = c.image[c.projectState.tabIndex];
+PaintButtonResult image_draw_paint_button(const ImageRecords& r, int frame, double x, double y, int toolId,
+                                          bool clicked, const std::string& tooltip, bool disabled) {
+  ImageTab& tab = r.tab;
   const rt::Sprite sheet = rt::sprite_find(kToolPaletteSprite);
   const double alpha = rt::draw_get_alpha();
   rt::draw_sprite_ext(sheet, frame, x, y, 1, 1, 0, rt::c_white, (disabled ? 0.5 : 1) * alpha);
@@ -84,22 +85,22 @@ PaintButtonResult image_draw_paint_button(Controller& c, int frame, double x, do
     change_cursor(kCursorHand);
     if (clicked) {
       tab.imagePrevToolTypeIndex = tab.imageToolTypeIndex;
-      select_tool(c, toolId);
+      select_tool(r, toolId);
       countdown = kPaintButtonInfoFrames;
     }
     rt::draw_sprite_ext(sheet, highlight, x, y, 1, 1, 0, rt::c_white, 0.25 * alpha);
     if (countdown > 0) {
       countdown -= 1;
       rt::frame_keep_drawing();  // the tooltip shows when the count ends
-      return {true, ""};
+      return {true, "", clicked};
     }
-    return {true, tooltip};
+    return {true, tooltip, clicked};
   }
   if (!disabled) {
     if (tab.imageToolTypeIndex == toolId) rt::draw_sprite_ext(sheet, highlight, x, y, 1, 1, 0, rt::c_white, 0.25 * alpha);
     countdown = kPaintButtonInfoFrames;
   }
-  return {false, ""};
+  return {false, "", false};
 }
 
 }  // namespace tavrin

@@ -5,7 +5,7 @@
 
 namespace tavrin {
 
-struct Controller;
+struct ImageRecords;
 
 // The sprite of the palette pictures: per tool a "Cream" frame f and a "Teal"
 // frame f + 1; the last frame is the highlight.
@@ -16,11 +16,13 @@ inline constexpr double kPaintButtonInfoFrames = 20;
 struct PaintButtonResult {
   bool hovered = false;
   std::string text;  // the tooltip once the pointer has rested long enough, else ""
+  bool chosen = false;  // a click chose the button's tool in this call
 };
 
 // Draws one palette button of the active tab (frame of the sheet, top-left at
-// (x, y)), dimmed while disabled; a click selects the tool through its setter.
-PaintButtonResult image_draw_paint_button(Controller& c, int frame, double x, double y, int toolId, bool clicked,
+// (x, y)), dimmed while disabled; a click selects the tool through its setter
+// (Add Text's only puts down what floats: the caller opens its dialog).
+PaintButtonResult image_draw_paint_button(const ImageRecords& r, int frame, double x, double y, int toolId, bool clicked,
                                           const std::string& tooltip, bool disabled);
 
 // The fourteen buttons in the order they are drawn: tool, frame pair and
@@ -36,7 +38,7 @@ extern const std::array<PaletteButton, kPaletteButtons> kPaletteLayout;
 // and circle 4 further in mode 1) plus the scheme. Buttons are disabled while
 // the main layer is wider or taller than 500 stitches.
 std::array<PaintButtonResult, kPaletteButtons> image_draw_tool_palette(
-    Controller& c, double x0, double y0, int scheme, bool clicked,
+    const ImageRecords& r, double x0, double y0, int scheme, bool clicked,
     const std::array<std::string, kPaletteButtons>& tooltips);
 
 }  // namespace tavrin

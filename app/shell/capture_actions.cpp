@@ -48,12 +48,12 @@ rt::Surface main_layer_surface(ImageTab& t) {
 
 void enter_capture(Controller& c, o_messageBox&) {
   message_box_destroy(c.ui);
-  if (!active(c).image.imageToggleCapture) image_toggle_capture_chart(c);
+  if (!active(c).image.imageToggleCapture) image_toggle_capture_chart(active_image_records(c), c.capture[c.projectState.tabIndex], c.lib);
 }
 
 void leave_capture(Controller& c, o_messageBox&) {
   message_box_destroy(c.ui);
-  if (active(c).image.imageToggleCapture) image_toggle_capture_chart(c);
+  if (active(c).image.imageToggleCapture) image_toggle_capture_chart(active_image_records(c), c.capture[c.projectState.tabIndex], c.lib);
 }
 
 void borders_verified(Controller& c, o_messageBox&) {

@@ -31,6 +31,7 @@
 #include "ui/cursor.hpp"
 #include "ui/effects.hpp"
 #include "shell/routes/toolbar_tables.hpp"
+#include "shell/layout.hpp"
 #include "ui/layout.hpp"
 #include "ui/o_tab.hpp"
 #include "ui/view_ids.hpp"

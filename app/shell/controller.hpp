@@ -105,6 +105,11 @@ struct Controller {
 // tab's operations.
 ImageRecords active_image_records(Controller& c);
 
+// open_colour_picker (colorpicker/open_picker.hpp) with the shown image
+// tab's picker mode, for the image tab's callers that still hold the
+// controller.
+void show_message_box_create_color_picker(Controller& c, int index, int source);
+
 // Whether start-up claims the single running copy (off for headless runs).
 void set_claim_single_instance(bool claim);
 

@@ -3,6 +3,7 @@
 // picker or My Stash opened from it.
 #include "shell/dialog_actions.hpp"
 
+#include "addtext/dialog.hpp"
 #include "dialogs/actions.hpp"
 #include "lib/names.hpp"
 #include "lib/program_state.hpp"
@@ -85,6 +86,8 @@ void end_program(Controller& c, o_messageBox&) {
 
 void close_only(Controller& c, o_messageBox&) { message_box_destroy(c.ui); }
 
+void reopen_add_text_dialog(Controller& c) { show_message_box_create_add_text(c.ui, c.addText); }
+
 void cancel(Controller& c) {
   o_messageBox* d = message_box_current();
   bool reopen = false;
@@ -108,6 +111,7 @@ void register_shell_dialog_actions() {
   register_confirm_handler(messageBoxRenameProject, rename_project);
   register_confirm_handler(messageBoxEndProgram, end_program);
   register_dialog_answers(close_only, cancel);
+  register_add_text_opener(reopen_add_text_dialog);
 }
 
 namespace {

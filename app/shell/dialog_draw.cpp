@@ -7,6 +7,7 @@
 #include "rt/input.hpp"
 #include "rt/game.hpp"
 #include "shell/controller.hpp"
+#include "shell/dialog_body.hpp"
 #include "ui/cursor.hpp"
 #include "ui/view_ids.hpp"
 

@@ -13,6 +13,7 @@
 #include "rt/game.hpp"
 #include "rt/instance.hpp"
 #include "rt/math.hpp"
+#include "shell/add_text_tool.hpp"
 #include "shell/controller.hpp"
 #include "ui/button.hpp"
 #include "shell/tab_activation.hpp"
@@ -47,11 +48,11 @@ void ctrl_group(Controller& c, FrameInput& in) {
     if (in.keySPressed)
       save_file(c, true, in.keyShift);
     else if (in.keyXPressed)
-      image_selection_cut(c, in);
+      image_selection_cut(active_image_records(c), c.ui, in);
     else if (in.keyCPressed)
-      image_selection_copy(c, in);
+      image_selection_copy(active_image_records(c), c.ui, in);
     else if (in.keyVPressed && rt::buffer_exists(t.buffImageCopied[0]))
-      image_selection_paste(c, in);
+      image_selection_paste(active_image_records(c), in);
   }
   if (in.keyZPressed) undo_redo(c, in);
 }
@@ -72,15 +73,15 @@ Pass image_keyboard_shortcuts(Controller& c, FrameInput& in) {
     return Pass::Continue;
   }
   if (in.keyBackspacePressed) {
-    if (!in.panelOpen) image_selection_delete(c, in);
+    if (!in.panelOpen) image_selection_delete(c.image[c.projectState.tabIndex], in);
     return Pass::Continue;
   }
   if (in.keyDigitReleased[0]) {
-    show_message_box_create_color_picker(c, 0, 0);
+    open_colour_picker(c.colorPicker, c.ui, t.imageToggleColorPickerDMC, 0, 0);
     return Pass::Continue;
   }
   if (in.keyDigitReleased[1]) {
-    show_message_box_create_color_picker(c, 1, 0);
+    open_colour_picker(c.colorPicker, c.ui, t.imageToggleColorPickerDMC, 1, 0);
     return Pass::Continue;
   }
   if (tool_key(in, in.released('A'), c, [](Controller& k) { set_image_tool_type_replace(active_image_records(k)); }) ||
@@ -107,7 +108,7 @@ Pass image_keyboard_shortcuts(Controller& c, FrameInput& in) {
     return Pass::Continue;
   }
   if (tool_key(in, in.released('S'), c, [](Controller& k) { set_image_tool_type_select(active_image_records(k)); }) ||
-      tool_key(in, in.released('T'), c, set_image_tool_type_add_text) ||
+      tool_key(in, in.released('T'), c, image_choose_add_text) ||
       tool_key(in, in.released('U'), c, [](Controller& k) { set_image_tool_type_circle(active_image_records(k)); }) ||
       tool_key(in, in.released('W'), c, [](Controller& k) { set_image_tool_type_magic_wand(active_image_records(k)); }))
     return Pass::Continue;

@@ -1,6 +1,7 @@
 // The tool switch: one case of the active tool per canvas-view call.
 #include "shell/image_tool_dispatch.hpp"
 
+#include "capture/capture_records.hpp"
 #include "colorpicker/open_picker.hpp"
 #include "image/tab/blocks.hpp"
 #include "image/tools.hpp"
@@ -21,11 +22,11 @@ void image_tool_dispatch(Controller& c, FrameInput& in) {
     case kToolPalettePicker: {
       const int entry =
           image_tool_palette_picker(c.image[c.projectState.tabIndex], c.catalogue, c.schemes, c.settings, in);
-      if (entry >= 0) show_message_box_create_color_picker(c, entry, 1);
+      if (entry >= 0) open_colour_picker(c.colorPicker, c.ui, c.image[c.projectState.tabIndex].imageToggleColorPickerDMC, entry, 1);
       return;
     }
     case kToolCrop: return image_tool_crop(c.image[c.projectState.tabIndex], c.schemes, c.settings, in);
-    case kToolCapture: return image_tool_capture(c, in);
+    case kToolCapture: return image_tool_capture({c.image[c.projectState.tabIndex], c.capture[c.projectState.tabIndex], c.lib}, c.colorPicker, c.ui, c.catalogue, c.schemes, c.settings, in);
     case kToolSelect: return image_tool_select(c.image[c.projectState.tabIndex], in);
     case kToolMagicWand: return image_tool_magic_wand(active_image_records(c), c.ui, in);
     case kToolEraser: return image_tool_eraser(c.imageState, c.image[c.projectState.tabIndex], in);

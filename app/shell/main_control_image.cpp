@@ -3,6 +3,7 @@
 // overlay and the toast that every view shares.
 #include "shell/main_control_image.hpp"
 
+#include "addtext/dialog.hpp"
 #include "capture/capture_records.hpp"
 #include "export/chart_export.hpp"
 #include "image/edit/image_tools.hpp"
@@ -52,9 +53,9 @@ void close_panel(Controller& c) {
   ImageTab& t = c.image[c.projectState.tabIndex];
   if (t.imageTogglePreview) image_toggle_preview(active_image_records(c));
   if (t.imageToggleCrop) image_toggle_crop(active_image_records(c), false);
-  else if (t.imageToggleCapture) image_toggle_capture_chart(c);
+  else if (t.imageToggleCapture) image_toggle_capture_chart(active_image_records(c), c.capture[c.projectState.tabIndex], c.lib);
   else if (t.imageToggleEditColors) image_toggle_edit_colors(active_image_records(c), c.palette[c.projectState.tabIndex]);
-  else if (t.imageToggleResample) image_toggle_resample(c);
+  else if (t.imageToggleResample) image_toggle_resample(active_image_records(c), c.projectState.tabIndex, c.lib, c.colourTable, c.catalogue);
   else if (t.imageToggleSharpen) image_toggle_sharpen(active_image_records(c));
   else if (t.imageToggleSaturation) image_toggle_saturation(active_image_records(c));
   else if (t.imageToggleBrightness) image_toggle_brightness(active_image_records(c));
@@ -137,7 +138,9 @@ void canvas_view(Controller& c, FrameInput& in) {
     if (in.panelOpen) {
       if (image_panel_buttons(c.image[c.projectState.tabIndex], c.imageState, c.settings, c.ui, in)) close_panel(c);
     } else {
-      image_toolbar(c, in);
+      if (image_toolbar(active_image_records(c), c.ui, c.projectState.tabIndex, c.colorPicker, c.catalogue, c.schemes,
+                        c.settings, in))
+        show_message_box_create_add_text(c.ui, c.addText);
     }
     image_floating_action_box(active_image_records(c), in);
     image_close_stroke(c.image[c.projectState.tabIndex], in);
@@ -167,7 +170,7 @@ void main_control_image(Controller& c) {
     if (settle_alarm() == -1 && !rt::view_get_visible(kViewInfoPage) && !rt::view_get_visible(kViewSettingsPage))
       canvas_view(c, in);
   } else if (view == kViewLeftPane) {
-    image_colour_list(c, in);
+    image_colour_list(active_image_records(c), c.palette[c.projectState.tabIndex], c.colorPicker, c.schemes, c.settings, c.dialogs, c.ui, in);
   } else if (view == kViewInfoPage) {
     image_help_pane(c.schemes, c.settings, c.ui, in);
   } else if (view == kViewSettingsPage) {

@@ -24,6 +24,7 @@
 #include "shell/open_image_tab.hpp"
 #include "shell/openers.hpp"
 #include "shell/tab_activation.hpp"
+#include "shell/layout.hpp"
 #include "ui/layout.hpp"
 #include "ui/o_tab.hpp"
 

@@ -30,6 +30,7 @@
 #include "shell/settings_page.hpp"
 #include "shell/startup_files.hpp"
 #include "ui/cursor.hpp"
+#include "shell/layout.hpp"
 #include "ui/layout.hpp"
 #include "ui/pills.hpp"
 #include "ui/toast.hpp"

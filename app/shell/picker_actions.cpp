@@ -7,7 +7,7 @@
 #include "addtext/image_tools_pending.hpp"
 #include "capture/assign_thread.hpp"
 #include "colorpicker/open_picker.hpp"
-#include "colorpicker/picker_state.hpp"
+#include "colorpicker/picker_body.hpp"
 #include "dialogs/actions.hpp"
 #include "image/undo_history.hpp"
 #include "lib/colour.hpp"
@@ -171,7 +171,7 @@ void apply_colour(Controller& c, o_messageBox& d, bool refresh) {
     c.addText.addTextBackStitchColor = colour;
   }
   if (source == kColourSourceAddText || source == kColourSourceAddTextBackStitch)
-    show_message_box_create_add_text(c);
+    show_message_box_create_add_text(c.ui, c.addText);
   stash_refresh(c, refresh);
 }
 

@@ -25,6 +25,7 @@
 #include "shell/controller.hpp"
 #include "ui/o_tab.hpp"
 #include "ui/cursor.hpp"
+#include "shell/layout.hpp"
 #include "ui/layout.hpp"
 
 namespace tavrin {

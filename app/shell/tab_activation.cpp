@@ -7,6 +7,7 @@
 #include "project/tab_kinds.hpp"
 #include "rt/math.hpp"
 #include "shell/controller.hpp"
+#include "shell/layout.hpp"
 #include "ui/layout.hpp"
 #include "ui/o_slider_button.hpp"
 #include "ui/o_tab.hpp"

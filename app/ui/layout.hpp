@@ -9,8 +9,6 @@ struct UiState;
 
 // Shows or hides the left pane (view 2) and fits the work area beside it.
 void toggle_left_window_pane(bool shown);
-// Lays the window's views out for its current size and records the size.
-void adjust_screen_size_for_clarity(Controller& c);
 // Makes the toolbar of the tab kind.
 void set_ui_buttons(const UiState& u, int kind);
 // Forgets the remembered handle places of the tab slot.

@@ -15,9 +15,10 @@
 #include "rt/gfx_sprite.hpp"
 #include "rt/gfx_surface.hpp"
 #include "rt/instance.hpp"
-#include "shell/controller.hpp"
+#include "shell/settings_state.hpp"
 #include "ui/cursor.hpp"
 #include "ui/pills.hpp"
+#include "ui/ui_state.hpp"
 #include "ui/view_ids.hpp"
 
 namespace tavrin {
@@ -45,13 +46,11 @@ int build_ledger_pages(const BuildTab& t) {
   return rt::ds_exists(t.mapBuildColorsToIndices) ? legend_page_count(t.mapBuildColorsToIndices, t.mapBuildColorsToTotalCounts) : 1;
 }
 
-void build_ledger_view(Controller& c, BuildInput& in) {
-  const int tab = c.projectState.tabIndex;
-  BuildTab& t = c.build[tab];
-  ExportTab& e = c.exports[tab];
-  UiTab& ui = c.ui[tab];
+void build_ledger_view(BuildTab& t, ExportTab& e, UiState& ui, int slot, const CatalogueState& catalogue,
+                       const ColourPickerState& picker, const std::string& title, const ColourSchemeState& schemes,
+                       const SettingsState& settings, BuildInput& in) {
   const int pages = build_ledger_pages(t);
-  double& pill = ui.GMS2ButtonState[kPillRow][kPagePill];
+  double& pill = ui[slot].GMS2ButtonState[kPillRow][kPagePill];
   if (pill < 0 || pill >= pages) pill = 0;  // a page the chart no longer has
   const size_t page = static_cast<size_t>(pill);
   const double left = view_get(0, kViewWorkArea), top = view_get(1, kViewWorkArea);
@@ -68,7 +67,7 @@ void build_ledger_view(Controller& c, BuildInput& in) {
   } else {
     // Lost or never made: restored from the pixel copies (or drawn), then
     // fitted; drawn from the next frame on.
-    create_dmc_cover_surface(c.exports[c.projectState.tabIndex], c.catalogue, c.colorPicker, c.projectState.targetFileName, build_legend_chart(t));
+    create_dmc_cover_surface(e, catalogue, picker, title, build_legend_chart(t));
     if (page < e.surfDmcLedgerStitch.size() && rt::surface_exists(e.surfDmcLedgerStitch[page]))
       build_fit_ledger_page(t, rt::surface_get_width(e.surfDmcLedgerStitch[page]),
                             rt::surface_get_height(e.surfDmcLedgerStitch[page]));
@@ -85,13 +84,13 @@ void build_ledger_view(Controller& c, BuildInput& in) {
     in.pointerOverControl = true;
     rt::draw_sprite_ext(close, 1, closeX, top, 1, 1, 0, rt::c_white, 1);
     if (in.mouseLeftReleased && !dialog) {
-      build_toggle_show_ledger(c.build[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
+      build_toggle_show_ledger(t, e);
       return;
     }
   }
   if (pages > 1 && t.buildTotalColors > 40) {
     // The pill's "on" label names whichever page past the first is on view.
-    const bool over = draw_gms2_toggle_button(c.schemes, c.settings, pill_tab(c.ui, c.projectState.tabIndex), kPillRow, kPagePill, left + width - 77, top + 75, "Page 1",
+    const bool over = draw_gms2_toggle_button(schemes, settings, pill_tab(ui, slot), kPillRow, kPagePill, left + width - 77, top + 75, "Page 1",
                                               "Page " + std::to_string(page + 1), 10, false);
     if (over && here) {
       in.pointerOverControl = true;

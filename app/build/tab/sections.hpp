@@ -2,13 +2,15 @@
 // The sections of the build tab controller, in the order it runs them. Each
 // reads the call's snapshot; a section that may end the call early returns
 // Pass::EndPass.
+#include <string>
+
 #include "build/tab/frame_input.hpp"
 
 namespace tavrin {
 
 struct CatalogueState;
+struct ColourPickerState;
 struct ColourSchemeState;
-struct Controller;
 struct DialogState;
 struct ExportTab;
 struct ImageState;
@@ -30,8 +32,12 @@ void build_zoomable_navigation(BuildTab& t, const UiTab& ui, const ExportTab& e,
 // layers are asked of the image state's cell-size step.
 void build_zoomable_views(BuildTab& t, ProjectTab& p, const UiTab& ui, ImageState& image,
                           const ColourSchemeState& schemes, const SettingsState& settings, BuildInput& in);
-// The thread ledger pages with their close button and page toggle.
-void build_ledger_view(Controller& c, BuildInput& in);
+// The thread ledger pages with their close button and page toggle. `slot`
+// is the tab's slot in `ui`; lost pages are made again in `e` from the
+// catalogue, My Stash and the title.
+void build_ledger_view(BuildTab& t, ExportTab& e, UiState& ui, int slot, const CatalogueState& catalogue,
+                       const ColourPickerState& picker, const std::string& title, const ColourSchemeState& schemes,
+                       const SettingsState& settings, BuildInput& in);
 // The digits of the developer access code.
 void build_developer_entry(LibraryState& lib, const BuildInput& in);
 

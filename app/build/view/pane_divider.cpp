@@ -5,16 +5,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "build/build_state.hpp"
 #include "build/build_view_entry.hpp"
 #include "lib/program_state.hpp"
 #include "lib/views.hpp"
 #include "rt/gfx_draw.hpp"
 #include "rt/input.hpp"
 #include "rt/instance.hpp"
-#include "shell/controller.hpp"
+#include "rt/math.hpp"
 #include "ui/button.hpp"
 #include "ui/cursor.hpp"
-#include "ui/layout.hpp"
 #include "ui/ui_state.hpp"
 #include "ui/view_ids.hpp"
 
@@ -39,15 +39,15 @@ constexpr double kHiddenRow = 9999999;  // the pencil/search toggle's toolbar ro
 
 }  // namespace
 
-void build_adjust_left_window_pane_width(Controller& c, int phase) {
+bool build_adjust_left_window_pane_width(UiTab& ui, BuildState& state, int phase) {
   const bool pressed = rt::mouse_check_button_pressed(rt::mb_left);
   const bool released = rt::mouse_check_button_released(rt::mb_left);
   const double mx = rt::window_mouse_get_x();
-  if (program().cursorInWindow != phase) return;
+  if (program().cursorInWindow != phase) return false;
   const double w = view_get(2, kViewLeftPane);
-  double& paneX = c.ui[c.projectState.tabIndex].leftWindowPaneX;
+  double& paneX = ui.leftWindowPaneX;
   const rt::Colour red(0x0000FF);
-  if (c.buildState.buildAdjustingLeftWindowX) {
+  if (state.buildAdjustingLeftWindowX) {
     if (!rt::eq(mx, w)) {
       if (phase == 1) {
         const double cx1 = view_get(0, kViewWorkArea), cy1 = view_get(1, kViewWorkArea);
@@ -62,15 +62,16 @@ void build_adjust_left_window_pane_width(Controller& c, int phase) {
       change_cursor(kDividerCursor);
     }
     if (released) {
-      adjust_screen_size_for_clarity(c);
-      c.buildState.buildAdjustingLeftWindowX = false;
+      state.buildAdjustingLeftWindowX = false;
+      return true;
     }
-    return;
+    return false;
   }
   if (!rt::eq(mx, w) && std::abs(mx - w) < 10) {
-    if (pressed) c.buildState.buildAdjustingLeftWindowX = true;
+    if (pressed) state.buildAdjustingLeftWindowX = true;
     change_cursor(kDividerCursor);
   }
+  return false;
 }
 
 void build_place_collapsible_buttons(const UiTab& ui, bool relayout) {

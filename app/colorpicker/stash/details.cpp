@@ -3,7 +3,7 @@
 // the copy icon.
 #include <cmath>
 
-#include "colorpicker/picker_state.hpp"
+#include "colorpicker/picker_body.hpp"
 #include "colorpicker/stash/stash_frame.hpp"
 #include "dialogs/message_box.hpp"
 #include "dialogs/value_entry.hpp"
@@ -14,7 +14,6 @@
 #include "rt/gfx_text.hpp"
 #include "rt/math.hpp"
 #include "rt/window.hpp"
-#include "shell/controller.hpp"
 #include "ui/cursor.hpp"
 #include "ui/toast.hpp"
 
@@ -63,23 +62,23 @@ std::array<int, 3> my_stash_hsv(rt::Colour colour) {
           static_cast<int>(std::floor(rt::colour_get_value(colour)))};
 }
 
-bool my_stash_search(Controller& c, StashFrame& f, o_messageBox& d) {
+DialogAnswer my_stash_search(const PickerRecords& r, StashFrame& f, o_messageBox& d) {
   TextBoxModel& m = d.boxes;
   const double X = f.detailsLeft, s = f.unit;
   d.textBoxInvalidIndex = !m.windowTextBox[0].empty() && d.myStashSelectedX == -1 ? 0 : -1;
   text(X, f.T + rt::round(4 * s), "DMC:", f.foreground);
-  show_message_box_set_one_number(d, c);
-  if (message_box_current() != &d) return false;
-  if (m.windowTextBox[0] != d.myStashSearchText) search(c.catalogue, d);
+  const DialogAnswer answer = show_message_box_set_one_number(d, r.image, r.catalogue);
+  if (answer != DialogAnswer::None) return answer;
+  if (m.windowTextBox[0] != d.myStashSearchText) search(r.catalogue, d);
   f.selected = d.myStashSelectedX != -1;
   if (f.selected && selection_in_grid(d)) {
-    const std::string& name = c.catalogue.colorPickerDMCDescr[static_cast<size_t>(d.myStashSelectedX)]
+    const std::string& name = r.catalogue.colorPickerDMCDescr[static_cast<size_t>(d.myStashSelectedX)]
                                                              [static_cast<size_t>(d.myStashSelectedY)];
     rt::draw_text_ext_colour(X, f.T + rt::round(23 * s), name, -1, d.myStashRightWidth, f.foreground, f.foreground,
                              f.foreground, f.foreground, 1);
   }
   for (size_t i = 0; i < 4; ++i) f.rowY[i] = f.T + rt::round((129 + 36 * static_cast<double>(i)) * s);
-  return true;
+  return DialogAnswer::None;
 }
 
 void my_stash_details(const CatalogueState& catalogue, UiState& ui, StashFrame& f, o_messageBox& d) {

@@ -4,16 +4,15 @@
 #include <cmath>
 
 #include "colorpicker/stash/stash_frame.hpp"
-#include "dialogs/bodies.hpp"
 #include "dialogs/dialog_parts.hpp"
 #include "dialogs/message_box.hpp"
 #include "lib/program_state.hpp"
+#include "palette/catalogue_tables.hpp"
 #include "rt/ds.hpp"
 #include "rt/gfx_sprite.hpp"
 #include "rt/gfx_text.hpp"
 #include "rt/input.hpp"
 #include "rt/math.hpp"
-#include "shell/controller.hpp"
 #include "ui/cursor.hpp"
 #include "ui/text_helpers.hpp"
 
@@ -36,9 +35,9 @@ void snapshot(StashFrame& f) {
   f.mouseY = rt::mouse_y();
 }
 
-void frame_values(Controller& c, StashFrame& f, const o_messageBox& d) {
+void frame_values(const ColourSchemeState& schemes, StashFrame& f, const o_messageBox& d) {
   f.foreground = d.lightMode == 1 ? rt::c_white : rt::c_black;
-  f.background = dialog_role(c.schemes, d, 1);
+  f.background = dialog_role(schemes, d, 1);
   f.cellWidth = d.myStashCardWidth / kDmcColumns;
   f.grid = d.myStashDrawGrid;
   f.listWidth = f.grid ? d.myStashListWidth : d.myStashSlimListWidth;
@@ -95,7 +94,7 @@ void text(double x, double y, const std::string& s, rt::Colour colour) {
 
 // A pair of radio options at the centres xs; the index chosen by a press and
 // release over one option, else -1.
-int radio_pair(Controller&, StashFrame& f, o_messageBox& d, const std::array<const char*, 2>& labels,
+int radio_pair(StashFrame& f, o_messageBox& d, const std::array<const char*, 2>& labels,
                const std::array<double, 2>& xs, const std::string& key, int selected) {
   const rt::Sprite radio = rt::sprite_find(kSpriteRadio);
   int chosen = -1;
@@ -122,10 +121,10 @@ void show_message_box_my_stash_draw_button(double x, double y, rt::Sprite sprite
                         rt::c_white, 1);
 }
 
-void my_stash_header(Controller& c, StashFrame& f, o_messageBox& d) {
-  f.listBackground = dialog_role(c.schemes, d, 22);
+void my_stash_header(const ColourSchemeState& schemes, StashFrame& f, o_messageBox& d) {
+  f.listBackground = dialog_role(schemes, d, 22);
   const double X = d.topLeftX;
-  const int sort = radio_pair(c, f, d, {"DMC", "Color"}, {X + 9, X + 79}, "sort ", d.myStashSortByColor ? 1 : 0);
+  const int sort = radio_pair(f, d, {"DMC", "Color"}, {X + 9, X + 79}, "sort ", d.myStashSortByColor ? 1 : 0);
   if (sort != -1) d.myStashSortByColor = sort == 1;
   const std::string label = "Skeins (" + std::to_string(my_stash_skein_total(d.mapMyStashWorking)) + ")";
   const double centre = f.listLeft + 1 + (f.grid ? f.W - 142 : f.W - 68) + 11;
@@ -148,38 +147,37 @@ void my_stash_header(Controller& c, StashFrame& f, o_messageBox& d) {
   f.skeinChange = 0;
 }
 
-void my_stash_owned_toggle(Controller& c, StashFrame& f, o_messageBox& d) {
+void my_stash_owned_toggle(StashFrame& f, o_messageBox& d) {
   const double right = f.gridLeft + kDmcColumns * f.cellWidth;
   const double owned = right - rt::string_width("Owned") - 14;
-  const int show = radio_pair(c, f, d, {"All", "Owned"}, {owned - 56, owned}, "show ", d.myStashShowOwned ? 1 : 0);
+  const int show = radio_pair(f, d, {"All", "Owned"}, {owned - 56, owned}, "show ", d.myStashShowOwned ? 1 : 0);
   if (show == -1) return;
   d.myStashShowOwned = show == 1;
   d.myStashSearchMatched = false;
 }
 
-void show_message_box_my_stash(Controller& c, o_messageBox& d) {
+DialogAnswer show_message_box_my_stash(const PickerRecords& r, o_messageBox& d) {
   // The body runs only once the set-up made the working stash.
-  if (!rt::ds_exists(d.mapMyStashWorking.get())) return;
+  if (!rt::ds_exists(d.mapMyStashWorking.get())) return DialogAnswer::None;
   StashFrame f;
   snapshot(f);
-  frame_values(c, f, d);
+  frame_values(r.schemes, f, d);
   place_search_box(f, d);
   select_all(d);
   details_unit(f, d);
-  my_stash_thread_list(c.catalogue, f, d);
-  my_stash_header(c, f, d);
-  my_stash_list_rows(c.catalogue, c.schemes, f, d);
-  my_stash_list_finish(c.catalogue, f, d);
-  if (f.grid) my_stash_grid(c.catalogue, f, d);
-  my_stash_arrow_keys(c.catalogue, f, d);
-  // Enter in the search box may close the dialog: nothing of it is used after.
-  if (!my_stash_search(c, f, d)) return;
-  if (f.grid) my_stash_owned_toggle(c, f, d);
-  my_stash_details(c.catalogue, c.ui, f, d);
-  my_stash_switching({c.colorPicker, c.ui, c.catalogue, c.schemes, c.settings}, f, d);
+  my_stash_thread_list(r.catalogue, f, d);
+  my_stash_header(r.schemes, f, d);
+  my_stash_list_rows(r.catalogue, r.schemes, f, d);
+  my_stash_list_finish(r.catalogue, f, d);
+  if (f.grid) my_stash_grid(r.catalogue, f, d);
+  my_stash_arrow_keys(r.catalogue, f, d);
+  // Enter in the search box answers the dialog: the frame ends there.
+  const DialogAnswer answer = my_stash_search(r, f, d);
+  if (answer != DialogAnswer::None) return answer;
+  if (f.grid) my_stash_owned_toggle(f, d);
+  my_stash_details(r.catalogue, r.ui, f, d);
+  my_stash_switching(r, f, d);
+  return DialogAnswer::None;
 }
-
-
-void register_my_stash_dialog() { register_dialog_body(messageBoxMyStash, show_message_box_my_stash); }
 
 }  // namespace tavrin

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "colorpicker/picker_state.hpp"
+#include "colorpicker/picker_body.hpp"
 #include "colorpicker/stash_store.hpp"
 #include "dialogs/dialog_parts.hpp"
 #include "rt/gfx_colour.hpp"
@@ -20,7 +20,6 @@ struct ColourPickerState;
 struct SettingsState;
 struct ColourSchemeState;
 struct UiState;
-struct Controller;
 class o_messageBox;
 
 // Game data of My Stash besides the dialogs' radio, check box (2 x scheme +
@@ -71,20 +70,10 @@ struct StashFrame {
   int hoverColumn = -1, hoverRow = -1;
 };
 
-// The records the bottom row reads and changes: the check box back to the
-// picker reopens it in this dialog's place.
-struct StashRecords {
-  ColourPickerState& picker;
-  UiState& ui;
-  const CatalogueState& catalogue;
-  const ColourSchemeState& schemes;
-  const SettingsState& settings;
-};
-
-// The body, once per frame while My Stash is open and set up.
-void show_message_box_my_stash(Controller& c, o_messageBox& d);
-// Registers the body.
-void register_my_stash_dialog();
+// The body, once per frame while My Stash is open and set up, from the
+// picker's records. Enter on the search box's focused Okay or Cancel ends
+// the frame with that answer, for the top to carry out.
+DialogAnswer show_message_box_my_stash(const PickerRecords& r, o_messageBox& d);
 
 // Draws one of the dialog's sprite buttons: faded (alpha 0.35) when
 // disabled, with its hover overlay when enabled and hovered.
@@ -102,8 +91,8 @@ void show_message_box_my_stash_select_cell(const CatalogueState& catalogue, o_me
 void my_stash_thread_list(const CatalogueState& catalogue, StashFrame& f, o_messageBox& d);
 
 // frame.cpp: the header above the list, the Owned/All radios.
-void my_stash_header(Controller& c, StashFrame& f, o_messageBox& d);
-void my_stash_owned_toggle(Controller& c, StashFrame& f, o_messageBox& d);
+void my_stash_header(const ColourSchemeState& schemes, StashFrame& f, o_messageBox& d);
+void my_stash_owned_toggle(StashFrame& f, o_messageBox& d);
 
 // list_rows.cpp: the visible rows into the list surface, left as the target.
 void my_stash_list_rows(const CatalogueState& catalogue, const ColourSchemeState& schemes, StashFrame& f,
@@ -116,13 +105,15 @@ void my_stash_list_finish(const CatalogueState& catalogue, StashFrame& f, o_mess
 void my_stash_grid(const CatalogueState& catalogue, StashFrame& f, o_messageBox& d);
 void my_stash_arrow_keys(const CatalogueState& catalogue, StashFrame& f, o_messageBox& d);
 
-// details.cpp: false when the search box's Enter closed the dialog.
-bool my_stash_search(Controller& c, StashFrame& f, o_messageBox& d);
+// details.cpp: the search box and its search; the answer of Enter on a
+// focused button (the caller then ends the frame).
+DialogAnswer my_stash_search(const PickerRecords& r, StashFrame& f, o_messageBox& d);
 void my_stash_details(const CatalogueState& catalogue, UiState& ui, StashFrame& f, o_messageBox& d);
 // Hue, saturation and value of a colour as the read-out shows them.
 std::array<int, 3> my_stash_hsv(rt::Colour colour);
 
-// switching.cpp: the bottom row; false when the check box closed the dialog.
-bool my_stash_switching(const StashRecords& r, StashFrame& f, o_messageBox& d);
+// switching.cpp: the bottom row; false when the check box closed the dialog
+// (the check box back to the picker reopens it in this dialog's place).
+bool my_stash_switching(const PickerRecords& r, StashFrame& f, o_messageBox& d);
 
 }  // namespace tavrin

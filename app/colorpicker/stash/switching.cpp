@@ -19,7 +19,7 @@
 
 namespace tavrin {
 
-bool my_stash_switching(const StashRecords& r, StashFrame& f, o_messageBox& d) {
+bool my_stash_switching(const PickerRecords& r, StashFrame& f, o_messageBox& d) {
   if (d.myStashFromColorPicker) {
     if (!d.myStashDrawGrid) {
       const rt::Sprite box = rt::sprite_find(kSpriteCheckBox);

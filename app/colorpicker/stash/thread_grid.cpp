@@ -4,7 +4,7 @@
 // through the catalogue in both layouts.
 #include <cmath>
 
-#include "colorpicker/picker_state.hpp"
+#include "colorpicker/picker_body.hpp"
 #include "colorpicker/stash/stash_frame.hpp"
 #include "dialogs/message_box.hpp"
 #include "palette/catalogue.hpp"

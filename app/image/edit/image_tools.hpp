@@ -1,8 +1,8 @@
 #pragma once
 // The image editing tools: tool setters, adjustments and the erase, panel
 // modes, the resampling job, deconfetti, the colour count, bucket fill, the
-// rectangular selection and the magic-wand region. Each acts on the active
-// tab (control.projectState.tabIndex) unless it names its surface.
+// rectangular selection and the magic-wand region. Each acts on the tab or
+// the surface it is given.
 #include <array>
 
 #include "image/image_records.hpp"
@@ -12,11 +12,11 @@
 
 namespace tavrin {
 
+struct CaptureTab;
 struct CatalogueState;
 struct PaletteTab;
 struct UiState;
 struct ColourTableState;
-struct Controller;
 struct ExportTab;
 struct LibraryState;
 struct ProjectState;
@@ -40,8 +40,9 @@ void set_image_tool_type_capture(ImageRecords r);
 void set_image_tool_type_eraser(ImageRecords r);
 void set_image_tool_type_rectangle(ImageRecords r);
 void set_image_tool_type_circle(ImageRecords r);
-// Puts down what floats and opens the Add Text dialog; the tool stays.
-void set_image_tool_type_add_text(Controller& c);
+// Puts down what floats before the Add Text dialog opens (the caller opens
+// it: shell/add_text_tool.hpp); the tool stays.
+void set_image_tool_type_add_text(ImageRecords r);
 // Puts back the tool saved by a panel mode: start true from
 // imageStartToolTypeIndex, else from imagePrevToolTypeIndex. Assigns only.
 void set_tool_type_to_prev_start_tool_type(ImageTab& tab, bool start);
@@ -61,8 +62,10 @@ void image_erase_pixel_through_buff(rt::Surface surface, double x, double y);
 // leaves it when it is on.
 void image_toggle_preview(ImageRecords r);
 void image_toggle_crop(ImageRecords r, bool setRectangle);
-void image_toggle_capture_chart(Controller& c);
-void image_toggle_resample(Controller& c);
+void image_toggle_capture_chart(ImageRecords r, CaptureTab& cap, LibraryState& lib);
+// Resample starts its first job for the tab in the slot.
+void image_toggle_resample(ImageRecords r, int slot, LibraryState& lib, const ColourTableState& colourTable,
+                           const CatalogueState& catalogue);
 void image_toggle_sharpen(ImageRecords r);
 void image_toggle_saturation(ImageRecords r);
 void image_toggle_brightness(ImageRecords r);
@@ -72,8 +75,6 @@ void image_toggle_resize_canvas(ImageRecords r);
 void image_toggle_edit_colors(ImageRecords r, PaletteTab& palette);
 void image_toggle_export_chart(ImageTab& t, ProjectTab& project, ExportTab& exports, const CatalogueState& catalogue,
                                LibraryState& lib, UiState& ui);
-// Opens the "Rename File" prompt for the active tab.
-void image_toggle_rename(Controller& c);
 // Whether any of the twelve panel modes is open on the tab.
 bool image_panel_mode_open(const ImageTab& tab);
 

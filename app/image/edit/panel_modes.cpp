@@ -1,10 +1,10 @@
 // The panel modes of an image tab: each toggle enters its mode when it is off
 // (puts down what floats, prepares the panel's state, saves the tool) and
-// leaves it when it is on (frees what the mode made, gives the tool back);
-// and the rename prompt beside them.
+// leaves it when it is on (frees what the mode made, gives the tool back).
 #include <algorithm>
 #include <cmath>
 
+#include "capture/capture_records.hpp"
 #include "capture/release.hpp"
 #include "image/edit/image_tools.hpp"
 #include "image/image_records.hpp"
@@ -12,10 +12,7 @@
 #include "image/tools.hpp"
 #include "image/view_fit.hpp"
 #include "lib/views.hpp"
-#include "rt/dialogs.hpp"
 #include "rt/math.hpp"
-#include "shell/controller.hpp"
-#include "ui/cursor.hpp"
 #include "ui/view_ids.hpp"
 
 namespace tavrin {
@@ -29,8 +26,6 @@ constexpr double kCanvasMaxStitches = 500;
 // Brightness and saturation open at the value of factor 1 (shown "50%", the
 // knob's middle), so opening and applying changes nothing.
 constexpr double kNeutralAdjustment = 50.5;
-
-ImageTab& active(Controller& c) { return c.image[c.projectState.tabIndex]; }
 
 void commit_floating(ImageTab& t) {
   image_draw_select_surfaces_to_main_surface(t, true);
@@ -133,8 +128,9 @@ void image_toggle_resize_canvas(ImageRecords r) {
   view_tail(r);
 }
 
-void image_toggle_resample(Controller& c) {
-  ImageTab& t = active(c);
+void image_toggle_resample(ImageRecords r, int slot, LibraryState& lib, const ColourTableState& colourTable,
+                           const CatalogueState& catalogue) {
+  ImageTab& t = r.tab;
   t.imageToggleResample = !t.imageToggleResample;
   if (t.imageToggleResample) {
     // What floats stays floating until the mode is left.
@@ -143,14 +139,14 @@ void image_toggle_resample(Controller& c) {
     t.imageResampleRadioButton[0] = true;
     t.imagePrevGridCellSize = t.imageGridCellSize;
     t.imageGridCellSize = 2;
-    image_create_resampled(c.image[c.projectState.tabIndex], c.projectState.tabIndex, c.imageState, c.lib, c.colourTable, c.catalogue, 0, static_cast<int>(t.imageGridCellSize));
+    image_create_resampled(t, slot, r.state, lib, colourTable, catalogue, 0, static_cast<int>(t.imageGridCellSize));
   } else {
-    commit_floating(active(c));
-    set_tool_type_to_prev_start_tool_type(c.image[c.projectState.tabIndex], false);
+    commit_floating(t);
+    set_tool_type_to_prev_start_tool_type(t, false);
     t.imageGridCellSize = t.imagePrevGridCellSize;
     t.surfImageResampledStitch.reset();
   }
-  view_tail(active_image_records(c));
+  view_tail(r);
 }
 
 void image_toggle_export_png(ImageRecords r) {
@@ -212,12 +208,12 @@ void image_toggle_crop(ImageRecords r, bool /*setRectangle: every caller passes 
   }
 }
 
-void image_toggle_capture_chart(Controller& c) {
-  ImageTab& t = active(c);
+void image_toggle_capture_chart(ImageRecords r, CaptureTab& cap, LibraryState& lib) {
+  ImageTab& t = r.tab;
   t.imageToggleCapture = !t.imageToggleCapture;
   if (t.imageToggleCapture) {
-    commit_floating(active(c));
-    image_capture_clear_resources({t, c.capture[c.projectState.tabIndex], c.lib});
+    commit_floating(t);
+    image_capture_clear_resources({t, cap, lib});
     t.imageStartToolTypeIndex = t.imageToolTypeIndex;
     t.imageToggleCaptureBlueOverlay = true;
     t.imageToggleCaptureDmcStitches = false;
@@ -225,25 +221,16 @@ void image_toggle_capture_chart(Controller& c) {
     t.imageCaptureStartX = t.imageCaptureStartY = t.imageCaptureEndX = t.imageCaptureEndY = -1;
     t.imageCaptureEstWidth = t.imageCaptureEstHeight = -1;
     t.imageCaptureEstWidthConfidence = t.imageCaptureEstHeightConfidence = 0;
-    set_image_tool_type_capture(active_image_records(c));
+    set_image_tool_type_capture(r);
     t.imagePrevToolTypeIndex = kToolCapture;
   } else {
-    image_capture_clear_resources({t, c.capture[c.projectState.tabIndex], c.lib});
-    image_count_unique_colors(c.image[c.projectState.tabIndex], image_get_current_buffers(t));
+    image_capture_clear_resources({t, cap, lib});
+    image_count_unique_colors(t, image_get_current_buffers(t));
     t.imageCaptureState = CaptureStep::Start;
     t.imageCaptureStartX = t.imageCaptureStartY = t.imageCaptureEndX = t.imageCaptureEndY = -1;
-    set_tool_type_to_prev_start_tool_type(c.image[c.projectState.tabIndex], true);
-    view_tail(active_image_records(c));
+    set_tool_type_to_prev_start_tool_type(t, true);
+    view_tail(r);
   }
-}
-
-void image_toggle_rename(Controller& c) {
-  commit_floating(active(c));
-  change_cursor(0);
-  c.dialogs.asyncDialogueTypeIndex = kPromptRenameTab;
-  rt::get_string_async("Rename File", c.projectState.targetFileName);
-  c.dialogs.toggleAsyncDialogue = true;
-  c.ui.toggleFadeToBlack = true;
 }
 
 }  // namespace tavrin

@@ -1,6 +1,5 @@
-// Tool selection: one setter per tool, the Add Text opener and the restore
-// after a panel mode.
-#include "addtext/image_tools_pending.hpp"
+// Tool selection: one setter per tool, Add Text's put-down before its dialog
+// opens and the restore after a panel mode.
 #include "image/edit/image_tools.hpp"
 #include "image/back_stitch_segments.hpp"
 #include "image/image_records.hpp"
@@ -8,7 +7,7 @@
 #include "image/tools.hpp"
 #include "lib/buffers.hpp"
 #include "lib/surfaces.hpp"
-#include "shell/controller.hpp"
+#include "ui/ui_state.hpp"
 
 namespace tavrin {
 
@@ -205,10 +204,7 @@ void set_image_tool_type_circle(ImageRecords r) {
   set_shape_tool(r, kToolCircle, &ImageTab::imageToolTypeCircleMode, &ImageTab::imageCircleState);
 }
 
-void set_image_tool_type_add_text(Controller& c) {
-  commit_floating(active_image_records(c), true, true);
-  show_message_box_create_add_text(c);
-}
+void set_image_tool_type_add_text(ImageRecords r) { commit_floating(r, true, true); }
 
 void set_tool_type_to_prev_start_tool_type(ImageTab& t, bool start) {
   t.imageToolTypeIndex = start ? t.imageStartToolTypeIndex : t.imagePrevToolTypeIndex;

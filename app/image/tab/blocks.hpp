@@ -18,7 +18,6 @@ struct CatalogueState;
 struct ColourPickerState;
 struct ColourSchemeState;
 struct ColourTableState;
-struct Controller;
 struct DialogState;
 struct ImageRecords;
 struct ExportRecords;
@@ -68,8 +67,13 @@ bool image_panel_buttons(const ImageTab& t, const ImageState& state, const Setti
                          FrameInput& in);
 // The help pages of the first open panel (none for Preview).
 std::vector<std::string> image_panel_help_pages(const ImageTab& t);
-// The canvas toolbar with its layer bar, shown while no panel is open.
-void image_toolbar(Controller& c, FrameInput& in);
+// The canvas toolbar with its layer bar, shown while no panel is open. Its
+// colour swatches open the colour picker (or My Stash); true when its Add
+// Text button was chosen: what floated is down, and the caller opens the
+// Add Text dialog.
+bool image_toolbar(const ImageRecords& r, UiState& uiState, int slot, ColourPickerState& picker,
+                   const CatalogueState& catalogue, const ColourSchemeState& schemes, const SettingsState& settings,
+                   FrameInput& in);
 // Parts of the toolbar: the layer bar's drawing, its TAB key and clicks.
 void image_layer_bar_draw(const ImageTab& t, const UiTab& ui, const SettingsState& settings, const FrameInput& in,
                           bool layersAvailable);
@@ -119,10 +123,12 @@ void image_preview_resize_canvas(ImageTab& t, FrameInput& in);
 void image_preview_edit_colors(ImageTab& t, PaletteTab& palette, const ColourPickerState& picker, LibraryState& lib,
                                FrameInput& in);
 void image_preview_adjustments(ImageTab& t, LibraryState& lib, FrameInput& in);
-void image_selection_cut(Controller& c, FrameInput& in);
-void image_selection_copy(Controller& c, FrameInput& in);
-void image_selection_paste(Controller& c, FrameInput& in);
-void image_selection_delete(Controller& c, FrameInput& in);
+// The selection clipboard: cut and copy show "Image copied"; paste puts the
+// clipboard down floating at the pointer.
+void image_selection_cut(const ImageRecords& r, UiState& ui, FrameInput& in);
+void image_selection_copy(const ImageRecords& r, UiState& ui, FrameInput& in);
+void image_selection_paste(const ImageRecords& r, FrameInput& in);
+void image_selection_delete(ImageTab& t, FrameInput& in);
 void image_panel_edit_colors(const ImageRecords& r, PaletteTab& palette, const ColourSchemeState& schemes,
                              const SettingsState& settings, UiState& ui, FrameInput& in);
 void image_panel_resample(const ImageRecords& r, int slot, LibraryState& lib, const ColourTableState& colourTable,
@@ -143,7 +149,11 @@ void image_panel_adjustments(ImageTab& t, const ColourSchemeState& schemes, cons
 void image_panel_export_chart(const ExportRecords& r, ProjectTab& project, const ImageState& state,
                               const ExportState& exportState, const ColourSchemeState& schemes,
                               const SettingsState& settings, UiState& ui, FrameInput& in);
-void image_colour_list(Controller& c, FrameInput& in);
+// The left pane's colour list; a row opens the colour picker (or My Stash)
+// for its colour.
+void image_colour_list(const ImageRecords& r, PaletteTab& palette, ColourPickerState& picker,
+                       const ColourSchemeState& schemes, const SettingsState& settings, const DialogState& dialogs,
+                       UiState& ui, FrameInput& in);
 void image_help_pane(const ColourSchemeState& schemes, SettingsState& settings, UiState& ui, FrameInput& in);
 void image_tool_replace_colour(ImageTab& t, LibraryState& lib, FrameInput& in);
 void image_tool_line(ImageTab& t, FrameInput& in);
@@ -152,7 +162,11 @@ void image_tool_circle(ImageTab& t, FrameInput& in);
 void image_tool_fill(ImageTab& t, FrameInput& in);
 void image_tool_dropper(ImageState& s, ImageTab& t, FrameInput& in);
 void image_tool_crop(ImageTab& t, const ColourSchemeState& schemes, const SettingsState& settings, FrameInput& in);
-void image_tool_capture(Controller& c, FrameInput& in);
+// The capture tool: the rectangle until the grid is captured, then the
+// grid's edits.
+void image_tool_capture(const CaptureRecords& r, ColourPickerState& picker, UiState& ui,
+                        const CatalogueState& catalogue, const ColourSchemeState& schemes,
+                        const SettingsState& settings, FrameInput& in);
 void image_tool_select(ImageTab& t, FrameInput& in);
 void image_tool_magic_wand(ImageRecords r, UiState& ui, FrameInput& in);
 void image_tool_eraser(ImageState& s, ImageTab& t, FrameInput& in);

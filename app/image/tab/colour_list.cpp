@@ -9,6 +9,7 @@
 #include "colorpicker/open_picker.hpp"
 #include "dialogs/message_box.hpp"
 #include "image/tab/art.hpp"
+#include "image/image_state.hpp"
 #include "image/tab/blocks.hpp"
 #include "lib/views.hpp"
 #include "palette/edit_colors_history.hpp"
@@ -22,13 +23,14 @@
 #include "rt/instance.hpp"
 #include "rt/math.hpp"
 #include "rt/strings.hpp"
+#include "shell/settings_state.hpp"
 #include "ui/colour_schemes.hpp"
-#include "shell/controller.hpp"
 #include "lib/program_state.hpp"
 #include "ui/cursor.hpp"
 #include "ui/draw_aids.hpp"
 #include "ui/o_slider_button.hpp"
 #include "ui/text_helpers.hpp"
+#include "ui/ui_state.hpp"
 #include "ui/view_ids.hpp"
 
 namespace tavrin {
@@ -41,8 +43,8 @@ constexpr double kHoverOutline = 220;
 // The colour picker's source for an Edit Colors row.
 constexpr int kPickerSourcePalette = 1;
 
-rt::Colour role(const Controller& c, int r) {
-  return rt::Colour(static_cast<uint32_t>(palette_colour(c.schemes, c.settings, r)));
+rt::Colour role(const ColourSchemeState& schemes, const SettingsState& settings, int r) {
+  return rt::Colour(static_cast<uint32_t>(palette_colour(schemes, settings, r)));
 }
 
 std::string text_of(rt::DsMap m, const char* key) {
@@ -59,23 +61,25 @@ rt::Colour colour_list_status_colour(const std::string& subText, bool lightMode,
   return text;
 }
 
-void image_colour_list(Controller& c, FrameInput& in) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
+void image_colour_list(const ImageRecords& r, PaletteTab& palette, ColourPickerState& picker,
+                       const ColourSchemeState& schemes, const SettingsState& settings, const DialogState& dialogs,
+                       UiState& ui, FrameInput& in) {
+  ImageTab& t = r.tab;
   const double vx = view_get(0, kViewLeftPane), vy = view_get(1, kViewLeftPane);
   const double vw = view_get(2, kViewLeftPane), vh = view_get(3, kViewLeftPane);
-  const rt::Colour background = role(c, 1), text = in.paletteColor3, separator = role(c, 16);
+  const rt::Colour background = role(schemes, settings, 1), text = in.paletteColor3, separator = role(schemes, settings, 16);
   rt::draw_rectangle_colour(vx, vy, vx + vw, vy + vh, background, background, background, background, false);
 
-  ImageState& st = c.imageState;
+  ImageState& st = r.state;
   const bool dialog = rt::instance_exists<o_messageBox>();
-  const bool interactive = !image_modal_state(c.settings, c.dialogs) && !(t.imageToggleCapture && t.imageToggleCapturePreview);
+  const bool interactive = !image_modal_state(settings, dialogs) && !(t.imageToggleCapture && t.imageToggleCapturePreview);
   const double mx = rt::mouse_x(), my = rt::mouse_y();
   const bool overHandle = rt::instance_position(mx, my, rt::object_index<o_sliderButton>()) != rt::noone;
   const bool pointer = interactive && !overHandle && program().cursorInWindow == kViewLeftPane;
   const double top = view_get(14, kViewTopPanel) - 1;
   const double paneWidth = view_get(13, kViewLeftPane);
-  const double scroll = c.ui[c.projectState.tabIndex].buildStitchInfoY;
-  const double scheme = c.settings.settingsToggleLightMode;
+  const double scroll = r.ui.buildStitchInfoY;
+  const double scheme = settings.settingsToggleLightMode;
   const rt::Sprite cross = rt::sprite_find(kCrossButtonSprite);
   const double crossW = rt::sprite_get_width(cross), crossH = rt::sprite_get_height(cross);
   rt::draw_set_font(rt::font_find(kUiFont));
@@ -123,8 +127,8 @@ void image_colour_list(Controller& c, FrameInput& in) {
       if (in.mouseLeftPressed) st.imageEditColorsPressedRemove = static_cast<double>(i);
       if (in.mouseLeftReleased && st.imageEditColorsPressedRemove == static_cast<double>(i)) {
         palette_list_delete(list, i);
-        image_execute_centroids(c.image[c.projectState.tabIndex], c.ui);
-        image_edit_colors_add_to_undo_redo_list(c.image[c.projectState.tabIndex], c.palette[c.projectState.tabIndex], c.colorPicker);
+        image_execute_centroids(t, ui);
+        image_edit_colors_add_to_undo_redo_list(t, palette, picker);
         st.imageEditColorsPressedRow = st.imageEditColorsPressedRemove = -1;
         return;
       }
@@ -132,7 +136,7 @@ void image_colour_list(Controller& c, FrameInput& in) {
       change_cursor(kCursorHand);
       if (in.mouseLeftPressed) st.imageEditColorsPressedRow = static_cast<double>(i);
       if (in.mouseLeftReleased && st.imageEditColorsPressedRow == static_cast<double>(i))
-        show_message_box_create_color_picker(c, static_cast<int>(i), kPickerSourcePalette);
+        open_colour_picker(picker, ui, t.imageToggleColorPickerDMC, static_cast<int>(i), kPickerSourcePalette);
     }
   }
   if (hovered) draw_rectangle_color_outline(0, hoveredY, paneWidth - 1, hoveredY + 51, 4, rt::Colour(kHoverOutline));

@@ -13,6 +13,7 @@
 #include "lib/colour.hpp"
 #include "lib/program_state.hpp"
 #include "lib/views.hpp"
+#include "palette/catalogue.hpp"
 #include "rt/ds.hpp"
 #include "rt/game.hpp"
 #include "rt/gfx_draw.hpp"
@@ -20,9 +21,10 @@
 #include "rt/input.hpp"
 #include "rt/instance.hpp"
 #include "rt/math.hpp"
-#include "shell/controller.hpp"
+#include "shell/settings_state.hpp"
 #include "ui/info_box.hpp"
 #include "ui/pills.hpp"
+#include "ui/ui_state.hpp"
 #include "ui/view_ids.hpp"
 
 namespace tavrin {
@@ -54,7 +56,7 @@ void swatch(double x1, double y1, double x2, double y2, rt::Colour colour) {
 }
 
 // "$RRGGBB" and the thread number of a colour.
-void colour_hint(Controller& c, Hint& h, double colour, double x, double y) {
+void colour_hint(const CatalogueState& catalogue, Hint& h, double colour, double x, double y) {
   const rt::Colour v = colour_of(colour);
   // Built in locals and moved in: gcc's -O3 restrict check misreads a
   // literal assigned into an existing string.
@@ -63,7 +65,7 @@ void colour_hint(Controller& c, Hint& h, double colour, double x, double y) {
   hex += get_hex_string_from_color(rt::colour_get_green(v));
   hex += get_hex_string_from_color(rt::colour_get_blue(v));
   std::string dmc("DMC: N/A");
-  const rt::DsMap info = c.catalogue.mapAllColorsToInfo;
+  const rt::DsMap info = catalogue.mapAllColorsToInfo;
   if (rt::ds_exists(info) && rt::ds_map_exists(info, colour) && rt::ds_map_is_map(info, colour))
     dmc = "DMC: " + rt::string(rt::ds_map_find_value(rt::as_map(rt::ds_map_find_value(info, colour)), "DMC"));
   h.line1 = std::move(hex);
@@ -82,10 +84,18 @@ bool selection_active(const ImageTab& t) {
   }
 }
 
-void recent_colours(Controller& c, FrameInput& in, Hint& hint, double vx, double vy, double vw, double collapseOffset,
-                    bool layersAvailable, double alpha, double enableAlpha) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
-  ImageState& s = c.imageState;
+// The records the toolbar's parts read and the picker they open.
+struct Toolbar {
+  const ImageRecords& r;
+  UiState& ui;
+  ColourPickerState& picker;
+  const CatalogueState& catalogue;
+};
+
+void recent_colours(const Toolbar& b, FrameInput& in, Hint& hint, double vx, double vy, double vw,
+                    double collapseOffset, bool layersAvailable, double alpha, double enableAlpha) {
+  ImageTab& t = b.r.tab;
+  ImageState& s = b.r.state;
   if (s.imageDropperDoubleClickTimer > 0) {
     s.imageDropperDoubleClickTimer -= 1;
     rt::frame_keep_drawing();
@@ -135,12 +145,12 @@ void recent_colours(Controller& c, FrameInput& in, Hint& hint, double vx, double
       timer -= 1;
       rt::frame_keep_drawing();  // the hint shows when the count ends
     } else {
-      colour_hint(c, hint, entry(k), rt::mouse_x() + 20 - (docked ? 100 : 0), rt::mouse_y() + 20);
+      colour_hint(b.catalogue, hint, entry(k), rt::mouse_x() + 20 - (docked ? 100 : 0), rt::mouse_y() + 20);
     }
     const bool left = released_on(in, kViewWorkArea, x1, y1, x1 + 21, y1 + 21);
     if (left || in.mouseRightReleased) {
       if (s.imageDropperDoubleClickTimer > 0) {
-        show_message_box_create_color_picker(c, k, 2);
+        open_colour_picker(b.picker, b.ui, t.imageToggleColorPickerDMC, k, kColourSourceDropper);
       } else {
         (left ? t.imageColorRectangleLeft : t.imageColorRectangleRight) = entry(k);
         s.imageDropperDoubleClickTimer = kDoubleClickFrames;
@@ -149,17 +159,18 @@ void recent_colours(Controller& c, FrameInput& in, Hint& hint, double vx, double
   }
 }
 
-void back_stitch_switch(Controller& c, FrameInput& in, double vx, double vy, double vw, double collapseOffset) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
+void back_stitch_switch(ImageTab& t, UiTab& tabUi, UiState& ui, int slot, const ColourSchemeState& schemes,
+                        const SettingsState& settings, FrameInput& in, double vx, double vy, double vw,
+                        double collapseOffset) {
   if (t.imageToolTypeIndex != kToolPencil || !t.imageDrawMainPartialBack[3] || t.imagePrevBackStitchX != -1 ||
       t.imagePrevBackStitchY != -1)
     return;
   const double e = t.imageToggleBackStitchDrawLinePencil ? 13 : 0;
   fill_roundrect(vx + vw - 204 - e, vy + collapseOffset - 10, vx + vw - 134, vy + collapseOffset + 50, 15,
                  in.paletteColor1);
-  auto& pill = c.ui[c.projectState.tabIndex].GMS2ButtonState[0][1];
+  auto& pill = tabUi.GMS2ButtonState[0][1];
   pill = t.imageToggleBackStitchDrawLinePencil ? 1 : 0;
-  if (!draw_gms2_toggle_button(c.schemes, c.settings, pill_tab(c.ui, c.projectState.tabIndex), 0, 1, vx + vw - 187 - e, vy + 18 + collapseOffset, "Line", "Pencil", 10, false))
+  if (!draw_gms2_toggle_button(schemes, settings, pill_tab(ui, slot), 0, 1, vx + vw - 187 - e, vy + 18 + collapseOffset, "Line", "Pencil", 10, false))
     return;
   in.widgetHovered = true;
   if (in.mouseLeftReleased) {
@@ -168,9 +179,9 @@ void back_stitch_switch(Controller& c, FrameInput& in, double vx, double vy, dou
   }
 }
 
-void mouse_colours(Controller& c, FrameInput& in, Hint& hint, double px, double py, bool layersAvailable, double alpha,
-                   double enableAlpha) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
+void mouse_colours(const Toolbar& b, FrameInput& in, Hint& hint, double px, double py, bool layersAvailable,
+                   double alpha, double enableAlpha) {
+  ImageTab& t = b.r.tab;
   for (int k = 0; k < 2; ++k) {
     const double x1 = px + (k == 0 ? 22 : 53), y1 = py - 61;
     const double colour = k == 0 ? t.imageColorRectangleLeft : t.imageColorRectangleRight;
@@ -187,16 +198,15 @@ void mouse_colours(Controller& c, FrameInput& in, Hint& hint, double px, double 
       timer -= 1;
       rt::frame_keep_drawing();
     } else {
-      colour_hint(c, hint, colour, rt::mouse_x() + 20 - 100, rt::mouse_y() + 20);
+      colour_hint(b.catalogue, hint, colour, rt::mouse_x() + 20 - 100, rt::mouse_y() + 20);
     }
     if (released_on(in, kViewWorkArea, x1, y1, x1 + 21, y1 + 21) || in.mouseRightReleased)
-      show_message_box_create_color_picker(c, k, 0);
+      open_colour_picker(b.picker, b.ui, t.imageToggleColorPickerDMC, k, kColourSourceDrawing);
   }
 }
 
-void draw_size_slider(Controller& c, FrameInput& in, double px, double py, bool layersAvailable, double alpha,
+void draw_size_slider(ImageTab& t, FrameInput& in, double px, double py, bool layersAvailable, double alpha,
                       double enableAlpha) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
   const double sx = px + 21, sy = py - 26;
   rt::draw_set_alpha(alpha * enableAlpha);
   rt::draw_line_width_colour(sx, sy, sx + kDrawSizeTrack, sy + 1, 1, in.paletteColor15, in.paletteColor15);
@@ -231,13 +241,15 @@ void draw_size_slider(Controller& c, FrameInput& in, double px, double py, bool 
 
 }  // namespace
 
-void image_toolbar(Controller& c, FrameInput& in) {
-  const int slot = c.projectState.tabIndex;
-  ImageTab& t = c.image[slot];
-  UiTab& ui = c.ui[slot];
-  const double target = c.ui.toastTimer == -1 && !selection_active(t) ? 1 : 0;
+bool image_toolbar(const ImageRecords& r, UiState& uiState, int slot, ColourPickerState& picker,
+                   const CatalogueState& catalogue, const ColourSchemeState& schemes, const SettingsState& settings,
+                   FrameInput& in) {
+  ImageTab& t = r.tab;
+  UiTab& ui = r.ui;
+  const Toolbar bar{r, uiState, picker, catalogue};
+  const double target = uiState.toastTimer == -1 && !selection_active(t) ? 1 : 0;
   ui.transitionAlpha = rt::clamp(ui.transitionAlpha + rt::sign(target - ui.transitionAlpha) * kFadeStep, 0, 1);
-  if (!(ui.transitionAlpha > 0)) return;
+  if (!(ui.transitionAlpha > 0)) return false;
   const double alpha = ui.transitionAlpha;
 
   // A fading toolbar neither reacts nor marks the pointer as over it.
@@ -257,36 +269,40 @@ void image_toolbar(Controller& c, FrameInput& in) {
   const double px = vx + vw - 154 + 67 * q, py = vy + 70 + collapseOffset;
 
   rt::draw_set_alpha(alpha);
-  image_layer_bar_draw(t, ui, c.settings, in, layersAvailable);
+  image_layer_bar_draw(t, ui, settings, in, layersAvailable);
   fill_roundrect(vx + vw - 146 + 67 * q, vy - 11, vx + vw + 10, vy + 340 + collapseOffset, 15, in.paletteColor1);
-  image_layer_bar_input(t, ui, c.imageState, c.schemes, c.settings, in, layersAvailable);
+  image_layer_bar_input(t, ui, r.state, schemes, settings, in, layersAvailable);
 
   Hint hint;
-  recent_colours(c, in, hint, vx, vy, vw, collapseOffset, layersAvailable, alpha, enableAlpha);
+  recent_colours(bar, in, hint, vx, vy, vw, collapseOffset, layersAvailable, alpha, enableAlpha);
 
-  const int scheme = static_cast<int>(c.settings.settingsToggleLightMode);
+  const int scheme = static_cast<int>(settings.settingsToggleLightMode);
   rt::draw_set_alpha(alpha);
   auto& info = image_tab_control().imagePaintButtonInfo;
-  info = image_draw_tool_palette(c, px, py, scheme, in.mouseLeftReleased, kToolHints);
-  for (const PaintButtonResult& r : info) {
-    if (r.hovered) in.widgetHovered = true;
-    if (r.text.empty()) continue;
+  info = image_draw_tool_palette(r, px, py, scheme, in.mouseLeftReleased, kToolHints);
+  bool addText = false;
+  for (size_t i = 0; i < info.size(); ++i) {
+    const PaintButtonResult& b = info[i];
+    if (b.chosen && kPaletteLayout[i].toolId == kToolAddText) addText = true;
+    if (b.hovered) in.widgetHovered = true;
+    if (b.text.empty()) continue;
     hint.visible = true;
-    hint.line1 = r.text;
+    hint.line1 = b.text;
     hint.line2.clear();
-    hint.x = rt::mouse_x() - rt::string_width(r.text) - 10;
+    hint.x = rt::mouse_x() - rt::string_width(b.text) - 10;
     hint.y = rt::mouse_y() + 10;
   }
-  back_stitch_switch(c, in, vx, vy, vw, collapseOffset);
+  back_stitch_switch(t, ui, uiState, slot, schemes, settings, in, vx, vy, vw, collapseOffset);
 
-  if (!rt::instance_exists<o_messageBox>()) {
-    mouse_colours(c, in, hint, px, py, layersAvailable, alpha, enableAlpha);
-    draw_size_slider(c, in, px, py, layersAvailable, alpha, enableAlpha);
-    if (hint.visible) draw_info_box(c.schemes, c.settings, hint.x, hint.y, hint.line1, hint.line2);
+  // The Add Text dialog the caller opens counts as open already.
+  if (!addText && !rt::instance_exists<o_messageBox>()) {
+    mouse_colours(bar, in, hint, px, py, layersAvailable, alpha, enableAlpha);
+    draw_size_slider(t, in, px, py, layersAvailable, alpha, enableAlpha);
+    if (hint.visible) draw_info_box(schemes, settings, hint.x, hint.y, hint.line1, hint.line2);
     if (pointer_in(vx + vw - 148 + 67 * q, vy - 1, vx + vw + 10, vy + 342 + collapseOffset) &&
         program().cursorInWindow == kViewWorkArea) {
       in.mouseOverPanel = true;
-      if (!layersAvailable) draw_info_box(c.schemes, c.settings, rt::mouse_x() - 380, rt::mouse_y() + 22, kTooLargeText, "");
+      if (!layersAvailable) draw_info_box(schemes, settings, rt::mouse_x() - 380, rt::mouse_y() + 22, kTooLargeText, "");
     }
   }
   rt::draw_set_alpha(1);
@@ -301,6 +317,7 @@ void image_toolbar(Controller& c, FrameInput& in) {
   in.mouseRightPressed = saved.mouseRightPressed;
   in.mouseRightReleased = saved.mouseRightReleased;
   in.keyTabPressed = saved.keyTabPressed;
+  return addText;
 }
 
 }  // namespace tavrin

@@ -16,6 +16,7 @@
 #include "shell/build/work_area.hpp"
 #include "shell/controller.hpp"
 #include "ui/cursor.hpp"
+#include "shell/layout.hpp"
 #include "shell/grid_zoom.hpp"
 #include "ui/view_ids.hpp"
 
@@ -89,7 +90,8 @@ Pass build_command_stage(Controller& c, BuildInput& in) {
     }
   }
   if (!program().tavrin_updating && !notes && !rt::instance_exists<o_messageBox>())
-    build_adjust_left_window_pane_width(c, kViewWorkArea);
+    if (build_adjust_left_window_pane_width(c.ui[c.projectState.tabIndex], c.buildState, kViewWorkArea))
+      adjust_screen_size_for_clarity(c);
   return Pass::Continue;
 }
 

@@ -4,6 +4,7 @@
 #include "shell/build/main_control_build.hpp"
 
 #include "build/build_state.hpp"
+#include "build/cell_queries.hpp"
 #include "build/tab/colour_list/colour_list.hpp"
 #include "build/tab/help_page.hpp"
 #include "build/tab/sections.hpp"
@@ -12,6 +13,7 @@
 #include "shell/build/work_area.hpp"
 #include "shell/controller.hpp"
 #include "shell/settings_page.hpp"
+#include "shell/layout.hpp"
 #include "ui/toast.hpp"
 #include "ui/view_ids.hpp"
 
@@ -33,7 +35,8 @@ void main_control_build(Controller& c) {
   } else if (view == kViewWorkArea) {
     build_close_stroke(t, in);
   } else if (view == kViewLeftPane && pagesShut) {
-    build_colour_list(c, in);
+    if (build_colour_list(build_tab_at(c.build, tab), c.buildState, c.ui[tab], c.schemes, c.settings, c.dialogs, in))
+      adjust_screen_size_for_clarity(c);
   } else if (view == kViewInfoPage) {
     build_help_page(c.settings, c.schemes, c.ui, in);
   } else if (view == kViewSettingsPage) {

@@ -63,7 +63,8 @@ Pass build_work_area(Controller& c, BuildInput& in) {
   const bool zoomable = t.buildViewTypeIndex == 2 || t.buildViewTypeIndex == 3;
   if (t.buildToggleShowLedger || zoomable) build_zoomable_navigation(t, c.ui[c.projectState.tabIndex], c.exports[c.projectState.tabIndex], in);
   if (t.buildToggleShowLedger) {
-    build_ledger_view(c, in);
+    build_ledger_view(t, c.exports[c.projectState.tabIndex], c.ui, c.projectState.tabIndex, c.catalogue, c.colorPicker,
+                      c.projectState.targetFileName, c.schemes, c.settings, in);
     return Pass::Continue;
   }
   if (zoomable) {

@@ -12,7 +12,7 @@
 #include "shell/export_file.hpp"
 #include "rt/ds.hpp"
 #include "rt/math.hpp"
-#include "shell/build/rename_prompt.hpp"
+#include "shell/rename_prompt.hpp"
 #include "shell/controller.hpp"
 #include "shell/routes/new_project.hpp"
 #include "shell/routes/button_frame.hpp"
@@ -119,7 +119,7 @@ const CommandTable& build_commands() {
           {ExportFile, 31, "Export File", stitch_view, [](Controller& c, B&) { toggle_export_file(c); }},
           {Settings, 54, "Settings", stitch_view, [](Controller&, B&) { toggle_settings(); }},
           {Help, 77, "Help", stitch_view, [](Controller&, B&) { toggle_help_page(); }},
-          {Rename, 100, "Rename", stitch_view, [](Controller& c, B&) { build_toggle_rename(c); }},
+          {Rename, 100, "Rename", stitch_view, [](Controller& c, B&) { open_rename_prompt(c); }},
           {Pencil, 31, "Pencil", offers_pencil, [](Controller& c, B&) { build_toggle_pencil_search_mode(active(c), false); }},
           {AddBlock, 54, "Add Block", stitch_view_or_inspecting, [](Controller& c, B&) { build_add_block(&active(c)); }},
           {RemoveBlock, 77, "Remove Block", stitch_view_or_inspecting,

@@ -23,6 +23,7 @@
 #include "rt/ds.hpp"
 #include "rt/math.hpp"
 #include "shell/controller.hpp"
+#include "shell/rename_prompt.hpp"
 #include "shell/routes/new_project.hpp"
 #include "shell/routes/button_frame.hpp"
 #include "ui/button_ids.hpp"
@@ -199,7 +200,7 @@ const CommandTable& image_commands() {
           {EditColours, 31, "Edit Colors", plain_small_chart,
            [](Controller& c, B&) { image_toggle_edit_colors(active_image_records(c), c.palette[c.projectState.tabIndex]); }},
           {BackgroundColour, 54, "Background Color", plain_small_chart,
-           [](Controller& c, B&) { show_message_box_create_color_picker(c, 0, 3); }},
+           [](Controller& c, B&) { open_colour_picker(c.colorPicker, c.ui, c.image[c.projectState.tabIndex].imageToggleColorPickerDMC, 0, 3); }},
           {Brightness, 31, "Brightness", plain_small_chart,
            [](Controller& c, B&) { image_toggle_brightness(active_image_records(c)); }},
           {Sharpen, 54, "Sharpen", plain_small_chart, [](Controller& c, B&) { image_toggle_sharpen(active_image_records(c)); }},
@@ -208,7 +209,7 @@ const CommandTable& image_commands() {
           {ResizeCanvas, 31, "Resize Canvas", plain,
            [](Controller& c, B&) { image_toggle_resize_canvas(active_image_records(c)); }},
           {ResizeImage, 54, "Resize Image", plain, [](Controller& c, B&) { image_toggle_resize_image(active_image_records(c)); }},
-          {Resample, 77, "Resample", plain, [](Controller& c, B&) { image_toggle_resample(c); }},
+          {Resample, 77, "Resample", plain, [](Controller& c, B&) { image_toggle_resample(active_image_records(c), c.projectState.tabIndex, c.lib, c.colourTable, c.catalogue); }},
           {Crop, 100, "Crop", plain, [](Controller& c, B&) { image_toggle_crop(active_image_records(c), false); }},
           {Preview, 31, "Preview", plain_small_chart, [](Controller& c, B&) { image_toggle_preview(active_image_records(c)); }},
           {ResetView, 54, "Reset View", view_command, [](Controller& c, B&) { image_reset_view(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]); }},

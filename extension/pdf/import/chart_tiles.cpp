@@ -25,6 +25,23 @@ struct Prepared {
   bool own_trim;  // trimmed by its own frame, not the designed pages' middle one
 };
 
+// The trim of the pages the ruling analysis cut: the middle of their frames.
+// A page whose last column or row of cells is dark reads those cells as frame
+// (three quarters of its cell or more: no rule is that thick); where the
+// middle frame is such a one it would cut the other pages' last cells, so the
+// middle of the other frames is taken, none where there are none.
+int32_t designed_trim(int32_t smallest, const std::vector<int32_t>& frames, const std::vector<double>& pitches) {
+  auto holds_cells = [&](size_t i) { return pitches[i] > 0 && frames[i] >= 0.75 * pitches[i]; };
+  std::vector<size_t> order(frames.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return frames[a] < frames[b]; });
+  if (order.empty() || !holds_cells(order[order.size() / 2])) return TrailingTrim(smallest, frames);
+  std::vector<int32_t> rules;
+  for (size_t i = 0; i < frames.size(); ++i)
+    if (!holds_cells(i)) rules.push_back(frames[i]);
+  return TrailingTrim(smallest, rules);
+}
+
 }  // namespace
 
 std::vector<int32_t> SizeClassValues(const std::vector<int32_t>& values) {
@@ -131,17 +148,20 @@ std::vector<ChartTile> PrepareChartTiles(ExtractionRun& run, const std::vector<i
   }
   if (kept.empty()) return {};
   std::vector<int32_t> widths, heights, frames_r, frames_b;
+  std::vector<double> pitches;
   for (const Prepared& p : kept) {
     widths.push_back(p.crop.width);
     heights.push_back(p.crop.height);
     if (p.own_trim) continue;
     frames_r.push_back(p.frame_right);
     frames_b.push_back(p.frame_bottom);
+    pitches.push_back(p.pitch);
   }
   const std::vector<int32_t> class_w = SizeClassValues(widths), class_h = SizeClassValues(heights);
   const int32_t smallest_w = *std::min_element(widths.begin(), widths.end());
   const int32_t smallest_h = *std::min_element(heights.begin(), heights.end());
-  const int32_t designed_x = TrailingTrim(smallest_w, frames_r), designed_y = TrailingTrim(smallest_h, frames_b);
+  const int32_t designed_x = designed_trim(smallest_w, frames_r, pitches);
+  const int32_t designed_y = designed_trim(smallest_h, frames_b, pitches);
   std::vector<ChartTile> tiles;
   for (size_t i = 0; i < kept.size(); ++i) {
     const RgbImage& crop = kept[i].crop;

@@ -48,7 +48,7 @@ class AddTextDialogTest : public DialogTest {
   // Opens the dialog and steps to its first body frame, the pointer outside.
   o_messageBox* open() {
     rt::headless::mouse_move(2, 2);
-    show_message_box_create_add_text(c());
+    show_message_box_create_add_text(c().ui, c().addText);
     frames(17);
     return message_box_current();
   }

@@ -1,6 +1,7 @@
 // The Add Text dialog's body: the first render, one render a frame, the
 // refit rules, the status line, the panels and the colour hand-off.
-#include "colorpicker/picker_state.hpp"
+#include "colorpicker/picker_body.hpp"
+#include "shell/dialog_body.hpp"
 #include "dialog_fixture.hpp"
 #include "dialogs/actions.hpp"
 #include "rt/window.hpp"

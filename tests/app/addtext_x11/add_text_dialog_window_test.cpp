@@ -34,7 +34,7 @@ TEST(AddTextDialogWindow, TextBoxPreviewAndStatusLine) {
   c.addText.addTextString = "Stitch";
   c.addText.addTextColor = 0x0000C0;  // dark red
   ext_render_text_mask.bind(&render);
-  show_message_box_create_add_text(c);
+  show_message_box_create_add_text(c.ui, c.addText);
   rt::game_step(20);
   o_messageBox* d = message_box_current();
   ASSERT_NE(d, nullptr);

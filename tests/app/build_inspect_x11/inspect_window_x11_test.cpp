@@ -57,7 +57,8 @@ class o_inspect_driver : public rt::Instance {
       build_inspect_window({build_tab_at(c.build, c.projectState.tabIndex), c.ui, c.schemes, c.settings, c.catalogue},
                            c.projectState.tabIndex, in);
     } else if (view == kViewLeftPane) {
-      build_colour_list(c, in);
+      build_colour_list(build_tab_at(c.build, c.projectState.tabIndex), c.buildState, c.ui[c.projectState.tabIndex],
+                        c.schemes, c.settings, c.dialogs, in);
     }
   }
 };

@@ -63,7 +63,7 @@ TEST_F(PickerFrameTest, FirstSelectionWaitsForTheButtonUpOnce) {
   rt::headless::mouse_move(5, 5);
   rt::headless::mouse_down(1);
   tab().imageToggleColorPickerDMC = false;
-  show_message_box_create_color_picker(c(), 0, kColourSourceDrawing);
+  open_colour_picker(c().colorPicker, c().ui, tab().imageToggleColorPickerDMC, 0, kColourSourceDrawing);
   frames(20);
   o_messageBox* d = message_box_current();
   ASSERT_NE(d, nullptr);

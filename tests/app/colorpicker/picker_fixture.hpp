@@ -10,7 +10,8 @@
 
 #include "app/dialogs/dialog_fixture.hpp"
 #include "colorpicker/open_picker.hpp"
-#include "colorpicker/picker_state.hpp"
+#include "colorpicker/picker_body.hpp"
+#include "shell/dialog_body.hpp"
 #include "dialogs/dialog_parts.hpp"
 #include "palette/catalogue.hpp"
 #include "palette/lookup_tables.hpp"
@@ -66,7 +67,7 @@ class PickerTest : public DialogTest {
   o_messageBox* open(int source, bool dmc, int index = 0) {
     rt::headless::mouse_move(5, 5);
     tab().imageToggleColorPickerDMC = dmc;
-    show_message_box_create_color_picker(c(), index, source);
+    open_colour_picker(c().colorPicker, c().ui, tab().imageToggleColorPickerDMC, index, source);
     frames(17);
     return message_box_current();
   }

@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "colorpicker/open_picker.hpp"
-#include "colorpicker/picker_state.hpp"
+#include "colorpicker/picker_body.hpp"
+#include "shell/dialog_body.hpp"
 #include "dialogs/message_box.hpp"
 #include "lib/program_state.hpp"
 #include "palette/catalogue.hpp"
@@ -47,7 +48,7 @@ TEST(PickerWindow, GridAndFieldShowTheirColours) {
   ASSERT_NE(picked, -1);
   c.image[0].imageColorRectangleLeft = picked;
   c.image[0].imageToggleColorPickerDMC = true;
-  show_message_box_create_color_picker(c, 0, kColourSourceDrawing);
+  open_colour_picker(c.colorPicker, c.ui, c.image[0].imageToggleColorPickerDMC, 0, kColourSourceDrawing);
   rt::game_step(20);
   o_messageBox* d = message_box_current();
   ASSERT_NE(d, nullptr);
@@ -75,7 +76,7 @@ TEST(PickerWindow, GridAndFieldShowTheirColours) {
   message_box_destroy(c.ui);
   c.image[0].imageColorRectangleLeft = 0xFFFFFF;
   c.image[0].imageToggleColorPickerDMC = false;
-  show_message_box_create_color_picker(c, 0, kColourSourceDrawing);
+  open_colour_picker(c.colorPicker, c.ui, c.image[0].imageToggleColorPickerDMC, 0, kColourSourceDrawing);
   rt::game_step(20);
   d = message_box_current();
   ASSERT_NE(d, nullptr);

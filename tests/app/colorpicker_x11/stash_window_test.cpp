@@ -5,7 +5,8 @@
 
 #include <cmath>
 
-#include "colorpicker/picker_state.hpp"
+#include "colorpicker/picker_body.hpp"
+#include "shell/dialog_body.hpp"
 #include "colorpicker/stash_entry.hpp"
 #include "dialogs/dialog_parts.hpp"
 #include "dialogs/message_box.hpp"

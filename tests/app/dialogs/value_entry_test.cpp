@@ -1,9 +1,9 @@
 // The value-entry dialogs driven by scripted keys and clicks.
-#include "dialogs/bodies.hpp"
 #include "dialogs/catalogue.hpp"
 #include "dialogs/value_entry.hpp"
 #include "rt/gfx_text.hpp"
 #include "kind_text.hpp"
+#include "shell/dialog_body.hpp"
 #include "ui/button_ids.hpp"
 
 namespace tavrin {
@@ -246,7 +246,7 @@ TEST_F(ValueEntryTest, OneStringFitsTheBoxAndArrowsRepeat) {
 TEST_F(ValueEntryTest, OneNumberTypesBlancAndMarksAnInvalidBox) {
   register_dialog_body(messageBoxMyStash, [](Controller& ctl, o_messageBox& d) {
     d.textBoxInvalidIndex = d.boxes.windowTextBox[0] == "BLANC" ? -1 : 0;
-    show_message_box_set_one_number(d, ctl);
+    return show_message_box_set_one_number(d, nullptr, ctl.catalogue);
   });
   o_messageBox* d = show_message_box(c().ui, "", messageBoxMyStash);
   frames(17);

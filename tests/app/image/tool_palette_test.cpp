@@ -1,6 +1,5 @@
 // The tool palette, headless: scripted pointer, the draw recorder and the
 // counted tool setters.
-#include "addtext/image_tools_pending.hpp"
 #include "dialogs/kinds.hpp"
 #include "dialogs/message_box.hpp"
 #include "image/edit/image_tools.hpp"
@@ -45,7 +44,7 @@ class ToolPalette : public ImageTabTest {
     rt::gfx::recorder_clear();
     std::array<std::string, kPaletteButtons> tips;
     for (size_t i = 0; i < tips.size(); ++i) tips[i] = "tip " + std::to_string(i);
-    return image_draw_tool_palette(control, 800, 0, scheme, clicked, tips);
+    return image_draw_tool_palette(active_image_records(control), 800, 0, scheme, clicked, tips);
   }
 };
 
@@ -97,11 +96,13 @@ TEST_F(ToolPalette, ClicksSelectThroughTheSettersAndTextKeepsTheTool) {
   EXPECT_EQ(tab().imageToolTypeIndex, kToolRectangle);
   EXPECT_EQ(tab().imagePrevToolTypeIndex, kToolPencil);
 
-  point_at(816 + 5, 201 + 5);  // Add Text
-  palette(true);
-  ASSERT_NE(message_box_current(), nullptr);  // the Add Text dialog opens
-  EXPECT_EQ(message_box_current()->messageBoxIndex, messageBoxAddText);
-  message_box_destroy(control.ui);
+  // Add Text reports its choice; the toolbar's caller opens the dialog
+  // (ToolbarTest.AddTextButtonOpensItsDialogAndKeepsTheTool).
+  point_at(816 + 5, 201 + 5);
+  const auto chosen = palette(true);
+  EXPECT_TRUE(chosen[10].chosen);
+  EXPECT_FALSE(chosen[2].chosen);
+  EXPECT_EQ(message_box_current(), nullptr);
   EXPECT_EQ(tab().imageToolTypeIndex, kToolRectangle);
   point_at(0, 0);
   palette();

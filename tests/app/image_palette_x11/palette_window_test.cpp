@@ -31,9 +31,9 @@ struct o_paletteProbe : rt::Instance {
   static constexpr const char* object_name = "o_paletteProbe";
   Controller* control = nullptr;
   void on_draw() override {
-    image_draw_paint_button(*control, kFrame, kPlainX, kTop, kToolLine, false, "", false);
-    image_draw_paint_button(*control, kFrame, kActiveX, kTop, kToolPencil, false, "", false);
-    image_draw_paint_button(*control, kFrame, kDimmedX, kTop, kToolPencil, false, "", true);
+    image_draw_paint_button(active_image_records(*control), kFrame, kPlainX, kTop, kToolLine, false, "", false);
+    image_draw_paint_button(active_image_records(*control), kFrame, kActiveX, kTop, kToolPencil, false, "", false);
+    image_draw_paint_button(active_image_records(*control), kFrame, kDimmedX, kTop, kToolPencil, false, "", true);
   }
 };
 

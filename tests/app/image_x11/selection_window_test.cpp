@@ -26,7 +26,7 @@
 #include "shell/open_image_tab.hpp"
 #include "shell/tab_activation.hpp"
 #include "ui/colour_schemes.hpp"
-#include "ui/layout.hpp"
+#include "shell/layout.hpp"
 #include "ui/view_ids.hpp"
 // X11 last: its macros (None, Status) clash with names above.
 #include "support/app_window.hpp"

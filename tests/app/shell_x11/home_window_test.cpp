@@ -31,6 +31,7 @@
 #include "shell/settings_page.hpp"
 #include "shell/startup_files.hpp"
 #include "shell/routes/toolbar_tables.hpp"
+#include "shell/layout.hpp"
 #include "ui/layout.hpp"
 #include "ui/view_ids.hpp"
 // X11 last: its macros (None, Status) clash with names above.

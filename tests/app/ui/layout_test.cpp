@@ -11,6 +11,7 @@
 #include "rt/math.hpp"
 #include "ui/button.hpp"
 #include "ui/button_ids.hpp"
+#include "shell/layout.hpp"
 #include "ui/layout.hpp"
 #include "ui/view_ids.hpp"
 #include "ui_fixture.hpp"

@@ -14,6 +14,7 @@
 #include "ui/colour_schemes.hpp"
 #include "ui/button.hpp"
 #include "shell/routes/toolbar_tables.hpp"
+#include "shell/layout.hpp"
 #include "ui/layout.hpp"
 #include "ui/view_ids.hpp"
 #include "ui_fixture.hpp"

@@ -9,6 +9,7 @@
 #include "shell/controller.hpp"
 #include "ui/button.hpp"
 #include "shell/routes/toolbar_tables.hpp"
+#include "shell/layout.hpp"
 #include "ui/layout.hpp"
 #include "ui/view_ids.hpp"
 

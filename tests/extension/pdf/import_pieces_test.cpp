@@ -383,6 +383,50 @@ TEST(ChartTiles, SecondReadingsTrimTheirOwnFrames) {
   EXPECT_EQ(tiles[1].height, b.h - b.frame_bottom);
 }
 
+// Pages the ruling analysis cut share the middle of their trailing frames. A
+// page whose last column and row of cells are dark reads those cells as part
+// of its frame: where that is the middle one, the others' frames are taken
+// instead, so no page loses its last cells; elsewhere the middle stays.
+TEST(ChartTiles, DarkLastCellsDoNotWidenTheSharedTrim) {
+  const int pitch = 16, cells = 30, x0 = 40, side = cells * pitch + 1, edge = x0 + cells * pitch;
+  RgbImage plain = white(600, 600);
+  grid(plain, x0, x0, cells, cells, pitch);
+  RgbImage dark = plain, thick = plain;
+  fill(dark, edge - pitch, x0, pitch, side, 20);
+  fill(dark, x0, edge - pitch, side, pitch, 20);
+  fill(thick, edge - 2, x0, 3, side);
+  fill(thick, x0, edge - 2, side, 3);
+  struct Case {
+    const char* name;
+    std::vector<const RgbImage*> pages;
+    int trim;
+  };
+  const Case cases[] = {
+      {"a dark page's frame is the middle one", {&plain, &dark}, 1},
+      {"a rule is the middle frame", {&plain, &plain, &thick, &dark}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestRun r;
+    r.run.page_count = static_cast<int32_t>(c.pages.size());
+    std::vector<int32_t> numbers;
+    for (const RgbImage* page : c.pages) {
+      const int32_t n = static_cast<int32_t>(numbers.size()) + 1;
+      r.run.crops[n] = CropChartPage(*page, ReadChartPage(*page));
+      ASSERT_TRUE(r.run.crops[n].ok && !r.run.crops[n].second);
+      ASSERT_EQ(r.run.crops[n].w, side);
+      numbers.push_back(n);
+    }
+    ASSERT_GT(r.run.crops[static_cast<int32_t>(numbers.size())].frame_right, pitch);  // the dark cells read as frame
+    const std::vector<ChartTile> tiles = PrepareChartTiles(r.run, numbers, 0, 1);
+    ASSERT_EQ(tiles.size(), c.pages.size());
+    for (const ChartTile& t : tiles) {
+      EXPECT_EQ(t.width, side - c.trim);
+      EXPECT_EQ(t.height, side - c.trim);
+    }
+  }
+}
+
 TEST(ChartTiles, StitchTrimsToInkAddsMarginAndFrame) {
   TestRun r;
   RgbImage a = white(120, 160), b = white(120, 150);

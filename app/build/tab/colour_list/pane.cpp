@@ -14,6 +14,7 @@
 #include "build/tab/inspect/art.hpp"
 #include "build/view/cell_painter.hpp"
 #include "build/view/pane_divider.hpp"
+#include "dialogs/dialog_state.hpp"
 #include "dialogs/message_box.hpp"
 #include "export/symbols.hpp"
 #include "lib/program_state.hpp"
@@ -26,10 +27,11 @@
 #include "rt/instance.hpp"
 #include "rt/math.hpp"
 #include "ui/colour_schemes.hpp"
-#include "shell/controller.hpp"
+#include "shell/settings_state.hpp"
 #include "ui/cursor.hpp"
 #include "ui/draw_aids.hpp"
 #include "ui/o_slider_button.hpp"
+#include "ui/ui_state.hpp"
 #include "ui/view_ids.hpp"
 
 namespace tavrin {
@@ -39,8 +41,8 @@ namespace {
 constexpr double kRowHeight = 75;
 constexpr int kCursorGrab = 5;
 
-rt::Colour role(const Controller& c, int r) {
-  return rt::Colour(static_cast<uint32_t>(palette_colour(c.schemes, c.settings, r)));
+rt::Colour role(const ColourSchemeState& schemes, const SettingsState& settings, int r) {
+  return rt::Colour(static_cast<uint32_t>(palette_colour(schemes, settings, r)));
 }
 
 bool over_slider() {
@@ -49,34 +51,34 @@ bool over_slider() {
 
 }  // namespace
 
-void build_colour_list(Controller& c, BuildInput& in) {
-  if (rt::view_get_visible(kViewInfoPage) || rt::view_get_visible(kViewSettingsPage)) return;
-  BuildTab* tab = build_active_tab(build_tab_at(c.build, c.projectState.tabIndex), "colour list");
-  if (tab == nullptr) return;
+bool build_colour_list(BuildTab* tab, BuildState& state, UiTab& ui, const ColourSchemeState& schemes,
+                       const SettingsState& settings, const DialogState& dialogs, BuildInput& in) {
+  if (rt::view_get_visible(kViewInfoPage) || rt::view_get_visible(kViewSettingsPage)) return false;
+  if (build_active_tab(tab, "colour list") == nullptr) return false;
   BuildTab& t = *tab;
   const double vx = view_get(0, kViewLeftPane), vy = view_get(1, kViewLeftPane);
   const double vw = view_get(2, kViewLeftPane), vh = view_get(3, kViewLeftPane);
-  const rt::Colour ground = role(c, 17);
+  const rt::Colour ground = role(schemes, settings, 17);
   rt::draw_rectangle_colour(vx, vy, vx + vw, vy + vh, ground, ground, ground, ground, false);
-  const bool notes = c.settings.settingsDisplayReleaseNotesOnLoad || c.settings.settingsDisplayReleaseNotes;
-  if (notes) return;
+  const bool notes = settings.settingsDisplayReleaseNotesOnLoad || settings.settingsDisplayReleaseNotes;
+  if (notes) return false;
 
-  build_rebuild_colour_list(c.buildState, c.settings, t);
-  const rt::Colour fill = role(c, 1), ink = role(c, 3), rule = role(c, 16), flash = role(c, 20);
+  build_rebuild_colour_list(state, settings, t);
+  const rt::Colour fill = role(schemes, settings, 1), ink = role(schemes, settings, 3),
+                   rule = role(schemes, settings, 16), flash = role(schemes, settings, 20);
   const double paneLeft = vx, paneRight = vx + vw;
-  const UiTab& ui = c.ui[c.projectState.tabIndex];
   const bool dialog = rt::instance_exists<o_messageBox>();
-  const bool prompt = c.dialogs.toggleAsyncDialogue;
+  const bool prompt = dialogs.toggleAsyncDialogue;
   const bool overPane = rt::eq(program().cursorInWindow, 2);
   const bool canHover = !program().tavrin_updating && !dialog && !over_slider() && !in.mouseMiddleHeld &&
-                        !in.keySpace && !prompt && !c.buildState.buildAdjustingLeftWindowX && overPane;
+                        !in.keySpace && !prompt && !state.buildAdjustingLeftWindowX && overPane;
   const double mx = rt::mouse_x(), my = rt::mouse_y();
   ColourRowHover hover;
   const rt::Sprite symbols = chart_symbol_sprite(kSymbolsLargeEntry);
   const double symW = rt::sprite_get_width(symbols), symH = rt::sprite_get_height(symbols);
   const double symOX = rt::sprite_get_xoffset(symbols), symOY = rt::sprite_get_yoffset(symbols);
 
-  const std::vector<int>& list = c.buildState.listColors;
+  const std::vector<int>& list = state.listColors;
   for (std::size_t i = 0; i < list.size(); ++i) {
     const int s = list[i];
     const BuildTab::ThreadText* rec = build_get_color_info_from_symbol(t, s);
@@ -119,14 +121,15 @@ void build_colour_list(Controller& c, BuildInput& in) {
     program().cursorHandFrame = 1;
     change_cursor(kCursorGrab);
   }
-  build_colour_list_click(build_tab_at(c.build, c.projectState.tabIndex), hover, in);
+  build_colour_list_click(tab, hover, in);
   if (hover.hovered && overPane) change_cursor(kCursorHand);
   if (!program().tavrin_updating && !prompt && !dialog) {
     if (over_slider() && overPane)
       change_cursor(kCursorHand);
     else if (!hover.hovered)
-      build_adjust_left_window_pane_width(c, 2);
+      return build_adjust_left_window_pane_width(ui, state, 2);
   }
+  return false;
 }
 
 }  // namespace tavrin

@@ -7,6 +7,7 @@
 
 #include "image/edit/image_tools.hpp"
 #include "image/edit/piece_layers.hpp"
+#include "image/image_records.hpp"
 #include "image/layer_mapping.hpp"
 #include "image/tab/blocks.hpp"
 #include "image/tab/selection/overlays.hpp"
@@ -19,7 +20,6 @@
 #include "rt/gfx_sprite.hpp"
 #include "rt/gfx_surface.hpp"
 #include "rt/input.hpp"
-#include "shell/controller.hpp"
 #include "ui/toast.hpp"
 
 namespace tavrin {
@@ -88,8 +88,8 @@ void free_floating_rect(ImageTab& t) {
 // (the floating pieces where the rectangle is lifted); cut also clears its
 // cells. Entries of present layers that take no part are transparent; those
 // of absent layers stay empty.
-void take_rectangle(Controller& c, ImageTab& t, const FrameInput& in, bool cut) {
-  image_clear_clipboard(c.image[c.projectState.tabIndex]);
+void take_rectangle(ImageTab& t, UiState& ui, const FrameInput& in, bool cut) {
+  image_clear_clipboard(t);
   t.imageCopiedStartX = t.imageSelectStartX;
   t.imageCopiedStartY = t.imageSelectStartY;
   t.imageCopiedEndX = t.imageSelectEndX;
@@ -119,14 +119,15 @@ void take_rectangle(Controller& c, ImageTab& t, const FrameInput& in, bool cut) 
     t.buffImageCopied[i] = buffer_of(t.surfImageCopied[i]);
   }
   if (cut) free_floating_rect(t);
-  display_toast_message(c.ui, "Image copied", kCopiedToastFrames);
+  display_toast_message(ui, "Image copied", kCopiedToastFrames);
 }
 
 // The region's description and its two pictures into the clipboard.
-void take_region(Controller& c, ImageTab& t) {
-  image_clear_clipboard(c.image[c.projectState.tabIndex]);
+void take_region(const ImageRecords& r, UiState& ui) {
+  ImageTab& t = r.tab;
+  image_clear_clipboard(t);
   if (!rt::surface_exists(t.surfImageMagicWandBase) || !rt::surface_exists(t.surfImageMagicWandOutline))
-    image_construct_magic_wand_surfaces(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
+    image_construct_magic_wand_surfaces(t, r.project, r.exports);
   const bool pictures = rt::surface_exists(t.surfImageMagicWandBase) && rt::surface_exists(t.surfImageMagicWandOutline);
   const int w = pictures ? t.imageMagicWandWidth : 1;
   const int h = pictures ? t.imageMagicWandHeight : 1;
@@ -147,14 +148,14 @@ void take_region(Controller& c, ImageTab& t) {
     t.imageCopiedHeight[k] = h;
     t.buffImageCopied[k] = buffer_of(t.surfImageCopied[k]);
   }
-  display_toast_message(c.ui, "Image copied", kCopiedToastFrames);
+  display_toast_message(ui, "Image copied", kCopiedToastFrames);
 }
 
 // Takes the region out of the image (a lifted one is no longer in its layer)
 // and drops it.
-void remove_region(Controller& c, ImageTab& t) {
+void remove_region(ImageTab& t) {
   if (rt::buffer_exists(t.buffImageMagicWandBase)) {
-    if (!image_magic_wand_buffer_is_copied(c.image[c.projectState.tabIndex], t.buffImageMagicWandBase)) delete_buffer(t.buffImageMagicWandBase);
+    if (!image_magic_wand_buffer_is_copied(t, t.buffImageMagicWandBase)) delete_buffer(t.buffImageMagicWandBase);
     t.buffImageMagicWandBase = rt::Buffer::none();
   } else if (const WandGrid* g = t.imageMagicWandGrid.get()) {
     const rt::Surface layer = tool_layer_surface(t, t.imageMagicWandSurfaceIndex);
@@ -170,7 +171,7 @@ void remove_region(Controller& c, ImageTab& t) {
   }
   t.surfImageMagicWandBase.reset();
   t.surfImageMagicWandOutline.reset();
-  if (!image_magic_wand_buffer_is_copied(c.image[c.projectState.tabIndex], t.buffImageMagicWandOutline)) delete_buffer(t.buffImageMagicWandOutline);
+  if (!image_magic_wand_buffer_is_copied(t, t.buffImageMagicWandOutline)) delete_buffer(t.buffImageMagicWandOutline);
   t.buffImageMagicWandOutline = rt::Buffer::none();
   t.imageMagicWandTopLeftX = t.imageMagicWandTopLeftY = -1;
   t.imageMagicWandState = MagicWandState::Empty;
@@ -213,7 +214,8 @@ void paste_rectangle(ImageTab& t, const FrameInput& in) {
   t.imageSelectState = SelectState::Selected;
 }
 
-void paste_region(Controller& c, ImageTab& t, const FrameInput& in) {
+void paste_region(const ImageRecords& r, const FrameInput& in) {
+  ImageTab& t = r.tab;
   const int layer = t.imageCopiedSurfaceIndex;
   // A region of a layer the tab no longer has is not pasted.
   if (!layer_exists(in, layer) || !t.imageCopiedGrid) return;
@@ -236,10 +238,10 @@ void paste_region(Controller& c, ImageTab& t, const FrameInput& in) {
   t.imageMagicWandLifted = true;
   // The region's own picture buffers, made from its pictures at the current
   // zoom (the clipboard's may be of another zoom); the clipboard keeps its own.
-  image_construct_magic_wand_surfaces(c.image[c.projectState.tabIndex], c.project[c.projectState.tabIndex], c.exports[c.projectState.tabIndex]);
+  image_construct_magic_wand_surfaces(t, r.project, r.exports);
   t.buffImageMagicWandBase = rt::Buffer::none();
   t.buffImageMagicWandOutline = rt::Buffer::none();
-  image_wand_refresh_picture_buffers(c.image[c.projectState.tabIndex]);
+  image_wand_refresh_picture_buffers(t);
   t.imageToolTypeIndex = kToolMagicWand;
   t.imageMagicWandState = MagicWandState::Selected;
 }
@@ -257,54 +259,53 @@ void image_wand_refresh_picture_buffers(ImageTab& t) {
   }
 }
 
-void image_selection_cut(Controller& c, FrameInput& in) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
+void image_selection_cut(const ImageRecords& r, UiState& ui, FrameInput& in) {
+  ImageTab& t = r.tab;
   if (has_rectangle(t)) {
-    take_rectangle(c, t, in, true);
+    take_rectangle(t, ui, in, true);
   } else if (has_region(t)) {
-    take_region(c, t);
-    remove_region(c, t);
+    take_region(r, ui);
+    remove_region(t);
   } else {
     // Nothing to cut: no step, as for BACKSPACE.
     return;
   }
-  image_add_buffer_to_undo_redo_list(c.image[c.projectState.tabIndex]);
+  image_add_buffer_to_undo_redo_list(t);
 }
 
-void image_selection_copy(Controller& c, FrameInput& in) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
+void image_selection_copy(const ImageRecords& r, UiState& ui, FrameInput& in) {
+  ImageTab& t = r.tab;
   if (has_rectangle(t))
-    take_rectangle(c, t, in, false);
+    take_rectangle(t, ui, in, false);
   else if (has_region(t))
-    take_region(c, t);
+    take_region(r, ui);
 }
 
-void image_selection_paste(Controller& c, FrameInput& in) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
+void image_selection_paste(const ImageRecords& r, FrameInput& in) {
+  ImageTab& t = r.tab;
   const LayerPoint& m = in.mouseStitch;
   if (!rt::buffer_exists(t.buffImageCopied[0]) || !(m[0] >= 0 && m[0] < t.imageMainStitchWidth) ||
       !(m[1] >= 0 && m[1] < t.imageMainStitchHeight))
     return;
-  image_draw_select_surfaces_to_main_surface(c.image[c.projectState.tabIndex], false);
-  image_draw_magic_wand_surface_to_main_surface(c.image[c.projectState.tabIndex]);
+  image_draw_select_surfaces_to_main_surface(t, false);
+  image_draw_magic_wand_surface_to_main_surface(t);
   if (t.imageCopiedToolTypeIndex == kToolSelect)
     paste_rectangle(t, in);
   else if (t.imageCopiedToolTypeIndex == kToolMagicWand)
-    paste_region(c, t, in);
+    paste_region(r, in);
 }
 
-void image_selection_delete(Controller& c, FrameInput& in) {
-  ImageTab& t = c.image[c.projectState.tabIndex];
+void image_selection_delete(ImageTab& t, FrameInput& in) {
   if (has_rectangle(t)) {
     free_floating_rect(t);
     for (int k = 0; k < 3; ++k)
       if (takes_part(t, in, k)) clear_rect_cells(t, k);
   } else if (has_region(t)) {
-    remove_region(c, t);
+    remove_region(t);
   } else {
     return;
   }
-  image_add_buffer_to_undo_redo_list(c.image[c.projectState.tabIndex]);
+  image_add_buffer_to_undo_redo_list(t);
 }
 
 }  // namespace tavrin

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "capture/capture_records.hpp"
 #include "capture/capture_tab.hpp"
 #include "capture/grid_estimate.hpp"
 #include "capture/mask_edits.hpp"
@@ -18,6 +19,7 @@
 #include "image/tab/export_chart/art.hpp"
 #include "image/tab/tools/capture_tool.hpp"
 #include "image/tools.hpp"
+#include "palette/catalogue.hpp"
 #include "lib/buffers.hpp"
 #include "rt/buffer.hpp"
 #include "rt/ds.hpp"
@@ -29,7 +31,6 @@
 #include "rt/math.hpp"
 #include "rt/strings.hpp"
 #include "rt/value.hpp"
-#include "shell/controller.hpp"
 #include "ui/cursor.hpp"
 #include "ui/draw_aids.hpp"
 #include "ui/info_box.hpp"
@@ -51,7 +52,7 @@ bool alive(rt::Handle<Tag> d) {
   return !d.is_none() && rt::ds_exists(d);
 }
 
-void estimate(Controller& c) { image_capture_estimate_main_preview_blue_grid_red_cells_exclude_yellow_mask({c.image[c.projectState.tabIndex], c.capture[c.projectState.tabIndex], c.lib}); }
+void estimate(const CaptureRecords& r) { image_capture_estimate_main_preview_blue_grid_red_cells_exclude_yellow_mask(r); }
 
 // The s32 of a buffer of one value per pixel at (x, y) of a w-wide grid;
 // `outside` when the buffer is too short for it.
@@ -60,19 +61,22 @@ double cell_value(rt::Buffer b, int64_t x, int64_t y, int64_t w, double outside)
   return buffer_read_xy_signed(b, x, y, w);
 }
 
-void back_stitch_mode(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap, bool inside, int cx, int cy) {
+void back_stitch_mode(const CaptureRecords& r, UiState& ui, const ColourSchemeState& schemes,
+                      const SettingsState& settings, FrameInput& in, bool inside, int cx, int cy) {
+  ImageTab& t = r.image;
+  CaptureTab& cap = r.capture;
   const LayerPoint& m = in.mouseStitch;
   std::string name = "Fill";
   if (in.keyShift)
     name = "Fill All";
   else if (in.keyCtrl)
     name = "Trace";
-  draw_info_box(c.schemes, c.settings, m[2] + m[4] + 7, m[3] + m[4] + 7, name, "");
+  draw_info_box(schemes, settings, m[2] + m[4] + 7, m[3] + m[4] + 7, name, "");
 
   if (in.keyCtrlReleased) {
     if (alive(rt::DsList(cap.listCaptureLine)) && rt::ds_list_size(cap.listCaptureLine) >= 4) {
-      image_capture_yellow_line({t, cap, c.lib}, cap.listCaptureLine, kTraceRadius);
-      estimate(c);
+      image_capture_yellow_line(r, cap.listCaptureLine, kTraceRadius);
+      estimate(r);
     }
     if (alive(rt::DsList(cap.listCaptureLine))) rt::ds_list_clear(cap.listCaptureLine);
   } else if (in.mouseLeftReleased) {
@@ -89,12 +93,12 @@ void back_stitch_mode(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& ca
       double result;
       if (in.keyShift) {
         t.imageCaptureFloodFillType = MaskFill::All;
-        result = image_capture_yellow_flood_fill_all({t, cap, c.lib}, t.imageAddedCentroidColor);
+        result = image_capture_yellow_flood_fill_all(r, t.imageAddedCentroidColor);
       } else {
         t.imageCaptureFloodFillType = MaskFill::Connected;
-        result = image_capture_yellow_flood_fill({t, cap, c.lib}, cx, cy);
+        result = image_capture_yellow_flood_fill(r, cx, cy);
       }
-      if (result > 0) estimate(c);
+      if (result > 0) estimate(r);
     }
   } else if (in.mouseRightPressed) {
     cap.imageCaptureBackStitchTimer = kCaptureHoldFrames;
@@ -111,7 +115,7 @@ void back_stitch_mode(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& ca
       if (cap.imageCaptureBackStitchTimer > 0) {
         cap.imageCaptureBackStitchTimer -= 1;
       } else if (cap.imageCaptureBackStitchTimer == 0) {
-        show_message_box(c.ui, kDeleteBackStitchesText, messageBoxDeleteBackStitches);
+        show_message_box(ui, kDeleteBackStitchesText, messageBoxDeleteBackStitches);
         cap.imageCaptureBackStitchTimer = -1;
       }
     } else {
@@ -128,9 +132,9 @@ void back_stitch_mode(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& ca
     if (rt::mouse_x() == t.imageLastMouseX && rt::mouse_y() == t.imageLastMouseY) {
       if (inside) {
         if (in.keyShift)
-          image_capture_yellow_flood_fill_erase_all({t, cap, c.lib}, cx, cy);
+          image_capture_yellow_flood_fill_erase_all(r, cx, cy);
         else
-          image_capture_yellow_flood_fill_erase({t, cap, c.lib}, cx, cy);
+          image_capture_yellow_flood_fill_erase(r, cx, cy);
       }
     } else if (alive(cap.surfImageCaptureYellowOverlayStitch) && alive(cap.buffImageCaptureYellowOverlayStitch) &&
                rt::buffer_get_size(cap.buffImageCaptureYellowOverlayStitch) >=
@@ -147,17 +151,18 @@ void back_stitch_mode(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& ca
       rt::surface_reset_target();
       rt::buffer_get_surface(cap.buffImageCaptureYellowOverlayStitch, cap.surfImageCaptureYellowOverlayStitch, 0);
     }
-    estimate(c);
+    estimate(r);
   }
 }
 
 // What a cell's assigned thread is called, and its first line.
-void cell_info(Controller& c, const FrameInput& in, double colour, const std::string& cellText) {
+void cell_info(const CatalogueState& catalogue, const ColourSchemeState& schemes, const SettingsState& settings,
+               const FrameInput& in, double colour, const std::string& cellText) {
   const LayerPoint& m = in.mouseStitch;
   const double x = m[2] + m[4] + 7, y = m[3] + m[4] + 7;
   std::string name = cellText;
-  const rt::DsMap info = c.catalogue.mapAllColorsToInfo;
-  const rt::DsMap numbers = c.catalogue.mapColorsToDmcNames;
+  const rt::DsMap info = catalogue.mapAllColorsToInfo;
+  const rt::DsMap numbers = catalogue.mapColorsToDmcNames;
   // Grid cells hold the thread with an alpha byte, read as a signed 32-bit
   // value; the maps key the colour.
   const double key = colour == -1 ? -1 : static_cast<double>(static_cast<int64_t>(colour) & 0xFFFFFF);
@@ -166,7 +171,7 @@ void cell_info(Controller& c, const FrameInput& in, double colour, const std::st
     if (rt::is_string(d)) name = rt::as_string(d);
   }
   if (name == "Ecru" || name == "Snow White") {
-    draw_info_box(c.schemes, c.settings, x, y, name, cellText);
+    draw_info_box(schemes, settings, x, y, name, cellText);
     return;
   }
   std::string first;
@@ -176,11 +181,14 @@ void cell_info(Controller& c, const FrameInput& in, double colour, const std::st
     first = "DMC " + rt::string(rt::ds_map_find_value(numbers, key));
   else
     first = "Non-DMC";
-  draw_info_box(c.schemes, c.settings, x, y, first, name);
-  if (colour != -1) draw_info_box(c.schemes, c.settings, x, m[3] + m[4] + 54, cellText, "");
+  draw_info_box(schemes, settings, x, y, first, name);
+  if (colour != -1) draw_info_box(schemes, settings, x, m[3] + m[4] + 54, cellText, "");
 }
 
-void dmc_mode(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap, int cx, int cy) {
+void dmc_mode(const CaptureRecords& r, ColourPickerState& picker, UiState& ui, const CatalogueState& catalogue,
+              const ColourSchemeState& schemes, const SettingsState& settings, FrameInput& in, int cx, int cy) {
+  ImageTab& t = r.image;
+  CaptureTab& cap = r.capture;
   const int64_t w = static_cast<int64_t>(t.imageCaptureStitchWidth);
   const int64_t columns = static_cast<int64_t>(t.imageCaptureGridCellValue[0]);
   const int64_t rows = static_cast<int64_t>(t.imageCaptureGridCellValue[1]);
@@ -197,7 +205,7 @@ void dmc_mode(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap, int c
     t.imageCapturePrevGridCellValue = t.imageCaptureGridCellValue;
     t.imageCapturePrevGridCellSliderCircleRelativeX = t.imageCaptureGridCellSliderCircleRelativeX;
     if (gx == -1 && gy == -1) {
-      display_toast_message(c.ui, kCannotColourGridText, kToastTime);
+      display_toast_message(ui, kCannotColourGridText, kToastTime);
       return;
     }
     cap.imageCaptureTagCellBackStitch = gx == -2 && gy == -2;
@@ -205,7 +213,7 @@ void dmc_mode(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap, int c
       cap.imageCapturePaintBackStitchX = cx;
       cap.imageCapturePaintBackStitchY = cy;
     }
-    show_message_box_create_color_picker(c, 0, kColourSourceCapture);
+    open_colour_picker(picker, ui, t.imageToggleColorPickerDMC, 0, kColourSourceCapture);
     return;
   }
 
@@ -217,24 +225,25 @@ void dmc_mode(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap, int c
     const bool coloured = alive(green) && alphaAt < rt::buffer_get_size(green) &&
                           rt::as_number(rt::buffer_peek(green, alphaAt, rt::buffer_u8)) > 0;
     if (coloured)
-      draw_info_box(c.schemes, c.settings, m[2] + m[4] + 7, m[3] + m[4] + 7, "Back Stitch", "");
+      draw_info_box(schemes, settings, m[2] + m[4] + 7, m[3] + m[4] + 7, "Back Stitch", "");
     else
-      draw_info_box(c.schemes, c.settings, m[2] + m[4] + 7, m[3] + m[4] + 7, "Not Set", "Back Stitch");
+      draw_info_box(schemes, settings, m[2] + m[4] + 7, m[3] + m[4] + 7, "Not Set", "Back Stitch");
   } else if (gx == -1 && gy == -1) {
-    draw_info_box(c.schemes, c.settings, m[2] + m[4] + 7, m[3] + m[4] + 7, "Grid", "");
+    draw_info_box(schemes, settings, m[2] + m[4] + 7, m[3] + m[4] + 7, "Grid", "");
   } else if (gx >= 0 && gy >= 0 && gx < columns && gy < rows) {
     const double colour = cell_value(cap.buffImageCaptureDmcStitches, static_cast<int64_t>(gx),
                                      static_cast<int64_t>(gy), columns, -1);
-    cell_info(c, in, colour, cellText);
+    cell_info(catalogue, schemes, settings, in, colour, cellText);
   }
 }
 
 }  // namespace
 
-void image_capture_grid_tool(Controller& c, FrameInput& in) {
-  const int slot = c.projectState.tabIndex;
-  ImageTab& t = c.image[slot];
-  CaptureTab& cap = c.capture[slot];
+void image_capture_grid_tool(const CaptureRecords& r, ColourPickerState& picker, UiState& ui,
+                             const CatalogueState& catalogue, const ColourSchemeState& schemes,
+                             const SettingsState& settings, FrameInput& in) {
+  ImageTab& t = r.image;
+  CaptureTab& cap = r.capture;
   if (!alive(cap.surfImageCaptureStitch)) return;
   const LayerPoint& m = in.mouseStitch;
   const int cx = static_cast<int>(rt::floor(m[0])), cy = static_cast<int>(rt::floor(m[1]));
@@ -254,17 +263,19 @@ void image_capture_grid_tool(Controller& c, FrameInput& in) {
   rt::draw_sprite_ext(rt::sprite_find(kCaptureMarkerSprite), 2, rt::mouse_x(), rt::mouse_y(), 1, 1, 0,
                       backMode ? kYellow : kGreen, 1);
   if (backMode)
-    back_stitch_mode(c, in, t, cap, inside, cx, cy);
+    back_stitch_mode(r, ui, schemes, settings, in, inside, cx, cy);
   else if (inside)
-    dmc_mode(c, in, t, cap, cx, cy);
+    dmc_mode(r, picker, ui, catalogue, schemes, settings, in, cx, cy);
   change_cursor(kCaptureCursor, t);
 }
 
-void image_tool_capture(Controller& c, FrameInput& in) {
-  if (c.image[c.projectState.tabIndex].imageCaptureState == CaptureStep::Grid)
-    image_capture_grid_tool(c, in);
+void image_tool_capture(const CaptureRecords& r, ColourPickerState& picker, UiState& ui,
+                        const CatalogueState& catalogue, const ColourSchemeState& schemes,
+                        const SettingsState& settings, FrameInput& in) {
+  if (r.image.imageCaptureState == CaptureStep::Grid)
+    image_capture_grid_tool(r, picker, ui, catalogue, schemes, settings, in);
   else
-    image_capture_rectangle_tool(c, in);
+    image_capture_rectangle_tool(r, schemes, settings, in);
 }
 
 }  // namespace tavrin

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "capture/capture_records.hpp"
 #include "capture/pending.hpp"
 #include "image/tab/blocks.hpp"
 #include "image/tab/capture/capture_texts.hpp"
@@ -14,7 +15,6 @@
 #include "rt/gfx_text.hpp"
 #include "rt/input.hpp"
 #include "rt/math.hpp"
-#include "shell/controller.hpp"
 #include "ui/cursor.hpp"
 #include "ui/draw_aids.hpp"
 #include "ui/info_box.hpp"
@@ -34,10 +34,10 @@ double clamp_column(const ImageTab& t, double x) { return std::clamp(rt::floor(x
 double clamp_row(const ImageTab& t, double y) { return std::clamp(rt::floor(y), 0.0, t.imageMainStitchHeight - 1.0); }
 
 // The rectangle has settled: its size, its stitch count, state 2.
-void settle(Controller& c, ImageTab& t, CaptureTab& cap) {
+void settle(ImageTab& t, CaptureTab& cap) {
   t.imageCaptureStitchWidth = t.imageCaptureEndX - t.imageCaptureStartX + 1;
   t.imageCaptureStitchHeight = t.imageCaptureEndY - t.imageCaptureStartY + 1;
-  image_capture_get_stitch_dimension_count(c.image[c.projectState.tabIndex]);
+  image_capture_get_stitch_dimension_count(t);
   cap.imageCaptureFixedX = cap.imageCaptureFixedY = -1;
   t.imageCaptureState = CaptureStep::Settled;
 }
@@ -50,10 +50,12 @@ void begin_drag(ImageTab& t, CaptureTab& cap, double originX, double originY, do
   t.imageCaptureState = CaptureStep::Sizing;
 }
 
-void drag(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap) {
+void drag(const CaptureRecords& rec, const ColourSchemeState& schemes, const SettingsState& settings, FrameInput& in) {
+  ImageTab& t = rec.image;
+  CaptureTab& cap = rec.capture;
   change_cursor(kCursorPrecise);
   if (!in.mouseLeft) {
-    settle(c, t, cap);
+    settle(t, cap);
     return;
   }
   const LayerPoint& m = in.mouseStitch;
@@ -67,12 +69,14 @@ void drag(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap) {
                                        t.imageCaptureEndY - t.imageCaptureStartY + 1);
   const CaptureBoxFlip flip = capture_box_flip(dx < t.imageCaptureOriginX, dy < t.imageCaptureOriginY, rt::mouse_y(),
                                                view_get(1, kViewWorkArea), view_get(3, kViewWorkArea));
-  draw_info_box(c.schemes, c.settings, rt::mouse_x() + 7 - (rt::string_width(t.imageCaptureDim) + 14) * flip.x,
+  draw_info_box(schemes, settings, rt::mouse_x() + 7 - (rt::string_width(t.imageCaptureDim) + 14) * flip.x,
                 rt::mouse_y() + 7 - kBoxEdge * flip.y, t.imageCaptureDim, "");
-  image_capture_redraw_black_overlay({t, cap, c.lib});
+  image_capture_redraw_black_overlay(rec);
 }
 
-void placed(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap) {
+void placed(const CaptureRecords& rec, const ColourSchemeState& schemes, const SettingsState& settings, FrameInput& in) {
+  ImageTab& t = rec.image;
+  CaptureTab& cap = rec.capture;
   const LayerPoint& m = in.mouseStitch;
   const RectScreen r = rect_screen_corners(t.imageCaptureStartX, t.imageCaptureStartY, t.imageCaptureEndX,
                                            t.imageCaptureEndY, t.imageStretch * t.imageZoomVal,
@@ -96,10 +100,12 @@ void placed(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap) {
       begin_drag(t, cap, clamp_column(t, m[0]), clamp_row(t, m[1]), -1, -1);
     }
   }
-  draw_info_box(c.schemes, c.settings, rt::mouse_x() + 18, rt::mouse_y() + 18, t.imageCaptureDim, "");
+  draw_info_box(schemes, settings, rt::mouse_x() + 18, rt::mouse_y() + 18, t.imageCaptureDim, "");
 }
 
-void moving(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap) {
+void moving(const CaptureRecords& rec, const ColourSchemeState& schemes, const SettingsState& settings, FrameInput& in) {
+  ImageTab& t = rec.image;
+  CaptureTab& cap = rec.capture;
   const LayerPoint& m = in.mouseStitch;
   if (in.mouseLeft) {
     change_cursor(kCursorMove);
@@ -109,13 +115,13 @@ void moving(Controller& c, FrameInput& in, ImageTab& t, CaptureTab& cap) {
                                                             t.imageCaptureYDist, t.imageMainStitchHeight, true));
     t.imageCaptureEndX = static_cast<int>(t.imageCaptureStartX + t.imageCaptureXDist);
     t.imageCaptureEndY = static_cast<int>(t.imageCaptureStartY + t.imageCaptureYDist);
-    image_capture_redraw_black_overlay({t, cap, c.lib});
+    image_capture_redraw_black_overlay(rec);
   } else {
     cell_outline(m);
     change_cursor(kCursorPrecise);
-    settle(c, t, cap);
+    settle(t, cap);
   }
-  draw_info_box(c.schemes, c.settings, rt::mouse_x() + 18, rt::mouse_y() + 18, t.imageCaptureDim, "");
+  draw_info_box(schemes, settings, rt::mouse_x() + 18, rt::mouse_y() + 18, t.imageCaptureDim, "");
 }
 
 }  // namespace
@@ -129,10 +135,10 @@ CaptureBoxFlip capture_box_flip(bool leftOfOrigin, bool aboveOrigin, double mous
   return f;
 }
 
-void image_capture_rectangle_tool(Controller& c, FrameInput& in) {
-  const int slot = c.projectState.tabIndex;
-  ImageTab& t = c.image[slot];
-  CaptureTab& cap = c.capture[slot];
+void image_capture_rectangle_tool(const CaptureRecords& rec, const ColourSchemeState& schemes,
+                                  const SettingsState& settings, FrameInput& in) {
+  ImageTab& t = rec.image;
+  CaptureTab& cap = rec.capture;
   if (t.imageMainStitchWidth < 1 || t.imageMainStitchHeight < 1) return;
   switch (t.imageCaptureState) {
     case CaptureStep::Start:
@@ -141,9 +147,9 @@ void image_capture_rectangle_tool(Controller& c, FrameInput& in) {
       if (in.mouseLeftPressed)
         begin_drag(t, cap, clamp_column(t, in.mouseStitch[0]), clamp_row(t, in.mouseStitch[1]), -1, -1);
       return;
-    case CaptureStep::Sizing: return drag(c, in, t, cap);
-    case CaptureStep::Settled: return placed(c, in, t, cap);
-    case CaptureStep::Moving: return moving(c, in, t, cap);
+    case CaptureStep::Sizing: return drag(rec, schemes, settings, in);
+    case CaptureStep::Settled: return placed(rec, schemes, settings, in);
+    case CaptureStep::Moving: return moving(rec, schemes, settings, in);
     case CaptureStep::Grid: return;
   }
 }

@@ -3,11 +3,21 @@
 // the edits of the captured grid (state 4).
 namespace tavrin {
 
-struct Controller;
+struct CaptureRecords;
+struct CatalogueState;
+struct ColourPickerState;
+struct ColourSchemeState;
 struct FrameInput;
+struct SettingsState;
+struct UiState;
 
-void image_capture_rectangle_tool(Controller& c, FrameInput& in);
-void image_capture_grid_tool(Controller& c, FrameInput& in);
+void image_capture_rectangle_tool(const CaptureRecords& r, const ColourSchemeState& schemes,
+                                  const SettingsState& settings, FrameInput& in);
+// DMC mode opens the colour picker (or My Stash) for the cell under the
+// pointer; back-stitch mode asks through the message box.
+void image_capture_grid_tool(const CaptureRecords& r, ColourPickerState& picker, UiState& ui,
+                             const CatalogueState& catalogue, const ColourSchemeState& schemes,
+                             const SettingsState& settings, FrameInput& in);
 
 // Which side of the pointer the size box takes while a corner is dragged:
 // left of it (x 1) when the dragged column lies left of the origin, above it

@@ -82,7 +82,9 @@ class InspectTest : public BuildModel {
     if (view == tavrin::kViewWorkArea) tavrin::build_inspect_window({tavrin::build_tab_at(control.build, control.projectState.tabIndex), control.ui,
                                                                  control.schemes, control.settings, control.catalogue},
                                                                 control.projectState.tabIndex, in);
-    if (view == tavrin::kViewLeftPane) tavrin::build_colour_list(control, in);
+    if (view == tavrin::kViewLeftPane) tavrin::build_colour_list(tavrin::build_tab_at(control.build, control.projectState.tabIndex), control.buildState,
+                                                                 control.ui[control.projectState.tabIndex], control.schemes,
+                                                                 control.settings, control.dialogs, in);
     if (view == tavrin::kViewInfoPage) tavrin::build_help_page(control.settings, control.schemes, control.ui, in);
     rt::gfx::end_pass();
     last = in;

@@ -123,7 +123,7 @@ class Divider : public BuildViewTest {
     if (release) rt::headless::mouse_up(1);
     step();
     program().cursorInWindow = phase;
-    build_adjust_left_window_pane_width(control, phase);
+    build_adjust_left_window_pane_width(control.ui[control.projectState.tabIndex], control.buildState, phase);
   }
 };
 

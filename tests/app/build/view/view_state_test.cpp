@@ -4,7 +4,7 @@
 #include "build/view/view_state.hpp"
 #include "dialogs/dialog_state.hpp"
 #include "lib/views.hpp"
-#include "shell/build/rename_prompt.hpp"
+#include "shell/rename_prompt.hpp"
 #include "ui/layout.hpp"
 #include "view_fixture.hpp"
 
@@ -137,7 +137,7 @@ TEST_F(ViewState, InspectWindowOpensReset) {
 
 TEST_F(ViewState, RenameOpensThePrompt) {
   control.projectState.targetFileName = "Rose";
-  build_toggle_rename(control);
+  open_rename_prompt(control);
   EXPECT_EQ(control.dialogs.asyncDialogueTypeIndex, kPromptRenameTab);
   EXPECT_TRUE(control.dialogs.toggleAsyncDialogue);
   EXPECT_TRUE(control.ui.toggleFadeToBlack);

@@ -27,7 +27,7 @@ TEST_F(OpenSwitchTest, ColourChoiceOpensThePickerOrTheStash) {
     SCOPED_TRACE(testing::Message() << k.flag << k.dmc << k.source);
     c().colorPicker.colorPickerUseMyStash = k.flag;
     tab().imageToggleColorPickerDMC = k.dmc;
-    show_message_box_create_color_picker(c(), 1, k.source);
+    open_colour_picker(c().colorPicker, c().ui, tab().imageToggleColorPickerDMC, 1, k.source);
     o_messageBox* d = message_box_current();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->messageBoxIndex, k.kind);
@@ -45,7 +45,7 @@ TEST_F(OpenSwitchTest, CheckBoxReturnsToThePickerOnThePressWithoutBouncing) {
   own({"310"}, 2);
   c().colorPicker.colorPickerUseMyStash = true;
   tab().imageToggleColorPickerDMC = true;
-  show_message_box_create_color_picker(c(), 0, kColourSourceAddText);
+  open_colour_picker(c().colorPicker, c().ui, tab().imageToggleColorPickerDMC, 0, kColourSourceAddText);
   o_messageBox* d = open_stash(false, true);
   ASSERT_EQ(d->messageBoxIndex, messageBoxMyStash);
   const auto [bx, by] = cell_of("BLANC");

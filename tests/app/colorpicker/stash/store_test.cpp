@@ -165,7 +165,7 @@ TEST_F(StoreTest, CancelAndReturnToThePickerDropTheEdits) {
     show_message_box_my_stash_remove_all();
     if (viaPicker) {
       message_box_destroy(c().ui);
-      show_message_box_create_color_picker(c(), 0, kColourSourceDrawing);
+      open_colour_picker(c().colorPicker, c().ui, tab().imageToggleColorPickerDMC, 0, kColourSourceDrawing);
     }
     show_message_box_cancel(c());
     EXPECT_EQ(rt::ds_map_size(saved()), 1);

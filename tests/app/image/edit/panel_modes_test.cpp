@@ -8,6 +8,7 @@
 #include "image/layer_buffers.hpp"
 #include "image/tools.hpp"
 #include "rt/headless.hpp"
+#include "shell/rename_prompt.hpp"
 
 using namespace tavrin;
 
@@ -51,7 +52,7 @@ const ModeCase kModes[] = {
     {"export png", [](Controller& c) { image_toggle_export_png(active_image_records(c)); }, &ImageTab::imageToggleExportPng, kToolGrab, false, -1, -1},
     {"preview", [](Controller& c) { image_toggle_preview(active_image_records(c)); }, &ImageTab::imageTogglePreview, kToolGrab, true, -1, -1},
     {"crop", [](Controller& c) { image_toggle_crop(active_image_records(c), false); }, &ImageTab::imageToggleCrop, kToolCrop, true, -1, -1},
-    {"capture", image_toggle_capture_chart, &ImageTab::imageToggleCapture, kToolCapture, true, -1, -1},
+    {"capture", [](Controller& c) { image_toggle_capture_chart(active_image_records(c), c.capture[c.projectState.tabIndex], c.lib); }, &ImageTab::imageToggleCapture, kToolCapture, true, -1, -1},
     {"edit colors", [](Controller& c) { image_toggle_edit_colors(active_image_records(c), c.palette[c.projectState.tabIndex]); }, &ImageTab::imageToggleEditColors, kToolPalettePicker, true, 1, 200},
 };
 
@@ -138,12 +139,12 @@ TEST_F(PanelModes, ResampleSetsTheCellSizeAndGivesItBack) {
   t.imageGridCellSize = 5;
   t.imageResampleRadioButton[3] = true;
   lift_selection();
-  image_toggle_resample(control);
+  image_toggle_resample(active_image_records(control), control.projectState.tabIndex, control.lib, control.colourTable, control.catalogue);
   EXPECT_EQ(t.imageGridCellSize, 2);
   EXPECT_EQ(t.imageResampleRadioButton, (std::array<bool, 10>{true}));
   EXPECT_TRUE(rt::buffer_exists(t.buffImageSelectMainStitch)) << "the selection floats on";
   EXPECT_EQ(control.imageState.pollTypeIndex, 0);
-  image_toggle_resample(control);
+  image_toggle_resample(active_image_records(control), control.projectState.tabIndex, control.lib, control.colourTable, control.catalogue);
   EXPECT_EQ(t.imageGridCellSize, 5);
   EXPECT_FALSE(rt::buffer_exists(t.buffImageSelectMainStitch));
   EXPECT_EQ(recorded_cell(), kRed);
@@ -173,7 +174,7 @@ TEST_F(PanelModes, CropAndCaptureResetTheirState) {
   cap.buffImageCaptureCellIndexXStitch = rt::buffer_create(16, rt::buffer_fixed, 1);
   t.imageCaptureState = CaptureStep::Grid;
   t.imageToggleCaptureDmcStitches = true;
-  image_toggle_capture_chart(control);
+  image_toggle_capture_chart(active_image_records(control), control.capture[control.projectState.tabIndex], control.lib);
   EXPECT_TRUE(cap.buffImageCaptureCellIndexXStitch.is_none());
   EXPECT_EQ(t.imageCaptureState, CaptureStep::Start);
   EXPECT_TRUE(t.imageToggleCaptureBlueOverlay);
@@ -181,7 +182,7 @@ TEST_F(PanelModes, CropAndCaptureResetTheirState) {
   EXPECT_EQ(t.imagePrevToolTypeIndex, kToolCapture);
   t.imageTotalUniqueColors = {9, 9, 9, 9};
   cap.buffImageCaptureCellIndexXStitch = rt::buffer_create(16, rt::buffer_fixed, 1);
-  image_toggle_capture_chart(control);
+  image_toggle_capture_chart(active_image_records(control), control.capture[control.projectState.tabIndex], control.lib);
   EXPECT_TRUE(cap.buffImageCaptureCellIndexXStitch.is_none());
   EXPECT_EQ(t.imageTotalUniqueColors[0], 1) << "the layers are counted again";
 }

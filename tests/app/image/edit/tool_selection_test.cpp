@@ -6,6 +6,7 @@
 #include "dialogs/kinds.hpp"
 #include "dialogs/message_box.hpp"
 #include "image/tools.hpp"
+#include "shell/add_text_tool.hpp"
 
 using namespace tavrin;
 
@@ -185,7 +186,7 @@ TEST_F(ToolSelection, PencilAgainOnTheBackLayerInFreehandGoesToFullStitchesAndLi
 TEST_F(ToolSelection, AddTextCommitsAndOpensItsDialogWithoutChangingTheTool) {
   float_both();
   tab().imageToolTypeIndex = kToolDropper;
-  set_image_tool_type_add_text(control);
+  image_choose_add_text(control);
   ASSERT_NE(message_box_current(), nullptr);
   EXPECT_EQ(message_box_current()->messageBoxIndex, messageBoxAddText);
   EXPECT_EQ(tab().imageToolTypeIndex, kToolDropper);

@@ -44,7 +44,7 @@ class Resample : public PanelsTest {
   }
   void open(int w, int h) {
     make_coloured(w, h, 7, 0.2);
-    image_toggle_resample(control);
+    image_toggle_resample(active_image_records(control), control.projectState.tabIndex, control.lib, control.colourTable, control.catalogue);
     wait();
     frame();
   }
@@ -130,7 +130,7 @@ TEST_F(Resample, ALostBackgroundIsRebuiltOnlyForChartsUpTo250Stitches) {
     tab().surfImageBackgroundStitch.reset();  // surfaces can be lost at any time
     frame();
     EXPECT_EQ(rt::surface_exists(tab().surfImageBackgroundStitch), k.rebuilt);
-    image_toggle_resample(control);
+    image_toggle_resample(active_image_records(control), control.projectState.tabIndex, control.lib, control.colourTable, control.catalogue);
     wait();
   }
 }
@@ -138,7 +138,7 @@ TEST_F(Resample, ALostBackgroundIsRebuiltOnlyForChartsUpTo250Stitches) {
 TEST_F(Resample, AFailedJobLeavesNothingToApplyAndARunningJobAnEmptyPreview) {
   ext_resample_top_left_poll.bind(&failing_poll);
   make_coloured(20, 10, 7, 1);
-  image_toggle_resample(control);
+  image_toggle_resample(active_image_records(control), control.projectState.tabIndex, control.lib, control.colourTable, control.catalogue);
   image_poll_resample(control.imageState, control.projectState, control.image);
   EXPECT_FALSE(control.imageState.toggleDLLProcessing);
   frame();

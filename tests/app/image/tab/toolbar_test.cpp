@@ -1,5 +1,7 @@
 // The canvas toolbar and its layer bar: fade and masking, the size slider,
-// large charts, TAB, the eyes and the recent colours.
+// large charts, TAB, the eyes, the recent colours and the Add Text button.
+#include "dialogs/kinds.hpp"
+#include "dialogs/message_box.hpp"
 #include "image/tools.hpp"
 #include "tab_fixture.hpp"
 #include "ui/toast.hpp"
@@ -122,4 +124,16 @@ TEST_F(ToolbarTest, RecentColourClickedTwiceOpensThePicker) {
   tab().imageColorRectangleLeft = 7;
   click();
   EXPECT_EQ(tab().imageColorRectangleLeft, 7) << "the second click opens the picker instead";
+}
+
+TEST_F(ToolbarTest, AddTextButtonOpensItsDialogAndKeepsTheTool) {
+  frames(8);
+  const int tool = tab().imageToolTypeIndex;
+  // The palette's origin (vx + vw - 154, vy + 70); Add Text at (16, 201) from it.
+  move(kVx + kVw - 154 + 16 + 5, kVy + 70 + 201 + 5);
+  click();
+  ASSERT_NE(message_box_current(), nullptr);
+  EXPECT_EQ(message_box_current()->messageBoxIndex, messageBoxAddText);
+  EXPECT_EQ(tab().imageToolTypeIndex, tool);
+  message_box_destroy(control.ui);
 }

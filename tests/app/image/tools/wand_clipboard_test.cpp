@@ -232,11 +232,11 @@ TEST_F(WandClipTest, ClipboardOfALargeChartKeepsOnlyTheFullStitches) {
   FrameInput in;
   in.currentBuffers = image_get_current_buffers(tab());
   in.mouseStitch = {10.5, 2.5, 0, 0, 4};
-  image_selection_copy(control, in);
+  image_selection_copy(active_image_records(control), control.ui, in);
   EXPECT_TRUE(rt::buffer_exists(tab().buffImageCopied[0]));
   EXPECT_FALSE(rt::buffer_exists(tab().buffImageCopied[1]));
   EXPECT_FALSE(rt::buffer_exists(tab().buffImageCopied[2]));
-  image_selection_paste(control, in);
+  image_selection_paste(active_image_records(control), in);
   EXPECT_TRUE(rt::buffer_exists(tab().buffImageSelectMainStitch));
   EXPECT_FALSE(rt::buffer_exists(tab().buffImageSelectPartialStitch));
   EXPECT_EQ(tab().imageSelectStartX, 10);

@@ -1,5 +1,5 @@
 #pragma once
-// The build tab's Rename command.
+// The Rename command of either tab kind.
 namespace tavrin {
 
 struct Controller;
@@ -7,6 +7,9 @@ struct Controller;
 // Asks, without blocking, for the project's new name, starting from the
 // current one; the answer comes back through the dialogue of kind
 // kPromptRenameTab.
-void build_toggle_rename(Controller& c);
+void open_rename_prompt(Controller& c);
+// The image tab's Rename: puts down what floats on the active tab, then
+// opens the prompt.
+void image_toggle_rename(Controller& c);
 
 }  // namespace tavrin

@@ -1,6 +1,6 @@
 // The window layout pass: the minimum window size, the five views, the
 // toolbar's columns and the per-kind fitting of the active tab's view.
-#include "ui/layout.hpp"
+#include "shell/layout.hpp"
 
 #include "lib/buffers.hpp"
 
@@ -23,6 +23,7 @@
 #include "shell/controller.hpp"
 #include "ui/button.hpp"
 #include "ui/button_ids.hpp"
+#include "ui/layout.hpp"
 #include "ui/view_ids.hpp"
 
 namespace tavrin {
