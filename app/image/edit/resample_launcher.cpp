@@ -73,10 +73,12 @@ bool job_tab_open(const ProjectState& project, TabTable<ImageTab>& image, int sl
 }
 
 // Writes the picture as the job reads it: a file of the picture's full
-// length in which only the rows the method reads are written (top-left and
-// centre read one row a block; the others stay holes, which read as zeros).
-// A scratch file nothing reads before the launch: neither synced nor renamed
-// into place; one that cannot be written whole is removed.
+// length in which, for top-left and centre at cells of 4 or more, only the
+// rows the job reads are written (one a block; the others stay holes). At
+// smaller cells the rows lie so close that one call for the whole layer
+// costs less CPU than a call per row. A scratch file nothing reads before
+// the launch: neither synced nor renamed into place; one that cannot be
+// written whole is removed.
 bool write_work_file(rt::Buffer source, const std::string& path, int method, int W, int H, int cell) {
   const auto* pixels = static_cast<const uint8_t*>(rt::buffer_get_address(source));
   const int64_t rowBytes = int64_t{W} * 4, bytes = rowBytes * H;
@@ -93,7 +95,8 @@ bool write_work_file(rt::Buffer source, const std::string& path, int method, int
     return true;
   };
   bool ok = ::ftruncate(fd, static_cast<off_t>(bytes)) == 0;
-  if (TavrinResampleSampledRow(method, 0, cell) < 0) {
+  constexpr int kFewestCellsForRowWrites = 4;
+  if (TavrinResampleSampledRow(method, 0, cell) < 0 || cell < kFewestCellsForRowWrites) {
     ok = ok && put(0, bytes);
   } else {
     for (int64_t r = 0; ok && r < H / cell; ++r) ok = put(TavrinResampleSampledRow(method, r, cell) * rowBytes, rowBytes);

@@ -89,8 +89,9 @@ TEST_F(Resample, ApplyKeepsSubLayersUpTo500AndTurnsTheGridOff) {
   }
 }
 
-// Top-left and centre jobs get only the layer rows they pick: the result is
-// still each block's picked pixel, for cells that leave rows over.
+// Top-left and centre jobs get the whole layer at cells below 4 and only the
+// rows they pick from 4 on: either way the result is each block's picked
+// pixel, for cells that leave rows over.
 TEST_F(Resample, PickingJobsGiveEachBlocksPixelOfTheLayer) {
   constexpr int W = 23, H = 17;
   struct Case {
