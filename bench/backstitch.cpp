@@ -5,9 +5,10 @@
 // on 8 workers and on 1, beside one parallel read of the same 64 MB on 8
 // workers; the paired row at the end alternates the two and gives the median
 // of their per-pair ratios, with the time on a fully inked layer, which the
-// extraction's work budget ends, and a checksum of the output of each worker
-// count. Pictures in the fuzz harness's form that once cost many times a
-// plain picture of their size are timed against such a picture, alternated. The pixel fill rules, the clean-up and
+// extraction's work budget ends, a checksum of the output of each worker
+// count and one over the outputs of the fuzz corpus. Pictures in the fuzz
+// harness's form that once cost many times a plain picture of their size are
+// timed against such a picture, alternated. The pixel fill rules, the clean-up and
 // the highlight assignment (on a 4000 x 4000 capture) run on the same layer
 // without targets, and so does candidate tracing alone. Every row also gives
 // the CPU time over all threads per call ("cpu_ms"; the CPU column is the
@@ -38,6 +39,7 @@
 #include "lib/back_stitch_draw.hpp"
 #include "paired.hpp"
 #include "rt/gfx_surface.hpp"
+#include "temp_folder.hpp"
 
 namespace {
 
@@ -111,7 +113,9 @@ double run_extraction(const std::vector<uint8_t>& picture, std::vector<uint8_t>&
 uint64_t output_checksum(double result, const std::vector<uint8_t>& out) {
   std::ifstream f(tavrin::ext::OperationDebugLog::path_for(TAVRIN_BS_EXTRACT_LOG), std::ios::binary);
   const std::string log((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  const int32_t count = result < 0 ? 0 : int32_t(result);
+  // The records written: min(found, capacity).
+  const int32_t count =
+      result < 0 ? 0 : int32_t(std::min(result, double(out.size() / TAVRIN_BS_SEGMENT_SIZE)));
   uint64_t h = 14695981039346656037ull;
   const auto add = [&](const void* data, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) h = (h ^ static_cast<const uint8_t*>(data)[i]) * 1099511628211ull;
@@ -353,10 +357,38 @@ void paired_rows() {
   if (!slow.empty()) std::printf("%44s target: cpu <= 2 (%u workers each)\n", "", tavrin::ext::LogicalProcessorCount());
 }
 
+// One checksum over the outputs (result, records and report) of every input
+// of the fuzz corpus, each on 1, 3 and 8 workers: equal across versions when
+// no output changed.
+void corpus_checksum() {
+  const std::filesystem::path corpus = std::filesystem::path(TAVRIN_SOURCE_DIR) / "fuzz/corpus/backstitch_extract";
+  std::vector<std::filesystem::path> inputs;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(corpus, ec)) inputs.push_back(entry.path());
+  std::sort(inputs.begin(), inputs.end());
+  uint64_t h = 14695981039346656037ull;
+  for (const auto& path : inputs) {
+    const HarnessPicture p = harness_picture(read_bytes(path));
+    if (p.width == 0) continue;
+    for (const unsigned workers : {1u, 3u, 8u}) {
+      tavrin::ext::SetProcessorCountForTesting(workers, true);
+      std::vector<uint8_t> out(std::size_t(p.capacity) * TAVRIN_BS_SEGMENT_SIZE + 1);
+      const double result = run_extraction(p.pixels, out, p.capacity, p.width, p.height);
+      h = (h ^ output_checksum(result, out)) * 1099511628211ull;
+    }
+  }
+  tavrin::ext::SetProcessorCountForTesting(0, false);
+  std::printf("fuzz corpus output checksum (%zu inputs, 1, 3 and 8 workers): %016llx\n", inputs.size(),
+              static_cast<unsigned long long>(h));
+}
+
 }  // namespace
 
 // --benchmark_filter=none runs the paired rows alone.
 int main(int argc, char** argv) {
+  // The checksums read the extraction's log: in a folder of this process's
+  // own, no other program's call can replace it in between.
+  ::setenv("XDG_RUNTIME_DIR", bench::temp_folder("tavrin-bench-backstitch").c_str(), 1);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
@@ -374,6 +406,7 @@ int main(int argc, char** argv) {
   if (g_figures.solid.wall > 0) {
     std::printf("fully inked layer: %.0f ms, result %.0f\n", g_figures.solid.wall * 1e3, g_figures.solidResult);
   }
+  corpus_checksum();
   paired_rows();
   return 0;
 }
