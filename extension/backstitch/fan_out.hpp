@@ -17,4 +17,32 @@ inline void fan_out(WorkerPool* pool, int64_t itemCount, const WorkerBody& body)
   }
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+inline bool have_popcnt() noexcept {
+  static const bool have = __builtin_cpu_supports("popcnt");
+  return have;
+}
+// The body with everything it calls inlined into a copy compiled for the
+// population count instruction, which the ink bits' bit count becomes there.
+template <class Body>
+[[gnu::flatten, gnu::target("popcnt")]] void run_popcnt(const Body& body, uint32_t worker, int64_t begin,
+                                                        int64_t end) {
+  body(worker, begin, end);
+}
+#endif
+
+// fan_out for bodies that read colours from the ink bits' store (a bit count
+// per read): on processors with a population count instruction they run in
+// a copy built for it, chosen once per process.
+template <class Body>
+void fan_out_counting(WorkerPool* pool, int64_t itemCount, const Body& body) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (have_popcnt()) {
+    fan_out(pool, itemCount, [&](uint32_t worker, int64_t begin, int64_t end) { run_popcnt(body, worker, begin, end); });
+    return;
+  }
+#endif
+  fan_out(pool, itemCount, body);
+}
+
 }  // namespace tavrin::ext::backstitch

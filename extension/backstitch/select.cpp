@@ -739,7 +739,7 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
   const std::unique_ptr<RowSpan[]> spans(new RowSpan[candidates.size()]);
   std::vector<std::pair<int64_t, int64_t>> blocks(workers, {0, 0});
   std::atomic<bool> outOfMemory{false};
-  fan_out(pool, static_cast<int64_t>(workers), [&](uint32_t, int64_t, int64_t) {
+  fan_out_counting(pool, static_cast<int64_t>(workers), [&](uint32_t, int64_t, int64_t) {
     try {
       std::vector<std::size_t> starts;
       for (int64_t r; (r = nextRun.fetch_add(1, std::memory_order_relaxed)) < runs;) {

@@ -718,7 +718,7 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
       }
     }
   };
-  fan_out(
+  fan_out_counting(
       pool, static_cast<int64_t>(ParallelWorkerCount(rows)),
       [&](uint32_t, int64_t firstWorker, int64_t endWorker) {
         if (firstWorker >= endWorker) return;

@@ -1,7 +1,8 @@
 // The hit grid and the node counts of the census against their rule: a node
 // is hit when one of the pixels (4 nx - 1 or 4 nx, 4 ny - 1 or 4 ny) is
 // inked, on random ink of several widths, one of them wider than the counts'
-// periodic hand-over to the totals.
+// periodic hand-over to the totals; and the colour store of the ink bits
+// (read with the bit count built for any processor) against the picture.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -23,11 +24,11 @@ TEST(BackStitchLattice, HitGridAndNodeCountsFollowTheRule) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
     std::mt19937 rng(unsigned(c.width * 31 + c.height));
     std::bernoulli_distribution inked(c.inkShare);
-    std::uniform_int_distribution<int> alpha(0, 255);
+    std::uniform_int_distribution<int> alpha(0, 255), channel(0, 3);
     Picture picture(c.width, c.height);
     for (int y = 0; y < c.height; ++y) {
       for (int x = 0; x < c.width; ++x) {
-        if (inked(rng)) picture.set(x, y, {9, 9, 9, uint8_t(alpha(rng))});
+        if (inked(rng)) picture.set(x, y, {uint8_t(channel(rng)), 9, uint8_t(channel(rng)), uint8_t(alpha(rng))});
       }
     }
     const bs::Picture view{picture.data(), c.width, c.height};
@@ -49,6 +50,12 @@ TEST(BackStitchLattice, HitGridAndNodeCountsFollowTheRule) {
       for (int n = 0; n <= 4; ++n) EXPECT_EQ(census.nodeInk[k][n], nodeInk[k][n]) << k << ", " << n;
     }
     EXPECT_EQ(census.nodesHit, hits);
+    ASSERT_FALSE(lattice.ink.colours.empty());
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        if (view.inked(x, y)) ASSERT_EQ(lattice.ink.colour(view, x, y), bs::colour_key(view.at(x, y))) << x << ", " << y;
+      }
+    }
   }
 }
 
