@@ -694,7 +694,7 @@ uint64_t trim_segments(const Picture& picture, const InkBits& ink, std::vector<C
   const Trimmer trimmer(picture, ink, segments);
   std::vector<Candidate> trimmed(segments.size());
   std::vector<uint8_t> shortened(segments.size(), 0), stale(segments.size(), 0);
-  fan_out(pool, static_cast<int64_t>(segments.size()), [&](uint32_t, int64_t begin, int64_t end) {
+  fan_out_counting(pool, static_cast<int64_t>(segments.size()), [&](uint32_t, int64_t begin, int64_t end) {
     for (auto i = static_cast<std::size_t>(begin); i < static_cast<std::size_t>(end); ++i) {
       trimmed[i] = segments[i];
       shortened[i] = trimmer.trim(i, trimmed[i]);
