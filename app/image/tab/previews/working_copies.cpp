@@ -78,7 +78,7 @@ void restore_lost_layers(ImageTab& t, const LayerBuffers& current) {
     const rt::Buffer b = current[static_cast<size_t>(k)];
     if (b.is_none() || !rt::buffer_exists(b)) continue;
     s = rt::surface_create(w, h);
-    fill_from_buffer(s, b);
+    share_from_buffer(s, b);
   }
 }
 
