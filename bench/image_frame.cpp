@@ -183,7 +183,7 @@ void BM_CanvasPart(benchmark::State& state) {
   rt::gfx::begin_view_pass(1);
   for (auto _ : state) {
     if (part == 3)
-      tavrin::image_toolbar(active_image_records(c), c.ui, 0, c.colorPicker, c.catalogue, c.schemes, c.settings, in);
+      tavrin::image_toolbar(active_image_records(c), c.ui, 0, c.colorPicker, c.catalogue, c.addText, c.schemes, c.settings, in);
     else
       tavrin::image_draw_canvas(c, in);
   }

@@ -76,6 +76,7 @@ double estimate(void* pixelData, int32_t width, int32_t pixelCount) {
   StitchEstimate est{stitchWidth, stitchHeight, widthConfidence, heightConfidence};
   CrossAxisCheck(region.width, region.height, est);
   ResolveWholeFactor({colScores, colLines, region.width}, {rowScores, rowLines, region.height}, est);
+  TakeCoarseLatticeAcross({colScores, colLines, region.width}, {rowScores, rowLines, region.height}, est);
   SettleOnGridLattice(crop, est);
 
   Block result(resultAt);

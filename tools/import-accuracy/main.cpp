@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -387,6 +388,15 @@ int main(int argc, char** argv) {
   }
   const fs::path corpus = argv[at++];
   const std::vector<std::string> only(argv + at, argv + argc);
+  // The import's log, read back for each case, goes to a folder of this run's
+  // own: another run at the same time would otherwise truncate it or write
+  // its pages into it.
+  char logs[] = "/tmp/tavrin-import-accuracy-logs-XXXXXX";
+  if (mkdtemp(logs) == nullptr) {
+    std::fprintf(stderr, "tavrin-import-accuracy: no folder for the import's log\n");
+    return 1;
+  }
+  setenv("XDG_RUNTIME_DIR", logs, 1);
   std::vector<fs::path> truths;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(corpus, ec))
@@ -426,5 +436,6 @@ int main(int argc, char** argv) {
                     share(t.pictureCellsRight, t.pictureCells).c_str(),
                     share(t.pictureCellsBalanced, t.pictureCells).c_str());
   }
+  fs::remove_all(logs, ec);
   return 0;
 }

@@ -177,8 +177,10 @@ void image_poll_resample(ImageState& st, const ProjectState& project, TabTable<I
       refuse(st);
       return;
     }
+    // The preview surface shows the loaded bytes; nothing draws on it, so
+    // they are never copied.
     t.buffImageResampleStitch = result;
-    rt::buffer_set_surface(result, t.surfImageResampledStitch, 0);
+    rt::buffer_set_surface_shared(result, t.surfImageResampledStitch);
     end_job(st);
   } else if (p == TAVRIN_RESAMPLE_FAILED) {
     refuse(st);

@@ -28,4 +28,13 @@ inline bool fill_from_buffer(rt::Surface s, rt::Buffer b) {
   return true;
 }
 
+// As fill_from_buffer, without copying: the surface shows the buffer's bytes
+// until either is changed, when the runtime gives the surface its own copy.
+inline bool share_from_buffer(rt::Surface s, rt::Buffer b) {
+  if (!rt::buffer_exists(b)) return false;
+  if (rt::buffer_get_size(b) != int64_t{rt::surface_get_width(s)} * rt::surface_get_height(s) * 4) return false;
+  rt::buffer_set_surface_shared(b, s);
+  return true;
+}
+
 }  // namespace tavrin

@@ -132,4 +132,52 @@ void ResolveWholeFactor(const AxisReading& across, const AxisReading& down, Stit
   est.height = height;
 }
 
+void TakeCoarseLatticeAcross(const AxisReading& across, const AxisReading& down, StitchEstimate& est) {
+  if (est.width < 1 || est.height < 1) return;
+  const double cellW = static_cast<double>(across.length) / est.width;
+  const double cellH = static_cast<double>(down.length) / est.height;
+  const double ratio = std::max(cellW, cellH) / std::min(cellW, cellH);
+  if (ratio <= 1.4 || ratio > 3.5) return;
+  const bool acrossFine = cellW < cellH;
+  const AxisReading& fine = acrossFine ? across : down;
+  const double pitch = std::max(cellW, cellH), tol = std::max(2.0, 0.1 * pitch);
+  if (fine.lines.size() < 2 || fine.profile.empty()) return;
+  // The phase of the coarse pitch that meets the most of the fine axis's
+  // lines: each line tried as a lattice point.
+  const auto near_line = [&](double at) {
+    const auto it = std::lower_bound(fine.lines.begin(), fine.lines.end(), static_cast<int32_t>(std::floor(at - tol)));
+    return it != fine.lines.end() && std::fabs(*it - at) <= tol;
+  };
+  int32_t bestMatched = -1, bestSlots = 1;
+  double bestPhase = 0;
+  for (const int32_t l : fine.lines) {
+    const double phase = std::fmod(static_cast<double>(l), pitch);
+    int32_t matched = 0, slots = 0;
+    for (double at = phase; at <= fine.length - 1 + tol; at += pitch, ++slots) matched += near_line(at) ? 1 : 0;
+    if (slots > 0 && matched * bestSlots > bestMatched * slots) bestMatched = matched, bestSlots = slots, bestPhase = phase;
+  }
+  const double coverage = static_cast<double>(bestMatched) / bestSlots;
+  // The lines on that lattice against those between its points, by the
+  // profile's height there: rules cross the whole crop, strokes do not.
+  double on = 0, off = 0;
+  int32_t nOn = 0, nOff = 0;
+  for (const int32_t l : fine.lines) {
+    const double k = std::round((l - bestPhase) / pitch);
+    const double v = peak_near(fine.profile, l);
+    if (std::fabs(l - (bestPhase + k * pitch)) <= tol) on += v, ++nOn;
+    else off += v, ++nOff;
+  }
+  on /= std::max(1, nOn);
+  off /= std::max(1, nOff);
+  const int32_t count = round_half_away(fine.length / pitch);
+  WriteStitchCountLog(strf("  coarse-lattice check: cells %f x %f, the %s lines on a %f pitch at phase %f meet %d of %d "
+                           "points, profile %f on it and %f off it",
+                           cellW, cellH, acrossFine ? "column" : "row", pitch, bestPhase, bestMatched, bestSlots, on,
+                           off));
+  if (coverage < 0.85 || on < off || count < 1) return;
+  WriteStitchCountLog(strf("  coarse-lattice check: the %s count is %d (was %d)", acrossFine ? "column" : "row", count,
+                           acrossFine ? est.width : est.height));
+  (acrossFine ? est.width : est.height) = count;
+}
+
 }  // namespace tavrin::ext::grid

@@ -74,6 +74,13 @@ bool FinerCellShown(const std::vector<double>& profile, const std::vector<int32_
 // cross-axis check and replaces its counts only then.
 void ResolveWholeFactor(const AxisReading& across, const AxisReading& down, StitchEstimate& est);
 
+// Square cells: where the axes' cells still differ by more than 1.4 times
+// (and at most 3.5), and the finer axis's lines meet an even lattice of the
+// coarser cell at 85 % of its points or more, its lines there no weaker than
+// those between (symbol strokes read as rules), the finer axis is counted at
+// the coarser cell. Runs after the whole-factor check.
+void TakeCoarseLatticeAcross(const AxisReading& across, const AxisReading& down, StitchEstimate& est);
+
 // The analysed crop inside its picture (RGBA, row pitch = imageWidth).
 struct CropOfPicture {
   const uint8_t* image;

@@ -264,6 +264,50 @@ TEST_F(GridTest, StitchWholeFactorBetweenTheAxes) {
   }
 }
 
+TEST_F(GridTest, StitchCoarseLatticeAcrossTheFinerAxis) {
+  // Across: rules every 30 pixels over 300. Down: rules every 30 pixels too,
+  // with symbol strokes read as lines between them, two in one cell and one
+  // in the next (no whole factor), or lines of a finer grid of their own.
+  const std::vector<double> across = peaks_every(301, 30);
+  const std::vector<int32_t> acrossLines = every(301, 30);
+  struct Case {
+    const char* name;
+    double strokes;      // the strokes' profile height (rules 10); 0: a finer grid every 12
+    int across, height;  // the across count the estimate holds, and the down count after the step
+  };
+  const Case cases[] = {
+      {"strokes weaker than the rules", 4, 10, 10},
+      // Lines off the lattice as strong as those on it are not strokes.
+      {"strokes stronger than the rules", 20, 10, 25},
+      {"a finer grid of its own", 0, 10, 25},
+      // The cells differ by less than 1.4 times: the step leaves them.
+      {"cells nearly square", 4, 18, 25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> down(301, 0.1);
+    std::vector<int32_t> downLines;
+    if (c.strokes > 0) {
+      for (int cell = 0; cell < 10; ++cell) {
+        const int at = 30 * cell;
+        downLines.push_back(at);
+        for (const int off : cell % 2 == 0 ? std::vector<int>{9, 20} : std::vector<int>{14}) downLines.push_back(at + off);
+      }
+      downLines.push_back(300);
+      for (const int32_t l : downLines) down[static_cast<std::size_t>(l)] = l % 30 == 0 ? 10 : c.strokes;
+    } else {
+      down = peaks_every(301, 12);
+      downLines = every(301, 12);
+    }
+    const int found = static_cast<int>(downLines.size()) - 1;
+    ASSERT_EQ(found, 25);
+    g::StitchEstimate est{c.across, found, 0.5, 0.5};
+    g::TakeCoarseLatticeAcross({across, acrossLines, 300}, {down, downLines, 300}, est);
+    EXPECT_EQ(est.width, c.across);
+    EXPECT_EQ(est.height, c.height);
+  }
+}
+
 TEST_F(GridTest, StitchCountArgumentFailures) {
   Image im(40, 30, {255, 255, 255});
   unsigned char block[TAVRIN_GRID_STITCH_SIZE] = {};

@@ -208,6 +208,90 @@ Outcome single(PlainCompressor& c, const Bytes& input, std::size_t capacity) {
   return {r, out};
 }
 
+// The encoder's streams stay byte for byte what they are: hashes of the
+// streams it writes for inputs of sizes around 40 KiB, 64 KiB and a whole
+// chunk, for data repeating 65536 bytes and more back, and for a match far
+// longer than the offset limit. A faster match finder must find exactly the
+// same matches; "alias" is an input where a table of positions kept modulo
+// 65536 would take an entry from 65536 bytes back for a near match.
+uint64_t fnv1a(const Bytes& bytes) {
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char b : bytes) h = (h ^ b) * 1099511628211ull;
+  return h;
+}
+
+Bytes random_bytes(std::size_t n, unsigned alphabet, std::mt19937& rng) {
+  Bytes out(n);
+  for (auto& b : out) b = static_cast<unsigned char>(rng() % alphabet);
+  return out;
+}
+
+TEST(PlainLz77, StreamsStayByteForByteAcrossSizesAndFarRepeats) {
+  std::mt19937 rng(17);
+  std::vector<std::pair<std::string, Bytes>> inputs;
+  for (std::size_t n : {40959, 40960, 40961, 57343, 65535, 65536, 65537, 98305, 262144})
+    inputs.emplace_back("layer " + std::to_string(n), layer_like(n / 4, rng));
+  // Offsets just past 65536, and a whole block of 65536 again.
+  for (std::size_t gap : {65536, 65537, 65636, 73727}) {
+    Bytes data = random_bytes(gap, 256, rng);
+    data.insert(data.end(), data.begin(), data.begin() + 20000);
+    inputs.emplace_back("repeat after " + std::to_string(gap), data);
+  }
+  // Few symbols: short matches at every distance, many beyond the offset limit.
+  inputs.emplace_back("four symbols", random_bytes(200000, 4, rng));
+  // A match far longer than 65536 bytes, then data that matches both
+  // what came before the run and the run's end.
+  Bytes run = random_bytes(30000, 256, rng);
+  run.insert(run.end(), 150000, 0x11);
+  const Bytes head(run.begin(), run.begin() + 5000);
+  run.insert(run.end(), head.begin(), head.end());
+  run.insert(run.end(), 3000, 0x11);
+  Bytes tail = random_bytes(2000, 256, rng);
+  run.insert(run.end(), tail.begin(), tail.end());
+  inputs.emplace_back("long run", run);
+  inputs.emplace_back("incompressible", random_bytes(150000, 256, rng));
+  // Four bytes seen early, then, 65536 bytes on, where a parse stepping fast
+  // through incompressible data passes them by, and again in a run a little
+  // later: modulo 65536 the early entry would point at the passed-by copy.
+  Bytes alias = random_bytes(70000, 256, rng);
+  for (std::size_t at : {std::size_t{10}, std::size_t{10 + 65536}}) std::memset(alias.data() + at, 0x11, 4);
+  std::memset(alias.data() + 10 + 65536 + 1000, 0x11, 200);
+  inputs.emplace_back("alias", alias);
+
+  const std::vector<uint64_t> expected = {
+      0xf8a3455b8ffdfbfeull,
+      0x0dcbfb71d67efd9cull,
+      0x040b67fd8c756d4cull,
+      0xc9c22ad959ad9be1ull,
+      0x6bd598513c2f438eull,
+      0x5e91caa1f0300b28ull,
+      0xed6c3cda9afaf381ull,
+      0xb9e8e051d653b904ull,
+      0x99e90d7a6d98b600ull,
+      0xdc828c25a70c0eddull,
+      0x3a0d87e5133a8b2aull,
+      0xb90e23b0e239650cull,
+      0x2009bf91913f1f37ull,
+      0x5a59654c1e018338ull,
+      0x60d24d758ccb127dull,
+      0xc2400e406d344d91ull,
+      0x9430e322858dfe71ull,
+  };
+  PlainCompressor reused;
+  std::vector<uint64_t> fresh, again;
+  for (const auto& [name, input] : inputs) {
+    SCOPED_TRACE(name);
+    const Bytes stream = compress(input);
+    Bytes out;
+    ASSERT_EQ(decompress(stream, input.size(), &out), Result::Ok);
+    EXPECT_TRUE(out == input);
+    fresh.push_back(fnv1a(stream));
+    again.push_back(fnv1a(single(reused, input, plain_compress_bound(input.size())).stream));
+  }
+  EXPECT_EQ(fresh, expected);
+  EXPECT_EQ(again, expected);
+}
+
 TEST(PlainLz77, Avx2AndPortableMatchFindingWriteTheSameStreams) {
   std::vector<Outcome> withAvx2, portable;
   PlainCompressor c;

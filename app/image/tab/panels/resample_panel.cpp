@@ -108,7 +108,7 @@ void image_panel_resample(const ImageRecords& r, int slot, LibraryState& lib, co
   if (commit == SliderCommit::Rested) {
     t.imageSetInitialZoomVal = true;
     t.surfImageMainStitch = rt::surface_create(t.imageMainStitchWidth, t.imageMainStitchHeight);
-    fill_from_buffer(t.surfImageMainStitch, in.currentBuffers[kLayerMain]);
+    share_from_buffer(t.surfImageMainStitch, in.currentBuffers[kLayerMain]);
     start_chosen(c, t);
   } else if (commit == SliderCommit::Released) {
     t.imageSetInitialZoomVal = true;

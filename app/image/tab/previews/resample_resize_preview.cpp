@@ -64,7 +64,7 @@ void image_preview_resample_resize(ImageTab& t, const ImageState& state, FrameIn
   } else if (resample) {
     if (rt::buffer_exists(t.buffImageResampleStitch)) {
       result = rt::surface_create(nw, nh);
-      fill_from_buffer(result, t.buffImageResampleStitch);
+      share_from_buffer(result, t.buffImageResampleStitch);
     }
   } else if (rt::surface_exists(t.surfImageMainStitch)) {
     result = rt::surface_create(nw, nh);

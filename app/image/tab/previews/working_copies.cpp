@@ -78,7 +78,7 @@ void restore_lost_layers(ImageTab& t, const LayerBuffers& current) {
     const rt::Buffer b = current[static_cast<size_t>(k)];
     if (b.is_none() || !rt::buffer_exists(b)) continue;
     s = rt::surface_create(w, h);
-    fill_from_buffer(s, b);
+    share_from_buffer(s, b);
   }
 }
 
@@ -152,13 +152,8 @@ void replace_layers(ImageTab& t, int w, int h, bool subLayers) {
   } else {
     t.imagePartialStitchWidth = t.imagePartialStitchHeight = t.imageBackStitchWidth = t.imageBackStitchHeight = -1;
   }
-  for (int k = 0; k < 3; ++k) {
-    const rt::Surface s = layer_surface(t, k);
-    if (!rt::surface_exists(s)) continue;
-    rt::surface_set_target(s);
-    rt::draw_clear_alpha(rt::c_black, 0);
-    rt::surface_reset_target();
-  }
+  // New surfaces start transparent black: clearing them again would only
+  // write every page of the (up to 8 x 8 times larger) back-stitch layer.
   t.surfImageBackgroundStitch.reset();
   t.buffImageBackgroundStitch.reset();
 }

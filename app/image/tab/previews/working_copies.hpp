@@ -30,7 +30,8 @@ rt::Surface take_working_copy(ImageTab& t, int k, int w, int h);
 // Drops the working copies and their pixel copies and forgets the spares.
 void free_working_copies(ImageTab& t);
 
-// Makes lost layer surfaces again from the current step's buffers.
+// Makes lost layer surfaces again from the current step's buffers, showing
+// their bytes until either side changes.
 void restore_lost_layers(ImageTab& t, const LayerBuffers& current);
 
 // Makes the fabric background at w x h background pixels from its pixel
