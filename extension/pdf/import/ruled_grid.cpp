@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 #include "grid/lines/rule_slope.hpp"
@@ -520,18 +519,6 @@ RuledGrid FindRuledGrid(const uint8_t* rgb, int32_t width, int32_t height, bool 
     for (const Chain& a : row_chains[k]) top_r = std::max(top_r, a.strength);
     for (const Chain& b : column_chains[k]) top_c = std::max(top_c, b.strength);
   }
-  if (std::getenv("TAVRIN_GRID_DEBUG")) {  // DEBUG
-    std::fprintf(stderr, "skew %.2f level %d\n", g.skew, level);
-    for (int k = 0; k < 2; ++k) {
-      for (const auto* cs : {&row_chains[k], &column_chains[k]})
-        for (const Chain& q : *cs) std::fprintf(stderr, "  %s %s chain %d cells pitch %.2f at %.1f n=%zu strength %lld\n", k ? "light" : "dark", cs == &row_chains[k] ? "row" : "col", q.cells, q.pitch, q.at, q.members.size(), (long long)q.strength);
-      for (const auto* ls : {&rows_of[k], &columns_of[k]}) {
-        std::fprintf(stderr, "%s %s lines:", k ? "light" : "dark", ls == &rows_of[k] ? "row" : "column");
-        for (const Line& q : *ls) std::fprintf(stderr, " %d-%d(%d)", q.start, q.end, q.strength);
-        std::fprintf(stderr, "\n");
-      }
-    }
-  }
   if ((row_chains[0].empty() || column_chains[0].empty()) && (row_chains[1].empty() || column_chains[1].empty())) {
     g.reason = "no regular rules";
     return g;
@@ -558,12 +545,6 @@ RuledGrid FindRuledGrid(const uint8_t* rgb, int32_t width, int32_t height, bool 
     return g;
   }
   const int first = held[1] > kLightRulePreference * held[0] ? 1 : 0;
-  if (std::getenv("TAVRIN_GRID_DEBUG"))  // DEBUG
-    for (int k = 0; k < 2; ++k)
-      std::fprintf(stderr, "%s: held %.3f rows %d cells pitch %.2f at %.1f n=%zu str %lld; cols %d cells pitch %.2f at %.1f n=%zu str %lld\n",
-                   k ? "light" : "dark", held[k], pair_r[k].cells, pair_r[k].pitch, pair_r[k].at, pair_r[k].members.size(),
-                   (long long)pair_r[k].strength, pair_c[k].cells, pair_c[k].pitch, pair_c[k].at, pair_c[k].members.size(),
-                   (long long)pair_c[k].strength);
   int chosen = -1;
   for (const int k : {first, 1 - first})
     if (held[k] >= 0 && crosses(rows_of[k], pair_r[k], pair_c[k]) && crosses(columns_of[k], pair_c[k], pair_r[k])) {
