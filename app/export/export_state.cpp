@@ -20,7 +20,7 @@ bool alive(rt::Buffer b) { return !b.is_none() && rt::buffer_exists(b); }
 // The full chart image must stay within the runtime's surface limits.
 bool full_image_fits(int w, int h) {
   constexpr int64_t kMaxSide = 16384, kMaxBytes = int64_t{1} << 30;
-  const int64_t pw = 16 * int64_t{w} + 2, ph = 16 * int64_t{h} + 2;
+  const int64_t pw = chart_image_side(w), ph = chart_image_side(h);
   return w >= 1 && h >= 1 && pw <= kMaxSide && ph <= kMaxSide && pw * ph * 4 <= kMaxBytes;
 }
 
@@ -53,8 +53,9 @@ bool ensure_full_image(ExportRecords r) {
   if (alive(e.surfImageExportChartStitch)) return true;
   const ImageTab& tab = r.image;
   if (!full_image_fits(tab.imageMainStitchWidth, tab.imageMainStitchHeight)) return false;
-  e.imageExportStitchWidth = 16 * tab.imageMainStitchWidth + 2;
-  e.imageExportStitchHeight = 16 * tab.imageMainStitchHeight + 2;
+  // Within int: full_image_fits holds each side to 16384.
+  e.imageExportStitchWidth = static_cast<int>(chart_image_side(tab.imageMainStitchWidth));
+  e.imageExportStitchHeight = static_cast<int>(chart_image_side(tab.imageMainStitchHeight));
   e.surfImageExportChartStitch.reset();
   e.surfImageExportChartStitch = rt::surface_create(e.imageExportStitchWidth, e.imageExportStitchHeight);
   if (alive(e.buffImageExportChartStitch) &&

@@ -16,7 +16,8 @@ void image_export_chart_create_full_page(ExportRecords r) {
   if (target.is_none() || !rt::surface_exists(target) || !chart_cells_of_tab(r.image, e, cells) ||
       rt::surface_get_width(target) != e.imageExportStitchWidth ||
       rt::surface_get_height(target) != e.imageExportStitchHeight ||
-      e.imageExportStitchWidth != 16 * cells.width + 2 || e.imageExportStitchHeight != 16 * cells.height + 2)
+      e.imageExportStitchWidth != chart_image_side(cells.width) ||
+      e.imageExportStitchHeight != chart_image_side(cells.height))
     return;
   loading_wheel_start(r.lib);
   rt::surface_set_target(target);

@@ -145,7 +145,7 @@ namespace {
 // it is drawn by the same cell rules at the same 16 pixels a stitch, so a
 // page's cells are a part of it.
 const uint8_t* full_image_pixels(const ExportTab& e, const ChartCells& cells) {
-  const int64_t w = 16 * int64_t{cells.width} + 2, h = 16 * int64_t{cells.height} + 2;
+  const int64_t w = chart_image_side(cells.width), h = chart_image_side(cells.height);
   const rt::Surface s = e.surfImageExportChartStitch;
   const rt::Buffer b = e.buffImageExportChartStitch;
   if (s.is_none() || !rt::surface_exists(s) || b.is_none() || !rt::buffer_exists(b) ||
@@ -162,7 +162,7 @@ std::vector<PageRecord> image_export_chart_create_pages(ExportRecords r) {
   if (!chart_cells_of_tab(r.image, r.tab, cells)) return pages;
   loading_wheel_start(r.lib);
   const uint8_t* full = full_image_pixels(r.tab, cells);
-  const int64_t fullRow = (16 * int64_t{cells.width} + 2) * 4;
+  const int64_t fullRow = chart_image_side(cells.width) * 4;
   const int columns = chart_page_columns(cells.width), rows = chart_page_rows(cells.height);
   pages.reserve(static_cast<size_t>(columns) * rows);
   for (int q = 0; q < rows; ++q) {

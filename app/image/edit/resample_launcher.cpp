@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "api/colour.h"
@@ -21,6 +21,7 @@
 #include "lib/text.hpp"
 #include "palette/catalogue.hpp"
 #include "palette/colour_table_state.hpp"
+#include "project/file_copy.hpp"
 #include "project/project_state.hpp"
 #include "rt/buffer.hpp"
 #include "rt/dialogs.hpp"
@@ -85,14 +86,8 @@ bool write_work_file(rt::Buffer source, const std::string& path, int method, int
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) return false;
   const auto put = [&](int64_t offset, int64_t size) {
-    while (size > 0) {
-      const ssize_t n = ::pwrite(fd, pixels + offset, static_cast<size_t>(size), static_cast<off_t>(offset));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      offset += n;
-      size -= n;
-    }
-    return true;
+    return write_file_at(fd, static_cast<uint64_t>(offset),
+                         std::span<const uint8_t>(pixels + offset, static_cast<size_t>(size)));
   };
   bool ok = ::ftruncate(fd, static_cast<off_t>(bytes)) == 0;
   constexpr int kFewestCellsForRowWrites = 4;

@@ -20,10 +20,15 @@ inline bool lazy_surface(Owned<rt::Surface>& s, int w, int h, const std::functio
   return false;
 }
 
+// Whether the buffer holds exactly the surface's pixels.
+inline bool holds_surface_pixels(rt::Surface s, rt::Buffer b) {
+  return rt::buffer_exists(b) &&
+         rt::buffer_get_size(b) == int64_t{rt::surface_get_width(s)} * rt::surface_get_height(s) * 4;
+}
+
 // Copies the buffer into the surface when it holds exactly its pixels.
 inline bool fill_from_buffer(rt::Surface s, rt::Buffer b) {
-  if (!rt::buffer_exists(b)) return false;
-  if (rt::buffer_get_size(b) != int64_t{rt::surface_get_width(s)} * rt::surface_get_height(s) * 4) return false;
+  if (!holds_surface_pixels(s, b)) return false;
   rt::buffer_set_surface(b, s, 0);
   return true;
 }
@@ -31,8 +36,7 @@ inline bool fill_from_buffer(rt::Surface s, rt::Buffer b) {
 // As fill_from_buffer, without copying: the surface shows the buffer's bytes
 // until either is changed, when the runtime gives the surface its own copy.
 inline bool share_from_buffer(rt::Surface s, rt::Buffer b) {
-  if (!rt::buffer_exists(b)) return false;
-  if (rt::buffer_get_size(b) != int64_t{rt::surface_get_width(s)} * rt::surface_get_height(s) * 4) return false;
+  if (!holds_surface_pixels(s, b)) return false;
   rt::buffer_set_surface_shared(b, s);
   return true;
 }
