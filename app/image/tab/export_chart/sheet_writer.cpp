@@ -1,8 +1,11 @@
 #include "image/tab/export_chart/sheet_writer.hpp"
 
+#include <libdeflate.h>
+#include <sys/mman.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +27,9 @@ constexpr int kSheetZlibLevel = 3;
 constexpr uint8_t kFilterUp = 2;
 // Compressed data is handed to the file in IDAT chunks of at most this size.
 constexpr size_t kChunkBytes = size_t{1} << 18;
+// Pixel blocks this large are offered to the kernel as huge pages: a sheet's
+// block faulted in 4 KiB pages costs several times the copy into it.
+constexpr size_t kHugePage = size_t{2} << 20, kHugeBlockBytes = size_t{4} << 20;
 
 std::atomic<unsigned> defaultWorkers{0};
 
@@ -64,34 +70,72 @@ void rgb_row_over_white(const uint8_t* s, uint8_t* d, int w) {
   }
 }
 
-// Deflates rows into IDAT chunks of the open file, each chunk full but the
-// last.
-class IdatStream {
+// The two bytes that open a zlib stream at the sheets' level, as zlib writes
+// them (the level is part of the header).
+std::array<uint8_t, 2> zlib_header() {
+  std::array<uint8_t, 2> header{0x78, 0x01};
+  z_stream z{};
+  uint8_t out[16];
+  if (deflateInit(&z, kSheetZlibLevel) != Z_OK) return header;
+  z.next_out = out;
+  z.avail_out = sizeof out;
+  if (deflate(&z, Z_FINISH) == Z_STREAM_END && z.total_out >= 2) header = {out[0], out[1]};
+  deflateEnd(&z);
+  return header;
+}
+
+}  // namespace
+
+// Deflates a sheet's rows into IDAT chunks of the open file, each chunk full
+// but the last: a zlib stream, with its header and Adler-32 trailer written
+// here around a raw deflate stream (the same compressed bytes zlib would
+// give) so the checksum goes through libdeflate's vector code. One encoder
+// serves a worker's sheets in turn: the stream is reset, not made anew.
+class SheetEncoder {
  public:
-  explicit IdatStream(std::FILE* out) : out_(out), buffer_(kChunkBytes) {
-    ok_ = deflateInit(&z_, kSheetZlibLevel) == Z_OK;
-    z_.next_out = buffer_.data();
-    z_.avail_out = static_cast<uInt>(buffer_.size());
+  SheetEncoder() : buffer_(kChunkBytes) {
+    ok_ = deflateInit2(&z_, kSheetZlibLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
   }
-  ~IdatStream() {
+  ~SheetEncoder() {
     if (ok_) deflateEnd(&z_);
   }
-  IdatStream(const IdatStream&) = delete;
-  IdatStream& operator=(const IdatStream&) = delete;
+  SheetEncoder(const SheetEncoder&) = delete;
+  SheetEncoder& operator=(const SheetEncoder&) = delete;
+
+  bool begin(std::FILE* out) {
+    static const std::array<uint8_t, 2> header = zlib_header();
+    out_ = out;
+    adler_ = 1;
+    if (!ok_ || deflateReset(&z_) != Z_OK) return false;
+    std::memcpy(buffer_.data(), header.data(), header.size());
+    z_.next_out = buffer_.data() + header.size();
+    z_.avail_out = static_cast<uInt>(buffer_.size() - header.size());
+    return true;
+  }
 
   bool add(const uint8_t* data, size_t length, bool last) {
     if (!ok_) return false;
+    adler_ = libdeflate_adler32(adler_, data, length);
     z_.next_in = const_cast<Bytef*>(data);
     z_.avail_in = static_cast<uInt>(length);
     for (;;) {
       const int r = deflate(&z_, last ? Z_FINISH : Z_NO_FLUSH);
       if (r == Z_STREAM_ERROR) return false;
       if (z_.avail_out == 0 && !flush()) return false;
-      if (last ? r == Z_STREAM_END : z_.avail_in == 0) return !last || flush();
+      if (last ? r == Z_STREAM_END : z_.avail_in == 0) return !last || finish();
     }
   }
 
  private:
+  // The Adler-32 trailer, big-endian, then the last chunk.
+  bool finish() {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      if (z_.avail_out == 0 && !flush()) return false;
+      *z_.next_out++ = static_cast<uint8_t>(adler_ >> shift);
+      --z_.avail_out;
+    }
+    return flush();
+  }
   bool flush() {
     const size_t produced = buffer_.size() - z_.avail_out;
     z_.next_out = buffer_.data();
@@ -99,14 +143,17 @@ class IdatStream {
     return produced == 0 || write_chunk(out_, "IDAT", buffer_.data(), produced);
   }
 
-  std::FILE* out_;
+  std::FILE* out_ = nullptr;
   std::vector<uint8_t> buffer_;
   z_stream z_{};
+  uint32_t adler_ = 1;
   bool ok_ = false;
 };
 
+namespace {
+
 // The sheet as an 8-bit RGB PNG: signature, header, rows, end.
-bool encode_png(std::FILE* out, const uint8_t* rgba, int w, int h) {
+bool encode_png(std::FILE* out, const uint8_t* rgba, int w, int h, SheetEncoder& idat) {
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   uint8_t header[13];
   put_be32(header, static_cast<uint32_t>(w));
@@ -120,7 +167,7 @@ bool encode_png(std::FILE* out, const uint8_t* rgba, int w, int h) {
   const size_t stride = 3 * static_cast<size_t>(w);
   std::vector<uint8_t> previous(stride, 0), current(stride), filtered(stride + 1);
   filtered[0] = kFilterUp;
-  IdatStream idat(out);
+  if (!idat.begin(out)) return false;
   for (int y = 0; y < h; ++y) {
     rgb_row_over_white(rgba + 4 * static_cast<size_t>(w) * y, current.data(), w);
     for (size_t i = 0; i < stride; ++i) filtered[i + 1] = static_cast<uint8_t>(current[i] - previous[i]);
@@ -131,6 +178,24 @@ bool encode_png(std::FILE* out, const uint8_t* rgba, int w, int h) {
 }
 
 }  // namespace
+
+bool SheetWriter::PixelBlock::fit(size_t bytes) {
+  if (data && capacity >= bytes) return true;
+  data.reset();
+  capacity = 0;
+  void* p = nullptr;
+  if (bytes >= kHugeBlockBytes) {
+    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    if (posix_memalign(&p, kHugePage, rounded) != 0) return false;
+    ::madvise(p, rounded, MADV_HUGEPAGE);  // a hint: where refused, nothing changes
+    bytes = rounded;
+  } else if ((p = std::malloc(bytes > 0 ? bytes : 1)) == nullptr) {
+    return false;
+  }
+  data.reset(static_cast<uint8_t*>(p));
+  capacity = bytes;
+  return true;
+}
 
 void SheetWriter::set_default_workers(unsigned workers) { defaultWorkers = workers; }
 
@@ -160,20 +225,25 @@ SheetWriter::~SheetWriter() {
 bool SheetWriter::add(rt::Surface sheet, const std::string& path) {
   const rt::SurfacePixels p = rt::surface_pixels(sheet);
   if (p.data == nullptr) return false;
+  const auto bytes = static_cast<size_t>(p.size_bytes());
   Job job{{}, p.width, p.height, path};
   {
-    // A block a finished sheet left: copying into memory already touched
-    // costs no page faults.
+    // A block a finished sheet left, one large enough where there is one:
+    // copying into memory already touched costs no page faults.
     std::lock_guard<std::mutex> lock(mutex_);
     if (!spare_.empty()) {
-      job.rgba = std::move(spare_.back());
-      spare_.pop_back();
+      auto it = std::find_if(spare_.begin(), spare_.end(), [&](const PixelBlock& b) { return b.capacity >= bytes; });
+      if (it == spare_.end()) it = spare_.end() - 1;
+      job.rgba = std::move(*it);
+      spare_.erase(it);
     }
   }
-  job.rgba.assign(p.data, p.data + p.size_bytes());
+  if (!job.rgba.fit(bytes)) return false;
+  std::memcpy(job.rgba.data.get(), p.data, bytes);
   if (threads_.empty()) {
     const double t0 = thread_cpu_seconds();
-    if (!write(job)) failed_ = true;
+    if (!inline_) inline_ = std::make_unique<SheetEncoder>();
+    if (!write(job, *inline_)) failed_ = true;
     encodeSeconds_ += thread_cpu_seconds() - t0;
     return true;
   }
@@ -197,6 +267,7 @@ double SheetWriter::encode_seconds() {
 }
 
 void SheetWriter::work() {
+  SheetEncoder encoder;
   for (;;) {
     std::unique_lock<std::mutex> lock(mutex_);
     ready_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
@@ -207,7 +278,7 @@ void SheetWriter::work() {
     lock.unlock();
     room_.notify_one();
     const double t0 = thread_cpu_seconds();
-    const bool ok = write(job);
+    const bool ok = write(job, encoder);
     const double spent = thread_cpu_seconds() - t0;
     lock.lock();
     encodeSeconds_ += spent;
@@ -220,12 +291,12 @@ void SheetWriter::work() {
   }
 }
 
-bool SheetWriter::write(const Job& job) {
+bool SheetWriter::write(const Job& job, SheetEncoder& encoder) {
   const std::string temp = job.path + ".part";
   std::FILE* out = std::fopen(temp.c_str(), "wb");
   bool ok = out != nullptr;
   if (ok) {
-    ok = encode_png(out, job.rgba.data(), job.w, job.h);
+    ok = encode_png(out, job.rgba.data.get(), job.w, job.h, encoder);
     ok = std::fclose(out) == 0 && ok;
   }
   std::error_code ec;

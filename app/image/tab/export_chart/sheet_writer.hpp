@@ -5,7 +5,9 @@
 // a temporary name, then renamed, so a sheet is either whole or absent.
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -14,6 +16,8 @@
 #include "rt/handles.hpp"
 
 namespace tavrin {
+
+class SheetEncoder;  // a thread's deflate stream, kept across its sheets
 
 class SheetWriter {
  public:
@@ -28,7 +32,8 @@ class SheetWriter {
   SheetWriter& operator=(const SheetWriter&) = delete;
 
   // Queues the surface's pixels for `path`; waits while the queue is full.
-  // False (nothing queued) when the surface does not exist.
+  // False (nothing queued) when the surface does not exist or memory for its
+  // copy runs out.
   bool add(rt::Surface sheet, const std::string& path);
   // Waits for every queued sheet; false when any could not be written.
   bool finish();
@@ -36,22 +41,35 @@ class SheetWriter {
   double encode_seconds();
 
  private:
+  // A queued sheet's pixels: large blocks are offered to the kernel as huge
+  // pages.
+  struct PixelBlock {
+    struct Free {
+      void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint8_t[], Free> data;
+    size_t capacity = 0;
+    // Makes room for bytes, keeping a block large enough; false when memory
+    // runs out.
+    bool fit(size_t bytes);
+  };
   struct Job {
-    std::vector<uint8_t> rgba;
+    PixelBlock rgba;
     int w = 0, h = 0;
     std::string path;
   };
   void work();
-  static bool write(const Job& job);
+  static bool write(const Job& job, SheetEncoder& encoder);
 
   std::mutex mutex_;
   std::condition_variable ready_, room_, idle_;
   std::deque<Job> queue_;
-  std::vector<std::vector<uint8_t>> spare_;  // pixel blocks of written sheets
+  std::vector<PixelBlock> spare_;  // pixel blocks of written sheets
   size_t capacity_ = 1, busy_ = 0;
   bool stopping_ = false, failed_ = false;
   double encodeSeconds_ = 0;
   std::vector<std::thread> threads_;
+  std::unique_ptr<SheetEncoder> inline_;  // without workers, add() encodes with it
 };
 
 }  // namespace tavrin
