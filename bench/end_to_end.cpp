@@ -27,7 +27,9 @@
 //
 // Run it pinned to as many cores as the figure wants, e.g.
 //   taskset -c 0-7 build/release/bench/bench_end_to_end
-// TAVRIN_BENCH_BIN_DIR=<folder> drives the program of another build.
+// TAVRIN_BENCH_BIN_DIR=<folder> drives the program of another build;
+// TAVRIN_BENCH_KEEP=<folder> keeps each method's last PDF and its sheets
+// there (m<method>/photo.pdf, m<method>/sheets), to compare two builds' bytes.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <sys/resource.h>
@@ -374,6 +376,15 @@ std::optional<JourneyRun> run_journey(int method, const std::string& dir, const 
       std::cerr << "end to end: the PDF sheets were not kept: " << ec.message() << '\n';
       ok = false;
     }
+  }
+  if (const char* keep = std::getenv("TAVRIN_BENCH_KEEP"); ok && keep != nullptr && *keep != '\0') {
+    const fs::path to = fs::path(keep) / ("m" + std::to_string(method));
+    std::error_code ec;
+    fs::remove_all(to, ec);
+    fs::create_directories(to, ec);
+    fs::copy(pdf, to / "photo.pdf", ec);
+    if (!ec) fs::copy(sheets, to / "sheets", fs::copy_options::recursive, ec);
+    if (ec) std::cerr << "end to end: the PDF was not kept in " << to << ": " << ec.message() << '\n';
   }
   fs::remove_all(area);
   if (!ok) return std::nullopt;
