@@ -2,7 +2,6 @@
 // cell rendering rules they share with the full chart image.
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 #include "export/chart_export.hpp"
 #include "export/symbols.hpp"
@@ -141,17 +140,13 @@ int chart_page_rows(int h) { return h < 1 ? 0 : (h + kPageRows - 1) / kPageRows;
 
 namespace {
 
-// The pixels of the tab's full chart image when it holds one of this chart:
-// it is drawn by the same cell rules at the same 16 pixels a stitch, so a
-// page's cells are a part of it.
-const uint8_t* full_image_pixels(const ExportTab& e, const ChartCells& cells) {
+// The tab's full chart image when it holds one of this chart: it is drawn by
+// the same cell rules at the same 16 pixels a stitch, so a page's cells are a
+// part of it. Its pixels are opaque, so a part drawn 1:1 is a copy of them.
+bool has_full_image(const ExportTab& e, const ChartCells& cells) {
   const int64_t w = chart_image_side(cells.width), h = chart_image_side(cells.height);
   const rt::Surface s = e.surfImageExportChartStitch;
-  const rt::Buffer b = e.buffImageExportChartStitch;
-  if (s.is_none() || !rt::surface_exists(s) || b.is_none() || !rt::buffer_exists(b) ||
-      rt::surface_get_width(s) != w || rt::surface_get_height(s) != h || rt::buffer_get_size(b) < w * h * 4)
-    return nullptr;
-  return static_cast<const uint8_t*>(rt::buffer_get_address(b));
+  return !s.is_none() && rt::surface_exists(s) && rt::surface_get_width(s) == w && rt::surface_get_height(s) == h;
 }
 
 }  // namespace
@@ -161,8 +156,7 @@ std::vector<PageRecord> image_export_chart_create_pages(ExportRecords r) {
   ChartCells cells;
   if (!chart_cells_of_tab(r.image, r.tab, cells)) return pages;
   loading_wheel_start(r.lib);
-  const uint8_t* full = full_image_pixels(r.tab, cells);
-  const int64_t fullRow = chart_image_side(cells.width) * 4;
+  const bool full = has_full_image(r.tab, cells);
   const int columns = chart_page_columns(cells.width), rows = chart_page_rows(cells.height);
   pages.reserve(static_cast<size_t>(columns) * rows);
   for (int q = 0; q < rows; ++q) {
@@ -175,21 +169,15 @@ std::vector<PageRecord> image_export_chart_create_pages(ExportRecords r) {
       record.column = p;
       record.row = q;
       record.buffer = rt::buffer_create(int64_t{pw} * ph * 4, rt::buffer_fixed, 1);
-      if (full != nullptr) {
+      rt::surface_set_target(record.surface);
+      rt::draw_clear_alpha(rt::Colour{0xFFFFFF}, 1);
+      if (full) {
         // The page's cells from the full image, white past them; its grid,
         // drawn below as on a rendered page, covers the lines the image
-        // holds there again and draws the page's own edges.
-        auto* out = static_cast<uint8_t*>(rt::buffer_get_address(record.buffer));
-        const int64_t rowBytes = int64_t{pw} * 4, cellBytes = 16 * int64_t{cw} * 4;
-        std::memset(out, 0xFF, static_cast<size_t>(rowBytes * ph));
-        for (int y = 0; y < 16 * ch; ++y)
-          std::memcpy(out + y * rowBytes, full + (16 * int64_t{r0} + y) * fullRow + 16 * int64_t{c0} * 4,
-                      static_cast<size_t>(cellBytes));
-        rt::buffer_set_surface(record.buffer, record.surface, 0);
-        rt::surface_set_target(record.surface);
+        // holds there again and draws the page's own edges. The image is
+        // read where it lies, never copied out of the surface.
+        rt::draw_surface_part(r.tab.surfImageExportChartStitch, 16.0 * c0, 16.0 * r0, 16.0 * cw, 16.0 * ch, 0, 0);
       } else {
-        rt::surface_set_target(record.surface);
-        rt::draw_clear_alpha(rt::Colour{0xFFFFFF}, 1);
         for (int j = 0; j < ch; ++j)
           for (int i = 0; i < cw; ++i) draw_chart_cell(cells, c0 + i, r0 + j, 16.0 * i, 16.0 * j);
       }
