@@ -1,8 +1,12 @@
 // One cell of a chart preview at 8 pixels per stitch: the background or the
 // whole stitch, then the cell's quarter stitches, from tinted white sprites.
+#include <cmath>
+
+#include "export/cell_tiles.hpp"
 #include "export/chart_export.hpp"
 #include "export/symbols.hpp"
 #include "rt/gfx_sprite.hpp"
+#include "rt/gfx_surface.hpp"
 
 namespace tavrin {
 
@@ -59,13 +63,24 @@ void image_export_chart_draw_preview_cells(ImageTab& tab, const ExportTab& e, do
   if (!chart_cells_of_tab(tab, e, cells)) return;
   const PreviewSprites sprites;
   const uint32_t background = tab.imageBlendBackgroundColor.bgr;
+  const CellDraw draw = [&](int i, int j, double X, double Y) {
+    uint32_t q[4];
+    chart_cell_quarters(cells, i, j, q);
+    draw_cell(sprites, background, X - 1, Y - 1, cells.full[static_cast<size_t>(j) * cells.width + i], q);
+  };
+  // A target of the program's own at whole-pixel places: each kind of cell
+  // drawn once and copied (its 10-pixel sprites reach a pixel into each
+  // neighbour, which covers them again).
+  const rt::Surface target = rt::surface_get_target();
+  if (target != rt::application_surface && originX == std::floor(originX) && originY == std::floor(originY)) {
+    const rt::SurfacePixels p = rt::surface_pixels(target);
+    const CellTiling tiling{kPreviewCellSize, kPreviewCellSize + 2, -1};
+    if (p.data != nullptr && write_cell_tiles(cells, tiling, draw, reinterpret_cast<uint32_t*>(p.data), p.width,
+                                              p.height, static_cast<int>(originX), static_cast<int>(originY)))
+      return;
+  }
   for (int j = 0; j < cells.height; ++j)
-    for (int i = 0; i < cells.width; ++i) {
-      uint32_t q[4];
-      chart_cell_quarters(cells, i, j, q);
-      draw_cell(sprites, background, originX + 8.0 * i - 1, originY + 8.0 * j - 1,
-                cells.full[static_cast<size_t>(j) * cells.width + i], q);
-    }
+    for (int i = 0; i < cells.width; ++i) draw(i, j, originX + 8.0 * i, originY + 8.0 * j);
 }
 
 }  // namespace tavrin
