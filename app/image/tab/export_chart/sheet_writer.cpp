@@ -11,6 +11,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <memory>
+#include <optional>
 
 #include "rt/gfx_surface.hpp"
 
@@ -93,7 +95,7 @@ std::array<uint8_t, 2> zlib_header() {
 // serves a worker's sheets in turn: the stream is reset, not made anew.
 class SheetEncoder {
  public:
-  SheetEncoder() : buffer_(kChunkBytes) {
+  SheetEncoder() : buffer_(new uint8_t[kChunkBytes]) {
     ok_ = deflateInit2(&z_, kSheetZlibLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
   }
   ~SheetEncoder() {
@@ -107,9 +109,9 @@ class SheetEncoder {
     out_ = out;
     adler_ = 1;
     if (!ok_ || deflateReset(&z_) != Z_OK) return false;
-    std::memcpy(buffer_.data(), header.data(), header.size());
-    z_.next_out = buffer_.data() + header.size();
-    z_.avail_out = static_cast<uInt>(buffer_.size() - header.size());
+    std::memcpy(buffer_.get(), header.data(), header.size());
+    z_.next_out = buffer_.get() + header.size();
+    z_.avail_out = static_cast<uInt>(kChunkBytes - header.size());
     return true;
   }
 
@@ -137,14 +139,14 @@ class SheetEncoder {
     return flush();
   }
   bool flush() {
-    const size_t produced = buffer_.size() - z_.avail_out;
-    z_.next_out = buffer_.data();
-    z_.avail_out = static_cast<uInt>(buffer_.size());
-    return produced == 0 || write_chunk(out_, "IDAT", buffer_.data(), produced);
+    const size_t produced = kChunkBytes - z_.avail_out;
+    z_.next_out = buffer_.get();
+    z_.avail_out = static_cast<uInt>(kChunkBytes);
+    return produced == 0 || write_chunk(out_, "IDAT", buffer_.get(), produced);
   }
 
   std::FILE* out_ = nullptr;
-  std::vector<uint8_t> buffer_;
+  std::unique_ptr<uint8_t[]> buffer_;  // one chunk, never read before it is written
   z_stream z_{};
   uint32_t adler_ = 1;
   bool ok_ = false;
@@ -267,7 +269,7 @@ double SheetWriter::encode_seconds() {
 }
 
 void SheetWriter::work() {
-  SheetEncoder encoder;
+  std::optional<SheetEncoder> encoder;  // made for the first sheet: idle workers take no memory
   for (;;) {
     std::unique_lock<std::mutex> lock(mutex_);
     ready_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
@@ -278,7 +280,8 @@ void SheetWriter::work() {
     lock.unlock();
     room_.notify_one();
     const double t0 = thread_cpu_seconds();
-    const bool ok = write(job, encoder);
+    if (!encoder) encoder.emplace();
+    const bool ok = write(job, *encoder);
     const double spent = thread_cpu_seconds() - t0;
     lock.lock();
     encodeSeconds_ += spent;
