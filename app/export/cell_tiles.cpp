@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -39,6 +40,14 @@ CellKey key_of(const ChartCells& cells, int x, int y) {
   return k;
 }
 
+// What a kind of cell leaves in its square: its pixels, and which of them it
+// draws (the others keep what lies below).
+struct Tile {
+  std::vector<uint32_t> pixels;
+  std::vector<uint8_t> drawn;
+  bool whole = true;  // every pixel drawn
+};
+
 class Probe {
  public:
   Probe(const CellTiling& t, const CellDraw& draw)
@@ -47,18 +56,31 @@ class Probe {
   Probe(const Probe&) = delete;
   Probe& operator=(const Probe&) = delete;
 
-  // The tile cell (x, y) leaves, or empty when its pixels depend on the
-  // ground or reach outside its square.
-  std::vector<uint32_t> tile(int x, int y) {
+  // The tile cell (x, y) leaves, or none when a pixel's result depends on
+  // the ground (a blend) or the cell reaches outside its square. Pixels of
+  // the square it leaves untouched (a sprite's clear corners) are marked.
+  std::optional<Tile> tile(int x, int y) {
     const std::vector<uint32_t> a = drawn(x, y, kGroundA), b = drawn(x, y, kGroundB);
     const int n = t_.tile;
-    std::vector<uint32_t> out(static_cast<size_t>(n) * static_cast<size_t>(n));
+    Tile out;
+    out.pixels.resize(static_cast<size_t>(n) * static_cast<size_t>(n));
+    out.drawn.assign(out.pixels.size(), 1);
     for (int j = 0; j < side_; ++j)
       for (int i = 0; i < side_; ++i) {
         const size_t at = static_cast<size_t>(j) * static_cast<size_t>(side_) + static_cast<size_t>(i);
         const bool inside = i >= kPad && i < kPad + n && j >= kPad && j < kPad + n;
-        if (inside ? a[at] != b[at] : a[at] != a[0] || b[at] != b[0]) return {};
-        if (inside) out[static_cast<size_t>(j - kPad) * static_cast<size_t>(n) + static_cast<size_t>(i - kPad)] = a[at];
+        const bool untouched = a[at] == a[0] && b[at] == b[0];
+        if (!inside && !untouched) return std::nullopt;
+        if (!inside) continue;
+        const size_t k = static_cast<size_t>(j - kPad) * static_cast<size_t>(n) + static_cast<size_t>(i - kPad);
+        if (untouched) {
+          out.drawn[k] = 0;
+          out.whole = false;
+        } else if (a[at] == b[at]) {
+          out.pixels[k] = a[at];
+        } else {
+          return std::nullopt;
+        }
       }
     return out;
   }
@@ -95,17 +117,18 @@ bool write_cell_tiles(const ChartCells& cells, const CellTiling& tiling, const C
     }
   if (first.empty() || first.size() * 8 > count) return false;
 
-  std::vector<std::vector<uint32_t>> tiles;
+  std::vector<Tile> tiles;
   tiles.reserve(first.size());
   {
     Probe probe(tiling, draw);
     for (const auto& [x, y] : first) {
-      tiles.push_back(probe.tile(x, y));
-      if (tiles.back().empty()) return false;
+      std::optional<Tile> tile = probe.tile(x, y);
+      if (!tile) return false;
+      tiles.push_back(std::move(*tile));
     }
   }
   const int n = tiling.tile;
-  const size_t stride = static_cast<size_t>(w);
+  const auto stride = static_cast<size_t>(w);
   for (int y = 0; y < cells.height; ++y) {
     const int top = originY + tiling.pitch * y + tiling.offset;
     const int row0 = std::max(0, -top), row1 = std::min(n, h - top);
@@ -113,13 +136,20 @@ bool write_cell_tiles(const ChartCells& cells, const CellTiling& tiling, const C
       const int left = originX + tiling.pitch * x + tiling.offset;
       const int col0 = std::max(0, -left), col1 = std::min(n, w - left);
       if (row0 >= row1 || col0 >= col1) continue;
-      const uint32_t* tile = tiles[kindOf[static_cast<size_t>(y) * static_cast<size_t>(cells.width) +
-                                          static_cast<size_t>(x)]]
-                                 .data();
-      for (int row = row0; row < row1; ++row)
-        std::memcpy(out + static_cast<size_t>(top + row) * stride + static_cast<size_t>(left + col0),
-                    tile + static_cast<size_t>(row) * static_cast<size_t>(n) + static_cast<size_t>(col0),
-                    static_cast<size_t>(col1 - col0) * sizeof(uint32_t));
+      const Tile& tile = tiles[kindOf[static_cast<size_t>(y) * static_cast<size_t>(cells.width) +
+                                      static_cast<size_t>(x)]];
+      for (int row = row0; row < row1; ++row) {
+        // The row's first pixel inside out; the tile's columns from col0.
+        uint32_t* to = out + static_cast<size_t>(top + row) * stride + static_cast<size_t>(left + col0);
+        const size_t from = static_cast<size_t>(row) * static_cast<size_t>(n) + static_cast<size_t>(col0);
+        const size_t span = static_cast<size_t>(col1 - col0);
+        if (tile.whole) {
+          std::memcpy(to, tile.pixels.data() + from, span * sizeof(uint32_t));
+          continue;
+        }
+        for (size_t k = 0; k < span; ++k)
+          if (tile.drawn[from + k]) to[k] = tile.pixels[from + k];
+      }
     }
   }
   return true;

@@ -21,9 +21,10 @@ using CellDraw = std::function<void(int x, int y, double X, double Y)>;
 // Writes every cell into out (w x h pixels), cell (0, 0)'s corner at
 // (originX, originY), in drawing order: rows top to bottom, cells left to
 // right, each cell's tile over what the cells before it left, clipped to out
-// as a draw is. A kind is
-// taken as a tile only when, drawn on a probe over two different grounds, it
-// leaves the same pixels in its square and nothing outside it. False, with
+// as a draw is. A kind is taken as a tile only when, drawn on a probe over
+// two different grounds, each pixel of its square comes out the same over
+// both or is left as it was (a sprite's clear corners; the tile keeps what
+// lies below there), and nothing outside its square changes. False, with
 // nothing written, when a kind fails that or when the kinds are more than one
 // for every eight cells (tiles would save nothing).
 bool write_cell_tiles(const ChartCells& cells, const CellTiling& tiling, const CellDraw& draw, uint32_t* out, int w,

@@ -1,5 +1,6 @@
 // Symbol key sheets and the export preview cell.
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -169,5 +170,57 @@ TEST_F(PreviewCell, SpritesPerCell) {
       EXPECT_EQ(c.args[1], c.args[0] == rt::sprite_find(tile).id ? 0 : kPreviewFrame);
     }
     EXPECT_EQ(got, k.draws) << k.name;
+  }
+}
+
+// The preview cells written by tiles (each kind of cell drawn once) are the
+// cells drawn one by one, to the byte: whole, quarter and empty cells, at the
+// sheet's origin and at the target's edge, where the first row and column
+// are cut.
+TEST_F(PreviewCell, CellsWrittenByTilesAreTheCellsDrawnOneByOne) {
+  constexpr int W = 30, H = 20;
+  constexpr uint32_t colours[] = {0x3050D0, 0x20A040, 0xC08020};
+  make_chart(W, H);
+  tab().imageBlendBackgroundColor = rt::Colour{0x80C0F0};
+  for (int i = 0; i < 3; ++i) add_colour(colours[i], i);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const int k = (x * 7 + y * 3) % 5;
+      if (k < 3) set_full(x, y, opaque(colours[k]));
+      if (k == 4) set_quarter(x, y, (x + y) % 4, opaque(colours[(x + y) % 3]));
+    }
+  for (const int origin : {kPreviewSheetOrigin, 0}) {
+    SCOPED_TRACE(origin);
+    const int w = 2 * origin + kPreviewCellSize * W, h = 2 * origin + kPreviewCellSize * H;
+    const rt::Surface tiled = rt::surface_create(w, h), drawn = rt::surface_create(w, h);
+    for (const rt::Surface s : {tiled, drawn}) {
+      rt::surface_set_target(s);
+      rt::draw_clear_alpha(rt::c_white, 1);
+      rt::surface_reset_target();
+    }
+    rt::gfx::recorder_set_enabled(true);
+    rt::gfx::recorder_clear();
+    rt::surface_set_target(tiled);
+    image_export_chart_draw_preview_cells(tab(), exp(), origin, origin);
+    rt::surface_reset_target();
+    rt::gfx::recorder_set_enabled(false);
+    int drawsOnTheSheet = 0;
+    for (const auto& c : rt::gfx::recorder_calls()) drawsOnTheSheet += c.target == tiled;
+    EXPECT_EQ(drawsOnTheSheet, 0) << "the cells were drawn, not written by tiles";
+
+    rt::surface_set_target(drawn);
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        uint32_t q[4];
+        for (int k = 0; k < 4; ++k) q[k] = pixels(1)[(2 * y + k / 2) * 2 * W + 2 * x + k % 2];
+        image_export_chart_draw_preview_cell(tab(), origin + kPreviewCellSize * x - 1,
+                                             origin + kPreviewCellSize * y - 1, pixels(0)[y * W + x], q[0], q[1], q[2],
+                                             q[3]);
+      }
+    rt::surface_reset_target();
+    const rt::SurfacePixels a = rt::surface_pixels(tiled), b = rt::surface_pixels(drawn);
+    EXPECT_EQ(std::memcmp(a.data, b.data, static_cast<size_t>(a.size_bytes())), 0);
+    rt::surface_free(tiled);
+    rt::surface_free(drawn);
   }
 }
