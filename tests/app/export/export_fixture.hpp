@@ -91,6 +91,18 @@ class ExportTest : public HeadlessGame {
     rt::ds_map_set(tab().mapImageColorsToIndices, static_cast<double>(colour), index);
     rt::ds_map_set(tab().mapImageColorsToTotalCounts, static_cast<double>(colour), count);
   }
+  // Fills the chart with the three colours (symbols 0 to 2) mixed: whole
+  // stitches, empty cells and single quarter stitches.
+  void mix_cells(const uint32_t (&colours)[3]) {
+    const int w = tab().imageMainStitchWidth, h = tab().imageMainStitchHeight;
+    for (int i = 0; i < 3; ++i) add_colour(colours[i], i);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const int k = (x * 7 + y * 3) % 5;
+        if (k < 3) set_full(x, y, opaque(colours[k]));
+        if (k == 4) set_quarter(x, y, (x + y) % 4, opaque(colours[(x + y) % 3]));
+      }
+  }
   // The i-th thread colour of the catalogue.
   uint32_t thread(int i) {
     return static_cast<uint32_t>(rt::as_number(rt::ds_list_find_value(control.catalogue.listDmcColors, i)));

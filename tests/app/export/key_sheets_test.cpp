@@ -182,13 +182,7 @@ TEST_F(PreviewCell, CellsWrittenByTilesAreTheCellsDrawnOneByOne) {
   constexpr uint32_t colours[] = {0x3050D0, 0x20A040, 0xC08020};
   make_chart(W, H);
   tab().imageBlendBackgroundColor = rt::Colour{0x80C0F0};
-  for (int i = 0; i < 3; ++i) add_colour(colours[i], i);
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) {
-      const int k = (x * 7 + y * 3) % 5;
-      if (k < 3) set_full(x, y, opaque(colours[k]));
-      if (k == 4) set_quarter(x, y, (x + y) % 4, opaque(colours[(x + y) % 3]));
-    }
+  mix_cells(colours);
   for (const int origin : {kPreviewSheetOrigin, 0}) {
     SCOPED_TRACE(origin);
     const int w = 2 * origin + kPreviewCellSize * W, h = 2 * origin + kPreviewCellSize * H;

@@ -229,14 +229,7 @@ TEST_F(ChartPages, PagesCutFromTheFullImageAreTheRenderedPages) {
     SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
     make_chart(w, h);
     export_release_tab(exp());
-    const uint32_t colours[] = {kA, kB, kC};
-    for (int i = 0; i < 3; ++i) add_colour(colours[i], i);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        const int k = (x * 7 + y * 3) % 5;
-        if (k < 3) set_full(x, y, opaque(colours[k]));
-        if (k == 4) set_quarter(x, y, (x + y) % 4, opaque(colours[(x + y) % 3]));
-      }
+    mix_cells({kA, kB, kC});
     exp().imageExportChartColorRadioButton = {false, true};
     exp().imageExportChartPageRadioButton = {true, false};
     const std::vector<PageRecord> rendered = image_export_chart_create_pages(records());
