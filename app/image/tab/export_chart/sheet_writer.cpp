@@ -32,6 +32,8 @@ constexpr size_t kChunkBytes = size_t{1} << 18;
 // Pixel blocks this large are offered to the kernel as huge pages: a sheet's
 // block faulted in 4 KiB pages costs several times the copy into it.
 constexpr size_t kHugePage = size_t{2} << 20, kHugeBlockBytes = size_t{4} << 20;
+// Sheets queued or being encoded at once, at most.
+constexpr unsigned kSheetsInFlight = 4;
 
 std::atomic<unsigned> defaultWorkers{0};
 
@@ -204,7 +206,10 @@ void SheetWriter::set_default_workers(unsigned workers) { defaultWorkers = worke
 SheetWriter::SheetWriter(unsigned workers) {
   if (workers == 0) workers = defaultWorkers;
   if (workers == 0) workers = std::max(std::thread::hardware_concurrency(), 1u);
-  capacity_ = 2 * workers;
+  // A few sheets at a time keep the encoders ahead of the drawing, and each
+  // sheet taken beyond them is a fresh block of memory to fault in.
+  capacity_ = std::clamp(workers, 2u, kSheetsInFlight);
+  workers = std::min<unsigned>(workers, static_cast<unsigned>(capacity_));
   for (unsigned i = 0; i < workers; ++i) {
     try {
       threads_.emplace_back([this] { work(); });
@@ -230,9 +235,11 @@ bool SheetWriter::add(rt::Surface sheet, const std::string& path) {
   const auto bytes = static_cast<size_t>(p.size_bytes());
   Job job{{}, p.width, p.height, path};
   {
-    // A block a finished sheet left, one large enough where there is one:
-    // copying into memory already touched costs no page faults.
-    std::lock_guard<std::mutex> lock(mutex_);
+    // Room for one more sheet, then a block a finished sheet left, one large
+    // enough where there is one: copying into memory already touched costs
+    // no page faults.
+    std::unique_lock<std::mutex> lock(mutex_);
+    room_.wait(lock, [&] { return threads_.empty() || queue_.size() + busy_ < capacity_; });
     if (!spare_.empty()) {
       auto it = std::find_if(spare_.begin(), spare_.end(), [&](const PixelBlock& b) { return b.capacity >= bytes; });
       if (it == spare_.end()) it = spare_.end() - 1;
@@ -247,12 +254,13 @@ bool SheetWriter::add(rt::Surface sheet, const std::string& path) {
     if (!inline_) inline_ = std::make_unique<SheetEncoder>();
     if (!write(job, *inline_)) failed_ = true;
     encodeSeconds_ += thread_cpu_seconds() - t0;
+    spare_.push_back(std::move(job.rgba));
     return true;
   }
-  std::unique_lock<std::mutex> lock(mutex_);
-  room_.wait(lock, [&] { return queue_.size() < capacity_; });
-  queue_.push_back(std::move(job));
-  lock.unlock();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back(std::move(job));
+  }
   ready_.notify_one();
   return true;
 }
@@ -278,7 +286,6 @@ void SheetWriter::work() {
     queue_.pop_front();
     ++busy_;
     lock.unlock();
-    room_.notify_one();
     const double t0 = thread_cpu_seconds();
     if (!encoder) encoder.emplace();
     const bool ok = write(job, *encoder);
@@ -290,6 +297,7 @@ void SheetWriter::work() {
     --busy_;
     const bool idle = queue_.empty() && busy_ == 0;
     lock.unlock();
+    room_.notify_one();
     if (idle) idle_.notify_all();
   }
 }

@@ -22,7 +22,8 @@ class SheetEncoder;  // a thread's deflate stream, kept across its sheets
 class SheetWriter {
  public:
   // workers 0: the default count, one per hardware thread unless set by
-  // set_default_workers.
+  // set_default_workers. At most four sheets are queued or encoded at once
+  // (two with one worker), and no more workers than that are started.
   explicit SheetWriter(unsigned workers = 0);
   // The default count of later writers (0: one per hardware thread); tests
   // compare one worker's output against many.
@@ -31,7 +32,8 @@ class SheetWriter {
   SheetWriter(const SheetWriter&) = delete;
   SheetWriter& operator=(const SheetWriter&) = delete;
 
-  // Queues the surface's pixels for `path`; waits while the queue is full.
+  // Queues the surface's pixels for `path`; waits while the writer holds as
+  // many sheets as it takes at once.
   // False (nothing queued) when the surface does not exist or memory for its
   // copy runs out.
   bool add(rt::Surface sheet, const std::string& path);
