@@ -81,7 +81,8 @@ bool job_tab_open(const ProjectState& project, TabTable<ImageTab>& image, int sl
 // the launch: neither synced nor renamed into place; one that cannot be
 // written whole is removed.
 bool write_work_file(rt::Buffer source, const std::string& path, int method, int W, int H, int cell) {
-  const auto* pixels = static_cast<const uint8_t*>(rt::buffer_get_address(source));
+  // Read only: a surface showing the layer's bytes goes on showing them.
+  const auto* pixels = static_cast<const uint8_t*>(rt::buffer_get_read_address(source));
   const int64_t rowBytes = int64_t{W} * 4, bytes = rowBytes * H;
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) return false;

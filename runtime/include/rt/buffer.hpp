@@ -56,6 +56,9 @@ int buffer_get_alignment(Buffer b);
 // grows or is deleted. Taking it parts any surface showing the buffer's
 // bytes from them (see buffer_set_surface_shared).
 void* buffer_get_address(Buffer b);
+// The same address, for reading only: surfaces showing the buffer's bytes go
+// on showing them. Nothing may be written through it.
+const void* buffer_get_read_address(Buffer b);
 int64_t buffer_get_size(Buffer b);
 // New size; kept bytes stay, new ones are zero. The seek position and the
 // highest byte written are clamped to the new size.

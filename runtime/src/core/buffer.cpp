@@ -377,6 +377,7 @@ int buffer_get_alignment(Buffer b) { return buffers().get(b.id, "buffer_get_alig
 // The address may be written through: the surfaces showing the bytes part
 // from them first.
 void* buffer_get_address(Buffer b) { return buffers().get(b.id, "buffer_get_address").mine("buffer_get_address").data(); }
+const void* buffer_get_read_address(Buffer b) { return buffers().get(b.id, "buffer_get_read_address").bytes().data(); }
 int64_t buffer_get_size(Buffer b) { return buffers().get(b.id, "buffer_get_size").size(); }
 
 void buffer_resize(Buffer b, int64_t size) {

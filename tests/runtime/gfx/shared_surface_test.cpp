@@ -281,3 +281,24 @@ TEST_F(Gfx, AFrameDrawingASharedSurfaceSeesOnlyTheSurfacesOwnChanges) {
 }
 
 }  // namespace
+
+TEST_F(Gfx, OnlyTheWritableAddressPartsASharedPair) {
+  struct Case {
+    const char* name;
+    std::function<const void*(Buffer)> address;
+    bool parts;
+  };
+  const Case cases[] = {
+      {"read address", [](Buffer b) { return buffer_get_read_address(b); }, false},
+      {"address", [](Buffer b) { return static_cast<const void*>(buffer_get_address(b)); }, true},
+  };
+  for (const Case& k : cases) {
+    Pair p = shared_pair();
+    const void* at = k.address(p.b);
+    EXPECT_EQ(at, static_cast<const void*>(rt::detail::buffer_bytes(p.b, "test"))) << k.name;
+    EXPECT_EQ(same_memory(p.b, p.s), !k.parts) << k.name;
+    EXPECT_EQ(pixels(p.s), p.held) << k.name;
+    buffer_delete(p.b);
+    surface_free(p.s);
+  }
+}
