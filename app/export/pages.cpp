@@ -2,8 +2,11 @@
 // cell rendering rules they share with the full chart image.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 
 #include "export/chart_export.hpp"
+#include "export/grid_pixels.hpp"
 #include "export/symbols.hpp"
 #include "image/layer_buffers.hpp"
 #include "lib/colour.hpp"
@@ -140,13 +143,38 @@ int chart_page_rows(int h) { return h < 1 ? 0 : (h + kPageRows - 1) / kPageRows;
 
 namespace {
 
-// The tab's full chart image when it holds one of this chart: it is drawn by
-// the same cell rules at the same 16 pixels a stitch, so a page's cells are a
-// part of it. Its pixels are opaque, so a part drawn 1:1 is a copy of them.
-bool has_full_image(const ExportTab& e, const ChartCells& cells) {
+// The pixels of the tab's full chart image when it holds one of this chart,
+// read where they lie (the image's surface goes on showing them): it is
+// drawn by the same cell rules at the same 16 pixels a stitch, so a page's
+// cells are a part of it.
+const uint32_t* full_image_pixels(const ExportTab& e, const ChartCells& cells) {
   const int64_t w = chart_image_side(cells.width), h = chart_image_side(cells.height);
   const rt::Surface s = e.surfImageExportChartStitch;
-  return !s.is_none() && rt::surface_exists(s) && rt::surface_get_width(s) == w && rt::surface_get_height(s) == h;
+  const rt::Buffer b = e.buffImageExportChartStitch;
+  if (s.is_none() || !rt::surface_exists(s) || b.is_none() || !rt::buffer_exists(b) ||
+      rt::surface_get_width(s) != w || rt::surface_get_height(s) != h || rt::buffer_get_size(b) < w * h * 4)
+    return nullptr;
+  return static_cast<const uint32_t*>(rt::buffer_get_read_address(b));
+}
+
+// Writes a page of cw x ch cells from chart cell (c0, r0) into out (its
+// pw x ph pixels): the full image's cells, white past them, the page's grid.
+void write_page(uint32_t* out, const uint32_t* full, int64_t fullWidth, int c0, int r0, int cw, int ch,
+                const GridWords& words) {
+  const int pw = 16 * cw + 2, ph = 16 * ch + 2;
+  const auto stride = static_cast<size_t>(pw), cellPixels = static_cast<size_t>(16 * cw);
+  for (int y = 0; y < ph; ++y) {
+    uint32_t* row = out + static_cast<size_t>(y) * stride;
+    size_t from = 0;
+    if (y < 16 * ch) {
+      std::memcpy(row, full + static_cast<size_t>(16 * int64_t{r0} + y) * static_cast<size_t>(fullWidth) +
+                           static_cast<size_t>(16 * c0),
+                  cellPixels * sizeof(uint32_t));
+      from = cellPixels;
+    }
+    std::fill(row + from, row + stride, words.white);
+  }
+  write_chart_grid(out, pw, ph, c0, r0, cw, ch, words.black);
 }
 
 }  // namespace
@@ -156,7 +184,10 @@ std::vector<PageRecord> image_export_chart_create_pages(ExportRecords r) {
   ChartCells cells;
   if (!chart_cells_of_tab(r.image, r.tab, cells)) return pages;
   loading_wheel_start(r.lib);
-  const bool full = has_full_image(r.tab, cells);
+  const uint32_t* full = full_image_pixels(r.tab, cells);
+  // Pages cut from the full image are written, their grids too, once a probe
+  // shows the written grid the drawn one.
+  const std::optional<GridWords> words = full != nullptr ? written_grid_words() : std::nullopt;
   const int columns = chart_page_columns(cells.width), rows = chart_page_rows(cells.height);
   pages.reserve(static_cast<size_t>(columns) * rows);
   for (int q = 0; q < rows; ++q) {
@@ -168,14 +199,24 @@ std::vector<PageRecord> image_export_chart_create_pages(ExportRecords r) {
       record.surface = rt::surface_create(pw, ph);
       record.column = p;
       record.row = q;
-      record.buffer = rt::buffer_create(int64_t{pw} * ph * 4, rt::buffer_fixed, 1);
+      const int64_t bytes = int64_t{pw} * ph * 4;
+      record.buffer = rt::buffer_create(bytes, rt::buffer_fixed, 1);
+      if (words) {
+        // Into the pixel copy, which the surface then shows: one block.
+        write_page(static_cast<uint32_t*>(rt::buffer_get_address(record.buffer)), full,
+                   chart_image_side(cells.width), c0, r0, cw, ch, *words);
+        rt::buffer_mark_written(record.buffer, 0, bytes);
+        rt::buffer_set_surface_shared(record.buffer, record.surface);
+        pages.push_back(std::move(record));
+        continue;
+      }
       rt::surface_set_target(record.surface);
       rt::draw_clear_alpha(rt::Colour{0xFFFFFF}, 1);
       if (full) {
-        // The page's cells from the full image, white past them; its grid,
-        // drawn below as on a rendered page, covers the lines the image
-        // holds there again and draws the page's own edges. The image is
-        // read where it lies, never copied out of the surface.
+        // The page's cells from the full image (opaque, so a 1:1 draw copies
+        // them), white past them; its grid, drawn below as on a rendered
+        // page, covers the lines the image holds there again and draws the
+        // page's own edges.
         rt::draw_surface_part(r.tab.surfImageExportChartStitch, 16.0 * c0, 16.0 * r0, 16.0 * cw, 16.0 * ch, 0, 0);
       } else {
         for (int j = 0; j < ch; ++j)
