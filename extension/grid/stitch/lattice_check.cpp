@@ -14,7 +14,7 @@ namespace tavrin::ext::grid {
 namespace {
 
 constexpr int32_t kPad = 64, kHeavyEvery = 10;
-constexpr double kSquare = 0.05, kHeavySlack = 0.2;
+constexpr double kSquare = 0.05, kHeavySlack = 0.2, kMostOfCrop = 0.9;
 
 // The counts a reading of the rules gives the crop, the crop's top-left at
 // (x, y) of the picture read: false when its rules make no square grid
@@ -69,6 +69,38 @@ bool settle_on(const GridLineReading& g, int32_t x, int32_t y, const CropOfPictu
   return true;
 }
 
+// The share of [from, to] that [low, high] covers.
+double covered(double low, double high, double from, double to) {
+  return std::max(0.0, std::min(high, to) - std::max(low, from)) / std::max(1.0, to - from);
+}
+
+// The rules' square pitch where their lattice reaches over most of the crop
+// but not its edges (a stretch of faint rules lost, so no outer line to count
+// between): the crop's extents over it, each within a quarter cell of a whole
+// number, replace an estimate that agrees with them on one axis and is one
+// cell off on the other, the less confident one (a lattice fitted to rules
+// and to strokes half a cell off them in turn drifts by a cell over a long
+// axis).
+bool settle_on_pitch(const GridLineReading& g, int32_t x, int32_t y, const CropOfPicture& crop, StitchEstimate& est) {
+  const double across = g.columnLattice.pitch, down = g.rowLattice.pitch, pitch = (across + down) / 2;
+  if (g.cellsAcross < 1 || g.cellsDown < 1 || !(pitch > 0) || std::fabs(across - down) > kSquare * pitch) return false;
+  const double right = x + crop.width - 1, bottom = y + crop.height - 1;
+  if (covered(g.rect.left, g.rect.right, x, right) < kMostOfCrop ||
+      covered(g.rect.top, g.rect.bottom, y, bottom) < kMostOfCrop)
+    return false;
+  const double cellsW = crop.width / across, cellsH = crop.height / down;
+  const int32_t columns = round_half_away(cellsW), rows = round_half_away(cellsH);
+  if (std::fabs(cellsW - columns) > 0.25 || std::fabs(cellsH - rows) > 0.25) return false;
+  const bool widthOff = columns != est.width, heightOff = rows != est.height;
+  if (widthOff == heightOff || std::abs(columns - est.width) + std::abs(rows - est.height) != 1) return false;
+  if (widthOff ? est.widthConfidence >= est.heightConfidence : est.heightConfidence >= est.widthConfidence) return false;
+  WriteStitchCountLog(strf("  grid-line check: the rules' pitch %f x %f over %.1f x %.1f cells of the crop -- the rules "
+                           "give %d x %d",
+                           across, down, cellsW, cellsH, columns, rows));
+  est.width = columns;
+  est.height = rows;
+  return true;
+}
 
 }  // namespace
 
@@ -105,13 +137,18 @@ void SettleOnGridLattice(const CropOfPicture& crop, StitchEstimate& est) {
     }
   });
   GridLineReading g;
-  if (ReadGridLines(rgba.get(), w, h, g) && settle_on(g, kPad, kPad, crop, false, est)) return;
+  const bool read = ReadGridLines(rgba.get(), w, h, g);
+  if (read && settle_on(g, kPad, kPad, crop, false, est)) return;
   // The whole picture's rules, where the crop's did not decide (a lattice
   // fitted to symbol strokes on a crop may fit the rules on the page): taken
   // only when they span the crop on both axes.
-  if (crop.x == 0 && crop.y == 0 && crop.width == crop.imageWidth && crop.height == crop.imageHeight) return;
+  const bool whole = crop.x == 0 && crop.y == 0 && crop.width == crop.imageWidth && crop.height == crop.imageHeight;
   GridLineReading page;
-  if (ReadGridLines(crop.image, crop.imageWidth, crop.imageHeight, page)) settle_on(page, crop.x, crop.y, crop, true, est);
+  if (!whole && ReadGridLines(crop.image, crop.imageWidth, crop.imageHeight, page) &&
+      settle_on(page, crop.x, crop.y, crop, true, est))
+    return;
+  // Last, the crop's rules' pitch where no outer lines decided.
+  if (read) settle_on_pitch(g, kPad, kPad, crop, est);
 }
 
 }  // namespace tavrin::ext::grid

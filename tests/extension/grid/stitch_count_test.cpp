@@ -444,6 +444,48 @@ TEST_F(GridTest, StitchCountOfTheHeavyRulesAloneTakesTheRules) {
   }
 }
 
+// Dark fabric on a white page: 40 x 40 cells of 10 pixels at (40, 40), thin
+// light rules but for the top three rows' and the right two columns' (lost
+// to a scan's faint print): the rules reach over most of the crop and span
+// it on neither axis.
+Image faint_edged_page() {
+  constexpr int kCells = 40, kPitch = 10, kX = 40, kLostTop = 3, kLostRight = 2;
+  const Rgb white{255, 255, 255}, fabric{28, 30, 36}, rule{150, 150, 156};
+  Image im(2 * kX + kCells * kPitch + 1, 2 * kX + kCells * kPitch + 1, white);
+  const int right = kX + kCells * kPitch, top = kX + kLostTop * kPitch;
+  fill_rect(im, kX, kX, right, right, fabric);
+  for (int c = 0; c <= kCells - kLostRight; ++c) fill_rect(im, kX + c * kPitch, top, kX + c * kPitch, right, rule);
+  for (int r = kLostTop; r <= kCells; ++r)
+    fill_rect(im, kX, kX + r * kPitch, right - kLostRight * kPitch, kX + r * kPitch, rule);
+  gridcorpus::add_noise(im, 3, 7);
+  return im;
+}
+
+// Where the rules span the crop on neither axis, their pitch counts it: an
+// estimate one cell off on its less confident axis takes the rules' count;
+// one off on its more confident axis, or off on both, or by two, stays.
+TEST_F(GridTest, StitchCountTakesTheRulesPitchOnItsWeakerAxisOneCellOff) {
+  Image page = faint_edged_page();
+  const g::CropOfPicture crop{page.rgba.data(), page.width, page.height, 40, 40, 401, 401};
+  struct Case {
+    int width, height;
+    double widthConfidence, heightConfidence;
+    int columns, rows;  // after the check
+  } cases[] = {
+      {40, 41, 0.6, 0.0, 40, 40}, {39, 40, 0.1, 0.5, 40, 40}, {40, 41, 0.0, 0.6, 40, 41},
+      {41, 41, 0.6, 0.0, 41, 41}, {40, 42, 0.6, 0.0, 40, 42}, {40, 40, 0.6, 0.0, 40, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " at " +
+                 std::to_string(c.widthConfidence) + " / " + std::to_string(c.heightConfidence));
+    g::StitchEstimate est{c.width, c.height, c.widthConfidence, c.heightConfidence};
+    g::SettleOnGridLattice(crop, est);
+    EXPECT_EQ(est.width, c.columns);
+    EXPECT_EQ(est.height, c.rows);
+    EXPECT_EQ(est.heightConfidence, c.heightConfidence);
+  }
+}
+
 // 20 x 16 deep blue cells of 12 pixels at (80, 80) ruled in near-black on a
 // mat of the same blue reaching 72 pixels round them, on tinted paper; a
 // block of dark grey cells in the middle. The luma shows only the grey
