@@ -308,6 +308,30 @@ TEST(PageReading, BoxesOfTheSecondReadings) {
   EXPECT_NEAR(d.analysis.box_bottom, 340, 1);
 }
 
+// Rules too faint to read and a cross in every cell: the strokes fall at one
+// pitch, half a cell in from the grid's edges, where the cells meet the paper
+// through a pale blurred edge, as on a scan.
+TEST(PageReading, GridOfStrokesAtTheCellsMiddles) {
+  constexpr int x0 = 40, cells = 24, pitch = 16;
+  RgbImage page = white(460, 460);
+  constexpr int side = cells * pitch;
+  fill(page, x0, x0, side, side, 220);
+  fill(page, x0 + 2, x0 + 2, side - 4, side - 4, 120);
+  for (int r = 0; r < cells; ++r)
+    for (int c = 0; c < cells; ++c) {
+      fill(page, x0 + c * pitch + 3, x0 + r * pitch + 8, 11, 1);
+      fill(page, x0 + c * pitch + 8, x0 + r * pitch + 3, 1, 11);
+    }
+  const RuledGrid g = ReadChartPage(page).grid;
+  ASSERT_TRUE(g.found) << g.reason;
+  EXPECT_EQ(g.columns, cells);
+  EXPECT_EQ(g.rows, cells);
+  EXPECT_NEAR(g.left, x0, 1);
+  EXPECT_NEAR(g.top, x0, 1);
+  EXPECT_NEAR(g.right, x0 + side, 1);
+  EXPECT_NEAR(g.bottom, x0 + side, 1);
+}
+
 TEST(PageReading, SkewOfTheLongestRules) {
   RgbImage page = white(900, 900);
   grid(page, 60, 60, 39, 39, 20);
