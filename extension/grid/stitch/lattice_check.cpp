@@ -14,7 +14,22 @@ namespace tavrin::ext::grid {
 namespace {
 
 constexpr int32_t kPad = 64, kHeavyEvery = 10;
-constexpr double kSquare = 0.05, kHeavySlack = 0.2, kMostOfCrop = 0.9;
+constexpr double kSquare = 0.05, kHeavySlack = 0.2, kMostOfCrop = 0.9, kFarFromSquare = 1.4;
+
+// Whether the rules' outer lines are the crop's edges across and down, the
+// crop's top-left at (x, y) of the picture read (a tilted grid's corners
+// reach past them by what its lines climb).
+struct Spans {
+  bool across, down;
+};
+
+Spans spans_of(const GridLineReading& g, int32_t x, int32_t y, const CropOfPicture& crop) {
+  const double pitch = (g.columnLattice.pitch + g.rowLattice.pitch) / 2;
+  const double climbX = std::fabs(g.slope) * crop.height, climbY = std::fabs(g.slope) * crop.width;
+  const double edgeX = std::max(4.0, pitch / 2) + climbX, edgeY = std::max(4.0, pitch / 2) + climbY;
+  return {std::abs(g.rect.left - x) <= edgeX && std::abs(g.rect.right - (x + crop.width - 1)) <= edgeX,
+          std::abs(g.rect.top - y) <= edgeY && std::abs(g.rect.bottom - (y + crop.height - 1)) <= edgeY};
+}
 
 // The counts a reading of the rules gives the crop, the crop's top-left at
 // (x, y) of the picture read: false when its rules make no square grid
@@ -25,12 +40,8 @@ bool settle_on(const GridLineReading& g, int32_t x, int32_t y, const CropOfPictu
                StitchEstimate& est) {
   if (g.cellsAcross < 1 || g.cellsDown < 1) return false;
   const double across = g.columnLattice.pitch, down = g.rowLattice.pitch, pitch = (across + down) / 2;
-  // Square cells, and a grid whose outer lines are the crop's edges (a
-  // tilted grid's corners reach past them by what its lines climb).
-  const double climbX = std::fabs(g.slope) * crop.height, climbY = std::fabs(g.slope) * crop.width;
-  const double edgeX = std::max(4.0, pitch / 2) + climbX, edgeY = std::max(4.0, pitch / 2) + climbY;
-  const bool spansX = std::abs(g.rect.left - x) <= edgeX && std::abs(g.rect.right - (x + crop.width - 1)) <= edgeX;
-  const bool spansY = std::abs(g.rect.top - y) <= edgeY && std::abs(g.rect.bottom - (y + crop.height - 1)) <= edgeY;
+  // Square cells, and a grid whose outer lines are the crop's edges.
+  const auto [spansX, spansY] = spans_of(g, x, y, crop);
   if (std::fabs(across - down) > kSquare * pitch || !(bothAxes ? spansX && spansY : spansX || spansY)) return false;
   const double cellW = static_cast<double>(crop.width) / est.width, cellH = static_cast<double>(crop.height) / est.height;
   int32_t columns = g.cellsAcross, rows = g.cellsDown;
@@ -74,13 +85,16 @@ double covered(double low, double high, double from, double to) {
   return std::max(0.0, std::min(high, to) - std::max(low, from)) / std::max(1.0, to - from);
 }
 
-// The rules' square pitch where their lattice reaches over most of the crop
-// but not its edges (a stretch of faint rules lost, so no outer line to count
-// between): the crop's extents over it, each within a quarter cell of a whole
-// number, replace an estimate that agrees with them on one axis and is one
-// cell off on the other, the less confident one (a lattice fitted to rules
-// and to strokes half a cell off them in turn drifts by a cell over a long
-// axis).
+// The rules' counts of the crop where their square lattice reaches over most
+// of it on both axes but need not span it (a stretch of faint rules lost at
+// an edge): on an axis whose edges the outer lines are, the cells between
+// them; on another, the crop's extent over the pitch, within a quarter cell
+// of a whole number. Taken where the estimate fails the square cells it
+// assumes: cells more than 1.4 times as long one way as the other (no factor
+// between the axes explained it), or one axis one cell off the rules, the
+// less confident one, the other agreeing (a lattice fitted to rules in one
+// part of a long axis and to strokes half a cell off them in another drifts
+// by a cell).
 bool settle_on_pitch(const GridLineReading& g, int32_t x, int32_t y, const CropOfPicture& crop, StitchEstimate& est) {
   const double across = g.columnLattice.pitch, down = g.rowLattice.pitch, pitch = (across + down) / 2;
   if (g.cellsAcross < 1 || g.cellsDown < 1 || !(pitch > 0) || std::fabs(across - down) > kSquare * pitch) return false;
@@ -88,15 +102,22 @@ bool settle_on_pitch(const GridLineReading& g, int32_t x, int32_t y, const CropO
   if (covered(g.rect.left, g.rect.right, x, right) < kMostOfCrop ||
       covered(g.rect.top, g.rect.bottom, y, bottom) < kMostOfCrop)
     return false;
+  const Spans spans = spans_of(g, x, y, crop);
   const double cellsW = crop.width / across, cellsH = crop.height / down;
-  const int32_t columns = round_half_away(cellsW), rows = round_half_away(cellsH);
-  if (std::fabs(cellsW - columns) > 0.25 || std::fabs(cellsH - rows) > 0.25) return false;
+  const int32_t columns = spans.across ? g.cellsAcross : round_half_away(cellsW);
+  const int32_t rows = spans.down ? g.cellsDown : round_half_away(cellsH);
+  if ((!spans.across && std::fabs(cellsW - columns) > 0.25) || (!spans.down && std::fabs(cellsH - rows) > 0.25))
+    return false;
+  const double cellW = static_cast<double>(crop.width) / est.width, cellH = static_cast<double>(crop.height) / est.height;
+  const bool longCells = std::max(cellW, cellH) > kFarFromSquare * std::min(cellW, cellH);
   const bool widthOff = columns != est.width, heightOff = rows != est.height;
-  if (widthOff == heightOff || std::abs(columns - est.width) + std::abs(rows - est.height) != 1) return false;
-  if (widthOff ? est.widthConfidence >= est.heightConfidence : est.heightConfidence >= est.widthConfidence) return false;
-  WriteStitchCountLog(strf("  grid-line check: the rules' pitch %f x %f over %.1f x %.1f cells of the crop -- the rules "
-                           "give %d x %d",
-                           across, down, cellsW, cellsH, columns, rows));
+  const bool oneOff = widthOff != heightOff && std::abs(columns - est.width) + std::abs(rows - est.height) == 1 &&
+                      (widthOff ? est.widthConfidence < est.heightConfidence
+                                : est.heightConfidence < est.widthConfidence);
+  if (!longCells && !oneOff) return false;
+  WriteStitchCountLog(strf("  grid-line check: cells %f x %f against the rules' pitch %f x %f over %.1f x %.1f cells of "
+                           "the crop -- the rules give %d x %d",
+                           cellW, cellH, across, down, cellsW, cellsH, columns, rows));
   est.width = columns;
   est.height = rows;
   return true;
@@ -144,11 +165,12 @@ void SettleOnGridLattice(const CropOfPicture& crop, StitchEstimate& est) {
   // only when they span the crop on both axes.
   const bool whole = crop.x == 0 && crop.y == 0 && crop.width == crop.imageWidth && crop.height == crop.imageHeight;
   GridLineReading page;
-  if (!whole && ReadGridLines(crop.image, crop.imageWidth, crop.imageHeight, page) &&
-      settle_on(page, crop.x, crop.y, crop, true, est))
-    return;
-  // Last, the crop's rules' pitch where no outer lines decided.
-  if (read) settle_on_pitch(g, kPad, kPad, crop, est);
+  const bool pageRead = !whole && ReadGridLines(crop.image, crop.imageWidth, crop.imageHeight, page);
+  if (pageRead && settle_on(page, crop.x, crop.y, crop, true, est)) return;
+  // Last, the rules' pitch where no outer lines decided: the crop's, then
+  // the whole picture's.
+  if (read && settle_on_pitch(g, kPad, kPad, crop, est)) return;
+  if (pageRead) settle_on_pitch(page, crop.x, crop.y, crop, est);
 }
 
 }  // namespace tavrin::ext::grid

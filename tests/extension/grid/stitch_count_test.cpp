@@ -444,42 +444,48 @@ TEST_F(GridTest, StitchCountOfTheHeavyRulesAloneTakesTheRules) {
   }
 }
 
-// Dark fabric on a white page: 40 x 40 cells of 10 pixels at (40, 40), thin
-// light rules but for the top three rows' and the right two columns' (lost
+// Dark fabric on a white page: 32 x 32 cells of 8 pixels at (40, 40), thin
+// light rules but for the right two columns' and the top lostTop rows' (lost
 // to a scan's faint print): the rules reach over most of the crop and span
-// it on neither axis.
-Image faint_edged_page() {
-  constexpr int kCells = 40, kPitch = 10, kX = 40, kLostTop = 3, kLostRight = 2;
+// it down at most.
+Image faint_edged_page(int lostTop) {
+  constexpr int kCells = 32, kPitch = 8, kX = 40, kLostRight = 2;
   const Rgb white{255, 255, 255}, fabric{28, 30, 36}, rule{150, 150, 156};
   Image im(2 * kX + kCells * kPitch + 1, 2 * kX + kCells * kPitch + 1, white);
-  const int right = kX + kCells * kPitch, top = kX + kLostTop * kPitch;
+  const int right = kX + kCells * kPitch, top = kX + lostTop * kPitch;
   fill_rect(im, kX, kX, right, right, fabric);
   for (int c = 0; c <= kCells - kLostRight; ++c) fill_rect(im, kX + c * kPitch, top, kX + c * kPitch, right, rule);
-  for (int r = kLostTop; r <= kCells; ++r)
+  for (int r = lostTop; r <= kCells; ++r)
     fill_rect(im, kX, kX + r * kPitch, right - kLostRight * kPitch, kX + r * kPitch, rule);
   gridcorpus::add_noise(im, 3, 7);
   return im;
 }
 
-// Where the rules span the crop on neither axis, their pitch counts it: an
-// estimate one cell off on its less confident axis takes the rules' count;
-// one off on its more confident axis, or off on both, or by two, stays.
-TEST_F(GridTest, StitchCountTakesTheRulesPitchOnItsWeakerAxisOneCellOff) {
-  Image page = faint_edged_page();
-  const g::CropOfPicture crop{page.rgba.data(), page.width, page.height, 40, 40, 401, 401};
+// Where no outer lines decide, the rules' square pitch counts the crop (the
+// outer lines' cells on an axis they span): an estimate one cell off on its
+// less confident axis, or whose cells are far from square, takes the rules'
+// count; one off on its more confident axis, off on both, by two, or with
+// cells nearer square, stays.
+TEST_F(GridTest, StitchCountTakesTheRulesPitchWhereItsCellsFailTheSquare) {
   struct Case {
+    int lostTop;  // rows at the top without rules: 0, the rules span down
     int width, height;
     double widthConfidence, heightConfidence;
     int columns, rows;  // after the check
   } cases[] = {
-      {40, 41, 0.6, 0.0, 40, 40}, {39, 40, 0.1, 0.5, 40, 40}, {40, 41, 0.0, 0.6, 40, 41},
-      {41, 41, 0.6, 0.0, 41, 41}, {40, 42, 0.6, 0.0, 40, 42}, {40, 40, 0.6, 0.0, 40, 40},
+      {2, 32, 33, 0.6, 0.0, 32, 32}, {2, 31, 32, 0.1, 0.5, 32, 32}, {2, 32, 33, 0.0, 0.6, 32, 33},
+      {2, 33, 33, 0.6, 0.0, 33, 33}, {2, 32, 34, 0.6, 0.0, 32, 34}, {2, 32, 32, 0.6, 0.0, 32, 32},
+      {2, 32, 20, 0.6, 0.0, 32, 32}, {2, 21, 32, 0.0, 0.6, 32, 32}, {2, 32, 24, 0.6, 0.0, 32, 24},
+      {0, 32, 33, 0.6, 0.0, 32, 32}, {0, 32, 20, 0.6, 0.0, 32, 32}, {0, 32, 31, 0.6, 0.0, 32, 32},
   };
+  Image pages[] = {faint_edged_page(0), faint_edged_page(2)};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " at " +
-                 std::to_string(c.widthConfidence) + " / " + std::to_string(c.heightConfidence));
+    SCOPED_TRACE(std::to_string(c.lostTop) + " rows lost, " + std::to_string(c.width) + " x " +
+                 std::to_string(c.height) + " at " + std::to_string(c.widthConfidence) + " / " +
+                 std::to_string(c.heightConfidence));
+    Image& page = pages[c.lostTop == 0 ? 0 : 1];
     g::StitchEstimate est{c.width, c.height, c.widthConfidence, c.heightConfidence};
-    g::SettleOnGridLattice(crop, est);
+    g::SettleOnGridLattice({page.rgba.data(), page.width, page.height, 40, 40, 257, 257}, est);
     EXPECT_EQ(est.width, c.columns);
     EXPECT_EQ(est.height, c.rows);
     EXPECT_EQ(est.heightConfidence, c.heightConfidence);
