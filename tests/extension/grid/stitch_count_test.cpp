@@ -496,19 +496,20 @@ TEST_F(GridTest, StitchCountTakesTheRulesPitchWhereItsCellsFailTheSquare) {
 // mat of the same blue reaching 72 pixels round them, on tinted paper; a
 // block of dark grey cells in the middle. The luma shows only the grey
 // block's inner rules, and round the crop (the mat) finds no cells past
-// them; the page's paper shows the blue cells going on.
-Image grid_on_a_blue_mat() {
+// them; the page's paper shows the blue cells going on. The rules reach
+// across ruledColumns of the columns.
+Image grid_on_a_blue_mat(int ruledColumns = 20) {
   const Rgb paper{236, 232, 220}, blue{10, 35, 150}, grey{70, 70, 70}, ink{10, 10, 10};
   Image im(400, 352, paper);
   fill_rect(im, 8, 8, 391, 343, blue);
   fill_rect(im, 80 + 5 * 12, 80 + 4 * 12, 80 + 15 * 12, 80 + 12 * 12, grey);
-  for (int c = 0; c <= 20; ++c) fill_rect(im, 80 + c * 12, 80, 80 + c * 12, 272, ink);
-  for (int r = 0; r <= 16; ++r) fill_rect(im, 80, 80 + r * 12, 320, 80 + r * 12, ink);
+  for (int c = 0; c <= ruledColumns; ++c) fill_rect(im, 80 + c * 12, 80, 80 + c * 12, 272, ink);
+  for (int r = 0; r <= 16; ++r) fill_rect(im, 80, 80 + r * 12, 80 + ruledColumns * 12, 80 + r * 12, ink);
   return im;
 }
 
 // Where the crop's own rules decide nothing, the page's rules spanning the
-// crop on both axes give the count.
+// crop on both axes give the count, or short of one edge their pitch.
 TEST_F(GridTest, StitchCountTakesThePagesRulesWhereTheCropsDecideNothing) {
   Image page = grid_on_a_blue_mat();
   g::StitchEstimate est{19, 16, 0.5, 0.5};
@@ -520,6 +521,14 @@ TEST_F(GridTest, StitchCountTakesThePagesRulesWhereTheCropsDecideNothing) {
   g::SettleOnGridLattice({page.rgba.data(), page.width, page.height, 80 + 3 * 12, 80 + 3 * 12, 169, 121}, inside);
   EXPECT_EQ(inside.width, 13);
   EXPECT_EQ(inside.height, 10);
+  // The rules of the last column lost: the page's rules span the crop
+  // down only, and their pitch counts it across where the estimate's less
+  // confident axis is one cell off.
+  Image lost = grid_on_a_blue_mat(19);
+  g::StitchEstimate weak{19, 16, 0.1, 0.5};
+  g::SettleOnGridLattice({lost.rgba.data(), lost.width, lost.height, 80, 80, 241, 193}, weak);
+  EXPECT_EQ(weak.width, 20);
+  EXPECT_EQ(weak.height, 16);
 }
 
 // Where the counts differ from the cells between the crop's rules, those;
