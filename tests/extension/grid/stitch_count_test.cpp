@@ -444,6 +444,32 @@ TEST_F(GridTest, StitchCountOfTheHeavyRulesAloneTakesTheRules) {
   }
 }
 
+// Where neither the crop's rules nor the page's decide, the crop's rules
+// are taken on over the fabric rows whose rules were lost: a count a row
+// off takes the rules' rows, across from them where they span the crop
+// that way, else as estimated where the estimate's cells are the rules'
+// own; counts that agree stay.
+TEST_F(GridTest, StitchCountTakesTheRulesPastRowsWhoseRulesWereLost) {
+  Image page = lost_rows_page(24);
+  struct Case {
+    const char* name;
+    int width;          // of the crop from (40, 40), the whole height
+    int columns, rows;  // the estimate
+    int settledColumns, settledRows;
+  } cases[] = {
+      {"a row short", 217, 18, 23, 18, 24},
+      {"a row short, the crop cut inside the grid", 145, 12, 23, 12, 24},
+      {"counts that agree", 217, 18, 24, 18, 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g::StitchEstimate est{c.columns, c.rows, 0.5, 0.5};
+    g::SettleOnGridLattice({page.rgba.data(), page.width, page.height, 40, 40, c.width, 24 * 12 + 1}, est);
+    EXPECT_EQ(est.width, c.settledColumns);
+    EXPECT_EQ(est.height, c.settledRows);
+  }
+}
+
 // 20 x 16 deep blue cells of 12 pixels at (80, 80) ruled in near-black on a
 // mat of the same blue reaching 72 pixels round them, on tinted paper; a
 // block of dark grey cells in the middle. The luma shows only the grey
