@@ -37,13 +37,16 @@ Spans spans_of(const GridLineReading& g, int32_t x, int32_t y, const CropOfPictu
 // spanning one axis only, no whole factor of the estimate; true when the
 // estimate agrees with them or has taken them.
 bool settle_on(const GridLineReading& g, int32_t x, int32_t y, const CropOfPicture& crop, bool bothAxes,
-               StitchEstimate& est) {
+               StitchEstimate& est, bool ownCell = false) {
   if (g.cellsAcross < 1 || g.cellsDown < 1) return false;
   const double across = g.columnLattice.pitch, down = g.rowLattice.pitch, pitch = (across + down) / 2;
   // Square cells, and a grid whose outer lines are the crop's edges.
   const auto [spansX, spansY] = spans_of(g, x, y, crop);
   if (std::fabs(across - down) > kSquare * pitch || !(bothAxes ? spansX && spansY : spansX || spansY)) return false;
   const double cellW = static_cast<double>(crop.width) / est.width, cellH = static_cast<double>(crop.height) / est.height;
+  // With ownCell only an estimate of cells under twice the rules' (an
+  // estimate that lost some lines, not one of the heavy rules alone).
+  if (ownCell && (cellW >= (2 - kSquare) * pitch || cellH >= (2 - kSquare) * pitch)) return false;
   int32_t columns = g.cellsAcross, rows = g.cellsDown;
   if (!spansX || !spansY) {
     // The rules span one axis only: taken only where the estimated cells are
@@ -70,6 +73,10 @@ bool settle_on(const GridLineReading& g, int32_t x, int32_t y, const CropOfPictu
     whole = whole || (heavy(cellW / pitch) && heavy(cellH / pitch) &&
                       round_half_away(static_cast<double>(columns) / kHeavyEvery) == est.width &&
                       round_half_away(static_cast<double>(rows) / kHeavyEvery) == est.height);
+    // With ownCell, also the rules' own square cell both ways, the other
+    // axis's count as estimated: an estimate a line off on the axis they span.
+    whole = whole || (ownCell && near(cellW / pitch, 1) && near(cellH / pitch, 1) &&
+                      (spansX ? rows == est.height : columns == est.width));
     if (!whole) return false;
   }
   if (columns == est.width && rows == est.height) return true;
@@ -167,10 +174,14 @@ void SettleOnGridLattice(const CropOfPicture& crop, StitchEstimate& est) {
   GridLineReading page;
   const bool pageRead = !whole && ReadGridLines(crop.image, crop.imageWidth, crop.imageHeight, page);
   if (pageRead && settle_on(page, crop.x, crop.y, crop, true, est)) return;
-  // Last, the rules' pitch where no outer lines decided: the crop's, then
+  // Then the rules' pitch where no outer lines decided: the crop's, then
   // the whole picture's.
   if (read && settle_on_pitch(g, kPad, kPad, crop, est)) return;
-  if (pageRead) settle_on_pitch(page, crop.x, crop.y, crop, est);
+  if (pageRead && settle_on_pitch(page, crop.x, crop.y, crop, est)) return;
+  // Last, the crop's rules taken on past their outer lines over rows of
+  // cells whose rules were lost as well (light rules on a blurred scan),
+  // where that moves them.
+  if (read && TakeCellsPastLines(rgba.get(), w, h, g)) settle_on(g, kPad, kPad, crop, false, est, true);
 }
 
 }  // namespace tavrin::ext::grid

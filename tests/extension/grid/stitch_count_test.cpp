@@ -465,7 +465,9 @@ Image faint_edged_page(int lostTop) {
 // outer lines' cells on an axis they span): an estimate one cell off on its
 // less confident axis, or whose cells are far from square, takes the rules'
 // count; one off on its more confident axis, off on both, by two, or with
-// cells nearer square, stays.
+// cells nearer square, stays where the rules span the crop down. Where the
+// top rows' rules are lost too, the rules taken on over those rows last
+// span the crop both ways and count every such estimate.
 TEST_F(GridTest, StitchCountTakesTheRulesPitchWhereItsCellsFailTheSquare) {
   struct Case {
     int lostTop;  // rows at the top without rules: 0, the rules span down
@@ -473,9 +475,9 @@ TEST_F(GridTest, StitchCountTakesTheRulesPitchWhereItsCellsFailTheSquare) {
     double widthConfidence, heightConfidence;
     int columns, rows;  // after the check
   } cases[] = {
-      {2, 32, 33, 0.6, 0.0, 32, 32}, {2, 31, 32, 0.1, 0.5, 32, 32}, {2, 32, 33, 0.0, 0.6, 32, 33},
-      {2, 33, 33, 0.6, 0.0, 33, 33}, {2, 32, 34, 0.6, 0.0, 32, 34}, {2, 32, 32, 0.6, 0.0, 32, 32},
-      {2, 32, 20, 0.6, 0.0, 32, 32}, {2, 21, 32, 0.0, 0.6, 32, 32}, {2, 32, 24, 0.6, 0.0, 32, 24},
+      {2, 32, 33, 0.6, 0.0, 32, 32}, {2, 31, 32, 0.1, 0.5, 32, 32}, {2, 32, 33, 0.0, 0.6, 32, 32},
+      {2, 33, 33, 0.6, 0.0, 32, 32}, {2, 32, 34, 0.6, 0.0, 32, 32}, {2, 32, 32, 0.6, 0.0, 32, 32},
+      {2, 32, 20, 0.6, 0.0, 32, 32}, {2, 21, 32, 0.0, 0.6, 32, 32}, {2, 32, 24, 0.6, 0.0, 32, 32},
       {0, 32, 33, 0.6, 0.0, 32, 32}, {0, 32, 20, 0.6, 0.0, 32, 32}, {0, 32, 31, 0.6, 0.0, 32, 32},
   };
   Image pages[] = {faint_edged_page(0), faint_edged_page(2)};
@@ -489,6 +491,32 @@ TEST_F(GridTest, StitchCountTakesTheRulesPitchWhereItsCellsFailTheSquare) {
     EXPECT_EQ(est.width, c.columns);
     EXPECT_EQ(est.height, c.rows);
     EXPECT_EQ(est.heightConfidence, c.heightConfidence);
+  }
+}
+
+// Where neither the crop's rules nor the page's decide, the crop's rules
+// are taken on over the fabric rows whose rules were lost: a count a row
+// off takes the rules' rows, across from them where they span the crop
+// that way, else as estimated where the estimate's cells are the rules'
+// own; counts that agree stay.
+TEST_F(GridTest, StitchCountTakesTheRulesPastRowsWhoseRulesWereLost) {
+  Image page = lost_rows_page(24);
+  struct Case {
+    const char* name;
+    int width;          // of the crop from (40, 40), the whole height
+    int columns, rows;  // the estimate
+    int settledColumns, settledRows;
+  } cases[] = {
+      {"a row short", 217, 18, 23, 18, 24},
+      {"a row short, the crop cut inside the grid", 145, 12, 23, 12, 24},
+      {"counts that agree", 217, 18, 24, 18, 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g::StitchEstimate est{c.columns, c.rows, 0.5, 0.5};
+    g::SettleOnGridLattice({page.rgba.data(), page.width, page.height, 40, 40, c.width, 24 * 12 + 1}, est);
+    EXPECT_EQ(est.width, c.settledColumns);
+    EXPECT_EQ(est.height, c.settledRows);
   }
 }
 

@@ -375,6 +375,17 @@ struct TestRun {
     run.log = &log;
     if (std::getenv("TAVRIN_TEST_LOG") != nullptr) log.open(run.folder, 1);
   }
+  // Pages 1, 2 ... cut as the classifying pass cuts them; their numbers.
+  std::vector<int32_t> keep_crops(const std::vector<const RgbImage*>& pages) {
+    run.page_count = static_cast<int32_t>(pages.size());
+    std::vector<int32_t> numbers;
+    for (const RgbImage* page : pages) {
+      const int32_t n = static_cast<int32_t>(numbers.size()) + 1;
+      run.crops[n] = CropChartPage(*page, ReadChartPage(*page));
+      numbers.push_back(n);
+    }
+    return numbers;
+  }
   PageImage image(int index) const {
     PageImage img;
     ReadPageImageFile(PageImageName(run.folder, index), img, nullptr);
@@ -432,14 +443,10 @@ TEST(ChartTiles, DarkLastCellsDoNotWidenTheSharedTrim) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestRun r;
-    r.run.page_count = static_cast<int32_t>(c.pages.size());
-    std::vector<int32_t> numbers;
-    for (const RgbImage* page : c.pages) {
-      const int32_t n = static_cast<int32_t>(numbers.size()) + 1;
-      r.run.crops[n] = CropChartPage(*page, ReadChartPage(*page));
+    const std::vector<int32_t> numbers = r.keep_crops(c.pages);
+    for (int32_t n : numbers) {
       ASSERT_TRUE(r.run.crops[n].ok && !r.run.crops[n].second);
       ASSERT_EQ(r.run.crops[n].w, side);
-      numbers.push_back(n);
     }
     ASSERT_GT(r.run.crops[static_cast<int32_t>(numbers.size())].frame_right, pitch);  // the dark cells read as frame
     const std::vector<ChartTile> tiles = PrepareChartTiles(r.run, numbers, 0, 1);
@@ -447,6 +454,70 @@ TEST(ChartTiles, DarkLastCellsDoNotWidenTheSharedTrim) {
     for (const ChartTile& t : tiles) {
       EXPECT_EQ(t.width, side - c.trim);
       EXPECT_EQ(t.height, side - c.trim);
+    }
+  }
+}
+
+// A scan tints every colour by its paper. Where no fabric shows among the
+// chart's cells the grid estimate cannot read the paper back from the
+// lightest cells, so each tile loses the tint of its page's margin; white
+// pages, and a chart whose fabric shows, keep their pixels as rendered.
+TEST(ChartTiles, PaperTintDividedOutWhereNoFabricShows) {
+  const int pitch = 16, cells = 30, x0 = 40;
+  const uint8_t thread[3] = {200, 40, 150};
+  const auto page_of = [&](bool fabric, const uint8_t paper[3]) {
+    RgbImage page = white(600, 600);
+    for (int r = 0; r < cells; ++r)
+      for (int k = 0; k < cells; ++k) {
+        if (fabric && (r * cells + k) % 4 == 0) continue;
+        for (int y = 0; y < pitch; ++y)
+          for (int x = 0; x < pitch; ++x)
+            std::memcpy(page.rgb.data() + (static_cast<size_t>(x0 + r * pitch + y) * page.width + x0 + k * pitch + x) * 3,
+                        thread, 3);
+      }
+    grid(page, x0, x0, cells, cells, pitch);
+    for (size_t i = 0; i < page.rgb.size(); ++i)
+      page.rgb[i] = static_cast<uint8_t>(std::lround(page.rgb[i] * paper[i % 3] / 255.0));
+    return page;
+  };
+  const uint8_t whitePaper[3] = {255, 255, 255}, tinted[3] = {240, 230, 220};
+  const RgbImage whiteCovered = page_of(false, whitePaper), tintedCovered = page_of(false, tinted),
+                 tintedFabric = page_of(true, tinted);
+  struct Case {
+    const char* name;
+    std::vector<const RgbImage*> pages;
+    bool divided;
+  };
+  const Case cases[] = {
+      {"white pages of covered cells", {&whiteCovered}, false},
+      {"tinted pages of covered cells", {&tintedCovered, &tintedCovered}, true},
+      {"a white page beside a tinted one", {&whiteCovered, &tintedCovered}, true},
+      {"tinted pages whose fabric shows", {&tintedFabric}, false},
+      {"fabric showing on one page of two", {&tintedFabric, &tintedCovered}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestRun r;
+    const std::vector<int32_t> numbers = r.keep_crops(c.pages);
+    std::vector<PageCrop> cuts;
+    for (int32_t n : numbers) {
+      ASSERT_TRUE(r.run.crops[n].ok);
+      ASSERT_GT(r.run.crops[n].pitch, 0);
+      cuts.push_back(r.run.crops[n]);
+    }
+    const std::vector<ChartTile> tiles = PrepareChartTiles(r.run, numbers, 0, 1);
+    ASSERT_EQ(tiles.size(), c.pages.size());
+    for (size_t i = 0; i < tiles.size(); ++i) {
+      const PageCrop& cut = cuts[i];
+      const RgbImage rendered = CopyArea(*c.pages[i], cut.x, cut.y, tiles[i].width, tiles[i].height);
+      if (!c.divided || !cut.tinted) {
+        EXPECT_EQ(tiles[i].rgb, rendered.rgb) << "page " << i + 1;
+        continue;
+      }
+      // The middle of the cell at (3, 3) comes back to its thread's colour.
+      const int mx = x0 + 3 * pitch + pitch / 2 - cut.x, my = x0 + 3 * pitch + pitch / 2 - cut.y;
+      const uint8_t* px = tiles[i].rgb.data() + (static_cast<size_t>(my) * tiles[i].width + mx) * 3;
+      for (int q = 0; q < 3; ++q) EXPECT_NEAR(px[q], thread[q], 1) << "page " << i + 1;
     }
   }
 }
