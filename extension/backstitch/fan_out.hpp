@@ -5,16 +5,38 @@
 // own. The blocks are the same either way.
 #include <cstdint>
 
+#include "backstitch/timeline.hpp"
 #include "core/parallel.hpp"
 
 namespace tavrin::ext::backstitch {
 
-inline void fan_out(WorkerPool* pool, int64_t itemCount, const WorkerBody& body) {
+inline void fan_out_untimed(WorkerPool* pool, int64_t itemCount, const WorkerBody& body) {
   if (pool != nullptr) {
     ParallelFor(*pool, itemCount, body);
   } else {
     ParallelFor(itemCount, FanOut::AllThreads, body);
   }
+}
+
+// With a timeline recording, each non-empty block's stretch goes into it
+// under the caller's stage.
+inline void fan_out(WorkerPool* pool, int64_t itemCount, const WorkerBody& body) {
+  Timeline* timeline = recording_timeline();
+  if (timeline == nullptr) {
+    fan_out_untimed(pool, itemCount, body);
+    return;
+  }
+  const char* stage = timeline_stage();
+  fan_out_untimed(pool, itemCount, [&](uint32_t worker, int64_t begin, int64_t end) {
+    const int64_t start = timeline_now();
+    body(worker, begin, end);
+    if (begin >= end) return;
+    try {
+      timeline->add({stage, std::this_thread::get_id(), false, start, timeline_now()});
+    } catch (...) {
+      // Only the benchmark's record loses the span.
+    }
+  });
 }
 
 #if defined(__x86_64__) || defined(__i386__)

@@ -211,8 +211,10 @@ Lattice scan_picture(const Picture& picture, InkCensus& census, WorkerPool* pool
   lattice.rows = picture.height / 4 + 1;
   const std::size_t nodes = static_cast<std::size_t>(lattice.columns) * static_cast<std::size_t>(lattice.rows);
   const auto bands = static_cast<std::size_t>(ParallelWorkerCount(int64_t{picture.height}));
+  timeline_mark("scan setup");
   std::vector<BandCensus> perBand(bands);
   lattice.ink.allocate(picture.width, picture.height);
+  timeline_mark("scan");
   std::atomic<bool> outOfMemory{false};
   fan_out(pool, int64_t{picture.height}, [&](uint32_t k, int64_t begin, int64_t end) {
     if (begin >= end) return;
@@ -228,6 +230,7 @@ Lattice scan_picture(const Picture& picture, InkCensus& census, WorkerPool* pool
   });
   if (outOfMemory.load()) throw std::bad_alloc();
 
+  timeline_mark("census join");
   census = InkCensus{};
   census.minX = census.minY = INT32_MAX;
   census.maxX = census.maxY = -1;
@@ -273,9 +276,11 @@ Lattice scan_picture(const Picture& picture, InkCensus& census, WorkerPool* pool
   // With the ink bits complete: the colour store and the hit grid, in the
   // scan's bands of rows; node row ny reads pixel rows 4 ny - 1 and 4 ny, and
   // goes with the band of row 4 ny (the last band takes the rows below).
+  timeline_mark("colour store setup");
   const std::vector<uint64_t> firstColour = prepare_colours(picture, perBand, census.inked, lattice.ink);
   lattice.hit.resize(nodes);
   std::vector<NodeCounts> perRows(bands);
+  timeline_mark("hit grid");
   fan_out(pool, int64_t{picture.height}, [&](uint32_t k, int64_t begin, int64_t end) {
     if (begin >= end) return;
     if (!firstColour.empty()) store_colours(picture, begin, end, firstColour[k], lattice.ink);

@@ -691,8 +691,10 @@ uint64_t trim_segments_in_order(const Picture& picture, const InkBits& ink, std:
 // it is trimmed again in order.
 uint64_t trim_segments(const Picture& picture, const InkBits& ink, std::vector<Candidate>& segments,
                        WorkerPool* pool) {
+  timeline_mark("trim setup");
   const Trimmer trimmer(picture, ink, segments);
   std::vector<Candidate> trimmed(segments.size());
+  timeline_mark("trim");
   std::vector<uint8_t> shortened(segments.size(), 0), stale(segments.size(), 0);
   fan_out_counting(pool, static_cast<int64_t>(segments.size()), [&](uint32_t, int64_t begin, int64_t end) {
     for (auto i = static_cast<std::size_t>(begin); i < static_cast<std::size_t>(end); ++i) {
@@ -700,6 +702,7 @@ uint64_t trim_segments(const Picture& picture, const InkBits& ink, std::vector<C
       shortened[i] = trimmer.trim(i, trimmed[i]);
     }
   });
+  timeline_mark("trim in order");
   uint64_t count = 0;
   for (std::size_t i = 0; i < segments.size(); ++i) {
     if (stale[i]) {
@@ -721,6 +724,7 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
   // slowed by other work on its processor holds up no more than its run);
   // then each worker sorts its block of the ranking.
   constexpr int64_t kRun = 256;
+  timeline_mark("rank setup");
   const auto n = static_cast<int64_t>(candidates.size());
   if (candidates.size() > UINT32_MAX) throw std::bad_alloc();
   const auto workers = static_cast<std::size_t>(ParallelWorkerCount(n));
@@ -739,6 +743,7 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
   const std::unique_ptr<RowSpan[]> spans(new RowSpan[candidates.size()]);
   std::vector<std::pair<int64_t, int64_t>> blocks(workers, {0, 0});
   std::atomic<bool> outOfMemory{false};
+  timeline_mark("tight pixels");
   fan_out_counting(pool, static_cast<int64_t>(workers), [&](uint32_t, int64_t, int64_t) {
     try {
       std::vector<std::size_t> starts;
@@ -770,6 +775,7 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
     }
   });
   if (outOfMemory.load()) throw std::bad_alloc();
+  timeline_mark("rank sort");
   fan_out(pool, n, [&](uint32_t k, int64_t begin, int64_t end) {
     std::sort(order.get() + begin, order.get() + end, ranks_before);
     blocks[k] = {begin, end};
@@ -779,6 +785,7 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
   // block) into pieces; the workers merge the pieces of each range between
   // two splitting ranks into their place. The order is total (ids differ), so
   // it is the one a sort of the whole list gives.
+  timeline_mark("rank cuts");
   std::erase_if(blocks, [](const auto& b) { return b.first >= b.second; });
   const std::size_t ranges = workers;
   std::vector<std::vector<int64_t>> cuts(blocks.size(), std::vector<int64_t>(ranges + 1));
@@ -802,6 +809,7 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
   // Written by the workers, range by range.
   ranked.lines.reset(new RankedLine[candidates.size()]);
   ranked.pixels.reset(new const uint32_t*[candidates.size()]);
+  timeline_mark("rank merge");
   fan_out(pool, static_cast<int64_t>(ranges), [&](uint32_t, int64_t begin, int64_t end) {
     // The pieces of a range side by side, then merged in pairs of neighbours.
     std::vector<Rank*> pieces;
@@ -855,6 +863,7 @@ KeepDecisions keep_ranked(const Picture& picture, const RankedCandidates& ranked
   out.kept.assign(n, 0);
   out.unexplained.assign(n, 0);
   const auto one_band = [&] {
+    timeline_mark("keep one band");
     KeepState state(picture, ranked, 0, picture.height);
     for (std::size_t r = 0; r < n; ++r) {
       out.kept[r] = state.decide(r, out.unexplained[r]);
@@ -867,6 +876,7 @@ KeepDecisions keep_ranked(const Picture& picture, const RankedCandidates& ranked
     return out;
   }
 
+  timeline_mark("keep setup");
   const std::vector<RowSpan>& spans = ranked.spans;
   const std::vector<int64_t> splits = band_splits(spans, picture.height, bands);
   std::vector<KeepBand> band(bands);
@@ -897,7 +907,10 @@ KeepDecisions keep_ranked(const Picture& picture, const RankedCandidates& ranked
       one_band();
       return out;
     }
+    static const char* const kRoundStages[] = {"keep round 1", "keep round 2", "keep round 3", "keep round 4+"};
+    timeline_mark(kRoundStages[std::min(out.rounds, 3)]);
     fan_out(pool, static_cast<int64_t>(toRun.size()), run_bands);
+    timeline_mark("keep check");
     if (outOfMemory.load()) throw std::bad_alloc();
     for (const uint32_t b : toRun) {
       const KeepBand& kb = band[b];
@@ -942,6 +955,7 @@ Selection select_segments(const Picture& picture, const InkBits& ink, std::vecto
     const RankedCandidates ranked = rank_candidates(picture, ink, candidates, pool);
     const std::size_t n = ranked.order.size();
     const KeepDecisions decisions = keep_ranked(picture, ranked, keep_bands(picture, n), kMaxKeepRounds, pool);
+    timeline_mark("kept list");
     for (std::size_t r = 0; r < n; ++r) {
       const Candidate& c = candidates[ranked.order[r]];
       if (decisions.kept[r]) {
@@ -956,10 +970,12 @@ Selection select_segments(const Picture& picture, const InkBits& ink, std::vecto
     out.kept = out.segments.size();
   }
 
+  timeline_mark("join");
   out.joined = join_segments(out.segments);
 
   const std::vector<Candidate> untrimmed = out.segments;
   out.trimmed = trim_segments(picture, ink, out.segments, pool);
+  timeline_mark("trim notes");
   for (std::size_t i = 0; i < untrimmed.size() && out.trimNotes.size() < kMaxSelectionNotes; ++i) {
     const Candidate &before = untrimmed[i], &after = out.segments[i];
     if (before.x1 == after.x1 && before.y1 == after.y1 && before.x2 == after.x2 && before.y2 == after.y2) continue;
