@@ -387,8 +387,9 @@ void corpus_checksum() {
 }  // namespace
 
 // The timeline of one extraction on 8 workers, the call of median wall time
-// of `calls`: per stage the calling thread's wall time, the time its blocks
-// ran on all threads together and on the longest-running thread, and the
+// of `calls`: per stage the calling thread's wall time, the CPU time of all
+// threads in it, the time its blocks ran on all threads together and on the
+// longest-running thread, and the
 // share of the 8 workers' time left idle; then one row per thread, each
 // column a slice of the call, lettered by the stage the thread worked on
 // most in it (capitals: a block of a fan-out; small letters: the calling
@@ -443,23 +444,25 @@ void print_timeline(int calls) {
     return std::size_t(std::find(threads.begin(), threads.end(), id) - threads.begin());
   };
   std::printf("\ntimeline: the median of %d calls on 8 workers, %.1f ms wall\n", calls, wall / 1e6);
-  std::printf("   %-20s %9s %9s %9s %7s\n", "stage", "wall ms", "busy ms", "max ms", "idle %");
+  std::printf("   %-20s %9s %9s %9s %9s %7s\n", "stage", "wall ms", "cpu ms", "busy ms", "max ms", "idle %");
   for (std::size_t k = 0; k < stages.size(); ++k) {
-    double stageWall = 0, busy = 0;
+    double stageWall = 0, busy = 0, cpu = 0;
     std::vector<double> perThread(threads.size(), 0);
     for (const auto& s : spans) {
       if (stages[k] != s.stage) continue;
       if (s.caller) {
         stageWall += double(s.end - s.begin);
+        cpu += double(s.cpu);  // with its own blocks'
       } else {
+        if (thread_index(s.thread) != 0) cpu += double(s.cpu);
         busy += double(s.end - s.begin);
         perThread[thread_index(s.thread)] += double(s.end - s.begin);
       }
     }
     const double most = *std::max_element(perThread.begin(), perThread.end());
     const double idle = stageWall > 0 ? 100 * (1 - (busy > 0 ? busy : stageWall / 8) / (8 * stageWall)) : 0;
-    std::printf(" %c %-20s %9.2f %9.2f %9.2f %7.1f\n", letter(k, false), stages[k].c_str(), stageWall / 1e6, busy / 1e6,
-                most / 1e6, idle);
+    std::printf(" %c %-20s %9.2f %9.2f %9.2f %9.2f %7.1f\n", letter(k, false), stages[k].c_str(), stageWall / 1e6,
+                cpu / 1e6, busy / 1e6, most / 1e6, idle);
   }
   constexpr int kColumns = 120;
   const double slice = wall / kColumns;

@@ -28,11 +28,11 @@ inline void fan_out(WorkerPool* pool, int64_t itemCount, const WorkerBody& body)
   }
   const char* stage = timeline_stage();
   fan_out_untimed(pool, itemCount, [&](uint32_t worker, int64_t begin, int64_t end) {
-    const int64_t start = timeline_now();
+    const int64_t start = timeline_now(), cpu = timeline_thread_cpu();
     body(worker, begin, end);
     if (begin >= end) return;
     try {
-      timeline->add({stage, std::this_thread::get_id(), false, start, timeline_now()});
+      timeline->add({stage, std::this_thread::get_id(), false, start, timeline_now(), timeline_thread_cpu() - cpu});
     } catch (...) {
       // Only the benchmark's record loses the span.
     }

@@ -1,5 +1,7 @@
 #include "backstitch/timeline.hpp"
 
+#include <time.h>
+
 #include <chrono>
 
 namespace tavrin::ext::backstitch {
@@ -9,7 +11,7 @@ std::atomic<Timeline*> g_timeline{nullptr};
 
 struct CallerStage {
   const char* stage = nullptr;
-  int64_t begin = 0;
+  int64_t begin = 0, cpu = 0;
 };
 thread_local CallerStage t_stage;
 
@@ -24,17 +26,25 @@ int64_t timeline_now() noexcept {
       .count();
 }
 
+int64_t timeline_thread_cpu() noexcept {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+}
+
 void timeline_mark(const char* stage) noexcept {
   Timeline* timeline = recording_timeline();
   if (timeline == nullptr) return;
-  const int64_t now = timeline_now();
+  const int64_t now = timeline_now(), cpu = timeline_thread_cpu();
   try {
-    if (t_stage.stage != nullptr) timeline->add({t_stage.stage, std::this_thread::get_id(), true, t_stage.begin, now});
+    if (t_stage.stage != nullptr) {
+      timeline->add({t_stage.stage, std::this_thread::get_id(), true, t_stage.begin, now, cpu - t_stage.cpu});
+    }
   } catch (...) {
     // A benchmark's record only: a span lost to a failed allocation changes
     // nothing of the call.
   }
-  t_stage = {stage, now};
+  t_stage = {stage, now, cpu};
 }
 
 const char* timeline_stage() noexcept { return t_stage.stage; }

@@ -17,6 +17,7 @@ struct TimelineSpan {
   std::thread::id thread;
   bool caller;         // the calling thread's stretch of the whole stage
   int64_t begin, end;  // steady clock, ns
+  int64_t cpu;         // the thread's CPU time in the span, ns
 };
 
 class Timeline {
@@ -39,6 +40,7 @@ class Timeline {
 Timeline* recording_timeline() noexcept;
 void set_recording_timeline(Timeline* timeline) noexcept;
 int64_t timeline_now() noexcept;
+int64_t timeline_thread_cpu() noexcept;
 
 // On the calling thread: ends the stage marked last (when recording) and
 // starts `stage`; nullptr ends it without starting another.
