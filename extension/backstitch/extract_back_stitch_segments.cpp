@@ -1,6 +1,8 @@
 // Turns a back-stitch picture (eight pixels per stitch) into segment records.
 #include <algorithm>
+#include <mutex>
 #include <new>
+#include <optional>
 
 #include "api/backstitch.h"
 #include "backstitch/extract_log.hpp"
@@ -17,6 +19,15 @@ using namespace tavrin::ext::backstitch;
 
 namespace {
 
+// Threads kept between calls: a call's stages wake them instead of starting
+// them, and the call does not wait for them to end. One call at a time uses
+// them; a call made while another runs starts threads of its own.
+std::mutex g_keptPoolLock;
+WorkerPool& kept_pool() {
+  static WorkerPool pool;
+  return pool;
+}
+
 double extract(Block block, ExtractLog& log) {
   const int32_t width = block.i32(TAVRIN_BS_EXTRACT_WIDTH);
   const int32_t height = block.i32(TAVRIN_BS_EXTRACT_HEIGHT);
@@ -32,7 +43,9 @@ double extract(Block block, ExtractLog& log) {
   }
   const Picture picture{source, width, height};
   // The threads of every stage.
-  WorkerPool pool;
+  std::unique_lock<std::mutex> keptPool(g_keptPoolLock, std::try_to_lock);
+  std::optional<WorkerPool> ownPool;
+  WorkerPool& pool = keptPool.owns_lock() ? kept_pool() : ownPool.emplace();
   InkCensus census;
   const Lattice lattice = scan_picture(picture, census, &pool);
   timeline_mark("scan report");
@@ -72,7 +85,6 @@ double extract(Block block, ExtractLog& log) {
     block_put(r, TAVRIN_BS_SEGMENT_COLOUR, c.colour);
   }
   block.set_i32(TAVRIN_BS_EXTRACT_SEGMENT_COUNT, written);
-  // The pool's threads end on the way out.
   timeline_mark("threads end");
   return static_cast<double>(n);
 }
