@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <numeric>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -123,8 +124,16 @@ class KeptGrid {
 
   template <class Line>
   void add(const Line& c, std::size_t index) {
+    add_in_rows(c, index, 0, rows_);
+  }
+
+  // Rows of cells, for filling the grid by parts.
+  int64_t rows() const { return rows_; }
+  // add() in the cell rows cy0 .. cy1 - 1 alone.
+  template <class Line>
+  void add_in_rows(const Line& c, std::size_t index, int64_t cy0, int64_t cy1) {
     const CellRange r = cells_of(c);
-    for (int64_t cy = r.cy0; cy <= r.cy1; ++cy) {
+    for (int64_t cy = std::max(r.cy0, cy0); cy <= std::min(r.cy1, cy1 - 1); ++cy) {
       for (int64_t cx = r.cx0; cx <= r.cx1; ++cx) cells_[cell(cx, cy)].push_back(index);
     }
   }
@@ -173,6 +182,10 @@ class KeptGrid {
 // run newest first.
 class NearIndex {
  public:
+  struct Entry {
+    uint32_t index, colour, next;
+  };
+
   NearIndex(const Picture& picture, int64_t y0, int64_t y1)
       : top_(y0),
         columns_(picture.width / kFine + 2),
@@ -182,10 +195,40 @@ class NearIndex {
   template <class Line>
   void add(const Line& c, std::size_t index) {
     const NodeSegment s = points_of(c);
-    for_each_cell_near(s.a, s.b, [&](std::size_t cell) {
+    for_each_cell_near(s.a, s.b, 0, rows_, [&](std::size_t cell) {
       entries_.push_back({static_cast<uint32_t>(index), c.colour, heads_[cell]});
       heads_[cell] = static_cast<uint32_t>(entries_.size() - 1);
     });
+  }
+
+  // Filling an empty index by parts, each the cell rows cy0 .. cy1 - 1 of
+  // its own (rows() of them in all): add_to_part lists a segment in a part's
+  // rows, into entries of the part's own whose links count from the part's
+  // first; join_part then moves them to their place, from `first` on, once
+  // the parts before it hold `first` entries. The lists are those that add()
+  // of the same segments in the same order makes.
+  struct Part {
+    std::vector<Entry> entries;
+    int64_t cy0 = 0, cy1 = 0;
+  };
+  int64_t rows() const { return rows_; }
+  template <class Line>
+  void add_to_part(const Line& c, std::size_t index, Part& part) {
+    const NodeSegment s = points_of(c);
+    for_each_cell_near(s.a, s.b, part.cy0, part.cy1, [&](std::size_t cell) {
+      part.entries.push_back({static_cast<uint32_t>(index), c.colour, heads_[cell]});
+      heads_[cell] = static_cast<uint32_t>(part.entries.size() - 1);
+    });
+  }
+  // Room for every part's entries, before the parts are joined.
+  void reserve_parts(std::size_t total) { entries_.resize(total); }
+  void join_part(const Part& part, uint32_t first) {
+    const auto moved = [first](uint32_t e) { return e == kEnd ? kEnd : e + first; };
+    for (std::size_t c = cell(0, part.cy0); c < cell(0, part.cy1); ++c) heads_[c] = moved(heads_[c]);
+    for (std::size_t e = 0; e < part.entries.size(); ++e) {
+      const Entry& from = part.entries[e];
+      entries_[first + e] = {from.index, from.colour, moved(from.next)};
+    }
   }
 
   // Whether fn(i) holds for a segment i of `colour` listed in the cell of p
@@ -201,9 +244,6 @@ class NearIndex {
  private:
   static constexpr int64_t kFine = 8;
   static constexpr uint32_t kEnd = UINT32_MAX;
-  struct Entry {
-    uint32_t index, colour, next;
-  };
 
   static int64_t clamp(double v, int64_t hi) {
     const double c = std::floor(v);
@@ -215,14 +255,15 @@ class NearIndex {
     return static_cast<std::size_t>(cy) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(cx);
   }
 
-  // fn(cell) for every cell that a point within 1.5 pixels of a-b maps to:
-  // row by row, the columns near the part of a-b within 1.5 pixels of the
-  // row's points, with a margin for rounding. The edge rows and columns take
-  // every point beyond them.
+  // fn(cell) for every cell of the cell rows rowBegin .. rowEnd - 1 that a
+  // point within 1.5 pixels of a-b maps to: row by row, the columns near the
+  // part of a-b within 1.5 pixels of the row's points, with a margin for
+  // rounding. The edge rows and columns take every point beyond them.
   template <class Fn>
-  void for_each_cell_near(Point a, Point b, Fn&& fn) const {
+  void for_each_cell_near(Point a, Point b, int64_t rowBegin, int64_t rowEnd, Fn&& fn) const {
     constexpr double kReach = kAlong + 1e-6, kFar = 1e18;
-    const int64_t cy0 = row(std::min(a.y, b.y) - kReach), cy1 = row(std::max(a.y, b.y) + kReach);
+    const int64_t cy0 = std::max(row(std::min(a.y, b.y) - kReach), rowBegin);
+    const int64_t cy1 = std::min(row(std::max(a.y, b.y) + kReach), rowEnd - 1);
     const double dy = b.y - a.y;
     for (int64_t cy = cy0; cy <= cy1; ++cy) {
       // The rows of the points in cell row cy.
@@ -315,12 +356,55 @@ class Trimmer {
  public:
   // Trims only shorten segments, so a grid of the segments as they were
   // before trimming still finds every segment near a point.
-  Trimmer(const Picture& picture, const InkBits& ink, std::vector<Candidate>& segments)
+  // byParts: workers (of `pool` when given) fill the grids by parts of
+  // their rows; the grids are the same.
+  Trimmer(const Picture& picture, const InkBits& ink, std::vector<Candidate>& segments, bool byParts,
+          WorkerPool* pool)
       : picture_(picture), ink_(ink), segments_(segments), grid_(picture), near_(picture, 0, picture.height) {
-    for (std::size_t i = 0; i < segments.size(); ++i) {
-      grid_.add(segments[i], i);
-      near_.add(segments[i], i);
+    if (!byParts) {
+      for (std::size_t i = 0; i < segments.size(); ++i) {
+        grid_.add(segments[i], i);
+        near_.add(segments[i], i);
+      }
+      return;
     }
+    // Part k takes block k of both grids' cell rows.
+    const auto parts = static_cast<std::size_t>(ParallelWorkerCount(near_.rows()));
+    std::vector<NearIndex::Part> part(parts);
+    std::atomic<bool> outOfMemory{false};
+    const auto block = [&](int64_t rows, std::size_t k) {
+      const int64_t size = (rows + static_cast<int64_t>(parts) - 1) / static_cast<int64_t>(parts);
+      const int64_t begin = std::min(rows, static_cast<int64_t>(k) * size);
+      return std::pair{begin, std::min(rows, begin + size)};
+    };
+    fan_out(pool, static_cast<int64_t>(parts), [&](uint32_t, int64_t begin, int64_t end) {
+      for (auto k = static_cast<std::size_t>(begin); k < static_cast<std::size_t>(end); ++k) {
+        try {
+          NearIndex::Part mine;
+          std::tie(mine.cy0, mine.cy1) = block(near_.rows(), k);
+          const auto [gy0, gy1] = block(grid_.rows(), k);
+          for (std::size_t i = 0; i < segments.size(); ++i) {
+            near_.add_to_part(segments[i], i, mine);
+            grid_.add_in_rows(segments[i], i, gy0, gy1);
+          }
+          part[k] = std::move(mine);
+        } catch (const std::bad_alloc&) {
+          outOfMemory.store(true);
+        }
+      }
+    });
+    if (outOfMemory.load()) throw std::bad_alloc();
+    std::vector<uint32_t> first(parts + 1, 0);
+    for (std::size_t k = 0; k < parts; ++k) {
+      if (part[k].entries.size() > UINT32_MAX - 1 - first[k]) throw std::bad_alloc();
+      first[k + 1] = first[k] + static_cast<uint32_t>(part[k].entries.size());
+    }
+    near_.reserve_parts(first[parts]);
+    fan_out(pool, static_cast<int64_t>(parts), [&](uint32_t, int64_t begin, int64_t end) {
+      for (auto k = static_cast<std::size_t>(begin); k < static_cast<std::size_t>(end); ++k) {
+        near_.join_part(part[k], first[k]);
+      }
+    });
   }
 
   // Trims seg, segment s or a copy of it, against the other segments as
@@ -611,65 +695,65 @@ uint64_t join_segments_restarting(std::vector<Candidate>& segments) {
 // After a join into segment m at the first joinable pair, every pair before
 // it that does not involve m still does not join; so the next first pair is
 // (a, m) for the smallest a < m that joins m, or else lies in row m or later.
-// Only segments of one line join, and a join keeps the line, so each row
-// looks through its line's segments only; segments stay in place, marked
-// gone, until the end.
+// Only segments of one line join, and a join keeps the line, so the lines
+// never meet: each line's joins are those of its segments alone, in the same
+// order, and each line is worked through on its own. Segments stay in place,
+// marked gone, until the end.
 uint64_t join_segments(std::vector<Candidate>& segments) {
   const std::size_t n = segments.size();
   // The segments of each line, ascending: members[lineStart[l]] ..
-  // members[lineStart[l + 1] - 1] for the line l of each segment.
-  std::vector<std::size_t> members(n), line(n), rank(n), lineStart{0};
+  // members[lineStart[l + 1] - 1].
+  std::vector<std::size_t> members(n), lineStart{0};
   {
+    // Sorted with the keys beside the indices: by line, then ascending.
+    struct Keyed {
+      LineKey key;
+      std::size_t index;
+      auto operator<=>(const Keyed&) const = default;
+    };
     const std::vector<LineKey> keys = line_keys(segments);
-    std::iota(members.begin(), members.end(), std::size_t{0});
-    std::sort(members.begin(), members.end(),
-              [&](std::size_t a, std::size_t b) { return keys[a] != keys[b] ? keys[a] < keys[b] : a < b; });
+    std::vector<Keyed> keyed(n);
+    for (std::size_t i = 0; i < n; ++i) keyed[i] = {keys[i], i};
+    std::sort(keyed.begin(), keyed.end());
     for (std::size_t k = 0; k < n; ++k) {
-      if (k > 0 && keys[members[k]] != keys[members[k - 1]]) lineStart.push_back(k);
-      line[members[k]] = lineStart.size() - 1;
-      rank[members[k]] = k - lineStart.back();
+      members[k] = keyed[k].index;
+      if (k > 0 && keyed[k].key != keyed[k - 1].key) lineStart.push_back(k);
     }
     lineStart.push_back(n);
   }
-  const auto line_of = [&](std::size_t i) {
-    const std::size_t l = line[i];
-    return std::pair{members.data() + lineStart[l], lineStart[l + 1] - lineStart[l]};
-  };
   std::vector<uint8_t> gone(n, 0);
   uint64_t joins = 0;
-  std::size_t row = 0;
-  for (;;) {
-    std::size_t m = n, r = 0;
-    for (std::size_t i = row; i < n && m == n; ++i) {
-      if (gone[i]) continue;
-      const auto [list, size] = line_of(i);
-      for (std::size_t k = rank[i] + 1; k < size; ++k) {
-        const std::size_t j = list[k];
-        if (!gone[j] && joinable(segments[i], segments[j])) {
-          m = i, r = j;
-          break;
+  for (std::size_t l = 0; l + 1 < lineStart.size(); ++l) {
+    // Rows and pairs by their place in the line.
+    const std::size_t* list = members.data() + lineStart[l];
+    const std::size_t size = lineStart[l + 1] - lineStart[l];
+    const auto joins_later = [&](std::size_t a, std::size_t b) {
+      return !gone[list[b]] && joinable(segments[list[a]], segments[list[b]]);
+    };
+    for (std::size_t row = 0;;) {
+      std::size_t m = size, r = 0;
+      for (std::size_t a = row; a < size && m == size; ++a) {
+        if (gone[list[a]]) continue;
+        for (std::size_t b = a + 1; b < size; ++b) {
+          if (joins_later(a, b)) {
+            m = a, r = b;
+            break;
+          }
         }
       }
-    }
-    if (m == n) break;
-    for (;;) {
-      try_join(segments[m], segments[r]);
-      gone[r] = 1;
-      ++joins;
-      const auto [list, size] = line_of(m);
-      std::size_t a = n;
-      for (std::size_t k = 0; k < rank[m]; ++k) {
-        const std::size_t j = list[k];
-        if (!gone[j] && joinable(segments[j], segments[m])) {
-          a = j;
-          break;
-        }
+      if (m == size) break;
+      for (;;) {
+        try_join(segments[list[m]], segments[list[r]]);
+        gone[list[r]] = 1;
+        ++joins;
+        std::size_t a = 0;
+        while (a < m && (gone[list[a]] || !joinable(segments[list[a]], segments[list[m]]))) ++a;
+        if (a == m) break;
+        r = m;
+        m = a;
       }
-      if (a == n) break;
-      r = m;
-      m = a;
+      row = m;
     }
-    row = m;
   }
   std::size_t out = 0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -680,7 +764,7 @@ uint64_t join_segments(std::vector<Candidate>& segments) {
 }
 
 uint64_t trim_segments_in_order(const Picture& picture, const InkBits& ink, std::vector<Candidate>& segments) {
-  const Trimmer trimmer(picture, ink, segments);
+  const Trimmer trimmer(picture, ink, segments, false, nullptr);
   uint64_t trimmed = 0;
   for (std::size_t i = 0; i < segments.size(); ++i) trimmed += trimmer.trim(i, segments[i]);
   return trimmed;
@@ -692,7 +776,7 @@ uint64_t trim_segments_in_order(const Picture& picture, const InkBits& ink, std:
 uint64_t trim_segments(const Picture& picture, const InkBits& ink, std::vector<Candidate>& segments,
                        WorkerPool* pool) {
   timeline_mark("trim setup");
-  const Trimmer trimmer(picture, ink, segments);
+  const Trimmer trimmer(picture, ink, segments, true, pool);
   std::vector<Candidate> trimmed(segments.size());
   timeline_mark("trim");
   std::vector<uint8_t> shortened(segments.size(), 0), stale(segments.size(), 0);
