@@ -3,6 +3,7 @@
 // pool when it has one (the stages fan out several times, and starting
 // threads for each costs more than a small stage), else on threads of its
 // own. The blocks are the same either way.
+#include <atomic>
 #include <cstdint>
 
 #include "backstitch/timeline.hpp"
@@ -36,6 +37,18 @@ inline void fan_out(WorkerPool* pool, int64_t itemCount, const WorkerBody& body)
     } catch (...) {
       // Only the benchmark's record loses the span.
     }
+  });
+}
+
+// body(item) for the items 0 .. count - 1, taken in turn by the workers of
+// fan_out over the items, so that a worker that starts late or is slowed by
+// other work on its processor holds up no more than its last item.
+template <class Body>
+void fan_out_in_turn(WorkerPool* pool, int64_t count, const Body& body) {
+  std::atomic<int64_t> next{0};
+  fan_out(pool, count, [&](uint32_t, int64_t begin, int64_t end) {
+    if (begin >= end) return;
+    for (int64_t item; (item = next.fetch_add(1, std::memory_order_relaxed)) < count;) body(item);
   });
 }
 

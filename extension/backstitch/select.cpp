@@ -975,13 +975,11 @@ KeepDecisions keep_ranked(const Picture& picture, const RankedCandidates& ranked
   std::atomic<bool> outOfMemory{false};
   std::vector<uint32_t> toRun(bands);
   std::iota(toRun.begin(), toRun.end(), uint32_t{0});
-  const auto run_bands = [&](uint32_t, int64_t begin, int64_t end) {
+  const auto run_bands = [&](int64_t i) {
     try {
-      for (int64_t i = begin; i < end; ++i) {
-        const uint32_t b = toRun[static_cast<std::size_t>(i)];
-        if (out.rounds == 0) gather_members(band[b], b, spans, owner, picture.height);
-        run_band(band[b], b, out.rounds == 0, picture, ranked, owner);
-      }
+      const uint32_t b = toRun[static_cast<std::size_t>(i)];
+      if (out.rounds == 0) gather_members(band[b], b, spans, owner, picture.height);
+      run_band(band[b], b, out.rounds == 0, picture, ranked, owner);
     } catch (const std::bad_alloc&) {
       outOfMemory.store(true);
     }
@@ -993,7 +991,7 @@ KeepDecisions keep_ranked(const Picture& picture, const RankedCandidates& ranked
     }
     static const char* const kRoundStages[] = {"keep round 1", "keep round 2", "keep round 3", "keep round 4+"};
     timeline_mark(kRoundStages[std::min(out.rounds, 3)]);
-    fan_out(pool, static_cast<int64_t>(toRun.size()), run_bands);
+    fan_out_in_turn(pool, static_cast<int64_t>(toRun.size()), run_bands);
     timeline_mark("keep check");
     if (outOfMemory.load()) throw std::bad_alloc();
     for (const uint32_t b : toRun) {
@@ -1027,7 +1025,7 @@ namespace {
 std::size_t keep_bands(const Picture& picture, std::size_t candidates) {
   constexpr int64_t kMinBandRows = 256;
   const auto workers = static_cast<std::size_t>(ParallelWorkerCount(static_cast<int64_t>(candidates)));
-  return std::max<std::size_t>(1, std::min<std::size_t>(workers, static_cast<std::size_t>(picture.height / kMinBandRows)));
+  return std::max<std::size_t>(1, std::min<std::size_t>(2 * workers, static_cast<std::size_t>(picture.height / kMinBandRows)));
 }
 
 }  // namespace
