@@ -776,8 +776,9 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
   for (const TraceResult& b : perBand) total += b.candidates.size();
   result.candidates.reserve(total);
   for (TraceResult& b : perBand) {
+    // The bands' lists go with perBand on return: freed here, one by one
+    // between the copies, they took four times as long as the copies.
     result.candidates.insert(result.candidates.end(), b.candidates.begin(), b.candidates.end());
-    b.candidates = {};
     for (int i = 0; i < kLengthClasses; ++i) {
       result.counters[i].tried += b.counters[i].tried;
       result.counters[i].accepted += b.counters[i].accepted;
