@@ -386,19 +386,18 @@ void corpus_checksum() {
 
 }  // namespace
 
-// The timeline of one extraction on 8 workers, the call of median wall time
-// of `calls`: per stage the calling thread's wall time, the CPU time of all
-// threads in it, the time its blocks ran on all threads together and on the
-// longest-running thread, and the
-// share of the 8 workers' time left idle; then one row per thread, each
-// column a slice of the call, lettered by the stage the thread worked on
-// most in it (capitals: a block of a fan-out; small letters: the calling
-// thread between fan-outs, '~' past z; '.' idle).
-void print_timeline(int calls) {
+// The timeline of one extraction on `workers` workers, the call of median
+// wall time of `calls`: per stage the calling thread's wall time, the CPU
+// time of all threads in it, the time its blocks ran on all threads together
+// and on the longest-running thread, and the share of the workers' time left
+// idle; then one row per thread, each column a slice of the call, lettered by
+// the stage the thread worked on most in it (capitals: a block of a fan-out;
+// small letters: the calling thread between fan-outs, '~' past z; '.' idle).
+void print_timeline(int calls, unsigned workers) {
   namespace bs = tavrin::ext::backstitch;
   const auto& picture = layer();
   std::vector<uint8_t> out(std::size_t(100000) * TAVRIN_BS_SEGMENT_SIZE);
-  tavrin::ext::SetProcessorCountForTesting(8, true);
+  tavrin::ext::SetProcessorCountForTesting(workers, true);
   std::vector<std::vector<bs::TimelineSpan>> recorded;
   for (int i = 0; i < calls; ++i) {
     bs::Timeline timeline;
@@ -443,7 +442,7 @@ void print_timeline(int calls) {
   const auto thread_index = [&](std::thread::id id) {
     return std::size_t(std::find(threads.begin(), threads.end(), id) - threads.begin());
   };
-  std::printf("\ntimeline: the median of %d calls on 8 workers, %.1f ms wall\n", calls, wall / 1e6);
+  std::printf("\ntimeline: the median of %d calls on %u workers, %.1f ms wall\n", calls, workers, wall / 1e6);
   std::printf("   %-20s %9s %9s %9s %9s %7s\n", "stage", "wall ms", "cpu ms", "busy ms", "max ms", "idle %");
   for (std::size_t k = 0; k < stages.size(); ++k) {
     double stageWall = 0, busy = 0, cpu = 0;
@@ -460,7 +459,8 @@ void print_timeline(int calls) {
       }
     }
     const double most = *std::max_element(perThread.begin(), perThread.end());
-    const double idle = stageWall > 0 ? 100 * (1 - (busy > 0 ? busy : stageWall / 8) / (8 * stageWall)) : 0;
+    const double idle =
+        stageWall > 0 ? 100 * (1 - (busy > 0 ? busy : stageWall / workers) / (workers * stageWall)) : 0;
     std::printf(" %c %-20s %9.2f %9.2f %9.2f %9.2f %7.1f\n", letter(k, false), stages[k].c_str(), stageWall / 1e6,
                 cpu / 1e6, busy / 1e6, most / 1e6, idle);
   }
@@ -509,7 +509,8 @@ int main(int argc, char** argv) {
   if (g_figures.solid.wall > 0) {
     std::printf("fully inked layer: %.0f ms, result %.0f\n", g_figures.solid.wall * 1e3, g_figures.solidResult);
   }
-  if (g_figures.extract8.wall > 0) print_timeline(9);
+  if (g_figures.extract8.wall > 0) print_timeline(9, 8);
+  if (g_figures.extract1.wall > 0) print_timeline(5, 1);
   corpus_checksum();
   paired_rows();
   return 0;
