@@ -261,11 +261,13 @@ Lattice scan_picture(const Picture& picture, InkCensus& census, WorkerPool* pool
       census.verticalRuns[i] += b.verticalRuns[i];
     }
   }
-  // Vertical runs that cross band edges, joined in band order.
-  for (std::size_t x = 0; x < columns; ++x) {
-    int64_t run = 0;
-    for (const BandCensus& b : perBand) {
-      if (b.prefix.empty()) continue;
+  // Vertical runs that cross band edges, joined in band order (band by
+  // band, each column's open run carried down).
+  std::vector<int64_t> open(columns, 0);
+  for (const BandCensus& b : perBand) {
+    if (b.prefix.empty()) continue;
+    for (std::size_t x = 0; x < columns; ++x) {
+      int64_t& run = open[x];
       if (b.prefix[x] == b.rows) {
         run += b.rows;
         continue;
@@ -274,6 +276,8 @@ Lattice scan_picture(const Picture& picture, InkCensus& census, WorkerPool* pool
       if (run > 0) count_run(census.verticalRuns, run);
       run = b.suffix[x];
     }
+  }
+  for (const int64_t run : open) {
     if (run > 0) count_run(census.verticalRuns, run);
   }
   census.colours.assign(colours.begin(), colours.end());
