@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <compare>
 #include <cstdint>
@@ -625,20 +626,26 @@ RowSpan row_span(const Candidate& c) {
   return {std::min(a, b), std::max(a, b)};
 }
 
+// A candidate's place in the ranking: tight lines first, then more tight
+// pixels, then shorter; equal ones in traced order. Packed into two words
+// compared as one 128-bit number: whether loose (1 bit), 2^31 - 1 - the
+// tight pixel count (31 bits), the length's bits (lengths are never negative
+// nor NaN, and the bits of such doubles order as their values), the id.
 struct Rank {
-  bool loose;
-  int32_t tight;
-  double length;
-  uint32_t id;
+  uint64_t high, low;
+
+  Rank() = default;
+  Rank(bool loose, int32_t tight, double length, uint32_t id) {
+    const auto bits = std::bit_cast<uint64_t>(length);
+    high = (uint64_t{loose} << 63) | (uint64_t{static_cast<uint32_t>(INT32_MAX - tight)} << 32) | (bits >> 32);
+    low = (bits << 32) | id;
+  }
+  uint32_t id() const { return static_cast<uint32_t>(low); }
 };
 
-// Tight lines first, then more tight pixels, then shorter; equal ones in
-// traced order. (A function object, which the sorts inline.)
+// (A function object, which the sorts inline.)
 constexpr auto ranks_before = [](const Rank& a, const Rank& b) {
-  if (a.loose != b.loose) return b.loose;
-  if (a.tight != b.tight) return a.tight > b.tight;
-  if (a.length != b.length) return a.length < b.length;
-  return a.id < b.id;
+  return a.high != b.high ? a.high < b.high : a.low < b.low;
 };
 
 // Segments that can join lie on one line: one colour, one direction (reduced
@@ -846,7 +853,7 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
           });
           c.tightPixels = static_cast<int32_t>(list.size() - starts.back());
           c.id = static_cast<uint32_t>(i);
-          order[static_cast<std::size_t>(i)] = {!(c.maxDeviation <= kTight), c.tightPixels, c.length, c.id};
+          order[static_cast<std::size_t>(i)] = Rank(!(c.maxDeviation <= kTight), c.tightPixels, c.length, c.id);
           spans[static_cast<std::size_t>(i)] = row_span(c);
         }
         for (int64_t i = begin; i < end; ++i) {
@@ -917,8 +924,18 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
         if (pieces.size() % 2 == 0) pieces[kept++] = pieces.back();
         pieces.resize(kept);
       }
-      for (auto r = static_cast<std::size_t>(rangeStart[q]); r < static_cast<std::size_t>(rangeStart[q + 1]); ++r) {
-        const uint32_t id = sorted[r].id;
+      // The candidates are read in rank order, all over the list: asked for
+      // kAhead ranks before they are read.
+      constexpr std::size_t kAhead = 16;
+      const auto rangeEnd = static_cast<std::size_t>(rangeStart[q + 1]);
+      for (auto r = static_cast<std::size_t>(rangeStart[q]); r < rangeEnd; ++r) {
+        if (r + kAhead < rangeEnd) {
+          const uint32_t later = sorted[r + kAhead].id();
+          __builtin_prefetch(&candidates[later]);
+          __builtin_prefetch(&spans[later]);
+          __builtin_prefetch(&pixelsOf[later]);
+        }
+        const uint32_t id = sorted[r].id();
         const Candidate& c = candidates[id];
         ranked.order[r] = id;
         ranked.spans[r] = spans[id];
