@@ -12,6 +12,7 @@
 #include <new>
 #include <numeric>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -181,6 +182,24 @@ class KeptGrid {
 // beyond the rows stand in for the edge cells), so a point looks only at the
 // segments that pass by its own cell, however many the picture holds. Lists
 // run newest first.
+// An allocator under which a vector's resize leaves trivial elements as
+// they come: for arrays that are then filled in full, by parts on workers.
+template <class T>
+struct Uninitialised : std::allocator<T> {
+  Uninitialised() = default;
+  template <class U>
+  Uninitialised(const Uninitialised<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    static_assert(std::is_trivially_default_constructible_v<U>);
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
 class NearIndex {
  public:
   struct Entry {
@@ -192,6 +211,13 @@ class NearIndex {
         columns_(picture.width / kFine + 2),
         rows_(std::max<int64_t>(y1 - y0, 0) / kFine + 2),
         heads_(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), kEnd) {}
+  // An index to be filled by parts (below), whose lists each part starts.
+  struct ByParts {};
+  NearIndex(const Picture& picture, int64_t y0, int64_t y1, ByParts)
+      : top_(y0),
+        columns_(picture.width / kFine + 2),
+        rows_(std::max<int64_t>(y1 - y0, 0) / kFine + 2),
+        heads_(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_)) {}
 
   template <class Line>
   void add(const Line& c, std::size_t index) {
@@ -202,17 +228,22 @@ class NearIndex {
     });
   }
 
-  // Filling an empty index by parts, each the cell rows cy0 .. cy1 - 1 of
-  // its own (rows() of them in all): add_to_part lists a segment in a part's
-  // rows, into entries of the part's own whose links count from the part's
-  // first; join_part then moves them to their place, from `first` on, once
-  // the parts before it hold `first` entries. The lists are those that add()
-  // of the same segments in the same order makes.
+  // Filling an index made ByParts, each part the cell rows cy0 .. cy1 - 1
+  // of its own (rows() of them in all): start_part empties its lists,
+  // add_to_part lists a segment in its rows, into entries of the part's own
+  // whose links count from the part's first; join_part then moves them to
+  // their place, from `first` on, once the parts before it hold `first`
+  // entries. The lists are those that add() of the same segments in the same
+  // order makes.
   struct Part {
     std::vector<Entry> entries;
     int64_t cy0 = 0, cy1 = 0;
   };
   int64_t rows() const { return rows_; }
+  void start_part(const Part& part) {
+    std::fill(heads_.begin() + static_cast<std::ptrdiff_t>(cell(0, part.cy0)),
+              heads_.begin() + static_cast<std::ptrdiff_t>(cell(0, part.cy1)), kEnd);
+  }
   template <class Line>
   void add_to_part(const Line& c, std::size_t index, Part& part) {
     const NodeSegment s = points_of(c);
@@ -221,7 +252,8 @@ class NearIndex {
       heads_[cell] = static_cast<uint32_t>(part.entries.size() - 1);
     });
   }
-  // Room for every part's entries, before the parts are joined.
+  // Room for every part's entries, before the parts are joined (which
+  // fill it all).
   void reserve_parts(std::size_t total) { entries_.resize(total); }
   void join_part(const Part& part, uint32_t first) {
     const auto moved = [first](uint32_t e) { return e == kEnd ? kEnd : e + first; };
@@ -286,8 +318,9 @@ class NearIndex {
   }
 
   int64_t top_, columns_, rows_;
-  std::vector<uint32_t> heads_;
-  std::vector<Entry> entries_;
+  // Filled in full by the constructor, or by parts.
+  std::vector<uint32_t, Uninitialised<uint32_t>> heads_;
+  std::vector<Entry, Uninitialised<Entry>> entries_;
 };
 
 // Whether p lies within 1.5 pixels of a segment of `colour` in `index`, the
@@ -361,7 +394,9 @@ class Trimmer {
   // their rows; the grids are the same.
   Trimmer(const Picture& picture, const InkBits& ink, std::vector<Candidate>& segments, bool byParts,
           WorkerPool* pool)
-      : picture_(picture), ink_(ink), segments_(segments), grid_(picture), near_(picture, 0, picture.height) {
+      : picture_(picture), ink_(ink), segments_(segments), grid_(picture),
+        near_(byParts ? NearIndex(picture, 0, picture.height, NearIndex::ByParts{})
+                      : NearIndex(picture, 0, picture.height)) {
     if (!byParts) {
       for (std::size_t i = 0; i < segments.size(); ++i) {
         grid_.add(segments[i], i);
@@ -383,6 +418,7 @@ class Trimmer {
         try {
           NearIndex::Part mine;
           std::tie(mine.cy0, mine.cy1) = block(near_.rows(), k);
+          near_.start_part(mine);
           const auto [gy0, gy1] = block(grid_.rows(), k);
           for (std::size_t i = 0; i < segments.size(); ++i) {
             near_.add_to_part(segments[i], i, mine);
