@@ -12,7 +12,9 @@
 // the highlight assignment (on a 4000 x 4000 capture) run on the same layer
 // without targets, and so does candidate tracing alone. Every row also gives
 // the CPU time over all threads per call ("cpu_ms"; the CPU column is the
-// calling thread's alone).
+// calling thread's alone). After the rows, a timeline of one extraction on 8
+// workers and on 1 gives each stage's wall and CPU time and when each thread
+// worked on it.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
