@@ -777,7 +777,8 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
   result.candidates.reserve(total);
   for (TraceResult& b : perBand) {
     // The bands' lists go with perBand on return: freed here, one by one
-    // between the copies, they took four times as long as the copies.
+    // between the copies, they took four times as long as the copies on
+    // one worker.
     result.candidates.insert(result.candidates.end(), b.candidates.begin(), b.candidates.end());
     for (int i = 0; i < kLengthClasses; ++i) {
       result.counters[i].tried += b.counters[i].tried;
