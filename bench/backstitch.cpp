@@ -12,7 +12,9 @@
 // the highlight assignment (on a 4000 x 4000 capture) run on the same layer
 // without targets, and so does candidate tracing alone. Every row also gives
 // the CPU time over all threads per call ("cpu_ms"; the CPU column is the
-// calling thread's alone).
+// calling thread's alone). After the rows, a timeline of one extraction on 8
+// workers and on 1 gives each stage's wall and CPU time and when each thread
+// worked on it.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -27,11 +29,13 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "api/backstitch.h"
 #include "api/grid.h"
 #include "backstitch/lattice.hpp"
+#include "backstitch/timeline.hpp"
 #include "backstitch/trace.hpp"
 #include "core/args.hpp"
 #include "core/debug_log.hpp"
@@ -384,6 +388,107 @@ void corpus_checksum() {
 
 }  // namespace
 
+// The timeline of one extraction on `workers` workers, the call of median
+// wall time of `calls`: per stage the calling thread's wall time, the CPU
+// time of all threads in it, the time its blocks ran on all threads together
+// and on the longest-running thread, and the share of the workers' time left
+// idle; then one row per thread, each column a slice of the call, lettered by
+// the stage the thread worked on most in it (capitals: a block of a fan-out;
+// small letters: the calling thread between fan-outs, '~' past z; '.' idle).
+void print_timeline(int calls, unsigned workers) {
+  namespace bs = tavrin::ext::backstitch;
+  const auto& picture = layer();
+  std::vector<uint8_t> out(std::size_t(100000) * TAVRIN_BS_SEGMENT_SIZE);
+  tavrin::ext::SetProcessorCountForTesting(workers, true);
+  std::vector<std::vector<bs::TimelineSpan>> recorded;
+  for (int i = 0; i < calls; ++i) {
+    bs::Timeline timeline;
+    bs::set_recording_timeline(&timeline);
+    run_extraction(picture, out, 100000);
+    bs::set_recording_timeline(nullptr);
+    recorded.push_back(timeline.take());
+  }
+  tavrin::ext::SetProcessorCountForTesting(0, false);
+  const auto wall_of = [](const std::vector<bs::TimelineSpan>& spans) {
+    int64_t lo = INT64_MAX, hi = INT64_MIN;
+    for (const auto& s : spans) lo = std::min(lo, s.begin), hi = std::max(hi, s.end);
+    return spans.empty() ? int64_t{0} : hi - lo;
+  };
+  std::sort(recorded.begin(), recorded.end(), [&](const auto& a, const auto& b) { return wall_of(a) < wall_of(b); });
+  const std::vector<bs::TimelineSpan>& spans = recorded[recorded.size() / 2];
+  if (spans.empty()) return;
+  int64_t t0 = INT64_MAX;
+  for (const auto& s : spans) t0 = std::min(t0, s.begin);
+  const double wall = double(wall_of(spans));
+  // Stages in the order the caller marked them; threads, the caller first.
+  std::vector<std::string> stages;
+  std::vector<std::thread::id> threads;
+  for (const auto& s : spans) {
+    if (s.caller && std::find(stages.begin(), stages.end(), s.stage) == stages.end()) stages.push_back(s.stage);
+    if (s.caller && threads.empty()) threads.push_back(s.thread);
+  }
+  std::vector<const bs::TimelineSpan*> byStart;
+  for (const auto& s : spans) byStart.push_back(&s);
+  std::sort(byStart.begin(), byStart.end(), [](auto* a, auto* b) { return a->begin < b->begin; });
+  for (const auto* s : byStart) {
+    if (std::find(threads.begin(), threads.end(), s->thread) == threads.end()) threads.push_back(s->thread);
+  }
+  const auto stage_index = [&](const char* name) {
+    return std::size_t(std::find(stages.begin(), stages.end(), name) - stages.begin());
+  };
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  const auto letter = [](std::size_t k, bool between) {
+    const char c = k < sizeof kLetters - 1 ? kLetters[k] : '?';
+    return !between ? c : (c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : '~');
+  };
+  const auto thread_index = [&](std::thread::id id) {
+    return std::size_t(std::find(threads.begin(), threads.end(), id) - threads.begin());
+  };
+  std::printf("\ntimeline: the median of %d calls on %u workers, %.1f ms wall\n", calls, workers, wall / 1e6);
+  std::printf("   %-20s %9s %9s %9s %9s %7s\n", "stage", "wall ms", "cpu ms", "busy ms", "max ms", "idle %");
+  for (std::size_t k = 0; k < stages.size(); ++k) {
+    double stageWall = 0, busy = 0, cpu = 0;
+    std::vector<double> perThread(threads.size(), 0);
+    for (const auto& s : spans) {
+      if (stages[k] != s.stage) continue;
+      if (s.caller) {
+        stageWall += double(s.end - s.begin);
+        cpu += double(s.cpu);  // with its own blocks'
+      } else {
+        if (thread_index(s.thread) != 0) cpu += double(s.cpu);
+        busy += double(s.end - s.begin);
+        perThread[thread_index(s.thread)] += double(s.end - s.begin);
+      }
+    }
+    const double most = *std::max_element(perThread.begin(), perThread.end());
+    const double idle =
+        stageWall > 0 ? 100 * (1 - (busy > 0 ? busy : stageWall / workers) / (workers * stageWall)) : 0;
+    std::printf(" %c %-20s %9.2f %9.2f %9.2f %9.2f %7.1f\n", letter(k, false), stages[k].c_str(), stageWall / 1e6,
+                cpu / 1e6, busy / 1e6, most / 1e6, idle);
+  }
+  constexpr int kColumns = 120;
+  const double slice = wall / kColumns;
+  for (std::size_t t = 0; t < threads.size(); ++t) {
+    std::string row(kColumns, '.');
+    for (int col = 0; col < kColumns; ++col) {
+      const double lo = double(col) * slice, hi = lo + slice;
+      std::vector<double> worked(stages.size(), 0), between(stages.size(), 0);
+      for (const auto& s : spans) {
+        if (thread_index(s.thread) != t) continue;
+        const double overlap = std::min(hi, double(s.end - t0)) - std::max(lo, double(s.begin - t0));
+        if (overlap > 0) (s.caller ? between : worked)[stage_index(s.stage)] += overlap;
+      }
+      const auto w = std::max_element(worked.begin(), worked.end());
+      if (*w > 0) {
+        row[std::size_t(col)] = letter(std::size_t(w - worked.begin()), false);
+      } else if (const auto b = std::max_element(between.begin(), between.end()); *b > 0) {
+        row[std::size_t(col)] = letter(std::size_t(b - between.begin()), true);
+      }
+    }
+    std::printf("  %2zu %s\n", t, row.c_str());
+  }
+}
+
 // --benchmark_filter=none runs the paired rows alone.
 int main(int argc, char** argv) {
   // The checksums read the extraction's log: in a folder of this process's
@@ -406,6 +511,8 @@ int main(int argc, char** argv) {
   if (g_figures.solid.wall > 0) {
     std::printf("fully inked layer: %.0f ms, result %.0f\n", g_figures.solid.wall * 1e3, g_figures.solidResult);
   }
+  if (g_figures.extract8.wall > 0) print_timeline(9, 8);
+  if (g_figures.extract1.wall > 0) print_timeline(5, 1);
   corpus_checksum();
   paired_rows();
   return 0;

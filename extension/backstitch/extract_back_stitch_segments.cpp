@@ -1,11 +1,14 @@
 // Turns a back-stitch picture (eight pixels per stitch) into segment records.
 #include <algorithm>
+#include <mutex>
 #include <new>
+#include <optional>
 
 #include "api/backstitch.h"
 #include "backstitch/extract_log.hpp"
 #include "backstitch/lattice.hpp"
 #include "backstitch/select.hpp"
+#include "backstitch/timeline.hpp"
 #include "backstitch/trace.hpp"
 #include "core/args.hpp"
 #include "core/export.hpp"
@@ -15,6 +18,15 @@ using namespace tavrin::ext;
 using namespace tavrin::ext::backstitch;
 
 namespace {
+
+// Threads kept between calls: a call's stages wake them instead of starting
+// them, and the call does not wait for them to end. One call at a time uses
+// them; a call made while another runs starts threads of its own.
+std::mutex g_keptPoolLock;
+WorkerPool& kept_pool() {
+  static WorkerPool pool;
+  return pool;
+}
 
 double extract(Block block, ExtractLog& log) {
   const int32_t width = block.i32(TAVRIN_BS_EXTRACT_WIDTH);
@@ -31,9 +43,12 @@ double extract(Block block, ExtractLog& log) {
   }
   const Picture picture{source, width, height};
   // The threads of every stage.
-  WorkerPool pool;
+  std::unique_lock<std::mutex> keptPool(g_keptPoolLock, std::try_to_lock);
+  std::optional<WorkerPool> ownPool;
+  WorkerPool& pool = keptPool.owns_lock() ? kept_pool() : ownPool.emplace();
   InkCensus census;
   const Lattice lattice = scan_picture(picture, census, &pool);
+  timeline_mark("scan report");
   log.census(picture, census);
   log.lattice(lattice, census);
 
@@ -46,6 +61,7 @@ double extract(Block block, ExtractLog& log) {
   Selection selection = select_segments(picture, lattice.ink, trace.candidates, &pool);
   trace.candidates = {};
   std::vector<Candidate>& segments = selection.segments;
+  timeline_mark("length sort");
   std::stable_sort(segments.begin(), segments.end(),
                    [](const Candidate& a, const Candidate& b) { return a.length > b.length; });
 
@@ -53,8 +69,11 @@ double extract(Block block, ExtractLog& log) {
   const auto written = static_cast<int32_t>(std::min<std::size_t>(n, static_cast<std::size_t>(maxSegments)));
   // The report is complete before the first record is written, so nothing
   // after the records can fail.
+  timeline_mark("report");
   log.segments(trace, selection, segments, written, maxSegments, accepted);
+  timeline_mark("unused hit nodes");
   log.unused_hit_nodes(lattice, segments, &pool);
+  timeline_mark("records");
   log.result(n, written);
   for (int32_t i = 0; i < written; ++i) {
     const Candidate& c = segments[static_cast<std::size_t>(i)];
@@ -66,6 +85,7 @@ double extract(Block block, ExtractLog& log) {
     block_put(r, TAVRIN_BS_SEGMENT_COLOUR, c.colour);
   }
   block.set_i32(TAVRIN_BS_EXTRACT_SEGMENT_COUNT, written);
+  timeline_mark("threads end");
   return static_cast<double>(n);
 }
 
@@ -73,6 +93,7 @@ double extract(Block block, ExtractLog& log) {
 
 TAVRIN_EXPORT double ExtractBackStitchSegments(void* params) {
   return guarded(-1, [&]() -> double {
+    timeline_mark("start");
     ExtractLog log;
     double result = -1;
     if (params == nullptr) {
@@ -88,7 +109,9 @@ TAVRIN_EXPORT double ExtractBackStitchSegments(void* params) {
         result = -1;
       }
     }
+    timeline_mark("log write");
     log.write();
+    timeline_mark(nullptr);
     return result;
   });
 }

@@ -210,24 +210,36 @@ Lattice scan_picture(const Picture& picture, InkCensus& census, WorkerPool* pool
   lattice.columns = picture.width / 4 + 1;
   lattice.rows = picture.height / 4 + 1;
   const std::size_t nodes = static_cast<std::size_t>(lattice.columns) * static_cast<std::size_t>(lattice.rows);
-  const auto bands = static_cast<std::size_t>(ParallelWorkerCount(int64_t{picture.height}));
+  // Bands of rows, several per worker, that the workers take in turn: a
+  // worker that starts late or runs slowly holds up no more than its band.
+  constexpr int64_t kBandsPerWorker = 4;
+  const auto bandCount = std::min<int64_t>(
+      picture.height, static_cast<int64_t>(ParallelWorkerCount(int64_t{picture.height})) * kBandsPerWorker);
+  const auto bands = static_cast<std::size_t>(bandCount);
+  const auto rows_of = [&](int64_t k) {
+    return std::pair{k * picture.height / bandCount, (k + 1) * picture.height / bandCount};
+  };
+  timeline_mark("scan setup");
   std::vector<BandCensus> perBand(bands);
   lattice.ink.allocate(picture.width, picture.height);
+  timeline_mark("scan");
   std::atomic<bool> outOfMemory{false};
-  fan_out(pool, int64_t{picture.height}, [&](uint32_t k, int64_t begin, int64_t end) {
+  fan_out_in_turn(pool, bandCount, [&](int64_t k) {
+    const auto [begin, end] = rows_of(k);
     if (begin >= end) return;
     try {
       // Filled here and moved to its place at the end: the bands' records
       // share cache lines.
       BandCensus band;
       scan_band(picture, static_cast<int32_t>(begin), static_cast<int32_t>(end), lattice.ink, band);
-      perBand[k] = std::move(band);
+      perBand[static_cast<std::size_t>(k)] = std::move(band);
     } catch (const std::bad_alloc&) {
       outOfMemory.store(true);
     }
   });
   if (outOfMemory.load()) throw std::bad_alloc();
 
+  timeline_mark("census join");
   census = InkCensus{};
   census.minX = census.minY = INT32_MAX;
   census.maxX = census.maxY = -1;
@@ -249,11 +261,13 @@ Lattice scan_picture(const Picture& picture, InkCensus& census, WorkerPool* pool
       census.verticalRuns[i] += b.verticalRuns[i];
     }
   }
-  // Vertical runs that cross band edges, joined in band order.
-  for (std::size_t x = 0; x < columns; ++x) {
-    int64_t run = 0;
-    for (const BandCensus& b : perBand) {
-      if (b.prefix.empty()) continue;
+  // Vertical runs that cross band edges, joined in band order (band by
+  // band, each column's open run carried down).
+  std::vector<int64_t> open(columns, 0);
+  for (const BandCensus& b : perBand) {
+    if (b.prefix.empty()) continue;
+    for (std::size_t x = 0; x < columns; ++x) {
+      int64_t& run = open[x];
       if (b.prefix[x] == b.rows) {
         run += b.rows;
         continue;
@@ -262,6 +276,8 @@ Lattice scan_picture(const Picture& picture, InkCensus& census, WorkerPool* pool
       if (run > 0) count_run(census.verticalRuns, run);
       run = b.suffix[x];
     }
+  }
+  for (const int64_t run : open) {
     if (run > 0) count_run(census.verticalRuns, run);
   }
   census.colours.assign(colours.begin(), colours.end());
@@ -273,16 +289,19 @@ Lattice scan_picture(const Picture& picture, InkCensus& census, WorkerPool* pool
   // With the ink bits complete: the colour store and the hit grid, in the
   // scan's bands of rows; node row ny reads pixel rows 4 ny - 1 and 4 ny, and
   // goes with the band of row 4 ny (the last band takes the rows below).
+  timeline_mark("colour store setup");
   const std::vector<uint64_t> firstColour = prepare_colours(picture, perBand, census.inked, lattice.ink);
   lattice.hit.resize(nodes);
   std::vector<NodeCounts> perRows(bands);
-  fan_out(pool, int64_t{picture.height}, [&](uint32_t k, int64_t begin, int64_t end) {
+  timeline_mark("hit grid");
+  fan_out_in_turn(pool, bandCount, [&](int64_t k) {
+    const auto [begin, end] = rows_of(k);
     if (begin >= end) return;
-    if (!firstColour.empty()) store_colours(picture, begin, end, firstColour[k], lattice.ink);
+    if (!firstColour.empty()) store_colours(picture, begin, end, firstColour[static_cast<std::size_t>(k)], lattice.ink);
     const int64_t ny0 = (begin + 3) / 4, ny1 = end == picture.height ? int64_t{lattice.rows} : (end + 3) / 4;
     NodeCounts counts;
     hit_rows(lattice.ink, lattice.columns, ny0, ny1, lattice.hit.data(), counts);
-    perRows[k] = counts;
+    perRows[static_cast<std::size_t>(k)] = counts;
   });
   for (const NodeCounts& c : perRows) {
     for (int k = 0; k < 3; ++k) {

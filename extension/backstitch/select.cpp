@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <compare>
 #include <cstdint>
 #include <memory>
 #include <new>
 #include <numeric>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -123,8 +126,16 @@ class KeptGrid {
 
   template <class Line>
   void add(const Line& c, std::size_t index) {
+    add_in_rows(c, index, 0, rows_);
+  }
+
+  // Rows of cells, for filling the grid by parts.
+  int64_t rows() const { return rows_; }
+  // add() in the cell rows cy0 .. cy1 - 1 alone.
+  template <class Line>
+  void add_in_rows(const Line& c, std::size_t index, int64_t cy0, int64_t cy1) {
     const CellRange r = cells_of(c);
-    for (int64_t cy = r.cy0; cy <= r.cy1; ++cy) {
+    for (int64_t cy = std::max(r.cy0, cy0); cy <= std::min(r.cy1, cy1 - 1); ++cy) {
       for (int64_t cx = r.cx0; cx <= r.cx1; ++cx) cells_[cell(cx, cy)].push_back(index);
     }
   }
@@ -171,21 +182,86 @@ class KeptGrid {
 // beyond the rows stand in for the edge cells), so a point looks only at the
 // segments that pass by its own cell, however many the picture holds. Lists
 // run newest first.
+// An allocator under which a vector's resize leaves trivial elements as
+// they come: for arrays that are then filled in full, by parts on workers.
+template <class T>
+struct Uninitialised : std::allocator<T> {
+  Uninitialised() = default;
+  template <class U>
+  Uninitialised(const Uninitialised<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    static_assert(std::is_trivially_default_constructible_v<U>);
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
 class NearIndex {
  public:
+  struct Entry {
+    uint32_t index, colour, next;
+  };
+
   NearIndex(const Picture& picture, int64_t y0, int64_t y1)
       : top_(y0),
         columns_(picture.width / kFine + 2),
         rows_(std::max<int64_t>(y1 - y0, 0) / kFine + 2),
         heads_(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), kEnd) {}
+  // An index to be filled by parts (below), whose lists each part starts.
+  struct ByParts {};
+  NearIndex(const Picture& picture, int64_t y0, int64_t y1, ByParts)
+      : top_(y0),
+        columns_(picture.width / kFine + 2),
+        rows_(std::max<int64_t>(y1 - y0, 0) / kFine + 2),
+        heads_(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_)) {}
 
   template <class Line>
   void add(const Line& c, std::size_t index) {
     const NodeSegment s = points_of(c);
-    for_each_cell_near(s.a, s.b, [&](std::size_t cell) {
+    for_each_cell_near(s.a, s.b, 0, rows_, [&](std::size_t cell) {
       entries_.push_back({static_cast<uint32_t>(index), c.colour, heads_[cell]});
       heads_[cell] = static_cast<uint32_t>(entries_.size() - 1);
     });
+  }
+
+  // Filling an index made ByParts, each part the cell rows cy0 .. cy1 - 1
+  // of its own (rows() of them in all): start_part empties its lists,
+  // add_to_part lists a segment in its rows, into entries of the part's own
+  // whose links count from the part's first; join_part then moves them to
+  // their place, from `first` on, once the parts before it hold `first`
+  // entries. The lists are those that add() of the same segments in the same
+  // order makes.
+  struct Part {
+    std::vector<Entry> entries;
+    int64_t cy0 = 0, cy1 = 0;
+  };
+  int64_t rows() const { return rows_; }
+  void start_part(const Part& part) {
+    std::fill(heads_.begin() + static_cast<std::ptrdiff_t>(cell(0, part.cy0)),
+              heads_.begin() + static_cast<std::ptrdiff_t>(cell(0, part.cy1)), kEnd);
+  }
+  template <class Line>
+  void add_to_part(const Line& c, std::size_t index, Part& part) {
+    const NodeSegment s = points_of(c);
+    for_each_cell_near(s.a, s.b, part.cy0, part.cy1, [&](std::size_t cell) {
+      part.entries.push_back({static_cast<uint32_t>(index), c.colour, heads_[cell]});
+      heads_[cell] = static_cast<uint32_t>(part.entries.size() - 1);
+    });
+  }
+  // Room for every part's entries, before the parts are joined (which
+  // fill it all).
+  void reserve_parts(std::size_t total) { entries_.resize(total); }
+  void join_part(const Part& part, uint32_t first) {
+    const auto moved = [first](uint32_t e) { return e == kEnd ? kEnd : e + first; };
+    for (std::size_t c = cell(0, part.cy0); c < cell(0, part.cy1); ++c) heads_[c] = moved(heads_[c]);
+    for (std::size_t e = 0; e < part.entries.size(); ++e) {
+      const Entry& from = part.entries[e];
+      entries_[first + e] = {from.index, from.colour, moved(from.next)};
+    }
   }
 
   // Whether fn(i) holds for a segment i of `colour` listed in the cell of p
@@ -201,9 +277,6 @@ class NearIndex {
  private:
   static constexpr int64_t kFine = 8;
   static constexpr uint32_t kEnd = UINT32_MAX;
-  struct Entry {
-    uint32_t index, colour, next;
-  };
 
   static int64_t clamp(double v, int64_t hi) {
     const double c = std::floor(v);
@@ -215,14 +288,15 @@ class NearIndex {
     return static_cast<std::size_t>(cy) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(cx);
   }
 
-  // fn(cell) for every cell that a point within 1.5 pixels of a-b maps to:
-  // row by row, the columns near the part of a-b within 1.5 pixels of the
-  // row's points, with a margin for rounding. The edge rows and columns take
-  // every point beyond them.
+  // fn(cell) for every cell of the cell rows rowBegin .. rowEnd - 1 that a
+  // point within 1.5 pixels of a-b maps to: row by row, the columns near the
+  // part of a-b within 1.5 pixels of the row's points, with a margin for
+  // rounding. The edge rows and columns take every point beyond them.
   template <class Fn>
-  void for_each_cell_near(Point a, Point b, Fn&& fn) const {
+  void for_each_cell_near(Point a, Point b, int64_t rowBegin, int64_t rowEnd, Fn&& fn) const {
     constexpr double kReach = kAlong + 1e-6, kFar = 1e18;
-    const int64_t cy0 = row(std::min(a.y, b.y) - kReach), cy1 = row(std::max(a.y, b.y) + kReach);
+    const int64_t cy0 = std::max(row(std::min(a.y, b.y) - kReach), rowBegin);
+    const int64_t cy1 = std::min(row(std::max(a.y, b.y) + kReach), rowEnd - 1);
     const double dy = b.y - a.y;
     for (int64_t cy = cy0; cy <= cy1; ++cy) {
       // The rows of the points in cell row cy.
@@ -244,8 +318,9 @@ class NearIndex {
   }
 
   int64_t top_, columns_, rows_;
-  std::vector<uint32_t> heads_;
-  std::vector<Entry> entries_;
+  // Filled in full by the constructor, or by parts.
+  std::vector<uint32_t, Uninitialised<uint32_t>> heads_;
+  std::vector<Entry, Uninitialised<Entry>> entries_;
 };
 
 // Whether p lies within 1.5 pixels of a segment of `colour` in `index`, the
@@ -315,12 +390,58 @@ class Trimmer {
  public:
   // Trims only shorten segments, so a grid of the segments as they were
   // before trimming still finds every segment near a point.
-  Trimmer(const Picture& picture, const InkBits& ink, std::vector<Candidate>& segments)
-      : picture_(picture), ink_(ink), segments_(segments), grid_(picture), near_(picture, 0, picture.height) {
-    for (std::size_t i = 0; i < segments.size(); ++i) {
-      grid_.add(segments[i], i);
-      near_.add(segments[i], i);
+  // byParts: workers (of `pool` when given) fill the grids by parts of
+  // their rows; the grids are the same.
+  Trimmer(const Picture& picture, const InkBits& ink, std::vector<Candidate>& segments, bool byParts,
+          WorkerPool* pool)
+      : picture_(picture), ink_(ink), segments_(segments), grid_(picture),
+        near_(byParts ? NearIndex(picture, 0, picture.height, NearIndex::ByParts{})
+                      : NearIndex(picture, 0, picture.height)) {
+    if (!byParts) {
+      for (std::size_t i = 0; i < segments.size(); ++i) {
+        grid_.add(segments[i], i);
+        near_.add(segments[i], i);
+      }
+      return;
     }
+    // Part k takes block k of both grids' cell rows.
+    const auto parts = static_cast<std::size_t>(ParallelWorkerCount(near_.rows()));
+    std::vector<NearIndex::Part> part(parts);
+    std::atomic<bool> outOfMemory{false};
+    const auto block = [&](int64_t rows, std::size_t k) {
+      const int64_t size = (rows + static_cast<int64_t>(parts) - 1) / static_cast<int64_t>(parts);
+      const int64_t begin = std::min(rows, static_cast<int64_t>(k) * size);
+      return std::pair{begin, std::min(rows, begin + size)};
+    };
+    fan_out(pool, static_cast<int64_t>(parts), [&](uint32_t, int64_t begin, int64_t end) {
+      for (auto k = static_cast<std::size_t>(begin); k < static_cast<std::size_t>(end); ++k) {
+        try {
+          NearIndex::Part mine;
+          std::tie(mine.cy0, mine.cy1) = block(near_.rows(), k);
+          near_.start_part(mine);
+          const auto [gy0, gy1] = block(grid_.rows(), k);
+          for (std::size_t i = 0; i < segments.size(); ++i) {
+            near_.add_to_part(segments[i], i, mine);
+            grid_.add_in_rows(segments[i], i, gy0, gy1);
+          }
+          part[k] = std::move(mine);
+        } catch (const std::bad_alloc&) {
+          outOfMemory.store(true);
+        }
+      }
+    });
+    if (outOfMemory.load()) throw std::bad_alloc();
+    std::vector<uint32_t> first(parts + 1, 0);
+    for (std::size_t k = 0; k < parts; ++k) {
+      if (part[k].entries.size() > UINT32_MAX - 1 - first[k]) throw std::bad_alloc();
+      first[k + 1] = first[k] + static_cast<uint32_t>(part[k].entries.size());
+    }
+    near_.reserve_parts(first[parts]);
+    fan_out(pool, static_cast<int64_t>(parts), [&](uint32_t, int64_t begin, int64_t end) {
+      for (auto k = static_cast<std::size_t>(begin); k < static_cast<std::size_t>(end); ++k) {
+        near_.join_part(part[k], first[k]);
+      }
+    });
   }
 
   // Trims seg, segment s or a copy of it, against the other segments as
@@ -541,20 +662,26 @@ RowSpan row_span(const Candidate& c) {
   return {std::min(a, b), std::max(a, b)};
 }
 
+// A candidate's place in the ranking: tight lines first, then more tight
+// pixels, then shorter; equal ones in traced order. Packed into two words
+// compared as one 128-bit number: whether loose (1 bit), 2^31 - 1 - the
+// tight pixel count (31 bits), the length's bits (lengths are never negative
+// nor NaN, and the bits of such doubles order as their values), the id.
 struct Rank {
-  bool loose;
-  int32_t tight;
-  double length;
-  uint32_t id;
+  uint64_t high, low;
+
+  Rank() = default;
+  Rank(bool loose, int32_t tight, double length, uint32_t id) {
+    const auto bits = std::bit_cast<uint64_t>(length);
+    high = (uint64_t{loose} << 63) | (uint64_t{static_cast<uint32_t>(INT32_MAX - tight)} << 32) | (bits >> 32);
+    low = (bits << 32) | id;
+  }
+  uint32_t id() const { return static_cast<uint32_t>(low); }
 };
 
-// Tight lines first, then more tight pixels, then shorter; equal ones in
-// traced order. (A function object, which the sorts inline.)
+// (A function object, which the sorts inline.)
 constexpr auto ranks_before = [](const Rank& a, const Rank& b) {
-  if (a.loose != b.loose) return b.loose;
-  if (a.tight != b.tight) return a.tight > b.tight;
-  if (a.length != b.length) return a.length < b.length;
-  return a.id < b.id;
+  return a.high != b.high ? a.high < b.high : a.low < b.low;
 };
 
 // Segments that can join lie on one line: one colour, one direction (reduced
@@ -611,65 +738,65 @@ uint64_t join_segments_restarting(std::vector<Candidate>& segments) {
 // After a join into segment m at the first joinable pair, every pair before
 // it that does not involve m still does not join; so the next first pair is
 // (a, m) for the smallest a < m that joins m, or else lies in row m or later.
-// Only segments of one line join, and a join keeps the line, so each row
-// looks through its line's segments only; segments stay in place, marked
-// gone, until the end.
+// Only segments of one line join, and a join keeps the line, so the lines
+// never meet: each line's joins are those of its segments alone, in the same
+// order, and each line is worked through on its own. Segments stay in place,
+// marked gone, until the end.
 uint64_t join_segments(std::vector<Candidate>& segments) {
   const std::size_t n = segments.size();
   // The segments of each line, ascending: members[lineStart[l]] ..
-  // members[lineStart[l + 1] - 1] for the line l of each segment.
-  std::vector<std::size_t> members(n), line(n), rank(n), lineStart{0};
+  // members[lineStart[l + 1] - 1].
+  std::vector<std::size_t> members(n), lineStart{0};
   {
+    // Sorted with the keys beside the indices: by line, then ascending.
+    struct Keyed {
+      LineKey key;
+      std::size_t index;
+      auto operator<=>(const Keyed&) const = default;
+    };
     const std::vector<LineKey> keys = line_keys(segments);
-    std::iota(members.begin(), members.end(), std::size_t{0});
-    std::sort(members.begin(), members.end(),
-              [&](std::size_t a, std::size_t b) { return keys[a] != keys[b] ? keys[a] < keys[b] : a < b; });
+    std::vector<Keyed> keyed(n);
+    for (std::size_t i = 0; i < n; ++i) keyed[i] = {keys[i], i};
+    std::sort(keyed.begin(), keyed.end());
     for (std::size_t k = 0; k < n; ++k) {
-      if (k > 0 && keys[members[k]] != keys[members[k - 1]]) lineStart.push_back(k);
-      line[members[k]] = lineStart.size() - 1;
-      rank[members[k]] = k - lineStart.back();
+      members[k] = keyed[k].index;
+      if (k > 0 && keyed[k].key != keyed[k - 1].key) lineStart.push_back(k);
     }
     lineStart.push_back(n);
   }
-  const auto line_of = [&](std::size_t i) {
-    const std::size_t l = line[i];
-    return std::pair{members.data() + lineStart[l], lineStart[l + 1] - lineStart[l]};
-  };
   std::vector<uint8_t> gone(n, 0);
   uint64_t joins = 0;
-  std::size_t row = 0;
-  for (;;) {
-    std::size_t m = n, r = 0;
-    for (std::size_t i = row; i < n && m == n; ++i) {
-      if (gone[i]) continue;
-      const auto [list, size] = line_of(i);
-      for (std::size_t k = rank[i] + 1; k < size; ++k) {
-        const std::size_t j = list[k];
-        if (!gone[j] && joinable(segments[i], segments[j])) {
-          m = i, r = j;
-          break;
+  for (std::size_t l = 0; l + 1 < lineStart.size(); ++l) {
+    // Rows and pairs by their place in the line.
+    const std::size_t* list = members.data() + lineStart[l];
+    const std::size_t size = lineStart[l + 1] - lineStart[l];
+    const auto joins_later = [&](std::size_t a, std::size_t b) {
+      return !gone[list[b]] && joinable(segments[list[a]], segments[list[b]]);
+    };
+    for (std::size_t row = 0;;) {
+      std::size_t m = size, r = 0;
+      for (std::size_t a = row; a < size && m == size; ++a) {
+        if (gone[list[a]]) continue;
+        for (std::size_t b = a + 1; b < size; ++b) {
+          if (joins_later(a, b)) {
+            m = a, r = b;
+            break;
+          }
         }
       }
-    }
-    if (m == n) break;
-    for (;;) {
-      try_join(segments[m], segments[r]);
-      gone[r] = 1;
-      ++joins;
-      const auto [list, size] = line_of(m);
-      std::size_t a = n;
-      for (std::size_t k = 0; k < rank[m]; ++k) {
-        const std::size_t j = list[k];
-        if (!gone[j] && joinable(segments[j], segments[m])) {
-          a = j;
-          break;
-        }
+      if (m == size) break;
+      for (;;) {
+        try_join(segments[list[m]], segments[list[r]]);
+        gone[list[r]] = 1;
+        ++joins;
+        std::size_t a = 0;
+        while (a < m && (gone[list[a]] || !joinable(segments[list[a]], segments[list[m]]))) ++a;
+        if (a == m) break;
+        r = m;
+        m = a;
       }
-      if (a == n) break;
-      r = m;
-      m = a;
+      row = m;
     }
-    row = m;
   }
   std::size_t out = 0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -680,7 +807,7 @@ uint64_t join_segments(std::vector<Candidate>& segments) {
 }
 
 uint64_t trim_segments_in_order(const Picture& picture, const InkBits& ink, std::vector<Candidate>& segments) {
-  const Trimmer trimmer(picture, ink, segments);
+  const Trimmer trimmer(picture, ink, segments, false, nullptr);
   uint64_t trimmed = 0;
   for (std::size_t i = 0; i < segments.size(); ++i) trimmed += trimmer.trim(i, segments[i]);
   return trimmed;
@@ -691,8 +818,10 @@ uint64_t trim_segments_in_order(const Picture& picture, const InkBits& ink, std:
 // it is trimmed again in order.
 uint64_t trim_segments(const Picture& picture, const InkBits& ink, std::vector<Candidate>& segments,
                        WorkerPool* pool) {
-  const Trimmer trimmer(picture, ink, segments);
+  timeline_mark("trim setup");
+  const Trimmer trimmer(picture, ink, segments, true, pool);
   std::vector<Candidate> trimmed(segments.size());
+  timeline_mark("trim");
   std::vector<uint8_t> shortened(segments.size(), 0), stale(segments.size(), 0);
   fan_out_counting(pool, static_cast<int64_t>(segments.size()), [&](uint32_t, int64_t begin, int64_t end) {
     for (auto i = static_cast<std::size_t>(begin); i < static_cast<std::size_t>(end); ++i) {
@@ -700,6 +829,7 @@ uint64_t trim_segments(const Picture& picture, const InkBits& ink, std::vector<C
       shortened[i] = trimmer.trim(i, trimmed[i]);
     }
   });
+  timeline_mark("trim in order");
   uint64_t count = 0;
   for (std::size_t i = 0; i < segments.size(); ++i) {
     if (stale[i]) {
@@ -721,6 +851,7 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
   // slowed by other work on its processor holds up no more than its run);
   // then each worker sorts its block of the ranking.
   constexpr int64_t kRun = 256;
+  timeline_mark("rank setup");
   const auto n = static_cast<int64_t>(candidates.size());
   if (candidates.size() > UINT32_MAX) throw std::bad_alloc();
   const auto workers = static_cast<std::size_t>(ParallelWorkerCount(n));
@@ -739,6 +870,7 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
   const std::unique_ptr<RowSpan[]> spans(new RowSpan[candidates.size()]);
   std::vector<std::pair<int64_t, int64_t>> blocks(workers, {0, 0});
   std::atomic<bool> outOfMemory{false};
+  timeline_mark("tight pixels");
   fan_out_counting(pool, static_cast<int64_t>(workers), [&](uint32_t, int64_t, int64_t) {
     try {
       std::vector<std::size_t> starts;
@@ -757,7 +889,7 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
           });
           c.tightPixels = static_cast<int32_t>(list.size() - starts.back());
           c.id = static_cast<uint32_t>(i);
-          order[static_cast<std::size_t>(i)] = {!(c.maxDeviation <= kTight), c.tightPixels, c.length, c.id};
+          order[static_cast<std::size_t>(i)] = Rank(!(c.maxDeviation <= kTight), c.tightPixels, c.length, c.id);
           spans[static_cast<std::size_t>(i)] = row_span(c);
         }
         for (int64_t i = begin; i < end; ++i) {
@@ -770,6 +902,7 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
     }
   });
   if (outOfMemory.load()) throw std::bad_alloc();
+  timeline_mark("rank sort");
   fan_out(pool, n, [&](uint32_t k, int64_t begin, int64_t end) {
     std::sort(order.get() + begin, order.get() + end, ranks_before);
     blocks[k] = {begin, end};
@@ -779,6 +912,7 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
   // block) into pieces; the workers merge the pieces of each range between
   // two splitting ranks into their place. The order is total (ids differ), so
   // it is the one a sort of the whole list gives.
+  timeline_mark("rank cuts");
   std::erase_if(blocks, [](const auto& b) { return b.first >= b.second; });
   const std::size_t ranges = workers;
   std::vector<std::vector<int64_t>> cuts(blocks.size(), std::vector<int64_t>(ranges + 1));
@@ -802,6 +936,7 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
   // Written by the workers, range by range.
   ranked.lines.reset(new RankedLine[candidates.size()]);
   ranked.pixels.reset(new const uint32_t*[candidates.size()]);
+  timeline_mark("rank merge");
   fan_out(pool, static_cast<int64_t>(ranges), [&](uint32_t, int64_t begin, int64_t end) {
     // The pieces of a range side by side, then merged in pairs of neighbours.
     std::vector<Rank*> pieces;
@@ -825,8 +960,18 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
         if (pieces.size() % 2 == 0) pieces[kept++] = pieces.back();
         pieces.resize(kept);
       }
-      for (auto r = static_cast<std::size_t>(rangeStart[q]); r < static_cast<std::size_t>(rangeStart[q + 1]); ++r) {
-        const uint32_t id = sorted[r].id;
+      // The candidates are read in rank order, all over the list: asked for
+      // kAhead ranks before they are read.
+      constexpr std::size_t kAhead = 16;
+      const auto rangeEnd = static_cast<std::size_t>(rangeStart[q + 1]);
+      for (auto r = static_cast<std::size_t>(rangeStart[q]); r < rangeEnd; ++r) {
+        if (r + kAhead < rangeEnd) {
+          const uint32_t later = sorted[r + kAhead].id();
+          __builtin_prefetch(&candidates[later]);
+          __builtin_prefetch(&spans[later]);
+          __builtin_prefetch(&pixelsOf[later]);
+        }
+        const uint32_t id = sorted[r].id();
         const Candidate& c = candidates[id];
         ranked.order[r] = id;
         ranked.spans[r] = spans[id];
@@ -855,6 +1000,7 @@ KeepDecisions keep_ranked(const Picture& picture, const RankedCandidates& ranked
   out.kept.assign(n, 0);
   out.unexplained.assign(n, 0);
   const auto one_band = [&] {
+    timeline_mark("keep one band");
     KeepState state(picture, ranked, 0, picture.height);
     for (std::size_t r = 0; r < n; ++r) {
       out.kept[r] = state.decide(r, out.unexplained[r]);
@@ -867,6 +1013,7 @@ KeepDecisions keep_ranked(const Picture& picture, const RankedCandidates& ranked
     return out;
   }
 
+  timeline_mark("keep setup");
   const std::vector<RowSpan>& spans = ranked.spans;
   const std::vector<int64_t> splits = band_splits(spans, picture.height, bands);
   std::vector<KeepBand> band(bands);
@@ -881,13 +1028,11 @@ KeepDecisions keep_ranked(const Picture& picture, const RankedCandidates& ranked
   std::atomic<bool> outOfMemory{false};
   std::vector<uint32_t> toRun(bands);
   std::iota(toRun.begin(), toRun.end(), uint32_t{0});
-  const auto run_bands = [&](uint32_t, int64_t begin, int64_t end) {
+  const auto run_bands = [&](int64_t i) {
     try {
-      for (int64_t i = begin; i < end; ++i) {
-        const uint32_t b = toRun[static_cast<std::size_t>(i)];
-        if (out.rounds == 0) gather_members(band[b], b, spans, owner, picture.height);
-        run_band(band[b], b, out.rounds == 0, picture, ranked, owner);
-      }
+      const uint32_t b = toRun[static_cast<std::size_t>(i)];
+      if (out.rounds == 0) gather_members(band[b], b, spans, owner, picture.height);
+      run_band(band[b], b, out.rounds == 0, picture, ranked, owner);
     } catch (const std::bad_alloc&) {
       outOfMemory.store(true);
     }
@@ -897,7 +1042,10 @@ KeepDecisions keep_ranked(const Picture& picture, const RankedCandidates& ranked
       one_band();
       return out;
     }
-    fan_out(pool, static_cast<int64_t>(toRun.size()), run_bands);
+    static const char* const kRoundStages[] = {"keep round 1", "keep round 2", "keep round 3", "keep round 4+"};
+    timeline_mark(kRoundStages[std::min(out.rounds, 3)]);
+    fan_out_in_turn(pool, static_cast<int64_t>(toRun.size()), run_bands);
+    timeline_mark("keep check");
     if (outOfMemory.load()) throw std::bad_alloc();
     for (const uint32_t b : toRun) {
       const KeepBand& kb = band[b];
@@ -930,7 +1078,7 @@ namespace {
 std::size_t keep_bands(const Picture& picture, std::size_t candidates) {
   constexpr int64_t kMinBandRows = 256;
   const auto workers = static_cast<std::size_t>(ParallelWorkerCount(static_cast<int64_t>(candidates)));
-  return std::max<std::size_t>(1, std::min<std::size_t>(workers, static_cast<std::size_t>(picture.height / kMinBandRows)));
+  return std::max<std::size_t>(1, std::min<std::size_t>(2 * workers, static_cast<std::size_t>(picture.height / kMinBandRows)));
 }
 
 }  // namespace
@@ -942,6 +1090,7 @@ Selection select_segments(const Picture& picture, const InkBits& ink, std::vecto
     const RankedCandidates ranked = rank_candidates(picture, ink, candidates, pool);
     const std::size_t n = ranked.order.size();
     const KeepDecisions decisions = keep_ranked(picture, ranked, keep_bands(picture, n), kMaxKeepRounds, pool);
+    timeline_mark("kept list");
     for (std::size_t r = 0; r < n; ++r) {
       const Candidate& c = candidates[ranked.order[r]];
       if (decisions.kept[r]) {
@@ -956,10 +1105,12 @@ Selection select_segments(const Picture& picture, const InkBits& ink, std::vecto
     out.kept = out.segments.size();
   }
 
+  timeline_mark("join");
   out.joined = join_segments(out.segments);
 
   const std::vector<Candidate> untrimmed = out.segments;
   out.trimmed = trim_segments(picture, ink, out.segments, pool);
+  timeline_mark("trim notes");
   for (std::size_t i = 0; i < untrimmed.size() && out.trimNotes.size() < kMaxSelectionNotes; ++i) {
     const Candidate &before = untrimmed[i], &after = out.segments[i];
     if (before.x1 == after.x1 && before.y1 == after.y1 && before.x2 == after.x2 && before.y2 == after.y2) continue;

@@ -649,6 +649,7 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
   static_assert(kPad % 8 == 0);
   const int64_t columns = lattice.columns, rows = lattice.rows;
   const auto pitch = static_cast<std::size_t>((rows + 2 * kPad + 7) / 8 + 8);
+  timeline_mark("hit columns");
   std::vector<uint8_t> byColumn = hit_by_columns(lattice, kPad, pitch);
   // The 2 kReach + 1 far node rows ny - kReach .. ny + kReach of column nx.
   const auto window = [&](int64_t nx, int64_t ny) {
@@ -718,6 +719,7 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
       }
     }
   };
+  timeline_mark("trace");
   fan_out_counting(
       pool, static_cast<int64_t>(ParallelWorkerCount(rows)),
       [&](uint32_t, int64_t firstWorker, int64_t endWorker) {
@@ -764,6 +766,7 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
       });
   if (outOfMemory.load()) throw std::bad_alloc();
 
+  timeline_mark("trace join");
   TraceResult result;
   if (stop.over.load()) {
     result.overBudget = true;
@@ -773,8 +776,10 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
   for (const TraceResult& b : perBand) total += b.candidates.size();
   result.candidates.reserve(total);
   for (TraceResult& b : perBand) {
+    // The bands' lists go with perBand on return: freed here, one by one
+    // between the copies, they took four times as long as the copies on
+    // one worker.
     result.candidates.insert(result.candidates.end(), b.candidates.begin(), b.candidates.end());
-    b.candidates = {};
     for (int i = 0; i < kLengthClasses; ++i) {
       result.counters[i].tried += b.counters[i].tried;
       result.counters[i].accepted += b.counters[i].accepted;

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <random>
+#include <thread>
+#include <vector>
 
 #include "extension/backstitch/drawing.hpp"
 
@@ -38,6 +40,30 @@ TEST_F(LogFolderFixture, OneWorkerAndSixteenGiveTheSameSegmentsAndReport) {
   EXPECT_EQ(one.result, sixteen.result);
   EXPECT_EQ(one.segments, sixteen.segments);
   EXPECT_EQ(oneLog, sixteenLog);
+}
+
+// One call at a time runs on the threads kept between calls; calls made
+// while it runs start their own and give the same segments.
+TEST_F(LogFolderFixture, CallsAtTheSameTimeGiveTheSegmentsOfOneAlone) {
+  ext::SetProcessorCountForTesting(4, true);
+  Picture alone = dense_layer();
+  const Extraction expected = extract(alone);
+  // Drawn here: the drawing runs on one thread.
+  std::vector<Picture> pictures(3, alone);
+  std::vector<Extraction> results(pictures.size());
+  {
+    std::vector<std::thread> callers;
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+      callers.emplace_back([&, i] { results[i] = extract(pictures[i]); });
+    }
+    for (std::thread& t : callers) t.join();
+  }
+  ext::SetProcessorCountForTesting(0, false);
+  EXPECT_GT(expected.result, 50);
+  for (const Extraction& r : results) {
+    EXPECT_EQ(r.result, expected.result);
+    EXPECT_EQ(r.segments, expected.segments);
+  }
 }
 
 // The fill rules and the clean-up collect their changes by row bands and
