@@ -5,9 +5,9 @@
 // Throughput is in uncompressed bytes per second; "ratio" is compressed /
 // uncompressed size; "cpu_ms" is the CPU time of every thread of the process
 // per iteration and "faults" its minor page faults. The paired rows at the
-// end alternate CompressBuffers with zstd on the same chunks and threads, and
-// the codec with zstd on one thread, and report the medians of the per-pair
-// ratios.
+// end alternate CompressBuffers with zstd on the same chunks and threads, the
+// codec with zstd on one thread, and the codec with zstd on the same chunks
+// and threads, and report the medians of the per-pair ratios.
 //
 // Threads: TAVRIN_BENCH_THREADS, else the processors this process may run on
 // (so `taskset -c 7-14` gives 8), for CompressBuffers and the peers alike.
@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <sched.h>
 #include <stdexcept>
@@ -519,6 +520,38 @@ void paired_rows() {
     tavrin::bench::PrintPaired("codec decompress, 1 thread " + name,
                                ComparePaired(pairs, none, [&] { return Measure(xpressDecode); },
                                              [&] { return Measure(zstdDecodeOne); }));
+
+    // The codec alone over the same chunks and kept threads as zstd, one
+    // compressor and scratch per worker: what CompressBuffers adds to it
+    // (the frame, its check values) is the gap between these rows and the
+    // first two.
+    const unsigned teamWorkers = workers_for(pieces.size());
+    std::vector<std::unique_ptr<tavrin::platform::xpress::PlainCompressor>> codecs;
+    std::vector<Bytes> scratches;
+    for (unsigned t = 0; t < teamWorkers; ++t) {
+      codecs.push_back(std::make_unique<tavrin::platform::xpress::PlainCompressor>());
+      scratches.emplace_back(kChunk);
+    }
+    const auto xpressEncodeTeam = [&] {
+      team.run(pieces.size(), [&](unsigned t, std::size_t i) {
+        std::size_t n = 0;
+        codecs[t]->compress(pieces[i].data, pieces[i].size, scratches[t].data(), pieces[i].size - 1, &n);
+      });
+    };
+    const auto xpressDecodeTeam = [&] {
+      team.run(pieces.size(), [&](unsigned, std::size_t i) {
+        std::size_t produced = 0;
+        tavrin::platform::xpress::plain_decompress(streams[i].data(), kept[i], zback[i].data(), pieces[i].size,
+                                                   &produced);
+      });
+    };
+    const std::string teamLabel = "team of " + std::to_string(teamWorkers) + " ";
+    tavrin::bench::PrintPaired("codec compress, " + teamLabel + name,
+                               ComparePaired(pairs, none, [&] { return Measure(xpressEncodeTeam); },
+                                             [&] { return Measure(zstdCompress); }));
+    tavrin::bench::PrintPaired("codec decompress, " + teamLabel + name,
+                               ComparePaired(pairs, none, [&] { return Measure(xpressDecodeTeam); },
+                                             [&] { return Measure(zstdDecompress); }));
     for (std::size_t i = 0; i < pieces.size(); ++i)
       if (std::memcmp(zback[i].data(), pieces[i].data, pieces[i].size) != 0) std::abort();
   }

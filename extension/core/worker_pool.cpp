@@ -11,7 +11,7 @@ WorkerPool::~WorkerPool() {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
   }
-  wake_.notify_all();
+  for (std::condition_variable& wake : wakes_) wake.notify_one();
   for (std::thread& t : threads_) t.join();
 }
 
@@ -22,11 +22,12 @@ std::size_t WorkerPool::thread_count() {
 
 void WorkerPool::loop(unsigned worker, uint64_t seen) {
   std::unique_lock<std::mutex> lock(mutex_);
+  std::condition_variable& ownWake = wakes_[worker - 1];
   for (;;) {
-    wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+    // Runs that do not call this worker pass without waking it.
+    ownWake.wait(lock, [&] { return stop_ || (generation_ != seen && worker <= called_); });
     if (stop_) return;
     seen = generation_;
-    if (worker > called_) continue;
     if (helpers_) {
       if (closed_) continue;
       ++running_;
@@ -49,6 +50,7 @@ unsigned WorkerPool::grow(unsigned workers) {
   if (workers < 1) workers = 1;
   while (threads_.size() + 1 < workers) {
     try {
+      if (wakes_.size() == threads_.size()) wakes_.emplace_back();
       threads_.emplace_back(&WorkerPool::loop, this, static_cast<unsigned>(threads_.size() + 1), generation_);
     } catch (const std::system_error&) {
       break;
@@ -57,6 +59,10 @@ unsigned WorkerPool::grow(unsigned workers) {
     }
   }
   return std::min<unsigned>(workers, static_cast<unsigned>(threads_.size() + 1));
+}
+
+void WorkerPool::wake(unsigned called) {
+  for (unsigned k = 0; k < called; ++k) wakes_[k].notify_one();
 }
 
 unsigned WorkerPool::run_helpers(unsigned workers, const Body& body) {
@@ -73,7 +79,7 @@ unsigned WorkerPool::run_helpers(unsigned workers, const Body& body) {
       ++generation_;
     }
   }
-  if (available > 1) wake_.notify_all();
+  wake(available - 1);
   body(0);
   if (available > 1) {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -98,7 +104,7 @@ unsigned WorkerPool::run(unsigned workers, const Body& body) {
       ++generation_;
     }
   }
-  if (available > 1) wake_.notify_all();
+  wake(available - 1);
   body(0);
   if (available > 1) {
     std::unique_lock<std::mutex> lock(mutex_);

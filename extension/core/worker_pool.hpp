@@ -4,6 +4,7 @@
 // for a pool held in a static is at library unload or program exit.
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -47,9 +48,14 @@ class WorkerPool {
   // Starts missing threads for `workers` workers (as many as it can) and
   // returns how many workers there are; called with mutex_ held.
   unsigned grow(unsigned workers);
+  // Wakes workers 1 .. called for the run just set up.
+  void wake(unsigned called);
 
   std::mutex mutex_;
-  std::condition_variable wake_;
+  // One per pool thread (wakes_[k - 1] wakes worker k), so that a run wakes
+  // only the workers it calls: the others stay asleep when the pool has
+  // grown for a larger run.
+  std::deque<std::condition_variable> wakes_;
   std::condition_variable done_;
   std::vector<std::thread> threads_;  // threads_[k - 1] is worker k
   const Body* body_ = nullptr;

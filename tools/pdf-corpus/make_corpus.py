@@ -16,7 +16,10 @@ cases list the chart rectangle of each chart page as the import renders it
 
 Categories: filled_symbols, symbols_only, filled_plain, dark_fabric (vector
 PDFs), scan300, scan150 (scans tilted up to 1 degree), scan_steep (tilted 1
-to 1.5 degrees). Each case is deterministic from its category and seed.
+to 1.5 degrees), photo (pages photographed from slightly off square: seen in
+perspective on a darker table, unevenly lit; a page picture's rectangle is
+the box round its chart's four corners). Each case is deterministic from its
+category and seed.
 """
 import io
 import json
@@ -37,7 +40,7 @@ def load_scan_modules():
     from PIL import Image, ImageFilter
 
 VECTOR = ["filled_symbols", "symbols_only", "filled_plain", "dark_fabric"]
-SCANS = ["scan300", "scan150", "scan_steep"]
+SCANS = ["scan300", "scan150", "scan_steep", "photo"]
 SYMBOLS = "XO+#*=@%SVZ&$?<>TAHKNUWY123456789"
 PAGE_SIZES = [(595.0, 842.0), (612.0, 792.0)]  # A4, US Letter
 SPLITS = [(1, 2), (2, 1), (2, 2), (2, 3), (2, 4)]  # page rows x page columns
@@ -272,7 +275,43 @@ def rotated_box(x0, y0, x1, y1, tilt, cx, cy):
     return [min(p[0] for p in pts), min(p[1] for p in pts), max(p[0] for p in pts), max(p[1] for p in pts)]
 
 
-def write_scan(spec, path, out_dir, name, rng, dpi, tilt_range):
+def perspective_coeffs(src, dst):
+    """PIL's PERSPECTIVE coefficients taking each point of dst to its point of src."""
+    rows, rhs = [], []
+    for (x, y), (u, v) in zip(dst, src):
+        rows.append([x, y, 1, 0, 0, 0, -u * x, -u * y])
+        rows.append([0, 0, 0, x, y, 1, -v * x, -v * y])
+        rhs += [u, v]
+    return np.linalg.solve(np.array(rows, float), np.array(rhs, float))
+
+
+def apply_perspective(c, x, y):
+    d = c[6] * x + c[7] * y + 1.0
+    return (c[0] * x + c[1] * y + c[2]) / d, (c[3] * x + c[4] * y + c[5]) / d
+
+
+def photograph(rng, im):
+    """The page seen from slightly off square on a darker table: each corner moved
+    inwards by 2-7 % of the side (a keystone), lit unevenly. Returns the picture
+    and the map from page points to picture points."""
+    w, h = im.size
+    page = [(0, 0), (w, 0), (w, h), (0, h)]
+    seen = [(rng.uniform(0.02, 0.07) * w, rng.uniform(0.02, 0.06) * h),
+            (w - rng.uniform(0.02, 0.07) * w, rng.uniform(0.02, 0.06) * h),
+            (w - rng.uniform(0.01, 0.04) * w, h - rng.uniform(0.01, 0.04) * h),
+            (rng.uniform(0.01, 0.04) * w, h - rng.uniform(0.01, 0.04) * h)]
+    table = tuple(int(rng.uniform(70, 140)) for _ in range(3))
+    back = perspective_coeffs(page, seen)
+    im = im.transform((w, h), Image.PERSPECTIVE, tuple(back), resample=Image.BICUBIC, fillcolor=table)
+    yy, xx = np.mgrid[0:h, 0:w].astype(np.float32)
+    angle = rng.uniform(0, 2 * math.pi)
+    ramp = (xx / w - 0.5) * math.cos(angle) + (yy / h - 0.5) * math.sin(angle)
+    light = 1.0 - rng.uniform(0.08, 0.2) * (ramp + 0.5)
+    a = np.asarray(im).astype(np.float32) * light[..., None]
+    return Image.fromarray(np.clip(a, 0, 255).astype(np.uint8)), perspective_coeffs(seen, page)
+
+
+def write_scan(spec, path, out_dir, name, rng, dpi, tilt_range, photo=False):
     pages = page_list(spec)
     w, h = spec["page_size"]
     surface = cairo.PDFSurface(path, w, h)
@@ -283,6 +322,8 @@ def write_scan(spec, path, out_dir, name, rng, dpi, tilt_range):
         tilt = rng.uniform(*tilt_range) * rng.choice([-1, 1])
         p["tilt"] = tilt
         picture = spoil(rng, render_page(spec, p, i + 1, len(pages), dpi), tilt)
+        if photo:
+            picture, ahead = photograph(rng, picture)
         buf = io.BytesIO()
         picture.save(buf, "JPEG", quality=rng.randint(60, 90))
         data = buf.getvalue()
@@ -294,6 +335,13 @@ def write_scan(spec, path, out_dir, name, rng, dpi, tilt_range):
             x0, y0 = spec["origin_pt"][0] * s, spec["origin_pt"][1] * s
             box = rotated_box(x0, y0, x0 + p["cols"] * cell, y0 + p["rows"] * cell, tilt,
                               picture.width / 2.0, picture.height / 2.0)
+            if photo:
+                # The tilted chart's box is small beside the keystone: take the
+                # box round the chart's four corners as the picture shows them.
+                corners = [apply_perspective(ahead, x, y) for x, y in
+                           ((box[0], box[1]), (box[2], box[1]), (box[2], box[3]), (box[0], box[3]))]
+                box = [min(q[0] for q in corners), min(q[1] for q in corners),
+                       max(q[0] for q in corners), max(q[1] for q in corners)]
             pictures.append(dict(p, file=file, page=i + 1, rect=box, cell_px=cell))
         img = cairo.ImageSurface.create_from_png(png_of(picture))
         ctx.save()
@@ -333,9 +381,9 @@ def make_case(out_dir, category, seed):
         load_scan_modules()
         rng = random.Random(seed * 4241 + SCANS.index(category) * 13 + 5)
         spec = chart_spec(rng.choice(VECTOR), seed + 1000 * (SCANS.index(category) + 1))
-        dpi = 150 if category == "scan150" else 300
+        dpi = {"scan150": 150, "photo": 200}.get(category, 300)
         tilt = (1.0, 1.5) if category == "scan_steep" else (0.0, 1.0)
-        pages, pictures = write_scan(spec, pdf, out_dir, name, rng, dpi, tilt)
+        pages, pictures = write_scan(spec, pdf, out_dir, name, rng, dpi, tilt, category == "photo")
     spec = dict(spec, category=category, layout=spec["category"], dpi=dpi, pages=pages, pictures=pictures, pdf=name + ".pdf")
     with open(os.path.join(out_dir, name + ".json"), "w") as f:
         json.dump(spec, f)

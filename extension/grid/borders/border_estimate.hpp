@@ -1,9 +1,12 @@
 #pragma once
 // The border estimate: where a chart sits inside a plain margin whose colour
 // is that of the picture's top-left pixel.
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
+
+#include "grid/borders/rule_pixels.hpp"
 
 namespace tavrin::ext::grid {
 
@@ -69,8 +72,20 @@ struct GridLineReading {
   LatticeAxis rowLattice, columnLattice;
   int32_t cellsAcross = 0, cellsDown = 0;  // cells between the outer lines
   bool fromChannels = false;  // read again from the brightest or darkest channel
+  // The outer lines along the slope (top, bottom, left, right) and their
+  // thickness, and what the rules were read from.
+  std::array<double, 4> lines{}, thickness{};
+  RuleValue value = RuleValue::kLuma;
 };
 bool ReadGridLines(const uint8_t* rgba, int32_t width, int32_t height, GridLineReading& reading);
+
+// Rows of cells past a reading's outer line with their rules lost as well
+// (light rules on a blurred scan), so that the band a pitch further is
+// cells too and the reading's own widening took none: bands of a pitch
+// beyond the side are taken while most of each stands out from the paper of
+// the picture's outer ring, up to one that does not (none where the picture
+// ends among them). True when a side moved.
+bool TakeCellsPastLines(const uint8_t* rgba, int32_t width, int32_t height, GridLineReading& reading);
 
 // The designed rectangle unless the grid lines leave more than max(4, half a
 // pitch) of it unfilled on a side (the whole picture taken for content on

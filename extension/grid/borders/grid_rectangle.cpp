@@ -18,6 +18,11 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr int32_t kMaxThickness = 12, kMinLines = 3;
 constexpr int32_t kPaperContrast = 40, kCutSlack = 6, kHugSlack = 2;
+// The outer ring of the picture read for its paper, in pixels.
+constexpr int32_t kRing = 8;
+// The share of a band of cells beyond the outer line standing out from the
+// paper for it to be taken.
+constexpr double kFilledShare = 0.6;
 constexpr double kMaxSlope = 1.5, kBandLineShare = 0.15, kLightShare = 1.5, kSamePitch = 0.05;
 
 // The grid of one axis on a profile of line evidence (thin-line points per
@@ -237,6 +242,42 @@ void binned_sums(WorkerPool& pool, int64_t count, std::vector<std::vector<double
   }
 }
 
+// Samples of the band from `from` to `to` across the rows (along a row line
+// when rows, else along a column line) of a picture sheared by t, spanning
+// a0 .. a1 of the other axis' lines; value_at(i) reads pixel i.
+template <class Value>
+void BandSamples(const Value& value_at, int32_t width, int32_t height, double t, double a0, double a1, bool rows,
+                 double from, double to, std::vector<int16_t>& out) {
+  out.clear();
+  const double step = std::max(1.0, (a1 - a0) / 400.0);
+  for (double across = std::min(from, to); across <= std::max(from, to); across += 1.0)
+    for (double along = a0; along <= a1; along += step) {
+      // Sheared (along, across) back to the picture.
+      const double x = rows ? along : across - along * t, y = rows ? across + along * t : along;
+      const int64_t xi = std::llround(x), yi = std::llround(y);
+      if (xi < 0 || yi < 0 || xi >= width || yi >= height) continue;
+      out.push_back(static_cast<int16_t>(value_at(static_cast<size_t>(yi) * static_cast<size_t>(width) + static_cast<size_t>(xi))));
+    }
+}
+
+// The rectangle of a reading's outer lines (sheared positions), reaching the
+// outer edge of each.
+void rect_of_lines(GridLineReading& g, int32_t width, int32_t height) {
+  const double t = g.slope;
+  const double top = g.lines[0] - (g.thickness[0] - 1) / 2, bottom = g.lines[1] + (g.thickness[1] - 1) / 2;
+  const double left = g.lines[2] - (g.thickness[2] - 1) / 2, right = g.lines[3] + (g.thickness[3] - 1) / 2;
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  for (const double yp : {top, bottom})
+    for (const double xp : {left, right}) {
+      const double x = (xp - yp * t) / (1 + t * t), y = yp + x * t;
+      x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+  g.rect.left = std::clamp(static_cast<int32_t>(std::floor(x0)), 0, width - 1);
+  g.rect.top = std::clamp(static_cast<int32_t>(std::floor(y0)), 0, height - 1);
+  g.rect.right = std::clamp(static_cast<int32_t>(std::ceil(x1)), 0, width - 1);
+  g.rect.bottom = std::clamp(static_cast<int32_t>(std::ceil(y1)), 0, height - 1);
+}
+
 bool read_grid_lines(const uint8_t* rgba, int32_t width, int32_t height, GridLineReading& reading, RuleValue value) {
   BorderRect& out = reading.rect;
   int32_t* pitch = &reading.pitch;
@@ -418,25 +459,9 @@ bool read_grid_lines(const uint8_t* rgba, int32_t width, int32_t height, GridLin
   // Cells beyond the outermost line (a rule as light as the paper, such as a
   // white frame round dark fabric): the band of a pitch outside the line is
   // filled when most of it stands out from the paper a pitch further on.
-  const auto luma_at = [&](double x, double y, int16_t& v) {
-    const int64_t xi = std::llround(x), yi = std::llround(y);
-    if (xi < 0 || yi < 0 || xi >= width || yi >= height) return false;
-    v = l[static_cast<size_t>(yi) * w + static_cast<size_t>(xi)];
-    return true;
-  };
-  // Samples of the band from `from` to `to` across the rows (along a row line
-  // when rows, else along a column line), spanning the other axis' lines.
   const auto band = [&](bool rows, double from, double to, std::vector<int16_t>& out) {
-    out.clear();
-    const double a0 = rows ? left : top, a1 = rows ? right : bottom;
-    const double step = std::max(1.0, (a1 - a0) / 400.0);
-    for (double across = std::min(from, to); across <= std::max(from, to); across += 1.0)
-      for (double along = a0; along <= a1; along += step) {
-        // Sheared (along, across) back to the picture.
-        const double x = rows ? along : across - along * t, y = rows ? across + along * t : along;
-        int16_t v;
-        if (luma_at(x, y, v)) out.push_back(v);
-      }
+    BandSamples([&](size_t i) { return l[i]; }, width, height, t, rows ? left : top, rows ? right : bottom, rows,
+                from, to, out);
   };
   const auto widen = [&](bool rows, double& line, double pitch, double outward) -> int32_t {
     std::vector<int16_t> inner, paper;
@@ -447,25 +472,16 @@ bool read_grid_lines(const uint8_t* rgba, int32_t width, int32_t height, GridLin
     const int32_t level = paper[paper.size() / 2];
     size_t off = 0;
     for (int16_t v : inner) off += std::abs(v - level) > kPaperContrast;
-    if (off < 0.6 * static_cast<double>(inner.size())) return 0;
+    if (off < kFilledShare * static_cast<double>(inner.size())) return 0;
     line += outward * pitch;
     return 1;
   };
   reading.cellsDown = ys.last - ys.first + widen(true, top, ys.pitch, -1) + widen(true, bottom, ys.pitch, 1);
   reading.cellsAcross = xs.last - xs.first + widen(false, left, xs.pitch, -1) + widen(false, right, xs.pitch, 1);
-  // The rectangle reaches the outer edge of each outer line.
-  top -= (rowThickness[0] - 1) / 2, bottom += (rowThickness[1] - 1) / 2;
-  left -= (columnThickness[0] - 1) / 2, right += (columnThickness[1] - 1) / 2;
-  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-  for (const double yp : {top, bottom})
-    for (const double xp : {left, right}) {
-      const double x = (xp - yp * t) / (1 + t * t), y = yp + x * t;
-      x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-    }
-  out.left = std::clamp(static_cast<int32_t>(std::floor(x0)), 0, width - 1);
-  out.top = std::clamp(static_cast<int32_t>(std::floor(y0)), 0, height - 1);
-  out.right = std::clamp(static_cast<int32_t>(std::ceil(x1)), 0, width - 1);
-  out.bottom = std::clamp(static_cast<int32_t>(std::ceil(y1)), 0, height - 1);
+  reading.lines = {top, bottom, left, right};
+  reading.thickness = {rowThickness[0], rowThickness[1], columnThickness[0], columnThickness[1]};
+  reading.value = value;
+  rect_of_lines(reading, width, height);
   *pitch = static_cast<int32_t>(std::lround((ys.pitch + xs.pitch) / 2));
   reading.rows = std::move(rowProfile);
   reading.columns = std::move(columnProfile);
@@ -483,7 +499,6 @@ bool cells_past_grid(const uint8_t* rgba, int32_t width, int32_t height, const G
     return (299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000;
   };
   std::vector<int32_t> ring;
-  constexpr int32_t kRing = 8;
   for (int32_t y = 0; y < height; y += 4)
     for (int32_t x = 0; x < width; x += 4)
       if (x < kRing || y < kRing || x >= width - kRing || y >= height - kRing) ring.push_back(luma(x, y));
@@ -562,10 +577,59 @@ bool ReadGridLines(const uint8_t* rgba, int32_t width, int32_t height, GridLineR
   return read || taken;
 }
 
+bool TakeCellsPastLines(const uint8_t* rgba, int32_t width, int32_t height, GridLineReading& g) {
+  const auto value_at = [&](size_t i) {
+    const uint8_t* p = rgba + i * 4;
+    switch (g.value) {
+      case RuleValue::kBrightest: return std::max({p[0], p[1], p[2]});
+      case RuleValue::kDarkest: return std::min({p[0], p[1], p[2]});
+      case RuleValue::kLuma: break;
+    }
+    return static_cast<uint8_t>((299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000);
+  };
+  std::vector<uint8_t> ring;
+  for (int32_t y = 0; y < height; y += 4)
+    for (int32_t x = 0; x < width; x += 4)
+      if (x < kRing || y < kRing || x >= width - kRing || y >= height - kRing)
+        ring.push_back(value_at(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)));
+  if (ring.empty()) return false;
+  std::nth_element(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(ring.size() / 2), ring.end());
+  const int32_t paper = ring[ring.size() / 2];
+  std::vector<int16_t> samples;
+  const auto filled = [&](int side, double from, double to) {
+    const bool rows = side < 2;
+    BandSamples(value_at, width, height, g.slope, rows ? g.lines[2] : g.lines[0], rows ? g.lines[3] : g.lines[1], rows,
+                from, to, samples);
+    if (samples.size() < 16) return -1;
+    size_t off = 0;
+    for (int16_t v : samples) off += std::abs(v - paper) > kPaperContrast;
+    return off >= kFilledShare * static_cast<double>(samples.size()) ? 1 : 0;
+  };
+  bool moved = false;
+  for (int side = 0; side < 4; ++side) {
+    const double pitch = side < 2 ? g.rowLattice.pitch : g.columnLattice.pitch;
+    const double outward = side % 2 == 0 ? -1 : 1;
+    int32_t bands = 0;
+    int state = 0;
+    while ((state = filled(side, g.lines[side] + outward * (bands + 0.2) * pitch,
+                           g.lines[side] + outward * (bands + 0.8) * pitch)) == 1)
+      ++bands;
+    if (state < 0 || bands == 0) continue;
+    g.lines[side] += outward * bands * pitch;
+    (side < 2 ? g.cellsDown : g.cellsAcross) += bands;
+    moved = true;
+  }
+  if (moved) rect_of_lines(g, width, height);
+  return moved;
+}
+
 bool SettleOnGridLines(const uint8_t* rgba, int32_t width, int32_t height, bool found, BorderRect& rect) {
   GridLineReading g;
   if (!ReadGridLines(rgba, width, height, g)) return found;
+  // Where the lines' rectangle replaces the designed one, it takes in the
+  // rows of cells past its outer lines whose rules were lost as well.
   if (!found) {
+    TakeCellsPastLines(rgba, width, height, g);
     rect = g.rect;
     return true;
   }
@@ -648,7 +712,10 @@ bool SettleOnGridLines(const uint8_t* rgba, int32_t width, int32_t height, bool 
   const double climbY = std::fabs(g.slope) * (g.rect.right - g.rect.left);
   const bool cut = rect.left > g.rect.left + kCutSlack + climbX || rect.top > g.rect.top + kCutSlack + climbY ||
                    rect.right < g.rect.right - kCutSlack - climbX || rect.bottom < g.rect.bottom - kCutSlack - climbY;
-  if (left || right || top || bottom || cut) rect = g.rect;
+  if (left || right || top || bottom || cut) {
+    TakeCellsPastLines(rgba, width, height, g);
+    rect = g.rect;
+  }
   return true;
 }
 

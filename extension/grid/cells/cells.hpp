@@ -128,9 +128,15 @@ struct PaperTint {
 };
 PaperTint FindPaperTint(const uint8_t* dstPixels, int64_t cells, const RunCounters& counters);
 
+// A near-white colour (every channel 200 or more, within 40 of each other)
+// that is not white (some channel under 250): a scanned paper's tint.
+bool IsPaperTint(const Rgb8& colour);
+
 // Divides the paper's tint out of every resolved cell (each channel times
 // 255 / paper, at most 255).
 void DividePaperTint(uint8_t* dstPixels, int64_t cells, const Rgb8& paper);
+// The same on every pixel of an RGB picture.
+void DividePaperTintRgb(uint8_t* rgb, int64_t pixels, const Rgb8& paper);
 
 std::string FormatCellSamplingLog(const RunCounters& counters, int64_t cells, const Rgb8& gridlineColour);
 

@@ -20,7 +20,16 @@ constexpr int32_t kMostCast = 40;    // a paper's channels differ by at most thi
 
 int32_t luma_of(const uint8_t* p) { return (299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000; }
 
+void divide_pixel(uint8_t* p, const double scale[3]) {
+  for (int q = 0; q < 3; ++q) p[q] = static_cast<uint8_t>(std::min(255, round_half_away(p[q] * scale[q])));
+}
+
 }  // namespace
+
+bool IsPaperTint(const Rgb8& c) {
+  const uint8_t low = std::min({c.r, c.g, c.b}), high = std::max({c.r, c.g, c.b});
+  return low >= kDimmest && low < kWhite && high - low <= kMostCast;
+}
 
 PaperTint FindPaperTint(const uint8_t* dst, int64_t cells, const RunCounters& counters) {
   PaperTint tint;
@@ -40,21 +49,22 @@ PaperTint FindPaperTint(const uint8_t* dst, int64_t cells, const RunCounters& co
     for (int q = 0; q < 3; ++q) channel[q].push_back(p[q]);
   }
   if (static_cast<int64_t>(channel[0].size()) * 10 < resolved) return tint;
-  const uint8_t r = ChannelMedian(channel[0]), g = ChannelMedian(channel[1]), b = ChannelMedian(channel[2]);
-  const uint8_t low = std::min({r, g, b}), high = std::max({r, g, b});
-  if (low < kDimmest || low >= kWhite || high - low > kMostCast) return tint;
+  const Rgb8 paper{ChannelMedian(channel[0]), ChannelMedian(channel[1]), ChannelMedian(channel[2])};
+  if (!IsPaperTint(paper)) return tint;
   tint.found = true;
-  tint.paper = {r, g, b};
+  tint.paper = paper;
   return tint;
 }
 
 void DividePaperTint(uint8_t* dst, int64_t cells, const Rgb8& paper) {
   const double scale[3] = {255.0 / paper.r, 255.0 / paper.g, 255.0 / paper.b};
-  for (int64_t i = 0; i < cells; ++i) {
-    uint8_t* p = dst + i * 4;
-    if (p[3] == 0) continue;
-    for (int q = 0; q < 3; ++q) p[q] = static_cast<uint8_t>(std::min(255, round_half_away(p[q] * scale[q])));
-  }
+  for (int64_t i = 0; i < cells; ++i)
+    if (dst[i * 4 + 3] != 0) divide_pixel(dst + i * 4, scale);
+}
+
+void DividePaperTintRgb(uint8_t* rgb, int64_t pixels, const Rgb8& paper) {
+  const double scale[3] = {255.0 / paper.r, 255.0 / paper.g, 255.0 / paper.b};
+  for (int64_t i = 0; i < pixels; ++i) divide_pixel(rgb + i * 3, scale);
 }
 
 }  // namespace tavrin::ext::grid

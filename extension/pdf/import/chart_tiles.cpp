@@ -8,6 +8,7 @@
 #include <stb_image_resize.h>
 
 #include "core/args.hpp"
+#include "grid/cells/cells.hpp"
 #include "pdf/import/page_analysis.hpp"
 #include "pdf/import/page_reading.hpp"
 #include "pdf/writer/c_format.hpp"
@@ -16,6 +17,55 @@ namespace tavrin::ext::pdf {
 namespace {
 
 constexpr int32_t kMargin = 25;
+constexpr int32_t kPaperRing = 16;  // the page's outer ring read for its paper
+constexpr int32_t kPaperNear = 16;  // a cell's middle this near the paper in every channel shows it
+
+// The per-channel median of the page's outer ring, every other pixel.
+grid::Rgb8 page_paper(const RgbImage& page) {
+  std::vector<uint8_t> channel[3];
+  for (int32_t y = 0; y < page.height; y += 2)
+    for (int32_t x = 0; x < page.width; x += 2)
+      if (x < kPaperRing || y < kPaperRing || x >= page.width - kPaperRing || y >= page.height - kPaperRing)
+        for (int q = 0; q < 3; ++q)
+          channel[q].push_back(page.rgb[(static_cast<size_t>(y) * page.width + x) * 3 + static_cast<size_t>(q)]);
+  if (channel[0].empty()) return {255, 255, 255};
+  return {grid::ChannelMedian(channel[0]), grid::ChannelMedian(channel[1]), grid::ChannelMedian(channel[2])};
+}
+
+// The cells of the crop (pitch-square blocks from its corner) and those
+// whose middle half has the paper's colour: fabric showing.
+void count_paper_cells(const RgbImage& crop, double pitch, const grid::Rgb8& paper, int64_t& cells, int64_t& showing) {
+  const int32_t columns = static_cast<int32_t>(crop.width / pitch), rows = static_cast<int32_t>(crop.height / pitch);
+  const int32_t want[3] = {paper.r, paper.g, paper.b};
+  cells = showing = 0;
+  for (int32_t r = 0; r < rows; ++r)
+    for (int32_t k = 0; k < columns; ++k) {
+      const int32_t x0 = static_cast<int32_t>((k + 0.25) * pitch), x1 = static_cast<int32_t>((k + 0.75) * pitch);
+      const int32_t y0 = static_cast<int32_t>((r + 0.25) * pitch), y1 = static_cast<int32_t>((r + 0.75) * pitch);
+      int64_t sum[3] = {0, 0, 0}, n = 0;
+      for (int32_t y = y0; y < y1; ++y)
+        for (int32_t x = x0; x < x1; ++x, ++n)
+          for (size_t q = 0; q < 3; ++q) sum[q] += crop.rgb[(static_cast<size_t>(y) * crop.width + x) * 3 + q];
+      if (n == 0) continue;
+      ++cells;
+      bool near = true;
+      for (size_t q = 0; q < 3; ++q) near = near && std::abs(static_cast<int32_t>(sum[q] / n) - want[q]) <= kPaperNear;
+      showing += near;
+    }
+}
+
+// A scan tints every colour by its paper; the grid estimate divides the tint
+// out again by the chart's lightest cells where its fabric shows. The page's
+// paper is read from its margin, which the tile no longer has, with the
+// cells showing it.
+void measure_paper_tint(const RgbImage& page, PageCrop& c) {
+  if (c.pitch < 4) return;
+  const grid::Rgb8 paper = page_paper(page);
+  if (!grid::IsPaperTint(paper)) return;
+  c.tinted = true;
+  c.paper[0] = paper.r, c.paper[1] = paper.g, c.paper[2] = paper.b;
+  count_paper_cells(c.crop, c.pitch, paper, c.cells, c.paper_cells);
+}
 
 struct Prepared {
   int32_t page;
@@ -23,6 +73,9 @@ struct Prepared {
   int32_t frame_right, frame_bottom;
   double pitch;
   bool own_trim;  // trimmed by its own frame, not the designed pages' middle one
+  bool tinted;
+  grid::Rgb8 paper;
+  int64_t cells, paper_cells;
 };
 
 // The trim of the pages the ruling analysis cut: the middle of their frames.
@@ -104,7 +157,10 @@ PageCrop CropChartPage(const RgbImage& image, const ChartPageReading& reading) {
   }
   if (reading.grid.found) c.pitch = (reading.grid.pitch_x + reading.grid.pitch_y) / 2;
   c.ok = c.w > 0 && c.h > 0 && c.x + c.w <= image.width && c.y + c.h <= image.height;
-  if (c.ok) c.crop = CopyArea(source, c.x, c.y, c.w, c.h);
+  if (c.ok) {
+    c.crop = CopyArea(source, c.x, c.y, c.w, c.h);
+    measure_paper_tint(image, c);
+  }
   return c;
 }
 
@@ -143,10 +199,26 @@ std::vector<ChartTile> PrepareChartTiles(ExtractionRun& run, const std::vector<i
     }
     run.log->page_line(page, cut.width, cut.height, cut.w, cut.h,
                        c_format("measured at (%d,%d), frame r%d b%d", cut.x, cut.y, cut.frame_right, cut.frame_bottom));
-    Prepared p{page, std::move(cut.crop), cut.frame_right, cut.frame_bottom, cut.pitch, cut.second};
+    Prepared p{page,       std::move(cut.crop),
+               cut.frame_right, cut.frame_bottom,
+               cut.pitch,  cut.second,
+               cut.tinted, {cut.paper[0], cut.paper[1], cut.paper[2]},
+               cut.cells,  cut.paper_cells};
     kept.push_back(std::move(p));
   }
   if (kept.empty()) return {};
+  // Where the fabric shows among no tenth of the chart's cells (dark fabric
+  // covered by stitches), the grid estimate finds no paper among them: each
+  // scanned page's tint is divided out of its tile here.
+  int64_t cells = 0, paper_cells = 0;
+  for (const Prepared& p : kept) cells += p.cells, paper_cells += p.paper_cells;
+  if (cells > 0 && paper_cells * 10 < cells)
+    for (Prepared& p : kept) {
+      if (!p.tinted) continue;
+      grid::DividePaperTintRgb(p.crop.rgb.data(), static_cast<int64_t>(p.crop.width) * p.crop.height, p.paper);
+      run.log->page_line(p.page, 0, 0, c_format("paper tint rgb(%d,%d,%d) divided out: no fabric shows among the cells",
+                                                p.paper.r, p.paper.g, p.paper.b));
+    }
   std::vector<int32_t> widths, heights, frames_r, frames_b;
   std::vector<double> pitches;
   for (const Prepared& p : kept) {

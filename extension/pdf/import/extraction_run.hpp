@@ -25,6 +25,11 @@ struct PageCrop {
   int32_t x = 0, y = 0, w = 0, h = 0, frame_right = 0, frame_bottom = 0;
   double pitch = 0;  // of the cells, when the page's ruled grid was read
   bool second = false;  // cut by a second reading, its frame measured on the page's own rules
+  // A scanned page's paper tint (its margin's colour, near white but not
+  // white) and the crop's cells, with those of that colour (fabric showing).
+  bool tinted = false;
+  uint8_t paper[3] = {255, 255, 255};
+  int64_t cells = 0, paper_cells = 0;
   RgbImage crop;
 };
 

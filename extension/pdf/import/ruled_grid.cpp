@@ -468,6 +468,43 @@ void take_out(const Page& pg, const std::vector<Line>& lines, bool horizontal, A
   }
 }
 
+// Where the lattice found is the middles of the cells rather than their
+// rules (symbol strokes at every cell's middle outweigh faint rules): past
+// both outer places of the axis the cells go on for about half a pitch before
+// the paper, read at every second place along the other axis. The lattice
+// then moves back half a pitch and takes in one more cell, both ends hidden.
+void centre_on_rules(const Page& pg, bool horizontal, Axis& a, const Axis& along) {
+  const int32_t extent = horizontal ? pg.height : pg.width;
+  const int32_t s0 = std::max(0, static_cast<int32_t>(std::ceil(along.centre(along.low))));
+  const int32_t s1 = std::min((horizontal ? pg.width : pg.height) - 1, static_cast<int32_t>(along.centre(along.high)));
+  const int32_t reach = static_cast<int32_t>(a.pitch);
+  // The middle distance from the place out to the first paper pixel; reach
+  // when the cells go on past it or up to the page's edge.
+  auto cells_past = [&](double centre, int32_t sign) {
+    std::vector<int32_t> d;
+    for (int32_t s = s0; s <= s1; s += 2) {
+      int32_t k = 1;
+      for (; k < reach; ++k) {
+        const int32_t at = static_cast<int32_t>(std::lround(centre)) + sign * k;
+        if (at < 0 || at >= extent) {
+          k = reach;
+          break;
+        }
+        const size_t i = horizontal ? static_cast<size_t>(at) * static_cast<size_t>(pg.width) + static_cast<size_t>(s)
+                                    : static_cast<size_t>(s) * static_cast<size_t>(pg.width) + static_cast<size_t>(at);
+        if (is_paper(pg.rgb + i * 3, pg.paper)) break;
+      }
+      d.push_back(k);
+    }
+    return middle(d);
+  };
+  auto half = [&](double d) { return d >= 0.3 * a.pitch && d <= 0.7 * a.pitch; };
+  if (s1 <= s0 || !half(cells_past(a.centre(a.low), -1)) || !half(cells_past(a.centre(a.high), 1))) return;
+  a.at -= a.pitch / 2;
+  a.high += 1;
+  a.low_line = -1, a.high_line = -1;
+}
+
 int32_t median_thickness(const std::vector<Line>& lines, const Chain& c) {
   std::vector<int32_t> t;
   for (int32_t m : c.members) t.push_back(lines[static_cast<size_t>(m)].end - lines[static_cast<size_t>(m)].start + 1);
@@ -565,6 +602,8 @@ RuledGrid FindRuledGrid(const uint8_t* rgb, int32_t width, int32_t height, bool 
   take_out(page, rows, true, y, x);
   take_out(page, columns, false, x, y);
   take_out(page, rows, true, y, x);
+  centre_on_rules(page, true, y, x);
+  centre_on_rules(page, false, x, y);
   // The box: the outer edges of the outer rules; a hidden one is as thick as
   // the axis's rules in the middle.
   const int32_t ty = median_thickness(rows, r), tx = median_thickness(columns, c);

@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "core/worker_pool.hpp"
 
@@ -76,6 +79,34 @@ TEST(WorkerPool, HelpersShareOutWorkAndFinishBeforeTheRunReturns) {
       pool.run(workers, [&](unsigned k) { calls.at(k).fetch_add(1); });
       for (const auto& c : calls) ASSERT_EQ(c.load(), 1);
     }
+  }
+}
+
+// How often a thread of this process has gone to sleep.
+long sleeps_of(pid_t tid) {
+  std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(line.find(':') + 1));
+  return -1;
+}
+
+// A pool grown for a large run wakes, for a smaller one, only the workers it
+// calls: the others sleep through it.
+TEST(WorkerPool, RunsLeaveTheThreadsTheyDoNotCallAsleep) {
+  WorkerPool pool;
+  std::vector<pid_t> tids(6, 0);
+  pool.run(6, [&](unsigned k) { tids.at(k) = ::gettid(); });
+  std::vector<long> before;
+  for (unsigned k = 3; k < 6; ++k) before.push_back(sleeps_of(tids[k]));
+  constexpr int kRuns = 100;
+  std::atomic<int> calls{0};
+  for (int i = 0; i < kRuns; ++i) pool.run(3, [&](unsigned) { calls.fetch_add(1); });
+  EXPECT_EQ(calls.load(), 3 * kRuns);
+  for (unsigned k = 3; k < 6; ++k) {
+    SCOPED_TRACE(k);
+    ASSERT_GE(before[k - 3], 0);
+    EXPECT_LT(sleeps_of(tids[k]) - before[k - 3], kRuns / 10) << "woken by runs that do not call it";
   }
 }
 

@@ -139,6 +139,8 @@ TEST_F(GridTest, BordersSettleOnTheGridsOuterLines) {
       // The outer rule is as light as the paper: the outer cells are the
       // chart's edge; title and footer stay out.
       {"light rules on dark fabric", dark_fabric_page(), 40, 40, 256, 232},
+      // Rows of fabric go on past the last rule read, up to the paper.
+      {"rules of the last rows lost", lost_rows_page(), 40, 40, 256, 232},
       // Near-black rules on deep blue cells, lost in the luma: the lower
       // rows are read from the pixels' brightest channel.
       {"dark rules on deep blue cells", deep_cells_page(), 40, 40, 280, 232},

@@ -69,6 +69,23 @@ inline Image dark_fabric_page() {
   return im;
 }
 
+// Light rules on dark fabric, scanned: 18 x `rows` cells of 12 pixels at
+// (40, 40) on tinted noisy paper (the margin test takes the whole page), no
+// outer rules, and the rules of the last four rows lost, so the band a pitch
+// below the last rule read is fabric as well; a title and a footer.
+inline Image lost_rows_page(int rows = 16) {
+  const Rgb paper{236, 232, 220}, ink{20, 20, 20}, fabric{28, 30, 36}, rule{200, 200, 205};
+  const int bottom = 40 + rows * 12;
+  Image im(320, bottom + 68, paper);
+  fill_rect(im, 40, 40, 256, bottom, fabric);
+  for (int c = 1; c < 18; ++c) fill_rect(im, 40 + c * 12, 40, 40 + c * 12, bottom, rule);
+  for (int r = 1; r < rows - 3; ++r) fill_rect(im, 40, 40 + r * 12, 256, 40 + r * 12, rule);
+  for (int w = 0; w < 8; ++w) fill_rect(im, 40 + w * 22, 10, 54 + w * 22, 20, ink);                 // title
+  for (int w = 0; w < 10; ++w) fill_rect(im, 40 + w * 18, bottom + 48, 50 + w * 18, bottom + 54, ink);  // footer
+  gridcorpus::add_noise(im, 6, 5);
+  return im;
+}
+
 // A scanned page whose lower cells are deep blue: 20 x 16 cells of 12
 // pixels at (40, 40) ruled in near-black, rows 6 to 15 filled (10, 35, 150),
 // whose luma is 20 above the rules'; margin numbers, a footer, and

@@ -444,23 +444,100 @@ TEST_F(GridTest, StitchCountOfTheHeavyRulesAloneTakesTheRules) {
   }
 }
 
+// Dark fabric on a white page: 32 x 32 cells of 8 pixels at (40, 40), thin
+// light rules but for the right two columns' and the top lostTop rows' (lost
+// to a scan's faint print): the rules reach over most of the crop and span
+// it down at most.
+Image faint_edged_page(int lostTop) {
+  constexpr int kCells = 32, kPitch = 8, kX = 40, kLostRight = 2;
+  const Rgb white{255, 255, 255}, fabric{28, 30, 36}, rule{150, 150, 156};
+  Image im(2 * kX + kCells * kPitch + 1, 2 * kX + kCells * kPitch + 1, white);
+  const int right = kX + kCells * kPitch, top = kX + lostTop * kPitch;
+  fill_rect(im, kX, kX, right, right, fabric);
+  for (int c = 0; c <= kCells - kLostRight; ++c) fill_rect(im, kX + c * kPitch, top, kX + c * kPitch, right, rule);
+  for (int r = lostTop; r <= kCells; ++r)
+    fill_rect(im, kX, kX + r * kPitch, right - kLostRight * kPitch, kX + r * kPitch, rule);
+  gridcorpus::add_noise(im, 3, 7);
+  return im;
+}
+
+// Where no outer lines decide, the rules' square pitch counts the crop (the
+// outer lines' cells on an axis they span): an estimate one cell off on its
+// less confident axis, or whose cells are far from square, takes the rules'
+// count; one off on its more confident axis, off on both, by two, or with
+// cells nearer square, stays where the rules span the crop down. Where the
+// top rows' rules are lost too, the rules taken on over those rows last
+// span the crop both ways and count every such estimate.
+TEST_F(GridTest, StitchCountTakesTheRulesPitchWhereItsCellsFailTheSquare) {
+  struct Case {
+    int lostTop;  // rows at the top without rules: 0, the rules span down
+    int width, height;
+    double widthConfidence, heightConfidence;
+    int columns, rows;  // after the check
+  } cases[] = {
+      {2, 32, 33, 0.6, 0.0, 32, 32}, {2, 31, 32, 0.1, 0.5, 32, 32}, {2, 32, 33, 0.0, 0.6, 32, 32},
+      {2, 33, 33, 0.6, 0.0, 32, 32}, {2, 32, 34, 0.6, 0.0, 32, 32}, {2, 32, 32, 0.6, 0.0, 32, 32},
+      {2, 32, 20, 0.6, 0.0, 32, 32}, {2, 21, 32, 0.0, 0.6, 32, 32}, {2, 32, 24, 0.6, 0.0, 32, 32},
+      {0, 32, 33, 0.6, 0.0, 32, 32}, {0, 32, 20, 0.6, 0.0, 32, 32}, {0, 32, 31, 0.6, 0.0, 32, 32},
+  };
+  Image pages[] = {faint_edged_page(0), faint_edged_page(2)};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lostTop) + " rows lost, " + std::to_string(c.width) + " x " +
+                 std::to_string(c.height) + " at " + std::to_string(c.widthConfidence) + " / " +
+                 std::to_string(c.heightConfidence));
+    Image& page = pages[c.lostTop == 0 ? 0 : 1];
+    g::StitchEstimate est{c.width, c.height, c.widthConfidence, c.heightConfidence};
+    g::SettleOnGridLattice({page.rgba.data(), page.width, page.height, 40, 40, 257, 257}, est);
+    EXPECT_EQ(est.width, c.columns);
+    EXPECT_EQ(est.height, c.rows);
+    EXPECT_EQ(est.heightConfidence, c.heightConfidence);
+  }
+}
+
+// Where neither the crop's rules nor the page's decide, the crop's rules
+// are taken on over the fabric rows whose rules were lost: a count a row
+// off takes the rules' rows, across from them where they span the crop
+// that way, else as estimated where the estimate's cells are the rules'
+// own; counts that agree stay.
+TEST_F(GridTest, StitchCountTakesTheRulesPastRowsWhoseRulesWereLost) {
+  Image page = lost_rows_page(24);
+  struct Case {
+    const char* name;
+    int width;          // of the crop from (40, 40), the whole height
+    int columns, rows;  // the estimate
+    int settledColumns, settledRows;
+  } cases[] = {
+      {"a row short", 217, 18, 23, 18, 24},
+      {"a row short, the crop cut inside the grid", 145, 12, 23, 12, 24},
+      {"counts that agree", 217, 18, 24, 18, 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g::StitchEstimate est{c.columns, c.rows, 0.5, 0.5};
+    g::SettleOnGridLattice({page.rgba.data(), page.width, page.height, 40, 40, c.width, 24 * 12 + 1}, est);
+    EXPECT_EQ(est.width, c.settledColumns);
+    EXPECT_EQ(est.height, c.settledRows);
+  }
+}
+
 // 20 x 16 deep blue cells of 12 pixels at (80, 80) ruled in near-black on a
 // mat of the same blue reaching 72 pixels round them, on tinted paper; a
 // block of dark grey cells in the middle. The luma shows only the grey
 // block's inner rules, and round the crop (the mat) finds no cells past
-// them; the page's paper shows the blue cells going on.
-Image grid_on_a_blue_mat() {
+// them; the page's paper shows the blue cells going on. The rules reach
+// across ruledColumns of the columns.
+Image grid_on_a_blue_mat(int ruledColumns = 20) {
   const Rgb paper{236, 232, 220}, blue{10, 35, 150}, grey{70, 70, 70}, ink{10, 10, 10};
   Image im(400, 352, paper);
   fill_rect(im, 8, 8, 391, 343, blue);
   fill_rect(im, 80 + 5 * 12, 80 + 4 * 12, 80 + 15 * 12, 80 + 12 * 12, grey);
-  for (int c = 0; c <= 20; ++c) fill_rect(im, 80 + c * 12, 80, 80 + c * 12, 272, ink);
-  for (int r = 0; r <= 16; ++r) fill_rect(im, 80, 80 + r * 12, 320, 80 + r * 12, ink);
+  for (int c = 0; c <= ruledColumns; ++c) fill_rect(im, 80 + c * 12, 80, 80 + c * 12, 272, ink);
+  for (int r = 0; r <= 16; ++r) fill_rect(im, 80, 80 + r * 12, 80 + ruledColumns * 12, 80 + r * 12, ink);
   return im;
 }
 
 // Where the crop's own rules decide nothing, the page's rules spanning the
-// crop on both axes give the count.
+// crop on both axes give the count, or short of one edge their pitch.
 TEST_F(GridTest, StitchCountTakesThePagesRulesWhereTheCropsDecideNothing) {
   Image page = grid_on_a_blue_mat();
   g::StitchEstimate est{19, 16, 0.5, 0.5};
@@ -472,6 +549,14 @@ TEST_F(GridTest, StitchCountTakesThePagesRulesWhereTheCropsDecideNothing) {
   g::SettleOnGridLattice({page.rgba.data(), page.width, page.height, 80 + 3 * 12, 80 + 3 * 12, 169, 121}, inside);
   EXPECT_EQ(inside.width, 13);
   EXPECT_EQ(inside.height, 10);
+  // The rules of the last column lost: the page's rules span the crop
+  // down only, and their pitch counts it across where the estimate's less
+  // confident axis is one cell off.
+  Image lost = grid_on_a_blue_mat(19);
+  g::StitchEstimate weak{19, 16, 0.1, 0.5};
+  g::SettleOnGridLattice({lost.rgba.data(), lost.width, lost.height, 80, 80, 241, 193}, weak);
+  EXPECT_EQ(weak.width, 20);
+  EXPECT_EQ(weak.height, 16);
 }
 
 // Where the counts differ from the cells between the crop's rules, those;

@@ -308,6 +308,30 @@ TEST(PageReading, BoxesOfTheSecondReadings) {
   EXPECT_NEAR(d.analysis.box_bottom, 340, 1);
 }
 
+// Rules too faint to read and a cross in every cell: the strokes fall at one
+// pitch, half a cell in from the grid's edges, where the cells meet the paper
+// through a pale blurred edge, as on a scan.
+TEST(PageReading, GridOfStrokesAtTheCellsMiddles) {
+  constexpr int x0 = 40, cells = 24, pitch = 16;
+  RgbImage page = white(460, 460);
+  constexpr int side = cells * pitch;
+  fill(page, x0, x0, side, side, 220);
+  fill(page, x0 + 2, x0 + 2, side - 4, side - 4, 120);
+  for (int r = 0; r < cells; ++r)
+    for (int c = 0; c < cells; ++c) {
+      fill(page, x0 + c * pitch + 3, x0 + r * pitch + 8, 11, 1);
+      fill(page, x0 + c * pitch + 8, x0 + r * pitch + 3, 1, 11);
+    }
+  const RuledGrid g = ReadChartPage(page).grid;
+  ASSERT_TRUE(g.found) << g.reason;
+  EXPECT_EQ(g.columns, cells);
+  EXPECT_EQ(g.rows, cells);
+  EXPECT_NEAR(g.left, x0, 1);
+  EXPECT_NEAR(g.top, x0, 1);
+  EXPECT_NEAR(g.right, x0 + side, 1);
+  EXPECT_NEAR(g.bottom, x0 + side, 1);
+}
+
 TEST(PageReading, SkewOfTheLongestRules) {
   RgbImage page = white(900, 900);
   grid(page, 60, 60, 39, 39, 20);
@@ -350,6 +374,17 @@ struct TestRun {
     run.folder = dir.path().string();
     run.log = &log;
     if (std::getenv("TAVRIN_TEST_LOG") != nullptr) log.open(run.folder, 1);
+  }
+  // Pages 1, 2 ... cut as the classifying pass cuts them; their numbers.
+  std::vector<int32_t> keep_crops(const std::vector<const RgbImage*>& pages) {
+    run.page_count = static_cast<int32_t>(pages.size());
+    std::vector<int32_t> numbers;
+    for (const RgbImage* page : pages) {
+      const int32_t n = static_cast<int32_t>(numbers.size()) + 1;
+      run.crops[n] = CropChartPage(*page, ReadChartPage(*page));
+      numbers.push_back(n);
+    }
+    return numbers;
   }
   PageImage image(int index) const {
     PageImage img;
@@ -408,14 +443,10 @@ TEST(ChartTiles, DarkLastCellsDoNotWidenTheSharedTrim) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestRun r;
-    r.run.page_count = static_cast<int32_t>(c.pages.size());
-    std::vector<int32_t> numbers;
-    for (const RgbImage* page : c.pages) {
-      const int32_t n = static_cast<int32_t>(numbers.size()) + 1;
-      r.run.crops[n] = CropChartPage(*page, ReadChartPage(*page));
+    const std::vector<int32_t> numbers = r.keep_crops(c.pages);
+    for (int32_t n : numbers) {
       ASSERT_TRUE(r.run.crops[n].ok && !r.run.crops[n].second);
       ASSERT_EQ(r.run.crops[n].w, side);
-      numbers.push_back(n);
     }
     ASSERT_GT(r.run.crops[static_cast<int32_t>(numbers.size())].frame_right, pitch);  // the dark cells read as frame
     const std::vector<ChartTile> tiles = PrepareChartTiles(r.run, numbers, 0, 1);
@@ -423,6 +454,70 @@ TEST(ChartTiles, DarkLastCellsDoNotWidenTheSharedTrim) {
     for (const ChartTile& t : tiles) {
       EXPECT_EQ(t.width, side - c.trim);
       EXPECT_EQ(t.height, side - c.trim);
+    }
+  }
+}
+
+// A scan tints every colour by its paper. Where no fabric shows among the
+// chart's cells the grid estimate cannot read the paper back from the
+// lightest cells, so each tile loses the tint of its page's margin; white
+// pages, and a chart whose fabric shows, keep their pixels as rendered.
+TEST(ChartTiles, PaperTintDividedOutWhereNoFabricShows) {
+  const int pitch = 16, cells = 30, x0 = 40;
+  const uint8_t thread[3] = {200, 40, 150};
+  const auto page_of = [&](bool fabric, const uint8_t paper[3]) {
+    RgbImage page = white(600, 600);
+    for (int r = 0; r < cells; ++r)
+      for (int k = 0; k < cells; ++k) {
+        if (fabric && (r * cells + k) % 4 == 0) continue;
+        for (int y = 0; y < pitch; ++y)
+          for (int x = 0; x < pitch; ++x)
+            std::memcpy(page.rgb.data() + (static_cast<size_t>(x0 + r * pitch + y) * page.width + x0 + k * pitch + x) * 3,
+                        thread, 3);
+      }
+    grid(page, x0, x0, cells, cells, pitch);
+    for (size_t i = 0; i < page.rgb.size(); ++i)
+      page.rgb[i] = static_cast<uint8_t>(std::lround(page.rgb[i] * paper[i % 3] / 255.0));
+    return page;
+  };
+  const uint8_t whitePaper[3] = {255, 255, 255}, tinted[3] = {240, 230, 220};
+  const RgbImage whiteCovered = page_of(false, whitePaper), tintedCovered = page_of(false, tinted),
+                 tintedFabric = page_of(true, tinted);
+  struct Case {
+    const char* name;
+    std::vector<const RgbImage*> pages;
+    bool divided;
+  };
+  const Case cases[] = {
+      {"white pages of covered cells", {&whiteCovered}, false},
+      {"tinted pages of covered cells", {&tintedCovered, &tintedCovered}, true},
+      {"a white page beside a tinted one", {&whiteCovered, &tintedCovered}, true},
+      {"tinted pages whose fabric shows", {&tintedFabric}, false},
+      {"fabric showing on one page of two", {&tintedFabric, &tintedCovered}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestRun r;
+    const std::vector<int32_t> numbers = r.keep_crops(c.pages);
+    std::vector<PageCrop> cuts;
+    for (int32_t n : numbers) {
+      ASSERT_TRUE(r.run.crops[n].ok);
+      ASSERT_GT(r.run.crops[n].pitch, 0);
+      cuts.push_back(r.run.crops[n]);
+    }
+    const std::vector<ChartTile> tiles = PrepareChartTiles(r.run, numbers, 0, 1);
+    ASSERT_EQ(tiles.size(), c.pages.size());
+    for (size_t i = 0; i < tiles.size(); ++i) {
+      const PageCrop& cut = cuts[i];
+      const RgbImage rendered = CopyArea(*c.pages[i], cut.x, cut.y, tiles[i].width, tiles[i].height);
+      if (!c.divided || !cut.tinted) {
+        EXPECT_EQ(tiles[i].rgb, rendered.rgb) << "page " << i + 1;
+        continue;
+      }
+      // The middle of the cell at (3, 3) comes back to its thread's colour.
+      const int mx = x0 + 3 * pitch + pitch / 2 - cut.x, my = x0 + 3 * pitch + pitch / 2 - cut.y;
+      const uint8_t* px = tiles[i].rgb.data() + (static_cast<size_t>(my) * tiles[i].width + mx) * 3;
+      for (int q = 0; q < 3; ++q) EXPECT_NEAR(px[q], thread[q], 1) << "page " << i + 1;
     }
   }
 }
