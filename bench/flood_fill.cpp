@@ -33,21 +33,6 @@ void put(std::vector<uint8_t>& p, std::size_t i, uint8_t r, uint8_t g, uint8_t b
   p[i * 4 + 3] = 255;
 }
 
-// White, with black posts in every tenth column broken by a gap every 50
-// rows: the white region is connected, 90.2 % of the picture, and made of
-// many short spans.
-std::vector<uint8_t> posts_picture() {
-  std::vector<uint8_t> p(std::size_t(kSide) * kSide * 4);
-  for (int y = 0; y < kSide; ++y) {
-    for (int x = 0; x < kSide; ++x) {
-      const bool post = x % 10 == 0 && y % 50 != 0;
-      const uint8_t v = post ? 0 : 255;
-      put(p, std::size_t(y) * kSide + x, v, v, v);
-    }
-  }
-  return p;
-}
-
 // Light background crossed by a lattice of dark lines 4 pixels wide every 40
 // pixels: the region of a gated, dark-seeded capture fill.
 std::vector<uint8_t> lattice_picture() {
@@ -58,18 +43,6 @@ std::vector<uint8_t> lattice_picture() {
       const uint8_t v = line ? 20 : 230;
       put(p, std::size_t(y) * kSide + x, v, v, v);
     }
-  }
-  return p;
-}
-
-// A chart: 80 % background, the rest random stitches of 6 thread colours.
-std::vector<uint8_t> chart_picture() {
-  std::mt19937 rng(5);
-  std::vector<uint8_t> p(std::size_t(kChart) * kChart * 4);
-  for (std::size_t i = 0; i < std::size_t(kChart) * kChart; ++i) {
-    const unsigned pick = rng() % 30;
-    if (pick < 24) put(p, i, 250, 248, 240);
-    else put(p, i, uint8_t(pick * 20), uint8_t(255 - pick * 8), uint8_t(pick * 5));
   }
   return p;
 }
@@ -115,6 +88,33 @@ void BM_MagicWandDrawSurfaces(benchmark::State& state) {
 
 #ifdef TAVRIN_HAVE_OPENCV
 namespace tb = tavrin::bench;
+
+// White, with black posts in every tenth column broken by a gap every 50
+// rows: the white region is connected, 90.2 % of the picture, and made of
+// many short spans.
+std::vector<uint8_t> posts_picture() {
+  std::vector<uint8_t> p(std::size_t(kSide) * kSide * 4);
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      const bool post = x % 10 == 0 && y % 50 != 0;
+      const uint8_t v = post ? 0 : 255;
+      put(p, std::size_t(y) * kSide + x, v, v, v);
+    }
+  }
+  return p;
+}
+
+// A chart: 80 % background, the rest random stitches of 6 thread colours.
+std::vector<uint8_t> chart_picture() {
+  std::mt19937 rng(5);
+  std::vector<uint8_t> p(std::size_t(kChart) * kChart * 4);
+  for (std::size_t i = 0; i < std::size_t(kChart) * kChart; ++i) {
+    const unsigned pick = rng() % 30;
+    if (pick < 24) put(p, i, 250, 248, 240);
+    else put(p, i, uint8_t(pick * 20), uint8_t(255 - pick * 8), uint8_t(pick * 5));
+  }
+  return p;
+}
 
 // The bucket fill: the same 4-connected repaint of the posts' white region,
 // each RGBA pixel seen by OpenCV as one 32-bit value matched exactly. Both

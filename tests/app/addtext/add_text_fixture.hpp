@@ -15,7 +15,6 @@
 #include "addtext/add_text_state.hpp"
 #include "app/shell/save_area.hpp"
 #include "dialogs/message_box.hpp"
-#include "lib/program_state.hpp"
 #include "rt/files.hpp"
 #include "rt/game.hpp"
 #include "rt/gfx_frame.hpp"
@@ -25,9 +24,8 @@
 #include "rt/headless.hpp"
 #include "rt/input.hpp"
 #include "rt/loop.hpp"
-#include "rt/loop_graphics.hpp"
+#include "support/headless_program.hpp"
 #include "ui/colour_schemes.hpp"
-#include "shell/controller.hpp"
 #include "ui/view_ids.hpp"
 
 namespace tavrin::test {
@@ -60,15 +58,7 @@ class AddTextTest : public SaveAreaTest {
  protected:
   void SetUp() override {
     SaveAreaTest::SetUp();
-    rt::gfx::reset();
-    rt::loop_use_graphics();
-    rt::GameOptions options;
-    options.window_width = 1280;
-    options.window_height = 720;
-    rt::game_start(options, {});
-    if (gameData) {
-      ASSERT_TRUE(rt::gfx::load_game_data(TAVRIN_BIN_DIR));
-    }
+    ASSERT_TRUE(game.start({.width = 1280, .height = 720, .gameData = gameData}));
     camera = rt::camera_create();
     rt::view_set_camera(kViewWorkArea, camera);
     rt::view_set_visible(kViewWorkArea, true);
@@ -76,12 +66,9 @@ class AddTextTest : public SaveAreaTest {
     rt::view_set_hport(kViewWorkArea, 720);
     rt::camera_set_view_pos(camera, 0, 0);
     rt::camera_set_view_size(camera, 1280, 720);
-    ctl = std::make_unique<Controller>();
-    program() = ProgramState{};
-    program().control = ctl.get();
     program().cursorInWindow = 1;
-    set_colour_palette(ctl->schemes);
-    add_text_set_fonts(ctl->addText);
+    set_colour_palette(c().schemes);
+    add_text_set_fonts(c().addText);
     for (const char* f : {"Silkscreen.ttf", "DejaVuSans.ttf", "PressStart2P.ttf"}) link_test_font(f);
     host = rt::instance_create_depth<AddTextHost>(0, 0, 0);
     rt::gfx::recorder_set_enabled(true);
@@ -90,17 +77,12 @@ class AddTextTest : public SaveAreaTest {
     for (int b : {1, 3})
       if (rt::mouse_check_button(b)) rt::headless::mouse_up(b);
     rt::gfx::recorder_set_enabled(false);
-    rt::game_shutdown();
     d.reset();
-    ctl.reset();
-    program().control = nullptr;
-    program().cursorInWindow = 0;
-    rt::set_graphics_hooks({});
-    rt::gfx::reset();
+    game.stop();
     SaveAreaTest::TearDown();
   }
-  Controller& c() { return *ctl; }
-  AddTextState& s() { return ctl->addText; }
+  Controller& c() { return game.controller(); }
+  AddTextState& s() { return c().addText; }
   MessageBoxState& dlg() { return *d; }
   // The body run in every work-area pass, with the interface font current.
   void run(std::function<void()> body) {
@@ -143,8 +125,8 @@ class AddTextTest : public SaveAreaTest {
   // The sprites and fonts of the game data (slow to load under the
   // sanitizers); tests that draw none of them go without.
   bool gameData = true;
+  HeadlessProgram game;
   rt::Camera camera;
-  std::unique_ptr<Controller> ctl;
   std::unique_ptr<MessageBoxState> d = std::make_unique<MessageBoxState>();
   AddTextHost* host = nullptr;
 };

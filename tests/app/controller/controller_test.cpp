@@ -27,6 +27,7 @@
 #include "ui/layout.hpp"
 #include "ui/o_tab.hpp"
 #include "shell/tab_activation.hpp"
+#include "support/headless_program.hpp"
 #include "ui/view_ids.hpp"
 
 namespace tavrin {
@@ -117,12 +118,8 @@ class ControllerTest : public SaveAreaTest {
     ext_overlay_spinner_start.bind(fake_overlay_start);
     ext_overlay_spinner_stop.bind(fake_overlay_stop);
     ext_is_window_minimized.bind(fake_is_window_minimized);
-    rt::gfx::reset();
-    rt::loop_use_graphics();
-    rt::GameOptions options;
-    options.window_width = 1280;
-    options.window_height = 720;
-    rt::game_start(options, {});
+    // The controller comes with each test's start().
+    test::start_headless_game({.width = 1280, .height = 720});
     // The top panel 40 pixels high, the left pane 300 wide.
     rt::view_set_hport(kViewTopPanel, 40);
     rt::view_set_wport(kViewLeftPane, 300);
@@ -130,8 +127,10 @@ class ControllerTest : public SaveAreaTest {
   }
   void TearDown() override {
     rt::http_wait_all();
-    ctl.reset();
+    // The game first, then its controller, as the program ends (see
+    // support/headless_program.hpp).
     rt::game_shutdown();
+    ctl.reset();
     rt::set_graphics_hooks({});
     rt::gfx::reset();
     ext_overlay_spinner_configure.bind(nullptr);

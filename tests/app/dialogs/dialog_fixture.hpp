@@ -3,20 +3,16 @@
 // are set, and helpers to step frames, press keys and click.
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include "app/shell/save_area.hpp"
 #include "dialogs/actions.hpp"
 #include "dialogs/message_box.hpp"
-#include "lib/program_state.hpp"
 #include "rt/gfx_frame.hpp"
 #include "rt/gfx_recorder.hpp"
 #include "rt/gfx_view.hpp"
 #include "rt/headless.hpp"
 #include "rt/loop.hpp"
-#include "rt/loop_graphics.hpp"
+#include "support/headless_program.hpp"
 #include "ui/colour_schemes.hpp"
-#include "shell/controller.hpp"
 #include "ui/button.hpp"
 #include "ui/view_ids.hpp"
 
@@ -26,40 +22,27 @@ class DialogTest : public SaveAreaTest {
  protected:
   void SetUp() override {
     SaveAreaTest::SetUp();
-    rt::gfx::reset();
-    rt::loop_use_graphics();
-    rt::GameOptions options;
-    options.window_width = 1280;
-    options.window_height = 720;
-    rt::game_start(options, {});
+    game.start({.width = 1280, .height = 720});
     camera = rt::camera_create();
     rt::view_set_camera(kViewWorkArea, camera);
     rt::view_set_visible(kViewWorkArea, true);
     rt::view_set_wport(kViewWorkArea, 1280);
     rt::view_set_hport(kViewWorkArea, 720);
     move_camera(0, 0, 1280, 720);
-    ctl = std::make_unique<Controller>();
-    program() = ProgramState{};  // no update hand-off or other flag left by an earlier test
-    program().control = ctl.get();
     program().cursorInWindow = 1;
-    set_colour_palette(ctl->schemes);
+    set_colour_palette(c().schemes);
     rt::gfx::recorder_set_enabled(true);
   }
   void TearDown() override {
-    message_box_destroy(ctl->ui);
-    rt::game_shutdown();
-    ctl.reset();
-    program().control = nullptr;
-    program().cursorInWindow = 0;
-    rt::set_graphics_hooks({});
-    rt::gfx::reset();
+    message_box_destroy(c().ui);
+    game.stop();
     SaveAreaTest::TearDown();
   }
   void move_camera(double x, double y, double w, double h) {
     rt::camera_set_view_pos(camera, x, y);
     rt::camera_set_view_size(camera, w, h);
   }
-  Controller& c() { return *ctl; }
+  Controller& c() { return game.controller(); }
   // Steps n frames; the recorder then holds the calls of the last one.
   static void frames(int n) {
     for (int i = 0; i < n; ++i) {
@@ -110,8 +93,8 @@ class DialogTest : public SaveAreaTest {
     return false;
   }
 
+  test::HeadlessProgram game;
   rt::Camera camera;
-  std::unique_ptr<Controller> ctl;
 };
 
 }  // namespace tavrin

@@ -1,13 +1,11 @@
 #pragma once
 // A headless game with the program's first views: 0 the top panel, 1 the
-// work area, 2 the left pane, each with a camera the size of its port.
+// work area, 2 the left pane, each with a camera the size of its port, and
+// the controller bound as control.
 #include <gtest/gtest.h>
 
-#include "shell/controller.hpp"
-#include "rt/gfx_frame.hpp"
 #include "rt/gfx_view.hpp"
-#include "rt/loop.hpp"
-#include "rt/loop_graphics.hpp"
+#include "support/headless_program.hpp"
 
 class HeadlessGame : public ::testing::Test {
  protected:
@@ -16,21 +14,10 @@ class HeadlessGame : public ::testing::Test {
     bool visible;
   };
   void SetUp() override {
-    rt::gfx::reset();
-    rt::loop_use_graphics();
-    rt::GameOptions options;
-    options.window_width = window_width;
-    options.window_height = window_height;
-    rt::game_start(options, {});
+    game.start({.width = window_width, .height = window_height});
     place_views({{0, 0, 1200, 40, true}, {300, 40, 900, 600, true}, {0, 40, 300, 600, true}});
-    tavrin::program().control = &control;
   }
-  void TearDown() override {
-    tavrin::program().control = nullptr;
-    rt::game_shutdown();
-    rt::set_graphics_hooks({});
-    rt::gfx::reset();
-  }
+  void TearDown() override { game.stop(); }
   void place_views(std::initializer_list<Port> ports) {
     int v = 0;
     for (const Port& p : ports) {
@@ -51,5 +38,6 @@ class HeadlessGame : public ::testing::Test {
 
   int window_width = 1200;
   int window_height = 640;
-  tavrin::Controller control;
+  tavrin::test::HeadlessProgram game;
+  tavrin::Controller& control = game.controller();
 };

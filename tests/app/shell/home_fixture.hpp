@@ -7,11 +7,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "lib/program_state.hpp"
 #include "project/tab_kinds.hpp"
 #include "rt/ds.hpp"
 #include "rt/game.hpp"
@@ -22,11 +20,10 @@
 #include "rt/headless.hpp"
 #include "rt/input.hpp"
 #include "rt/loop.hpp"
-#include "rt/loop_graphics.hpp"
 #include "save_area.hpp"
-#include "ui/colour_schemes.hpp"
-#include "shell/controller.hpp"
 #include "shell/home_screen.hpp"
+#include "support/headless_program.hpp"
+#include "ui/colour_schemes.hpp"
 #include "ui/view_ids.hpp"
 
 namespace tavrin::test {
@@ -40,19 +37,11 @@ class HomeFixture : public SaveAreaTest {
   void SetUp() override {
     SaveAreaTest::SetUp();
     ::setenv("XDG_DATA_HOME", (std::filesystem::path(dir.path()) / "data").c_str(), 1);
-    rt::gfx::reset();
-    rt::loop_use_graphics();
-    rt::GameOptions options;
-    options.window_width = W;
-    options.window_height = H;
-    rt::game_start(options, {});
-    ASSERT_TRUE(rt::gfx::load_game_data(TAVRIN_BIN_DIR));
-    program() = ProgramState{};
+    ASSERT_TRUE(game.start({.width = W, .height = H, .gameData = true}));
+    c = &game.controller();
     program().windowWidth = W;
     program().windowHeight = H;
     program().cursorInWindow = kViewWorkArea;
-    c = std::make_unique<Controller>();
-    program().control = c.get();
     set_colour_palette(c->schemes);
     mirror_global_button_states(c->schemes, c->settings);
     c->projectState.listTabs = rt::ds_list_create();
@@ -70,11 +59,7 @@ class HomeFixture : public SaveAreaTest {
   }
   void TearDown() override {
     rt::gfx::recorder_set_enabled(false);
-    c.reset();
-    rt::game_shutdown();
-    rt::set_graphics_hooks({});
-    rt::gfx::reset();
-    program().control = nullptr;
+    game.stop();
     ::unsetenv("XDG_DATA_HOME");
     SaveAreaTest::TearDown();
   }
@@ -145,7 +130,8 @@ class HomeFixture : public SaveAreaTest {
   // Work-area geometry in room coordinates.
   static constexpr double X1 = kCamX, Y1 = kCamY, W1 = W, H1 = H - kTop, R1 = X1 + W1, B1 = Y1 + H1;
 
-  std::unique_ptr<Controller> c;
+  HeadlessProgram game;
+  Controller* c = nullptr;
   std::size_t messages0 = 0;
 };
 

@@ -17,6 +17,7 @@
 #include "save_area.hpp"
 #include "shell/safe_mode_screen.hpp"
 #include "shell/update_check.hpp"
+#include "support/headless_program.hpp"
 
 namespace tavrin {
 namespace {
@@ -71,22 +72,16 @@ class SafeModeOffer : public SaveAreaTest {
   void SetUp() override {
     SaveAreaTest::SetUp();
     ::setenv("TAVRIN_UPDATE_MANIFEST_URL", "https://updates.invalid/version.json", 1);
-    const std::filesystem::path install = std::filesystem::path(dir.path()) / "install/";
     std::filesystem::create_directories(install / "Updater/Version");
-    rt::game_start(rt::GameOptions{}, {});
-    ASSERT_TRUE(rt::gfx::load_game_data(TAVRIN_BIN_DIR));
-    c = std::make_unique<Controller>(install.string());
-    program() = ProgramState{};
-    program().control = c.get();
+    ASSERT_TRUE(game.start({.graphics = false, .gameData = true}));
+    c = &game.controller();
     program().tavrin_version = "2.9.9";
     program().tavrin_safe_mode = true;
     std::ofstream(update_manifest_path(*c), std::ios::binary)
         << R"({"download_url": "https://updates.invalid/Tavrin.zip", "version": "2.10.0", "release_notes": ""})";
   }
   void TearDown() override {
-    rt::game_shutdown();
-    program() = ProgramState{};
-    rt::http_wait_all();
+    game.stop();
     ::unsetenv("TAVRIN_UPDATE_MANIFEST_URL");
     SaveAreaTest::TearDown();
   }
@@ -96,7 +91,9 @@ class SafeModeOffer : public SaveAreaTest {
     rt::game_step();
     c->draw();
   }
-  std::unique_ptr<Controller> c;
+  const std::filesystem::path install = std::filesystem::path(dir.path()) / "install/";
+  test::HeadlessProgram game{install.string()};
+  Controller* c = nullptr;
 };
 
 TEST_F(SafeModeOffer, NamesTheVersionAndTheHandGoesWithThePointer) {

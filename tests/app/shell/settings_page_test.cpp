@@ -15,13 +15,12 @@
 #include "rt/headless.hpp"
 #include "rt/input.hpp"
 #include "rt/loop.hpp"
-#include "rt/loop_graphics.hpp"
 #include "rt/window.hpp"
 #include "save_area.hpp"
-#include "ui/colour_schemes.hpp"
-#include "shell/controller.hpp"
 #include "shell/settings.hpp"
 #include "shell/settings_page.hpp"
+#include "support/headless_program.hpp"
+#include "ui/colour_schemes.hpp"
 #include "ui/view_ids.hpp"
 
 namespace tavrin {
@@ -32,19 +31,11 @@ class SettingsPage : public SaveAreaTest {
  protected:
   void SetUp() override {
     SaveAreaTest::SetUp();
-    rt::gfx::reset();
-    rt::loop_use_graphics();
-    rt::GameOptions options;
-    options.window_width = 1200;
-    options.window_height = 700;
-    rt::game_start(options, {});
-    ASSERT_TRUE(rt::gfx::load_game_data(TAVRIN_BIN_DIR));
-    program() = ProgramState{};
+    ASSERT_TRUE(game.start({.width = 1200, .height = 700, .gameData = true}));
+    c = &game.controller();
     program().windowWidth = 1200;
     program().windowHeight = 700;
     program().cursorInWindow = kViewWorkArea;
-    c = std::make_unique<Controller>();
-    program().control = c.get();
     set_colour_palette(c->schemes);
     mirror_global_button_states(c->schemes, c->settings);
     // Views 3 and 4 cover the whole window.
@@ -58,11 +49,7 @@ class SettingsPage : public SaveAreaTest {
     c->catalogue.mapAllColorsToInfo = rt::ds_map_create();
   }
   void TearDown() override {
-    c.reset();
-    rt::game_shutdown();
-    rt::set_graphics_hooks({});
-    rt::gfx::reset();
-    program().control = nullptr;
+    game.stop();
     SaveAreaTest::TearDown();
   }
   // Shows a tab of that kind in slot 0 (or the home screen); a build tab is a
@@ -87,7 +74,8 @@ class SettingsPage : public SaveAreaTest {
     draw_settings(*c);
   }
   static bool settings_exist() { return std::filesystem::exists(rt::game_save_id() + kSettingsFile); }
-  std::unique_ptr<Controller> c;
+  test::HeadlessProgram game;
+  Controller* c = nullptr;
 };
 
 // Label top-left corners of the controls, as the page places them for a

@@ -23,6 +23,7 @@
 #include "shell/settings.hpp"
 #include "shell/update_check.hpp"
 #include "signing/signing.hpp"
+#include "support/headless_program.hpp"
 #include "support/zip_claim.hpp"
 #include "ui/view_ids.hpp"
 
@@ -94,13 +95,10 @@ class UpdateCheck : public SaveAreaTest {
     SaveAreaTest::SetUp();
     ::setenv("XDG_DATA_HOME", (fs::path(dir.path()) / "data").c_str(), 1);
     ::setenv("TAVRIN_UPDATE_MANIFEST_URL", "https://updates.invalid/version.json", 1);
-    install = fs::path(dir.path()) / "install/";
     fs::create_directories(install / "Updater/Version");
-    rt::game_start(rt::GameOptions{}, {});
-    c = std::make_unique<Controller>(install.string());
+    game.start({.graphics = false});
+    c = &game.controller();
     rt::game_set_speed(60);
-    program() = ProgramState{};
-    program().control = c.get();
     program().tavrin_version = "2.9.9";
     launch = LaunchRecord{};
     ext_launch_updater.bind(&fake_launch_updater);
@@ -109,10 +107,8 @@ class UpdateCheck : public SaveAreaTest {
   }
   void TearDown() override {
     message_box_destroy(c->ui);
-    rt::game_shutdown();
-    program().control = nullptr;
+    game.stop();
     ext_launch_updater.bind(nullptr);
-    rt::http_wait_all();
     ::unsetenv("TAVRIN_UPDATE_MANIFEST_URL");
     ::unsetenv("XDG_DATA_HOME");
     SaveAreaTest::TearDown();
@@ -126,8 +122,9 @@ class UpdateCheck : public SaveAreaTest {
   }
   fs::path zip_folder() const { return updater_folder() + "Zip"; }
 
-  fs::path install;
-  std::unique_ptr<Controller> c;
+  const fs::path install = fs::path(dir.path()) / "install/";
+  test::HeadlessProgram game{install.string()};
+  Controller* c = nullptr;
   std::size_t messages0 = 0;
 };
 
@@ -151,8 +148,7 @@ TEST_F(UpdateCheck, BusyUserPostponesTenSeconds) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    c = std::make_unique<Controller>(install.string());
-    program().control = c.get();
+    c = &game.renew_controller();
     for (int v : {kViewInfoPage, kViewSettingsPage}) rt::view_set_visible(v, false);
     k.make_busy(*c);
     c->alarm0 = -1;

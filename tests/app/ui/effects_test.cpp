@@ -65,7 +65,8 @@ TEST_F(EffectsTest, RectangleBlastGrowsToScaleTwo) {
 }
 
 TEST_F(EffectsTest, LinkOpensOncePerPressAndTurnsBlueUnderThePointer) {
-  static int opened = 0;
+  static int opened;
+  opened = 0;  // a repeated run starts again from none
   set_url_opener([](const std::string& url) {
     opened += url == "https://example.org/" ? 1 : 0;
     return true;

@@ -4,20 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/build/build_fixture.hpp"
-#include "lib/program_state.hpp"
 #include "rt/gfx_frame.hpp"
 #include "rt/gfx_recorder.hpp"
 #include "rt/graphics.hpp"
 #include "rt/headless.hpp"
-#include "rt/loop.hpp"
-#include "rt/loop_graphics.hpp"
-#include "shell/controller.hpp"
 #include "shell/startup_files.hpp"
+#include "support/headless_program.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tavrin::test {
@@ -27,16 +23,9 @@ class UiTest : public ::testing::Test {
   void start(int w, int h) {
     ::setenv("TAVRIN_SAVE_AREA", save.path().c_str(), 1);
     create_save_area_folders();
-    rt::gfx::reset();
-    rt::loop_use_graphics();
-    rt::GameOptions options;
-    options.window_width = w;
-    options.window_height = h;
-    rt::game_start(options, {});
+    game.start({.width = w, .height = h});
     rt::gfx::application_surface_fit(w, h);
-    program() = ProgramState{};
-    c = std::make_unique<Controller>();
-    program().control = c.get();
+    c = &game.controller();
     c->projectState.tabIndex = -1;
     rt::gfx::recorder_set_enabled(true);
     rt::gfx::recorder_clear();
@@ -44,11 +33,7 @@ class UiTest : public ::testing::Test {
   void SetUp() override { start(1200, 640); }
   void TearDown() override {
     rt::gfx::recorder_set_enabled(false);
-    c.reset();
-    rt::game_shutdown();
-    rt::set_graphics_hooks({});
-    rt::gfx::reset();
-    program().control = nullptr;
+    game.stop();
     ::unsetenv("TAVRIN_SAVE_AREA");
   }
   // A chart of w x h full stitches of one thread, opened into the active slot
@@ -65,8 +50,9 @@ class UiTest : public ::testing::Test {
       if (d.name == name) out.push_back(d);
     return out;
   }
-  std::unique_ptr<Controller> c;
   TempDir save;
+  HeadlessProgram game;
+  Controller* c = nullptr;
 };
 
 }  // namespace tavrin::test
