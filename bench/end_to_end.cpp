@@ -23,7 +23,9 @@
 // Journeys and parts alternate (which goes first alternates too); a row gives
 // the medians of each step, of each part and of the paired ratios step / part
 // and journey / parts (CPU over all threads). TAVRIN_BENCH_PAIRS sets the
-// number of pairs (3).
+// number of pairs (3). The benchmark starts itself again with
+// OMP_WAIT_POLICY=passive unless that is set: libimagequant's OpenMP workers
+// otherwise spin after the colour part, on the CPU of the parts after it.
 //
 // Run it pinned to as many cores as the figure wants, e.g.
 //   taskset -c 0-7 build/release/bench/bench_end_to_end
@@ -568,4 +570,13 @@ void EndToEnd(benchmark::State& state) {
 // Arguments: the resampling method of both passes (0 Top Left, 2 Mean).
 BENCHMARK(EndToEnd)->Arg(0)->Arg(2)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // libimagequant's idle OpenMP workers would otherwise spin after the
+  // colour part and be charged to the parts measured after it.
+  tavrin::bench::RestartWithSleepingOpenMpWorkers(argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -20,6 +20,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -40,6 +41,20 @@ inline int AllowedProcessors() {
   CPU_ZERO(&set);
   if (::sched_getaffinity(0, sizeof set, &set) != 0) return int(std::max(1u, std::thread::hardware_concurrency()));
   return std::max(1, CPU_COUNT(&set));
+}
+
+// OpenMP peers (libimagequant) read their wait policy when the library
+// loads, before main: by default their idle workers spin after each parallel
+// region, and that spinning is charged to whatever this process measures
+// next. A benchmark with such a peer calls this first in main: it starts
+// the program again with OMP_WAIT_POLICY=passive (idle workers sleep) and
+// OpenMP's thread count set to the allowed processors, unless the caller
+// set the policy. Returns only when no restart was needed or it failed.
+inline void RestartWithSleepingOpenMpWorkers(char** argv) {
+  if (std::getenv("OMP_WAIT_POLICY") != nullptr) return;
+  ::setenv("OMP_WAIT_POLICY", "passive", 1);
+  ::setenv("OMP_NUM_THREADS", std::to_string(AllowedProcessors()).c_str(), 0);
+  ::execv("/proc/self/exe", argv);
 }
 
 // Wall time and CPU time (user + system, every thread) of one run, in ms.

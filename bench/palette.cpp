@@ -258,11 +258,7 @@ void UseOpenMpThreadCount() {
 int main(int argc, char** argv) {
   UseOpenMpThreadCount();
   if (argc == 5 && std::strcmp(argv[1], "--quantize") == 0) return Quantize(std::atoi(argv[2]), argv[3], argv[4]);
-  if (std::getenv("OMP_WAIT_POLICY") == nullptr) {
-    ::setenv("OMP_WAIT_POLICY", "passive", 1);
-    ::setenv("OMP_NUM_THREADS", std::to_string(tb::AllowedProcessors()).c_str(), 0);
-    ::execv("/proc/self/exe", argv);
-  }
+  tb::RestartWithSleepingOpenMpWorkers(argv);
   // The data files are read from the current folder: work in a private one.
   const auto previous = std::filesystem::current_path();
   std::string folder = (std::filesystem::temp_directory_path() / "tavrin-bench-palette-XXXXXX").string();
