@@ -166,6 +166,41 @@ BENCHMARK(BM_AddUndoStepEdited)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 
+// A step of another size than the last, as a resample's Apply records: a
+// 400 x 300 chart (a 4000 x 3000 photograph at cells of 10), one stitch
+// narrower every other step, its quarter and back-stitch layers empty. The
+// cache gets new buffers at every step.
+void BM_AddResizedStep(benchmark::State& state) {
+  chart();  // the game
+  static Controller control;
+  ImageTab& t = control.image[0];
+  struct Layers {
+    int w;
+    tavrin::Owned<rt::Surface> main, quarter, back;
+  };
+  std::vector<Layers> sizes;
+  for (const int w : {400, 399}) {
+    std::vector<uint32_t> px(static_cast<size_t>(w) * 300);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = 0xFF000000u | static_cast<uint32_t>((i / 7) % 40) * 0x030507u;
+    sizes.push_back({w, surface_of(px, w, 300), rt::surface_create(2 * w, 600), rt::surface_create(8 * w, 2400)});
+  }
+  size_t k = 0;
+  for (auto _ : state) {
+    Layers& l = sizes[k];
+    t.imageMainStitchWidth = l.w;
+    t.imageMainStitchHeight = 300;
+    std::swap(t.surfImageMainStitch, l.main);
+    std::swap(t.surfImagePartialStitch, l.quarter);
+    std::swap(t.surfImageBackStitch, l.back);
+    tavrin::image_add_buffer_to_undo_redo_list(t);
+    std::swap(t.surfImageMainStitch, l.main);
+    std::swap(t.surfImagePartialStitch, l.quarter);
+    std::swap(t.surfImageBackStitch, l.back);
+    k = 1 - k;
+  }
+}
+BENCHMARK(BM_AddResizedStep)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
 // The colour count of the three layers alone, as a step makes it.
 void BM_CountColours(benchmark::State& state) {
   Chart& c = chart();

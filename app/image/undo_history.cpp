@@ -42,6 +42,21 @@ LayerPixels layer_source(rt::Surface s, int64_t bytes, int w, int h, Owned<rt::B
   return {rt::buffer_get_address(zero.get()), bytes};
 }
 
+// Copies `bytes` pixels into a new (zero-filled) buffer of that size, leaving
+// out the blocks that are all zero: their pages stay unmapped, so an empty
+// back-stitch layer of tens of megabytes costs a read instead of a copy and
+// its page faults.
+void copy_into_zeros(const uint8_t* from, rt::Buffer to, int64_t bytes) {
+  constexpr int64_t kBlock = 64 * 1024;
+  auto* out = static_cast<uint8_t*>(rt::buffer_get_address(to));
+  for (int64_t at = 0; at < bytes; at += kBlock) {
+    const auto n = static_cast<size_t>(std::min(kBlock, bytes - at));
+    const uint8_t* p = from + at;
+    if (p[0] != 0 || std::memcmp(p, p + 1, n - 1) != 0) std::memcpy(out + at, p, n);
+  }
+  rt::buffer_mark_written(to, 0, bytes);
+}
+
 // Makes the cache hold the layers as recorded: a cache buffer of the right
 // size is refilled in place (its pages are already mapped), any other made
 // anew; a lost layer's zero buffer becomes the cache's own. Layers marked
@@ -66,10 +81,11 @@ void store_in_cache(ImageTab& tab, const std::array<rt::Surface, 3>& surfaces,
         const int64_t n = std::min<int64_t>(TAVRIN_COMPRESS_CHUNK_BYTES, bytes[i] - at);
         std::memcpy(to + at, from + at, static_cast<size_t>(n));
       }
-    } else {
-      if (!rt::buffer_exists(cache[i].get()) || rt::buffer_get_size(cache[i].get()) != bytes[i])
-        cache[i] = rt::buffer_create(bytes[i], rt::buffer_fixed, 1);
+    } else if (rt::buffer_exists(cache[i].get()) && rt::buffer_get_size(cache[i].get()) == bytes[i]) {
       rt::buffer_get_surface(cache[i].get(), surfaces[i], 0);
+    } else {
+      cache[i] = rt::buffer_create(bytes[i], rt::buffer_fixed, 1);
+      copy_into_zeros(rt::surface_pixels(surfaces[i]).data, cache[i].get(), bytes[i]);
     }
   }
 }

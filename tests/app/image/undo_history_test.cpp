@@ -2,6 +2,7 @@
 // the faults it must survive.
 #include <cstring>
 #include <functional>
+#include <utility>
 
 #include "api/colour.h"
 #include "ext/colour.hpp"
@@ -324,18 +325,34 @@ TEST_F(UndoHistory, CacheHoldsTheLayersShownAfterEveryMove) {
     rt::buffer_delete(shown);
     return same;
   };
+  // A mostly empty back layer (as after a resample, or with a few lines):
+  // single bytes at the edges of the 64 KiB blocks a new cache buffer leaves
+  // out while they are zero, the rest clear.
+  auto sparse_back = [&](int w, int h) {
+    rt::Surface s = tab().surfImageBackStitch.get();
+    const rt::SurfacePixels px = rt::surface_pixels(s);
+    std::memset(px.data, 0, static_cast<size_t>(px.size_bytes()));
+    const int64_t blockPixels = 16384, last = int64_t{8 * w} * 8 * h - 1;
+    for (const auto& [at, v] : {std::pair<int64_t, uint32_t>{blockPixels - 1, 0x01000000u}, {3 * blockPixels, 0x1u},
+                                {5 * blockPixels + 777, 0xFF102030u}, {last, 0x00010000u}})
+      reinterpret_cast<uint32_t*>(px.data)[at] = v;
+  };
   enum Move { Add, Undo, Redo };
   struct Case {
     Move move;
     int w, h, seed;  // the layers made before an Add
+    bool sparse = false;
   };
   const Case moves[] = {{Add, 6, 4, 0},   {Add, 6, 4, 1}, {Undo, 0, 0, 0},   {Redo, 0, 0, 0}, {Add, 510, 3, 2},
                         {Undo, 0, 0, 0},  {Undo, 0, 0, 0}, {Redo, 0, 0, 0},  {Redo, 0, 0, 0}, {Add, 4, 6, 3},
-                        {Undo, 0, 0, 0},  {Add, 6, 4, 4}, {Undo, 0, 0, 0},  {Redo, 0, 0, 0}};
+                        {Undo, 0, 0, 0},  {Add, 6, 4, 4}, {Undo, 0, 0, 0},  {Redo, 0, 0, 0},
+                        {Add, 60, 40, 5, true}, {Undo, 0, 0, 0}, {Redo, 0, 0, 0}, {Add, 50, 40, 6, true},
+                        {Undo, 0, 0, 0}, {Redo, 0, 0, 0}};
   int i = 0;
   for (const Case& k : moves) {
     if (k.move == Add) {
       make_layers(k.w, k.h, k.seed);
+      if (k.sparse) sparse_back(k.w, k.h);
       add();
     } else {
       k.move == Undo ? undo() : redo();
