@@ -10,25 +10,9 @@
 
 #include "api/grid.h"
 #include "core/args.hpp"
+#include "ruled_page.hpp"
 
 namespace {
-
-struct Reader {
-  const uint8_t* p;
-  std::size_t n;
-  uint8_t byte() {
-    if (n == 0) return 0;
-    --n;
-    return *p++;
-  }
-  double f64() {
-    double v = 0;
-    unsigned char b[8];
-    for (unsigned char& c : b) c = byte();
-    std::memcpy(&v, b, 8);
-    return v;
-  }
-};
 
 void grid_image(Reader& in) {
   const int w = 1 + in.byte() % 48, h = 1 + in.byte() % 48;
@@ -77,19 +61,33 @@ void grid_image(Reader& in) {
   if (EstimateGridImage(block.data()) != 1.0 && dst != dstBefore) std::abort();
 }
 
-void stitch_and_borders(Reader& in) {
-  const int w = 1 + in.byte() % 64, h = 1 + in.byte() % 64;
-  std::vector<uint8_t> px(std::size_t(w) * h * 4);
-  for (uint8_t& b : px) b = in.byte() % 4 == 0 ? 20 : 240;
+// Noise of two shades, or a drawn ruled page (its crop most often the whole
+// picture, else any, partly outside it too).
+void stitch_and_borders(Reader& in, bool drawn) {
+  int w, h;
+  std::vector<uint8_t> px;
+  int crop[4];
+  if (drawn) {
+    RuledPage page = DrawRuledPage(in, 4, 8, 160);
+    w = page.width, h = page.height, px = std::move(page.pixels);
+    const bool whole = in.byte() % 2 == 0;
+    for (int i = 0; i < 4; ++i) crop[i] = int(in.byte() % ((i % 2 ? h : w) + 8)) - 4;
+    if (whole) crop[0] = crop[1] = 0, crop[2] = w, crop[3] = h;
+  } else {
+    w = 1 + in.byte() % 64, h = 1 + in.byte() % 64;
+    px.resize(std::size_t(w) * h * 4);
+    for (uint8_t& b : px) b = in.byte() % 4 == 0 ? 20 : 240;
+    for (int& c : crop) c = int(in.byte() % 70) - 3;
+  }
   unsigned char block[TAVRIN_GRID_STITCH_SIZE] = {};
   tavrin::ext::Block b(block);
   b.set_u64(TAVRIN_GRID_STITCH_IMAGE_PIXELS, uint64_t(reinterpret_cast<uintptr_t>(px.data())));
   b.set_i32(TAVRIN_GRID_STITCH_IMAGE_WIDTH, w);
   b.set_i32(TAVRIN_GRID_STITCH_IMAGE_HEIGHT, h);
-  b.set_i32(TAVRIN_GRID_STITCH_CROP_X, int(in.byte() % 70) - 3);
-  b.set_i32(TAVRIN_GRID_STITCH_CROP_Y, int(in.byte() % 70) - 3);
-  b.set_i32(TAVRIN_GRID_STITCH_CROP_WIDTH, int(in.byte() % 70) - 3);
-  b.set_i32(TAVRIN_GRID_STITCH_CROP_HEIGHT, int(in.byte() % 70) - 3);
+  b.set_i32(TAVRIN_GRID_STITCH_CROP_X, crop[0]);
+  b.set_i32(TAVRIN_GRID_STITCH_CROP_Y, crop[1]);
+  b.set_i32(TAVRIN_GRID_STITCH_CROP_WIDTH, crop[2]);
+  b.set_i32(TAVRIN_GRID_STITCH_CROP_HEIGHT, crop[3]);
   EstimateStitchCount(block, TAVRIN_GRID_BLOCK_MODE, TAVRIN_GRID_STITCH_SIZE);
   EstimateStitchCount(px.data(), w, double(w) * h);
   unsigned char borders[TAVRIN_GRID_BORDERS_SIZE] = {};
@@ -105,7 +103,8 @@ void stitch_and_borders(Reader& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Reader in{data, size};
-  if (in.byte() % 2 == 0) grid_image(in);
-  else stitch_and_borders(in);
+  const uint8_t mode = in.byte();
+  if (mode % 2 == 0) grid_image(in);
+  else stitch_and_borders(in, mode % 4 == 3);
   return 0;
 }

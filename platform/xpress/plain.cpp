@@ -714,7 +714,9 @@ inline void decode_fast(DecodeState& s, const unsigned char* iend, unsigned char
       if (length < 22) break;
       length += 3;
     }
-    if ((kNearStart && offset > static_cast<std::size_t>(op - obase)) || length > static_cast<std::size_t>(olimit - op))
+    // A run of literals may have left op up to 32 bytes past olimit.
+    if ((kNearStart && offset > static_cast<std::size_t>(op - obase)) || op > olimit ||
+        length > static_cast<std::size_t>(olimit - op))
       break;
     // A longer match opens a half byte (the top half of its new byte waits)
     // or takes the waiting one.

@@ -567,6 +567,32 @@ TEST(PlainLz77, EveryDecodingPathRefusesTheSameCorruptItems) {
   }
 }
 
+// A long match right after a run of literals that ends near the output's
+// end: the run takes the fast loop past the room it keeps for its copies,
+// and the match must then stop at the output's end rather than write on.
+TEST(PlainLz77, EveryDecodingPathStopsAMatchAfterLiteralsAtTheOutputsEnd) {
+  struct Case {
+    std::size_t literalsBefore;  // in the match's flag word
+    std::size_t room;            // output bytes past the literals
+  } cases[] = {{28, 1}, {30, 64}, {31, 100}, {30, 127}};
+  std::mt19937 rng(41);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.literalsBefore) + " literals, room " + std::to_string(c.room));
+    PlainItems items;
+    const std::size_t literals = 32 * 20 + c.literalsBefore;
+    for (std::size_t i = 0; i < literals; ++i) items.literal(static_cast<unsigned char>(rng()));
+    items.match(1, 300);
+    for (int i = 0; i < 400; ++i) items.literal(static_cast<unsigned char>(rng()));
+    const Bytes stream = items.stream();
+    const std::size_t capacity = literals + c.room;
+    for (int ceiling : {2, 1, 0}) {
+      const Decoded d = decode_at(ceiling, stream, capacity);
+      EXPECT_EQ(d.result, Result::InsufficientBuffer) << "level " << ceiling;
+      EXPECT_TRUE(std::equal(d.out.begin(), d.out.end(), items.output().begin())) << "level " << ceiling;
+    }
+  }
+}
+
 // ---- LZ77+Huffman -------------------------------------------------------
 
 std::vector<unsigned> flat_lengths() { return std::vector<unsigned>(512, 9); }
