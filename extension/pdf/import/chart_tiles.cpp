@@ -20,14 +20,24 @@ constexpr int32_t kMargin = 25;
 constexpr int32_t kPaperRing = 16;  // the page's outer ring read for its paper
 constexpr int32_t kPaperNear = 16;  // a cell's middle this near the paper in every channel shows it
 
-// The per-channel median of the page's outer ring, every other pixel.
+// The per-channel median of the page's outer ring, every other pixel of
+// every other row; only the ring is visited.
 grid::Rgb8 page_paper(const RgbImage& page) {
   std::vector<uint8_t> channel[3];
-  for (int32_t y = 0; y < page.height; y += 2)
-    for (int32_t x = 0; x < page.width; x += 2)
-      if (x < kPaperRing || y < kPaperRing || x >= page.width - kPaperRing || y >= page.height - kPaperRing)
-        for (int q = 0; q < 3; ++q)
-          channel[q].push_back(page.rgb[(static_cast<size_t>(y) * page.width + x) * 3 + static_cast<size_t>(q)]);
+  auto take = [&](int32_t x, int32_t y) {
+    for (int q = 0; q < 3; ++q)
+      channel[q].push_back(page.rgb[(static_cast<size_t>(y) * page.width + x) * 3 + static_cast<size_t>(q)]);
+  };
+  // The even columns from the right ring's first, past the left ring's.
+  const int32_t rightFrom = std::max(kPaperRing, (page.width - kPaperRing + 1) & ~1);
+  for (int32_t y = 0; y < page.height; y += 2) {
+    if (y < kPaperRing || y >= page.height - kPaperRing) {
+      for (int32_t x = 0; x < page.width; x += 2) take(x, y);
+      continue;
+    }
+    for (int32_t x = 0; x < std::min(kPaperRing, page.width); x += 2) take(x, y);
+    for (int32_t x = rightFrom; x < page.width; x += 2) take(x, y);
+  }
   if (channel[0].empty()) return {255, 255, 255};
   return {grid::ChannelMedian(channel[0]), grid::ChannelMedian(channel[1]), grid::ChannelMedian(channel[2])};
 }
