@@ -22,12 +22,19 @@ constexpr std::size_t kWindowBytes = std::size_t{256} << 10;
 // Shorter copies go straight, whatever their distance.
 constexpr std::size_t kWindowFrom = std::size_t{64} << 10;
 
+// The most one call asks for. The page cache takes the bytes of one write in
+// folios as large as the write allows, and a file written in one call of
+// many MiB gets 2 MiB folios, whose allocation here costs several times the
+// copy: 48 MB into a new file took about 100 ms of CPU in one call, 13 ms in
+// 1 MiB calls. Reads take the same pieces, at no cost.
+constexpr std::size_t kMostPerCall = std::size_t{1} << 20;
+
 // The whole range through pread or pwrite, again after a short count or an
 // interruption; false on an error or when nothing more moves.
 template <class Byte, class Call>
 bool whole(Call call, int fd, uint64_t pos, Byte* p, std::size_t n) {
   while (n > 0) {
-    const ssize_t done = call(fd, p, n, static_cast<off_t>(pos));
+    const ssize_t done = call(fd, p, std::min(n, kMostPerCall), static_cast<off_t>(pos));
     if (done < 0 && errno == EINTR) continue;
     if (done <= 0) return false;
     p += done;

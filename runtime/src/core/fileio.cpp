@@ -115,7 +115,9 @@ bool write_file_atomic(const std::string& path, const void* data, std::size_t si
   const auto* p = static_cast<const uint8_t*>(data);
   bool ok = true;
   while (size > 0) {
-    ssize_t n = ::write(fd, p, size);
+    // At most 1 MiB a call: the page cache takes one write of many MiB in
+    // 2 MiB folios, whose allocation costs several times the copy here.
+    ssize_t n = ::write(fd, p, std::min<std::size_t>(size, std::size_t{1} << 20));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       ok = false;

@@ -1,7 +1,8 @@
 // Reads and writes between a file and memory give exactly the bytes wherever
 // the memory lies against the file's bytes: straight, or through the window
 // when the distance is a slow one, across the window's ends, up to the end
-// of the file, and they fail when the file cannot give or take the bytes.
+// of the file, in several calls where one would move too much, and they fail
+// when the file cannot give or take the bytes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -23,7 +24,8 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr std::size_t kPage = 4096;
 constexpr std::size_t kWindow = std::size_t{256} << 10;  // the window's size, to cross its ends
-constexpr std::size_t kFileBytes = 3 * kWindow + 3 * kPage;
+constexpr std::size_t kMostPerCall = std::size_t{1} << 20;  // what one pread or pwrite moves at most
+constexpr std::size_t kFileBytes = 9 * kWindow + 3 * kPage;
 constexpr uint8_t kGuard = 0xEE;
 
 // No period a misplaced piece could hide behind.
@@ -70,6 +72,7 @@ const Case kCases[] = {
     {"distance 32 goes straight", 100, 132, 2 * kWindow, false},
     {"memory just before the bytes", 1, 0, kWindow + 7, false},
     {"the whole file", 0, 0, kFileBytes, false},
+    {"straight, in several calls", 5, 5, 2 * kMostPerCall + 3, false},
     {"slow, up to the end of the file", kFileBytes - kWindow - 9, (kFileBytes - kWindow - 9 + 8) % kPage,
      kWindow + 9, true},
 };
