@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "palette/lookup_tables.hpp"
+#include "rt/buffer.hpp"
 #include "reliability_support.hpp"
 #include "runtime/core/temp_dir.hpp"
 #include "shell/crash_log.hpp"
@@ -131,6 +132,17 @@ TEST(FileReader, SaysWhyAFileWasNotRead) {
     rt::FileRead r = rt::file_read_limited(dir / c.name, 10, c.follow);
     EXPECT_EQ(r.error, c.want) << rt::file_read_error_text(r.error);
     EXPECT_EQ(std::string(r.bytes.begin(), r.bytes.end()), c.want == rt::FileReadError::none ? "abc" : "");
+    if (c.follow) continue;
+    // A buffer loads the same way, its bytes read straight into its storage.
+    rt::FileReadError why = rt::FileReadError::none;
+    const rt::Buffer b = rt::buffer_load_limited(dir / c.name, 10, &why);
+    EXPECT_EQ(why, c.want) << rt::file_read_error_text(why);
+    EXPECT_EQ(rt::buffer_exists(b), c.want == rt::FileReadError::none);
+    if (rt::buffer_exists(b)) {
+      EXPECT_EQ(rt::buffer_get_used_size(b), 3);
+      EXPECT_EQ(std::string(static_cast<const char*>(rt::buffer_get_read_address(b)), 3), "abc");
+      rt::buffer_delete(b);
+    }
   }
 }
 

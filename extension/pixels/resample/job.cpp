@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -280,15 +281,19 @@ bool job_steps(const MethodTraits& t, const std::string& path, int32_t width, in
   set_progress(m, 0.3);
 
   const uint64_t outBytes = static_cast<uint64_t>(src.outW) * static_cast<uint64_t>(src.outH) * 4;
-  std::vector<uint8_t> result(outBytes, 0);
+  // Not zero-filled: every row is written whole by its kernel, so the fresh
+  // pages are first touched there, by the workers, instead of by a fill of
+  // the whole result on this thread first. (Huge pages were tried: on this
+  // machine they cost from a fraction to several times the 4 KiB faults.)
+  const std::unique_ptr<uint8_t[]> result(new uint8_t[outBytes]);
   set_progress(m, 0.4);
   const KernelFactory factory = t.prepare(src);
-  if (!compute_rows(t, src, in.get(), factory, result.data())) return false;
+  if (!compute_rows(t, src, in.get(), factory, result.get())) return false;
   in.reset();
   table = {};
 
   set_progress(m, 0.9);
-  return write_result(m, path, st.st_mode, result.data(), outBytes);
+  return write_result(m, path, st.st_mode, result.get(), outBytes);
 }
 
 void run_job(const MethodTraits* t, std::string path, int32_t width, int32_t height, int32_t cell) noexcept {

@@ -294,6 +294,14 @@ Buffer new_buffer_with(const std::vector<uint8_t>& bytes) {
   return Buffer(buffers().add(std::move(d)));
 }
 
+Buffer new_buffer_with(ByteStore&& bytes) {
+  auto d = std::make_unique<BufferData>();
+  d->type = buffer_grow;
+  d->block = std::make_shared<ByteStore>(std::move(bytes));
+  d->used = d->size();
+  return Buffer(buffers().add(std::move(d)));
+}
+
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 std::string base64_of(const uint8_t* p, std::size_t n) {
@@ -501,10 +509,13 @@ Buffer buffer_load(const std::string& path) {
 }
 
 Buffer buffer_load_limited(const std::string& path, int64_t max_size, FileReadError* why) {
-  FileRead r = file_read_limited(detail::path_for_reading(path), static_cast<uint64_t>(std::max<int64_t>(max_size, 0)));
-  if (why != nullptr) *why = r.error;
-  if (!r) return Buffer::none();
-  return new_buffer_with(std::move(r.bytes));
+  // Read straight into the buffer's block: no zero-filled vector to copy from.
+  ByteStore bytes;
+  const FileReadError error =
+      detail::read_file_into_block(detail::path_for_reading(path), static_cast<uint64_t>(std::max<int64_t>(max_size, 0)), bytes);
+  if (why != nullptr) *why = error;
+  if (error != FileReadError::none) return Buffer::none();
+  return new_buffer_with(std::move(bytes));
 }
 
 bool buffer_load_ext(Buffer b, const std::string& path, int64_t offset) {

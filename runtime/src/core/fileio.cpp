@@ -12,64 +12,84 @@
 
 namespace rt {
 
-FileRead file_read_limited(const std::string& path, uint64_t max_size, bool follow_links) {
-  FileRead r;
+namespace {
+
+// The whole of a regular file of at most max_size bytes into `bytes` (any
+// vector of bytes); on failure `bytes` is left empty.
+template <class Bytes>
+FileReadError read_limited(const std::string& path, uint64_t max_size, bool follow_links, Bytes& bytes) {
+  FileReadError error = FileReadError::none;
   // Non-blocking, so that opening a FIFO or a device cannot wait forever.
   int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (follow_links ? 0 : O_NOFOLLOW);
   int fd = ::open(path.c_str(), flags);
   if (fd < 0) {
-    r.error = errno == ENOENT || errno == ENOTDIR ? FileReadError::missing
-              : errno == ELOOP                    ? FileReadError::not_a_file
-                                                  : FileReadError::unreadable;
-    return r;
+    return errno == ENOENT || errno == ENOTDIR ? FileReadError::missing
+           : errno == ELOOP                    ? FileReadError::not_a_file
+                                               : FileReadError::unreadable;
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
-    r.error = FileReadError::unreadable;
+    error = FileReadError::unreadable;
   } else if (!S_ISREG(st.st_mode)) {
-    r.error = FileReadError::not_a_file;
+    error = FileReadError::not_a_file;
   } else if (static_cast<uint64_t>(st.st_size) > max_size) {
-    r.error = FileReadError::too_large;
+    error = FileReadError::too_large;
   }
-  if (r.error != FileReadError::none) {
+  if (error != FileReadError::none) {
     ::close(fd);
-    return r;
+    return error;
   }
   try {
-    r.bytes.resize(static_cast<std::size_t>(st.st_size));
+    bytes.resize(static_cast<std::size_t>(st.st_size));
     std::size_t got = 0;
     for (;;) {
-      if (got == r.bytes.size()) {
+      if (got == bytes.size()) {
         // The file may have grown since fstat: read on, within the limit.
-        if (r.bytes.size() >= max_size) {
+        if (bytes.size() >= max_size) {
           uint8_t probe;
           ssize_t n = ::read(fd, &probe, 1);
           if (n < 0 && errno == EINTR) continue;
-          if (n > 0) r.error = FileReadError::too_large;
-          if (n < 0) r.error = FileReadError::unreadable;
+          if (n > 0) error = FileReadError::too_large;
+          if (n < 0) error = FileReadError::unreadable;
           break;
         }
-        r.bytes.resize(static_cast<std::size_t>(std::min<uint64_t>(max_size, r.bytes.size() + 65536)));
+        bytes.resize(static_cast<std::size_t>(std::min<uint64_t>(max_size, bytes.size() + 65536)));
       }
-      ssize_t n = ::read(fd, r.bytes.data() + got, r.bytes.size() - got);
+      ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
-        r.error = FileReadError::unreadable;
+        error = FileReadError::unreadable;
         break;
       }
       if (n == 0) break;
       got += static_cast<std::size_t>(n);
     }
-    r.bytes.resize(got);
+    bytes.resize(got);
   } catch (const std::bad_alloc&) {
-    r.error = FileReadError::too_large;
+    error = FileReadError::too_large;
   } catch (const std::length_error&) {
-    r.error = FileReadError::too_large;
+    error = FileReadError::too_large;
   }
   ::close(fd);
-  if (r.error != FileReadError::none) std::vector<uint8_t>().swap(r.bytes);
+  if (error != FileReadError::none) Bytes().swap(bytes);
+  return error;
+}
+
+}  // namespace
+
+FileRead file_read_limited(const std::string& path, uint64_t max_size, bool follow_links) {
+  FileRead r;
+  r.error = read_limited(path, max_size, follow_links, r.bytes);
   return r;
 }
+
+namespace detail {
+
+FileReadError read_file_into_block(const std::string& path, uint64_t max_size, ZeroedVector<uint8_t>& bytes) {
+  return read_limited(path, max_size, false, bytes);
+}
+
+}  // namespace detail
 
 const char* file_read_error_text(FileReadError e) {
   switch (e) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rt/files.hpp"
+#include "zeroed_allocator.hpp"
 
 namespace rt::detail {
 
@@ -17,6 +18,11 @@ bool write_file_atomic(const std::string& path, const void* data, std::size_t si
 // The whole content of a regular file, or nothing when it cannot be read or
 // is larger than max_size. Links are followed.
 std::optional<std::vector<uint8_t>> read_whole_file(const std::string& path, uint64_t max_size);
+
+// file_read_limited (links not followed) straight into a buffer's kind of
+// storage: calloc's lazily faulted zeros are read over, never zero-filled
+// first, and the block becomes the buffer's without a copy.
+FileReadError read_file_into_block(const std::string& path, uint64_t max_size, ZeroedVector<uint8_t>& bytes);
 
 // Relative names, as the program's scripts use them: reading looks in the
 // save area first and then in the install folder; writing, creating and
