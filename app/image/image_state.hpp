@@ -102,6 +102,9 @@ struct ImageTab {
   Owned<rt::Surface> surfImageBackgroundStitch;
   Owned<rt::Buffer> buffImageBackgroundStitch;
   Owned<rt::Surface> surfImagePreviewStitch;
+  // The panel previews' chart frame drawn once in white at the chart's size on
+  // screen (working_copies.hpp, draw_chart_frame).
+  Owned<rt::Surface> surfImageChartFrame;
   rt::Colour imageBlendBackgroundColor{0xFFFFFF};
 
   // Undo history and the raw-buffer cache of its current step (null: empty).

@@ -2,6 +2,8 @@
 // The raw layer buffers of an image tab's current undo step, and the
 // compression of layer buffers through the extension library.
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -30,6 +32,11 @@ struct LayerPixels {
 // and made again at full size only when a frame does not fit.
 std::optional<std::vector<rt::Buffer>> image_compress_layer_pixels(const std::array<LayerPixels, 3>& layers,
                                                                    const std::array<int64_t, 3>& likelyBytes = {});
+// Whether the n bytes at p are all zero.
+bool bytes_are_zero(const uint8_t* p, size_t n);
+// The bytes of [data, data + bytes) in 64 KiB blocks that hold a non-zero
+// byte: about what a layer's frame can grow to, an empty layer's being tiny.
+int64_t nonzero_block_bytes(const void* data, int64_t bytes);
 // Compresses each piece into a frame of its own, in one library call (at most
 // TAVRIN_COMPRESS_MAX_BUFFERS pieces): new frames in order, owned by the
 // caller, or nothing when the call fails (reported as above).

@@ -51,8 +51,7 @@ void copy_into_zeros(const uint8_t* from, rt::Buffer to, int64_t bytes) {
   auto* out = static_cast<uint8_t*>(rt::buffer_get_address(to));
   for (int64_t at = 0; at < bytes; at += kBlock) {
     const auto n = static_cast<size_t>(std::min(kBlock, bytes - at));
-    const uint8_t* p = from + at;
-    if (p[0] != 0 || std::memcmp(p, p + 1, n - 1) != 0) std::memcpy(out + at, p, n);
+    if (!bytes_are_zero(from + at, n)) std::memcpy(out + at, from + at, n);
   }
   rt::buffer_mark_written(to, 0, bytes);
 }

@@ -3,6 +3,7 @@
 // pixel copies, which double as the preview's cache.
 #include "palette/edit_colors_history.hpp"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -55,12 +56,27 @@ void restore_palette(rt::DsList list, const std::vector<SavedPaletteRow>& rows) 
   }
 }
 
+// The frame size layer i most likely compresses to: its frame in the last
+// step when that step has the layer at this size, else what the layer's
+// non-zero blocks give (an empty layer's frame is tiny). The outputs are then
+// made about that size instead of the raw size, whose fresh pages would cost
+// more than the compression itself.
+int64_t likely_frame_bytes(const PaletteTab& pal, size_t i, const LayerPixels& layer) {
+  const auto& list = pal.listImageEditColorsUndoRedo;
+  if (!list.empty()) {
+    const rt::Buffer last = list.back().buffs[i].get();
+    if (!last.is_none() && frame_raw_bytes(last) == layer.bytes) return rt::buffer_get_size(last);
+  }
+  return std::max<int64_t>(1, nonzero_block_bytes(layer.data, layer.bytes) / 2);
+}
+
 // Records the step from the pixel copies, refreshed from the surfaces first
 // with `refresh` (a copy missing or of the wrong size always is).
 void add_step(ImageTab& tab, PaletteTab& pal, const ColourPickerState& picker, bool refresh) {
   // The pixel copies are what gets compressed; a copy of the right size is
   // reused. A layer without a surface goes as none and keeps its copy.
-  std::vector<rt::Buffer> inputs(3, rt::Buffer::none());
+  std::array<LayerPixels, 3> inputs{};
+  std::array<int64_t, 3> likely{};
   for (size_t i = 0; i < 3; ++i) {
     const rt::Surface s = tab.surfImageIntermediateStitch[i];
     if (!rt::surface_exists(s)) continue;
@@ -69,10 +85,11 @@ void add_step(ImageTab& tab, PaletteTab& pal, const ColourPickerState& picker, b
     const bool fits = rt::buffer_exists(copy) && rt::buffer_get_size(copy) == n;
     if (!fits) copy = rt::buffer_create(n, rt::buffer_fixed, 1);
     if (refresh || !fits) rt::buffer_get_surface(copy, s, 0);
-    inputs[i] = copy;
+    inputs[i] = {rt::buffer_get_read_address(copy), n};
+    likely[i] = likely_frame_bytes(pal, i, inputs[i]);
   }
 
-  auto packed = image_decompress_compress_buffers(inputs, true);
+  auto packed = image_compress_layer_pixels(inputs, likely);
   if (!packed || (*packed)[kLayerMain].is_none()) {
     if (packed)
       for (rt::Buffer b : *packed) delete_buffer(b);

@@ -222,3 +222,24 @@ TEST_F(EditColorsHistory, FailedOrMismatchedRestores) {
   EXPECT_EQ(rt::surface_get_width(tab().surfImageIntermediateStitch[1].get()), 4);
   EXPECT_EQ(pixels_of(tab().surfImageIntermediateStitch[1].get()), Pixels(8, rgba(2, 0, 0) + 1));
 }
+
+// Frames are made about the size the last step's took: a layer that packs far
+// worse than before (noise after an empty layer) still comes back whole.
+TEST_F(EditColorsHistory, AStepOutgrowingTheLastStepsFramesComesBackWhole) {
+  set_sizes(32, 16);
+  Pixels noise(256 * 128);
+  uint32_t x = 12345;
+  for (uint32_t& p : noise) p = x = x * 1664525u + 1013904223u;
+  set_intermediate(0, 32, 16, Pixels(512, rgba(1, 0, 0)));
+  set_intermediate(1, 64, 32, Pixels(2048, 0));
+  set_intermediate(2, 256, 128, Pixels(noise.size(), 0));
+  add();
+  set_intermediate(2, 256, 128, noise);
+  add();
+  undo();
+  EXPECT_EQ(pixels_of(tab().surfImageIntermediateStitch[2].get()), Pixels(noise.size(), 0));
+  redo();
+  EXPECT_EQ(index(), 1);
+  EXPECT_EQ(pixels_of(tab().surfImageIntermediateStitch[2].get()), noise);
+  EXPECT_EQ(pixels_of(tab().buffImageIntermediateStitch[2].get()), noise);
+}

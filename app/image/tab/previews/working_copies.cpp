@@ -3,12 +3,15 @@
 #include "image/tab/previews/working_copies.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "image/tab/art.hpp"
 #include "image/tab/lazy_cache.hpp"
 #include "rt/gfx_draw.hpp"
 #include "rt/gfx_sprite.hpp"
+#include "rt/gfx_surface.hpp"
+#include "rt/gfx_view.hpp"
 #include "rt/math.hpp"
 #include "ui/draw_aids.hpp"
 
@@ -176,10 +179,57 @@ std::vector<BackStitchSegment> back_stitch_segment_list(const ImageTab& t) {
   return out;
 }
 
-void draw_chart_frame(const ImageTab& t, const FrameInput& in) {
+namespace {
+
+constexpr double kChartFrameRadius = 15, kChartFrameWidth = 4;
+// How far the frame's outlines reach past the chart's corners, with room.
+constexpr int kChartFrameMargin = 5;
+
+// Whether drawing maps coordinates to the target's pixels by a whole-pixel
+// shift: in a surface target of its own, or through a view whose camera
+// shows its port's size, unturned, from a whole-pixel position.
+bool whole_pixel_shift() {
+  const int view = rt::view_current();
+  const rt::Surface target = rt::surface_get_target();
+  if (target != rt::application_surface && target != rt::view_get_surface_id(view)) return true;
+  const rt::Camera cam = rt::view_get_camera(view);
+  if (!rt::camera_exists(cam)) return true;
+  const double x = rt::camera_get_view_x(cam), y = rt::camera_get_view_y(cam);
+  return rt::camera_get_view_width(cam) == rt::view_get_wport(view) &&
+         rt::camera_get_view_height(cam) == rt::view_get_hport(view) && rt::camera_get_view_angle(cam) == 0 &&
+         x == std::floor(x) && y == std::floor(y);
+}
+
+}  // namespace
+
+void draw_chart_frame(ImageTab& t, const FrameInput& in) {
   const double x0 = t.imageMainStitchTopLeftX, y0 = t.imageMainStitchTopLeftY, c = 4 * t.imageZoomVal;
-  draw_roundrect_width_color(rt::floor(x0), rt::floor(y0), rt::floor(t.imageMainStitchWidth * c + x0),
-                             rt::floor(t.imageMainStitchHeight * c + y0), 15, 4, in.paletteColor2);
+  const double x1 = rt::floor(x0), y1 = rt::floor(y0), x2 = rt::floor(t.imageMainStitchWidth * c + x0),
+               y2 = rt::floor(t.imageMainStitchHeight * c + y0);
+  // Its outlines depend on the chart's size on screen alone; they are
+  // rasterised once per size, in white, and tinted here each frame. Overlapping
+  // outlines at partial alpha, other blending, filtering or a scaled view
+  // would not come out the same, and a frame larger than the target is not
+  // kept: those are drawn outline by outline.
+  const double fw = x2 - x1 + 2 * kChartFrameMargin + 1, fh = y2 - y1 + 2 * kChartFrameMargin + 1;
+  const rt::Surface target = rt::surface_get_target();
+  const bool cached = rt::draw_get_alpha() == 1 && rt::gpu_get_blendmode() == rt::bm_normal &&
+                      !rt::gpu_get_texfilter() && rt::surface_exists(target) && fw >= 1 && fh >= 1 &&
+                      fw <= rt::surface_get_width(target) + 2 * kChartFrameMargin + 1 &&
+                      fh <= rt::surface_get_height(target) + 2 * kChartFrameMargin + 1 && whole_pixel_shift();
+  if (!cached) {
+    draw_roundrect_width_color(x1, y1, x2, y2, kChartFrameRadius, kChartFrameWidth, in.paletteColor2);
+    return;
+  }
+  const int w = static_cast<int>(fw), h = static_cast<int>(fh);
+  lazy_surface(t.surfImageChartFrame, w, h, [&](rt::Surface s) {
+    rt::surface_set_target(s);  // a new surface is transparent black
+    draw_roundrect_width_color(kChartFrameMargin, kChartFrameMargin, kChartFrameMargin + (x2 - x1),
+                               kChartFrameMargin + (y2 - y1), kChartFrameRadius, kChartFrameWidth, rt::c_white);
+    rt::surface_reset_target();
+  });
+  rt::draw_surface_ext(t.surfImageChartFrame, x1 - kChartFrameMargin, y1 - kChartFrameMargin, 1, 1, 0,
+                       in.paletteColor2, 1);
 }
 
 }  // namespace tavrin

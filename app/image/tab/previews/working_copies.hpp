@@ -68,7 +68,10 @@ struct BackStitchSegment {
 };
 std::vector<BackStitchSegment> back_stitch_segment_list(const ImageTab& t);
 
-// The rounded chart frame of the canvas.
-void draw_chart_frame(const ImageTab& t, const FrameInput& in);
+// The rounded chart frame of the canvas. Where drawing lands on whole pixels
+// one to one at full alpha and normal blending, the frame is drawn in white
+// once per size into the tab's surfImageChartFrame and tinted onto the
+// target from there: the same pixels as drawing its twenty outlines.
+void draw_chart_frame(ImageTab& t, const FrameInput& in);
 
 }  // namespace tavrin

@@ -1,11 +1,17 @@
 // The canvas picture: fabric, layers as lazy caches, grid, crop frame and
 // the chart frame.
+#include <array>
+#include <cstring>
+#include <vector>
 #include "dialogs/kinds.hpp"
 #include "dialogs/message_box.hpp"
 #include "image/layer_buffers.hpp"
+#include "image/tab/previews/working_copies.hpp"
 #include "rt/buffer.hpp"
 #include "rt/gfx_frame.hpp"
 #include "tab_fixture.hpp"
+#include "ui/draw_aids.hpp"
+#include "rt/gfx_draw.hpp"
 
 using namespace tavrin;
 
@@ -115,4 +121,67 @@ TEST_F(CanvasTest, CropFrameEnclosesBothCornersAndHidesUnderADialog) {
   frame();
   EXPECT_TRUE(red_frames().empty());
   EXPECT_EQ(draws_of(tab().surfImageCropBlackOverlay), 0);
+}
+
+// The previews' chart frame, tinted from its white copy, is its twenty
+// outlines pixel for pixel, over pixels of every kind, at fractional places
+// and zooms; at partial alpha, or larger than its target, it is drawn
+// outline by outline and kept nowhere.
+TEST_F(CanvasTest, ThePreviewsChartFrameIsItsOutlinesPixelForPixel) {
+  constexpr int kW = 160, kH = 120;
+  struct Case {
+    double x, y, zoom;
+    int w, h;
+    double alpha;
+    bool kept;
+  };
+  const Case cases[] = {
+      {20, 16, 1, 25, 18, 1, true},          {13.6, 9.25, 0.8, 31, 22, 1, true},
+      {-7.5, 40.5, 1.37, 20, 9, 1, true},    {20, 16, 1, 25, 18, 0.5, false},
+      {10, 10, 2, 200, 150, 1, false},
+  };
+  FrameInput in;
+  in.paletteColor2 = rt::Colour(0x3A7BD5);
+  // Two targets of the same noise, alpha included.
+  const auto noise = [&] {
+    rt::Surface s = rt::surface_create(kW, kH);
+    rt::SurfacePixels p = rt::surface_pixels(s);
+    uint32_t v = 7;
+    for (int64_t i = 0; i < p.size_bytes(); i += 4) {
+      v = v * 1664525u + 1013904223u;
+      std::memcpy(p.data + i, &v, 4);
+    }
+    return s;
+  };
+  const auto pixels_of = [](rt::Surface s) {
+    const rt::SurfacePixels p = rt::surface_pixels(s);
+    return std::vector<uint8_t>(p.data, p.data + p.size_bytes());
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.x);
+    ImageTab& t = tab();
+    t.imageMainStitchTopLeftX = k.x;
+    t.imageMainStitchTopLeftY = k.y;
+    t.imageZoomVal = k.zoom;
+    t.imageMainStitchWidth = k.w;
+    t.imageMainStitchHeight = k.h;
+    t.surfImageChartFrame.reset();
+    const std::array<rt::Surface, 3> out{noise(), noise(), noise()};
+    rt::draw_set_alpha(k.alpha);
+    rt::surface_set_target(out[0]);
+    const double c = 4 * k.zoom;
+    draw_roundrect_width_color(rt::floor(k.x), rt::floor(k.y), rt::floor(k.w * c + k.x), rt::floor(k.h * c + k.y), 15, 4,
+                               in.paletteColor2);
+    rt::surface_reset_target();
+    rt::surface_set_target(out[2]);
+    draw_chart_frame(t, in);  // makes the white copy
+    rt::surface_reset_target();
+    rt::surface_set_target(out[1]);
+    draw_chart_frame(t, in);  // draws from it
+    rt::surface_reset_target();
+    rt::draw_set_alpha(1);
+    EXPECT_EQ(rt::surface_exists(t.surfImageChartFrame), k.kept);
+    EXPECT_EQ(pixels_of(out[1]), pixels_of(out[0]));
+    for (rt::Surface s : out) rt::surface_free(s);
+  }
 }
