@@ -65,6 +65,7 @@ struct Chunk {
   uint32_t crc = 0;
   uint64_t payloadOffset = 0;               // where the payload starts in the frame
   std::unique_ptr<unsigned char[]> payload;  // compress, not in place: the XPRESS bytes of the chunk
+  uint64_t streamAt = 0;                     // compress in place: where the codec writes the stream
   bool placed = false;                       // compress in place: the payload is at payloadOffset
 };
 
@@ -78,8 +79,8 @@ struct Job {
   uint32_t chunkSize = frame::kChunkSize;
   std::vector<Chunk> chunks;
   // Compress: the destination can hold the raw frame, so every chunk is
-  // compressed straight into it, at its slot (see slot()), and finish_compress
-  // moves the streams to their places.
+  // compressed straight into it, at its slot (see slot()) or at its place,
+  // and the streams are moved to their places as the chunks are done.
   bool inPlace = false;
   bool wholeFrame = false;
   uint32_t codec = 0;
@@ -179,7 +180,15 @@ bool begin_chunk(Job& job, std::size_t i, WorkerContext& ctx, xp::PlainJob& code
   if (!ctx.compressor) ctx.compressor = std::make_unique<xp::PlainCompressor>();
   unsigned char* out = nullptr;
   if (job.inPlace) {
-    out = job.dest + job.slot(i);
+    // When every chunk before this one is placed and its place is not above
+    // its slot, the stream is written at that place and never moved: no
+    // other chunk can be placed before this one is done.
+    entry.streamAt = job.slot(i);
+    {
+      const std::lock_guard<std::mutex> lock(job.placeLock);
+      if (job.placedCount == i && job.nextPlace <= entry.streamAt) entry.streamAt = job.nextPlace;
+    }
+    out = job.dest + entry.streamAt;
   } else {
     if (!ctx.scratch) ctx.scratch = std::make_unique_for_overwrite<unsigned char[]>(frame::kChunkSize);
     out = ctx.scratch.get();
@@ -213,8 +222,9 @@ void end_chunk(Job& job, std::size_t i, const xp::PlainJob& codec) {
 // Gives chunk k of an in-place compression its place in the frame, after
 // that of chunk k - 1, and puts its payload there unless that lies above its
 // slot. A place at or below the slot is written while the chunks after it
-// may still be compressing into their slots: it ends before the next slot
-// (a payload is no longer than its chunk). It does not reach the streams
+// may still be compressing into their slots: it ends by the next slot (a
+// payload, or the room of a stream written at its place, is no longer than
+// its chunk). It does not reach the streams
 // still waiting in lower slots either: a chunk's place minus its slot only
 // falls from chunk to chunk, so the chunks going up are the first ones, and
 // the first place going down begins past the stream of the last going up.
@@ -224,8 +234,8 @@ void place_chunk(Job& job, std::size_t k) {
   c.payloadOffset = job.nextPlace;
   job.nextPlace += c.stored;
   if (c.payloadOffset > job.slot(k)) return;
-  if (c.kind == frame::kChunkXpress && c.payloadOffset < job.slot(k))
-    std::memmove(job.dest + c.payloadOffset, job.dest + job.slot(k), c.stored);
+  if (c.kind == frame::kChunkXpress && c.payloadOffset < c.streamAt)
+    std::memmove(job.dest + c.payloadOffset, job.dest + c.streamAt, c.stored);
   if (c.kind == frame::kChunkRaw) std::memcpy(job.dest + c.payloadOffset, job.source + k * job.chunkSize, c.stored);
   c.placed = true;
 }
@@ -443,7 +453,7 @@ void place_payloads(Job& job) {
   for (; job.placedCount < count; ++job.placedCount) place_chunk(job, job.placedCount);
   for (std::size_t i = count; i-- > 0;) {
     const Chunk& c = job.chunks[i];
-    if (!c.placed && c.kind == frame::kChunkXpress) std::memmove(d + c.payloadOffset, d + job.slot(i), c.stored);
+    if (!c.placed && c.kind == frame::kChunkXpress) std::memmove(d + c.payloadOffset, d + c.streamAt, c.stored);
   }
   for (std::size_t i = 0; i < count; ++i) {
     const Chunk& c = job.chunks[i];
