@@ -224,11 +224,11 @@ void end_chunk(Job& job, std::size_t i, const xp::PlainJob& codec) {
 // slot. A place at or below the slot is written while the chunks after it
 // may still be compressing into their slots: it ends by the next slot (a
 // payload, or the room of a stream written at its place, is no longer than
-// its chunk). It does not reach the streams
-// still waiting in lower slots either: a chunk's place minus its slot only
-// falls from chunk to chunk, so the chunks going up are the first ones, and
-// the first place going down begins past the stream of the last going up.
-// Those going up are moved once every chunk is done (place_payloads).
+// its chunk). Nor does it reach the streams still waiting in lower slots: a
+// chunk's place minus its slot only falls from chunk to chunk, so the chunks
+// going up are the first ones, and the first place going down begins past
+// the stream of the last going up. Those going up are moved once every chunk
+// is done (place_payloads).
 void place_chunk(Job& job, std::size_t k) {
   Chunk& c = job.chunks[k];
   c.payloadOffset = job.nextPlace;
@@ -432,10 +432,9 @@ void prepare_decompress(Job& job, OperationDebugLog& log) {
 }
 
 // Puts every chunk's payload at its place in the frame, the first after the
-// chunk table.
-// In place, the chunks not yet placed are placed in order first (see
-// place_chunk()); then those going up are moved in descending order, so that
-// none overwrites a stream not yet moved, and raw chunks among them are
+// chunk table. In place, the chunks not yet placed are placed in order first
+// (see place_chunk()); then those going up are moved in descending order, so
+// that none overwrites a stream not yet moved, and raw chunks among them are
 // copied from the source last, over whatever slots held.
 void place_payloads(Job& job) {
   unsigned char* d = job.dest;
