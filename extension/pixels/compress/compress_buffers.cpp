@@ -63,8 +63,10 @@ struct Chunk {
   uint32_t stored = 0;
   uint32_t pattern = 0;
   uint32_t crc = 0;
-  uint64_t payloadOffset = 0;               // decompress: where the payload starts in the frame
+  uint64_t payloadOffset = 0;               // where the payload starts in the frame
   std::unique_ptr<unsigned char[]> payload;  // compress, not in place: the XPRESS bytes of the chunk
+  uint64_t streamAt = 0;                     // compress in place: where the codec writes the stream
+  bool placed = false;                       // compress in place: the payload is at payloadOffset
 };
 
 struct Job {
@@ -77,8 +79,8 @@ struct Job {
   uint32_t chunkSize = frame::kChunkSize;
   std::vector<Chunk> chunks;
   // Compress: the destination can hold the raw frame, so every chunk is
-  // compressed straight into it, at its slot (see slot()), and finish_compress
-  // moves the streams to their places.
+  // compressed straight into it, at its slot (see slot()) or at its place,
+  // and the streams are moved to their places as the chunks are done.
   bool inPlace = false;
   bool wholeFrame = false;
   uint32_t codec = 0;
@@ -88,6 +90,15 @@ struct Job {
   uint64_t outputBytes = 0;
   std::atomic<int32_t> status{0};
   std::atomic<uint32_t> windowsError{0};
+  // Compress in place: chunks are given their places in order as soon as
+  // every chunk before them is done (see place_ready()). Under placeLock:
+  // which chunks are done, the first chunk without a place, and whether a
+  // worker is placing.
+  std::mutex placeLock;
+  std::vector<unsigned char> done;
+  std::size_t placedCount = 0;
+  bool placing = false;
+  uint64_t nextPlace = 0;  // where the next chunk's payload starts; the placing worker's alone
 
   uint64_t chunk_length(std::size_t i) const {
     const uint64_t begin = static_cast<uint64_t>(i) * chunkSize;
@@ -169,7 +180,15 @@ bool begin_chunk(Job& job, std::size_t i, WorkerContext& ctx, xp::PlainJob& code
   if (!ctx.compressor) ctx.compressor = std::make_unique<xp::PlainCompressor>();
   unsigned char* out = nullptr;
   if (job.inPlace) {
-    out = job.dest + job.slot(i);
+    // When every chunk before this one is placed and its place is not above
+    // its slot, the stream is written at that place and never moved: no
+    // other chunk can be placed before this one is done.
+    entry.streamAt = job.slot(i);
+    {
+      const std::lock_guard<std::mutex> lock(job.placeLock);
+      if (job.placedCount == i && job.nextPlace <= entry.streamAt) entry.streamAt = job.nextPlace;
+    }
+    out = job.dest + entry.streamAt;
   } else {
     if (!ctx.scratch) ctx.scratch = std::make_unique_for_overwrite<unsigned char[]>(frame::kChunkSize);
     out = ctx.scratch.get();
@@ -200,13 +219,55 @@ void end_chunk(Job& job, std::size_t i, const xp::PlainJob& codec) {
   entry.crc = platform::crc32c(codec.src, codec.n);
 }
 
+// Gives chunk k of an in-place compression its place in the frame, after
+// that of chunk k - 1, and puts its payload there unless that lies above its
+// slot. A place at or below the slot is written while the chunks after it
+// may still be compressing into their slots: it ends by the next slot (a
+// payload, or the room of a stream written at its place, is no longer than
+// its chunk). Nor does it reach the streams still waiting in lower slots: a
+// chunk's place minus its slot only falls from chunk to chunk, so the chunks
+// going up are the first ones, and the first place going down begins past
+// the stream of the last going up. Those going up are moved once every chunk
+// is done (place_payloads).
+void place_chunk(Job& job, std::size_t k) {
+  Chunk& c = job.chunks[k];
+  c.payloadOffset = job.nextPlace;
+  job.nextPlace += c.stored;
+  if (c.payloadOffset > job.slot(k)) return;
+  if (c.kind == frame::kChunkXpress && c.payloadOffset < c.streamAt)
+    std::memmove(job.dest + c.payloadOffset, job.dest + c.streamAt, c.stored);
+  if (c.kind == frame::kChunkRaw) std::memcpy(job.dest + c.payloadOffset, job.source + k * job.chunkSize, c.stored);
+  c.placed = true;
+}
+
+// Marks chunk i of an in-place compression done and, when every chunk
+// before it has its place, places it and the done chunks after it, while
+// the stream of the one just made is still in this worker's cache. One
+// worker places at a time; the others go on compressing.
+void place_ready(Job& job, std::size_t i) {
+  std::unique_lock<std::mutex> lock(job.placeLock);
+  job.done[i] = 1;
+  if (job.placing || i != job.placedCount) return;
+  job.placing = true;
+  while (job.placedCount < job.chunks.size() && job.done[job.placedCount] != 0) {
+    const std::size_t k = job.placedCount;
+    lock.unlock();
+    place_chunk(job, k);
+    lock.lock();
+    ++job.placedCount;
+  }
+  job.placing = false;
+}
+
 // Compresses chunk i of a job. A failure counts against its own buffer only.
 void compress_chunk(Job& job, std::size_t i, WorkerContext& ctx) {
   try {
     xp::PlainJob codec;
-    if (!begin_chunk(job, i, ctx, codec)) return;
-    codec.result = ctx.compressor->compress(codec.src, codec.n, codec.dst, codec.capacity, &codec.written);
-    end_chunk(job, i, codec);
+    if (begin_chunk(job, i, ctx, codec)) {
+      codec.result = ctx.compressor->compress(codec.src, codec.n, codec.dst, codec.capacity, &codec.written);
+      end_chunk(job, i, codec);
+    }
+    if (job.inPlace && job.status.load() >= 0) place_ready(job, i);
   } catch (const std::bad_alloc&) {
     job.fail(kNoMemory);
   } catch (...) {
@@ -309,6 +370,8 @@ void prepare_compress(Job& job, OperationDebugLog& log) {
   job.chunks.resize((job.sourceBytes + frame::kChunkSize - 1) / frame::kChunkSize);
   // A destination that holds the raw frame holds every frame of this input.
   job.inPlace = job.dest != nullptr && job.capacity >= frame::kHeaderBytes + job.sourceBytes;
+  if (job.inPlace) job.done.assign(job.chunks.size(), 0);
+  job.nextPlace = frame::kOffEntries + frame::kEntryBytes * job.chunks.size();
 }
 
 void prepare_decompress(Job& job, OperationDebugLog& log) {
@@ -368,35 +431,33 @@ void prepare_decompress(Job& job, OperationDebugLog& log) {
   if (offset != len) return reject(log, job, "Frame length does not match its chunk table", kBadFrame);
 }
 
-// Puts every chunk's payload at its place in the frame, the first at `first`.
-// In place, the XPRESS streams sit in their slots: slots are ordered and each
-// stream ends before the next slot begins, as the final places are ordered and
-// disjoint. So moving the streams that go down in ascending order, then those
-// that go up in descending order, never overwrites a stream not yet moved.
-// Raw chunks are copied from the source last, over whatever slots held.
-void place_payloads(Job& job, uint64_t first) {
+// Puts every chunk's payload at its place in the frame, the first after the
+// chunk table. In place, the chunks not yet placed are placed in order first
+// (see place_chunk()); then those going up are moved in descending order, so
+// that none overwrites a stream not yet moved, and raw chunks among them are
+// copied from the source last, over whatever slots held.
+void place_payloads(Job& job) {
   unsigned char* d = job.dest;
   const std::size_t count = job.chunks.size();
-  std::vector<uint64_t> at(count);
-  for (std::size_t i = 0; i < count; ++i) at[i] = i == 0 ? first : at[i - 1] + job.chunks[i - 1].stored;
+  if (!job.inPlace) {
+    uint64_t at = job.nextPlace;
+    for (std::size_t i = 0; i < count; ++i) {
+      const Chunk& c = job.chunks[i];
+      if (c.kind == frame::kChunkXpress) std::memcpy(d + at, c.payload.get(), c.stored);
+      if (c.kind == frame::kChunkRaw) std::memcpy(d + at, job.source + i * job.chunkSize, c.stored);
+      at += c.stored;
+    }
+    return;
+  }
+  for (; job.placedCount < count; ++job.placedCount) place_chunk(job, job.placedCount);
+  for (std::size_t i = count; i-- > 0;) {
+    const Chunk& c = job.chunks[i];
+    if (!c.placed && c.kind == frame::kChunkXpress) std::memmove(d + c.payloadOffset, d + c.streamAt, c.stored);
+  }
   for (std::size_t i = 0; i < count; ++i) {
     const Chunk& c = job.chunks[i];
-    if (c.kind != frame::kChunkXpress) continue;
-    if (!job.inPlace) {
-      std::memcpy(d + at[i], c.payload.get(), c.stored);
-    } else if (at[i] < job.slot(i)) {
-      std::memmove(d + at[i], d + job.slot(i), c.stored);
-    }
+    if (!c.placed && c.kind == frame::kChunkRaw) std::memcpy(d + c.payloadOffset, job.source + i * job.chunkSize, c.stored);
   }
-  if (job.inPlace) {
-    for (std::size_t i = count; i-- > 0;) {
-      const Chunk& c = job.chunks[i];
-      if (c.kind == frame::kChunkXpress && at[i] > job.slot(i)) std::memmove(d + at[i], d + job.slot(i), c.stored);
-    }
-  }
-  for (std::size_t i = 0; i < count; ++i)
-    if (job.chunks[i].kind == frame::kChunkRaw)
-      std::memcpy(d + at[i], job.source + i * job.chunkSize, job.chunks[i].stored);
 }
 
 // Writes the frame of a compressed buffer; returns its status.
@@ -433,7 +494,7 @@ int32_t finish_compress(Job& job, OperationDebugLog& log) {
              static_cast<unsigned long long>(job.sourceBytes), ms_since(job.start));
     return kDone;
   }
-  place_payloads(job, frame::kOffEntries + frame::kEntryBytes * count);
+  place_payloads(job);
   block_put<uint32_t>(d, frame::kOffChunkSize, job.chunkSize);
   block_put<uint32_t>(d, frame::kOffChunkCount, static_cast<uint32_t>(count));
   for (uint64_t i = 0; i < count; ++i) {

@@ -450,7 +450,9 @@ TEST_F(CompressBuffersTest, FrameBytesDoNotDependOnTheDestinationsRoom) {
   // Chunks of random bytes (stored raw), zeros (fill) and layer (XPRESS) in
   // orders that move the streams both down and up to their places; the last
   // chunk of some is short. A destination that holds the raw frame is written
-  // in place, one of exactly the frame's size is not.
+  // in place, one of exactly the frame's size is not. In place, the workers
+  // place each chunk once those before it are done, so the placing goes in
+  // other orders with more workers.
   struct Case {
     const char* kinds;
     std::size_t tail;  // bytes of layer after the full chunks
@@ -477,13 +479,16 @@ TEST_F(CompressBuffersTest, FrameBytesDoNotDependOnTheDestinationsRoom) {
     } else {
       EXPECT_EQ(std::string(c.kinds), "RRR");
     }
-    for (const uint64_t room : {f.size(), data.size() + 24 + 4096}) {
-      SCOPED_TRACE(room);
-      Bytes out(room, 0x5A);
-      Request r(1, {{data.data(), data.size(), out.data(), out.size()}});
-      EXPECT_EQ(r.call(), 1);
-      ASSERT_EQ(r.output(0), f.size());
-      EXPECT_TRUE(std::equal(f.begin(), f.end(), out.begin()));
+    for (unsigned processors : {1u, 3u}) {
+      tavrin::ext::SetProcessorCountForTesting(processors, true);
+      for (const uint64_t room : {f.size(), data.size() + 24 + 4096}) {
+        SCOPED_TRACE(testing::Message() << processors << " processors, room " << room);
+        Bytes out(room, 0x5A);
+        Request r(1, {{data.data(), data.size(), out.data(), out.size()}});
+        EXPECT_EQ(r.call(), 1);
+        ASSERT_EQ(r.output(0), f.size());
+        EXPECT_TRUE(std::equal(f.begin(), f.end(), out.begin()));
+      }
     }
     Bytes back;
     EXPECT_EQ(decompress(f, &back), 1);
