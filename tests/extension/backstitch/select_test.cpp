@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 
 #include "backstitch/select.hpp"
@@ -82,10 +83,16 @@ namespace {
 // keep and drop exactly what one band keeps and drops, with the same counts
 // of pixels not yet explained. Crowded layers and thin bands make
 // assumptions go wrong, so that bands run again, and with a limit of one run
-// one band then decides all.
+// one band then decides all. Counting pixels only as far as a decision needs
+// keeps and drops what the full counts do, and the first dropped candidates
+// (as many as asked for, whichever bands own them) still get their full
+// counts.
 TEST(BackStitchKeeping, BandsDecideAsOneBand) {
   bool ranAgain = false, fellBack = false;
-  for (unsigned seed = 1; seed <= 6; ++seed) {
+  int countedDrops = 0;
+  // Seed 22: the first dropped candidates by rank lie behind many of their
+  // band's members, and some have unexplained pixels late in their lists.
+  for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 22u}) {
     SCOPED_TRACE(seed);
     Picture p(256, 320);
     {
@@ -105,20 +112,39 @@ TEST(BackStitchKeeping, BandsDecideAsOneBand) {
         ext::backstitch::trace_candidates(picture, lattice, ext::backstitch::kTraceBudget).candidates;
     const ext::backstitch::RankedCandidates ranked =
         ext::backstitch::rank_candidates(picture, lattice.ink, candidates);
-    const auto one = ext::backstitch::keep_ranked(picture, ranked, 1);
-    ASSERT_GT(std::count(one.kept.begin(), one.kept.end(), 1), 20);
-    for (std::size_t bands : {2u, 3u, 8u, 40u}) {
-      for (int maxRounds : {1, ext::backstitch::kMaxKeepRounds}) {
-        const auto many = ext::backstitch::keep_ranked(picture, ranked, bands, maxRounds);
-        EXPECT_EQ(many.kept, one.kept) << bands << " bands, " << maxRounds << " runs";
-        EXPECT_EQ(many.unexplained, one.unexplained) << bands << " bands, " << maxRounds << " runs";
-        ranAgain |= !many.oneBand && many.rounds > 1;
-        fellBack |= many.oneBand;
+    const auto full = ext::backstitch::keep_ranked(picture, ranked, 1, ext::backstitch::kMaxKeepRounds, nullptr,
+                                                   SIZE_MAX);
+    ASSERT_GT(std::count(full.kept.begin(), full.kept.end(), 1), 20);
+    for (std::size_t exactDrops : {std::size_t{3}, std::size_t{ext::backstitch::kMaxSelectionNotes}}) {
+      // The full counts of the first exactDrops dropped candidates, -1 for
+      // the others.
+      std::vector<int32_t> counts = full.unexplained;
+      std::size_t drops = 0;
+      for (std::size_t r = 0; r < counts.size(); ++r) {
+        if (full.kept[r] || drops++ >= exactDrops) {
+          counts[r] = -1;
+        } else {
+          countedDrops += counts[r] > 0;
+        }
+      }
+      ASSERT_GE(drops, exactDrops);
+      for (std::size_t bands : {1u, 2u, 3u, 8u, 40u}) {
+        for (int maxRounds : {1, ext::backstitch::kMaxKeepRounds}) {
+          const auto many = ext::backstitch::keep_ranked(picture, ranked, bands, maxRounds, nullptr, exactDrops);
+          const auto where = testing::Message() << bands << " bands, " << maxRounds << " runs, " << exactDrops;
+          EXPECT_EQ(many.kept, full.kept) << where;
+          EXPECT_EQ(many.unexplained, counts) << where;
+          ranAgain |= !many.oneBand && many.rounds > 1;
+          fellBack |= bands > 1 && many.oneBand;
+        }
       }
     }
   }
   EXPECT_TRUE(ranAgain);
   EXPECT_TRUE(fellBack);
+  // Dropped candidates with pixels not yet explained, whose counts a partial
+  // count could get wrong.
+  EXPECT_GT(countedDrops, 0);
 }
 
 }  // namespace
