@@ -47,7 +47,10 @@ class SegmentReach {
 
   SegmentReach(const Picture& picture, Point a, Point b, double r)
       : a_(a), b_(b), inverse_(inverse_square_length(a, b)), r_(r),
-        fast_(inverse_ != 0 && picture.width <= kFastSide && picture.height <= kFastSide) {}
+        fast_(inverse_ != 0 && picture.width <= kFastSide && picture.height <= kFastSide),
+        whole_(a.x == std::floor(a.x) && a.y == std::floor(a.y) && b.x == std::floor(b.x) &&
+               b.y == std::floor(b.y)),
+        bx_(b.x - a.x), by_(b.y - a.y), len2_(bx_ * bx_ + by_ * by_), r2_(r * r) {}
 
   // 1 / the squared length of a-b, 0 for a segment of no length.
   static double inverse_square_length(Point a, Point b) {
@@ -56,6 +59,27 @@ class SegmentReach {
   }
 
   bool contains(Point p) const { return contains(p, a_, b_, inverse_, r_, fast_); }
+
+  // contains() for a pixel centre (x, y) when a and b lie on pixel centres
+  // too (node points do): then the offsets, their dot product with a-b and
+  // their cross product with it are whole numbers well under 2^53, worked
+  // out exactly, and away from the ends the squared distance is the cross
+  // product squared times the reciprocal of the squared length, within a
+  // few units in the last place of the true value, so by far less than the
+  // 1e-6 margin. Where that lies clearly on one side of r squared, within()
+  // agrees (as for contains()); elsewhere within() decides.
+  bool contains_pixel(int64_t x, int64_t y) const {
+    const Point p{static_cast<double>(x), static_cast<double>(y)};
+    if (!whole_) return contains(p);
+    const double px = p.x - a_.x, py = p.y - a_.y;
+    const double dot = px * bx_ + py * by_;
+    if (!fast_ || dot <= 0 || dot >= len2_) return within(p, a_, b_, r_);
+    const double cross = px * by_ - py * bx_;
+    const double d2 = cross * cross * inverse_;
+    if (d2 <= r2_ - 1e-6) return true;
+    if (d2 > r2_ + 1e-6) return false;
+    return within(p, a_, b_, r_);
+  }
 
   // The same for a segment a-b of squared length 1 / inverse; `fast` when
   // the picture's sides are at most kFastSide and the length is not 0.
@@ -75,6 +99,8 @@ class SegmentReach {
   Point a_, b_;
   double inverse_, r_;
   bool fast_;
+  bool whole_;  // a and b on pixel centres
+  double bx_, by_, len2_, r2_;
 };
 
 // Calls fn(x, y) for every inked pixel of `colour` within 0.75 pixel of the
@@ -108,7 +134,7 @@ void for_each_tight(const Picture& picture, const InkBits& ink, Point a, Point b
     }
     // The distance first: the colour is read only of pixels within reach.
     for_each_inked(ink, y, x0, x1, [&](int64_t x) {
-      if (reach.contains({static_cast<double>(x), static_cast<double>(y)}) && ink.colour(picture, x, y) == colour) {
+      if (reach.contains_pixel(x, y) && ink.colour(picture, x, y) == colour) {
         fn(x, y);
       }
     });

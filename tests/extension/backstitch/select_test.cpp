@@ -153,6 +153,57 @@ TEST(BackStitchKeeping, BandsDecideAsOneBand) {
 namespace tavrin::test {
 namespace {
 
+// A candidate's tight pixels are the inked pixels of its colour within 0.75
+// pixel of the segment between its node points, however the search finds
+// them. Steps in every direction, of several colours crossing, and on two
+// pictures: one with its last node on the last pixel, one beyond.
+TEST(BackStitchRanking, TightPixelsAreTheLiteralOnes) {
+  namespace bs = ext::backstitch;
+  const Rgba colours[] = {{20, 20, 20, 255}, {200, 0, 0, 255}, {0, 90, 200, 255}};
+  for (unsigned seed : {1u, 2u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    const int width = seed == 1 ? 160 : 166, height = 120;
+    Picture p(width, height);
+    {
+      std::uniform_int_distribution<int> nx(0, width / 4), ny(0, height / 4), step(-24, 24), colour(0, 2);
+      StitchPen pen(p);
+      for (int i = 0; i < 40; ++i) {
+        const int x = nx(rng), y = ny(rng);
+        pen.draw(x, y, std::clamp(x + step(rng), 0, width / 4), std::clamp(y + step(rng), 0, height / 4),
+                 colours[colour(rng)]);
+      }
+    }
+    const bs::Picture picture{p.data(), width, height};
+    bs::InkCensus census;
+    const bs::Lattice lattice = bs::scan_picture(picture, census);
+    std::vector<Candidate> candidates = bs::trace_candidates(picture, lattice, bs::kTraceBudget).candidates;
+    ASSERT_GT(candidates.size(), 200u);
+    bs::rank_candidates(picture, lattice.ink, candidates);
+    for (const Candidate& c : candidates) {
+      const bs::Point a = bs::node_point(c.x1, c.y1), b = bs::node_point(c.x2, c.y2);
+      int32_t tight = 0;
+      // Every pixel of the segment's box widened by a pixel.
+      for (int y = std::max(0, int(std::min(a.y, b.y)) - 1); y <= std::min(height - 1, int(std::max(a.y, b.y)) + 1);
+           ++y) {
+        for (int x = std::max(0, int(std::min(a.x, b.x)) - 1); x <= std::min(width - 1, int(std::max(a.x, b.x)) + 1);
+             ++x) {
+          const bs::Point q{double(x), double(y)};
+          tight += (lattice.ink.bits(x, y, 1) & 1) != 0 && lattice.ink.colour(picture, x, y) == c.colour &&
+                   bs::within(q, a, b, 0.75);
+        }
+      }
+      EXPECT_EQ(c.tightPixels, tight) << c.x1 << "," << c.y1 << " - " << c.x2 << "," << c.y2;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavrin::test
+
+namespace tavrin::test {
+namespace {
+
 // Trimming with the trims worked out by workers first gives the list and
 // count of trimming one segment after another. Overlapping pieces of one
 // line trim each other in turn: a piece keeps an end that ran along another
