@@ -47,7 +47,10 @@ class SegmentReach {
 
   SegmentReach(const Picture& picture, Point a, Point b, double r)
       : a_(a), b_(b), inverse_(inverse_square_length(a, b)), r_(r),
-        fast_(inverse_ != 0 && picture.width <= kFastSide && picture.height <= kFastSide) {}
+        fast_(inverse_ != 0 && picture.width <= kFastSide && picture.height <= kFastSide),
+        whole_(a.x == std::floor(a.x) && a.y == std::floor(a.y) && b.x == std::floor(b.x) &&
+               b.y == std::floor(b.y)),
+        bx_(b.x - a.x), by_(b.y - a.y), len2_(bx_ * bx_ + by_ * by_), r2_(r * r) {}
 
   // 1 / the squared length of a-b, 0 for a segment of no length.
   static double inverse_square_length(Point a, Point b) {
@@ -56,6 +59,27 @@ class SegmentReach {
   }
 
   bool contains(Point p) const { return contains(p, a_, b_, inverse_, r_, fast_); }
+
+  // contains() for a pixel centre (x, y) when a and b lie on pixel centres
+  // too (node points do): then the offsets, their dot product with a-b and
+  // their cross product with it are whole numbers well under 2^53, worked
+  // out exactly, and away from the ends the squared distance is the cross
+  // product squared times the reciprocal of the squared length, within a
+  // few units in the last place of the true value, so by far less than the
+  // 1e-6 margin. Where that lies clearly on one side of r squared, within()
+  // agrees (as for contains()); elsewhere within() decides.
+  bool contains_pixel(int64_t x, int64_t y) const {
+    const Point p{static_cast<double>(x), static_cast<double>(y)};
+    if (!whole_) return contains(p);
+    const double px = p.x - a_.x, py = p.y - a_.y;
+    const double dot = px * bx_ + py * by_;
+    if (!fast_ || dot <= 0 || dot >= len2_) return within(p, a_, b_, r_);
+    const double cross = px * by_ - py * bx_;
+    const double d2 = cross * cross * inverse_;
+    if (d2 <= r2_ - 1e-6) return true;
+    if (d2 > r2_ + 1e-6) return false;
+    return within(p, a_, b_, r_);
+  }
 
   // The same for a segment a-b of squared length 1 / inverse; `fast` when
   // the picture's sides are at most kFastSide and the length is not 0.
@@ -75,6 +99,8 @@ class SegmentReach {
   Point a_, b_;
   double inverse_, r_;
   bool fast_;
+  bool whole_;  // a and b on pixel centres
+  double bx_, by_, len2_, r2_;
 };
 
 // Calls fn(x, y) for every inked pixel of `colour` within 0.75 pixel of the
@@ -108,7 +134,7 @@ void for_each_tight(const Picture& picture, const InkBits& ink, Point a, Point b
     }
     // The distance first: the colour is read only of pixels within reach.
     for_each_inked(ink, y, x0, x1, [&](int64_t x) {
-      if (reach.contains({static_cast<double>(x), static_cast<double>(y)}) && ink.colour(picture, x, y) == colour) {
+      if (reach.contains_pixel(x, y) && ink.colour(picture, x, y) == colour) {
         fn(x, y);
       }
     });
@@ -525,16 +551,29 @@ class KeepState {
         near_(picture, rowBegin, rowEnd) {}
 
   // Whether the candidate of rank r is kept after the ones kept so far, with
-  // its tight pixels not yet explained.
-  bool decide(std::size_t r, int32_t& unexplained) const {
+  // its tight pixels not yet explained: all of them counted when `exact`,
+  // else only until the count reaches half the tight pixels or can no
+  // longer reach it, which decides the first test as the full count does
+  // (the count only grows, by at most the pixels left).
+  bool decide(std::size_t r, int32_t& unexplained, bool exact) const {
     const RankedLine& c = ranked_.lines[r];
-    unexplained = 0;
-    for (const uint32_t* q = ranked_.pixels[r]; q != ranked_.pixels[r] + c.tightPixels; ++q) {
-      const std::size_t p = *q - base_;
-      unexplained += ((explained_[p >> 6] >> (p & 63)) & 1) == 0;
+    const uint32_t* q = ranked_.pixels[r];
+    const uint32_t* const end = q + c.tightPixels;
+    // Kept on its pixels alone when 2 * unexplained >= tightPixels.
+    const int32_t half = (c.tightPixels + 1) / 2;
+    int32_t count = 0;
+    while (q != end) {
+      constexpr std::ptrdiff_t kRun = 16;
+      const uint32_t* const stop = exact || end - q <= kRun ? end : q + kRun;
+      for (; q != stop; ++q) {
+        const std::size_t p = *q - base_;
+        count += ((explained_[p >> 6] >> (p & 63)) & 1) == 0;
+      }
+      if (count >= half || count + (end - q) < half) break;
     }
+    unexplained = count;
     if (c.tightPixels == 0) return false;
-    if (2 * int64_t{unexplained} >= c.tightPixels) return true;
+    if (count >= half) return true;
     const NodeSegment s = points_of(c);
     if (coverable_ && one_kept_covers(s, c.colour)) return false;
     const int m = std::max(static_cast<int>(std::ceil(c.length)), 2);
@@ -631,15 +670,26 @@ void gather_members(KeepBand& band, uint32_t self, const std::vector<RowSpan>& s
 // Decides the band's members in rank order: its own, and on the first run
 // the ones other bands own as its assumptions. Later runs take the
 // assumptions as given, and the members before the first changed assumption
-// as the last run had them.
+// as the last run had them. Its first exactDrops dropped candidates of its
+// own get the full count of their pixels not yet explained: they include
+// every one of the first exactDrops dropped by rank overall that the band
+// owns, as at most exactDrops - 1 of the band's own drops precede such a one.
 void run_band(KeepBand& band, uint32_t self, bool first, const Picture& picture, const RankedCandidates& ranked,
-              const std::vector<uint32_t>& owner) {
+              const std::vector<uint32_t>& owner, std::size_t exactDrops) {
   if (band.members.empty()) return;
   KeepState state(picture, ranked, band.rowBegin, band.rowEnd);
+  std::size_t drops = 0;
   for (std::size_t i = 0; i < band.members.size(); ++i) {
     const uint32_t r = band.members[i];
-    if (i >= band.replay && (first || owner[r] == self)) band.kept[i] = state.decide(r, band.unexplained[i]);
-    if (band.kept[i]) state.keep(r);
+    const bool own = owner[r] == self;
+    if (i >= band.replay && (first || own)) {
+      band.kept[i] = state.decide(r, band.unexplained[i], own && drops < exactDrops);
+    }
+    if (band.kept[i]) {
+      state.keep(r);
+    } else if (own) {
+      ++drops;
+    }
   }
 }
 
@@ -994,19 +1044,33 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
 // (each run settles at least the first wrong decision by rank), and after
 // maxRounds runs one band decides all.
 KeepDecisions keep_ranked(const Picture& picture, const RankedCandidates& ranked, std::size_t bands, int maxRounds,
-                          WorkerPool* pool) {
+                          WorkerPool* pool, std::size_t exactDrops) {
   const std::size_t n = ranked.order.size();
   KeepDecisions out;
   out.kept.assign(n, 0);
   out.unexplained.assign(n, 0);
+  // The counts the first exactDrops dropped candidates need in full; -1 for
+  // the others, whatever part of their pixels was counted.
+  const auto settle_counts = [&] {
+    std::size_t drops = 0;
+    for (std::size_t r = 0; r < n; ++r) {
+      if (out.kept[r] || drops++ >= exactDrops) out.unexplained[r] = -1;
+    }
+  };
   const auto one_band = [&] {
     timeline_mark("keep one band");
     KeepState state(picture, ranked, 0, picture.height);
+    std::size_t drops = 0;
     for (std::size_t r = 0; r < n; ++r) {
-      out.kept[r] = state.decide(r, out.unexplained[r]);
-      if (out.kept[r]) state.keep(r);
+      out.kept[r] = state.decide(r, out.unexplained[r], drops < exactDrops);
+      if (out.kept[r]) {
+        state.keep(r);
+      } else {
+        ++drops;
+      }
     }
     out.oneBand = true;
+    settle_counts();
   };
   if (bands < 2 || n < 2) {
     one_band();
@@ -1032,7 +1096,7 @@ KeepDecisions keep_ranked(const Picture& picture, const RankedCandidates& ranked
     try {
       const uint32_t b = toRun[static_cast<std::size_t>(i)];
       if (out.rounds == 0) gather_members(band[b], b, spans, owner, picture.height);
-      run_band(band[b], b, out.rounds == 0, picture, ranked, owner);
+      run_band(band[b], b, out.rounds == 0, picture, ranked, owner, exactDrops);
     } catch (const std::bad_alloc&) {
       outOfMemory.store(true);
     }
@@ -1067,6 +1131,7 @@ KeepDecisions keep_ranked(const Picture& picture, const RankedCandidates& ranked
       if (kb.replay < kb.members.size()) toRun.push_back(b);
     }
   }
+  settle_counts();
   return out;
 }
 

@@ -70,7 +70,10 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
 // The keep pass: by rank, a candidate is kept when at least half its tight
 // pixels are not yet explained by a kept candidate, or when a point along it
 // lies over 1.5 pixels from every kept candidate of its colour. For each rank:
-// whether it is kept, and its tight pixels not yet explained at its turn.
+// whether it is kept, and for the first exactDrops dropped candidates (the
+// ones the report lists) their tight pixels not yet explained at their turn;
+// -1 for the others, whose pixels are counted only as far as the decision
+// needs.
 struct KeepDecisions {
   std::vector<uint8_t> kept;
   std::vector<int32_t> unexplained;
@@ -82,7 +85,8 @@ struct KeepDecisions {
 // bands.
 inline constexpr int kMaxKeepRounds = 4;
 KeepDecisions keep_ranked(const Picture& picture, const RankedCandidates& ranked, std::size_t bands,
-                          int maxRounds = kMaxKeepRounds, WorkerPool* pool = nullptr);
+                          int maxRounds = kMaxKeepRounds, WorkerPool* pool = nullptr,
+                          std::size_t exactDrops = static_cast<std::size_t>(kMaxSelectionNotes));
 
 // Joining in passes that restart from the first segment after every join.
 // join_segments gives the same list and count by resuming where the last

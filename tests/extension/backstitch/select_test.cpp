@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 
 #include "backstitch/select.hpp"
@@ -82,10 +83,16 @@ namespace {
 // keep and drop exactly what one band keeps and drops, with the same counts
 // of pixels not yet explained. Crowded layers and thin bands make
 // assumptions go wrong, so that bands run again, and with a limit of one run
-// one band then decides all.
+// one band then decides all. Counting pixels only as far as a decision needs
+// keeps and drops what the full counts do, and the first dropped candidates
+// (as many as asked for, whichever bands own them) still get their full
+// counts.
 TEST(BackStitchKeeping, BandsDecideAsOneBand) {
   bool ranAgain = false, fellBack = false;
-  for (unsigned seed = 1; seed <= 6; ++seed) {
+  int countedDrops = 0;
+  // Seed 22: the first dropped candidates by rank lie behind many of their
+  // band's members, and some have unexplained pixels late in their lists.
+  for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 22u}) {
     SCOPED_TRACE(seed);
     Picture p(256, 320);
     {
@@ -105,20 +112,90 @@ TEST(BackStitchKeeping, BandsDecideAsOneBand) {
         ext::backstitch::trace_candidates(picture, lattice, ext::backstitch::kTraceBudget).candidates;
     const ext::backstitch::RankedCandidates ranked =
         ext::backstitch::rank_candidates(picture, lattice.ink, candidates);
-    const auto one = ext::backstitch::keep_ranked(picture, ranked, 1);
-    ASSERT_GT(std::count(one.kept.begin(), one.kept.end(), 1), 20);
-    for (std::size_t bands : {2u, 3u, 8u, 40u}) {
-      for (int maxRounds : {1, ext::backstitch::kMaxKeepRounds}) {
-        const auto many = ext::backstitch::keep_ranked(picture, ranked, bands, maxRounds);
-        EXPECT_EQ(many.kept, one.kept) << bands << " bands, " << maxRounds << " runs";
-        EXPECT_EQ(many.unexplained, one.unexplained) << bands << " bands, " << maxRounds << " runs";
-        ranAgain |= !many.oneBand && many.rounds > 1;
-        fellBack |= many.oneBand;
+    const auto full = ext::backstitch::keep_ranked(picture, ranked, 1, ext::backstitch::kMaxKeepRounds, nullptr,
+                                                   SIZE_MAX);
+    ASSERT_GT(std::count(full.kept.begin(), full.kept.end(), 1), 20);
+    for (std::size_t exactDrops : {std::size_t{3}, std::size_t{ext::backstitch::kMaxSelectionNotes}}) {
+      // The full counts of the first exactDrops dropped candidates, -1 for
+      // the others.
+      std::vector<int32_t> counts = full.unexplained;
+      std::size_t drops = 0;
+      for (std::size_t r = 0; r < counts.size(); ++r) {
+        if (full.kept[r] || drops++ >= exactDrops) {
+          counts[r] = -1;
+        } else {
+          countedDrops += counts[r] > 0;
+        }
+      }
+      ASSERT_GE(drops, exactDrops);
+      for (std::size_t bands : {1u, 2u, 3u, 8u, 40u}) {
+        for (int maxRounds : {1, ext::backstitch::kMaxKeepRounds}) {
+          const auto many = ext::backstitch::keep_ranked(picture, ranked, bands, maxRounds, nullptr, exactDrops);
+          const auto where = testing::Message() << bands << " bands, " << maxRounds << " runs, " << exactDrops;
+          EXPECT_EQ(many.kept, full.kept) << where;
+          EXPECT_EQ(many.unexplained, counts) << where;
+          ranAgain |= !many.oneBand && many.rounds > 1;
+          fellBack |= bands > 1 && many.oneBand;
+        }
       }
     }
   }
   EXPECT_TRUE(ranAgain);
   EXPECT_TRUE(fellBack);
+  // Dropped candidates with pixels not yet explained, whose counts a partial
+  // count could get wrong.
+  EXPECT_GT(countedDrops, 0);
+}
+
+}  // namespace
+}  // namespace tavrin::test
+
+namespace tavrin::test {
+namespace {
+
+// A candidate's tight pixels are the inked pixels of its colour within 0.75
+// pixel of the segment between its node points, however the search finds
+// them. Steps in every direction, of several colours crossing, and on two
+// pictures: one with its last node on the last pixel, one beyond.
+TEST(BackStitchRanking, TightPixelsAreTheLiteralOnes) {
+  namespace bs = ext::backstitch;
+  const Rgba colours[] = {{20, 20, 20, 255}, {200, 0, 0, 255}, {0, 90, 200, 255}};
+  for (unsigned seed : {1u, 2u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    const int width = seed == 1 ? 160 : 166, height = 120;
+    Picture p(width, height);
+    {
+      std::uniform_int_distribution<int> nx(0, width / 4), ny(0, height / 4), step(-24, 24), colour(0, 2);
+      StitchPen pen(p);
+      for (int i = 0; i < 40; ++i) {
+        const int x = nx(rng), y = ny(rng);
+        pen.draw(x, y, std::clamp(x + step(rng), 0, width / 4), std::clamp(y + step(rng), 0, height / 4),
+                 colours[colour(rng)]);
+      }
+    }
+    const bs::Picture picture{p.data(), width, height};
+    bs::InkCensus census;
+    const bs::Lattice lattice = bs::scan_picture(picture, census);
+    std::vector<Candidate> candidates = bs::trace_candidates(picture, lattice, bs::kTraceBudget).candidates;
+    ASSERT_GT(candidates.size(), 200u);
+    bs::rank_candidates(picture, lattice.ink, candidates);
+    for (const Candidate& c : candidates) {
+      const bs::Point a = bs::node_point(c.x1, c.y1), b = bs::node_point(c.x2, c.y2);
+      int32_t tight = 0;
+      // Every pixel of the segment's box widened by a pixel.
+      for (int y = std::max(0, int(std::min(a.y, b.y)) - 1); y <= std::min(height - 1, int(std::max(a.y, b.y)) + 1);
+           ++y) {
+        for (int x = std::max(0, int(std::min(a.x, b.x)) - 1); x <= std::min(width - 1, int(std::max(a.x, b.x)) + 1);
+             ++x) {
+          const bs::Point q{double(x), double(y)};
+          tight += (lattice.ink.bits(x, y, 1) & 1) != 0 && lattice.ink.colour(picture, x, y) == c.colour &&
+                   bs::within(q, a, b, 0.75);
+        }
+      }
+      EXPECT_EQ(c.tightPixels, tight) << c.x1 << "," << c.y1 << " - " << c.x2 << "," << c.y2;
+    }
+  }
 }
 
 }  // namespace
