@@ -108,7 +108,7 @@ double RecolourError(const DistinctColours& colours, const std::vector<Lab>& cen
 // a tie. Then, while `searchWork` distance evaluations allow, orders made
 // from the best so far are tried in rounds: each moves one colour, drawn by
 // its share of the error, to where the seeding draws one of its centres, so
-// that it becomes a centre; an order whose draws were tried before is
+// that the seeding may draw it; an order whose draws were tried before is
 // skipped. Otherwise the ascending cell order alone. The order chosen is fixed by the colours, the colour
 // count, the seed and the work allowed. assignment follows the colours'
 // (ascending) order.
