@@ -463,10 +463,10 @@ int32_t NearestByDeltaE2000(const Lab& lab, const std::vector<Lab>& palette) {
 }
 
 ExactColours CollectExactColours(const LayerSequence& layers, const DistinctColours& colours, std::size_t limit) {
-  // Each block counts, per distinct colour, the first exact colour it meets
-  // there in an array (in a chart, every pixel) and any other in a map of
-  // its own, and gives up when that map grows past the limit; the counts are
-  // merged in colour order.
+  // Each block counts runs of one colour (in a chart, most pixels continue
+  // a run), then per distinct colour the first exact colour it meets there
+  // in an array and any other in a map of its own; it gives up when that map
+  // grows past the limit. The counts are merged in colour order.
   struct Counts {
     std::vector<uint32_t> first;  // kNone where the colour was not met
     std::vector<uint64_t> firstCount;
@@ -480,26 +480,38 @@ ExactColours CollectExactColours(const LayerSequence& layers, const DistinctColo
     Counts& c = counts[block];
     c.first.assign(n, kNone);
     c.firstCount.assign(n, 0);
-    uint32_t* first = c.first.data();
-    uint64_t* firstCount = c.firstCount.data();
-    const int32_t* indexOfKey = colours.indexOfKey.data();
+    uint32_t last = kNone;  // R << 16 | G << 8 | B of the current run
+    uint64_t run = 0;
     bool over = false;
+    const auto count_run = [&] {
+      if (run == 0) return;
+      const auto at = static_cast<std::size_t>(
+          colours.indexOfKey[LabIndex(static_cast<uint8_t>(last >> 16), static_cast<uint8_t>(last >> 8),
+                                      static_cast<uint8_t>(last))]);
+      if (c.first[at] == last) {
+        c.firstCount[at] += run;
+      } else if (c.first[at] == kNone) {
+        c.first[at] = last;
+        c.firstCount[at] = run;
+      } else {
+        c.others[last] += run;
+        over = c.others.size() > limit;
+      }
+    };
     layers.for_each_run(begin, end, [&](int, const uint8_t* p, uint64_t, uint64_t count) {
       for (uint64_t i = 0; i < count && !over; ++i, p += 4) {
         if (p[3] != 255) continue;
         const uint32_t rgb = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
-        const auto at = static_cast<std::size_t>(indexOfKey[LabIndex(p[0], p[1], p[2])]);
-        if (first[at] == rgb) {
-          ++firstCount[at];
-        } else if (first[at] == kNone) {
-          first[at] = rgb;
-          firstCount[at] = 1;
-        } else {
-          ++c.others[rgb];
-          over = c.others.size() > limit;
+        if (rgb == last) {
+          ++run;
+          continue;
         }
+        count_run();
+        last = rgb;
+        run = 1;
       }
     });
+    count_run();
     c.over = over;
   });
   std::vector<std::pair<uint32_t, uint64_t>> all;
