@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <limits>
 #include <mutex>
+#include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "pixels/palette/fanout.hpp"
@@ -207,24 +209,23 @@ uint64_t UniformIndex(std::mt19937_64& gen, uint64_t n) {
   return static_cast<uint64_t>(m >> 64);
 }
 
-Clusters ClusterInOrder(const std::vector<Lab>& labs, const std::vector<double>& weights, std::size_t k,
-                        uint64_t seed) {
+namespace {
+
+// The k-means++ draws: positions in the list. Each further centre is drawn
+// with probability proportional to the squared distance to the nearest
+// centre so far (not weighted by counts). The running sums are kept, so the
+// chosen colour, the first whose running sum reaches u, is found by
+// bisection: the sums of distances, which are not negative, never decrease.
+std::vector<std::size_t> seed_draws(const LabColumns& columns, const std::vector<Lab>& labs, std::size_t k,
+                                    uint64_t seed) {
   std::mt19937_64 gen(seed);
   const std::size_t n = labs.size();
-  LabColumns columns;
-  columns.assign(labs);
-  Clusters out;
-  out.centres.reserve(k);
-  out.centres.push_back(labs[UniformIndex(gen, n)]);
-
-  // k-means++: each further centre drawn with probability proportional to the
-  // squared distance to the nearest centre so far (not weighted by counts).
-  // The running sums are kept, so the chosen colour, the first whose running
-  // sum reaches u, is found by bisection: the sums of distances, which are
-  // not negative, never decrease.
+  std::vector<std::size_t> drawn;
+  drawn.reserve(k);
+  drawn.push_back(UniformIndex(gen, n));
   std::vector<double> dist(n, kFarAway), running(n);
   for (std::size_t c = 1; c < k; ++c) {
-    const Lab newest = out.centres.back();
+    const Lab newest = labs[drawn.back()];
     for_range(n, 1, [&](uint64_t begin, uint64_t end) {
       LowerDistances(columns, begin, end, newest, dist.data());
     });
@@ -235,9 +236,27 @@ Clusters ClusterInOrder(const std::vector<Lab>& labs, const std::vector<double>&
     }
     const double u = static_cast<double>(gen() >> 11) * 0x1.0p-53 * total;
     const auto at = std::lower_bound(running.begin(), running.end(), u);
-    const std::size_t chosen = at == running.end() ? 0 : static_cast<std::size_t>(at - running.begin());
-    out.centres.push_back(labs[chosen]);
+    drawn.push_back(at == running.end() ? 0 : static_cast<std::size_t>(at - running.begin()));
   }
+  return drawn;
+}
+
+}  // namespace
+
+std::vector<std::size_t> SeedDraws(const std::vector<Lab>& labs, std::size_t k, uint64_t seed) {
+  LabColumns columns;
+  columns.assign(labs);
+  return seed_draws(columns, labs, k, seed);
+}
+
+Clusters ClusterInOrder(const std::vector<Lab>& labs, const std::vector<double>& weights, std::size_t k,
+                        uint64_t seed) {
+  const std::size_t n = labs.size();
+  LabColumns columns;
+  columns.assign(labs);
+  Clusters out;
+  out.centres.reserve(k);
+  for (const std::size_t i : seed_draws(columns, labs, k, seed)) out.centres.push_back(labs[i]);
 
   // Lloyd iterations; the sums run over the colours in list order on the
   // calling thread, so the result does not depend on the thread count.
@@ -443,7 +462,82 @@ int32_t NearestByDeltaE2000(const Lab& lab, const std::vector<Lab>& palette) {
   return NearestDeltaE2000(palette)(lab);
 }
 
-double RecolourError(const DistinctColours& colours, const std::vector<Lab>& centres) {
+ExactColours CollectExactColours(const LayerSequence& layers, const DistinctColours& colours, std::size_t limit) {
+  // Each block counts runs of one colour (in a chart, most pixels continue
+  // a run), then per distinct colour the first exact colour it meets there
+  // in an array and any other in a map of its own; it gives up when that map
+  // grows past the limit. The counts are merged in colour order.
+  struct Counts {
+    std::vector<uint32_t> first;  // kNone where the colour was not met
+    std::vector<uint64_t> firstCount;
+    std::unordered_map<uint32_t, uint64_t> others;
+    bool over = false;
+  };
+  constexpr uint32_t kNone = UINT32_MAX;
+  const std::size_t n = colours.size();
+  std::vector<Counts> counts(PlanBlocks(layers.total()).workers);
+  RunBlocks(layers.total(), [&](uint64_t block, uint64_t begin, uint64_t end) {
+    Counts& c = counts[block];
+    c.first.assign(n, kNone);
+    c.firstCount.assign(n, 0);
+    uint32_t last = kNone;  // R << 16 | G << 8 | B of the current run
+    uint64_t run = 0;
+    bool over = false;
+    const auto count_run = [&] {
+      if (run == 0) return;
+      const auto at = static_cast<std::size_t>(
+          colours.indexOfKey[LabIndex(static_cast<uint8_t>(last >> 16), static_cast<uint8_t>(last >> 8),
+                                      static_cast<uint8_t>(last))]);
+      if (c.first[at] == last) {
+        c.firstCount[at] += run;
+      } else if (c.first[at] == kNone) {
+        c.first[at] = last;
+        c.firstCount[at] = run;
+      } else {
+        c.others[last] += run;
+        over = c.others.size() > limit;
+      }
+    };
+    layers.for_each_run(begin, end, [&](int, const uint8_t* p, uint64_t, uint64_t count) {
+      for (uint64_t i = 0; i < count && !over; ++i, p += 4) {
+        if (p[3] != 255) continue;
+        const uint32_t rgb = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+        if (rgb == last) {
+          ++run;
+          continue;
+        }
+        count_run();
+        last = rgb;
+        run = 1;
+      }
+    });
+    count_run();
+    c.over = over;
+  });
+  std::vector<std::pair<uint32_t, uint64_t>> all;
+  for (const Counts& c : counts) {
+    if (c.over) return ExactColours{};
+    for (std::size_t i = 0; i < c.first.size(); ++i)
+      if (c.first[i] != kNone) all.emplace_back(c.first[i], c.firstCount[i]);
+    all.insert(all.end(), c.others.begin(), c.others.end());
+  }
+  std::sort(all.begin(), all.end());
+  ExactColours out;
+  for (std::size_t i = 0; i < all.size();) {
+    const uint32_t rgb = all[i].first;
+    uint64_t count = 0;
+    for (; i < all.size() && all[i].first == rgb; ++i) count += all[i].second;
+    if (out.size() == limit) return ExactColours{};
+    const auto r = static_cast<uint8_t>(rgb >> 16), g = static_cast<uint8_t>(rgb >> 8), b = static_cast<uint8_t>(rgb);
+    out.labs.push_back(SrgbToLab(r, g, b));
+    out.colour.push_back(static_cast<uint32_t>(colours.indexOfKey[LabIndex(r, g, b)]));
+    out.weights.push_back(static_cast<double>(count));
+  }
+  return out;
+}
+
+double RecolourError(const DistinctColours& colours, const std::vector<Lab>& centres, const ExactColours* exact,
+                     std::vector<double>* perColour) {
   std::vector<Lab> palette;
   std::unordered_set<uint32_t> seen;
   for (const Lab& c : centres) {
@@ -452,11 +546,27 @@ double RecolourError(const DistinctColours& colours, const std::vector<Lab>& cen
       palette.push_back(SrgbToLab(rgb.r, rgb.g, rgb.b));
   }
   const NearestDeltaE2000 nearest(palette);
-  double error = 0, weight = 0;
-  for (std::size_t i = 0; i < colours.size(); ++i) {
-    error += colours.weights[i] * DeltaE2000(colours.labs[i], palette[static_cast<std::size_t>(nearest(colours.labs[i]))]);
-    weight += colours.weights[i];
+  std::vector<double> local;
+  std::vector<double>& shares = perColour != nullptr ? *perColour : local;
+  shares.assign(colours.size(), 0.0);
+  double weight = 0;
+  if (exact != nullptr) {
+    std::vector<int32_t> to(colours.size());
+    for (std::size_t i = 0; i < colours.size(); ++i) to[i] = nearest(colours.labs[i]);
+    for (std::size_t x = 0; x < exact->size(); ++x) {
+      const uint32_t i = exact->colour[x];
+      shares[i] += exact->weights[x] * DeltaE2000(exact->labs[x], palette[static_cast<std::size_t>(to[i])]);
+      weight += exact->weights[x];
+    }
+  } else {
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+      shares[i] = colours.weights[i] *
+                  DeltaE2000(colours.labs[i], palette[static_cast<std::size_t>(nearest(colours.labs[i]))]);
+      weight += colours.weights[i];
+    }
   }
+  double error = 0;
+  for (const double e : shares) error += e;
   return weight > 0 ? error / weight : 0;
 }
 
@@ -467,12 +577,65 @@ namespace {
 constexpr uint64_t kOrderWork = uint64_t{1} << 17;
 constexpr std::size_t kMaxOrders = 16;
 
+// The search after them: orders tried per round, the rounds without a gain
+// after which it stops, and the most orders it tries (however large the
+// picture).
+constexpr std::size_t kRoundOrders = 8;
+constexpr int kIdleRounds = 16;
+constexpr uint64_t kMaxSearchOrders = 2048;
+
 // A fixed pseudo-random key of a cell for order r (splitmix64).
 uint64_t order_key(uint32_t cell, uint64_t r) noexcept {
   uint64_t z = (uint64_t{cell} << 8 | r) + 0x9E3779B97F4A7C15ull;
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
   return z ^ (z >> 31);
+}
+
+// One enumeration order (positions to colour indices), its clustering
+// (assignment in ascending order) and how well it represents the colours.
+struct Tried {
+  std::vector<std::size_t> order;
+  Clusters clusters;
+  double error = 0;
+  std::vector<double> shares;  // of every colour in the error
+};
+
+void cluster_order(const DistinctColours& colours, std::size_t k, uint64_t seed, const ExactColours* exact,
+                   Tried& t) {
+  const std::size_t n = colours.size();
+  std::vector<Lab> labs(n);
+  std::vector<double> weights(n);
+  for (std::size_t j = 0; j < n; ++j) labs[j] = colours.labs[t.order[j]], weights[j] = colours.weights[t.order[j]];
+  t.clusters = ClusterInOrder(labs, weights, k, seed);
+  std::vector<uint32_t> assignment(n);
+  for (std::size_t j = 0; j < n; ++j) assignment[t.order[j]] = t.clusters.assignment[j];
+  t.clusters.assignment = std::move(assignment);
+  t.error = RecolourError(colours, t.clusters.centres, exact, &t.shares);
+}
+
+// The positions in an order that its seeding draws, in drawing order.
+std::vector<std::size_t> draw_positions(const DistinctColours& colours, const std::vector<std::size_t>& order,
+                                        std::size_t k, uint64_t seed) {
+  std::vector<Lab> labs(order.size());
+  for (std::size_t j = 0; j < order.size(); ++j) labs[j] = colours.labs[order[j]];
+  return SeedDraws(labs, k, seed);
+}
+
+// The colours an order's seeding draws, in drawing order.
+std::vector<std::size_t> drawn_colours(const DistinctColours& colours, const std::vector<std::size_t>& order,
+                                       std::size_t k, uint64_t seed) {
+  std::vector<std::size_t> drawn = draw_positions(colours, order, k, seed);
+  for (std::size_t& d : drawn) d = order[d];
+  return drawn;
+}
+
+// The index of the earliest of the smallest errors.
+std::size_t best_of(const std::vector<Tried>& tried) {
+  std::size_t best = 0;
+  for (std::size_t r = 1; r < tried.size(); ++r)
+    if (tried[r].error < tried[best].error) best = r;
+  return best;
 }
 
 }  // namespace
@@ -485,17 +648,18 @@ std::size_t OrderCount(std::size_t n, std::size_t k) noexcept {
   return static_cast<std::size_t>(std::clamp<uint64_t>(kOrderWork / work, 1, kMaxOrders));
 }
 
-Clusters Cluster(const DistinctColours& colours, std::size_t k, uint64_t seed) {
+Clusters Cluster(const DistinctColours& colours, std::size_t k, uint64_t seed, const ExactColours* exact,
+                 uint64_t searchWork) {
   const std::size_t n = colours.size(), orders = OrderCount(n, k);
   if (orders == 1) return ClusterInOrder(colours.labs, colours.weights, k, seed);
   // Order 0 is the ascending cell order; order r > 0 sorts the cells by a
   // key fixed by the cell and r. Each order is clustered on its own, in
   // parallel, and the results compared in order.
-  std::vector<Clusters> results(orders);
-  std::vector<double> errors(orders);
+  std::vector<Tried> tried(orders);
   RunBlocks(orders, [&](uint64_t, uint64_t begin, uint64_t end) {
     for (uint64_t r = begin; r < end; ++r) {
-      std::vector<std::size_t> order(n);
+      std::vector<std::size_t>& order = tried[r].order;
+      order.resize(n);
       for (std::size_t i = 0; i < n; ++i) order[i] = i;
       if (r > 0) {
         std::vector<uint64_t> key(n);
@@ -504,21 +668,62 @@ Clusters Cluster(const DistinctColours& colours, std::size_t k, uint64_t seed) {
           return key[x] != key[y] ? key[x] < key[y] : x < y;
         });
       }
-      std::vector<Lab> labs(n);
-      std::vector<double> weights(n);
-      for (std::size_t j = 0; j < n; ++j) labs[j] = colours.labs[order[j]], weights[j] = colours.weights[order[j]];
-      Clusters c = ClusterInOrder(labs, weights, k, seed);
-      std::vector<uint32_t> assignment(n);
-      for (std::size_t j = 0; j < n; ++j) assignment[order[j]] = c.assignment[j];
-      c.assignment = std::move(assignment);
-      errors[r] = RecolourError(colours, c.centres);
-      results[r] = std::move(c);
+      cluster_order(colours, k, seed, exact, tried[r]);
     }
   });
-  std::size_t best = 0;
-  for (std::size_t r = 1; r < orders; ++r)
-    if (errors[r] < errors[best]) best = r;
-  return std::move(results[best]);
+  // The search: every order tried costs about its clustering and its error.
+  const uint64_t exactCount = exact != nullptr ? exact->size() : n;
+  const uint64_t cost = static_cast<uint64_t>(n) * (static_cast<uint64_t>(k) + 64) + 64 * exactCount;
+  uint64_t left = std::min(searchWork / cost, kMaxSearchOrders);
+  std::set<std::vector<std::size_t>> seen;
+  if (left > 0)
+    for (const Tried& t : tried) seen.insert(drawn_colours(colours, t.order, k, seed));
+  Tried best = std::move(tried[best_of(tried)]);
+  // The search's own generator, fixed by the seed.
+  std::mt19937_64 gen(seed ^ 0xD1B54A32D192ED03ull);
+  for (int idle = 0; left > 0 && idle < kIdleRounds;) {
+    // Candidates, made on the calling thread: a colour drawn by its share
+    // of the error moves to the position of one of the best order's draws
+    // (in front of the colour drawn there; the first draw picks a position,
+    // so there the two change places).
+    const std::vector<std::size_t> draws = draw_positions(colours, best.order, k, seed);
+    double total = 0;
+    for (const double e : best.shares) total += e;
+    if (!(total > 0)) break;
+    std::vector<Tried> round;
+    for (std::size_t attempt = 0; attempt < 4 * kRoundOrders && round.size() < std::min<uint64_t>(left, kRoundOrders);
+         ++attempt) {
+      const double u = static_cast<double>(gen() >> 11) * 0x1.0p-53 * total;
+      std::size_t colour = 0;
+      for (double sum = best.shares[0]; sum < u && colour + 1 < n;) sum += best.shares[++colour];
+      const std::size_t c = static_cast<std::size_t>(UniformIndex(gen, draws.size()));
+      std::vector<std::size_t> order = best.order;
+      const std::size_t from = static_cast<std::size_t>(std::find(order.begin(), order.end(), colour) - order.begin());
+      const std::size_t to = draws[c];
+      if (c == 0) {
+        std::swap(order[from], order[to]);
+      } else {
+        order.erase(order.begin() + static_cast<std::ptrdiff_t>(from));
+        order.insert(order.begin() + static_cast<std::ptrdiff_t>(from < to ? to - 1 : to), colour);
+      }
+      if (!seen.insert(drawn_colours(colours, order, k, seed)).second) continue;
+      round.emplace_back();
+      round.back().order = std::move(order);
+    }
+    if (round.empty()) break;
+    left -= round.size();
+    RunBlocks(round.size(), [&](uint64_t, uint64_t begin, uint64_t end) {
+      for (uint64_t r = begin; r < end; ++r) cluster_order(colours, k, seed, exact, round[r]);
+    });
+    Tried& candidate = round[best_of(round)];
+    if (candidate.error < best.error) {
+      best = std::move(candidate);
+      idle = 0;
+    } else {
+      ++idle;
+    }
+  }
+  return std::move(best.clusters);
 }
 
 std::size_t MergeDuplicates(std::vector<PaletteEntry>& entries) {

@@ -66,28 +66,57 @@ struct Clusters {
 // A uniform index in [0, n) from the generator, by multiply and reject.
 uint64_t UniformIndex(std::mt19937_64& gen, uint64_t n);
 
+// The list positions of the k colours that k-means++ seeding draws from
+// colours listed in the given order, the generator seeded with `seed`; the
+// colours must not be empty.
+std::vector<std::size_t> SeedDraws(const std::vector<Lab>& labs, std::size_t k, uint64_t seed);
+
 // k-means++ seeding and at most 30 weighted Lloyd iterations over colours
 // listed in the given order, the generator seeded with `seed`; the colours
 // must not be empty. assignment follows the list order.
 Clusters ClusterInOrder(const std::vector<Lab>& labs, const std::vector<double>& weights, std::size_t k,
                         uint64_t seed);
 
-// The weighted mean CIEDE2000 between the colours and the nearest of the
-// centres' own sRGB colours, as recolouring would map them.
-double RecolourError(const DistinctColours& colours, const std::vector<Lab>& centres);
+// The exact colours of the fully opaque pixels, each with its pixel count
+// and the distinct colour (table cell) it falls in, in ascending colour
+// order: what a recoloured picture is compared with.
+struct ExactColours {
+  std::vector<Lab> labs;  // SrgbToLab of the colour
+  std::vector<uint32_t> colour;  // index into DistinctColours
+  std::vector<double> weights;
+  std::size_t size() const noexcept { return labs.size(); }
+};
+
+// The exact colours of the layers' fully opaque pixels, or none when there
+// are more than `limit` of them.
+ExactColours CollectExactColours(const LayerSequence& layers, const DistinctColours& colours, std::size_t limit);
+
+// The mean CIEDE2000 between the picture and its recolouring to the
+// centres' own sRGB colours: each distinct colour goes to the nearest of
+// those from its table Lab, as recolouring maps it, and is compared, pixel
+// by pixel, with the exact colours when they are given, else with its table
+// Lab. perColour (when given) gets each distinct colour's share of the sum.
+double RecolourError(const DistinctColours& colours, const std::vector<Lab>& centres,
+                     const ExactColours* exact = nullptr, std::vector<double>* perColour = nullptr);
 
 // The clustering of the colours in the enumeration order that represents
 // them best: the order decides which colours the seeding draws and so which
 // local optimum the iterations reach. When that work is small (OrderCount),
 // several orders are tried, the ascending cell order first, each clustered
 // with the generator seeded afresh from `seed`, and the one with the
-// smallest RecolourError wins (the earliest on a tie); otherwise the
-// ascending cell order alone. The order chosen is fixed by the colours, the
-// colour count and the seed. assignment follows the colours' (ascending)
-// order.
-Clusters Cluster(const DistinctColours& colours, std::size_t k, uint64_t seed);
+// smallest RecolourError (against `exact` when given) wins, the earliest on
+// a tie. Then, while `searchWork` distance evaluations allow, orders made
+// from the best so far are tried in rounds: each moves one colour, drawn by
+// its share of the error, to where the seeding draws one of its centres, so
+// that the seeding may draw it; an order whose draws were tried before is
+// skipped. Otherwise the ascending cell order alone. The order chosen is fixed by the colours, the colour
+// count, the seed and the work allowed. assignment follows the colours'
+// (ascending) order.
+Clusters Cluster(const DistinctColours& colours, std::size_t k, uint64_t seed, const ExactColours* exact = nullptr,
+                 uint64_t searchWork = 0);
 
-// How many enumeration orders Cluster tries for n colours and k centres.
+// How many enumeration orders Cluster tries for n colours and k centres
+// before it searches.
 std::size_t OrderCount(std::size_t n, std::size_t k) noexcept;
 
 // One entry per centre: its own sRGB colour and its sample pixel.

@@ -119,7 +119,16 @@ class Call {
       log_.line("RETURN 0: no fully opaque pixels");
       return 0;
     }
-    const Clusters clusters = Cluster(colours, static_cast<std::size_t>(q.centroidCount), generatorSeed);
+    // Where several enumeration orders are tried (few colours), they are
+    // judged against the picture's exact colours when there are not many
+    // more of those than table cells, and searched for about as many
+    // distance evaluations as the picture has pixels: a fraction of the
+    // passes over the pixels.
+    const std::size_t k = static_cast<std::size_t>(q.centroidCount);
+    ExactColours exact;
+    if (OrderCount(colours.size(), k) > 1) exact = CollectExactColours(layers, colours, 4 * colours.size());
+    const Clusters clusters =
+        Cluster(colours, k, generatorSeed, exact.size() > 0 ? &exact : nullptr, layers.total());
 
     std::vector<PaletteEntry> entries;
     if (q.useDmc) {

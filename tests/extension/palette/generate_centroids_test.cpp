@@ -170,6 +170,8 @@ TEST_F(GenerateCentroidsTest, PalettesAndRecolouringStayAsComputedBefore) {
       {"three colours, five centres", 5, Blocks(120, 40), Picture(), Picture(), 0x62f62bb524a295a1},
       // Few colours, fewer centres: several enumeration orders are tried.
       {"flat blocks, nine centres", 9, Blocks(280, 200), Picture(), Picture(), 0xdfb18cfb20bb76e9},
+      // There the orders after the first ones are searched.
+      {"flat blocks, twenty centres", 20, Blocks(280, 200), Picture(), Picture(), 0xd26975236561e90d},
   };
   // With the vector loops and with the plain ones.
   for (const bool vectors : {true, false}) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -84,6 +86,120 @@ TEST(PaletteOrders, ChosenOrderIsNoWorseThanTheAscendingOne) {
     }
   }
   EXPECT_GT(better, 0);
+}
+
+// A chart: squares of 6 x 6 pixels in `colours` flat colours, some of them
+// sharing a table cell with a neighbouring colour (its blue one higher).
+std::vector<uint8_t> Chart(int w, int h, int colours, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<std::array<uint8_t, 3>> palette;
+  while (static_cast<int>(palette.size()) < colours) {
+    const std::array<uint8_t, 3> c = {static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()),
+                                      static_cast<uint8_t>(rng() & ~3u)};
+    palette.push_back(c);
+    if (palette.size() % 5 == 0) palette.push_back({c[0], c[1], static_cast<uint8_t>(c[2] + 1)});
+  }
+  std::vector<uint8_t> px(std::size_t(w) * h * 4);
+  std::vector<std::size_t> square(std::size_t((w + 5) / 6) * ((h + 5) / 6));
+  for (std::size_t& q : square) q = rng() % palette.size();
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const auto& c = palette[square[std::size_t(y / 6) * ((w + 5) / 6) + std::size_t(x / 6)]];
+      uint8_t* p = &px[(std::size_t(y) * w + x) * 4];
+      p[0] = c[0], p[1] = c[1], p[2] = c[2], p[3] = 255;
+    }
+  return px;
+}
+
+// The search after the first orders keeps the best of them unless it finds
+// a better one, and finds one in some cases; its result does not depend on
+// the threads.
+TEST(PaletteOrders, SearchedOrderIsNoWorseAndTheSameOnAnyThreadCount) {
+  const auto& table = tavrin::test::LabTableBytes();
+  struct Case {
+    int width, height, colours;
+    std::size_t k;
+  } cases[] = {{120, 90, 24, 8}, {150, 150, 40, 16}, {96, 200, 61, 40}, {200, 120, 30, 5}, {180, 180, 50, 24}};
+  int better = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.colours) + " colours, " + std::to_string(c.k) + " centres");
+    std::vector<uint8_t> px = Chart(c.width, c.height, c.colours, static_cast<uint32_t>(c.k));
+    const LayerSequence layers({Layer{px.data(), uint64_t(c.width), uint64_t(c.height)}, Layer{}, Layer{}});
+    const DistinctColours colours = BuildHistogram(layers, table.data());
+    ASSERT_GT(OrderCount(colours.size(), c.k), 1u);
+    const ExactColours exact = CollectExactColours(layers, colours, 4 * colours.size());
+    ASSERT_GT(exact.size(), colours.size());
+    const uint64_t seed = layers.Seed(static_cast<int32_t>(c.k), false);
+    const double first = RecolourError(colours, Cluster(colours, c.k, seed, &exact, 0).centres, &exact);
+    ext::SetProcessorCountForTesting(1, true);
+    const Clusters searched = Cluster(colours, c.k, seed, &exact, layers.total());
+    ext::SetProcessorCountForTesting(16, true);
+    const Clusters again = Cluster(colours, c.k, seed, &exact, layers.total());
+    ext::SetProcessorCountForTesting(0, false);
+    EXPECT_EQ(again.assignment, searched.assignment);
+    ASSERT_EQ(again.centres.size(), searched.centres.size());
+    for (std::size_t j = 0; j < searched.centres.size(); ++j)
+      EXPECT_EQ(LabDistanceSquared(again.centres[j], searched.centres[j]), 0.0);
+    const double error = RecolourError(colours, searched.centres, &exact);
+    EXPECT_LE(error, first);
+    if (error < first) ++better;
+  }
+  EXPECT_GT(better, 0);
+}
+
+// The error that judges the orders is the mean CIEDE2000 between every
+// pixel and the colour that recolouring gives it.
+TEST(PaletteOrders, ErrorIsThatOfTheRecolouredPixels) {
+  const auto& table = tavrin::test::LabTableBytes();
+  const int w = 140, h = 100;
+  const std::vector<uint8_t> original = Chart(w, h, 36, 7);
+  std::vector<uint8_t> px = original;
+  const LayerSequence layers({Layer{px.data(), uint64_t(w), uint64_t(h)}, Layer{}, Layer{}});
+  const DistinctColours colours = BuildHistogram(layers, table.data());
+  const ExactColours exact = CollectExactColours(layers, colours, 4 * colours.size());
+  const Clusters clusters = Cluster(colours, 12, layers.Seed(12, false), &exact, layers.total());
+  std::vector<PaletteEntry> entries = EntriesWithoutThreads(layers, colours, clusters);
+  MergeDuplicates(entries);
+  SortByHue(entries);
+  Recolour(layers, colours, entries, table.data());
+  double sum = 0;
+  for (std::size_t i = 0; i < original.size(); i += 4)
+    sum += DeltaE2000(SrgbToLab(original[i], original[i + 1], original[i + 2]), SrgbToLab(px[i], px[i + 1], px[i + 2]));
+  EXPECT_NEAR(RecolourError(colours, clusters.centres, &exact), sum / (w * h), 1e-9);
+  // Against the table's Labs the error is another figure.
+  EXPECT_GT(std::fabs(RecolourError(colours, clusters.centres) - sum / (w * h)), 1e-3);
+}
+
+// Exact colours of fully opaque pixels over all layers, merged over the
+// workers' blocks, in ascending colour order; none past the limit.
+TEST(PaletteExactColours, CountsOpaquePixelsByColourOrNoneWhenTooMany) {
+  const auto& table = tavrin::test::LabTableBytes();
+  std::vector<uint8_t> main, partial = {40, 41, 42, 255, 40, 41, 43, 255, 40, 41, 43, 254};
+  // 40, 41, 42 and 40, 41, 43 share a cell; 200, 10, 10 has its own.
+  for (int i = 0; i < 1000; ++i) {
+    const uint8_t b = i % 3 == 0 ? 42 : 43;
+    const std::array<uint8_t, 4> p = i % 7 == 0 ? std::array<uint8_t, 4>{200, 10, 10, 255}
+                                                : std::array<uint8_t, 4>{40, 41, b, 255};
+    main.insert(main.end(), p.begin(), p.end());
+  }
+  const LayerSequence layers({Layer{main.data(), 250, 4}, Layer{partial.data(), 3, 1}, Layer{}});
+  const DistinctColours colours = BuildHistogram(layers, table.data());
+  ASSERT_EQ(colours.size(), 2u);
+  for (const unsigned processors : {1u, 16u}) {
+    SCOPED_TRACE(processors);
+    ext::SetProcessorCountForTesting(processors, true);
+    const ExactColours exact = CollectExactColours(layers, colours, 3);
+    ASSERT_EQ(exact.size(), 3u);
+    const double sharing = static_cast<double>(colours.indexOfKey[LabIndex(40, 41, 42)]);
+    const double own = static_cast<double>(colours.indexOfKey[LabIndex(200, 10, 10)]);
+    // 143 multiples of 7 below 1000; 334 of 3, 48 of them of 21; one each in the partial layer.
+    const std::vector<double> weights = {334 - 48 + 1, 1000 - 143 - (334 - 48) + 1, 143};
+    for (std::size_t x = 0; x < 3; ++x) EXPECT_EQ(exact.weights[x], weights[x]) << x;
+    EXPECT_EQ(exact.colour, (std::vector<uint32_t>{uint32_t(sharing), uint32_t(sharing), uint32_t(own)}));
+    EXPECT_EQ(LabDistanceSquared(exact.labs[1], SrgbToLab(40, 41, 43)), 0.0);
+    EXPECT_EQ(CollectExactColours(layers, colours, 2).size(), 0u);
+  }
+  ext::SetProcessorCountForTesting(0, false);
 }
 
 TEST(PaletteOrders, OneOrderWhereTheWorkIsLargeOrEveryColourGetsACentre) {
