@@ -309,6 +309,19 @@ struct ImageTab {
   int imageCopiedMagicWandTopLeftXOffset = 0, imageCopiedMagicWandTopLeftYOffset = 0;
 };
 
+// The resample work file's picture kept under a second name (see
+// resample_launcher): whose bytes it holds (the layer buffer's handle and
+// change count, the layer's size) and the file as it was kept (inode,
+// length, modification time), so that a file changed since is never taken
+// for it. buffer -1: none kept.
+struct KeptResamplePicture {
+  int32_t buffer = -1;
+  uint64_t changes = 0;
+  int w = 0, h = 0;
+  uint64_t inode = 0;
+  int64_t bytes = 0, modifiedNs = 0;
+};
+
 struct ImageState {
   double imageBackStitchHelpTimer = -1;
   double imageSelectMagicWandTimer = -1, imageMagicWandSelectAnimate = 0;
@@ -323,6 +336,7 @@ struct ImageState {
   // number, which that tab holds while the job is its own.
   double resampleJobSlot = -1;
   uint64_t resampleJobId = 0, resampleJobCounter = 0;
+  KeptResamplePicture resamplePicture;
   double loadTypeIndex = -1;
   std::vector<std::string> imageResampleRadioButtonName{"Top Left", "Center", "Mean",    "Median RGB", "Median",
                                                         "Mode",     "Cluster", "Palette", "Weighted",  "Edge Detection"};

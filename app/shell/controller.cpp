@@ -276,6 +276,7 @@ void Controller::draw() {
 }
 
 void Controller::game_end() {
+  image_forget_resample_picture(imageState);
   if (program().tavrin_safe_mode) return;
   // No dialog can be seen any more: a failed save tells in the runtime's
   // message box.

@@ -92,6 +92,9 @@ void image_create_resampled(ImageTab& tab, int slot, ImageState& state, LibraryS
 // Polls the running job once (the controller calls it every frame, whatever
 // tab is shown) and delivers its result to the tab that started it.
 void image_poll_resample(ImageState& state, const ProjectState& project, TabTable<ImageTab>& image);
+// Removes the work file's picture kept for the launches after it (Apply
+// replaced the layer it holds; the program ends).
+void image_forget_resample_picture(ImageState& state);
 
 // One deconfetti pass over the rectangle (corners in either order,
 // inclusive) of a layer surface w x h; mode 0 full, 1 quarter, 2 back

@@ -2,6 +2,7 @@
 // library's worker thread: the launch, and the poll that delivers the result
 // to the tab that started the job.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -53,6 +54,47 @@ const std::array<const Poll*, kResampleMethods> polls{
 
 std::string resample_folder() { return rt::game_save_id() + TAVRIN_RESAMPLE_FOLDER; }
 
+// The last picture written whole into the work file, kept under a second
+// name beside the folder (which every launch empties). The job renames its
+// result over the work file, so the picture's bytes stay with this name, and
+// a launch on the same unchanged layer (the panel's launches after the first:
+// another cell size, another method) links them into place instead of
+// writing the layer again (48 MB for a 4000 x 3000 photograph).
+std::string kept_picture() { return rt::game_save_id() + "Temp/Resample picture.bin"; }
+
+struct FileMark {
+  uint64_t inode = 0;
+  int64_t bytes = 0, modifiedNs = 0;
+};
+// The kept file as it is now; false when it is not there as a regular file.
+bool mark_of(const std::string& path, FileMark& out) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  out = {static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size),
+         static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+  return true;
+}
+
+// Links the kept picture in as the work file when it holds this layer's
+// bytes as they are now and nothing has written to it since it was kept.
+bool link_kept_picture(const KeptResamplePicture& k, rt::Buffer source, int W, int H, const std::string& work) {
+  if (k.buffer < 0 || k.buffer != source.id || k.changes != rt::buffer_get_change_count(source) || k.w != W ||
+      k.h != H)
+    return false;
+  FileMark now;
+  if (!mark_of(kept_picture(), now) || now.inode != k.inode || now.bytes != k.bytes ||
+      now.modifiedNs != k.modifiedNs)
+    return false;
+  return ::link(kept_picture().c_str(), work.c_str()) == 0;
+}
+
+// Keeps the work file just written whole as the layer's picture.
+void keep_picture(KeptResamplePicture& k, rt::Buffer source, int W, int H, const std::string& work) {
+  FileMark mark;
+  if (::link(work.c_str(), kept_picture().c_str()) != 0 || !mark_of(kept_picture(), mark)) return;
+  k = {source.id, rt::buffer_get_change_count(source), W, H, mark.inode, mark.bytes, mark.modifiedNs};
+}
+
 void end_job(ImageState& st) {
   st.toggleDLLProcessing = false;
   st.resampleJobSlot = -1;
@@ -79,8 +121,8 @@ bool job_tab_open(const ProjectState& project, TabTable<ImageTab>& image, int sl
 // smaller cells the rows lie so close that one call for the whole layer
 // costs less CPU than a call per row. A scratch file nothing reads before
 // the launch: neither synced nor renamed into place; one that cannot be
-// written whole is removed.
-bool write_work_file(rt::Buffer source, const std::string& path, int method, int W, int H, int cell) {
+// written is removed. `whole` tells whether every row was written.
+bool write_work_file(rt::Buffer source, const std::string& path, int method, int W, int H, int cell, bool& whole) {
   // Read only: a surface showing the layer's bytes goes on showing them.
   const auto* pixels = static_cast<const uint8_t*>(rt::buffer_get_read_address(source));
   const int64_t rowBytes = int64_t{W} * 4, bytes = rowBytes * H;
@@ -92,7 +134,8 @@ bool write_work_file(rt::Buffer source, const std::string& path, int method, int
   };
   bool ok = ::ftruncate(fd, static_cast<off_t>(bytes)) == 0;
   constexpr int kFewestCellsForRowWrites = 4;
-  if (TavrinResampleSampledRow(method, 0, cell) < 0 || cell < kFewestCellsForRowWrites) {
+  whole = TavrinResampleSampledRow(method, 0, cell) < 0 || cell < kFewestCellsForRowWrites;
+  if (whole) {
     ok = ok && put(0, bytes);
   } else {
     for (int64_t r = 0; ok && r < H / cell; ++r) ok = put(TavrinResampleSampledRow(method, r, cell) * rowBytes, rowBytes);
@@ -136,7 +179,13 @@ void image_create_resampled(ImageTab& t, int slot, ImageState& st, LibraryState&
   const std::string folder = resample_folder();
   clear_subfolder(folder);
   const std::string work = folder + TAVRIN_RESAMPLE_WORK_FILE;
-  bool written = write_work_file(source, work, method, W, H, cell);
+  bool written = link_kept_picture(st.resamplePicture, source, W, H, work);
+  if (!written) {
+    image_forget_resample_picture(st);
+    bool whole = false;
+    written = write_work_file(source, work, method, W, H, cell, whole);
+    if (written && whole) keep_picture(st.resamplePicture, source, W, H, work);
+  }
   if (lab) written = written && rt::buffer_save_ext(table, folder + TAVRIN_COLOUR_LAB_TABLE_FILE, 0, tableSize);
   if (dmc) written = written && rt::buffer_save_ext(table, folder + TAVRIN_COLOUR_DMC_TABLE_FILE, 0, tableSize);
   if (!written) {
@@ -148,6 +197,11 @@ void image_create_resampled(ImageTab& t, int slot, ImageState& st, LibraryState&
   st.resampleJobSlot = slot;
   st.resampleJobId = ++st.resampleJobCounter;
   t.imageResampleJobId = st.resampleJobId;
+}
+
+void image_forget_resample_picture(ImageState& st) {
+  ::unlink(kept_picture().c_str());
+  st.resamplePicture = {};
 }
 
 void image_poll_resample(ImageState& st, const ProjectState& project, TabTable<ImageTab>& image) {

@@ -60,6 +60,12 @@ void* buffer_get_address(Buffer b);
 // on showing them. Nothing may be written through it.
 const void* buffer_get_read_address(Buffer b);
 int64_t buffer_get_size(Buffer b);
+// Goes up whenever the bytes may change: every write, poke, fill, copy or
+// load into the buffer, every resize and every buffer_get_address (its
+// caller may write through it). With the handle (never reused) an unchanged
+// count names unchanged bytes, as long as nothing writes through an address
+// taken before the count was read.
+uint64_t buffer_get_change_count(Buffer b);
 // New size; kept bytes stay, new ones are zero. The seek position and the
 // highest byte written are clamped to the new size.
 void buffer_resize(Buffer b, int64_t size);

@@ -36,11 +36,13 @@ struct BufferData {
   int alignment = 1;
   int64_t seek = 0;
   int64_t used = 0;  // end of the highest byte written
+  uint64_t changes = 0;  // mine() calls: every change, and every writable address handed out
 
   const ByteStore& bytes() const { return *block; }
   // The bytes, about to change: the surfaces showing them part first (see
   // shared_block.hpp).
   ByteStore& mine(const char* op) {
+    ++changes;
     if (block.use_count() > 1)
       if (const detail::PartFromBlock part = partFromBlock.load(std::memory_order_relaxed)) part(block.get());
     if (block.use_count() > 1) {
@@ -387,6 +389,7 @@ int buffer_get_alignment(Buffer b) { return buffers().get(b.id, "buffer_get_alig
 void* buffer_get_address(Buffer b) { return buffers().get(b.id, "buffer_get_address").mine("buffer_get_address").data(); }
 const void* buffer_get_read_address(Buffer b) { return buffers().get(b.id, "buffer_get_read_address").bytes().data(); }
 int64_t buffer_get_size(Buffer b) { return buffers().get(b.id, "buffer_get_size").size(); }
+uint64_t buffer_get_change_count(Buffer b) { return buffers().get(b.id, "buffer_get_change_count").changes; }
 
 void buffer_resize(Buffer b, int64_t size) {
   auto& d = buffers().get(b.id, "buffer_resize");

@@ -63,6 +63,7 @@ void apply(const ImageRecords& r) {
   ImageTab& t = r.tab;
   const int w = t.imageResampledStitchWidth, h = t.imageResampledStitchHeight;
   replace_layers(t, w, h, true);
+  image_forget_resample_picture(r.state);  // the picture of the layer just replaced
   r.ui.toggleGrid = false;
   t.imageToggleResample = false;
   rt::surface_set_target(t.surfImageMainStitch);

@@ -1,11 +1,17 @@
 // The resample launcher and its poll, with stand-ins for the library's
 // starters and polls.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 
 #include "api/resample.h"
 #include "edit_fixture.hpp"
 #include "ext/resample.hpp"
+#include "image/layer_buffers.hpp"
+#include "image/undo_history.hpp"
 #include "rt/files.hpp"
 #include "rt/headless.hpp"
 
@@ -147,6 +153,73 @@ TEST_F(Resample, FailuresEndTheJobWithTheMessage) {
     EXPECT_EQ(rt::headless::messages().size(), shown + 1);
     EXPECT_FALSE(rt::buffer_exists(tab().buffImageResampleStitch));
   }
+}
+
+// Every launch gives the job the layer as it is then. The picture a launch
+// wrote whole is kept and linked in by the launches after it only while the
+// layer and the kept file are unchanged: a new step, an undo that refills
+// the cache in place, or a job that wrote over the work file in place (the
+// stand-in does; the library renames its result over it) make a launch
+// write the layer again.
+TEST_F(Resample, EveryLaunchGivesTheJobTheLayerAsItIsThen) {
+  make_layers(8, 6, rgba(1, 2, 3));
+  const std::string kept = rt::game_save_id() + "Temp/Resample picture.bin";
+  const auto inode = [](const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  const auto layer = [&] {
+    const rt::Buffer b = image_get_current_buffers(tab())[kLayerMain];
+    const auto* p = static_cast<const char*>(rt::buffer_get_read_address(b));
+    return std::string(p, p + 8 * 6 * 4);
+  };
+  const auto work = [&] {
+    std::ifstream in(folder() + TAVRIN_RESAMPLE_WORK_FILE, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> before;
+    int method, cell;
+    bool linked;  // the work file is the kept picture
+  };
+  const Case cases[] = {
+      {"the first launch keeps its picture", [] {}, 0, 2, true},
+      {"another method on the same layer takes it", [] {}, 2, 3, true},
+      {"top-left at cells of 4 writes rows only, so it takes it too", [] {}, 0, 4, true},
+      {"a new step", [&] { tab().surfImageMainStitch = filled_surface(8, 6, rgba(9, 8, 7)); record(); }, 2, 2, true},
+      {"an undo", [&] { image_undo_redo_changes(active_image_records(control), false); }, 2, 2, true},
+      {"a job that wrote the work file in place",
+       [&] {
+         job.progress = 1;
+         image_poll_resample(control.imageState, control.projectState, control.image);
+       },
+       2, 2, true},
+      {"a sampled-row launch on a changed layer keeps nothing",
+       [&] { tab().surfImageMainStitch = filled_surface(8, 6, rgba(4, 5, 6)); record(); }, 0, 4, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    k.before();
+    job.progress = 0.5;
+    control.imageState.toggleDLLProcessing = false;
+    image_create_resampled(tab(), control.projectState.tabIndex, control.imageState, control.lib, control.colourTable,
+                           control.catalogue, k.method, k.cell);
+    ASSERT_TRUE(control.imageState.toggleDLLProcessing);
+    const std::string bytes = work(), now = layer();
+    if (k.linked) {
+      EXPECT_EQ(bytes, now);
+    } else {
+      // Top-left at cells of 4 reads row 0 alone (6 rows make one result
+      // row): the others are holes.
+      ASSERT_EQ(bytes.size(), now.size());
+      for (size_t y = 0; y < 6; ++y)
+        EXPECT_EQ(bytes.substr(y * 32, 32), y == 0 ? now.substr(0, 32) : std::string(32, '\0')) << y;
+    }
+    EXPECT_EQ(inode(kept) != 0 && inode(kept) == inode(folder() + TAVRIN_RESAMPLE_WORK_FILE), k.linked);
+  }
+  image_forget_resample_picture(control.imageState);
+  EXPECT_FALSE(std::filesystem::exists(kept));
 }
 
 TEST_F(Resample, AResultForAClosedTabIsDropped) {
