@@ -88,7 +88,86 @@ std::array<uint8_t, 2> zlib_header() {
   return header;
 }
 
-size_t filtered_stride(int w) { return 3 * static_cast<size_t>(w) + 1; }
+// The colour a pixel prints as over white paper, 0xRRGGBB.
+uint32_t paper_colour(const uint8_t* s) {
+  const unsigned a = s[3];
+  if (a == 255) return uint32_t{s[0]} << 16 | uint32_t{s[1]} << 8 | s[2];
+  uint32_t c = 0;
+  for (int k = 0; k < 3; ++k) c = c << 8 | (s[k] * a + 255u * (255u - a) + 127u) / 255u;
+  return c;
+}
+
+uint32_t pixel_word(const uint8_t* s) {
+  uint32_t v;
+  std::memcpy(&v, s, 4);
+  return v;
+}
+
+}  // namespace
+
+// A set of at most 256 colours, open addressing: a colour's slot holds it
+// plus one (0 is an empty slot) and its palette index.
+class SheetColours {
+ public:
+  static constexpr size_t kMax = 256;
+  void clear() {
+    keys_.fill(0);
+    list_.clear();
+  }
+  // False once more than kMax colours were added.
+  bool add(uint32_t colour) {
+    size_t i = slot(colour);
+    if (keys_[i] == 0) {
+      if (list_.size() == kMax) return false;
+      keys_[i] = colour + 1;
+      list_.push_back(colour);
+    }
+    return true;
+  }
+  // The index of a colour of the set (set_indices gave them).
+  uint8_t index(uint32_t colour) const { return index_[slot(colour)]; }
+  // Sorts the colours (the palette does not depend on which thread found
+  // which) and numbers them in that order.
+  void set_indices() {
+    std::sort(list_.begin(), list_.end());
+    for (size_t k = 0; k < list_.size(); ++k) index_[slot(list_[k])] = static_cast<uint8_t>(k);
+  }
+  const std::vector<uint32_t>& colours() const { return list_; }
+
+ private:
+  size_t slot(uint32_t colour) const {
+    size_t i = (colour * 2654435761u) >> 22;  // 10 bits
+    while (keys_[i] != 0 && keys_[i] != colour + 1) i = (i + 1) & (kSlots - 1);
+    return i;
+  }
+  static constexpr size_t kSlots = 1024;
+  std::array<uint32_t, kSlots> keys_{};
+  std::array<uint8_t, kSlots> index_{};
+  std::vector<uint32_t> list_;
+};
+
+namespace {
+
+size_t filtered_stride(int w, bool indexed) { return (indexed ? 1 : 3) * static_cast<size_t>(w) + 1; }
+
+// Adds the colours of rows [y0, y1) to the set; false once they are more
+// than it holds. Rows equal to the one above and pixels equal to the one
+// before add nothing new and are passed over.
+bool scan_colours(const uint8_t* rgba, int w, int y0, int y1, SheetColours& colours) {
+  const size_t row = 4 * static_cast<size_t>(w);
+  for (int y = y0; y < y1; ++y) {
+    const uint8_t* p = rgba + row * static_cast<size_t>(y);
+    if (y > y0 && std::memcmp(p, p - row, row) == 0) continue;
+    uint32_t last = ~pixel_word(p);
+    for (int x = 0; x < w; ++x, p += 4) {
+      const uint32_t word = pixel_word(p);
+      if (word == last) continue;
+      last = word;
+      if (!colours.add(paper_colour(p))) return false;
+    }
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -109,11 +188,14 @@ class SheetEncoder {
   SheetEncoder(const SheetEncoder&) = delete;
   SheetEncoder& operator=(const SheetEncoder&) = delete;
 
-  // Rows [y0, y1) of the w x h RGBA sheet into out; adler gets the Adler-32
-  // of the band's filtered bytes.
-  bool band(const uint8_t* rgba, int w, int h, int y0, int y1, std::vector<uint8_t>& out, uint32_t& adler) {
+  // Rows [y0, y1) of the w x h RGBA sheet into out, as palette indices when
+  // palette is given, else as RGB; adler gets the Adler-32 of the band's
+  // filtered bytes.
+  bool band(const uint8_t* rgba, int w, int h, int y0, int y1, const SheetColours* palette, std::vector<uint8_t>& out,
+            uint32_t& adler) {
     if (!ok_ || deflateReset(&z_) != Z_OK) return false;
-    const size_t stride = filtered_stride(w);
+    palette_ = palette;
+    const size_t stride = filtered_stride(w, palette != nullptr);
     previous_.resize(stride - 1);
     current_.resize(stride - 1);
     filtered_.resize(stride);
@@ -145,11 +227,11 @@ class SheetEncoder {
     if (y > 0 && converted_ == y - 1) {
       previous_.swap(current_);
     } else if (y > 0) {
-      rgb_row_over_white(rgba + 4 * static_cast<size_t>(w) * (y - 1), previous_.data(), w);
+      convert_row(rgba, w, y - 1, previous_.data());
     } else {
       std::fill(previous_.begin(), previous_.end(), uint8_t{0});
     }
-    rgb_row_over_white(rgba + 4 * static_cast<size_t>(w) * y, current_.data(), w);
+    convert_row(rgba, w, y, current_.data());
     converted_ = y;
     // Through plain pointers, which the compiler knows apart: the loop runs in
     // vector registers.
@@ -158,6 +240,25 @@ class SheetEncoder {
     uint8_t* __restrict to = filtered_.data();
     to[0] = kFilterUp;
     for (size_t i = 0, n = current_.size(); i < n; ++i) to[i + 1] = static_cast<uint8_t>(row[i] - above[i]);
+  }
+
+  // Row y of the sheet as RGB over white, or as palette indices.
+  void convert_row(const uint8_t* rgba, int w, int y, uint8_t* to) const {
+    const uint8_t* p = rgba + 4 * static_cast<size_t>(w) * y;
+    if (palette_ == nullptr) {
+      rgb_row_over_white(p, to, w);
+      return;
+    }
+    uint32_t last = ~pixel_word(p);
+    uint8_t index = 0;
+    for (int x = 0; x < w; ++x, p += 4) {
+      const uint32_t word = pixel_word(p);
+      if (word != last) {
+        last = word;
+        index = palette_->index(paper_colour(p));
+      }
+      to[x] = index;
+    }
   }
 
   // Deflates into the encoder's own block and appends what came out: out
@@ -178,21 +279,23 @@ class SheetEncoder {
   z_stream z_{};
   bool ok_ = false;
   int converted_ = -1;  // the sheet row current_ holds
+  const SheetColours* palette_ = nullptr;
   std::vector<uint8_t> previous_, current_, filtered_, dictionary_;
   std::vector<uint8_t> made_ = std::vector<uint8_t>(size_t{1} << 16);
 };
 
 namespace {
 
-// The sheet as an 8-bit RGB PNG: signature, header, the zlib stream in IDAT
-// chunks, end; under a temporary name, then renamed.
-bool write_png(const std::string& path, int w, int h, const std::vector<uint8_t>& stream) {
+// The sheet as an 8-bit RGB PNG, or an 8-bit indexed one with its palette:
+// signature, header, palette, the zlib stream in IDAT chunks, end; under a
+// temporary name, then renamed.
+bool write_png(const std::string& path, int w, int h, const SheetColours* palette, const std::vector<uint8_t>& stream) {
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   uint8_t header[13];
   put_be32(header, static_cast<uint32_t>(w));
   put_be32(header + 4, static_cast<uint32_t>(h));
   header[8] = 8;   // bits per sample
-  header[9] = 2;   // RGB
+  header[9] = palette != nullptr ? 3 : 2;  // indexed or RGB
   header[10] = 0;  // deflate
   header[11] = 0;  // adaptive filters
   header[12] = 0;  // not interlaced
@@ -201,6 +304,12 @@ bool write_png(const std::string& path, int w, int h, const std::vector<uint8_t>
   bool ok = out != nullptr;
   if (ok) {
     ok = std::fwrite(kSignature, 1, 8, out) == 8 && write_chunk(out, "IHDR", header, sizeof header);
+    if (ok && palette != nullptr) {
+      std::vector<uint8_t> entries;
+      for (const uint32_t c : palette->colours())
+        entries.insert(entries.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)});
+      ok = write_chunk(out, "PLTE", entries.data(), entries.size());
+    }
     for (size_t at = 0; ok && at < stream.size(); at += kChunkBytes)
       ok = write_chunk(out, "IDAT", stream.data() + at, std::min(kChunkBytes, stream.size() - at));
     ok = ok && write_chunk(out, "IEND", nullptr, 0);
@@ -219,7 +328,7 @@ bool write_png(const std::string& path, int w, int h, const std::vector<uint8_t>
 
 void SheetWriter::set_default_workers(unsigned workers) { defaultWorkers = workers; }
 
-SheetWriter::SheetWriter(unsigned workers) {
+SheetWriter::SheetWriter(unsigned workers, size_t bandBytes) : bandBytes_(bandBytes > 0 ? bandBytes : kBandBytes) {
   if (workers == 0) workers = defaultWorkers;
   if (workers == 0) workers = std::max(std::thread::hardware_concurrency(), 1u);
   const unsigned helpers = std::min(workers, kMaxEncoders) - 1;
@@ -241,16 +350,10 @@ SheetWriter::~SheetWriter() {
   for (std::thread& t : threads_) t.join();
 }
 
-bool SheetWriter::add(rt::Surface sheet, const std::string& path) {
-  const rt::SurfacePixels p = rt::surface_pixels(sheet);
-  if (p.data == nullptr || p.width < 1 || p.height < 1) return false;
-  const int rows = static_cast<int>(std::max<size_t>(1, kBandBytes / filtered_stride(p.width)));
-  const size_t count = static_cast<size_t>((p.height + rows - 1) / rows);
+void SheetWriter::run(Phase phase, int rows, size_t count) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    rgba_ = p.data;
-    w_ = p.width;
-    h_ = p.height;
+    phase_ = phase;
     bandRows_ = rows;
     if (bands_.size() < count) bands_.resize(count);
     count_ = count;
@@ -262,7 +365,38 @@ bool SheetWriter::add(rt::Surface sheet, const std::string& path) {
   take_bands(*own_);
   std::unique_lock<std::mutex> lock(mutex_);
   done_.wait(lock, [&] { return finished_ == count_; });
-  lock.unlock();
+}
+
+bool SheetWriter::add(rt::Surface sheet, const std::string& path) {
+  const rt::SurfacePixels p = rt::surface_pixels(sheet);
+  if (p.data == nullptr || p.width < 1 || p.height < 1) return false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    rgba_ = p.data;
+    w_ = p.width;
+    h_ = p.height;
+  }
+  const auto bands = [&](bool indexed) {
+    const int rows = static_cast<int>(std::max<size_t>(1, bandBytes_ / filtered_stride(p.width, indexed)));
+    return std::pair<int, size_t>{rows, static_cast<size_t>((p.height + rows - 1) / rows)};
+  };
+  // The colours first: a sheet of at most 256 is written as palette indices,
+  // a third of the bytes to deflate.
+  const auto [scanRows, scanned] = bands(false);
+  run(Phase::Scan, scanRows, scanned);
+  if (!palette_) palette_ = std::make_unique<SheetColours>();
+  palette_->clear();
+  bool indexed = true;
+  for (size_t b = 0; b < scanned && indexed; ++b)
+    indexed = bands_[b].ok && std::all_of(bands_[b].colours->colours().begin(), bands_[b].colours->colours().end(),
+                                          [&](uint32_t c) { return palette_->add(c); });
+  if (indexed) palette_->set_indices();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    indexed_ = indexed;
+  }
+  const auto [rows, count] = bands(indexed);
+  run(Phase::Deflate, rows, count);
 
   const double t0 = thread_cpu_seconds();
   static const std::array<uint8_t, 2> header = zlib_header();
@@ -274,14 +408,14 @@ bool SheetWriter::add(rt::Surface sheet, const std::string& path) {
     ok = ok && band.ok;
     file_.insert(file_.end(), band.bytes.begin(), band.bytes.end());
     const int y0 = static_cast<int>(b) * rows, y1 = std::min(p.height, y0 + rows);
-    const auto length = static_cast<z_off_t>(static_cast<size_t>(y1 - y0) * filtered_stride(p.width));
+    const auto length = static_cast<z_off_t>(static_cast<size_t>(y1 - y0) * filtered_stride(p.width, indexed));
     adler = b == 0 ? band.adler : static_cast<uint32_t>(adler32_combine(adler, band.adler, length));
   }
   uint8_t trailer[4];
   put_be32(trailer, adler);
   file_.insert(file_.end(), trailer, trailer + 4);
-  ok = ok && write_png(path, p.width, p.height, file_);
-  lock.lock();
+  ok = ok && write_png(path, p.width, p.height, indexed ? palette_.get() : nullptr, file_);
+  std::lock_guard<std::mutex> lock(mutex_);
   encodeSeconds_ += thread_cpu_seconds() - t0;
   if (!ok) failed_ = true;
   return true;
@@ -302,13 +436,21 @@ void SheetWriter::take_bands(SheetEncoder& encoder) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (next_ >= count_) return;
     const size_t b = next_++;
+    const Phase phase = phase_;
     const uint8_t* rgba = rgba_;
     const int w = w_, h = h_, y0 = static_cast<int>(b) * bandRows_, y1 = std::min(h, y0 + bandRows_);
+    const SheetColours* palette = indexed_ ? palette_.get() : nullptr;
     Band& band = bands_[b];
     lock.unlock();
     const double t0 = thread_cpu_seconds();
-    band.bytes.clear();
-    band.ok = encoder.band(rgba, w, h, y0, y1, band.bytes, band.adler);
+    if (phase == Phase::Scan) {
+      if (!band.colours) band.colours = std::make_shared<SheetColours>();
+      band.colours->clear();
+      band.ok = scan_colours(rgba, w, y0, y1, *band.colours);
+    } else {
+      band.bytes.clear();
+      band.ok = encoder.band(rgba, w, h, y0, y1, palette, band.bytes, band.adler);
+    }
     const double spent = thread_cpu_seconds() - t0;
     lock.lock();
     encodeSeconds_ += spent;

@@ -1,11 +1,13 @@
 #pragma once
 // Writes finished sheets as PNG files: the pixels are read straight from the
-// surface, composited over white into 8-bit RGB (what the PDF writer embeds
-// as it is), deflated in bands of rows on worker threads while the caller
+// surface, composited over white into 8-bit palette indices (a sheet of at
+// most 256 colours) or 8-bit RGB, both of which the PDF writer embeds as
+// they are, deflated in bands of rows on worker threads while the caller
 // waits, and written to a temporary name, then renamed, so a sheet is either
 // whole or absent. The surface is free for the caller again once add()
 // returns; no copy of a sheet's pixels is made.
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -18,13 +20,15 @@
 namespace tavrin {
 
 class SheetEncoder;  // a thread's deflate stream, kept across its bands
+class SheetColours;  // the colours of a sheet, up to 256
 
 class SheetWriter {
  public:
   // workers 0: the default count, one per hardware thread unless set by
   // set_default_workers. A sheet's bands are deflated by at most four
-  // threads, the caller's among them.
-  explicit SheetWriter(unsigned workers = 0);
+  // threads, the caller's among them. bandBytes 0: bands of about 1 MiB of
+  // filtered bytes (tests cut small sheets into many bands).
+  explicit SheetWriter(unsigned workers = 0, size_t bandBytes = 0);
   // The default count of later writers (0: one per hardware thread); tests
   // compare one worker's output against many.
   static void set_default_workers(unsigned workers);
@@ -42,20 +46,30 @@ class SheetWriter {
   double encode_seconds();
 
  private:
+  // A sheet is scanned for its colours, then deflated, band by band.
+  enum class Phase { Scan, Deflate };
   struct Band {
+    std::shared_ptr<SheetColours> colours;  // made for the first scan
     std::vector<uint8_t> bytes;  // raw deflate, ending on a byte boundary
     uint32_t adler = 1;
     bool ok = false;
   };
   void work();
-  // Deflates bands of the current sheet until none is left.
+  // Runs a phase over count bands of rows rows, on the caller's thread too,
+  // and waits for its end.
+  void run(Phase phase, int rows, size_t count);
+  // Takes bands of the current phase until none is left.
   void take_bands(SheetEncoder& encoder);
 
   std::mutex mutex_;
   std::condition_variable ready_, done_;
-  // The sheet being encoded: its pixels, size and bands.
+  // The sheet being encoded: its pixels, size, palette and bands.
+  Phase phase_ = Phase::Scan;
+  bool indexed_ = false;
+  std::unique_ptr<SheetColours> palette_;
   const uint8_t* rgba_ = nullptr;
   int w_ = 0, h_ = 0, bandRows_ = 1;
+  size_t bandBytes_;
   size_t count_ = 0, next_ = 0, finished_ = 0;
   std::vector<Band> bands_;  // kept across sheets: their memory is reused
   uint64_t sheet_ = 0;       // counts the sheets handed to the workers
