@@ -231,8 +231,17 @@ class SheetEncoder {
     } else {
       std::fill(previous_.begin(), previous_.end(), uint8_t{0});
     }
-    convert_row(rgba, w, y, current_.data());
     converted_ = y;
+    const size_t bytes = 4 * static_cast<size_t>(w);
+    const uint8_t* pixels = rgba + bytes * static_cast<size_t>(y);
+    if (y > 0 && std::memcmp(pixels, pixels - bytes, bytes) == 0) {
+      // A row repeated: its bytes are the row above's, its filtered bytes 0.
+      std::copy(previous_.begin(), previous_.end(), current_.begin());
+      filtered_[0] = kFilterUp;
+      std::fill(filtered_.begin() + 1, filtered_.end(), uint8_t{0});
+      return;
+    }
+    convert_row(rgba, w, y, current_.data());
     // Through plain pointers, which the compiler knows apart: the loop runs in
     // vector registers.
     const uint8_t* __restrict above = previous_.data();
