@@ -96,8 +96,9 @@ std::vector<PageRecord> image_export_chart_create_pages(ExportRecords r);
 // pixels a stitch and a one-pixel edge at each end.
 inline int64_t chart_image_side(int stitches) { return 16 * int64_t{stitches} + 2; }
 
-// Renders the whole chart into the tab's existing surfImageExportChartStitch
-// (16W + 2 by 16H + 2) and replaces buffImageExportChartStitch with its pixels.
+// Renders the whole chart into the tab's surfImageExportChartStitch (16W + 2
+// by 16H + 2; made here when the tab has none) and replaces
+// buffImageExportChartStitch with its pixels.
 void image_export_chart_create_full_page(ExportRecords r);
 
 // ---- Back-stitch lines (back_stitch_lines.cpp).

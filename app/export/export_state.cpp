@@ -57,16 +57,17 @@ bool ensure_full_image(ExportRecords r) {
   e.imageExportStitchWidth = static_cast<int>(chart_image_side(tab.imageMainStitchWidth));
   e.imageExportStitchHeight = static_cast<int>(chart_image_side(tab.imageMainStitchHeight));
   e.surfImageExportChartStitch.reset();
-  e.surfImageExportChartStitch = rt::surface_create(e.imageExportStitchWidth, e.imageExportStitchHeight);
   if (alive(e.buffImageExportChartStitch) &&
       rt::buffer_get_size(e.buffImageExportChartStitch) >=
           int64_t{e.imageExportStitchWidth} * e.imageExportStitchHeight * 4) {
+    e.surfImageExportChartStitch = rt::surface_create(e.imageExportStitchWidth, e.imageExportStitchHeight);
     rt::buffer_set_surface(e.buffImageExportChartStitch, e.surfImageExportChartStitch, 0);
     return true;
   }
+  // Made with its surface, the pixel copy first.
   image_export_chart_create_full_page(r);
   loading_wheel_stop();
-  return alive(e.buffImageExportChartStitch);
+  return alive(e.buffImageExportChartStitch) && alive(e.surfImageExportChartStitch);
 }
 
 // The chart pages, all rendered again when one is lost.

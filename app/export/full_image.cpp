@@ -36,13 +36,17 @@ bool write_full_image(uint32_t* out, const ChartCells& cells) {
 
 void image_export_chart_create_full_page(ExportRecords r) {
   ExportTab& e = r.tab;
-  const rt::Surface target = e.surfImageExportChartStitch;
   ChartCells cells;
-  // The caller made the surface at the chart's size; a chart whose layers
-  // cannot be had, or a surface of another size, gets no picture.
-  if (target.is_none() || !rt::surface_exists(target) || !chart_cells_of_tab(r.image, e, cells) ||
-      rt::surface_get_width(target) != e.imageExportStitchWidth ||
-      rt::surface_get_height(target) != e.imageExportStitchHeight ||
+  // The caller made the surface at the chart's size, or none: it is then
+  // made after the pixel copy, so the memory of the image last freed at this
+  // size (the chart in the other colour choice) goes to the pixels written,
+  // not to the surface's own pixels, which are never touched while it shows
+  // the copy. A chart whose layers cannot be had, or a surface of another
+  // size, gets no picture.
+  const bool made = !e.surfImageExportChartStitch.is_none() && rt::surface_exists(e.surfImageExportChartStitch);
+  if (!chart_cells_of_tab(r.image, e, cells) ||
+      (made && (rt::surface_get_width(e.surfImageExportChartStitch) != e.imageExportStitchWidth ||
+                rt::surface_get_height(e.surfImageExportChartStitch) != e.imageExportStitchHeight)) ||
       e.imageExportStitchWidth != chart_image_side(cells.width) ||
       e.imageExportStitchHeight != chart_image_side(cells.height))
     return;
@@ -50,6 +54,11 @@ void image_export_chart_create_full_page(ExportRecords r) {
   const int64_t bytes = int64_t{e.imageExportStitchWidth} * e.imageExportStitchHeight * 4;
   e.buffImageExportChartStitch.reset();
   e.buffImageExportChartStitch = rt::buffer_create(bytes, rt::buffer_fixed, 1);
+  if (!made) {
+    e.surfImageExportChartStitch.reset();
+    e.surfImageExportChartStitch = rt::surface_create(e.imageExportStitchWidth, e.imageExportStitchHeight);
+  }
+  const rt::Surface target = e.surfImageExportChartStitch;
   const rt::Buffer copy = e.buffImageExportChartStitch;
   if (write_full_image(static_cast<uint32_t*>(rt::buffer_get_address(copy)), cells)) {
     // A chart of few kinds of cell, written into the pixel copy, which the

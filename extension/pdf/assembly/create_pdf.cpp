@@ -164,7 +164,7 @@ double create_pdf(const char* pageFolder, const char* outputFolder, const char* 
   std::vector<ConvertResult> converted(sheets.size(), ConvertResult::decode_failed);
   std::vector<char> done(sheets.size(), 0), as_is(sheets.size(), 0);
   auto convert = [&](uint64_t i) {
-    if (IsEmbeddableRgbPng(sheets[i])) {
+    if (IsEmbeddablePng(sheets[i])) {
       as_is[i] = 1;
       converted[i] = ConvertResult::ok;
     } else {

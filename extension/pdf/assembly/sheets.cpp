@@ -145,7 +145,7 @@ bool decode_rgba(const std::string& source, int& w, int& h, std::vector<unsigned
 
 }  // namespace
 
-bool IsEmbeddableRgbPng(const std::string& path) {
+bool IsEmbeddablePng(const std::string& path) {
   std::FILE* in = std::fopen(path.c_str(), "rb");
   if (in == nullptr) return false;
   std::vector<unsigned char> bytes;
@@ -159,7 +159,7 @@ bool IsEmbeddableRgbPng(const std::string& path) {
     return (uint32_t{bytes[at]} << 24) | (uint32_t{bytes[at + 1]} << 16) | (uint32_t{bytes[at + 2]} << 8) |
            bytes[at + 3];
   };
-  bool header = false, data = false;
+  bool header = false, data = false, indexed = false, palette = false;
   for (size_t at = 8; bytes.size() - at >= 12;) {
     const uint32_t length = be32(at);
     if (length > bytes.size() - at - 12) return false;
@@ -167,17 +167,23 @@ bool IsEmbeddableRgbPng(const std::string& path) {
     const unsigned char* body = type + 4;
     if (crc32(crc32(0, nullptr, 0), type, length + 4) != be32(at + 8 + length)) return false;
     if (!header) {
-      // IHDR first: width, height, depth 8, colour type 2 (RGB), deflate,
-      // filter method 0, no interlace.
+      // IHDR first: width, height, depth 8, colour type 2 (RGB) or 3
+      // (indexed), deflate, filter method 0, no interlace.
       if (std::memcmp(type, "IHDR", 4) != 0 || length != 13) return false;
       const uint32_t w = be32(at + 8), h = be32(at + 12);
-      if (w < 1 || h < 1 || w > 16384 || h > 16384 || body[8] != 8 || body[9] != 2 || body[10] != 0 ||
-          body[11] != 0 || body[12] != 0)
+      if (w < 1 || h < 1 || w > 16384 || h > 16384 || body[8] != 8 || (body[9] != 2 && body[9] != 3) ||
+          body[10] != 0 || body[11] != 0 || body[12] != 0)
         return false;
+      indexed = body[9] == 3;
       header = true;
     } else if (std::memcmp(type, "tRNS", 4) == 0) {
       return false;  // a colour key means transparency: composited instead
+    } else if (std::memcmp(type, "PLTE", 4) == 0) {
+      // One palette of 1 to 256 entries, before the data.
+      if (palette || data || length == 0 || length % 3 != 0 || length > 3 * 256) return false;
+      palette = true;
     } else if (std::memcmp(type, "IDAT", 4) == 0) {
+      if (indexed && !palette) return false;
       data = data || length > 0;
     } else if (std::memcmp(type, "IEND", 4) == 0) {
       return data && at + 12 + length == bytes.size();

@@ -28,11 +28,11 @@ struct Clip {
 Clip ClipSegmentToSheet(double x1, double y1, double x2, double y2, double left, double top, double right,
                         double bottom);
 
-// True when the file is a PNG the writer can embed as it is: 8-bit RGB, not
-// interlaced, no transparency chunk, sides of 1 to 16384, every chunk whole
-// with a matching CRC and IEND last. Anything else goes through
-// ConvertPngToRgb.
-bool IsEmbeddableRgbPng(const std::string& path);
+// True when the file is a PNG the writer can embed as it is: 8-bit RGB, or
+// 8-bit indexed with one palette before its data, not interlaced, no
+// transparency chunk, sides of 1 to 16384, every chunk whole with a matching
+// CRC and IEND last. Anything else goes through ConvertPngToRgb.
+bool IsEmbeddablePng(const std::string& path);
 
 // Decodes the PNG at source and writes it as an 8-bit RGB PNG to destination,
 // transparent pixels composited over white.

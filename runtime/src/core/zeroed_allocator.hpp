@@ -7,16 +7,38 @@
 // page, and far more under a hypervisor), and huge pages cut the faults 512
 // times. The advice is only a hint; where it is refused nothing changes.
 //
+// Even in huge pages a fresh block's first touch costs many times a second
+// write of it (the kernel zeroes every page it faults in). So a block of
+// 2 MiB or more that was written and is freed is kept a few seconds
+// (KeptBlocks), and the next block of exactly its size takes it, zeroed
+// again: a picture freed and made anew at its size (an export redrawn in
+// colour, a legend page remade) touches no fresh memory.
+//
 // Elements are not value-initialised by the vector (calloc's zeros stand in),
 // so a vector using it must zero any growth into its own spare room itself.
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <new>
 #include <utility>
 #include <vector>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAVRIN_KEPT_BLOCKS_POISON 1
+#endif
+#elif defined(__SANITIZE_ADDRESS__)
+#define TAVRIN_KEPT_BLOCKS_POISON 1
+#endif
+#ifdef TAVRIN_KEPT_BLOCKS_POISON
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace rt::detail {
 
@@ -28,6 +50,126 @@ inline void advise_huge_pages(void* p, std::size_t bytes) {
   if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
+// Freed blocks of 2 MiB and more kept for the next block of the same size.
+// Only blocks whose pages are in memory are kept (one never written is free
+// to drop and would cost a fresh block's faults to zero again); at most
+// kKeptBytes in all, each for at most kKeptSeconds, the oldest dropped first. Blocks kept
+// are poisoned for the address sanitizer, so a use after free is still seen.
+class KeptBlocks {
+ public:
+  static constexpr std::size_t kMinBytes = std::size_t{2} << 20;
+  static constexpr std::size_t kKeptBytes = std::size_t{128} << 20;
+  static constexpr double kKeptSeconds = 5;
+
+  // Never destroyed: blocks are freed by vectors of static objects too.
+  static KeptBlocks& instance() {
+    static KeptBlocks* kept = new KeptBlocks;
+    return *kept;
+  }
+
+  // A kept block of exactly bytes, zeroed; nullptr when there is none.
+  void* take(std::size_t bytes) {
+    void* p = nullptr;
+    std::vector<Block> drop;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      expire(drop);
+      for (std::size_t i = blocks_.size(); i-- > 0;)
+        if (blocks_[i].bytes == bytes) {
+          p = blocks_[i].p;
+          total_ -= bytes;
+          blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(i));
+          break;
+        }
+    }
+    free_blocks(drop);
+    if (p != nullptr) {
+#ifdef TAVRIN_KEPT_BLOCKS_POISON
+      ASAN_UNPOISON_MEMORY_REGION(p, bytes);
+#endif
+      std::memset(p, 0, bytes);
+    }
+    return p;
+  }
+
+  // Keeps a freed block of bytes; false when the caller is to free it.
+  bool keep(void* p, std::size_t bytes) {
+    if (bytes < kMinBytes || bytes > kKeptBytes || !resident(p, bytes)) return false;
+    std::vector<Block> drop;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      expire(drop);
+      while (!blocks_.empty() && total_ + bytes > kKeptBytes) {
+        drop.push_back(blocks_.front());
+        total_ -= blocks_.front().bytes;
+        blocks_.erase(blocks_.begin());
+      }
+#ifdef TAVRIN_KEPT_BLOCKS_POISON
+      ASAN_POISON_MEMORY_REGION(p, bytes);
+#endif
+      blocks_.push_back({p, bytes, std::chrono::steady_clock::now()});
+      total_ += bytes;
+    }
+    free_blocks(drop);
+    return true;
+  }
+
+  // Frees every kept block (tests start from none).
+  void clear() {
+    std::vector<Block> drop;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      drop.swap(blocks_);
+      total_ = 0;
+    }
+    free_blocks(drop);
+  }
+
+  std::size_t kept_bytes() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return total_;
+  }
+
+ private:
+  struct Block {
+    void* p;
+    std::size_t bytes;
+    std::chrono::steady_clock::time_point at;
+  };
+
+  // Whether the page in the middle of the block is in memory: a block made
+  // and never written (a surface whose pixels a buffer came to show) is not.
+  static bool resident(void* p, std::size_t bytes) {
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t middle = (reinterpret_cast<std::uintptr_t>(p) + bytes / 2) & ~(page - 1);
+    unsigned char in = 0;
+    return ::mincore(reinterpret_cast<void*>(middle), page, &in) == 0 && (in & 1) != 0;
+  }
+
+  static void free_blocks(const std::vector<Block>& drop) {
+    for (const Block& b : drop) {
+#ifdef TAVRIN_KEPT_BLOCKS_POISON
+      ASAN_UNPOISON_MEMORY_REGION(b.p, b.bytes);
+#endif
+      std::free(b.p);
+    }
+  }
+
+  void expire(std::vector<Block>& drop) {
+    const auto now = std::chrono::steady_clock::now();
+    while (!blocks_.empty() &&
+           std::chrono::duration<double>(now - blocks_.front().at).count() > kKeptSeconds) {
+      drop.push_back(blocks_.front());
+      total_ -= blocks_.front().bytes;
+      blocks_.erase(blocks_.begin());
+    }
+  }
+
+  std::mutex mutex_;
+  std::vector<Block> blocks_;  // oldest first
+  std::size_t total_ = 0;
+};
+
 template <class T>
 struct ZeroedAllocator {
   using value_type = T;
@@ -35,12 +177,21 @@ struct ZeroedAllocator {
   template <class U>
   ZeroedAllocator(const ZeroedAllocator<U>&) noexcept {}
   T* allocate(std::size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes >= KeptBlocks::kMinBytes)
+      if (void* kept = KeptBlocks::instance().take(bytes)) return static_cast<T*>(kept);
     void* p = std::calloc(n, sizeof(T));
     if (p == nullptr) throw std::bad_alloc();
-    advise_huge_pages(p, n * sizeof(T));
+    advise_huge_pages(p, bytes);
     return static_cast<T*>(p);
   }
-  void deallocate(T* p, std::size_t) noexcept { std::free(p); }
+  void deallocate(T* p, std::size_t n) noexcept {
+    if (p != nullptr && n * sizeof(T) >= KeptBlocks::kMinBytes &&
+        KeptBlocks::instance().keep(p, n * sizeof(T)))
+      return;
+    std::free(p);
+  }
   template <class U, class... Args>
   void construct(U* p, Args&&... args) {
     ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
@@ -48,7 +199,9 @@ struct ZeroedAllocator {
   template <class U>
   void construct(U*) noexcept {}
   template <class U>
-  bool operator==(const ZeroedAllocator<U>&) const noexcept { return true; }
+  bool operator==(const ZeroedAllocator<U>&) const noexcept {
+    return true;
+  }
 };
 
 template <class T>

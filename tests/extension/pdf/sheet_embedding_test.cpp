@@ -1,5 +1,5 @@
-// Sheets CreatePdf embeds as they are (8-bit RGB PNGs, checked whole) and
-// the ones it converts first, and the PDFs made of both.
+// Sheets CreatePdf embeds as they are (8-bit RGB and indexed PNGs, checked
+// whole) and the ones it converts first, and the PDFs made of them.
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -59,6 +59,34 @@ std::string chunk(const char* type, const std::string& data) {
   return c;
 }
 
+// The picture of png_bytes as an 8-bit indexed PNG of two palette entries;
+// the palette left out, or put after the data, for the broken cases.
+std::string indexed_png(int w, int h, uint8_t r, uint8_t g, uint8_t b, bool palette = true,
+                        bool paletteLast = false) {
+  std::string rows;
+  for (int y = 0; y < h; ++y) {
+    rows += '\0';  // no filter
+    rows += std::string(static_cast<size_t>(w), y > h / 3 && y < 2 * h / 3 ? '\1' : '\0');
+  }
+  std::string packed(compressBound(static_cast<uLong>(rows.size())), '\0');
+  uLongf n = static_cast<uLongf>(packed.size());
+  compress(reinterpret_cast<Bytef*>(packed.data()), &n, reinterpret_cast<const Bytef*>(rows.data()),
+           static_cast<uLong>(rows.size()));
+  packed.resize(n);
+  std::string header(13, '\0');
+  for (int i = 0; i < 4; ++i) {
+    header[i] = static_cast<char>(w >> (24 - 8 * i));
+    header[4 + i] = static_cast<char>(h >> (24 - 8 * i));
+  }
+  header[8] = 8;  // bits per index
+  header[9] = 3;  // indexed
+  const std::string entries = {static_cast<char>(r), static_cast<char>(g), static_cast<char>(b),
+                               static_cast<char>(r / 2), static_cast<char>(g / 2), static_cast<char>(b / 2)};
+  const std::string plte = palette ? chunk("PLTE", entries) : "";
+  return "\x89PNG\r\n\x1a\n" + chunk("IHDR", header) + (paletteLast ? "" : plte) + chunk("IDAT", packed) +
+         (paletteLast ? plte : "") + chunk("IEND", "");
+}
+
 // The IDAT payloads of a PNG, joined.
 std::string idat_of(const std::string& png) {
   std::string out;
@@ -91,6 +119,9 @@ TEST(EmbeddableRgbPng, OnlyWholeEightBitRgbPngsWithoutInterlaceOrTransparency) {
     bool embeddable;
   } cases[] = {
       {"8-bit RGB", rgb, true},
+      {"8-bit indexed", indexed_png(12, 9, 200, 100, 50), true},
+      {"indexed without its palette", indexed_png(12, 9, 200, 100, 50, false), false},
+      {"palette after the data", indexed_png(12, 9, 200, 100, 50, true, true), false},
       {"RGBA", png_bytes(12, 9, 4, 200, 100, 50), false},
       {"grey", png_bytes(12, 9, 1, 200, 100, 50), false},
       {"16 bits", header_with(8, 16), false},
@@ -105,9 +136,9 @@ TEST(EmbeddableRgbPng, OnlyWholeEightBitRgbPngsWithoutInterlaceOrTransparency) {
   for (const Case& k : cases) {
     const std::string path = dir.file(std::string(k.what) + ".png");
     write_file(path, k.bytes);
-    EXPECT_EQ(IsEmbeddableRgbPng(path), k.embeddable) << k.what;
+    EXPECT_EQ(IsEmbeddablePng(path), k.embeddable) << k.what;
   }
-  EXPECT_FALSE(IsEmbeddableRgbPng(dir.file("missing.png")));
+  EXPECT_FALSE(IsEmbeddablePng(dir.file("missing.png")));
 }
 
 TEST(EmbeddableRgbPng, CreatePdfEmbedsRgbSheetsAsTheyAreAndConvertsTheRest) {
@@ -116,18 +147,22 @@ TEST(EmbeddableRgbPng, CreatePdfEmbedsRgbSheetsAsTheyAreAndConvertsTheRest) {
   TempDir pages, out;
   const std::string cover = png_bytes(120, 160, 3, 250, 20, 20), chart = png_bytes(120, 160, 3, 20, 20, 250);
   write_file(pages.file("dmc information_0.png"), cover);
+  const std::string indexed = indexed_png(120, 160, 250, 250, 20);
   write_file(pages.file("chart_ 1.png"), chart);
+  write_file(pages.file("chart_ 2.png"), indexed);
   write_file(pages.file("symbol key_0.png"), png_bytes(120, 160, 4, 20, 250, 20));  // RGBA: converted
   ASSERT_EQ(CreatePdf(pages.path().c_str(), out.path().c_str(), "chart"), 1.0);
   EXPECT_TRUE(pdf::BoxRecorder::boxes().empty());
   EXPECT_FALSE(fs::exists(pages.file("dmc information_0.png" TAVRIN_PDF_SCRATCH_SUFFIX)));
   EXPECT_FALSE(fs::exists(pages.file("chart_ 1.png" TAVRIN_PDF_SCRATCH_SUFFIX)));
+  EXPECT_FALSE(fs::exists(pages.file("chart_ 2.png" TAVRIN_PDF_SCRATCH_SUFFIX)));
   EXPECT_TRUE(fs::exists(pages.file("symbol key_0.png" TAVRIN_PDF_SCRATCH_SUFFIX)));
 
   const std::string pdfPath = out.file("chart.pdf");
   const std::string pdf = read_text(pdfPath);
   EXPECT_NE(pdf.find(idat_of(cover)), std::string::npos);  // the sheet's own compressed rows
   EXPECT_NE(pdf.find(idat_of(chart)), std::string::npos);
+  EXPECT_NE(pdf.find(idat_of(indexed)), std::string::npos);
   const auto check = run_command("qpdf --check " + quoted(pdfPath));
   EXPECT_EQ(check.status, 0) << check.output;
   ASSERT_EQ(run_command("pdftoppm -r 18 " + quoted(pdfPath) + " " + quoted(out.file("p"))).status, 0);
@@ -137,8 +172,9 @@ TEST(EmbeddableRgbPng, CreatePdfEmbedsRgbSheetsAsTheyAreAndConvertsTheRest) {
   const struct {
     const char* file;
     int r, g, b;
-  } expected[] = {{"p-1.ppm", 250, 20, 20}, {"p-2.ppm", 20, 20, 250}, {"p-3.ppm", 20, 250, 20},
-                  {"m-1.ppm", 250, 20, 20}, {"m-2.ppm", 20, 20, 250}, {"m-3.ppm", 20, 250, 20}};
+  } expected[] = {{"p-1.ppm", 250, 20, 20},  {"p-2.ppm", 20, 20, 250}, {"p-3.ppm", 250, 250, 20},
+                  {"p-4.ppm", 20, 250, 20},  {"m-1.ppm", 250, 20, 20}, {"m-2.ppm", 20, 20, 250},
+                  {"m-3.ppm", 250, 250, 20}, {"m-4.ppm", 20, 250, 20}};
   for (const auto& e : expected) {
     const pdf::Rgb img = pdf::read_ppm(out.file(e.file));
     ASSERT_GT(img.width, 0) << e.file;

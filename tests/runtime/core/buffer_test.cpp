@@ -317,6 +317,28 @@ TEST_F(Buffers, ZlibStreamRoundTrip) {
   EXPECT_TRUE(rt::buffer_decompress(junk).is_none());
 }
 
+// A large block freed after it was written is kept for the next block of its
+// size: that block, and a buffer grown into a kept size, must still read as
+// zeros.
+TEST_F(Buffers, LargeBuffersMadeAgainAreZeroed) {
+  for (const int64_t size : {int64_t{4} << 20, (int64_t{8} << 20) + 3}) {
+    SCOPED_TRACE(size);
+    const std::string zeros(static_cast<size_t>(size), '\0');
+    rt::Buffer old = rt::buffer_create(size, rt::buffer_fixed, 1);
+    rt::buffer_fill(old, 0, rt::buffer_u8, 0xAB, size);
+    rt::buffer_delete(old);
+    EXPECT_EQ(bytes_of(make(size, rt::buffer_fixed)), zeros);
+
+    old = rt::buffer_create(size, rt::buffer_fixed, 1);
+    rt::buffer_fill(old, 0, rt::buffer_u8, 0xCD, size);
+    rt::buffer_delete(old);
+    rt::Buffer grown = make(size / 2, rt::buffer_fixed);
+    rt::buffer_resize(grown, size);
+    EXPECT_EQ(bytes_of(grown), zeros);
+  }
+}
+
+
 TEST_F(Buffers, AddressIsTheBufferMemory) {
   rt::Buffer b = make(8, rt::buffer_fixed);
   static_cast<uint8_t*>(rt::buffer_get_address(b))[5] = 0x42;

@@ -42,9 +42,9 @@ bool ends_with_pdf(const std::string& name) {
 
 bool alive(rt::Surface s) { return !s.is_none() && rt::surface_exists(s); }
 
-// White sheets as the draw target, one surface per size: the writer copies a
-// finished sheet's pixels out, so the next sheet of that size is only cleared
-// to white, never made (and zero-filled) anew.
+// White sheets as the draw target, one surface per size: the writer is done
+// with a sheet's pixels when it returns, so the next sheet of that size is
+// only cleared to white, never made (and zero-filled) anew.
 class SheetSurfaces {
  public:
   SheetSurfaces() = default;

@@ -1,7 +1,6 @@
 #include "image/tab/export_chart/sheet_writer.hpp"
 
 #include <libdeflate.h>
-#include <sys/mman.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -11,7 +10,6 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <memory>
 #include <optional>
 
 #include "rt/gfx_surface.hpp"
@@ -29,11 +27,13 @@ constexpr int kSheetZlibLevel = 3;
 constexpr uint8_t kFilterUp = 2;
 // Compressed data is handed to the file in IDAT chunks of at most this size.
 constexpr size_t kChunkBytes = size_t{1} << 18;
-// Pixel blocks this large are offered to the kernel as huge pages: a sheet's
-// block faulted in 4 KiB pages costs several times the copy into it.
-constexpr size_t kHugePage = size_t{2} << 20, kHugeBlockBytes = size_t{4} << 20;
-// Sheets queued or being encoded at once, at most.
-constexpr unsigned kSheetsInFlight = 4;
+// A sheet is deflated in bands of whole rows of about this many filtered
+// bytes, each primed with the window before it: a band costs the deflating
+// of one window more, a thirtieth of its own.
+constexpr size_t kBandBytes = size_t{1} << 20;
+constexpr size_t kWindowBytes = size_t{1} << 15;
+// Threads deflating one sheet's bands, the caller's included.
+constexpr unsigned kMaxEncoders = 4;
 
 std::atomic<unsigned> defaultWorkers{0};
 
@@ -88,16 +88,98 @@ std::array<uint8_t, 2> zlib_header() {
   return header;
 }
 
+// The colour a pixel prints as over white paper, 0xRRGGBB.
+uint32_t paper_colour(const uint8_t* s) {
+  const unsigned a = s[3];
+  if (a == 255) return uint32_t{s[0]} << 16 | uint32_t{s[1]} << 8 | s[2];
+  uint32_t c = 0;
+  for (int k = 0; k < 3; ++k) c = c << 8 | (s[k] * a + 255u * (255u - a) + 127u) / 255u;
+  return c;
+}
+
+uint32_t pixel_word(const uint8_t* s) {
+  uint32_t v;
+  std::memcpy(&v, s, 4);
+  return v;
+}
+
 }  // namespace
 
-// Deflates a sheet's rows into IDAT chunks of the open file, each chunk full
-// but the last: a zlib stream, with its header and Adler-32 trailer written
-// here around a raw deflate stream (the same compressed bytes zlib would
-// give) so the checksum goes through libdeflate's vector code. One encoder
-// serves a worker's sheets in turn: the stream is reset, not made anew.
+// A set of at most 256 colours, open addressing: a colour's slot holds it
+// plus one (0 is an empty slot) and its palette index.
+class SheetColours {
+ public:
+  static constexpr size_t kMax = 256;
+  void clear() {
+    keys_.fill(0);
+    list_.clear();
+  }
+  // False once more than kMax colours were added.
+  bool add(uint32_t colour) {
+    size_t i = slot(colour);
+    if (keys_[i] == 0) {
+      if (list_.size() == kMax) return false;
+      keys_[i] = colour + 1;
+      list_.push_back(colour);
+    }
+    return true;
+  }
+  // The index of a colour of the set (set_indices gave them).
+  uint8_t index(uint32_t colour) const { return index_[slot(colour)]; }
+  // Sorts the colours (the palette does not depend on which thread found
+  // which) and numbers them in that order.
+  void set_indices() {
+    std::sort(list_.begin(), list_.end());
+    for (size_t k = 0; k < list_.size(); ++k) index_[slot(list_[k])] = static_cast<uint8_t>(k);
+  }
+  const std::vector<uint32_t>& colours() const { return list_; }
+
+ private:
+  size_t slot(uint32_t colour) const {
+    size_t i = (colour * 2654435761u) >> 22;  // 10 bits
+    while (keys_[i] != 0 && keys_[i] != colour + 1) i = (i + 1) & (kSlots - 1);
+    return i;
+  }
+  static constexpr size_t kSlots = 1024;
+  std::array<uint32_t, kSlots> keys_{};
+  std::array<uint8_t, kSlots> index_{};
+  std::vector<uint32_t> list_;
+};
+
+namespace {
+
+size_t filtered_stride(int w, bool indexed) { return (indexed ? 1 : 3) * static_cast<size_t>(w) + 1; }
+
+// Adds the colours of rows [y0, y1) to the set; false once they are more
+// than it holds. Rows equal to the one above and pixels equal to the one
+// before add nothing new and are passed over.
+bool scan_colours(const uint8_t* rgba, int w, int y0, int y1, SheetColours& colours) {
+  const size_t row = 4 * static_cast<size_t>(w);
+  for (int y = y0; y < y1; ++y) {
+    const uint8_t* p = rgba + row * static_cast<size_t>(y);
+    if (y > y0 && std::memcmp(p, p - row, row) == 0) continue;
+    uint32_t last = ~pixel_word(p);
+    for (int x = 0; x < w; ++x, p += 4) {
+      const uint32_t word = pixel_word(p);
+      if (word == last) continue;
+      last = word;
+      if (!colours.add(paper_colour(p))) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+// Deflates bands of a sheet's filtered rows as raw deflate. A band after the
+// first is primed with the 32 KiB of filtered rows before it, the window a
+// decoder holds there, and every band but the last ends on a byte boundary
+// (a sync flush): the bands joined are one deflate stream, whatever thread
+// made each. One encoder serves a thread's bands in turn: the stream is
+// reset, not made anew.
 class SheetEncoder {
  public:
-  SheetEncoder() : buffer_(new uint8_t[kChunkBytes]) {
+  SheetEncoder() {
     ok_ = deflateInit2(&z_, kSheetZlibLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
   }
   ~SheetEncoder() {
@@ -106,121 +188,169 @@ class SheetEncoder {
   SheetEncoder(const SheetEncoder&) = delete;
   SheetEncoder& operator=(const SheetEncoder&) = delete;
 
-  bool begin(std::FILE* out) {
-    static const std::array<uint8_t, 2> header = zlib_header();
-    out_ = out;
-    adler_ = 1;
+  // Rows [y0, y1) of the w x h RGBA sheet into out, as palette indices when
+  // palette is given, else as RGB; adler gets the Adler-32 of the band's
+  // filtered bytes.
+  bool band(const uint8_t* rgba, int w, int h, int y0, int y1, const SheetColours* palette, std::vector<uint8_t>& out,
+            uint32_t& adler) {
     if (!ok_ || deflateReset(&z_) != Z_OK) return false;
-    std::memcpy(buffer_.get(), header.data(), header.size());
-    z_.next_out = buffer_.get() + header.size();
-    z_.avail_out = static_cast<uInt>(kChunkBytes - header.size());
-    return true;
-  }
-
-  bool add(const uint8_t* data, size_t length, bool last) {
-    if (!ok_) return false;
-    adler_ = libdeflate_adler32(adler_, data, length);
-    z_.next_in = const_cast<Bytef*>(data);
-    z_.avail_in = static_cast<uInt>(length);
-    for (;;) {
-      const int r = deflate(&z_, last ? Z_FINISH : Z_NO_FLUSH);
-      if (r == Z_STREAM_ERROR) return false;
-      if (z_.avail_out == 0 && !flush()) return false;
-      if (last ? r == Z_STREAM_END : z_.avail_in == 0) return !last || finish();
+    palette_ = palette;
+    const size_t stride = filtered_stride(w, palette != nullptr);
+    previous_.resize(stride - 1);
+    current_.resize(stride - 1);
+    filtered_.resize(stride);
+    converted_ = -1;
+    if (y0 > 0) {
+      const size_t window = std::min(kWindowBytes, static_cast<size_t>(y0) * stride);
+      const int first = y0 - static_cast<int>((window + stride - 1) / stride);
+      dictionary_.clear();
+      for (int y = first; y < y0; ++y) {
+        filter_row(rgba, w, y);
+        dictionary_.insert(dictionary_.end(), filtered_.begin(), filtered_.end());
+      }
+      if (deflateSetDictionary(&z_, dictionary_.data() + dictionary_.size() - window, static_cast<uInt>(window)) !=
+          Z_OK)
+        return false;
     }
+    adler = 1;
+    for (int y = y0; y < y1; ++y) {
+      filter_row(rgba, w, y);
+      adler = libdeflate_adler32(adler, filtered_.data(), filtered_.size());
+      if (!deflate_into(out, filtered_.data(), filtered_.size(), Z_NO_FLUSH)) return false;
+    }
+    return deflate_into(out, nullptr, 0, y1 == h ? Z_FINISH : Z_SYNC_FLUSH);
   }
 
  private:
-  // The Adler-32 trailer, big-endian, then the last chunk.
-  bool finish() {
-    for (int shift = 24; shift >= 0; shift -= 8) {
-      if (z_.avail_out == 0 && !flush()) return false;
-      *z_.next_out++ = static_cast<uint8_t>(adler_ >> shift);
-      --z_.avail_out;
+  // Row y as its filter byte and its bytes less those of the row above.
+  void filter_row(const uint8_t* rgba, int w, int y) {
+    if (y > 0 && converted_ == y - 1) {
+      previous_.swap(current_);
+    } else if (y > 0) {
+      convert_row(rgba, w, y - 1, previous_.data());
+    } else {
+      std::fill(previous_.begin(), previous_.end(), uint8_t{0});
     }
-    return flush();
-  }
-  bool flush() {
-    const size_t produced = kChunkBytes - z_.avail_out;
-    z_.next_out = buffer_.get();
-    z_.avail_out = static_cast<uInt>(kChunkBytes);
-    return produced == 0 || write_chunk(out_, "IDAT", buffer_.get(), produced);
+    converted_ = y;
+    const size_t bytes = 4 * static_cast<size_t>(w);
+    const uint8_t* pixels = rgba + bytes * static_cast<size_t>(y);
+    if (y > 0 && std::memcmp(pixels, pixels - bytes, bytes) == 0) {
+      // A row repeated: its bytes are the row above's, its filtered bytes 0.
+      std::copy(previous_.begin(), previous_.end(), current_.begin());
+      filtered_[0] = kFilterUp;
+      std::fill(filtered_.begin() + 1, filtered_.end(), uint8_t{0});
+      return;
+    }
+    convert_row(rgba, w, y, current_.data());
+    // Through plain pointers, which the compiler knows apart: the loop runs in
+    // vector registers.
+    const uint8_t* __restrict above = previous_.data();
+    const uint8_t* __restrict row = current_.data();
+    uint8_t* __restrict to = filtered_.data();
+    to[0] = kFilterUp;
+    for (size_t i = 0, n = current_.size(); i < n; ++i) to[i + 1] = static_cast<uint8_t>(row[i] - above[i]);
   }
 
-  std::FILE* out_ = nullptr;
-  std::unique_ptr<uint8_t[]> buffer_;  // one chunk, never read before it is written
+  // Row y of the sheet as RGB over white, or as palette indices.
+  void convert_row(const uint8_t* rgba, int w, int y, uint8_t* to) const {
+    const uint8_t* p = rgba + 4 * static_cast<size_t>(w) * y;
+    if (palette_ == nullptr) {
+      rgb_row_over_white(p, to, w);
+      return;
+    }
+    uint32_t last = ~pixel_word(p);
+    uint8_t index = 0;
+    for (int x = 0; x < w; ++x, p += 4) {
+      const uint32_t word = pixel_word(p);
+      if (word != last) {
+        last = word;
+        index = palette_->index(paper_colour(p));
+      }
+      to[x] = index;
+    }
+  }
+
+  // Deflates into the encoder's own block and appends what came out: out
+  // grows only by the bytes made.
+  bool deflate_into(std::vector<uint8_t>& out, const uint8_t* data, size_t length, int flush) {
+    z_.next_in = const_cast<Bytef*>(data);
+    z_.avail_in = static_cast<uInt>(length);
+    for (;;) {
+      z_.next_out = made_.data();
+      z_.avail_out = static_cast<uInt>(made_.size());
+      const int r = deflate(&z_, flush);
+      if (r == Z_STREAM_ERROR) return false;
+      out.insert(out.end(), made_.data(), made_.data() + (made_.size() - z_.avail_out));
+      if (flush == Z_FINISH ? r == Z_STREAM_END : z_.avail_out != 0) return true;
+    }
+  }
+
   z_stream z_{};
-  uint32_t adler_ = 1;
   bool ok_ = false;
+  int converted_ = -1;  // the sheet row current_ holds
+  const SheetColours* palette_ = nullptr;
+  std::vector<uint8_t> previous_, current_, filtered_, dictionary_;
+  std::vector<uint8_t> made_ = std::vector<uint8_t>(size_t{1} << 16);
 };
 
 namespace {
 
-// The sheet as an 8-bit RGB PNG: signature, header, rows, end.
-bool encode_png(std::FILE* out, const uint8_t* rgba, int w, int h, SheetEncoder& idat) {
+// The sheet as an 8-bit RGB PNG, or an 8-bit indexed one with its palette:
+// signature, header, palette, the zlib stream in IDAT chunks, end; under a
+// temporary name, then renamed.
+bool write_png(const std::string& path, int w, int h, const SheetColours* palette, const std::vector<uint8_t>& stream) {
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   uint8_t header[13];
   put_be32(header, static_cast<uint32_t>(w));
   put_be32(header + 4, static_cast<uint32_t>(h));
   header[8] = 8;   // bits per sample
-  header[9] = 2;   // RGB
+  header[9] = palette != nullptr ? 3 : 2;  // indexed or RGB
   header[10] = 0;  // deflate
   header[11] = 0;  // adaptive filters
   header[12] = 0;  // not interlaced
-  if (std::fwrite(kSignature, 1, 8, out) != 8 || !write_chunk(out, "IHDR", header, sizeof header)) return false;
-  const size_t stride = 3 * static_cast<size_t>(w);
-  std::vector<uint8_t> previous(stride, 0), current(stride), filtered(stride + 1);
-  filtered[0] = kFilterUp;
-  if (!idat.begin(out)) return false;
-  for (int y = 0; y < h; ++y) {
-    rgb_row_over_white(rgba + 4 * static_cast<size_t>(w) * y, current.data(), w);
-    for (size_t i = 0; i < stride; ++i) filtered[i + 1] = static_cast<uint8_t>(current[i] - previous[i]);
-    if (!idat.add(filtered.data(), filtered.size(), y == h - 1)) return false;
-    current.swap(previous);
+  const std::string temp = path + ".part";
+  std::FILE* out = std::fopen(temp.c_str(), "wb");
+  bool ok = out != nullptr;
+  if (ok) {
+    ok = std::fwrite(kSignature, 1, 8, out) == 8 && write_chunk(out, "IHDR", header, sizeof header);
+    if (ok && palette != nullptr) {
+      std::vector<uint8_t> entries;
+      for (const uint32_t c : palette->colours())
+        entries.insert(entries.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)});
+      ok = write_chunk(out, "PLTE", entries.data(), entries.size());
+    }
+    for (size_t at = 0; ok && at < stream.size(); at += kChunkBytes)
+      ok = write_chunk(out, "IDAT", stream.data() + at, std::min(kChunkBytes, stream.size() - at));
+    ok = ok && write_chunk(out, "IEND", nullptr, 0);
+    ok = std::fclose(out) == 0 && ok;
   }
-  return write_chunk(out, "IEND", nullptr, 0);
+  std::error_code ec;
+  if (ok) std::filesystem::rename(temp, path, ec);
+  if (!ok || ec) {
+    std::filesystem::remove(temp, ec);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
 
-bool SheetWriter::PixelBlock::fit(size_t bytes) {
-  if (data && capacity >= bytes) return true;
-  data.reset();
-  capacity = 0;
-  void* p = nullptr;
-  if (bytes >= kHugeBlockBytes) {
-    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    if (posix_memalign(&p, kHugePage, rounded) != 0) return false;
-    ::madvise(p, rounded, MADV_HUGEPAGE);  // a hint: where refused, nothing changes
-    bytes = rounded;
-  } else if ((p = std::malloc(bytes > 0 ? bytes : 1)) == nullptr) {
-    return false;
-  }
-  data.reset(static_cast<uint8_t*>(p));
-  capacity = bytes;
-  return true;
-}
-
 void SheetWriter::set_default_workers(unsigned workers) { defaultWorkers = workers; }
 
-SheetWriter::SheetWriter(unsigned workers) {
+SheetWriter::SheetWriter(unsigned workers, size_t bandBytes) : bandBytes_(bandBytes > 0 ? bandBytes : kBandBytes) {
   if (workers == 0) workers = defaultWorkers;
   if (workers == 0) workers = std::max(std::thread::hardware_concurrency(), 1u);
-  // A few sheets at a time keep the encoders ahead of the drawing, and each
-  // sheet taken beyond them is a fresh block of memory to fault in.
-  capacity_ = std::clamp(workers, 2u, kSheetsInFlight);
-  workers = std::min<unsigned>(workers, static_cast<unsigned>(capacity_));
-  for (unsigned i = 0; i < workers; ++i) {
+  const unsigned helpers = std::min(workers, kMaxEncoders) - 1;
+  for (unsigned i = 0; i < helpers; ++i) {
     try {
       threads_.emplace_back([this] { work(); });
     } catch (const std::system_error&) {
-      break;  // fewer workers; with none, add() writes on the caller's thread
+      break;  // fewer helpers; the caller deflates what they leave
     }
   }
 }
 
 SheetWriter::~SheetWriter() {
-  finish();
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
@@ -229,45 +359,79 @@ SheetWriter::~SheetWriter() {
   for (std::thread& t : threads_) t.join();
 }
 
-bool SheetWriter::add(rt::Surface sheet, const std::string& path) {
-  const rt::SurfacePixels p = rt::surface_pixels(sheet);
-  if (p.data == nullptr) return false;
-  const auto bytes = static_cast<size_t>(p.size_bytes());
-  Job job{{}, p.width, p.height, path};
-  {
-    // Room for one more sheet, then a block a finished sheet left, one large
-    // enough where there is one: copying into memory already touched costs
-    // no page faults.
-    std::unique_lock<std::mutex> lock(mutex_);
-    room_.wait(lock, [&] { return threads_.empty() || queue_.size() + busy_ < capacity_; });
-    if (!spare_.empty()) {
-      auto it = std::find_if(spare_.begin(), spare_.end(), [&](const PixelBlock& b) { return b.capacity >= bytes; });
-      if (it == spare_.end()) it = spare_.end() - 1;
-      job.rgba = std::move(*it);
-      spare_.erase(it);
-    }
-  }
-  if (!job.rgba.fit(bytes)) return false;
-  std::memcpy(job.rgba.data.get(), p.data, bytes);
-  if (threads_.empty()) {
-    const double t0 = thread_cpu_seconds();
-    if (!inline_) inline_ = std::make_unique<SheetEncoder>();
-    if (!write(job, *inline_)) failed_ = true;
-    encodeSeconds_ += thread_cpu_seconds() - t0;
-    spare_.push_back(std::move(job.rgba));
-    return true;
-  }
+void SheetWriter::run(Phase phase, int rows, size_t count) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    queue_.push_back(std::move(job));
+    phase_ = phase;
+    bandRows_ = rows;
+    if (bands_.size() < count) bands_.resize(count);
+    count_ = count;
+    next_ = finished_ = 0;
+    ++sheet_;
   }
-  ready_.notify_one();
+  ready_.notify_all();
+  if (!own_) own_ = std::make_unique<SheetEncoder>();
+  take_bands(*own_);
+  std::unique_lock<std::mutex> lock(mutex_);
+  done_.wait(lock, [&] { return finished_ == count_; });
+}
+
+bool SheetWriter::add(rt::Surface sheet, const std::string& path) {
+  const rt::SurfacePixels p = rt::surface_pixels(sheet);
+  if (p.data == nullptr || p.width < 1 || p.height < 1) return false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    rgba_ = p.data;
+    w_ = p.width;
+    h_ = p.height;
+  }
+  const auto bands = [&](bool indexed) {
+    const int rows = static_cast<int>(std::max<size_t>(1, bandBytes_ / filtered_stride(p.width, indexed)));
+    return std::pair<int, size_t>{rows, static_cast<size_t>((p.height + rows - 1) / rows)};
+  };
+  // The colours first: a sheet of at most 256 is written as palette indices,
+  // a third of the bytes to deflate.
+  const auto [scanRows, scanned] = bands(false);
+  run(Phase::Scan, scanRows, scanned);
+  if (!palette_) palette_ = std::make_unique<SheetColours>();
+  palette_->clear();
+  bool indexed = true;
+  for (size_t b = 0; b < scanned && indexed; ++b)
+    indexed = bands_[b].ok && std::all_of(bands_[b].colours->colours().begin(), bands_[b].colours->colours().end(),
+                                          [&](uint32_t c) { return palette_->add(c); });
+  if (indexed) palette_->set_indices();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    indexed_ = indexed;
+  }
+  const auto [rows, count] = bands(indexed);
+  run(Phase::Deflate, rows, count);
+
+  const double t0 = thread_cpu_seconds();
+  static const std::array<uint8_t, 2> header = zlib_header();
+  file_.assign(header.begin(), header.end());
+  uint32_t adler = 1;
+  bool ok = true;
+  for (size_t b = 0; b < count; ++b) {
+    const Band& band = bands_[b];
+    ok = ok && band.ok;
+    file_.insert(file_.end(), band.bytes.begin(), band.bytes.end());
+    const int y0 = static_cast<int>(b) * rows, y1 = std::min(p.height, y0 + rows);
+    const auto length = static_cast<z_off_t>(static_cast<size_t>(y1 - y0) * filtered_stride(p.width, indexed));
+    adler = b == 0 ? band.adler : static_cast<uint32_t>(adler32_combine(adler, band.adler, length));
+  }
+  uint8_t trailer[4];
+  put_be32(trailer, adler);
+  file_.insert(file_.end(), trailer, trailer + 4);
+  ok = ok && write_png(path, p.width, p.height, indexed ? palette_.get() : nullptr, file_);
+  std::lock_guard<std::mutex> lock(mutex_);
+  encodeSeconds_ += thread_cpu_seconds() - t0;
+  if (!ok) failed_ = true;
   return true;
 }
 
 bool SheetWriter::finish() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  idle_.wait(lock, [&] { return queue_.empty() && busy_ == 0; });
+  std::lock_guard<std::mutex> lock(mutex_);
   return !failed_;
 }
 
@@ -276,47 +440,46 @@ double SheetWriter::encode_seconds() {
   return encodeSeconds_;
 }
 
-void SheetWriter::work() {
-  std::optional<SheetEncoder> encoder;  // made for the first sheet: idle workers take no memory
+void SheetWriter::take_bands(SheetEncoder& encoder) {
   for (;;) {
     std::unique_lock<std::mutex> lock(mutex_);
-    ready_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-    if (queue_.empty()) return;
-    Job job = std::move(queue_.front());
-    queue_.pop_front();
-    ++busy_;
+    if (next_ >= count_) return;
+    const size_t b = next_++;
+    const Phase phase = phase_;
+    const uint8_t* rgba = rgba_;
+    const int w = w_, h = h_, y0 = static_cast<int>(b) * bandRows_, y1 = std::min(h, y0 + bandRows_);
+    const SheetColours* palette = indexed_ ? palette_.get() : nullptr;
+    Band& band = bands_[b];
     lock.unlock();
     const double t0 = thread_cpu_seconds();
-    if (!encoder) encoder.emplace();
-    const bool ok = write(job, *encoder);
+    if (phase == Phase::Scan) {
+      if (!band.colours) band.colours = std::make_shared<SheetColours>();
+      band.colours->clear();
+      band.ok = scan_colours(rgba, w, y0, y1, *band.colours);
+    } else {
+      band.bytes.clear();
+      band.ok = encoder.band(rgba, w, h, y0, y1, palette, band.bytes, band.adler);
+    }
     const double spent = thread_cpu_seconds() - t0;
     lock.lock();
     encodeSeconds_ += spent;
-    if (!ok) failed_ = true;
-    spare_.push_back(std::move(job.rgba));
-    --busy_;
-    const bool idle = queue_.empty() && busy_ == 0;
-    lock.unlock();
-    room_.notify_one();
-    if (idle) idle_.notify_all();
+    if (++finished_ == count_) done_.notify_all();
   }
 }
 
-bool SheetWriter::write(const Job& job, SheetEncoder& encoder) {
-  const std::string temp = job.path + ".part";
-  std::FILE* out = std::fopen(temp.c_str(), "wb");
-  bool ok = out != nullptr;
-  if (ok) {
-    ok = encode_png(out, job.rgba.data.get(), job.w, job.h, encoder);
-    ok = std::fclose(out) == 0 && ok;
+void SheetWriter::work() {
+  std::optional<SheetEncoder> encoder;  // made for the first band: idle helpers take no memory
+  uint64_t seen = 0;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      ready_.wait(lock, [&] { return stopping_ || sheet_ != seen; });
+      if (stopping_) return;
+      seen = sheet_;
+    }
+    if (!encoder) encoder.emplace();
+    take_bands(*encoder);
   }
-  std::error_code ec;
-  if (ok) std::filesystem::rename(temp, job.path, ec);
-  if (!ok || ec) {
-    std::filesystem::remove(temp, ec);
-    return false;
-  }
-  return true;
 }
 
 }  // namespace tavrin

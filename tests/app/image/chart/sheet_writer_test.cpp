@@ -3,6 +3,7 @@
 #include <stb_image.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "app/lib/game_fixture.hpp"
 #include "image/tab/export_chart/sheet_writer.hpp"
@@ -19,54 +20,73 @@ class SheetWriterTest : public HeadlessGame {
   tavrin::test::TempDir dir;
 };
 
-// RGBA of pixel (x, y) of the test sheet: repeated rows, flat runs, and a
-// transparent and a half-covered pixel, which print over white paper.
-void paint(uint8_t* p, int x, int y) {
+// RGBA of pixel (x, y) of the test sheets: repeated rows, flat runs, and a
+// transparent and a half-covered pixel, which print over white paper. The
+// first has under 256 colours (written as palette indices), the second more
+// (written as RGB).
+void paint(uint8_t* p, int x, int y, bool manyColours) {
   const int band = y / 3;  // three equal rows at a time
-  p[0] = static_cast<uint8_t>(40 * band + x);
+  p[0] = static_cast<uint8_t>(40 * band + (manyColours ? x : x / 4));
   p[1] = static_cast<uint8_t>(x < 20 ? 200 : 7 * x);
-  p[2] = static_cast<uint8_t>(255 - 9 * band);
+  p[2] = static_cast<uint8_t>(manyColours ? 255 - 9 * y - x : 255 - 9 * band);
   p[3] = 255;
   if (x == 3 && y == 4) p[3] = 0;
   if (x == 5 && y == 4) p[0] = 100, p[1] = 0, p[2] = 50, p[3] = 128;
 }
 
+// The PNG colour type in a file's header.
+int colour_type(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char header[26] = {};
+  in.read(header, sizeof header);
+  return static_cast<uint8_t>(header[25]);
+}
+
 }  // namespace
 
-TEST_F(SheetWriterTest, SheetsDecodeToTheirPixelsOverWhiteWithAnyNumberOfWorkers) {
-  constexpr int W = 37, H = 13;
-  const rt::Surface s = rt::surface_create(W, H);
-  const rt::SurfacePixels p = rt::surface_pixels(s);
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) paint(p.data + (static_cast<size_t>(y) * W + x) * 4, x, y);
-  for (unsigned workers : {1u, 3u, 8u}) {
-    SCOPED_TRACE(workers);
-    const std::string path = dir.file("sheet" + std::to_string(workers) + ".png");
-    {
-      SheetWriter writer(workers);
-      for (int i = 0; i < 5; ++i) ASSERT_TRUE(writer.add(s, path + std::to_string(i)));
-      EXPECT_TRUE(writer.finish());
-    }
-    for (int i = 0; i < 5; ++i) {
-      int w = 0, h = 0, channels = 0;
-      unsigned char* rgb = stbi_load((path + std::to_string(i)).c_str(), &w, &h, &channels, 0);
-      ASSERT_NE(rgb, nullptr);
-      EXPECT_EQ(channels, 3);  // RGB, no alpha
-      ASSERT_EQ(w, W);
-      ASSERT_EQ(h, H);
-      for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-          uint8_t want[4];
-          paint(want, x, y);
-          for (int k = 0; k < 3; ++k) {
-            const int expected = (want[k] * want[3] + 255 * (255 - want[3]) + 127) / 255;
-            ASSERT_EQ(rgb[(y * W + x) * 3 + k], expected) << x << "," << y << " channel " << k;
-          }
+// Whatever the number of workers, and whether a sheet is one band or cut
+// into bands of a few rows (each primed with the rows before it and joined to
+// the next), every sheet decodes to its pixels over white.
+TEST_F(SheetWriterTest, SheetsDecodeToTheirPixelsOverWhiteWithAnyNumberOfWorkersAndBands) {
+  constexpr int W = 37, H = 23;
+  for (const bool many : {false, true}) {
+    const rt::Surface s = rt::surface_create(W, H);
+    const rt::SurfacePixels p = rt::surface_pixels(s);
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) paint(p.data + (static_cast<size_t>(y) * W + x) * 4, x, y, many);
+    for (unsigned workers : {1u, 3u, 8u})
+      for (size_t bandBytes : {size_t{0}, size_t{100}}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers, bands of " + std::to_string(bandBytes) +
+                     (many ? ", many colours" : ", few colours"));
+        const std::string path = dir.file("sheet" + std::to_string(workers) + "-" + std::to_string(bandBytes) +
+                                          (many ? "m" : "f") + ".png");
+        {
+          SheetWriter writer(workers, bandBytes);
+          for (int i = 0; i < 3; ++i) ASSERT_TRUE(writer.add(s, path + std::to_string(i)));
+          EXPECT_TRUE(writer.finish());
         }
-      stbi_image_free(rgb);
-    }
+        for (int i = 0; i < 3; ++i) {
+          int w = 0, h = 0, channels = 0;
+          unsigned char* rgb = stbi_load((path + std::to_string(i)).c_str(), &w, &h, &channels, 0);
+          ASSERT_NE(rgb, nullptr);
+          EXPECT_EQ(channels, 3);  // RGB or a palette of RGB, no alpha
+          EXPECT_EQ(colour_type(path + std::to_string(i)), many ? 2 : 3);  // RGB, or palette indices
+          ASSERT_EQ(w, W);
+          ASSERT_EQ(h, H);
+          for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+              uint8_t want[4];
+              paint(want, x, y, many);
+              for (int k = 0; k < 3; ++k) {
+                const int expected = (want[k] * want[3] + 255 * (255 - want[3]) + 127) / 255;
+                ASSERT_EQ(rgb[(y * W + x) * 3 + k], expected) << x << "," << y << " channel " << k;
+              }
+            }
+          stbi_image_free(rgb);
+        }
+      }
+    rt::surface_free(s);
   }
-  rt::surface_free(s);
 }
 
 TEST_F(SheetWriterTest, AFailedWriteIsReportedAndLeavesNoFile) {
