@@ -29,14 +29,14 @@ struct VoteList {
   // Few colours meet along one candidate; a small array keeps the order in
   // which each was first met.
   std::vector<std::pair<uint32_t, int32_t>> votes;
-  void add(uint32_t key) {
+  void add(uint32_t key, int32_t count) {
     for (auto& v : votes) {
       if (v.first == key) {
-        ++v.second;
+        v.second += count;
         return;
       }
     }
-    votes.emplace_back(key, 1);
+    votes.emplace_back(key, count);
   }
 };
 
@@ -495,6 +495,10 @@ struct Tester {
     // once.
     int64_t lastX = -1, lastY = -1;
     uint32_t lastKey = 0;
+    // Votes are added a run of one colour at a time: the list's order (by
+    // first vote) and counts are those of adding them one by one.
+    uint32_t runKey = 0;
+    int32_t runVotes = 0;
     for (int k = 1; k < n; ++k) {
       const Point p = lerp(ps, pe, fraction[k]);
       SampleHit hit;
@@ -518,8 +522,16 @@ struct Tester {
         lastKey = ink.colour(picture, hit.x, hit.y);
       }
       foundColour[static_cast<std::size_t>(k)] = lastKey;
-      if (k >= voting.first && k <= voting.last) votes.add(lastKey);
+      if (k >= voting.first && k <= voting.last) {
+        if (runVotes > 0 && lastKey == runKey) {
+          ++runVotes;
+        } else {
+          if (runVotes > 0) votes.add(runKey, runVotes);
+          runKey = lastKey, runVotes = 1;
+        }
+      }
     }
+    if (runVotes > 0) votes.add(runKey, runVotes);
     uint32_t colour = 0;
     int32_t best = 0;
     for (const auto& v : votes.votes) {
