@@ -83,8 +83,14 @@ int main() {
   }
   // A run without a window draws every frame and checks that a frame at rest
   // would have kept its picture, so that a run driven like a user's finds an
-  // event that counts frames without keeping them drawn.
-  if (headless) rt::game_set_still_frames(rt::StillFrames::Check);
+  // event that counts frames without keeping them drawn. With
+  // TAVRIN_STILL_FRAMES=skip it keeps the window's policy instead (a frame at
+  // rest draws nothing), for measuring the program's own work.
+  if (headless) {
+    const char* still_env = std::getenv("TAVRIN_STILL_FRAMES");
+    const bool skip = still_env != nullptr && std::string(still_env) == "skip";
+    rt::game_set_still_frames(skip ? rt::StillFrames::Skip : rt::StillFrames::Check);
+  }
   // The colour picker's bodies and Okay actions in the dialog tables.
   tavrin::register_colour_picker_dialogs();
   tavrin::register_picker_actions();

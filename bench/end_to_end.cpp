@@ -5,6 +5,13 @@
 // ends at cells of 16, so in two passes: cells of 10, then of 2), reduced to
 // 40 colours with Edit Colors and exported as a Page-mode PDF.
 //
+// The program runs its frames as a window does: 60 a second while the bench
+// waits within a step (for a job, a panel, a file), and a frame at rest draws
+// nothing (TAVRIN_STILL_FRAMES=skip); frames run back to back in the test
+// mode, where every frame draws and is checked, would charge the step with
+// the frames a fast driver asks for rather than the work a user's program
+// does. TAVRIN_BENCH_TEST_FRAMES=1 runs the steps' frames that way instead.
+//
 // Each step is timed from its first input to the frame that finishes it
 // (the project file on disk, the resampling job's result written and
 // applied, the Edit Colors panel closed by Apply with the reduced layers
@@ -37,6 +44,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csetjmp>
 #include <cstdio>
@@ -50,6 +58,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "api/pdf.h"
@@ -182,10 +191,37 @@ class Journey {
   static ProgramDriver::Options options(const std::string& area) {
     ProgramDriver::Options o = ProgramDriver::in(area);
     if (const char* bin = std::getenv("TAVRIN_BENCH_BIN_DIR"); bin != nullptr && *bin != '\0') o.bin_dir = bin;
+    if (window_frames()) o.env.push_back("TAVRIN_STILL_FRAMES=skip");
     return o;
+  }
+  static bool window_frames() {
+    const char* test = std::getenv("TAVRIN_BENCH_TEST_FRAMES");
+    return test == nullptr || *test == '\0' || std::string(test) == "0";
   }
   explicit Journey(const std::string& area) : area_(area), p_(options(area)) { p_.frames(10); }
   ProgramDriver& p() { return p_; }
+
+  // One frame of a step, at a window's pace (see the top of the file).
+  void frame() {
+    if (window_frames()) {
+      const auto now = std::chrono::steady_clock::now();
+      next_frame_ = std::max(next_frame_ + std::chrono::microseconds(16667), now);
+      std::this_thread::sleep_until(next_frame_);
+    }
+    p_.frames(1);
+  }
+  void frames(int n) {
+    for (int k = 0; k < n && !p_.ended(); ++k) frame();
+  }
+  // Runs a step's frames until pred() holds or the program has ended.
+  template <class Pred>
+  bool run_until(Pred pred) {
+    while (!pred()) {
+      if (p_.ended()) return false;
+      frame();
+    }
+    return true;
+  }
 
   template <class Body>
   bool step(const char* name, Body body) {
@@ -237,7 +273,7 @@ class Journey {
       started = started || launched();
       if (started && work_size() == bytes) return true;
       if (!started && frame % kRetryFrames == kRetryFrames - 1) input();
-      p_.frames(1);
+      this->frame();
     }
     std::cerr << "end to end: no " << w << " x " << h << " result; the work file holds " << work_size()
               << " bytes\n";
@@ -252,7 +288,7 @@ class Journey {
     const uint32_t open = probe().rgb(probe_x, probe_y);
     for (int tries = 0; tries < kApplyTries && !p_.ended(); ++tries) {
       click(x, y);
-      p_.frames(2);
+      frames(2);
       if (probe().rgb(probe_x, probe_y) != open) return true;
     }
     std::cerr << "end to end: the " << panel << " panel did not take Apply\n";
@@ -265,6 +301,7 @@ class Journey {
   ProgramDriver p_;
   std::vector<Step> steps_;
   double probes_wall_ = 0, probes_cpu_ = 0;
+  std::chrono::steady_clock::time_point next_frame_{};
 };
 
 // Picks the method's radio (Top Left is already chosen; the radio's dot
@@ -301,7 +338,7 @@ std::optional<JourneyRun> run_journey(int method, const std::string& dir, const 
     ok = ok && j.step("open", [&] {
       p.answer_file(photo);
       j.click(tavrin::test::kChooserContinueX, tavrin::test::kChooserContinueY);
-      return p.run_until([&] { return fs::exists(project); }, 200000, 1);
+      return j.run_until([&] { return fs::exists(project); });
     });
     p.frames(40);  // the new tab fades in
     // First pass: the panel opens with a job at cells of 2 (it always
@@ -334,7 +371,7 @@ std::optional<JourneyRun> run_journey(int method, const std::string& dir, const 
     p.frames(200);  // the conversion's notice passes
     ok = ok && j.step("Page PDF", [&] {
       j.click(kExportChartX, kExportChartY);
-      p.frames(5);
+      j.frames(5);
       j.click(kExportRadioX, kColourY);
       j.click(kExportRadioX, kPageY);
       p.answer_file(pdf);
