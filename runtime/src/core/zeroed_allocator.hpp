@@ -1,7 +1,11 @@
 #pragma once
-// Storage for large pixel and byte blocks: zeroed memory from calloc. A large
-// block arrives as fresh zero pages that are only faulted in when written, so
-// making a big zeroed block costs nothing until it is used. Blocks of 4 MiB
+// Storage for large pixel and byte blocks: zeroed memory, from calloc below
+// 2 MiB and mapped from the kernel above. A large block arrives as fresh zero
+// pages that are only faulted in when written, so making a big zeroed block
+// costs nothing until it is used. (calloc's own large blocks are not always
+// fresh mappings: once a block is freed glibc raises its mapping threshold to
+// that block's size, and calloc then zeroes a block of up to that size taken
+// from its heap by writing every page of it.) Blocks of 4 MiB
 // and more are also offered to the kernel as huge pages: faulting a fresh
 // block in 4 KiB pages can cost many times the writing itself (one fault per
 // page, and far more under a hypervisor), and huge pages cut the faults 512
@@ -10,12 +14,19 @@
 // Even in huge pages a fresh block's first touch costs many times a second
 // write of it (the kernel zeroes every page it faults in). So a block of
 // 2 MiB or more that was written and is freed is kept a few seconds
-// (KeptBlocks), and the next block of exactly its size takes it, zeroed
-// again: a picture freed and made anew at its size (an export redrawn in
-// colour, a legend page remade) touches no fresh memory.
+// (KeptBlocks), and the next block of its size class takes it, its bytes
+// zeroed again: a picture freed and made anew at its size (an export redrawn
+// in colour, a legend page remade) touches no fresh memory, and nor does one
+// of a size a little off a freed one's (the export chart image, 16 pixels a
+// stitch plus its edge, after a resample's pictures of 3 per cent fewer
+// bytes). A class is the size rounded up to a multiple of 2 MiB, the huge
+// page: a block is made at its class's size, so at most 2 MiB of address
+// space goes unused per block (less than a huge page's worth of memory where
+// huge pages are granted, as the last one is faulted in whole anyway).
 //
-// Elements are not value-initialised by the vector (calloc's zeros stand in),
+// Elements are not value-initialised by the vector (the zeros stand in),
 // so a vector using it must zero any growth into its own spare room itself.
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -50,16 +61,22 @@ inline void advise_huge_pages(void* p, std::size_t bytes) {
   if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
-// Freed blocks of 2 MiB and more kept for the next block of the same size.
-// Only blocks whose pages are in memory are kept (one never written is free
-// to drop and would cost a fresh block's faults to zero again); at most
+// Freed blocks of 2 MiB and more kept for the next block of the same size
+// class. Only blocks whose pages are in memory are kept (one never written is
+// free to drop and would cost a fresh block's faults to zero again); at most
 // kKeptBytes in all, each for at most kKeptSeconds, the oldest dropped first. Blocks kept
-// are poisoned for the address sanitizer, so a use after free is still seen.
+// are poisoned for the address sanitizer, so a use after free is still seen,
+// and so is the part of a block past the bytes asked for while it is in use.
 class KeptBlocks {
  public:
   static constexpr std::size_t kMinBytes = std::size_t{2} << 20;
   static constexpr std::size_t kKeptBytes = std::size_t{128} << 20;
   static constexpr double kKeptSeconds = 5;
+
+  // The size a block of bytes (kMinBytes or more) is made at and kept under.
+  static std::size_t block_bytes(std::size_t bytes) {
+    return bytes > SIZE_MAX - (kMinBytes - 1) ? bytes : (bytes + kMinBytes - 1) & ~(kMinBytes - 1);
+  }
 
   // Never destroyed: blocks are freed by vectors of static objects too.
   static KeptBlocks& instance() {
@@ -67,17 +84,30 @@ class KeptBlocks {
     return *kept;
   }
 
-  // A kept block of exactly bytes, zeroed; nullptr when there is none.
+  // A fresh block of bytes' class, in zero pages; nullptr when there is no
+  // memory for it.
+  static void* map(std::size_t bytes) {
+    const std::size_t size = block_bytes(bytes);
+    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    advise_huge_pages(p, size);
+    return p;
+  }
+  static void unmap(void* p, std::size_t size) { ::munmap(p, size); }
+
+  // A kept block of bytes' class with its first bytes zeroed; nullptr when
+  // there is none.
   void* take(std::size_t bytes) {
+    const std::size_t size = block_bytes(bytes);
     void* p = nullptr;
     std::vector<Block> drop;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       expire(drop);
       for (std::size_t i = blocks_.size(); i-- > 0;)
-        if (blocks_[i].bytes == bytes) {
+        if (blocks_[i].bytes == size) {
           p = blocks_[i].p;
-          total_ -= bytes;
+          total_ -= size;
           blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(i));
           break;
         }
@@ -92,23 +122,24 @@ class KeptBlocks {
     return p;
   }
 
-  // Keeps a freed block of bytes; false when the caller is to free it.
+  // Keeps a freed block made for bytes; false when the caller is to free it.
   bool keep(void* p, std::size_t bytes) {
-    if (bytes < kMinBytes || bytes > kKeptBytes || !resident(p, bytes)) return false;
+    if (bytes < kMinBytes || block_bytes(bytes) > kKeptBytes || !resident(p, bytes)) return false;
+    const std::size_t size = block_bytes(bytes);
     std::vector<Block> drop;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       expire(drop);
-      while (!blocks_.empty() && total_ + bytes > kKeptBytes) {
+      while (!blocks_.empty() && total_ + size > kKeptBytes) {
         drop.push_back(blocks_.front());
         total_ -= blocks_.front().bytes;
         blocks_.erase(blocks_.begin());
       }
 #ifdef TAVRIN_KEPT_BLOCKS_POISON
-      ASAN_POISON_MEMORY_REGION(p, bytes);
+      ASAN_POISON_MEMORY_REGION(p, size);
 #endif
-      blocks_.push_back({p, bytes, std::chrono::steady_clock::now()});
-      total_ += bytes;
+      blocks_.push_back({p, size, std::chrono::steady_clock::now()});
+      total_ += size;
     }
     free_blocks(drop);
     return true;
@@ -137,11 +168,21 @@ class KeptBlocks {
     std::chrono::steady_clock::time_point at;
   };
 
-  // Whether the page in the middle of the block is in memory: a block made
-  // and never written (a surface whose pixels a buffer came to show) is not.
+  // Whether the page in the middle of the block is in memory and the block's
+  // own: a block made and never written (a surface whose pixels a buffer came
+  // to show) is not, and nor is one only read, whose pages are the kernel's
+  // shared zero page (mincore counts those in memory, but zeroing such a
+  // block again faults in every page as a fresh block would). The page map
+  // tells the two apart (present, mapped here alone); where it cannot be
+  // read, mincore's answer stands.
   static bool resident(void* p, std::size_t bytes) {
     const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     const std::uintptr_t middle = (reinterpret_cast<std::uintptr_t>(p) + bytes / 2) & ~(page - 1);
+    static const int map = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+    std::uint64_t entry = 0;
+    if (map >= 0 && ::pread(map, &entry, sizeof entry, static_cast<off_t>(middle / page * sizeof entry)) ==
+                        static_cast<ssize_t>(sizeof entry))
+      return (entry >> 63 & 1) != 0 && (entry >> 56 & 1) != 0;
     unsigned char in = 0;
     return ::mincore(reinterpret_cast<void*>(middle), page, &in) == 0 && (in & 1) != 0;
   }
@@ -151,7 +192,7 @@ class KeptBlocks {
 #ifdef TAVRIN_KEPT_BLOCKS_POISON
       ASAN_UNPOISON_MEMORY_REGION(b.p, b.bytes);
 #endif
-      std::free(b.p);
+      unmap(b.p, b.bytes);
     }
   }
 
@@ -179,18 +220,31 @@ struct ZeroedAllocator {
   T* allocate(std::size_t n) {
     if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
     const std::size_t bytes = n * sizeof(T);
-    if (bytes >= KeptBlocks::kMinBytes)
-      if (void* kept = KeptBlocks::instance().take(bytes)) return static_cast<T*>(kept);
-    void* p = std::calloc(n, sizeof(T));
+    if (bytes < KeptBlocks::kMinBytes) {
+      void* p = std::calloc(n, sizeof(T));
+      if (p == nullptr) throw std::bad_alloc();
+      return static_cast<T*>(p);
+    }
+    if (void* kept = KeptBlocks::instance().take(bytes)) return static_cast<T*>(kept);
+    void* p = KeptBlocks::map(bytes);
     if (p == nullptr) throw std::bad_alloc();
-    advise_huge_pages(p, bytes);
+#ifdef TAVRIN_KEPT_BLOCKS_POISON
+    ASAN_POISON_MEMORY_REGION(static_cast<char*>(p) + bytes, KeptBlocks::block_bytes(bytes) - bytes);
+#endif
     return static_cast<T*>(p);
   }
   void deallocate(T* p, std::size_t n) noexcept {
-    if (p != nullptr && n * sizeof(T) >= KeptBlocks::kMinBytes &&
-        KeptBlocks::instance().keep(p, n * sizeof(T)))
+    const std::size_t bytes = n * sizeof(T);
+    if (p == nullptr) return;
+    if (bytes < KeptBlocks::kMinBytes) {
+      std::free(p);
       return;
-    std::free(p);
+    }
+    if (KeptBlocks::instance().keep(p, bytes)) return;
+#ifdef TAVRIN_KEPT_BLOCKS_POISON
+    ASAN_UNPOISON_MEMORY_REGION(p, KeptBlocks::block_bytes(bytes));
+#endif
+    KeptBlocks::unmap(p, KeptBlocks::block_bytes(bytes));
   }
   template <class U, class... Args>
   void construct(U* p, Args&&... args) {

@@ -318,22 +318,28 @@ TEST_F(Buffers, ZlibStreamRoundTrip) {
 }
 
 // A large block freed after it was written is kept for the next block of its
-// size: that block, and a buffer grown into a kept size, must still read as
-// zeros.
+// size class (sizes rounded up to 2 MiB): that block, whether it asks for the
+// freed block's bytes, more or fewer, and a buffer grown into a kept size,
+// must still read as zeros.
 TEST_F(Buffers, LargeBuffersMadeAgainAreZeroed) {
-  for (const int64_t size : {int64_t{4} << 20, (int64_t{8} << 20) + 3}) {
-    SCOPED_TRACE(size);
-    const std::string zeros(static_cast<size_t>(size), '\0');
-    rt::Buffer old = rt::buffer_create(size, rt::buffer_fixed, 1);
-    rt::buffer_fill(old, 0, rt::buffer_u8, 0xAB, size);
+  struct Case {
+    int64_t freed, made;
+  };
+  constexpr int64_t kMiB = int64_t{1} << 20;
+  for (const Case c : {Case{4 * kMiB, 4 * kMiB}, Case{8 * kMiB + 3, 8 * kMiB + 3}, Case{8 * kMiB + 3, 10 * kMiB - 5},
+                       Case{10 * kMiB - 5, 8 * kMiB + 1}}) {
+    SCOPED_TRACE(std::to_string(c.freed) + " then " + std::to_string(c.made));
+    const std::string zeros(static_cast<size_t>(c.made), '\0');
+    rt::Buffer old = rt::buffer_create(c.freed, rt::buffer_fixed, 1);
+    rt::buffer_fill(old, 0, rt::buffer_u8, 0xAB, c.freed);
     rt::buffer_delete(old);
-    EXPECT_EQ(bytes_of(make(size, rt::buffer_fixed)), zeros);
+    EXPECT_EQ(bytes_of(make(c.made, rt::buffer_fixed)), zeros);
 
-    old = rt::buffer_create(size, rt::buffer_fixed, 1);
-    rt::buffer_fill(old, 0, rt::buffer_u8, 0xCD, size);
+    old = rt::buffer_create(c.freed, rt::buffer_fixed, 1);
+    rt::buffer_fill(old, 0, rt::buffer_u8, 0xCD, c.freed);
     rt::buffer_delete(old);
-    rt::Buffer grown = make(size / 2, rt::buffer_fixed);
-    rt::buffer_resize(grown, size);
+    rt::Buffer grown = make(c.made / 2, rt::buffer_fixed);
+    rt::buffer_resize(grown, c.made);
     EXPECT_EQ(bytes_of(grown), zeros);
   }
 }
