@@ -1,5 +1,5 @@
 #pragma once
-// Storage for large pixel and byte blocks: zeroed memory from calloc. A large
+// Storage for large pixel and byte blocks: zeroed memory. A large
 // block arrives as fresh zero pages that are only faulted in when written, so
 // making a big zeroed block costs nothing until it is used. Blocks of 4 MiB
 // and more are also offered to the kernel as huge pages: faulting a fresh
@@ -14,8 +14,18 @@
 // again: a picture freed and made anew at its size (an export redrawn in
 // colour, a legend page remade) touches no fresh memory.
 //
-// Elements are not value-initialised by the vector (calloc's zeros stand in),
-// so a vector using it must zero any growth into its own spare room itself.
+// Blocks of 2 MiB and more are mapped whole (private anonymous memory) rather
+// than taken from calloc: calloc gives lazily faulted zeros only while glibc
+// serves the size by mmap, and once a large free has raised its mmap
+// threshold (up to 32 MiB) it serves such blocks from the heap and clears
+// them with memset, which faults every page in (a 7.68 MB back-stitch layer
+// of a 200 x 150 chart, most of it never written). Under the address
+// sanitizer calloc stays: its allocator maps large blocks itself and checks
+// their bounds.
+//
+// Elements are not value-initialised by the vector (the zero pages stand
+// in), so a vector using it must zero any growth into its own spare room
+// itself.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -42,6 +52,31 @@
 
 namespace rt::detail {
 
+inline constexpr std::size_t kMappedBlockBytes = std::size_t{2} << 20;
+
+// A zeroed block of bytes: mapped for kMappedBlockBytes and more (see the
+// top of the file), else calloc's; nullptr when there is no memory.
+inline void* zeroed_block(std::size_t bytes) {
+#ifndef TAVRIN_KEPT_BLOCKS_POISON
+  if (bytes >= kMappedBlockBytes) {
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+  }
+#endif
+  return std::calloc(bytes, 1);
+}
+
+// Gives back a block zeroed_block made of exactly bytes.
+inline void release_block(void* p, [[maybe_unused]] std::size_t bytes) {
+#ifndef TAVRIN_KEPT_BLOCKS_POISON
+  if (bytes >= kMappedBlockBytes) {
+    ::munmap(p, bytes);
+    return;
+  }
+#endif
+  std::free(p);
+}
+
 inline void advise_huge_pages(void* p, std::size_t bytes) {
   constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
   if (bytes < (std::size_t{4} << 20)) return;
@@ -57,7 +92,7 @@ inline void advise_huge_pages(void* p, std::size_t bytes) {
 // are poisoned for the address sanitizer, so a use after free is still seen.
 class KeptBlocks {
  public:
-  static constexpr std::size_t kMinBytes = std::size_t{2} << 20;
+  static constexpr std::size_t kMinBytes = kMappedBlockBytes;
   static constexpr std::size_t kKeptBytes = std::size_t{128} << 20;
   static constexpr double kKeptSeconds = 5;
 
@@ -151,7 +186,7 @@ class KeptBlocks {
 #ifdef TAVRIN_KEPT_BLOCKS_POISON
       ASAN_UNPOISON_MEMORY_REGION(b.p, b.bytes);
 #endif
-      std::free(b.p);
+      release_block(b.p, b.bytes);
     }
   }
 
@@ -181,7 +216,7 @@ struct ZeroedAllocator {
     const std::size_t bytes = n * sizeof(T);
     if (bytes >= KeptBlocks::kMinBytes)
       if (void* kept = KeptBlocks::instance().take(bytes)) return static_cast<T*>(kept);
-    void* p = std::calloc(n, sizeof(T));
+    void* p = zeroed_block(bytes);
     if (p == nullptr) throw std::bad_alloc();
     advise_huge_pages(p, bytes);
     return static_cast<T*>(p);
@@ -190,7 +225,7 @@ struct ZeroedAllocator {
     if (p != nullptr && n * sizeof(T) >= KeptBlocks::kMinBytes &&
         KeptBlocks::instance().keep(p, n * sizeof(T)))
       return;
-    std::free(p);
+    if (p != nullptr) release_block(p, n * sizeof(T));
   }
   template <class U, class... Args>
   void construct(U* p, Args&&... args) {
