@@ -102,8 +102,8 @@ struct ImageTab {
   Owned<rt::Surface> surfImageBackgroundStitch;
   Owned<rt::Buffer> buffImageBackgroundStitch;
   Owned<rt::Surface> surfImagePreviewStitch;
-  // The panel previews' chart frame drawn once in white at the chart's size on
-  // screen (working_copies.hpp, draw_chart_frame).
+  // The chart frame drawn once in white at the chart's size on screen
+  // (working_copies.hpp, draw_chart_frame_at).
   Owned<rt::Surface> surfImageChartFrame;
   rt::Colour imageBlendBackgroundColor{0xFFFFFF};
 

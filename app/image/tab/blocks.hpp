@@ -50,7 +50,7 @@ struct CanvasPlace {
 std::optional<CanvasPlace> image_draw_canvas_layers(ImageTab& t, const SettingsState& settings, bool modal,
                                                     const FrameInput& in);
 // Grid, crop rectangle and chart frame.
-void image_draw_canvas_grid_and_frames(const ImageTab& t, const UiTab& ui, const CanvasPlace& place, bool modal,
+void image_draw_canvas_grid_and_frames(ImageTab& t, const UiTab& ui, const CanvasPlace& place, bool modal,
                                        const FrameInput& in);
 // True when its close button was clicked: the caller hides the notes.
 bool image_release_notes(HomeState& home, const ImageState& state, FrameInput& in);

@@ -134,7 +134,7 @@ std::optional<CanvasPlace> image_draw_canvas_layers(ImageTab& t, const SettingsS
   return place;
 }
 
-void image_draw_canvas_grid_and_frames(const ImageTab& t, const UiTab& ui, const CanvasPlace& place, bool modal,
+void image_draw_canvas_grid_and_frames(ImageTab& t, const UiTab& ui, const CanvasPlace& place, bool modal,
                                        const FrameInput& in) {
   const double x0 = place.x0, y0 = place.y0, z = place.zoom;
   const int w = place.width, h = place.height;
@@ -160,8 +160,7 @@ void image_draw_canvas_grid_and_frames(const ImageTab& t, const UiTab& ui, const
               rt::floor((rt::max(t.imageCropStartY, t.imageCropEndY) + 1) * cell + y0), rt::c_red, true);
   }
 
-  draw_roundrect_width_color(rt::floor(x0), rt::floor(y0), rt::floor(w * cell + x0), rt::floor(h * cell + y0), 15, 4,
-                             in.paletteColor2);
+  draw_chart_frame_at(t.surfImageChartFrame, x0, y0, z, w, h, in.paletteColor2);
 }
 
 }  // namespace tavrin

@@ -202,10 +202,10 @@ bool whole_pixel_shift() {
 
 }  // namespace
 
-void draw_chart_frame(ImageTab& t, const FrameInput& in) {
-  const double x0 = t.imageMainStitchTopLeftX, y0 = t.imageMainStitchTopLeftY, c = 4 * t.imageZoomVal;
-  const double x1 = rt::floor(x0), y1 = rt::floor(y0), x2 = rt::floor(t.imageMainStitchWidth * c + x0),
-               y2 = rt::floor(t.imageMainStitchHeight * c + y0);
+void draw_chart_frame_at(Owned<rt::Surface>& cache, double x0, double y0, double zoom, int w, int h,
+                         rt::Colour colour) {
+  const double c = 4 * zoom;
+  const double x1 = rt::floor(x0), y1 = rt::floor(y0), x2 = rt::floor(w * c + x0), y2 = rt::floor(h * c + y0);
   // Its outlines depend on the chart's size on screen alone; they are
   // rasterised once per size, in white, and tinted here each frame. Overlapping
   // outlines at partial alpha, other blending, filtering or a scaled view
@@ -218,18 +218,21 @@ void draw_chart_frame(ImageTab& t, const FrameInput& in) {
                       fw <= rt::surface_get_width(target) + 2 * kChartFrameMargin + 1 &&
                       fh <= rt::surface_get_height(target) + 2 * kChartFrameMargin + 1 && whole_pixel_shift();
   if (!cached) {
-    draw_roundrect_width_color(x1, y1, x2, y2, kChartFrameRadius, kChartFrameWidth, in.paletteColor2);
+    draw_roundrect_width_color(x1, y1, x2, y2, kChartFrameRadius, kChartFrameWidth, colour);
     return;
   }
-  const int w = static_cast<int>(fw), h = static_cast<int>(fh);
-  lazy_surface(t.surfImageChartFrame, w, h, [&](rt::Surface s) {
+  lazy_surface(cache, static_cast<int>(fw), static_cast<int>(fh), [&](rt::Surface s) {
     rt::surface_set_target(s);  // a new surface is transparent black
     draw_roundrect_width_color(kChartFrameMargin, kChartFrameMargin, kChartFrameMargin + (x2 - x1),
                                kChartFrameMargin + (y2 - y1), kChartFrameRadius, kChartFrameWidth, rt::c_white);
     rt::surface_reset_target();
   });
-  rt::draw_surface_ext(t.surfImageChartFrame, x1 - kChartFrameMargin, y1 - kChartFrameMargin, 1, 1, 0,
-                       in.paletteColor2, 1);
+  rt::draw_surface_ext(cache, x1 - kChartFrameMargin, y1 - kChartFrameMargin, 1, 1, 0, colour, 1);
+}
+
+void draw_chart_frame(ImageTab& t, const FrameInput& in) {
+  draw_chart_frame_at(t.surfImageChartFrame, t.imageMainStitchTopLeftX, t.imageMainStitchTopLeftY, t.imageZoomVal,
+                      t.imageMainStitchWidth, t.imageMainStitchHeight, in.paletteColor2);
 }
 
 }  // namespace tavrin

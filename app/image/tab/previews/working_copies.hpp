@@ -68,10 +68,14 @@ struct BackStitchSegment {
 };
 std::vector<BackStitchSegment> back_stitch_segment_list(const ImageTab& t);
 
-// The rounded chart frame of the canvas. Where drawing lands on whole pixels
-// one to one at full alpha and normal blending, the frame is drawn in white
-// once per size into the tab's surfImageChartFrame and tinted onto the
-// target from there: the same pixels as drawing its twenty outlines.
+// The rounded chart frame around w x h stitches at (x0, y0) and zoom, in
+// colour. Where drawing lands on whole pixels one to one at full alpha and
+// normal blending, the frame is drawn in white once per size into `cache`
+// and tinted onto the target from there: the same pixels as drawing its
+// twenty outlines.
+void draw_chart_frame_at(Owned<rt::Surface>& cache, double x0, double y0, double zoom, int w, int h,
+                         rt::Colour colour);
+// The tab's chart frame at its place and zoom, kept in surfImageChartFrame.
 void draw_chart_frame(ImageTab& t, const FrameInput& in);
 
 }  // namespace tavrin
