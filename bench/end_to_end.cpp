@@ -39,6 +39,9 @@
 // TAVRIN_BENCH_BIN_DIR=<folder> drives the program of another build;
 // TAVRIN_BENCH_KEEP=<folder> keeps each method's last PDF and its sheets
 // there (m<method>/photo.pdf, m<method>/sheets), to compare two builds' bytes.
+// TAVRIN_BENCH_MARKS=1 prints each step's start and end on the monotonic
+// clock (seconds) to stderr, to cut a profile recorded with that clock
+// (perf record -k CLOCK_MONOTONIC) to one step.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <sys/resource.h>
@@ -229,7 +232,12 @@ class Journey {
     const auto t0 = std::chrono::steady_clock::now();
     const double c0 = process_cpu(p_.pid());
     const bool ok = body();
-    const double wall = seconds(t0, std::chrono::steady_clock::now()), cpu = process_cpu(p_.pid()) - c0;
+    const auto t1 = std::chrono::steady_clock::now();
+    const double wall = seconds(t0, t1), cpu = process_cpu(p_.pid()) - c0;
+    if (const char* marks = std::getenv("TAVRIN_BENCH_MARKS"); marks != nullptr && *marks == '1')
+      std::fprintf(stderr, "end to end: step \"%s\" from %.6f to %.6f\n", name,
+                   std::chrono::duration<double>(t0.time_since_epoch()).count(),
+                   std::chrono::duration<double>(t1.time_since_epoch()).count());
     steps_.push_back({name, wall - probes_wall_, cpu - probes_cpu_});
     if (!ok) std::cerr << "end to end: step \"" << name << "\" did not finish\n";
     return ok && !g_driver_failed;

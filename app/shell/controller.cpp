@@ -196,6 +196,10 @@ void Controller::restore_projects(const std::string& folder, double type) {
 
 void Controller::begin_step() {
   if (program().tavrin_safe_mode) return;
+  // A resampling job is followed once per frame whatever tab is shown; its
+  // result goes to the tab that started it. Begin Step runs in a frame at
+  // rest too, so the screen is drawn again only when the job ends.
+  image_poll_resample(imageState, projectState, image);
   if (buildState.buildJumpView) {
     view_set_ext(project[projectState.tabIndex], buildState.buildViewTargetX, buildState.buildViewTargetY);
     buildState.buildJumpView = false;
@@ -237,10 +241,6 @@ void Controller::draw() {
   tell_library_main_window();
   program().windowMinimized = rt::window_is_minimized();
   if (program().windowMinimized) return;
-
-  // A resampling job is followed once per frame whatever tab is shown; its
-  // result goes to the tab that started it.
-  if (rt::view_current() == kViewWorkArea) image_poll_resample(imageState, projectState, image);
 
   const double kind = projectState.targetFileTypeIndex;
   if (program().tavrin_safe_mode)

@@ -95,7 +95,10 @@ void keep_picture(KeptResamplePicture& k, rt::Buffer source, int W, int H, const
   k = {source.id, rt::buffer_get_change_count(source), W, H, mark.inode, mark.bytes, mark.modifiedNs};
 }
 
+// Every end of a job changes what the panels show (their buttons while a job
+// runs): the frame that ends it draws.
 void end_job(ImageState& st) {
+  rt::frame_keep_drawing();
   st.toggleDLLProcessing = false;
   st.resampleJobSlot = -1;
   st.resampleJobId = 0;
@@ -207,8 +210,6 @@ void image_forget_resample_picture(ImageState& st) {
 void image_poll_resample(ImageState& st, const ProjectState& project, TabTable<ImageTab>& image) {
   // Only a resampling job is followed here; the PDF import polls its own.
   if (!st.toggleDLLProcessing || st.resampleJobSlot < 0) return;
-  // The job runs on the library's thread: the frames go on until it ends.
-  rt::frame_keep_drawing();
   const int method = static_cast<int>(st.pollTypeIndex);
   const Poll* poll = method >= 0 && method < kResampleMethods ? polls[static_cast<size_t>(method)] : nullptr;
   const double p = poll != nullptr && poll->bound() ? (*poll)() : TAVRIN_RESAMPLE_FAILED;

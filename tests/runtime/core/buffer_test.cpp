@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -344,6 +347,35 @@ TEST_F(Buffers, LargeBuffersMadeAgainAreZeroed) {
   }
 }
 
+// A new large buffer's pages stay unfaulted until written, also once the C
+// library serves blocks of that size from the heap: after a larger block was
+// freed it does, and its calloc clears the reused heap with memset.
+TEST_F(Buffers, ANewLargeBufferTouchesNoPageAfterALargerFree) {
+  const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  constexpr size_t kLarger = size_t{24} << 20, kHeap = size_t{12} << 20;
+  // The larger block raises the threshold; the heap block leaves written
+  // pages at the heap's top for the next block.
+  // (The barrier keeps the compiler from dropping writes freed right after.)
+  for (const size_t bytes : {kLarger, kHeap}) {
+    void* block = std::malloc(bytes);
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 1, bytes);
+    asm volatile("" : : "r"(block) : "memory");
+    std::free(block);
+  }
+
+  constexpr int64_t size = int64_t{8} << 20;
+  rt::Buffer b = make(size, rt::buffer_fixed);
+  auto* at = static_cast<uint8_t*>(rt::buffer_get_address(b));
+  const auto begin = reinterpret_cast<uintptr_t>(at + page - 1) & ~(page - 1);
+  const auto end = reinterpret_cast<uintptr_t>(at + size) & ~(page - 1);
+  std::vector<unsigned char> in((end - begin) / page);
+  ASSERT_EQ(::mincore(reinterpret_cast<void*>(begin), end - begin, in.data()), 0);
+  size_t resident = 0;
+  for (unsigned char c : in) resident += c & 1;
+  EXPECT_LE(resident, 1u) << "of " << in.size() << " pages";
+  EXPECT_EQ(at[size / 2], 0);
+}
 
 TEST_F(Buffers, AddressIsTheBufferMemory) {
   rt::Buffer b = make(8, rt::buffer_fixed);
