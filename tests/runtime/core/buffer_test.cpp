@@ -352,7 +352,7 @@ TEST_F(Buffers, LargeBuffersMadeAgainAreZeroed) {
 // freed it does, and its calloc clears the reused heap with memset.
 TEST_F(Buffers, ANewLargeBufferTouchesNoPageAfterALargerFree) {
   const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-  constexpr size_t kLarger = size_t{24} << 20, kHeap = size_t{12} << 20;
+  constexpr size_t kLarger = size_t{24} << 20, kHeap = size_t{16} << 20;
   // The larger block raises the threshold; the heap block leaves written
   // pages at the heap's top for the next block.
   // (The barrier keeps the compiler from dropping writes freed right after.)
@@ -364,7 +364,9 @@ TEST_F(Buffers, ANewLargeBufferTouchesNoPageAfterALargerFree) {
     std::free(block);
   }
 
-  constexpr int64_t size = int64_t{8} << 20;
+  // A size of its own: a freed block of the same size class that another
+  // test wrote would be taken and zeroed (written) again.
+  constexpr int64_t size = (int64_t{14} << 20) + 12345;
   rt::Buffer b = make(size, rt::buffer_fixed);
   auto* at = static_cast<uint8_t*>(rt::buffer_get_address(b));
   const auto begin = reinterpret_cast<uintptr_t>(at + page - 1) & ~(page - 1);
