@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <future>
+#include <memory>
 #include <new>
 #include <system_error>
 #include <vector>
@@ -87,8 +88,8 @@ class Call {
     }
     if (int check = check_records(block, q)) return fail(check);
 
-    LabTable table;
-    switch (LoadLabTable(kLabTableFile, table)) {
+    std::shared_ptr<const LabTable> table;
+    switch (LoadKeptLabTable(kLabTableFile, table)) {
       case LabTableLoad::Ok: break;
       case LabTableLoad::CannotOpen: return fail(347);
       case LabTableLoad::WrongSize: return fail(352);
@@ -113,7 +114,7 @@ class Call {
     } catch (const std::system_error&) {
       seed = std::async(std::launch::deferred, [&] { return layers.Seed(q.centroidCount, q.useDmc); });
     }
-    const DistinctColours colours = BuildHistogram(layers, table.bytes.data());
+    const DistinctColours colours = BuildHistogram(layers, table->bytes.data());
     const uint64_t generatorSeed = seed.get();
     if (colours.size() == 0) {
       log_.line("RETURN 0: no fully opaque pixels");
@@ -150,7 +151,7 @@ class Call {
     SortByHue(entries);
 
     if (q.recolor && !entries.empty()) {
-      const uint64_t recoloured = Recolour(layers, colours, entries, table.bytes.data());
+      const uint64_t recoloured = Recolour(layers, colours, entries, table->bytes.data());
       log_.line("Recoloured %llu pixels to their nearest palette color", static_cast<unsigned long long>(recoloured));
     }
     write_records(q, entries);
