@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <set>
@@ -51,13 +52,70 @@ LayerSequence::LayerSequence(const std::array<Layer, 3>& layers) noexcept : laye
   for (int l = 0; l < 3; ++l) start_[l + 1] = start_[l] + layers_[l].count();
 }
 
+namespace {
+
+constexpr uint64_t kFnvPrime = 1099511628211ull;
+constexpr uint64_t kZeroRun = 64;
+
+// base^n modulo 2^64, by squaring.
+uint64_t power(uint64_t base, uint64_t n) noexcept {
+  uint64_t result = 1;
+  for (; n > 0; n >>= 1, base *= base)
+    if (n & 1) result *= base;
+  return result;
+}
+
+bool zero_bytes(const uint8_t* p, uint64_t n) noexcept {
+  uint64_t any = 0;
+  for (uint64_t i = 0; i < n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    any |= word;
+  }
+  return any == 0;
+}
+
+// fn(pixel, i) for the pixels i of [0, n) from p on, except blocks of 16
+// pixels that are all zero bytes (fully transparent: empty layers are
+// nothing else), which every pass over the pixels skips anyway.
+template <class Byte, class Fn>
+void for_each_pixel(Byte* p, uint64_t n, Fn&& fn) {
+  constexpr uint64_t kBlock = kZeroRun / 4;
+  for (uint64_t i = 0; i < n;) {
+    if (p[3] == 0 && n - i >= kBlock && zero_bytes(p, kZeroRun)) {
+      i += kBlock;
+      p += kZeroRun;
+      continue;
+    }
+    fn(p, i);
+    ++i;
+    p += 4;
+  }
+}
+
+}  // namespace
+
 uint64_t LayerSequence::Seed(int32_t centroidCount, bool useDmc) const noexcept {
   uint64_t s = 1469598103934665603ull ^ static_cast<uint64_t>(static_cast<int64_t>(centroidCount)) ^
                (useDmc ? 0x9E3779B97F4A7C15ull : 0ull);
   for (const Layer& layer : layers_) {
     const uint8_t* p = layer.pixels;
     const uint64_t bytes = layer.count() * 4;
-    for (uint64_t i = 0; i < bytes; ++i) s = (s ^ p[i]) * 1099511628211ull;
+    for (uint64_t i = 0; i < bytes;) {
+      // A zero byte leaves the XOR as it is: a run of n of them multiplies by
+      // the prime's n-th power, exactly what n steps give (transparent
+      // pixels are zero bytes, and empty layers are nothing else).
+      if (p[i] == 0 && bytes - i >= kZeroRun && zero_bytes(p + i, kZeroRun)) {
+        uint64_t end = i + kZeroRun;
+        while (bytes - end >= kZeroRun && zero_bytes(p + end, kZeroRun)) end += kZeroRun;
+        while (end < bytes && p[end] == 0) ++end;
+        s *= power(kFnvPrime, end - i);
+        i = end;
+        continue;
+      }
+      s = (s ^ p[i]) * kFnvPrime;
+      ++i;
+    }
   }
   return s;
 }
@@ -84,13 +142,13 @@ void count_cells(const LayerSequence& layers, std::vector<std::vector<Count>>& t
     std::vector<Count>& table = tables[block];
     if (table.empty()) table.assign(kLabTableEntries, 0);
     TouchedGroups& groups = touched[block];
-    layers.for_each_run(begin, end, [&](int, const uint8_t* p, uint64_t, uint64_t n) {
-      for (uint64_t i = 0; i < n; ++i, p += 4) {
-        if (p[3] != 255) continue;
+    layers.for_each_run(begin, end, [&](int, const uint8_t* pixels, uint64_t, uint64_t n) {
+      for_each_pixel(pixels, n, [&](const uint8_t* p, uint64_t) {
+        if (p[3] != 255) return;
         const uint32_t cell = LabIndex(p[0], p[1], p[2]);
         ++table[cell];
         groups[cell / kSlice] |= uint64_t{1} << (cell / kGroup % 64);
-      }
+      });
     });
   });
 }
@@ -780,9 +838,9 @@ uint64_t Recolour(const LayerSequence& layers, const DistinctColours& colours,
     // one such colour reuse the last answer.
     uint32_t lastKey = UINT32_MAX;
     int32_t lastIndex = 0;
-    layers.for_each_run(begin, end, [&](int, uint8_t* p, uint64_t, uint64_t n) {
-      for (uint64_t i = 0; i < n; ++i, p += 4) {
-        if (p[3] == 0) continue;
+    layers.for_each_run(begin, end, [&](int, uint8_t* pixels, uint64_t, uint64_t n) {
+      for_each_pixel(pixels, n, [&](uint8_t* p, uint64_t) {
+        if (p[3] == 0) return;
         const uint32_t key = LabIndex(p[0], p[1], p[2]);
         int32_t index = table[key];
         if (index < 0) {
@@ -797,7 +855,7 @@ uint64_t Recolour(const LayerSequence& layers, const DistinctColours& colours,
         p[1] = c.g;
         p[2] = c.b;
         ++count;
-      }
+      });
     });
     counts[block] = count;
   });
