@@ -142,14 +142,29 @@ void count_cells(const LayerSequence& layers, std::vector<std::vector<Count>>& t
     std::vector<Count>& table = tables[block];
     if (table.empty()) table.assign(kLabTableEntries, 0);
     TouchedGroups& groups = touched[block];
+    // Runs of one colour (most pixels of a chart continue one) are counted
+    // in a register and added to their cell at the run's end.
+    uint32_t runCell = 0;
+    Count run = 0;
+    const auto add_run = [&] {
+      if (run == 0) return;
+      table[runCell] += run;
+      groups[runCell / kSlice] |= uint64_t{1} << (runCell / kGroup % 64);
+    };
     layers.for_each_run(begin, end, [&](int, const uint8_t* pixels, uint64_t, uint64_t n) {
       for_each_pixel(pixels, n, [&](const uint8_t* p, uint64_t) {
         if (p[3] != 255) return;
         const uint32_t cell = LabIndex(p[0], p[1], p[2]);
-        ++table[cell];
-        groups[cell / kSlice] |= uint64_t{1} << (cell / kGroup % 64);
+        if (cell == runCell) {
+          ++run;
+          return;
+        }
+        add_run();
+        runCell = cell;
+        run = 1;
       });
     });
+    add_run();
   });
 }
 
@@ -838,9 +853,17 @@ uint64_t Recolour(const LayerSequence& layers, const DistinctColours& colours,
     // one such colour reuse the last answer.
     uint32_t lastKey = UINT32_MAX;
     int32_t lastIndex = 0;
+    // Runs of one colour take the colour given to the run's first pixel.
+    uint8_t lastIn[3] = {}, lastOut[3] = {};
+    bool inRun = false;
     layers.for_each_run(begin, end, [&](int, uint8_t* pixels, uint64_t, uint64_t n) {
       for_each_pixel(pixels, n, [&](uint8_t* p, uint64_t) {
         if (p[3] == 0) return;
+        ++count;
+        if (inRun && p[0] == lastIn[0] && p[1] == lastIn[1] && p[2] == lastIn[2]) {
+          std::memcpy(p, lastOut, 3);
+          return;
+        }
         const uint32_t key = LabIndex(p[0], p[1], p[2]);
         int32_t index = table[key];
         if (index < 0) {
@@ -851,10 +874,11 @@ uint64_t Recolour(const LayerSequence& layers, const DistinctColours& colours,
           index = lastIndex;
         }
         const Rgb8& c = entries[index].rgb;
-        p[0] = c.r;
-        p[1] = c.g;
-        p[2] = c.b;
-        ++count;
+        std::memcpy(lastIn, p, 3);
+        p[0] = lastOut[0] = c.r;
+        p[1] = lastOut[1] = c.g;
+        p[2] = lastOut[2] = c.b;
+        inRun = true;
       });
     });
     counts[block] = count;

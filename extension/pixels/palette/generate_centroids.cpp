@@ -107,7 +107,8 @@ class Call {
     }
 
     // The seed (one pass over every byte, which cannot be split) is computed
-    // on a thread of its own while the histogram is built.
+    // on a thread of its own while the histogram is built and the exact
+    // colours are counted.
     std::future<uint64_t> seed;
     try {
       seed = std::async(std::launch::async, [&] { return layers.Seed(q.centroidCount, q.useDmc); });
@@ -115,7 +116,6 @@ class Call {
       seed = std::async(std::launch::deferred, [&] { return layers.Seed(q.centroidCount, q.useDmc); });
     }
     const DistinctColours colours = BuildHistogram(layers, table->bytes.data());
-    const uint64_t generatorSeed = seed.get();
     if (colours.size() == 0) {
       log_.line("RETURN 0: no fully opaque pixels");
       return 0;
@@ -128,6 +128,7 @@ class Call {
     const std::size_t k = static_cast<std::size_t>(q.centroidCount);
     ExactColours exact;
     if (OrderCount(colours.size(), k) > 1) exact = CollectExactColours(layers, colours, 4 * colours.size());
+    const uint64_t generatorSeed = seed.get();
     const Clusters clusters =
         Cluster(colours, k, generatorSeed, exact.size() > 0 ? &exact : nullptr, layers.total());
 
