@@ -95,6 +95,36 @@ void for_each_pixel(Byte* p, uint64_t n, Fn&& fn) {
 
 }  // namespace
 
+namespace {
+
+// on_run(key, count) for every run of fully opaque pixels of one key_of(p)
+// among the pixels [begin, end) (pixels that are not fully opaque neither
+// end a run nor count in it); a run is reported when the next one starts or
+// the pixels end, and on_run returning false stops the pass.
+template <class KeyOf, class OnRun>
+void for_each_opaque_run(const LayerSequence& layers, uint64_t begin, uint64_t end, KeyOf&& key_of, OnRun&& on_run) {
+  uint32_t last = 0;
+  uint64_t run = 0;
+  bool more = true;
+  layers.for_each_run(begin, end, [&](int, const uint8_t* pixels, uint64_t, uint64_t n) {
+    if (!more) return;
+    for_each_pixel(pixels, n, [&](const uint8_t* p, uint64_t) {
+      if (p[3] != 255 || !more) return;
+      const uint32_t key = key_of(p);
+      if (run > 0 && key == last) {
+        ++run;
+        return;
+      }
+      if (run > 0) more = on_run(last, run);
+      last = key;
+      run = 1;
+    });
+  });
+  if (run > 0 && more) on_run(last, run);
+}
+
+}  // namespace
+
 uint64_t LayerSequence::Seed(int32_t centroidCount, bool useDmc) const noexcept {
   uint64_t s = 1469598103934665603ull ^ static_cast<uint64_t>(static_cast<int64_t>(centroidCount)) ^
                (useDmc ? 0x9E3779B97F4A7C15ull : 0ull);
@@ -142,29 +172,15 @@ void count_cells(const LayerSequence& layers, std::vector<std::vector<Count>>& t
     std::vector<Count>& table = tables[block];
     if (table.empty()) table.assign(kLabTableEntries, 0);
     TouchedGroups& groups = touched[block];
-    // Runs of one colour (most pixels of a chart continue one) are counted
-    // in a register and added to their cell at the run's end.
-    uint32_t runCell = 0;
-    Count run = 0;
-    const auto add_run = [&] {
-      if (run == 0) return;
-      table[runCell] += run;
-      groups[runCell / kSlice] |= uint64_t{1} << (runCell / kGroup % 64);
-    };
-    layers.for_each_run(begin, end, [&](int, const uint8_t* pixels, uint64_t, uint64_t n) {
-      for_each_pixel(pixels, n, [&](const uint8_t* p, uint64_t) {
-        if (p[3] != 255) return;
-        const uint32_t cell = LabIndex(p[0], p[1], p[2]);
-        if (cell == runCell) {
-          ++run;
-          return;
-        }
-        add_run();
-        runCell = cell;
-        run = 1;
-      });
-    });
-    add_run();
+    // Runs of one cell (most pixels of a chart continue one) are counted in
+    // a register and added to their cell at the run's end.
+    for_each_opaque_run(
+        layers, begin, end, [](const uint8_t* p) { return LabIndex(p[0], p[1], p[2]); },
+        [&](uint32_t cell, uint64_t run) {
+          table[cell] += static_cast<Count>(run);
+          groups[cell / kSlice] |= uint64_t{1} << (cell / kGroup % 64);
+          return true;
+        });
   });
 }
 
@@ -553,38 +569,24 @@ ExactColours CollectExactColours(const LayerSequence& layers, const DistinctColo
     Counts& c = counts[block];
     c.first.assign(n, kNone);
     c.firstCount.assign(n, 0);
-    uint32_t last = kNone;  // R << 16 | G << 8 | B of the current run
-    uint64_t run = 0;
     bool over = false;
-    const auto count_run = [&] {
-      if (run == 0) return;
-      const auto at = static_cast<std::size_t>(
-          colours.indexOfKey[LabIndex(static_cast<uint8_t>(last >> 16), static_cast<uint8_t>(last >> 8),
-                                      static_cast<uint8_t>(last))]);
-      if (c.first[at] == last) {
-        c.firstCount[at] += run;
-      } else if (c.first[at] == kNone) {
-        c.first[at] = last;
-        c.firstCount[at] = run;
-      } else {
-        c.others[last] += run;
-        over = c.others.size() > limit;
-      }
-    };
-    layers.for_each_run(begin, end, [&](int, const uint8_t* p, uint64_t, uint64_t count) {
-      for (uint64_t i = 0; i < count && !over; ++i, p += 4) {
-        if (p[3] != 255) continue;
-        const uint32_t rgb = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
-        if (rgb == last) {
-          ++run;
-          continue;
-        }
-        count_run();
-        last = rgb;
-        run = 1;
-      }
-    });
-    count_run();
+    for_each_opaque_run(
+        layers, begin, end, [](const uint8_t* p) { return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2]; },
+        [&](uint32_t rgb, uint64_t run) {
+          const auto at = static_cast<std::size_t>(
+              colours.indexOfKey[LabIndex(static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+                                          static_cast<uint8_t>(rgb))]);
+          if (c.first[at] == rgb) {
+            c.firstCount[at] += run;
+          } else if (c.first[at] == kNone) {
+            c.first[at] = rgb;
+            c.firstCount[at] = run;
+          } else {
+            c.others[rgb] += run;
+            over = c.others.size() > limit;
+          }
+          return !over;
+        });
     c.over = over;
   });
   std::vector<std::pair<uint32_t, uint64_t>> all;
