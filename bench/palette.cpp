@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "../tests/extension/palette/lab_table_bytes.hpp"
+#include "../tests/extension/palette/thread_catalogue.hpp"
 #include "api/palette.h"
 #include "core/args.hpp"
 #include "core/parallel.hpp"
@@ -62,11 +63,11 @@ struct Lcg {
   }
 };
 
-// A chart: blobs (jittered-grid Voronoi cells) of 60 flat colours with a few
+// A chart: blobs (jittered-grid Voronoi cells) of flat colours with a few
 // dark outline strokes, as a converted stitch chart looks.
-Image Chart(int w, int h) {
+Image Chart(int w, int h, std::size_t colourCount = 60) {
   Lcg rng{static_cast<uint64_t>(w) * 7919};
-  std::vector<std::array<uint8_t, 3>> colours(60);
+  std::vector<std::array<uint8_t, 3>> colours(colourCount);
   for (auto& c : colours) c = {uint8_t(rng.next()), uint8_t(rng.next()), uint8_t(rng.next())};
   const int cell = 20, gw = (w + cell - 1) / cell, gh = (h + cell - 1) / cell;
   struct Seed {
@@ -201,6 +202,61 @@ BENCHMARK(BM_Palette_vs_libimagequant)
     ->Unit(benchmark::kMillisecond);
 #endif
 
+// The program's own call on a chart's stitch layers: a 200 x 150 chart of 44
+// colours drawn at 8 x 8 pixels a stitch (1600 x 1200) as the main layer,
+// the partial and back layers of the same size and empty, 40 colours snapped
+// to the thread catalogue, every layer recoloured (what Edit Colors asks).
+// No peer does this call: the row gives the medians of wall and CPU time
+// over the runs (TAVRIN_BENCH_PAIRS, 15 by default) and a checksum of the
+// records and the recoloured main layer, which a change of speed must keep.
+void BM_PaletteCall_ChartLayers(benchmark::State& state) {
+  static const Image stitches = Chart(200, 150, 44);
+  constexpr int kScale = 8, w = 200 * kScale, h = 150 * kScale, colours = 40;
+  std::vector<uint8_t> main(std::size_t(w) * h * 4), partial(main.size(), 0), back(main.size(), 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      std::memcpy(&main[(std::size_t(y) * w + x) * 4], &stitches.px[(std::size_t(y / kScale) * 200 + x / kScale) * 4],
+                  4);
+  std::vector<uint8_t> px, block(TAVRIN_PALETTE_GENERATE_LONG_SIZE, 0),
+      records(std::size_t(colours) * TAVRIN_PALETTE_RECORD_LONG_SIZE);
+  Block b(block.data());
+  b.set_i32(TAVRIN_PALETTE_GENERATE_MARKER, TAVRIN_PALETTE_GENERATE_LONG_MARKER);
+  b.set_i32(TAVRIN_PALETTE_GENERATE_CENTROID_COUNT, colours);
+  b.set_u8(TAVRIN_PALETTE_GENERATE_USE_DMC, 1);
+  b.set_u8(TAVRIN_PALETTE_GENERATE_RECOLOR, 1);
+  const std::array<uint8_t*, 3> layers = {nullptr, partial.data(), back.data()};
+  for (int l = 0; l < 3; ++l) {
+    const std::size_t at = TAVRIN_PALETTE_GENERATE_LAYERS + TAVRIN_PALETTE_LAYER_SIZE * std::size_t(l);
+    b.set_i32(at, w);
+    b.set_i32(at + 4, h);
+    if (l > 0) b.set_u64(at + 8, reinterpret_cast<uintptr_t>(layers[l]));
+  }
+  b.set_u64(TAVRIN_PALETTE_GENERATE_RECORDS, reinterpret_cast<uintptr_t>(records.data()));
+  bool ok = true;
+  const auto call = [&] {
+    px = main;
+    b.set_u64(TAVRIN_PALETTE_GENERATE_LAYERS + 8, reinterpret_cast<uintptr_t>(px.data()));
+    return tb::Measure([&] { ok = GenerateCentroids(block.data()) >= 1 && ok; });
+  };
+  call();  // warm-up
+  std::vector<double> wall, cpu;
+  for (int i = tb::PairsFromEnvironment(15); i > 0; --i) {
+    const tb::Usage u = call();
+    wall.push_back(u.wallMs);
+    cpu.push_back(u.cpuMs);
+  }
+  if (!ok) state.SkipWithError("the palette call failed");
+  uint64_t sum = 1469598103934665603ull;
+  for (const std::vector<uint8_t>* bytes : {&records, &px})
+    for (const uint8_t byte : *bytes) sum = (sum ^ byte) * 1099511628211ull;
+  for (auto _ : state) state.SetIterationTime(tb::Median(wall) / 1e3);
+  state.counters["cpu_ms"] = tb::Median(cpu);
+  state.counters["wall_ms"] = tb::Median(wall);
+  state.counters["checksum"] = double(sum % 1000000007ull);
+  state.SetLabel("chart 1600x1200 x 3 layers, 44 colours -> 40 threads");
+}
+BENCHMARK(BM_PaletteCall_ChartLayers)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // Whole process against whole process: this program as a quantizer and
 // pngquant, the same PNG in, a PNG out.
 void BM_PaletteProcess_vs_pngquant(benchmark::State& state) {
@@ -246,6 +302,15 @@ int Quantize(int colours, const char* in, const char* out) {
   return stbi_write_png(out, w, h, 4, px.data(), w * 4) ? 0 : 1;
 }
 
+// The thread catalogue files from the test data's copy of the program's
+// catalogue.
+void WriteThreadCatalogue() {
+  const auto files = tavrin::test::ThreadFileBytes(
+      tavrin::test::CatalogueThreadsFrom(std::string(TAVRIN_SOURCE_DIR) + "/tests/data/palette/dmc_threads.csv"));
+  std::ofstream(TAVRIN_PALETTE_THREAD_COLOURS_FILE, std::ios::binary) << files.colours;
+  std::ofstream(TAVRIN_PALETTE_THREAD_NAMES_FILE, std::ios::binary) << files.names;
+}
+
 // Our workers: as many as OpenMP's threads (OMP_NUM_THREADS), in process and
 // in the quantizer runs alike.
 void UseOpenMpThreadCount() {
@@ -268,6 +333,7 @@ int main(int argc, char** argv) {
     const auto& table = tavrin::test::LabTableBytes();
     std::ofstream(TAVRIN_COLOUR_LAB_TABLE_FILE, std::ios::binary)
         .write(reinterpret_cast<const char*>(table.data()), std::streamsize(table.size()));
+    WriteThreadCatalogue();
   }
   Images();
   benchmark::Initialize(&argc, argv);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <numbers>
 
 namespace tavrin::ext {
@@ -52,14 +53,55 @@ double hue_degrees(double b, double ap) noexcept {
 
 }  // namespace
 
-LabTableLoad LoadLabTable(const std::string& path, LabTable& out) {
-  switch (ReadDataFile(path, out.bytes, [](uint64_t size) { return size == kLabTableBytes; })) {
+namespace {
+
+bool lab_table_size(uint64_t size) noexcept { return size == kLabTableBytes; }
+
+LabTableLoad lab_table_load(DataFileRead read) noexcept {
+  switch (read) {
     case DataFileRead::Ok: return LabTableLoad::Ok;
     case DataFileRead::CannotOpen: return LabTableLoad::CannotOpen;
     case DataFileRead::BadSize: return LabTableLoad::WrongSize;
     case DataFileRead::ReadFailed: break;
   }
   return LabTableLoad::ReadFailed;
+}
+
+// The table file read last and its bytes; callers keep their own reference,
+// so a table read anew while another call still uses the old one is safe.
+struct KeptLabTable {
+  std::mutex lock;
+  FileIdentity identity;
+  std::shared_ptr<const LabTable> table;
+};
+
+KeptLabTable& kept_lab_table() {
+  static KeptLabTable kept;
+  return kept;
+}
+
+}  // namespace
+
+LabTableLoad LoadLabTable(const std::string& path, LabTable& out) {
+  return lab_table_load(ReadDataFile(path, out.bytes, lab_table_size));
+}
+
+LabTableLoad LoadKeptLabTable(const std::string& path, std::shared_ptr<const LabTable>& out) {
+  out.reset();
+  KeptLabTable& kept = kept_lab_table();
+  std::lock_guard<std::mutex> guard(kept.lock);
+  FileIdentity identity = kept.table ? kept.identity : FileIdentity{};
+  bool unchanged = false;
+  auto fresh = std::make_shared<LabTable>();
+  const LabTableLoad result =
+      lab_table_load(ReadDataFileUnlessHeld(path, fresh->bytes, lab_table_size, identity, unchanged));
+  if (result != LabTableLoad::Ok) return result;
+  if (!unchanged) {
+    kept.table = std::move(fresh);
+    kept.identity = identity;
+  }
+  out = kept.table;
+  return result;
 }
 
 Lab LabFromTableIndex(const uint8_t* tableBytes, uint32_t index) noexcept {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,12 @@ enum class LabTableLoad { Ok, CannotOpen, WrongSize, ReadFailed };
 // Reads a Lab lookup table file whole; anything but exactly kLabTableBytes is
 // refused.
 LabTableLoad LoadLabTable(const std::string& path, LabTable& out);
+
+// LoadLabTable for callers that open the table on every call: the file is
+// opened and checked as there every time, but its bytes are read again only
+// when it is not the file read last (another file, size, modification or
+// change time), so the answer is the same. out is empty unless Ok.
+LabTableLoad LoadKeptLabTable(const std::string& path, std::shared_ptr<const LabTable>& out);
 
 // The three int16 of entry LabIndex(r, g, b), each divided by 100. The table
 // must be valid.

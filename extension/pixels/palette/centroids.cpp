@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <set>
@@ -51,13 +52,100 @@ LayerSequence::LayerSequence(const std::array<Layer, 3>& layers) noexcept : laye
   for (int l = 0; l < 3; ++l) start_[l + 1] = start_[l] + layers_[l].count();
 }
 
+namespace {
+
+constexpr uint64_t kFnvPrime = 1099511628211ull;
+constexpr uint64_t kZeroRun = 64;
+
+// base^n modulo 2^64, by squaring.
+uint64_t power(uint64_t base, uint64_t n) noexcept {
+  uint64_t result = 1;
+  for (; n > 0; n >>= 1, base *= base)
+    if (n & 1) result *= base;
+  return result;
+}
+
+bool zero_bytes(const uint8_t* p, uint64_t n) noexcept {
+  uint64_t any = 0;
+  for (uint64_t i = 0; i < n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    any |= word;
+  }
+  return any == 0;
+}
+
+// fn(pixel, i) for the pixels i of [0, n) from p on, except blocks of 16
+// pixels that are all zero bytes (fully transparent: empty layers are
+// nothing else), which every pass over the pixels skips anyway.
+template <class Byte, class Fn>
+void for_each_pixel(Byte* p, uint64_t n, Fn&& fn) {
+  constexpr uint64_t kBlock = kZeroRun / 4;
+  for (uint64_t i = 0; i < n;) {
+    if (p[3] == 0 && n - i >= kBlock && zero_bytes(p, kZeroRun)) {
+      i += kBlock;
+      p += kZeroRun;
+      continue;
+    }
+    fn(p, i);
+    ++i;
+    p += 4;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// on_run(key, count) for every run of fully opaque pixels of one key_of(p)
+// among the pixels [begin, end) (pixels that are not fully opaque neither
+// end a run nor count in it); a run is reported when the next one starts or
+// the pixels end, and on_run returning false stops the pass.
+template <class KeyOf, class OnRun>
+void for_each_opaque_run(const LayerSequence& layers, uint64_t begin, uint64_t end, KeyOf&& key_of, OnRun&& on_run) {
+  uint32_t last = 0;
+  uint64_t run = 0;
+  bool more = true;
+  layers.for_each_run(begin, end, [&](int, const uint8_t* pixels, uint64_t, uint64_t n) {
+    if (!more) return;
+    for_each_pixel(pixels, n, [&](const uint8_t* p, uint64_t) {
+      if (p[3] != 255 || !more) return;
+      const uint32_t key = key_of(p);
+      if (run > 0 && key == last) {
+        ++run;
+        return;
+      }
+      if (run > 0) more = on_run(last, run);
+      last = key;
+      run = 1;
+    });
+  });
+  if (run > 0 && more) on_run(last, run);
+}
+
+}  // namespace
+
 uint64_t LayerSequence::Seed(int32_t centroidCount, bool useDmc) const noexcept {
   uint64_t s = 1469598103934665603ull ^ static_cast<uint64_t>(static_cast<int64_t>(centroidCount)) ^
                (useDmc ? 0x9E3779B97F4A7C15ull : 0ull);
   for (const Layer& layer : layers_) {
     const uint8_t* p = layer.pixels;
     const uint64_t bytes = layer.count() * 4;
-    for (uint64_t i = 0; i < bytes; ++i) s = (s ^ p[i]) * 1099511628211ull;
+    for (uint64_t i = 0; i < bytes;) {
+      // A zero byte leaves the XOR as it is: a run of n of them multiplies by
+      // the prime's n-th power, exactly what n steps give (transparent
+      // pixels are zero bytes, and empty layers are nothing else).
+      if (p[i] == 0 && bytes - i >= kZeroRun && zero_bytes(p + i, kZeroRun)) {
+        uint64_t end = i + kZeroRun;
+        while (bytes - end >= kZeroRun && zero_bytes(p + end, kZeroRun)) end += kZeroRun;
+        while (end < bytes && p[end] == 0) ++end;
+        s *= power(kFnvPrime, end - i);
+        i = end;
+        continue;
+      }
+      s = (s ^ p[i]) * kFnvPrime;
+      ++i;
+    }
   }
   return s;
 }
@@ -84,14 +172,15 @@ void count_cells(const LayerSequence& layers, std::vector<std::vector<Count>>& t
     std::vector<Count>& table = tables[block];
     if (table.empty()) table.assign(kLabTableEntries, 0);
     TouchedGroups& groups = touched[block];
-    layers.for_each_run(begin, end, [&](int, const uint8_t* p, uint64_t, uint64_t n) {
-      for (uint64_t i = 0; i < n; ++i, p += 4) {
-        if (p[3] != 255) continue;
-        const uint32_t cell = LabIndex(p[0], p[1], p[2]);
-        ++table[cell];
-        groups[cell / kSlice] |= uint64_t{1} << (cell / kGroup % 64);
-      }
-    });
+    // Runs of one cell (most pixels of a chart continue one) are counted in
+    // a register and added to their cell at the run's end.
+    for_each_opaque_run(
+        layers, begin, end, [](const uint8_t* p) { return LabIndex(p[0], p[1], p[2]); },
+        [&](uint32_t cell, uint64_t run) {
+          table[cell] += static_cast<Count>(run);
+          groups[cell / kSlice] |= uint64_t{1} << (cell / kGroup % 64);
+          return true;
+        });
   });
 }
 
@@ -480,38 +569,24 @@ ExactColours CollectExactColours(const LayerSequence& layers, const DistinctColo
     Counts& c = counts[block];
     c.first.assign(n, kNone);
     c.firstCount.assign(n, 0);
-    uint32_t last = kNone;  // R << 16 | G << 8 | B of the current run
-    uint64_t run = 0;
     bool over = false;
-    const auto count_run = [&] {
-      if (run == 0) return;
-      const auto at = static_cast<std::size_t>(
-          colours.indexOfKey[LabIndex(static_cast<uint8_t>(last >> 16), static_cast<uint8_t>(last >> 8),
-                                      static_cast<uint8_t>(last))]);
-      if (c.first[at] == last) {
-        c.firstCount[at] += run;
-      } else if (c.first[at] == kNone) {
-        c.first[at] = last;
-        c.firstCount[at] = run;
-      } else {
-        c.others[last] += run;
-        over = c.others.size() > limit;
-      }
-    };
-    layers.for_each_run(begin, end, [&](int, const uint8_t* p, uint64_t, uint64_t count) {
-      for (uint64_t i = 0; i < count && !over; ++i, p += 4) {
-        if (p[3] != 255) continue;
-        const uint32_t rgb = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
-        if (rgb == last) {
-          ++run;
-          continue;
-        }
-        count_run();
-        last = rgb;
-        run = 1;
-      }
-    });
-    count_run();
+    for_each_opaque_run(
+        layers, begin, end, [](const uint8_t* p) { return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2]; },
+        [&](uint32_t rgb, uint64_t run) {
+          const auto at = static_cast<std::size_t>(
+              colours.indexOfKey[LabIndex(static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+                                          static_cast<uint8_t>(rgb))]);
+          if (c.first[at] == rgb) {
+            c.firstCount[at] += run;
+          } else if (c.first[at] == kNone) {
+            c.first[at] = rgb;
+            c.firstCount[at] = run;
+          } else {
+            c.others[rgb] += run;
+            over = c.others.size() > limit;
+          }
+          return !over;
+        });
     c.over = over;
   });
   std::vector<std::pair<uint32_t, uint64_t>> all;
@@ -780,9 +855,17 @@ uint64_t Recolour(const LayerSequence& layers, const DistinctColours& colours,
     // one such colour reuse the last answer.
     uint32_t lastKey = UINT32_MAX;
     int32_t lastIndex = 0;
-    layers.for_each_run(begin, end, [&](int, uint8_t* p, uint64_t, uint64_t n) {
-      for (uint64_t i = 0; i < n; ++i, p += 4) {
-        if (p[3] == 0) continue;
+    // Runs of one colour take the colour given to the run's first pixel.
+    uint8_t lastIn[3] = {}, lastOut[3] = {};
+    bool inRun = false;
+    layers.for_each_run(begin, end, [&](int, uint8_t* pixels, uint64_t, uint64_t n) {
+      for_each_pixel(pixels, n, [&](uint8_t* p, uint64_t) {
+        if (p[3] == 0) return;
+        ++count;
+        if (inRun && p[0] == lastIn[0] && p[1] == lastIn[1] && p[2] == lastIn[2]) {
+          std::memcpy(p, lastOut, 3);
+          return;
+        }
         const uint32_t key = LabIndex(p[0], p[1], p[2]);
         int32_t index = table[key];
         if (index < 0) {
@@ -793,11 +876,12 @@ uint64_t Recolour(const LayerSequence& layers, const DistinctColours& colours,
           index = lastIndex;
         }
         const Rgb8& c = entries[index].rgb;
-        p[0] = c.r;
-        p[1] = c.g;
-        p[2] = c.b;
-        ++count;
-      }
+        std::memcpy(lastIn, p, 3);
+        p[0] = lastOut[0] = c.r;
+        p[1] = lastOut[1] = c.g;
+        p[2] = lastOut[2] = c.b;
+        inRun = true;
+      });
     });
     counts[block] = count;
   });

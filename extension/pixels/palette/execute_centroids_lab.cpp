@@ -1,6 +1,7 @@
 // ExecuteCentroidsLab: recolours one picture to a palette file, every pixel
 // that is not fully transparent to its nearest palette colour in CIELAB.
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,9 @@ double execute(const void* params, const char* folderText, void* pixelsArg) {
   if (!picture_size_ok(width, height) || count <= 0) return -1;
   const std::string folder(folderText);
 
-  LabTable table;
-  if (LoadLabTable(in_folder(folder, TAVRIN_COLOUR_LAB_TABLE_FILE), table) != LabTableLoad::Ok) return -1;
+  std::shared_ptr<const LabTable> keptTable;
+  if (LoadKeptLabTable(in_folder(folder, TAVRIN_COLOUR_LAB_TABLE_FILE), keptTable) != LabTableLoad::Ok) return -1;
+  const LabTable& table = *keptTable;
   std::vector<uint8_t> file;
   const uint64_t expected = uint64_t{8} * static_cast<uint64_t>(count);
   if (ReadDataFile(in_folder(folder, TAVRIN_PALETTE_CENTROID_COLOURS_FILE), file,

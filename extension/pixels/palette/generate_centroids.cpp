@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <future>
+#include <memory>
 #include <new>
 #include <system_error>
 #include <vector>
@@ -87,8 +88,8 @@ class Call {
     }
     if (int check = check_records(block, q)) return fail(check);
 
-    LabTable table;
-    switch (LoadLabTable(kLabTableFile, table)) {
+    std::shared_ptr<const LabTable> table;
+    switch (LoadKeptLabTable(kLabTableFile, table)) {
       case LabTableLoad::Ok: break;
       case LabTableLoad::CannotOpen: return fail(347);
       case LabTableLoad::WrongSize: return fail(352);
@@ -106,15 +107,15 @@ class Call {
     }
 
     // The seed (one pass over every byte, which cannot be split) is computed
-    // on a thread of its own while the histogram is built.
+    // on a thread of its own while the histogram is built and the exact
+    // colours are counted.
     std::future<uint64_t> seed;
     try {
       seed = std::async(std::launch::async, [&] { return layers.Seed(q.centroidCount, q.useDmc); });
     } catch (const std::system_error&) {
       seed = std::async(std::launch::deferred, [&] { return layers.Seed(q.centroidCount, q.useDmc); });
     }
-    const DistinctColours colours = BuildHistogram(layers, table.bytes.data());
-    const uint64_t generatorSeed = seed.get();
+    const DistinctColours colours = BuildHistogram(layers, table->bytes.data());
     if (colours.size() == 0) {
       log_.line("RETURN 0: no fully opaque pixels");
       return 0;
@@ -127,6 +128,7 @@ class Call {
     const std::size_t k = static_cast<std::size_t>(q.centroidCount);
     ExactColours exact;
     if (OrderCount(colours.size(), k) > 1) exact = CollectExactColours(layers, colours, 4 * colours.size());
+    const uint64_t generatorSeed = seed.get();
     const Clusters clusters =
         Cluster(colours, k, generatorSeed, exact.size() > 0 ? &exact : nullptr, layers.total());
 
@@ -150,7 +152,7 @@ class Call {
     SortByHue(entries);
 
     if (q.recolor && !entries.empty()) {
-      const uint64_t recoloured = Recolour(layers, colours, entries, table.bytes.data());
+      const uint64_t recoloured = Recolour(layers, colours, entries, table->bytes.data());
       log_.line("Recoloured %llu pixels to their nearest palette color", static_cast<unsigned long long>(recoloured));
     }
     write_records(q, entries);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -45,8 +46,9 @@ double merge(const void* params, void* destination) {
   const auto target = palette::ByteRange::Of(dst, pixelCount * 4);
   if (!source.fits() || !target.fits() || source.overlaps(target)) return -1;
 
-  LabTable table;
-  if (LoadLabTable(TAVRIN_COLOUR_LAB_TABLE_FILE, table) != LabTableLoad::Ok) return -1;
+  std::shared_ptr<const LabTable> keptTable;
+  if (LoadKeptLabTable(TAVRIN_COLOUR_LAB_TABLE_FILE, keptTable) != LabTableLoad::Ok) return -1;
+  const LabTable& table = *keptTable;
 
   const palette::BlockPlan plan = palette::PlanBlocks(pixelCount);
   std::vector<ColourCounts> counts(plan.workers);

@@ -3,10 +3,13 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <unordered_set>
 
 #include "pixels/colour_space/data_file.hpp"
+#include "pixels/palette/centroids.hpp"
+#include "pixels/palette/fanout.hpp"
 
 namespace tavrin::ext::palette {
 namespace {
@@ -35,22 +38,25 @@ uint32_t colour_key(const Rgb8& c) noexcept { return uint32_t{c.b} * 65536u + ui
 
 std::string thread_label(const CatalogueThread& t) { return "DMC " + t.number; }
 
-// The index in `indices` of the thread nearest to `lab` by CIEDE2000; the
-// earliest wins a tie.
-std::size_t nearest_thread(const Lab& lab, const ThreadCatalogue& catalogue, const std::vector<std::size_t>& indices,
-                           double* distance) {
-  std::size_t best = 0;
-  double bestDistance = std::numeric_limits<double>::infinity();
-  for (std::size_t i = 0; i < indices.size(); ++i) {
-    const double d = DeltaE2000(lab, catalogue.threads[indices[i]].lab);
-    if (d < bestDistance) {
-      bestDistance = d;
-      best = i;
-    }
+// The threads of `indices` and the search for the one nearest to a colour by
+// CIEDE2000 among them (the earliest wins a tie, as in a scan in list order).
+struct ThreadSearch {
+  ThreadSearch(const ThreadCatalogue& catalogue, const std::vector<std::size_t>& indices)
+      : indices(indices), nearest(labs_of(catalogue, indices)) {}
+  const std::vector<std::size_t>& indices;
+  NearestDeltaE2000 nearest;
+
+  // The catalogue index of the nearest thread.
+  std::size_t operator()(const Lab& lab) const { return indices[static_cast<std::size_t>(nearest(lab))]; }
+
+ private:
+  static std::vector<Lab> labs_of(const ThreadCatalogue& catalogue, const std::vector<std::size_t>& indices) {
+    std::vector<Lab> labs;
+    labs.reserve(indices.size());
+    for (const std::size_t i : indices) labs.push_back(catalogue.threads[i].lab);
+    return labs;
   }
-  if (distance != nullptr) *distance = bestDistance;
-  return best;
-}
+};
 
 void take_thread(PaletteEntry& e, const CatalogueThread& t) {
   e.color = t.value;
@@ -145,17 +151,22 @@ int ReadStashNames(const char* names, int32_t count, int32_t bytes, const Thread
 std::vector<PaletteEntry> MatchCentroidsToThreads(const std::vector<Lab>& centres, const ThreadCatalogue& catalogue,
                                                   const OwnedThreads& owned, const StashRules& rules,
                                                   OperationDebugLog& log) {
+  // Each centre's thread is found on its own, so the centres are split over
+  // the workers.
   std::vector<PaletteEntry> entries(centres.size());
-  for (std::size_t j = 0; j < centres.size(); ++j) {
-    PaletteEntry& e = entries[j];
-    take_thread(e, catalogue.threads[catalogue.candidates[nearest_thread(centres[j], catalogue, catalogue.candidates,
-                                                                         nullptr)]]);
-    e.xx = e.yy = kSampleUnused;
-    e.surfaceIndex = -1.0;
-  }
+  const ThreadSearch nearestCandidate(catalogue, catalogue.candidates);
+  RunBlocks(centres.size(), [&](uint64_t, uint64_t begin, uint64_t end) {
+    for (uint64_t j = begin; j < end; ++j) {
+      PaletteEntry& e = entries[j];
+      take_thread(e, catalogue.threads[nearestCandidate(centres[j])]);
+      e.xx = e.yy = kSampleUnused;
+      e.surfaceIndex = -1.0;
+    }
+  });
   if (!rules.classify) return entries;
 
   std::vector<std::size_t> suggested;
+  std::optional<ThreadSearch> nearestOwned;
   std::unordered_set<uint32_t> used;
   int stashCount = 0;
   for (std::size_t j = 0; j < entries.size(); ++j) {
@@ -176,10 +187,10 @@ std::vector<PaletteEntry> MatchCentroidsToThreads(const std::vector<Lab>& centre
     if (owned.list.empty()) {
       log.line("Centroid %d: %s -> suggested (no owned threads to compare)", index, e.label.c_str());
     } else {
-      double d = 0;
-      const std::size_t near = nearest_thread(centres[j], catalogue, owned.list, &d);
+      if (!nearestOwned) nearestOwned.emplace(catalogue, owned.list);
+      const CatalogueThread& near = catalogue.threads[(*nearestOwned)(centres[j])];
       log.line("Centroid %d: %s -> suggested; nearest owned DMC %s at DE00 %.2f (tolerance %.2f, substitutes %s)",
-               index, e.label.c_str(), catalogue.threads[owned.list[near]].number.c_str(), d, rules.tolerance,
+               index, e.label.c_str(), near.number.c_str(), DeltaE2000(centres[j], near.lab), rules.tolerance,
                rules.allowSubstitutes ? "on" : "off");
     }
   }

@@ -1,11 +1,15 @@
 // Colour conversions shared by the palette and resampling operations.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "api/colour.h"
 #include "extension/palette/palette_test_data.hpp"
@@ -174,6 +178,71 @@ TEST(LabTable, ReadsTheProgramsTableAndRefusesOtherSizes) {
   EXPECT_EQ(LoadLabTable(dir + "/missing.bin", t), LabTableLoad::CannotOpen);
   EXPECT_EQ(LoadLabTable(dir, t), LabTableLoad::CannotOpen);  // a folder
   std::filesystem::remove_all(dir);
+}
+
+// A table kept between calls answers exactly as one read on every call: the
+// file is opened and checked each time, and read again whenever it is not
+// the file read last.
+TEST(LabTable, KeptTableIsReadAgainWhenTheFileChanges) {
+  namespace fs = std::filesystem;
+  const std::string dir = (fs::temp_directory_path() / ("tavrin-keptlab-" + std::to_string(::getpid()))).string();
+  fs::create_directories(dir);
+  const std::string path = dir + "/" TAVRIN_COLOUR_LAB_TABLE_FILE;
+  // A table whose first byte tells which one was read.
+  const auto write = [&](const std::string& to, uint8_t mark, std::size_t size = kLabTableBytes) {
+    std::vector<uint8_t> bytes(size, 0);
+    if (size > 0) bytes[0] = mark;
+    test::WriteFile(to, bytes.data(), bytes.size());
+  };
+  // Each step changes the file (or not), then loads it.
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    LabTableLoad result;
+    int mark;       // the first byte of the table returned, -1 for none
+    bool sameCopy;  // the copy of the step before, not read again
+  } steps[] = {
+      {"first read", [&] { write(path, 1); }, LabTableLoad::Ok, 1, false},
+      {"unchanged", [] {}, LabTableLoad::Ok, 1, true},
+      {"rewritten in place, same size",
+       [&] {
+         write(path, 2);
+         fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(5));
+       },
+       LabTableLoad::Ok, 2, false},
+      {"unchanged again", [] {}, LabTableLoad::Ok, 2, true},
+      {"replaced by another file",
+       [&] {
+         write(dir + "/other", 3);
+         fs::rename(dir + "/other", path);
+       },
+       LabTableLoad::Ok, 3, false},
+      {"cut short", [&] { write(path, 4, kLabTableBytes - 6); }, LabTableLoad::WrongSize, -1, false},
+      {"removed", [&] { fs::remove(path); }, LabTableLoad::CannotOpen, -1, false},
+      {"a folder in its place", [&] { fs::create_directory(path); }, LabTableLoad::CannotOpen, -1, false},
+      {"written again",
+       [&] {
+         fs::remove(path);
+         write(path, 5);
+       },
+       LabTableLoad::Ok, 5, false},
+  };
+  std::shared_ptr<const LabTable> before;
+  for (const Step& step : steps) {
+    step.change();
+    std::shared_ptr<const LabTable> table;
+    EXPECT_EQ(LoadKeptLabTable(path, table), step.result) << step.what;
+    if (step.mark < 0) {
+      EXPECT_EQ(table, nullptr) << step.what;
+    } else {
+      ASSERT_NE(table, nullptr) << step.what;
+      ASSERT_TRUE(table->valid()) << step.what;
+      EXPECT_EQ(table->bytes[0], step.mark) << step.what;
+      EXPECT_EQ(table == before, step.sameCopy) << step.what;
+    }
+    before = table;
+  }
+  fs::remove_all(dir);
 }
 
 TEST(SplitColourValue, TruncatesAndTakesLowBytes) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/parallel.hpp"
@@ -253,6 +254,45 @@ TEST(NearestByDeltaE2000, MatchesAFullScanTiesToTheLowestIndex) {
     }
   }
   UseVectorKernelsForTesting(true);
+}
+
+// The seed is FNV-1a over every byte of the three layers; runs of zero bytes
+// (transparent pixels, empty layers) are taken in one step, which must give
+// what byte after byte gives wherever the runs start and end.
+TEST(PaletteSeed, IsFnv1aOfEveryLayerByte) {
+  const auto fnv = [](const std::vector<std::vector<uint8_t>>& layers, int32_t k, bool dmc) {
+    uint64_t s = 1469598103934665603ull ^ static_cast<uint64_t>(static_cast<int64_t>(k)) ^
+                 (dmc ? 0x9E3779B97F4A7C15ull : 0ull);
+    for (const auto& bytes : layers)
+      for (const uint8_t b : bytes) s = (s ^ b) * 1099511628211ull;
+    return s;
+  };
+  struct Case {
+    const char* what;
+    std::size_t pixels;                                   // of each layer
+    std::vector<std::pair<std::size_t, std::size_t>> zeros;  // byte runs [from, to) of layer 0
+    bool emptyLayers;                                     // layers 1 and 2 all zero
+  } cases[] = {
+      {"no zero bytes", 40, {}, false},
+      {"short runs", 40, {{3, 4}, {10, 73}, {80, 144}}, false},
+      {"runs of a block and a block and one", 64, {{0, 64}, {100, 165}, {190, 256}}, false},
+      {"a long run ending in the last byte", 300, {{17, 1200}}, false},
+      {"empty layers", 50, {{0, 200}}, true},
+      {"a picture and empty layers", 1000, {{1000, 3333}}, true},
+  };
+  std::mt19937 gen(5);
+  for (const Case& c : cases) {
+    std::vector<std::vector<uint8_t>> bytes(3, std::vector<uint8_t>(c.pixels * 4));
+    for (int l = 0; l < 3; ++l)
+      if (l == 0 || !c.emptyLayers)
+        for (uint8_t& b : bytes[l]) b = static_cast<uint8_t>(1 + gen() % 255);
+    for (const auto& [from, to] : c.zeros) std::fill(bytes[0].begin() + from, bytes[0].begin() + to, 0);
+    std::array<Layer, 3> layers;
+    for (int l = 0; l < 3; ++l) layers[l] = Layer{bytes[l].data(), c.pixels, 1};
+    const LayerSequence sequence(layers);
+    EXPECT_EQ(sequence.Seed(40, true), fnv(bytes, 40, true)) << c.what;
+    EXPECT_EQ(sequence.Seed(7, false), fnv(bytes, 7, false)) << c.what;
+  }
 }
 
 TEST(PaletteSamples, CentreWithoutColoursHasNoSample) {

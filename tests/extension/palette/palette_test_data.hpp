@@ -20,6 +20,7 @@
 #include "api/palette.h"
 #include "core/parallel.hpp"
 #include "extension/palette/lab_table_bytes.hpp"
+#include "extension/palette/thread_catalogue.hpp"
 
 namespace tavrin::test {
 
@@ -43,39 +44,16 @@ inline std::string ReadText(const std::string& path) {
   return s.str();
 }
 
-struct ThreadRow {
-  std::string number;
-  double value;  // R + 256 G + 65536 B as stored
-};
-
-inline double ColourOf(int r, int g, int b) { return r + 256.0 * g + 65536.0 * b; }
-
 // dmc_colors.bin and dmc_color_names.bin for the given threads.
 inline void WriteThreadFiles(const std::string& folder, const std::vector<ThreadRow>& threads) {
-  std::string colours, names;
-  for (const auto& t : threads) {
-    colours.append(reinterpret_cast<const char*>(&t.value), 8);
-    names += t.number;
-    names.push_back('\0');
-  }
-  WriteFile(folder + "/" TAVRIN_PALETTE_THREAD_COLOURS_FILE, colours);
-  WriteFile(folder + "/" TAVRIN_PALETTE_THREAD_NAMES_FILE, names);
+  const ThreadFiles files = ThreadFileBytes(threads);
+  WriteFile(folder + "/" TAVRIN_PALETTE_THREAD_COLOURS_FILE, files.colours);
+  WriteFile(folder + "/" TAVRIN_PALETTE_THREAD_NAMES_FILE, files.names);
 }
 
 // The program's thread catalogue, from the copy in the test data.
 inline std::vector<ThreadRow> CatalogueThreads() {
-  std::ifstream in(std::string(TAVRIN_TEST_DATA_DIR) + "/palette/dmc_threads.csv");
-  std::vector<ThreadRow> rows;
-  std::string line;
-  std::getline(in, line);  // header
-  while (std::getline(in, line)) {
-    std::vector<std::string> f;
-    std::stringstream s(line);
-    for (std::string part; std::getline(s, part, ',');) f.push_back(part);
-    if (f.size() < 5) continue;
-    rows.push_back({f[0], ColourOf(std::stoi(f[2]), std::stoi(f[3]), std::stoi(f[4]))});
-  }
-  return rows;
+  return CatalogueThreadsFrom(std::string(TAVRIN_TEST_DATA_DIR) + "/palette/dmc_threads.csv");
 }
 
 // A private working folder: the test changes into it (data files are opened
