@@ -31,13 +31,8 @@ int64_t layer_bytes(int w, int h) { return w > 0 && h > 0 ? int64_t{w} * h * 4 :
 bool bytes_are_zero(const uint8_t* p, size_t n) { return n == 0 || (p[0] == 0 && std::memcmp(p, p + 1, n - 1) == 0); }
 
 int64_t nonzero_block_bytes(const void* data, int64_t bytes) {
-  constexpr int64_t kBlock = 64 * 1024;
-  const auto* p = static_cast<const uint8_t*>(data);
   int64_t n = 0;
-  for (int64_t at = 0; at < bytes; at += kBlock) {
-    const int64_t len = std::min(kBlock, bytes - at);
-    if (!bytes_are_zero(p + at, static_cast<size_t>(len))) n += len;
-  }
+  for_each_nonzero_block(data, bytes, [&](int64_t, int64_t len) { n += len; });
   return n;
 }
 

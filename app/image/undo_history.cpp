@@ -47,12 +47,10 @@ LayerPixels layer_source(rt::Surface s, int64_t bytes, int w, int h, Owned<rt::B
 // back-stitch layer of tens of megabytes costs a read instead of a copy and
 // its page faults.
 void copy_into_zeros(const uint8_t* from, rt::Buffer to, int64_t bytes) {
-  constexpr int64_t kBlock = 64 * 1024;
   auto* out = static_cast<uint8_t*>(rt::buffer_get_address(to));
-  for (int64_t at = 0; at < bytes; at += kBlock) {
-    const auto n = static_cast<size_t>(std::min(kBlock, bytes - at));
-    if (!bytes_are_zero(from + at, n)) std::memcpy(out + at, from + at, n);
-  }
+  for_each_nonzero_block(from, bytes, [&](int64_t at, int64_t len) {
+    std::memcpy(out + at, from + at, static_cast<size_t>(len));
+  });
   rt::buffer_mark_written(to, 0, bytes);
 }
 

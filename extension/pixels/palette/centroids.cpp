@@ -93,10 +93,6 @@ void for_each_pixel(Byte* p, uint64_t n, Fn&& fn) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // on_run(key, count) for every run of fully opaque pixels of one key_of(p)
 // among the pixels [begin, end) (pixels that are not fully opaque neither
 // end a run nor count in it); a run is reported when the next one starts or

@@ -93,9 +93,8 @@ Fd open_regular(const std::string& path, struct stat& st) {
 // an early end of file.
 bool read_range(int fd, uint8_t* dst, uint64_t offset, uint64_t size) noexcept {
   while (size > 0) {
-    // At most 1 MiB a call: the page cache takes one write of many MiB in
-    // 2 MiB folios, whose allocation costs several times the copy here (a
-    // 12 MB result: 3 to 30 ms in one call, 3 ms in 1 MiB calls).
+    // In the same 1 MiB pieces as the result is written in (reads cost the
+    // same either way).
     const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(size, uint64_t{1} << 20));
     const ssize_t got = ::pread(fd, dst, want, static_cast<off_t>(offset));
     if (got < 0 && errno == EINTR) continue;

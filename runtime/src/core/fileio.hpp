@@ -20,7 +20,7 @@ bool write_file_atomic(const std::string& path, const void* data, std::size_t si
 std::optional<std::vector<uint8_t>> read_whole_file(const std::string& path, uint64_t max_size);
 
 // file_read_limited (links not followed) straight into a buffer's kind of
-// storage: calloc's lazily faulted zeros are read over, never zero-filled
+// storage: the block's lazily faulted zeros are read over, never zero-filled
 // first, and the block becomes the buffer's without a copy.
 FileReadError read_file_into_block(const std::string& path, uint64_t max_size, ZeroedVector<uint8_t>& bytes);
 
