@@ -326,22 +326,13 @@ std::vector<std::size_t> seed_draws(const LabColumns& columns, const std::vector
   return drawn;
 }
 
-}  // namespace
-
-std::vector<std::size_t> SeedDraws(const std::vector<Lab>& labs, std::size_t k, uint64_t seed) {
-  LabColumns columns;
-  columns.assign(labs);
-  return seed_draws(columns, labs, k, seed);
-}
-
-Clusters ClusterInOrder(const std::vector<Lab>& labs, const std::vector<double>& weights, std::size_t k,
-                        uint64_t seed) {
+// The Lloyd iterations from the colours at the drawn positions.
+Clusters lloyd(const LabColumns& columns, const std::vector<Lab>& labs, const std::vector<double>& weights,
+               std::size_t k, const std::vector<std::size_t>& draws) {
   const std::size_t n = labs.size();
-  LabColumns columns;
-  columns.assign(labs);
   Clusters out;
   out.centres.reserve(k);
-  for (const std::size_t i : seed_draws(columns, labs, k, seed)) out.centres.push_back(labs[i]);
+  for (const std::size_t i : draws) out.centres.push_back(labs[i]);
 
   // Lloyd iterations; the sums run over the colours in list order on the
   // calling thread, so the result does not depend on the thread count.
@@ -371,6 +362,21 @@ Clusters ClusterInOrder(const std::vector<Lab>& labs, const std::vector<double>&
   }
   assign_all(columns, out.centres, out.assignment);
   return out;
+}
+
+}  // namespace
+
+std::vector<std::size_t> SeedDraws(const std::vector<Lab>& labs, std::size_t k, uint64_t seed) {
+  LabColumns columns;
+  columns.assign(labs);
+  return seed_draws(columns, labs, k, seed);
+}
+
+Clusters ClusterInOrder(const std::vector<Lab>& labs, const std::vector<double>& weights, std::size_t k,
+                        uint64_t seed) {
+  LabColumns columns;
+  columns.assign(labs);
+  return lloyd(columns, labs, weights, k, seed_draws(columns, labs, k, seed));
 }
 
 std::vector<PaletteEntry> EntriesWithoutThreads(const LayerSequence& layers, const DistinctColours& colours,
@@ -667,6 +673,7 @@ uint64_t order_key(uint32_t cell, uint64_t r) noexcept {
 // (assignment in ascending order) and how well it represents the colours.
 struct Tried {
   std::vector<std::size_t> order;
+  std::vector<std::size_t> draws;  // the positions its seeding draws; made when empty
   Clusters clusters;
   double error = 0;
   std::vector<double> shares;  // of every colour in the error
@@ -678,7 +685,10 @@ void cluster_order(const DistinctColours& colours, std::size_t k, uint64_t seed,
   std::vector<Lab> labs(n);
   std::vector<double> weights(n);
   for (std::size_t j = 0; j < n; ++j) labs[j] = colours.labs[t.order[j]], weights[j] = colours.weights[t.order[j]];
-  t.clusters = ClusterInOrder(labs, weights, k, seed);
+  LabColumns columns;
+  columns.assign(labs);
+  if (t.draws.empty()) t.draws = seed_draws(columns, labs, k, seed);
+  t.clusters = lloyd(columns, labs, weights, k, t.draws);
   std::vector<uint32_t> assignment(n);
   for (std::size_t j = 0; j < n; ++j) assignment[t.order[j]] = t.clusters.assignment[j];
   t.clusters.assignment = std::move(assignment);
@@ -693,12 +703,10 @@ std::vector<std::size_t> draw_positions(const DistinctColours& colours, const st
   return SeedDraws(labs, k, seed);
 }
 
-// The colours an order's seeding draws, in drawing order.
-std::vector<std::size_t> drawn_colours(const DistinctColours& colours, const std::vector<std::size_t>& order,
-                                       std::size_t k, uint64_t seed) {
-  std::vector<std::size_t> drawn = draw_positions(colours, order, k, seed);
-  for (std::size_t& d : drawn) d = order[d];
-  return drawn;
+// The colours at an order's drawn positions, in drawing order.
+std::vector<std::size_t> drawn_colours(const std::vector<std::size_t>& order, std::vector<std::size_t> draws) {
+  for (std::size_t& d : draws) d = order[d];
+  return draws;
 }
 
 // The index of the earliest of the smallest errors.
@@ -748,7 +756,7 @@ Clusters Cluster(const DistinctColours& colours, std::size_t k, uint64_t seed, c
   uint64_t left = std::min(searchWork / cost, kMaxSearchOrders);
   std::set<std::vector<std::size_t>> seen;
   if (left > 0)
-    for (const Tried& t : tried) seen.insert(drawn_colours(colours, t.order, k, seed));
+    for (const Tried& t : tried) seen.insert(drawn_colours(t.order, t.draws));
   Tried best = std::move(tried[best_of(tried)]);
   // The search's own generator, fixed by the seed.
   std::mt19937_64 gen(seed ^ 0xD1B54A32D192ED03ull);
@@ -757,7 +765,7 @@ Clusters Cluster(const DistinctColours& colours, std::size_t k, uint64_t seed, c
     // of the error moves to the position of one of the best order's draws
     // (in front of the colour drawn there; the first draw picks a position,
     // so there the two change places).
-    const std::vector<std::size_t> draws = draw_positions(colours, best.order, k, seed);
+    const std::vector<std::size_t> draws = best.draws;
     double total = 0;
     for (const double e : best.shares) total += e;
     if (!(total > 0)) break;
@@ -777,9 +785,11 @@ Clusters Cluster(const DistinctColours& colours, std::size_t k, uint64_t seed, c
         order.erase(order.begin() + static_cast<std::ptrdiff_t>(from));
         order.insert(order.begin() + static_cast<std::ptrdiff_t>(from < to ? to - 1 : to), colour);
       }
-      if (!seen.insert(drawn_colours(colours, order, k, seed)).second) continue;
+      std::vector<std::size_t> orderDraws = draw_positions(colours, order, k, seed);
+      if (!seen.insert(drawn_colours(order, orderDraws)).second) continue;
       round.emplace_back();
       round.back().order = std::move(order);
+      round.back().draws = std::move(orderDraws);
     }
     if (round.empty()) break;
     left -= round.size();
