@@ -272,14 +272,19 @@ class Journey {
   // Gives an input that starts a job, again while `launched` does not hold
   // (the panel takes it only once the last job is delivered, a frame or two
   // after its file), then runs frames until the work file holds a result of
-  // w x h.
+  // w x h, or, for a program that takes the result out of the folder when
+  // it is delivered, until a work file seen since the launch is gone.
   bool run_job(const std::function<void()>& input, const std::function<bool()>& launched, int w, int h) {
     const uintmax_t bytes = static_cast<uintmax_t>(w) * h * 4;
     input();
-    bool started = false;
+    bool started = false, seen = false;
     for (int frame = 0; frame < kJobFrames && !p_.ended(); ++frame) {
       started = started || launched();
-      if (started && work_size() == bytes) return true;
+      if (started) {
+        const uintmax_t now = work_size();
+        if (now == bytes || (seen && now == 0)) return true;
+        seen = seen || now != 0;
+      }
       if (!started && frame % kRetryFrames == kRetryFrames - 1) input();
       this->frame();
     }
@@ -356,8 +361,11 @@ std::optional<JourneyRun> run_journey(int method, const std::string& dir, const 
     ok = ok && j.step("resample 1/10", [&] {
       if (!j.run_job([&] { j.click(kResampleX, kResampleY); }, opens, kPhotoW / 2, kPhotoH / 2)) return false;
       const uintmax_t before = j.work_size();
+      // (A program that takes the result out of the work folder has no work
+      // file until the next launch.)
       if (!j.run_job([&] { j.drag(kCellTrackX, kCellTrackY, kCellTrackX + (kFirstCell - 2 + 0.5) * 5, kCellTrackY); },
-                     [&] { return j.work_size() != before; }, kPhotoW / kFirstCell, kPhotoH / kFirstCell))
+                     [&] { return j.work_size() != before && j.work_size() != 0; }, kPhotoW / kFirstCell,
+                     kPhotoH / kFirstCell))
         return false;
       return choose_method(j, method, kPhotoW / kFirstCell, kPhotoH / kFirstCell) && j.apply_resample();
     });

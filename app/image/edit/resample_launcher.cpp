@@ -222,7 +222,11 @@ void image_poll_resample(ImageState& st, const ProjectState& project, TabTable<I
     ImageTab& t = image[slot];
     const int64_t expected = int64_t{rt::surface_get_width(t.surfImageResampledStitch)} *
                              rt::surface_get_height(t.surfImageResampledStitch) * 4;
-    rt::Buffer result = rt::buffer_load_limited(resample_folder() + TAVRIN_RESAMPLE_WORK_FILE, expected);
+    // Taken, not read: the result is the folder's last use (every launch
+    // empties it), and a large one's pages then become the buffer's instead
+    // of being copied into fresh memory (12 MB at cells of 2 of a
+    // 4000 x 3000 photograph).
+    rt::Buffer result = rt::buffer_take_file(resample_folder() + TAVRIN_RESAMPLE_WORK_FILE, expected);
     if (!rt::buffer_exists(result) || rt::buffer_get_size(result) != expected) {
       delete_buffer(result);
       refuse(st);

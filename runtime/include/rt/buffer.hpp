@@ -137,6 +137,13 @@ Buffer buffer_load(const std::string& path);
 // bytes, not reached through a link (see file_read_limited). none otherwise,
 // with the reason in *why when given.
 Buffer buffer_load_limited(const std::string& path, int64_t max_size, FileReadError* why = nullptr);
+// As buffer_load_limited, for a file nothing needs after it is read (a
+// job's result): the file is removed once its bytes are the buffer's (a
+// relative name is the save area's, as for deleting). A
+// large one is mapped into the buffer (copy on write) instead of read into
+// fresh memory, once nothing else can write to it; the buffer behaves as
+// any other, and never sees the file change.
+Buffer buffer_take_file(const std::string& path, int64_t max_size, FileReadError* why = nullptr);
 // Reads the whole file into b at offset (a grow buffer grows, others must
 // have room); false when the file cannot be read.
 bool buffer_load_ext(Buffer b, const std::string& path, int64_t offset);

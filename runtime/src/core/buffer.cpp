@@ -511,14 +511,25 @@ Buffer buffer_load(const std::string& path) {
   return new_buffer_with(std::move(*bytes));
 }
 
-Buffer buffer_load_limited(const std::string& path, int64_t max_size, FileReadError* why) {
-  // Read straight into the buffer's block: no zero-filled vector to copy from.
+namespace {
+// A buffer of the bytes a reader puts straight into its block (no zero-filled
+// vector to copy from): read_file_into_block or take_file_into_block.
+using BlockReader = FileReadError (*)(const std::string&, uint64_t, ByteStore&);
+Buffer buffer_from_reader(BlockReader read, const std::string& path, int64_t max_size, FileReadError* why) {
   ByteStore bytes;
-  const FileReadError error =
-      detail::read_file_into_block(detail::path_for_reading(path), static_cast<uint64_t>(std::max<int64_t>(max_size, 0)), bytes);
+  const FileReadError error = read(path, static_cast<uint64_t>(std::max<int64_t>(max_size, 0)), bytes);
   if (why != nullptr) *why = error;
   if (error != FileReadError::none) return Buffer::none();
   return new_buffer_with(std::move(bytes));
+}
+}  // namespace
+
+Buffer buffer_load_limited(const std::string& path, int64_t max_size, FileReadError* why) {
+  return buffer_from_reader(detail::read_file_into_block, detail::path_for_reading(path), max_size, why);
+}
+
+Buffer buffer_take_file(const std::string& path, int64_t max_size, FileReadError* why) {
+  return buffer_from_reader(detail::take_file_into_block, detail::path_for_writing(path), max_size, why);
 }
 
 bool buffer_load_ext(Buffer b, const std::string& path, int64_t offset) {

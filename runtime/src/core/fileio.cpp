@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <fcntl.h>
+#include <csignal>
 #include <new>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -14,20 +15,19 @@ namespace rt {
 
 namespace {
 
-// The whole of a regular file of at most max_size bytes into `bytes` (any
-// vector of bytes); on failure `bytes` is left empty.
-template <class Bytes>
-FileReadError read_limited(const std::string& path, uint64_t max_size, bool follow_links, Bytes& bytes) {
-  FileReadError error = FileReadError::none;
+// Opens a regular file of at most max_size bytes for reading; -1 with the
+// reason in `error` otherwise. `st` is the file's status.
+int open_limited(const std::string& path, uint64_t max_size, bool follow_links, struct stat& st, FileReadError& error) {
   // Non-blocking, so that opening a FIFO or a device cannot wait forever.
   int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (follow_links ? 0 : O_NOFOLLOW);
   int fd = ::open(path.c_str(), flags);
   if (fd < 0) {
-    return errno == ENOENT || errno == ENOTDIR ? FileReadError::missing
-           : errno == ELOOP                    ? FileReadError::not_a_file
-                                               : FileReadError::unreadable;
+    error = errno == ENOENT || errno == ENOTDIR ? FileReadError::missing
+            : errno == ELOOP                    ? FileReadError::not_a_file
+                                                : FileReadError::unreadable;
+    return -1;
   }
-  struct stat st {};
+  error = FileReadError::none;
   if (::fstat(fd, &st) != 0) {
     error = FileReadError::unreadable;
   } else if (!S_ISREG(st.st_mode)) {
@@ -37,8 +37,17 @@ FileReadError read_limited(const std::string& path, uint64_t max_size, bool foll
   }
   if (error != FileReadError::none) {
     ::close(fd);
-    return error;
+    return -1;
   }
+  return fd;
+}
+
+// The rest of the open file fd (st_size bytes when it does not change) into
+// `bytes` (any vector of bytes), within max_size; on failure `bytes` is left
+// empty.
+template <class Bytes>
+FileReadError read_open(int fd, const struct stat& st, uint64_t max_size, Bytes& bytes) {
+  FileReadError error = FileReadError::none;
   try {
     bytes.resize(static_cast<std::size_t>(st.st_size));
     std::size_t got = 0;
@@ -70,9 +79,57 @@ FileReadError read_limited(const std::string& path, uint64_t max_size, bool foll
   } catch (const std::length_error&) {
     error = FileReadError::too_large;
   }
-  ::close(fd);
   if (error != FileReadError::none) Bytes().swap(bytes);
   return error;
+}
+
+// The whole of a regular file of at most max_size bytes into `bytes`; on
+// failure `bytes` is left empty.
+template <class Bytes>
+FileReadError read_limited(const std::string& path, uint64_t max_size, bool follow_links, Bytes& bytes) {
+  struct stat st {};
+  FileReadError error = FileReadError::none;
+  const int fd = open_limited(path, max_size, follow_links, st, error);
+  if (fd < 0) return error;
+  error = read_open(fd, st, max_size, bytes);
+  ::close(fd);
+  return error;
+}
+
+// Maps the open file into a block that becomes `bytes`, once nothing else
+// can change the file: it has no other name, no one has it open for writing
+// (a read lease is granted only then), and its name is removed, after which
+// no new writer can reach it. False when any step fails (the caller reads
+// the file instead); `removed` tells whether its name is gone.
+bool map_taken_file(int fd, const struct stat& st, const std::string& path, detail::ZeroedVector<uint8_t>& bytes,
+                    bool& removed) {
+  using detail::KeptBlocks;
+  const auto size = static_cast<std::size_t>(st.st_size);
+  if (size < KeptBlocks::kMinBytes || st.st_nlink != 1) return false;
+  // A lease broken by a writer's open signals its holder: SIGURG, which is
+  // ignored, not SIGIO, which would end the program.
+  if (::fcntl(fd, F_SETSIG, SIGURG) != 0 || ::fcntl(fd, F_SETLEASE, F_RDLCK) != 0) return false;
+  void* block = KeptBlocks::instance().map_file(fd, size);
+  removed = block != nullptr && ::unlink(path.c_str()) == 0;
+  struct stat now {};
+  const bool sole = removed && ::fstat(fd, &now) == 0 && now.st_nlink == 0 && now.st_size == st.st_size;
+  ::fcntl(fd, F_SETLEASE, F_UNLCK);
+  const auto drop = [&] { KeptBlocks::instance().unmap_file(block, size); };
+  if (!sole) {
+    if (block != nullptr) drop();
+    return false;
+  }
+  detail::ZeroedVector<uint8_t>().swap(bytes);
+  detail::adopted_block() = {block, size};
+  try {
+    bytes.resize(size);  // a fresh vector's one allocation of size bytes takes the block
+  } catch (const std::bad_alloc&) {
+  }
+  if (detail::adopted_block().p == nullptr) return true;
+  detail::adopted_block() = {};
+  drop();
+  detail::ZeroedVector<uint8_t>().swap(bytes);
+  return false;
 }
 
 }  // namespace
@@ -87,6 +144,20 @@ namespace detail {
 
 FileReadError read_file_into_block(const std::string& path, uint64_t max_size, ZeroedVector<uint8_t>& bytes) {
   return read_limited(path, max_size, false, bytes);
+}
+
+FileReadError take_file_into_block(const std::string& path, uint64_t max_size, ZeroedVector<uint8_t>& bytes) {
+  struct stat st {};
+  FileReadError error = FileReadError::none;
+  const int fd = open_limited(path, max_size, false, st, error);
+  if (fd < 0) return error;
+  bool removed = false;
+  if (!map_taken_file(fd, st, path, bytes, removed)) {
+    error = read_open(fd, st, max_size, bytes);
+    if (error == FileReadError::none && !removed) ::unlink(path.c_str());
+  }
+  ::close(fd);
+  return error;
 }
 
 }  // namespace detail

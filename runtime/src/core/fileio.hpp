@@ -23,6 +23,13 @@ std::optional<std::vector<uint8_t>> read_whole_file(const std::string& path, uin
 // storage: the block's lazily faulted zeros are read over, never zero-filled
 // first, and the block becomes the buffer's without a copy.
 FileReadError read_file_into_block(const std::string& path, uint64_t max_size, ZeroedVector<uint8_t>& bytes);
+// The same, and the file is removed once read. A file of 2 MiB or more that
+// nothing else can change (no other name, no writer) is not read but mapped
+// privately into the block (KeptBlocks::map_file): its pages in the page
+// cache become the block's, where a read would zero as many fresh pages
+// first. The name goes before the block is handed out, so no new writer
+// can reach the file; otherwise it is read, and removed after.
+FileReadError take_file_into_block(const std::string& path, uint64_t max_size, ZeroedVector<uint8_t>& bytes);
 
 // Relative names, as the program's scripts use them: reading looks in the
 // save area first and then in the install folder; writing, creating and

@@ -95,6 +95,40 @@ class KeptBlocks {
   }
   static void unmap(void* p, std::size_t size) { ::munmap(p, size); }
 
+  // A block of bytes' class whose first bytes are the file's, mapped
+  // privately (copy on write: the block's changes never reach the file),
+  // the rest zero pages; nullptr when it cannot be mapped. The file's pages
+  // in the page cache are mapped in, not copied: no fresh page is zeroed.
+  // The file must hold bytes bytes and must not change while the block
+  // lives: a page not yet written shows the file as it is. Such a block is
+  // never kept when freed (its pages not written are the file's, not zeros).
+  void* map_file(int fd, std::size_t bytes) {
+    const std::size_t size = block_bytes(bytes);
+    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    if (::mmap(p, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, 0) == MAP_FAILED) {
+      ::munmap(p, size);
+      return nullptr;
+    }
+#ifndef MADV_POPULATE_READ
+#define MADV_POPULATE_READ 22
+#endif
+    // The page tables in one call rather than a fault per few pages; only
+    // a hint (older kernels refuse it).
+    ::madvise(p, bytes, MADV_POPULATE_READ);
+    std::lock_guard<std::mutex> lock(mutex_);
+    files_.push_back(p);
+    return p;
+  }
+  // Frees a block of map_file's that no vector took.
+  void unmap_file(void* p, std::size_t bytes) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      forget_file(p);
+    }
+    unmap(p, block_bytes(bytes));
+  }
+
   // A kept block of bytes' class with its first bytes zeroed; nullptr when
   // there is none.
   void* take(std::size_t bytes) {
@@ -117,14 +151,19 @@ class KeptBlocks {
 #ifdef TAVRIN_KEPT_BLOCKS_POISON
       ASAN_UNPOISON_MEMORY_REGION(p, bytes);
 #endif
-      std::memset(p, 0, bytes);
+      zero(p, bytes);
     }
     return p;
   }
 
   // Keeps a freed block made for bytes; false when the caller is to free it.
   bool keep(void* p, std::size_t bytes) {
-    if (bytes < kMinBytes || block_bytes(bytes) > kKeptBytes || !resident(p, bytes)) return false;
+    if (bytes < kMinBytes) return false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (forget_file(p)) return false;
+    }
+    if (block_bytes(bytes) > kKeptBytes || !resident(p, bytes)) return false;
     const std::size_t size = block_bytes(bytes);
     std::vector<Block> drop;
     {
@@ -187,6 +226,55 @@ class KeptBlocks {
     return ::mincore(reinterpret_cast<void*>(middle), page, &in) == 0 && (in & 1) != 0;
   }
 
+  // Whether p is a block of map_file's; it is no longer one after.
+  bool forget_file(void* p) {
+    for (std::size_t i = 0; i < files_.size(); ++i)
+      if (files_[i] == p) {
+        files_[i] = files_.back();
+        files_.pop_back();
+        return true;
+      }
+    return false;
+  }
+
+  // Zeroes the first bytes of a kept block, page by page as the page map
+  // tells: a page in memory and the block's own is written; one never
+  // written is a zero page already (a kept block is anonymous memory, never
+  // a file's) and is left unfaulted; one swapped out, or shared (with a
+  // forked child, or the kernel's zero page), is dropped and comes back as
+  // zeros. Writing every page made the ones never written (most of a
+  // back-stitch layer's) fresh pages at once. Where the page map cannot be
+  // read, every byte is written.
+  static void zero(void* p, std::size_t bytes) {
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    auto* at = static_cast<unsigned char*>(p);  // page-aligned: blocks are mappings
+    const std::size_t pages = bytes / page;
+    static const int map = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+    std::vector<std::uint64_t> entries(pages);
+    const auto want = static_cast<ssize_t>(pages * sizeof(std::uint64_t));
+    if (pages == 0 || map < 0 ||
+        ::pread(map, entries.data(), pages * sizeof(std::uint64_t),
+                static_cast<off_t>(reinterpret_cast<std::uintptr_t>(p) / page * sizeof(std::uint64_t))) != want) {
+      std::memset(p, 0, bytes);
+      return;
+    }
+    enum Fate { kLeave, kWrite, kDrop };
+    const auto fate = [](std::uint64_t e) {
+      const bool present = (e >> 63 & 1) != 0, swapped = (e >> 62 & 1) != 0, own = (e >> 56 & 1) != 0;
+      return present ? (own ? kWrite : kDrop) : swapped ? kDrop : kLeave;
+    };
+    for (std::size_t i = 0; i < pages;) {
+      const Fate f = fate(entries[i]);
+      std::size_t j = i + 1;
+      while (j < pages && fate(entries[j]) == f) ++j;
+      if (f == kWrite) std::memset(at + i * page, 0, (j - i) * page);
+      if (f == kDrop && ::madvise(at + i * page, (j - i) * page, MADV_DONTNEED) != 0)
+        std::memset(at + i * page, 0, (j - i) * page);
+      i = j;
+    }
+    std::memset(at + pages * page, 0, bytes - pages * page);
+  }
+
   static void free_blocks(const std::vector<Block>& drop) {
     for (const Block& b : drop) {
 #ifdef TAVRIN_KEPT_BLOCKS_POISON
@@ -209,7 +297,20 @@ class KeptBlocks {
   std::mutex mutex_;
   std::vector<Block> blocks_;  // oldest first
   std::size_t total_ = 0;
+  std::vector<void*> files_;  // blocks of map_file's in use
 };
+
+// A block made elsewhere (map_file) that the next allocation of exactly its
+// bytes on this thread takes as it is, its bytes kept: how a vector comes to
+// own it. Set just before that allocation, and cleared by it.
+struct AdoptedBlock {
+  void* p = nullptr;
+  std::size_t bytes = 0;
+};
+inline AdoptedBlock& adopted_block() {
+  static thread_local AdoptedBlock block;
+  return block;
+}
 
 template <class T>
 struct ZeroedAllocator {
@@ -225,8 +326,15 @@ struct ZeroedAllocator {
       if (p == nullptr) throw std::bad_alloc();
       return static_cast<T*>(p);
     }
-    if (void* kept = KeptBlocks::instance().take(bytes)) return static_cast<T*>(kept);
-    void* p = KeptBlocks::map(bytes);
+    void* p = nullptr;
+    if (AdoptedBlock& a = adopted_block(); a.p != nullptr && a.bytes == bytes) {
+      p = std::exchange(a.p, nullptr);
+      a.bytes = 0;
+    } else if (void* kept = KeptBlocks::instance().take(bytes)) {
+      return static_cast<T*>(kept);
+    } else {
+      p = KeptBlocks::map(bytes);
+    }
     if (p == nullptr) throw std::bad_alloc();
 #ifdef TAVRIN_KEPT_BLOCKS_POISON
     ASAN_POISON_MEMORY_REGION(static_cast<char*>(p) + bytes, KeptBlocks::block_bytes(bytes) - bytes);

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -267,6 +268,87 @@ TEST_F(Buffers, LoadReadsWholeFiles) {
   EXPECT_FALSE(rt::buffer_load_ext(into, dir / "nope.bin", 0));
 }
 
+// Whether the page holding p is a file's page (not the process's own
+// memory), as the page map tells; false where it cannot be read.
+bool file_page(const void* p) {
+  const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const int map = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  uint64_t entry = 0;
+  const bool read = map >= 0 && ::pread(map, &entry, sizeof entry,
+                                        static_cast<off_t>(reinterpret_cast<uintptr_t>(p) / page * sizeof entry)) ==
+                                    static_cast<ssize_t>(sizeof entry);
+  if (map >= 0) ::close(map);
+  return read && (entry >> 63 & 1) != 0 && (entry >> 61 & 1) != 0;
+}
+
+// A taken file's bytes become the buffer's and the file is gone. A large
+// file is mapped in rather than read only when nothing else can change it:
+// one with a second name or open for writing elsewhere is read, so a later
+// write through that name or descriptor never reaches the buffer. The
+// buffer's own changes, growth and end behave as any buffer's.
+TEST_F(Buffers, ATakenFileIsTheBuffersAlone) {
+  struct Case {
+    const char* name;
+    int64_t size;
+    bool secondName, writer, mapped;
+  };
+  constexpr int64_t kLarge = (int64_t{2} << 20) + 12345;  // a partial last page
+  const Case cases[] = {{"small", 3, false, false, false},
+                        {"large", kLarge, false, false, true},
+                        {"large with a second name", kLarge, true, false, false},
+                        {"large open for writing", kLarge, false, true, false},
+                        {"small with a second name", 3, true, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string bytes(static_cast<size_t>(c.size), '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + 1);
+    const std::string file = dir / "result.bin", other = dir / "other.bin";
+    TempDir::write(file, bytes);
+    if (c.secondName) ASSERT_EQ(::link(file.c_str(), other.c_str()), 0);
+    const int writer = c.writer ? ::open(file.c_str(), O_WRONLY | O_CLOEXEC) : -1;
+
+    rt::FileReadError why = rt::FileReadError::missing;
+    rt::Buffer b = keep(rt::buffer_take_file(file, c.size, &why));
+    ASSERT_TRUE(rt::buffer_exists(b));
+    EXPECT_EQ(why, rt::FileReadError::none);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    const auto* at = static_cast<const uint8_t*>(rt::buffer_get_read_address(b));
+    EXPECT_EQ(file_page(at + c.size / 2), c.mapped);
+
+    if (c.secondName) TempDir::write(other, std::string(bytes.size(), 'Z'));
+    if (writer >= 0) {
+      EXPECT_EQ(::pwrite(writer, "ZZ", 2, 0), 2);
+      EXPECT_EQ(::pwrite(writer, "Z", 1, c.size - 1), 1);
+      ::close(writer);
+    }
+    EXPECT_TRUE(bytes_of(b) == bytes);  // (not EXPECT_EQ: megabytes in a failure's message)
+
+    rt::buffer_poke_integer(b, 0, rt::buffer_u8, 0xEE);
+    rt::buffer_resize(b, c.size + 5);
+    bytes[0] = static_cast<char>(0xEE);
+    EXPECT_TRUE(bytes_of(b) == bytes + std::string(5, '\0'));
+    rt::buffer_delete(b);
+    // A block of its size class made next reads as zeros.
+    EXPECT_TRUE(bytes_of(make(c.size, rt::buffer_fixed)) == std::string(bytes.size(), '\0'));
+  }
+}
+
+// What cannot be taken is left where it is.
+TEST_F(Buffers, AFileThatCannotBeTakenStays) {
+  TempDir dir;
+  TempDir::write(dir / "long.bin", "12345");
+  rt::FileReadError why = rt::FileReadError::none;
+  EXPECT_TRUE(rt::buffer_take_file(dir / "long.bin", 4, &why).is_none());
+  EXPECT_EQ(why, rt::FileReadError::too_large);
+  EXPECT_EQ(TempDir::read(dir / "long.bin"), "12345");
+  EXPECT_TRUE(rt::buffer_take_file(dir / "nope.bin", 4, &why).is_none());
+  EXPECT_EQ(why, rt::FileReadError::missing);
+  EXPECT_TRUE(rt::buffer_take_file(dir.path(), 4, &why).is_none());
+  EXPECT_EQ(why, rt::FileReadError::not_a_file);
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path()));
+}
+
 TEST_F(Buffers, Base64KnownVectors) {
   struct Case {
     const char* plain;
@@ -345,6 +427,35 @@ TEST_F(Buffers, LargeBuffersMadeAgainAreZeroed) {
     rt::buffer_resize(grown, c.made);
     EXPECT_EQ(bytes_of(grown), zeros);
   }
+}
+
+// A kept block taken again is zeroed without faulting in the pages its last
+// holder never wrote: of a block written only around its middle page (the
+// one that tells a block worth keeping), a 2 MiB stretch away from it (a
+// huge page's worth, aligned as huge pages are) is still not in memory
+// when the block comes back zeroed.
+TEST_F(Buffers, AKeptBlockTakenAgainFaultsNoPageItsHolderNeverWrote) {
+  const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  // A size class of its own, so that no other test's block serves it.
+  constexpr int64_t size = (int64_t{8} << 20) - 777;
+  rt::Buffer old = rt::buffer_create(size, rt::buffer_fixed, 1);
+  auto* at = static_cast<uint8_t*>(rt::buffer_get_address(old));
+  std::memset(at + size / 2 - 50, 0xAB, 100);
+  rt::buffer_delete(old);
+  rt::Buffer b = make(size, rt::buffer_fixed);
+  at = static_cast<uint8_t*>(rt::buffer_get_address(b));
+  // The first whole aligned stretch, or the third when the middle lies in
+  // the first or second (the block holds three whole ones).
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(at) + kHuge - 1) & ~(kHuge - 1);
+  const uintptr_t middle = reinterpret_cast<uintptr_t>(at + size / 2);
+  const uintptr_t away = middle >= first + 2 * kHuge ? first : first + 2 * kHuge;
+  std::vector<unsigned char> in(kHuge / page);
+  ASSERT_EQ(::mincore(reinterpret_cast<void*>(away), kHuge, in.data()), 0);
+  size_t resident = 0;
+  for (unsigned char c : in) resident += c & 1;
+  EXPECT_EQ(resident, 0u) << "of " << in.size() << " pages";
+  EXPECT_TRUE(bytes_of(b) == std::string(static_cast<size_t>(size), '\0'));
 }
 
 // A new large buffer's pages stay unfaulted until written, also once the C
