@@ -564,6 +564,19 @@ void blit(const Texture& tex, int ppx, int ppy, int pw, int ph, const Affine& lo
       }
       return;
     }
+    // A large filtered picture drawn again as the last one was takes its
+    // rows from it (see FilteredRows); smaller ones filter as they go.
+    constexpr size_t kFewestFilteredPixels = size_t{1} << 18;
+    FilteredRows& kept = state().filtered;
+    const size_t box_rows = static_cast<size_t>(box.y1 - box.y0);
+    const bool keeps = linear && uniform && tex.version != 0 && n * box_rows >= kFewestFilteredPixels;
+    const FilteredRows::Key key{tex.px, tex.w,  tex.h,  tex.version, ppx,    ppy,    pw,     ph,     inv.a,
+                                inv.tx, inv.d,  inv.ty, box.x0,      box.y0, box.x1, box.y1, tint,   plain};
+    const bool reuse = keeps && kept.key == key;
+    if (keeps && !reuse) {
+      kept.key = {};
+      kept.rows.resize(n * box_rows);
+    }
     h0.resize(n);
     h1.resize(n);
     int line_key = -1, h0_key = -1, h1_key = -1;
@@ -606,6 +619,8 @@ void blit(const Texture& tex, int ppx, int ppy, int pw, int ph, const Affine& lo
           }
           line_key = sy;
         }
+      } else if (reuse) {
+        src = kept.rows.data() + static_cast<size_t>(py - box.y0) * n;
       } else {
         Tap rt = tap(v, ph);
         // Reuse whichever horizontal rows are already made.
@@ -626,6 +641,7 @@ void blit(const Texture& tex, int ppx, int ppy, int pw, int ph, const Affine& lo
             line[i] = tint_px(line[i], ch(k, 0), ch(k, 1), ch(k, 2), ch(k, 3));
           }
         }
+        if (keeps) std::memcpy(kept.rows.data() + static_cast<size_t>(py - box.y0) * n, line.data(), n * sizeof(uint32_t));
       }
       uint32_t* row = cv.px + static_cast<size_t>(py) * static_cast<size_t>(cv.w) + first;
       if (fast)
@@ -635,6 +651,7 @@ void blit(const Texture& tex, int ppx, int ppy, int pw, int ph, const Affine& lo
       else
         for (size_t i = 0; i < n; ++i) paint.put(row + i, src[i]);
     }
+    if (keeps) kept.key = key;
     return;
   }
 

@@ -228,6 +228,26 @@ struct WindowWatch {
   }
 };
 
+// The filtered rows of the last large picture drawn with bilinear filtering
+// (see blit): a frame drawn again for a change elsewhere on the screen draws
+// the picture with the same pixels, part, map, clip and tint, and takes the
+// rows from here instead of filtering them again; only the blend is redone.
+struct FilteredRows {
+  struct Key {
+    const uint32_t* px = nullptr;
+    int w = 0, h = 0;
+    uint64_t version = 0;  // the surface's content version; 0 never matches
+    int ppx = 0, ppy = 0, pw = 0, ph = 0;
+    double a = 0, tx = 0, d = 0, ty = 0;  // the inverse map, axis-aligned
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;   // the drawn box
+    uint32_t tint = 0;
+    bool plain = false;
+    bool operator==(const Key&) const = default;
+  };
+  Key key;                      // version 0: nothing kept
+  std::vector<uint32_t> rows;   // (y1 - y0) rows of the box's covered columns
+};
+
 struct State {
   // First, so that resetting the state calls it while the surfaces exist.
   WindowWatch window_watch;
@@ -259,6 +279,7 @@ struct State {
   uint64_t other_changes = 0;
   DrawState seen_state;
   FrameCapture capture;
+  FilteredRows filtered;
 };
 
 State& state();
@@ -332,6 +353,7 @@ struct Texture {
   const uint32_t* px = nullptr;
   int w = 0, h = 0;
   const uint8_t* inked = nullptr;  // inked pieces of every row, when known
+  uint64_t version = 0;            // the surface's content version, when px are its own pixels
 };
 void draw_texture(const Texture& tex, int px, int py, int pw, int ph, const Affine& local, Colour tint,
                   double alpha);

@@ -126,7 +126,7 @@ SurfaceSource surface_source(Surface s, const char* fn) {
     src.copy.assign(r->px.begin(), r->px.end());
     src.tex = {src.copy.data(), r->w, r->h};
   } else {
-    src.tex = {r->px.data(), r->w, r->h, inked_pieces_of(*r)};
+    src.tex = {r->px.data(), r->w, r->h, inked_pieces_of(*r), r->version};
   }
   return src;
 }

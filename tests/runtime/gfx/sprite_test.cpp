@@ -115,6 +115,58 @@ TEST_F(Gfx, SurfaceStretchNearestAndBilinear) {
   EXPECT_EQ(surface_getpixel(t, 3, 0), c_blue);
 }
 
+// A large picture drawn filtered again as before takes its filtered rows
+// from the last such draw. Every draw must show what a first draw shows: over
+// another ground, with another tint, and once a source pixel has changed.
+TEST_F(Gfx, AFilteredPictureDrawnAgainIsTheSameAsDrawnFresh) {
+  constexpr int kSide = 1040, kShown = 530;  // 530 x 530 shown: large enough to be kept
+  Surface src = surface_create(kSide, kSide), other = surface_create(kSide, kSide);
+  uint32_t n = 7;
+  const auto noisy = [&n](Surface s) {
+    auto* px = reinterpret_cast<uint32_t*>(surface_pixels(s).data);
+    for (int64_t i = 0; i < int64_t{surface_get_width(s)} * surface_get_height(s); ++i) {
+      n = n * 1664525u + 1013904223u;
+      px[i] = n ^ (n >> 15);
+    }
+  };
+  noisy(src);
+  noisy(other);
+  Surface ground1 = surface_create(kShown, kShown), ground2 = surface_create(kShown, kShown);
+  noisy(ground1);
+  noisy(ground2);
+  gpu_set_texfilter(true);
+  const double scale = static_cast<double>(kShown) / kSide;
+  // The picture over a ground: drawn fresh (another large picture drawn
+  // first, so nothing of src is kept) or straight after the last draw.
+  const auto drawn = [&](Surface ground, Colour tint, bool fresh) {
+    Surface t = surface_create(kShown, kShown);
+    if (fresh) {
+      surface_set_target(t);
+      draw_surface_ext(other, 0.25, 0.25, scale, scale, 0, c_white, 1);
+    }
+    surface_copy(t, 0, 0, ground);
+    surface_set_target(t);
+    draw_surface_ext(src, 0.25, 0.25, scale, scale, 0, tint, 1);
+    surface_reset_target();
+    const auto* px = reinterpret_cast<const uint32_t*>(surface_pixels(t).data);
+    std::vector<uint32_t> out(px, px + kShown * kShown);
+    surface_free(t);
+    return out;
+  };
+  const std::vector<uint32_t> first = drawn(ground1, c_white, true);
+  EXPECT_TRUE(drawn(ground1, c_white, false) == first);
+  EXPECT_TRUE(drawn(ground2, c_white, false) == drawn(ground2, c_white, true));
+  const Colour tint = make_colour_rgb(200, 120, 40);
+  drawn(ground1, c_white, false);
+  EXPECT_TRUE(drawn(ground1, tint, false) == drawn(ground1, tint, true));
+  drawn(ground1, c_white, false);
+  surface_set_target(src);
+  draw_clear_alpha(c_red, 1);
+  surface_reset_target();
+  EXPECT_TRUE(drawn(ground1, c_white, false) == drawn(ground1, c_white, true));
+  EXPECT_FALSE(drawn(ground1, c_white, false) == first);
+}
+
 TEST_F(Gfx, SurfaceExtTintsAndFades) {
   Surface src = target(1, 1);
   draw_clear(c_white);
