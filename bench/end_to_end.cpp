@@ -45,6 +45,8 @@
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <sys/resource.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -276,22 +278,37 @@ class Journey {
     const uintmax_t n = fs::file_size(work_file(), ec);
     return ec ? 0 : n;
   }
+  // The work folder as made last (its inode and birth time; files made and
+  // removed in it change neither): every launch empties it by making it anew.
+  struct FolderMark {
+    uint64_t inode = 0;
+    int64_t bornNs = 0;
+    bool operator==(const FolderMark&) const = default;
+  };
+  FolderMark work_folder() const {
+    struct statx st {};
+    if (::statx(AT_FDCWD, (area_ + "/" TAVRIN_RESAMPLE_FOLDER).c_str(), 0, STATX_INO | STATX_BTIME, &st) != 0)
+      return {};
+    return {st.stx_ino, static_cast<int64_t>(st.stx_btime.tv_sec) * 1000000000 + st.stx_btime.tv_nsec};
+  }
 
   // Gives an input that starts a job, again while `launched` does not hold
   // (the panel takes it only once the last job is delivered, a frame or two
   // after its file), then runs frames until the work file holds a result of
   // w x h, or, for a program that takes the result out of the folder when
-  // it is delivered, until a work file seen since the launch is gone.
+  // it is delivered, until a launch has made the folder anew and no work
+  // file is left in it (the launch's frame writes one; a small job can be
+  // delivered within the frames of the input that starts it).
   bool run_job(const std::function<void()>& input, const std::function<bool()>& launched, int w, int h) {
     const uintmax_t bytes = static_cast<uintmax_t>(w) * h * 4;
+    const FolderMark before = work_folder();
     input();
-    bool started = false, seen = false;
+    bool started = false;
     for (int frame = 0; frame < kJobFrames && !p_.ended(); ++frame) {
       started = started || launched();
       if (started) {
         const uintmax_t now = work_size();
-        if (now == bytes || (seen && now == 0)) return true;
-        seen = seen || now != 0;
+        if (now == bytes || (now == 0 && !(work_folder() == before))) return true;
       }
       if (!started && frame % kRetryFrames == kRetryFrames - 1) input();
       this->frame();
@@ -364,16 +381,13 @@ std::optional<JourneyRun> run_journey(int method, const std::string& dir, const 
     p.frames(40);  // the new tab fades in
     // First pass: the panel opens with a job at cells of 2 (it always
     // launches); the knob is free once it is done; cells of 10, then the
-    // method. The slider's launch shows as the picture in the work file.
+    // method. The slider's launch shows as the work folder made anew.
     const auto opens = [] { return true; };
     ok = ok && j.step("resample 1/10", [&] {
       if (!j.run_job([&] { j.click(kResampleX, kResampleY); }, opens, kPhotoW / 2, kPhotoH / 2)) return false;
-      const uintmax_t before = j.work_size();
-      // (A program that takes the result out of the work folder has no work
-      // file until the next launch.)
+      const Journey::FolderMark before = j.work_folder();
       if (!j.run_job([&] { j.drag(kCellTrackX, kCellTrackY, kCellTrackX + (kFirstCell - 2 + 0.5) * 5, kCellTrackY); },
-                     [&] { return j.work_size() != before && j.work_size() != 0; }, kPhotoW / kFirstCell,
-                     kPhotoH / kFirstCell))
+                     [&] { return !(j.work_folder() == before); }, kPhotoW / kFirstCell, kPhotoH / kFirstCell))
         return false;
       return choose_method(j, method, kPhotoW / kFirstCell, kPhotoH / kFirstCell) && j.apply_resample();
     });
