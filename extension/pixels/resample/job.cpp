@@ -2,6 +2,7 @@
 #include "pixels/resample/job.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -170,6 +171,40 @@ void fan_out_rows(uint64_t workers, Work& work) {
   work();
 }
 
+// The result's memory. Every row is written whole by its kernel, so nothing
+// is filled first. A large result (1 MiB or more) is mapped with its pages
+// made present in the one call (MAP_POPULATE), here: left to fault in as the
+// workers write their rows, the faults of a 12 MB result cost about 20 ms
+// over the workers, half of it spinning on the page-table lock that
+// neighbouring rows share. (Huge pages were tried: on this machine they cost
+// from a fraction to several times the 4 KiB faults.) Raises std::bad_alloc
+// when there is no memory for it.
+class ResultBlock {
+ public:
+  explicit ResultBlock(uint64_t bytes) : bytes_(static_cast<size_t>(bytes)) {
+    constexpr size_t kFewestMappedBytes = size_t{1} << 20;
+    if (bytes_ >= kFewestMappedBytes) {
+      void* p = ::mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+      if (p != MAP_FAILED) {
+        mapped_ = static_cast<uint8_t*>(p);
+        return;
+      }
+    }
+    owned_.reset(new uint8_t[bytes_]);
+  }
+  ~ResultBlock() {
+    if (mapped_ != nullptr) ::munmap(mapped_, bytes_);
+  }
+  ResultBlock(const ResultBlock&) = delete;
+  ResultBlock& operator=(const ResultBlock&) = delete;
+  uint8_t* data() const { return mapped_ != nullptr ? mapped_ : owned_.get(); }
+
+ private:
+  size_t bytes_;
+  uint8_t* mapped_ = nullptr;
+  std::unique_ptr<uint8_t[]> owned_;
+};
+
 // Computes every result row. Workers take rows in order from a shared counter,
 // raise the progress to (r / outH) x 0.5 + 0.4 before each row r, read that
 // row's band of source rows (all cell rows, or the one row the method
@@ -280,19 +315,15 @@ bool job_steps(const MethodTraits& t, const std::string& path, int32_t width, in
   set_progress(m, 0.3);
 
   const uint64_t outBytes = static_cast<uint64_t>(src.outW) * static_cast<uint64_t>(src.outH) * 4;
-  // Not zero-filled: every row is written whole by its kernel, so the fresh
-  // pages are first touched there, by the workers, instead of by a fill of
-  // the whole result on this thread first. (Huge pages were tried: on this
-  // machine they cost from a fraction to several times the 4 KiB faults.)
-  const std::unique_ptr<uint8_t[]> result(new uint8_t[outBytes]);
+  const ResultBlock result(outBytes);
   set_progress(m, 0.4);
   const KernelFactory factory = t.prepare(src);
-  if (!compute_rows(t, src, in.get(), factory, result.get())) return false;
+  if (!compute_rows(t, src, in.get(), factory, result.data())) return false;
   in.reset();
   table = {};
 
   set_progress(m, 0.9);
-  return write_result(m, path, st.st_mode, result.get(), outBytes);
+  return write_result(m, path, st.st_mode, result.data(), outBytes);
 }
 
 void run_job(const MethodTraits* t, std::string path, int32_t width, int32_t height, int32_t cell) noexcept {

@@ -486,6 +486,24 @@ TEST_F(ResampleJob, ResultDoesNotDependOnTheWorkerCount) {
     }
 }
 
+// A result of a megabyte or more lives in memory of its own kind (mapped
+// whole before the rows are computed): at cells of 1 top-left and mean give
+// the picture back, every byte of it.
+TEST_F(ResampleJob, ALargeResultIsWrittenWhole) {
+  const Picture pic = busy_picture(1024, 256);  // 1 MiB, the least mapped
+  for (Method m : {Method::TopLeft, Method::Mean}) {
+    const Exports& e = exports_of(m);
+    SCOPED_TRACE(e.name);
+    TempDir dir;
+    Picture opaque = pic;
+    for (int y = 0; y < opaque.h; ++y)
+      for (int x = 0; x < opaque.w; ++x) opaque.at(x, y).a = 255;  // the mean gives stitches alpha 255
+    const JobRun run = run_job(e, dir, opaque, 1);
+    ASSERT_EQ(run.final, 1.0);
+    EXPECT_TRUE(run.file == opaque.bytes());
+  }
+}
+
 TEST(ResampleExit, JobRunningAtProcessExitDoesNotCrashIt) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
