@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -281,6 +282,19 @@ bool file_page(const void* p) {
   return read && (entry >> 63 & 1) != 0 && (entry >> 61 & 1) != 0;
 }
 
+// Whether files of dir can be mapped by a take here and the page map shows
+// it: a read lease is granted on a file of its own there (some file systems
+// grant none; the take then reads), and the page map can be read.
+bool takes_map_files(const TempDir& dir) {
+  TempDir::write(dir / "probe.bin", "x");
+  const int fd = ::open((dir / "probe.bin").c_str(), O_RDONLY | O_CLOEXEC);
+  const bool lease = fd >= 0 && ::fcntl(fd, F_SETSIG, SIGURG) == 0 && ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+  if (lease) ::fcntl(fd, F_SETLEASE, F_UNLCK);
+  if (fd >= 0) ::close(fd);
+  std::filesystem::remove(dir / "probe.bin");
+  return lease && ::access("/proc/self/pagemap", R_OK) == 0;
+}
+
 // A taken file's bytes become the buffer's and the file is gone. A large
 // file is mapped in rather than read only when nothing else can change it:
 // one with a second name or open for writing elsewhere is read, so a later
@@ -314,7 +328,7 @@ TEST_F(Buffers, ATakenFileIsTheBuffersAlone) {
     EXPECT_EQ(why, rt::FileReadError::none);
     EXPECT_FALSE(std::filesystem::exists(file));
     const auto* at = static_cast<const uint8_t*>(rt::buffer_get_read_address(b));
-    EXPECT_EQ(file_page(at + c.size / 2), c.mapped);
+    EXPECT_EQ(file_page(at + c.size / 2), c.mapped && takes_map_files(dir));
 
     if (c.secondName) TempDir::write(other, std::string(bytes.size(), 'Z'));
     if (writer >= 0) {
@@ -454,7 +468,8 @@ TEST_F(Buffers, AKeptBlockTakenAgainFaultsNoPageItsHolderNeverWrote) {
   ASSERT_EQ(::mincore(reinterpret_cast<void*>(away), kHuge, in.data()), 0);
   size_t resident = 0;
   for (unsigned char c : in) resident += c & 1;
-  EXPECT_EQ(resident, 0u) << "of " << in.size() << " pages";
+  // (Without a page map to read, the block is zeroed whole.)
+  if (::access("/proc/self/pagemap", R_OK) == 0) EXPECT_EQ(resident, 0u) << "of " << in.size() << " pages";
   EXPECT_TRUE(bytes_of(b) == std::string(static_cast<size_t>(size), '\0'));
 }
 
