@@ -425,7 +425,8 @@ void SheetWriter::run(Phase phase, int rows, size_t count) {
     next_ = finished_ = 0;
     ++sheet_;
   }
-  ready_.notify_all();
+  // As many helpers as there are bands past the caller's first.
+  for (size_t i = 1; i < std::min(count, threads_.size() + 1); ++i) ready_.notify_one();
   if (!own_) own_ = std::make_unique<SheetEncoder>();
   take_bands(*own_);
   std::unique_lock<std::mutex> lock(mutex_);
@@ -497,9 +498,15 @@ double SheetWriter::encode_seconds() {
 }
 
 void SheetWriter::take_bands(SheetEncoder& encoder) {
-  for (;;) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (next_ >= count_) return;
+  // The thread's CPU time is read once before its first band and once after
+  // its last (a read is a system call), and counted before that band is
+  // counted finished, so the caller sees it once every band is.
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (next_ >= count_) return;
+  lock.unlock();
+  const double t0 = thread_cpu_seconds();
+  lock.lock();
+  while (next_ < count_) {
     const size_t b = next_++;
     const Phase phase = phase_;
     const uint8_t* rgba = rgba_;
@@ -507,7 +514,6 @@ void SheetWriter::take_bands(SheetEncoder& encoder) {
     const SheetColours* palette = indexed_ ? palette_.get() : nullptr;
     Band& band = bands_[b];
     lock.unlock();
-    const double t0 = thread_cpu_seconds();
     if (phase == Phase::Scan) {
       if (!band.colours) band.colours = std::make_shared<SheetColours>();
       band.colours->clear();
@@ -516,9 +522,8 @@ void SheetWriter::take_bands(SheetEncoder& encoder) {
       band.bytes.clear();
       band.ok = encoder.band(rgba, w, h, y0, y1, palette, band.bytes, band.adler);
     }
-    const double spent = thread_cpu_seconds() - t0;
     lock.lock();
-    encodeSeconds_ += spent;
+    if (next_ >= count_) encodeSeconds_ += thread_cpu_seconds() - t0;
     if (++finished_ == count_) done_.notify_all();
   }
 }
