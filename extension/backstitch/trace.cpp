@@ -129,10 +129,15 @@ struct SampleReach {
 
 // Which pixel of the 2 x 2 block nearest_sample_any takes at a sample, for
 // each set of inked pixels of the block (2 bits each, indexed by the set as
-// SampleReach.mask): only when the reach is exact and the squared distances
-// of the pixels within reach are clearly (by 1e-7) apart from one another
-// and from the tight distance's square, so that the choice and whether it
-// lies beyond the tight distance hold wherever the sample is taken.
+// SampleReach.mask), made by its comparisons in its order (rows, then
+// columns, ascending; the last of equally near pixels wins). Only when the
+// reach is exact and either the squared distances of the pixels within reach
+// are clearly (by 1e-7) apart from one another, so that the order holds
+// wherever the sample is taken, or the sample's offsets are whole multiples
+// of 2^-30: the sample's coordinates (start pixel below 2^22 plus the offset)
+// are then exact, and so are its offsets from the block's pixels, the very
+// values of the table's, so the distances, equal ones included, are the
+// search's bit for bit.
 struct SampleChoice {
   uint32_t nearest;
   bool exact;
@@ -165,6 +170,7 @@ inline constexpr int kWindowSamples = 12;
 struct StepTable {
   double length[kReach + 1][2 * kReach + 1];
   int samples[kReach + 1][2 * kReach + 1];
+  uint8_t lengthClass[kReach + 1][2 * kReach + 1];
   const SampleReach* reach[kReach + 1][2 * kReach + 1];  // index k = 1 .. samples - 1
   std::vector<SampleReach> entries;
   const SampleChoice* choice[kReach + 1][2 * kReach + 1];  // as reach
@@ -265,11 +271,16 @@ SampleReach sample_reach(double vx, double vy) {
   return r;
 }
 
-inline constexpr double kTightSquare = 0.75 * 0.75;
+// Whether v is a whole multiple of 2^-30.
+bool on_fine_grid(double v) {
+  const double scaled = std::ldexp(v, 30);
+  return scaled == std::floor(scaled);
+}
 
 SampleChoice sample_choice(double vx, double vy) {
   constexpr double kLimit = kSampleRadius * kSampleRadius + 1e-9, kMargin = 1e-7;
   const SampleReach reach = sample_reach(vx, vy);
+  const bool exactOffsets = on_fine_grid(vx) && on_fine_grid(vy);
   SampleChoice c{0, reach.exact};
   const double fx = std::floor(vx), fy = std::floor(vy);
   double d2[4];
@@ -277,9 +288,8 @@ SampleChoice sample_choice(double vx, double vy) {
     const double ex = fx + (q & 1) - vx, ey = fy + (q >> 1) - vy;
     d2[q] = ex * ex + ey * ey;
   }
-  for (int q = 0; q < 4; ++q) {
+  for (int q = 0; q < 4 && !exactOffsets; ++q) {
     if (((reach.mask >> q) & 1) == 0) continue;
-    if (std::fabs(d2[q] - kTightSquare) <= kMargin) c.exact = false;
     for (int o = q + 1; o < 4; ++o) {
       if (((reach.mask >> o) & 1) != 0 && std::fabs(d2[q] - d2[o]) <= kMargin) c.exact = false;
     }
@@ -305,6 +315,7 @@ const StepTable& step_table() {
         const int n = std::max(static_cast<int>(std::ceil(2 * L)), 2);
         t.length[dx][dy + kReach] = L;
         t.samples[dx][dy + kReach] = n;
+        t.lengthClass[dx][dy + kReach] = static_cast<uint8_t>(class_of(std::max(dx, dy < 0 ? -dy : dy)));
         first[static_cast<std::size_t>(dx * (2 * kReach + 1) + dy + kReach)] = t.entries.size();
         t.entries.push_back({0, 0, 0, false});  // k = 0, unused
         t.choices.push_back({0, false});
@@ -472,7 +483,6 @@ struct Tester {
         tables && nx > 0 && ny > 0 && ny + dy > 0 ? steps.reach[dx][dy + kReach] : nullptr;
     const int64_t sx = 4 * int64_t{nx} - 1, sy = 4 * int64_t{ny} - 1;
     for (int k = first; k < n; ++k) {
-      ++samples;
       bool inked;
       if (reach != nullptr && reach[k].exact) {
         const SampleReach& r = reach[k];
@@ -484,80 +494,91 @@ struct Tester {
       const Point p = lerp(ps, pe, steps.fraction[dx][dy + kReach][k]);
       if (reach == nullptr || !reach[k].exact) inked = sample_has_ink(ink, picture.height, p.x, p.y);
       if (!inked) {
+        samples += static_cast<uint64_t>(k - first + 1);
         brokenAt = k;
         return Outcome::PathBroken;
       }
     }
+    samples += static_cast<uint64_t>(n - first);
     const SampleChoice* choice = reach != nullptr ? steps.choice[dx][dy + kReach] : nullptr;
     const double* fraction = steps.fraction[dx][dy + kReach];
-    const StepTable::Run voting = steps.voting[dx][dy + kReach];
     // Neighbouring samples mostly find the same pixel: its colour is read
     // once.
     int64_t lastX = -1, lastY = -1;
     uint32_t lastKey = 0;
-    // Votes are added a run of one colour at a time: the list's order (by
-    // first vote) and counts are those of adding them one by one.
-    uint32_t runKey = 0;
-    int32_t runVotes = 0;
-    for (int k = 1; k < n; ++k) {
-      const Point p = lerp(ps, pe, fraction[k]);
-      SampleHit hit;
-      if (choice != nullptr && choice[k].exact) {
+    const auto found = [&](int k, int64_t x, int64_t y, double d2) {
+      maxDeviation2 = std::max(maxDeviation2, d2);
+      if (x != lastX || y != lastY) {
+        lastX = x, lastY = y;
+        lastKey = ink.colour(picture, x, y);
+      }
+      foundColour[static_cast<std::size_t>(k)] = lastKey;
+    };
+    if (choice != nullptr) {
+      for (int k = 1; k < n; ++k) {
+        const Point p = lerp(ps, pe, fraction[k]);
+        if (!choice[k].exact) {
+          const SampleHit hit = nearest_sample_any(ink, picture.height, p.x, p.y);
+          found(k, hit.x, hit.y, hit.d2);
+          continue;
+        }
         // nearest_sample_any's pixel, from the block's bits.
         const SampleReach& r = reach[k];
         const int64_t x = sx + r.bx, y = sy + r.by;
         uint64_t block = ink.bits(x, y, 2);
         if (y + 1 < picture.height) block |= ink.bits(x, y + 1, 2) << 2;
         const uint32_t q = (choice[k].nearest >> (2 * (block & r.mask))) & 3;
-        hit.x = x + (q & 1);
-        hit.y = y + (q >> 1);
-        const double ex = static_cast<double>(hit.x) - p.x, ey = static_cast<double>(hit.y) - p.y;
-        hit.d2 = ex * ex + ey * ey;
-      } else {
-        hit = nearest_sample_any(ink, picture.height, p.x, p.y);
+        const int64_t hx = x + (q & 1), hy = y + (q >> 1);
+        const double ex = static_cast<double>(hx) - p.x, ey = static_cast<double>(hy) - p.y;
+        found(k, hx, hy, ex * ex + ey * ey);
       }
-      maxDeviation2 = std::max(maxDeviation2, hit.d2);
-      if (hit.x != lastX || hit.y != lastY) {
-        lastX = hit.x, lastY = hit.y;
-        lastKey = ink.colour(picture, hit.x, hit.y);
-      }
-      foundColour[static_cast<std::size_t>(k)] = lastKey;
-      if (k >= voting.first && k <= voting.last) {
-        if (runVotes > 0 && lastKey == runKey) {
-          ++runVotes;
-        } else {
-          if (runVotes > 0) votes.add(runKey, runVotes);
-          runKey = lastKey, runVotes = 1;
-        }
+    } else {
+      for (int k = 1; k < n; ++k) {
+        const Point p = lerp(ps, pe, fraction[k]);
+        const SampleHit hit = nearest_sample_any(ink, picture.height, p.x, p.y);
+        found(k, hit.x, hit.y, hit.d2);
       }
     }
-    if (runVotes > 0) votes.add(runKey, runVotes);
+    // The votes, a run of one colour at a time: the list's order (by first
+    // vote) and counts are those of adding them one by one.
+    const StepTable::Run voting = steps.voting[dx][dy + kReach];
+    for (int k = voting.first; k <= voting.last;) {
+      const uint32_t key = foundColour[static_cast<std::size_t>(k)];
+      const int runStart = k;
+      while (++k <= voting.last && foundColour[static_cast<std::size_t>(k)] == key) {
+      }
+      votes.add(key, k - runStart);
+    }
     uint32_t colour = 0;
     int32_t best = 0;
     for (const auto& v : votes.votes) {
       if (v.second > best) best = v.second, colour = v.first;
     }
+    // The colour pass. A sample whose nearest inked pixel of any colour has
+    // the line's colour finds it there (it is also the nearest of that
+    // colour): no second search.
     const StepTable::Run coloured = steps.coloured[dx][dy + kReach];
     double gap = 0;
     for (int k = coloured.first; k <= coloured.last; ++k) {
-      ++samples;
-      // When the nearest inked pixel of any colour has the line's colour, it
-      // is also the nearest of that colour: no second search.
-      bool found = foundColour[static_cast<std::size_t>(k)] == colour;
-      if (!found) {
-        const Point p = lerp(ps, pe, fraction[k]);
-        found = sample_has_colour(picture, ink, p.x, p.y, colour);
+      if (foundColour[static_cast<std::size_t>(k)] == colour) {
+        gap = 0;
+        continue;
       }
+      const Point p = lerp(ps, pe, fraction[k]);
       // The deviation is the path pass's alone: where another colour
       // crosses, the line's own colour is up to a pixel away, and a drawn
       // stitch must not rank behind its own pieces for that.
-      if (found) {
+      if (sample_has_colour(picture, ink, p.x, p.y, colour)) {
         gap = 0;
       } else {
         gap += L / n;
-        if (gap > 2.5) return Outcome::ColourChange;
+        if (gap > 2.5) {
+          samples += static_cast<uint64_t>(k - coloured.first + 1);
+          return Outcome::ColourChange;
+        }
       }
     }
+    if (coloured.first <= coloured.last) samples += static_cast<uint64_t>(coloured.last - coloured.first + 1);
     if (!ends.has(picture, ink, nx, ny, colour) || !ends.has(picture, ink, nx + dx, ny + dy, colour)) {
       return Outcome::ColourChange;
     }
@@ -693,7 +714,7 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
       if (dx == 0) far &= ~((uint64_t{2} << kReach) - 1);
       for (; far != 0; far &= far - 1) {
         const int32_t dy = __builtin_ctzll(far) - kReach;
-        const int lengthClass = class_of(std::max(dx, dy < 0 ? -dy : dy));
+        const int lengthClass = tester.steps.lengthClass[dx][dy + kReach];
         ClassCounters& c = band.counters[lengthClass];
         ++c.tried;
         const auto broken = [&] {
