@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <random>
 #include <utility>
 #include <vector>
@@ -130,6 +131,39 @@ bs::TraceResult literal_trace(const bs::Picture& p, const bs::Lattice& lattice) 
   return result;
 }
 
+// The traced list, counters and notes against the literal rules, on each
+// number of workers.
+void expect_literal_trace(const bs::Picture& view, const bs::Lattice& lattice, const bs::TraceResult& expected,
+                          std::initializer_list<unsigned> workerCounts) {
+  for (unsigned workers : workerCounts) {
+    SCOPED_TRACE(workers);
+    ext::SetProcessorCountForTesting(workers, true);
+    const bs::TraceResult traced = bs::trace_candidates(view, lattice, bs::kTraceBudget);
+    ext::SetProcessorCountForTesting(0, false);
+    ASSERT_FALSE(traced.overBudget);
+    ASSERT_EQ(traced.candidates.size(), expected.candidates.size());
+    for (std::size_t i = 0; i < traced.candidates.size(); ++i) {
+      const bs::Candidate &a = traced.candidates[i], &b = expected.candidates[i];
+      EXPECT_EQ(std::tie(a.x1, a.y1, a.x2, a.y2, a.colour, a.length, a.votes, a.distinctColours, a.maxDeviation),
+                std::tie(b.x1, b.y1, b.x2, b.y2, b.colour, b.length, b.votes, b.distinctColours, b.maxDeviation))
+          << i;
+    }
+    for (int k = 0; k < bs::kLengthClasses; ++k) {
+      const bs::ClassCounters &a = traced.counters[k], &b = expected.counters[k];
+      EXPECT_EQ(std::tie(a.tried, a.accepted, a.pathBroken, a.colourChanges),
+                std::tie(b.tried, b.accepted, b.pathBroken, b.colourChanges))
+          << "class " << k;
+    }
+    ASSERT_EQ(traced.notes.size(), expected.notes.size());
+    for (std::size_t i = 0; i < traced.notes.size(); ++i) {
+      const bs::RejectionNote &a = traced.notes[i], &b = expected.notes[i];
+      EXPECT_EQ(std::tie(a.x1, a.y1, a.x2, a.y2, a.x, a.y, a.samplesPassed, a.samples),
+                std::tie(b.x1, b.y1, b.x2, b.y2, b.x, b.y, b.samplesPassed, b.samples))
+          << i;
+    }
+  }
+}
+
 TEST(BackStitchTracing, MatchesTheLiteralRules) {
   const Rgba colours[] = {{20, 20, 20, 255}, {200, 0, 0, 255}, {0, 90, 200, 255}, {10, 200, 40, 140}};
   for (unsigned seed = 1; seed <= 12; ++seed) {
@@ -159,32 +193,40 @@ TEST(BackStitchTracing, MatchesTheLiteralRules) {
     const bs::Lattice lattice = bs::scan_picture(view, census);
     const bs::TraceResult expected = literal_trace(view, lattice);
     ASSERT_GT(expected.candidates.size(), 100u);
-    for (unsigned workers : {1u, 3u}) {
-      SCOPED_TRACE(workers);
-      ext::SetProcessorCountForTesting(workers, true);
-      const bs::TraceResult traced = bs::trace_candidates(view, lattice, bs::kTraceBudget);
-      ext::SetProcessorCountForTesting(0, false);
-      ASSERT_FALSE(traced.overBudget);
-      ASSERT_EQ(traced.candidates.size(), expected.candidates.size());
-      for (std::size_t i = 0; i < traced.candidates.size(); ++i) {
-        const bs::Candidate &a = traced.candidates[i], &b = expected.candidates[i];
-        EXPECT_EQ(
-            std::tie(a.x1, a.y1, a.x2, a.y2, a.colour, a.length, a.votes, a.distinctColours, a.maxDeviation),
-            std::tie(b.x1, b.y1, b.x2, b.y2, b.colour, b.length, b.votes, b.distinctColours, b.maxDeviation))
-            << i;
-      }
-      for (int k = 0; k < bs::kLengthClasses; ++k) {
-        const bs::ClassCounters &a = traced.counters[k], &b = expected.counters[k];
-        EXPECT_EQ(std::tie(a.tried, a.accepted, a.pathBroken, a.colourChanges),
-                  std::tie(b.tried, b.accepted, b.pathBroken, b.colourChanges))
-            << "class " << k;
-      }
-      ASSERT_EQ(traced.notes.size(), expected.notes.size());
-      for (std::size_t i = 0; i < traced.notes.size(); ++i) {
-        const bs::RejectionNote &a = traced.notes[i], &b = expected.notes[i];
-        EXPECT_EQ(std::tie(a.x1, a.y1, a.x2, a.y2, a.x, a.y, a.samplesPassed, a.samples),
-                  std::tie(b.x1, b.y1, b.x2, b.y2, b.x, b.y, b.samplesPassed, b.samples))
-            << i;
+    expect_literal_trace(view, lattice, expected, {1u, 3u});
+  }
+}
+
+// Samples halfway between two pixels of a line take the last of the two in
+// row order. Where the two differ in colour (a short run of a second colour
+// in a line, as where another stitch crosses), the votes at the voting
+// margins and the order in which colours are first voted for depend on it.
+TEST(BackStitchTracing, TiesBetweenPixelsGoAsInTheLiteralRules) {
+  const Rgba a{200, 0, 0, 255}, b{0, 90, 200, 255};
+  struct Line {
+    int dx, dy;  // nodes, from node (3, 7)
+  };
+  const Line lines[] = {{6, 0}, {0, 6}, {4, 4}};
+  for (const Line& line : lines) {
+    const int x0 = 4 * 3 - 1, y0 = 4 * 7 - 1, x1 = x0 + 4 * line.dx, y1 = y0 + 4 * line.dy;
+    const int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+    const auto along = [&](int i, int& x, int& y) {
+      x = x0 + (x1 - x0) * i / steps, y = y0 + (y1 - y0) * i / steps;
+    };
+    // A run of one or two pixels of the second colour from each pixel on.
+    for (int run = 1; run <= 2; ++run) {
+      for (int from = 1; from + run < steps; ++from) {
+        SCOPED_TRACE(::testing::Message() << line.dx << "," << line.dy << " run " << run << " from " << from);
+        Picture picture(48, 56);
+        draw_pixel_line(picture, x0, y0, x1, y1, a);
+        int xa, ya, xb, yb;
+        along(from, xa, ya);
+        along(from + run - 1, xb, yb);
+        draw_pixel_line(picture, xa, ya, xb, yb, b);
+        const bs::Picture view{picture.data(), picture.width, picture.height};
+        bs::InkCensus census;
+        const bs::Lattice lattice = bs::scan_picture(view, census);
+        expect_literal_trace(view, lattice, literal_trace(view, lattice), {1u});
       }
     }
   }
