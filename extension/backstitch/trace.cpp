@@ -427,9 +427,14 @@ struct Tester {
   EndColours ends;
   VoteList votes;
   uint64_t samples = 0;
-  // What the path pass found at each sample: the colour key of the nearest
-  // inked pixel.
-  std::vector<uint32_t> foundColour;
+  // What the path pass found at the samples: the colour keys of the nearest
+  // inked pixels, as runs of samples of one colour (a run from its first
+  // sample to the next run's), few along a line.
+  struct ColourRun {
+    int first;
+    uint32_t key;
+  };
+  std::vector<ColourRun> foundColours;
 
   // The ink bits around the pixel of node (nx, ny), both above 0.
   NodeWindow window_of(int32_t nx, int32_t ny) const noexcept {
@@ -474,8 +479,8 @@ struct Tester {
     // The largest squared distance: its root is the largest distance.
     double maxDeviation2 = 0;
     votes.votes.clear();
-    if (foundColour.size() < static_cast<std::size_t>(n)) {
-      foundColour.resize(static_cast<std::size_t>(n));
+    if (foundColours.size() < static_cast<std::size_t>(n)) {
+      foundColours.resize(static_cast<std::size_t>(n));
     }
     // Most tries break after a few samples: the path is first only tested
     // for ink, mostly through the samples' reach, and measured when it holds.
@@ -505,14 +510,14 @@ struct Tester {
     // Neighbouring samples mostly find the same pixel: its colour is read
     // once.
     int64_t lastX = -1, lastY = -1;
-    uint32_t lastKey = 0;
+    ColourRun* run = foundColours.data();
+    int runCount = 0;
     const auto found = [&](int k, int64_t x, int64_t y, double d2) {
       maxDeviation2 = std::max(maxDeviation2, d2);
-      if (x != lastX || y != lastY) {
-        lastX = x, lastY = y;
-        lastKey = ink.colour(picture, x, y);
-      }
-      foundColour[static_cast<std::size_t>(k)] = lastKey;
+      if (x == lastX && y == lastY) return;
+      lastX = x, lastY = y;
+      const uint32_t key = ink.colour(picture, x, y);
+      if (runCount == 0 || run[runCount - 1].key != key) run[runCount++] = {k, key};
     };
     if (choice != nullptr) {
       for (int k = 1; k < n; ++k) {
@@ -539,42 +544,45 @@ struct Tester {
         found(k, hit.x, hit.y, hit.d2);
       }
     }
+    // Samples first .. last of run i.
+    const auto run_end = [&](int i) { return i + 1 < runCount ? run[i + 1].first : n; };
     // The votes, a run of one colour at a time: the list's order (by first
     // vote) and counts are those of adding them one by one.
     const StepTable::Run voting = steps.voting[dx][dy + kReach];
-    for (int k = voting.first; k <= voting.last;) {
-      const uint32_t key = foundColour[static_cast<std::size_t>(k)];
-      const int runStart = k;
-      while (++k <= voting.last && foundColour[static_cast<std::size_t>(k)] == key) {
-      }
-      votes.add(key, k - runStart);
+    for (int i = 0; i < runCount; ++i) {
+      const int lo = std::max(run[i].first, voting.first), hi = std::min(run_end(i) - 1, voting.last);
+      if (lo <= hi) votes.add(run[i].key, hi - lo + 1);
     }
     uint32_t colour = 0;
     int32_t best = 0;
     for (const auto& v : votes.votes) {
       if (v.second > best) best = v.second, colour = v.first;
     }
-    // The colour pass. A sample whose nearest inked pixel of any colour has
-    // the line's colour finds it there (it is also the nearest of that
-    // colour): no second search.
+    // The colour pass, sample by sample only where the nearest inked pixel
+    // has another colour: elsewhere that pixel is also the nearest of the
+    // line's colour, found, and ends any gap.
     const StepTable::Run coloured = steps.coloured[dx][dy + kReach];
     double gap = 0;
-    for (int k = coloured.first; k <= coloured.last; ++k) {
-      if (foundColour[static_cast<std::size_t>(k)] == colour) {
+    for (int i = 0; i < runCount; ++i) {
+      const int lo = std::max(run[i].first, coloured.first), hi = std::min(run_end(i) - 1, coloured.last);
+      if (lo > hi) continue;
+      if (run[i].key == colour) {
         gap = 0;
         continue;
       }
-      const Point p = lerp(ps, pe, fraction[k]);
-      // The deviation is the path pass's alone: where another colour
-      // crosses, the line's own colour is up to a pixel away, and a drawn
-      // stitch must not rank behind its own pieces for that.
-      if (sample_has_colour(picture, ink, p.x, p.y, colour)) {
-        gap = 0;
-      } else {
-        gap += L / n;
-        if (gap > 2.5) {
-          samples += static_cast<uint64_t>(k - coloured.first + 1);
-          return Outcome::ColourChange;
+      for (int k = lo; k <= hi; ++k) {
+        const Point p = lerp(ps, pe, fraction[k]);
+        // The deviation is the path pass's alone: where another colour
+        // crosses, the line's own colour is up to a pixel away, and a drawn
+        // stitch must not rank behind its own pieces for that.
+        if (sample_has_colour(picture, ink, p.x, p.y, colour)) {
+          gap = 0;
+        } else {
+          gap += L / n;
+          if (gap > 2.5) {
+            samples += static_cast<uint64_t>(k - coloured.first + 1);
+            return Outcome::ColourChange;
+          }
         }
       }
     }

@@ -203,31 +203,32 @@ TEST(BackStitchTracing, MatchesTheLiteralRules) {
 // margins and the order in which colours are first voted for depend on it.
 TEST(BackStitchTracing, TiesBetweenPixelsGoAsInTheLiteralRules) {
   const Rgba a{200, 0, 0, 255}, b{0, 90, 200, 255};
-  struct Line {
-    int dx, dy;  // nodes, from node (3, 7)
+  struct Lines {
+    int dx, dy;  // nodes, from node (1, 1) for the first line
+    int ox, oy;  // nodes from one line to the next
   };
-  const Line lines[] = {{6, 0}, {0, 6}, {4, 4}};
-  for (const Line& line : lines) {
-    const int x0 = 4 * 3 - 1, y0 = 4 * 7 - 1, x1 = x0 + 4 * line.dx, y1 = y0 + 4 * line.dy;
-    const int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
-    const auto along = [&](int i, int& x, int& y) {
-      x = x0 + (x1 - x0) * i / steps, y = y0 + (y1 - y0) * i / steps;
-    };
-    // A run of one or two pixels of the second colour from each pixel on.
+  const Lines directions[] = {{6, 0, 0, 1}, {0, 6, 1, 0}, {4, 4, 0, 2}};
+  for (const Lines& d : directions) {
+    const int steps = 4 * std::max(d.dx, d.dy);
+    // Line i has a run of one or two pixels of the second colour from its
+    // pixel i + 1 on.
     for (int run = 1; run <= 2; ++run) {
-      for (int from = 1; from + run < steps; ++from) {
-        SCOPED_TRACE(::testing::Message() << line.dx << "," << line.dy << " run " << run << " from " << from);
-        Picture picture(48, 56);
+      SCOPED_TRACE(::testing::Message() << d.dx << "," << d.dy << " run " << run);
+      const int count = steps - run - 1;
+      Picture picture(4 * (2 + d.dx + d.ox * count), 4 * (2 + d.dy + d.oy * count));
+      for (int i = 0; i < count; ++i) {
+        const int x0 = 4 * (1 + d.ox * i) - 1, y0 = 4 * (1 + d.oy * i) - 1;
+        const int x1 = x0 + 4 * d.dx, y1 = y0 + 4 * d.dy;
+        const auto along = [&](int k) { return std::pair{x0 + (x1 - x0) * k / steps, y0 + (y1 - y0) * k / steps}; };
         draw_pixel_line(picture, x0, y0, x1, y1, a);
-        int xa, ya, xb, yb;
-        along(from, xa, ya);
-        along(from + run - 1, xb, yb);
+        const auto [xa, ya] = along(i + 1);
+        const auto [xb, yb] = along(i + run);
         draw_pixel_line(picture, xa, ya, xb, yb, b);
-        const bs::Picture view{picture.data(), picture.width, picture.height};
-        bs::InkCensus census;
-        const bs::Lattice lattice = bs::scan_picture(view, census);
-        expect_literal_trace(view, lattice, literal_trace(view, lattice), {1u});
       }
+      const bs::Picture view{picture.data(), picture.width, picture.height};
+      bs::InkCensus census;
+      const bs::Lattice lattice = bs::scan_picture(view, census);
+      expect_literal_trace(view, lattice, literal_trace(view, lattice), {1u});
     }
   }
 }
