@@ -715,16 +715,20 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
     NodeWindow nodeWindow{};
     const bool interior = tester.tables && nx > 0 && ny > 0;
     if (interior) nodeWindow = tester.window_of(nx, ny);
+    // The far nodes whose tries the node window tests: below row 0.
+    const int32_t firstWindowDy = interior ? 1 - ny : kReach + 1;
     const auto lastDx = static_cast<int32_t>(std::min<int64_t>(kReach, columns - 1 - nx));
     for (int32_t dx = 0; dx <= lastDx; ++dx) {
       uint64_t far = window(nx + dx, ny);
       // dx 0 steps only down.
       if (dx == 0) far &= ~((uint64_t{2} << kReach) - 1);
+      const uint8_t* const classOf = tester.steps.lengthClass[dx] + kReach;
+      // Every try ends accepted, broken or on a change of colour: the tries
+      // are counted as the sum of the three when the band ends.
       for (; far != 0; far &= far - 1) {
         const int32_t dy = __builtin_ctzll(far) - kReach;
-        const int lengthClass = tester.steps.lengthClass[dx][dy + kReach];
+        const int lengthClass = classOf[dy];
         ClassCounters& c = band.counters[lengthClass];
-        ++c.tried;
         const auto broken = [&] {
           ++c.pathBroken;
           if (lengthClass <= 1 && band.notes.size() < kMaxRejectionNotes) {
@@ -732,7 +736,7 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
           }
         };
         int first = 1;
-        if (interior && ny + dy > 0) {
+        if (dy >= firstWindowDy) {
           int count = 0;
           const int k = tester.window_break(nodeWindow, dx, dy, count);
           if (k != 0) {
@@ -822,7 +826,7 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
     // one worker.
     result.candidates.insert(result.candidates.end(), b.candidates.begin(), b.candidates.end());
     for (int i = 0; i < kLengthClasses; ++i) {
-      result.counters[i].tried += b.counters[i].tried;
+      result.counters[i].tried += b.counters[i].accepted + b.counters[i].pathBroken + b.counters[i].colourChanges;
       result.counters[i].accepted += b.counters[i].accepted;
       result.counters[i].pathBroken += b.counters[i].pathBroken;
       result.counters[i].colourChanges += b.counters[i].colourChanges;
