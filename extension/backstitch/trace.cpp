@@ -130,17 +130,19 @@ struct SampleReach {
 // Which pixel of the 2 x 2 block nearest_sample_any takes at a sample, for
 // each set of inked pixels of the block (2 bits each, indexed by the set as
 // SampleReach.mask), made by its comparisons in its order (rows, then
-// columns, ascending; the last of equally near pixels wins). Only when the
-// reach is exact and either the squared distances of the pixels within reach
-// are clearly (by 1e-7) apart from one another, so that the order holds
-// wherever the sample is taken, or the sample's offsets are whole multiples
-// of 2^-30: the sample's coordinates (start pixel below 2^22 plus the offset)
-// are then exact, and so are its offsets from the block's pixels, the very
-// values of the table's, so the distances, equal ones included, are the
-// search's bit for bit.
+// columns, ascending; the last of equally near pixels wins). A set's choice
+// is decided here when the reach is exact and either the pixel taken lies
+// clearly (by 1e-7) nearer than every other pixel of the set within reach,
+// so that no rounding of where the sample is taken changes the search's
+// answer, or the sample's offsets are whole multiples of 2^-30: the sample's
+// coordinates (start pixel below 2^22 plus the offset) are then exact, and
+// so are its offsets from the block's pixels, the very values of the
+// table's, so the distances, equal ones included, are the search's bit for
+// bit. Elsewhere (two inked pixels about equally near, as across the
+// block's diagonal on a diagonal step) the search runs.
 struct SampleChoice {
   uint32_t nearest;
-  bool exact;
+  uint16_t decided;  // bit s for the set s
 };
 
 // The ink bits around a start node's pixel (sx, sy): byte r holds the pixels
@@ -281,26 +283,26 @@ SampleChoice sample_choice(double vx, double vy) {
   constexpr double kLimit = kSampleRadius * kSampleRadius + 1e-9, kMargin = 1e-7;
   const SampleReach reach = sample_reach(vx, vy);
   const bool exactOffsets = on_fine_grid(vx) && on_fine_grid(vy);
-  SampleChoice c{0, reach.exact};
+  SampleChoice c{0, 0};
   const double fx = std::floor(vx), fy = std::floor(vy);
   double d2[4];
   for (int q = 0; q < 4; ++q) {
     const double ex = fx + (q & 1) - vx, ey = fy + (q >> 1) - vy;
     d2[q] = ex * ex + ey * ey;
   }
-  for (int q = 0; q < 4 && !exactOffsets; ++q) {
-    if (((reach.mask >> q) & 1) == 0) continue;
-    for (int o = q + 1; o < 4; ++o) {
-      if (((reach.mask >> o) & 1) != 0 && std::fabs(d2[q] - d2[o]) <= kMargin) c.exact = false;
-    }
-  }
-  for (uint32_t inked = 1; inked < 16; ++inked) {
+  for (uint32_t inked = 0; inked < 16; ++inked) {
+    const uint32_t within = inked & reach.mask;
     double best = kLimit;
     uint32_t nearest = 0;
     for (uint32_t q = 0; q < 4; ++q) {
-      if (((inked & reach.mask) >> q & 1) != 0 && d2[q] <= best) best = d2[q], nearest = q;
+      if ((within >> q & 1) != 0 && d2[q] <= best) best = d2[q], nearest = q;
     }
     c.nearest |= nearest << (2 * inked);
+    bool decided = reach.exact;
+    for (uint32_t q = 0; q < 4 && !exactOffsets; ++q) {
+      if ((within >> q & 1) != 0 && q != nearest && !(d2[nearest] < d2[q] - kMargin)) decided = false;
+    }
+    if (decided) c.decided = static_cast<uint16_t>(c.decided | (1u << inked));
   }
   return c;
 }
@@ -318,7 +320,7 @@ const StepTable& step_table() {
         t.lengthClass[dx][dy + kReach] = static_cast<uint8_t>(class_of(std::max(dx, dy < 0 ? -dy : dy)));
         first[static_cast<std::size_t>(dx * (2 * kReach + 1) + dy + kReach)] = t.entries.size();
         t.entries.push_back({0, 0, 0, false});  // k = 0, unused
-        t.choices.push_back({0, false});
+        t.choices.push_back({0, 0});
         t.fractions.push_back(0);
         for (int k = 1; k < n; ++k) {
           const double s = static_cast<double>(k) / n;
@@ -522,17 +524,18 @@ struct Tester {
     if (choice != nullptr) {
       for (int k = 1; k < n; ++k) {
         const Point p = lerp(ps, pe, fraction[k]);
-        if (!choice[k].exact) {
+        const SampleReach& r = reach[k];
+        const int64_t x = sx + r.bx, y = sy + r.by;
+        uint64_t block = ink.bits(x, y, 2);
+        if (y + 1 < picture.height) block |= ink.bits(x, y + 1, 2) << 2;
+        const auto inked = static_cast<uint32_t>(block & r.mask);
+        if ((choice[k].decided >> inked & 1) == 0) {
           const SampleHit hit = nearest_sample_any(ink, picture.height, p.x, p.y);
           found(k, hit.x, hit.y, hit.d2);
           continue;
         }
         // nearest_sample_any's pixel, from the block's bits.
-        const SampleReach& r = reach[k];
-        const int64_t x = sx + r.bx, y = sy + r.by;
-        uint64_t block = ink.bits(x, y, 2);
-        if (y + 1 < picture.height) block |= ink.bits(x, y + 1, 2) << 2;
-        const uint32_t q = (choice[k].nearest >> (2 * (block & r.mask))) & 3;
+        const uint32_t q = (choice[k].nearest >> (2 * inked)) & 3;
         const int64_t hx = x + (q & 1), hy = y + (q >> 1);
         const double ex = static_cast<double>(hx) - p.x, ey = static_cast<double>(hy) - p.y;
         found(k, hx, hy, ex * ex + ey * ey);

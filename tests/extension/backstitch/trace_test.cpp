@@ -231,6 +231,26 @@ TEST(BackStitchTracing, TiesBetweenPixelsGoAsInTheLiteralRules) {
       expect_literal_trace(view, lattice, literal_trace(view, lattice), {1u});
     }
   }
+  // Two colours side by side along a diagonal, the pixels on it left out:
+  // each sample lies about equally near a pixel of each, and which is nearer
+  // depends on how its coordinates round, so on where the line lies.
+  Picture picture(120, 120);
+  const int starts[][2] = {{1, 6}, {4, 11}, {7, 7}, {10, 20}, {14, 9}, {19, 25}};
+  for (const auto& start : starts) {
+    for (const int dir : {1, -1}) {
+      const int x0 = 4 * start[0] - 1, y0 = 4 * start[1] - 1;
+      for (int t = 0; t < 16; ++t) {
+        picture.set(x0 + t + 1, y0 + dir * t, a);
+        picture.set(x0 + t, y0 + dir * (t + 1), b);
+      }
+    }
+  }
+  const bs::Picture view{picture.data(), picture.width, picture.height};
+  bs::InkCensus census;
+  const bs::Lattice lattice = bs::scan_picture(view, census);
+  const bs::TraceResult expected = literal_trace(view, lattice);
+  ASSERT_GT(expected.candidates.size(), 10u);
+  expect_literal_trace(view, lattice, expected, {1u});
 }
 
 }  // namespace
