@@ -290,6 +290,14 @@ SampleChoice sample_choice(double vx, double vy) {
     const double ex = fx + (q & 1) - vx, ey = fy + (q >> 1) - vy;
     d2[q] = ex * ex + ey * ey;
   }
+  // The other pixels about as near as each (none where the offsets are
+  // exact).
+  uint32_t near[4] = {};
+  for (uint32_t q = 0; q < 4 && !exactOffsets; ++q) {
+    for (uint32_t o = 0; o < 4; ++o) {
+      if (o != q && std::fabs(d2[q] - d2[o]) <= kMargin) near[q] |= 1u << o;
+    }
+  }
   for (uint32_t inked = 0; inked < 16; ++inked) {
     const uint32_t within = inked & reach.mask;
     double best = kLimit;
@@ -298,11 +306,9 @@ SampleChoice sample_choice(double vx, double vy) {
       if ((within >> q & 1) != 0 && d2[q] <= best) best = d2[q], nearest = q;
     }
     c.nearest |= nearest << (2 * inked);
-    bool decided = reach.exact;
-    for (uint32_t q = 0; q < 4 && !exactOffsets; ++q) {
-      if ((within >> q & 1) != 0 && q != nearest && !(d2[nearest] < d2[q] - kMargin)) decided = false;
-    }
-    if (decided) c.decided = static_cast<uint16_t>(c.decided | (1u << inked));
+    // The others within reach are no nearer: decided when none is about as
+    // near.
+    if (reach.exact && (near[nearest] & within) == 0) c.decided = static_cast<uint16_t>(c.decided | (1u << inked));
   }
   return c;
 }
