@@ -467,11 +467,10 @@ struct Tester {
 
   // The leading samples of a try from a node both of whose coordinates are
   // above 0 to a far node below row 0, in the start node's window (the
-  // sample reach test of test() on bits already loaded): the first sample
-  // without ink, or 0 when all `count` of them have ink.
-  int window_break(const NodeWindow& window, int32_t dx, int32_t dy, int& count) const noexcept {
-    const WindowTests& w = steps.window[dx][dy + kReach];
-    count = steps.windowCount[dx][dy + kReach];
+  // sample reach test of test() on bits already loaded), with the step's
+  // window tests w and their count: the first sample without ink, or 0 when
+  // all `count` of them have ink.
+  int window_break(const NodeWindow& window, const WindowTests& w, int count) const noexcept {
 #ifdef TAVRIN_BS_SHUFFLE
     if (shuffles) return first_window_break_shuffled(window, w, count);
 #endif
@@ -732,6 +731,8 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
       // dx 0 steps only down.
       if (dx == 0) far &= ~((uint64_t{2} << kReach) - 1);
       const uint8_t* const classOf = tester.steps.lengthClass[dx] + kReach;
+      const WindowTests* const windowTests = tester.steps.window[dx] + kReach;
+      const uint8_t* const windowCounts = tester.steps.windowCount[dx] + kReach;
       // Every try ends accepted, broken or on a change of colour: the tries
       // are counted as the sum of the three when the band ends.
       for (; far != 0; far &= far - 1) {
@@ -746,8 +747,8 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
         };
         int first = 1;
         if (dy >= firstWindowDy) {
-          int count = 0;
-          const int k = tester.window_break(nodeWindow, dx, dy, count);
+          const int count = windowCounts[dy];
+          const int k = tester.window_break(nodeWindow, windowTests[dy], count);
           if (k != 0) {
             tester.samples += static_cast<uint64_t>(k);
             tester.brokenAt = k;
