@@ -129,13 +129,20 @@ struct SampleReach {
 
 // Which pixel of the 2 x 2 block nearest_sample_any takes at a sample, for
 // each set of inked pixels of the block (2 bits each, indexed by the set as
-// SampleReach.mask): only when the reach is exact and the squared distances
-// of the pixels within reach are clearly (by 1e-7) apart from one another
-// and from the tight distance's square, so that the choice and whether it
-// lies beyond the tight distance hold wherever the sample is taken.
+// SampleReach.mask), made by its comparisons in its order (rows, then
+// columns, ascending; the last of equally near pixels wins). A set's choice
+// is decided here when the reach is exact and either the pixel taken lies
+// clearly (by 1e-7) nearer than every other pixel of the set within reach,
+// so that no rounding of where the sample is taken changes the search's
+// answer, or the sample's offsets are whole multiples of 2^-30: the sample's
+// coordinates (start pixel below 2^22 plus the offset) are then exact, and
+// so are its offsets from the block's pixels, the very values of the
+// table's, so the distances, equal ones included, are the search's bit for
+// bit. Elsewhere (two inked pixels about equally near, as across the
+// block's diagonal on a diagonal step) the search runs.
 struct SampleChoice {
   uint32_t nearest;
-  bool exact;
+  uint16_t decided;  // bit s for the set s
 };
 
 // The ink bits around a start node's pixel (sx, sy): byte r holds the pixels
@@ -165,6 +172,7 @@ inline constexpr int kWindowSamples = 12;
 struct StepTable {
   double length[kReach + 1][2 * kReach + 1];
   int samples[kReach + 1][2 * kReach + 1];
+  uint8_t lengthClass[kReach + 1][2 * kReach + 1];
   const SampleReach* reach[kReach + 1][2 * kReach + 1];  // index k = 1 .. samples - 1
   std::vector<SampleReach> entries;
   const SampleChoice* choice[kReach + 1][2 * kReach + 1];  // as reach
@@ -265,32 +273,42 @@ SampleReach sample_reach(double vx, double vy) {
   return r;
 }
 
-inline constexpr double kTightSquare = 0.75 * 0.75;
+// Whether v is a whole multiple of 2^-30.
+bool on_fine_grid(double v) {
+  const double scaled = std::ldexp(v, 30);
+  return scaled == std::floor(scaled);
+}
 
 SampleChoice sample_choice(double vx, double vy) {
   constexpr double kLimit = kSampleRadius * kSampleRadius + 1e-9, kMargin = 1e-7;
   const SampleReach reach = sample_reach(vx, vy);
-  SampleChoice c{0, reach.exact};
+  const bool exactOffsets = on_fine_grid(vx) && on_fine_grid(vy);
+  SampleChoice c{0, 0};
   const double fx = std::floor(vx), fy = std::floor(vy);
   double d2[4];
   for (int q = 0; q < 4; ++q) {
     const double ex = fx + (q & 1) - vx, ey = fy + (q >> 1) - vy;
     d2[q] = ex * ex + ey * ey;
   }
-  for (int q = 0; q < 4; ++q) {
-    if (((reach.mask >> q) & 1) == 0) continue;
-    if (std::fabs(d2[q] - kTightSquare) <= kMargin) c.exact = false;
-    for (int o = q + 1; o < 4; ++o) {
-      if (((reach.mask >> o) & 1) != 0 && std::fabs(d2[q] - d2[o]) <= kMargin) c.exact = false;
+  // The other pixels about as near as each (none where the offsets are
+  // exact).
+  uint32_t near[4] = {};
+  for (uint32_t q = 0; q < 4 && !exactOffsets; ++q) {
+    for (uint32_t o = 0; o < 4; ++o) {
+      if (o != q && std::fabs(d2[q] - d2[o]) <= kMargin) near[q] |= 1u << o;
     }
   }
-  for (uint32_t inked = 1; inked < 16; ++inked) {
+  for (uint32_t inked = 0; inked < 16; ++inked) {
+    const uint32_t within = inked & reach.mask;
     double best = kLimit;
     uint32_t nearest = 0;
     for (uint32_t q = 0; q < 4; ++q) {
-      if (((inked & reach.mask) >> q & 1) != 0 && d2[q] <= best) best = d2[q], nearest = q;
+      if ((within >> q & 1) != 0 && d2[q] <= best) best = d2[q], nearest = q;
     }
     c.nearest |= nearest << (2 * inked);
+    // The others within reach are no nearer: decided when none is about as
+    // near.
+    if (reach.exact && (near[nearest] & within) == 0) c.decided = static_cast<uint16_t>(c.decided | (1u << inked));
   }
   return c;
 }
@@ -305,9 +323,10 @@ const StepTable& step_table() {
         const int n = std::max(static_cast<int>(std::ceil(2 * L)), 2);
         t.length[dx][dy + kReach] = L;
         t.samples[dx][dy + kReach] = n;
+        t.lengthClass[dx][dy + kReach] = static_cast<uint8_t>(class_of(std::max(dx, dy < 0 ? -dy : dy)));
         first[static_cast<std::size_t>(dx * (2 * kReach + 1) + dy + kReach)] = t.entries.size();
         t.entries.push_back({0, 0, 0, false});  // k = 0, unused
-        t.choices.push_back({0, false});
+        t.choices.push_back({0, 0});
         t.fractions.push_back(0);
         for (int k = 1; k < n; ++k) {
           const double s = static_cast<double>(k) / n;
@@ -416,9 +435,14 @@ struct Tester {
   EndColours ends;
   VoteList votes;
   uint64_t samples = 0;
-  // What the path pass found at each sample: the colour key of the nearest
-  // inked pixel.
-  std::vector<uint32_t> foundColour;
+  // What the path pass found at the samples: the colour keys of the nearest
+  // inked pixels, as runs of samples of one colour (a run from its first
+  // sample to the next run's), few along a line.
+  struct ColourRun {
+    int first;
+    uint32_t key;
+  };
+  std::vector<ColourRun> foundColours;
 
   // The ink bits around the pixel of node (nx, ny), both above 0.
   NodeWindow window_of(int32_t nx, int32_t ny) const noexcept {
@@ -443,11 +467,10 @@ struct Tester {
 
   // The leading samples of a try from a node both of whose coordinates are
   // above 0 to a far node below row 0, in the start node's window (the
-  // sample reach test of test() on bits already loaded): the first sample
-  // without ink, or 0 when all `count` of them have ink.
-  int window_break(const NodeWindow& window, int32_t dx, int32_t dy, int& count) const noexcept {
-    const WindowTests& w = steps.window[dx][dy + kReach];
-    count = steps.windowCount[dx][dy + kReach];
+  // sample reach test of test() on bits already loaded), with the step's
+  // window tests w and their count: the first sample without ink, or 0 when
+  // all `count` of them have ink.
+  int window_break(const NodeWindow& window, const WindowTests& w, int count) const noexcept {
 #ifdef TAVRIN_BS_SHUFFLE
     if (shuffles) return first_window_break_shuffled(window, w, count);
 #endif
@@ -463,8 +486,8 @@ struct Tester {
     // The largest squared distance: its root is the largest distance.
     double maxDeviation2 = 0;
     votes.votes.clear();
-    if (foundColour.size() < static_cast<std::size_t>(n)) {
-      foundColour.resize(static_cast<std::size_t>(n));
+    if (foundColours.size() < static_cast<std::size_t>(n)) {
+      foundColours.resize(static_cast<std::size_t>(n));
     }
     // Most tries break after a few samples: the path is first only tested
     // for ink, mostly through the samples' reach, and measured when it holds.
@@ -472,7 +495,6 @@ struct Tester {
         tables && nx > 0 && ny > 0 && ny + dy > 0 ? steps.reach[dx][dy + kReach] : nullptr;
     const int64_t sx = 4 * int64_t{nx} - 1, sy = 4 * int64_t{ny} - 1;
     for (int k = first; k < n; ++k) {
-      ++samples;
       bool inked;
       if (reach != nullptr && reach[k].exact) {
         const SampleReach& r = reach[k];
@@ -484,80 +506,95 @@ struct Tester {
       const Point p = lerp(ps, pe, steps.fraction[dx][dy + kReach][k]);
       if (reach == nullptr || !reach[k].exact) inked = sample_has_ink(ink, picture.height, p.x, p.y);
       if (!inked) {
+        samples += static_cast<uint64_t>(k - first + 1);
         brokenAt = k;
         return Outcome::PathBroken;
       }
     }
+    samples += static_cast<uint64_t>(n - first);
     const SampleChoice* choice = reach != nullptr ? steps.choice[dx][dy + kReach] : nullptr;
     const double* fraction = steps.fraction[dx][dy + kReach];
-    const StepTable::Run voting = steps.voting[dx][dy + kReach];
     // Neighbouring samples mostly find the same pixel: its colour is read
     // once.
     int64_t lastX = -1, lastY = -1;
-    uint32_t lastKey = 0;
-    // Votes are added a run of one colour at a time: the list's order (by
-    // first vote) and counts are those of adding them one by one.
-    uint32_t runKey = 0;
-    int32_t runVotes = 0;
-    for (int k = 1; k < n; ++k) {
-      const Point p = lerp(ps, pe, fraction[k]);
-      SampleHit hit;
-      if (choice != nullptr && choice[k].exact) {
-        // nearest_sample_any's pixel, from the block's bits.
+    ColourRun* run = foundColours.data();
+    int runCount = 0;
+    const auto found = [&](int k, int64_t x, int64_t y, double d2) {
+      maxDeviation2 = std::max(maxDeviation2, d2);
+      if (x == lastX && y == lastY) return;
+      lastX = x, lastY = y;
+      const uint32_t key = ink.colour(picture, x, y);
+      if (runCount == 0 || run[runCount - 1].key != key) run[runCount++] = {k, key};
+    };
+    if (choice != nullptr) {
+      for (int k = 1; k < n; ++k) {
+        const Point p = lerp(ps, pe, fraction[k]);
         const SampleReach& r = reach[k];
         const int64_t x = sx + r.bx, y = sy + r.by;
         uint64_t block = ink.bits(x, y, 2);
         if (y + 1 < picture.height) block |= ink.bits(x, y + 1, 2) << 2;
-        const uint32_t q = (choice[k].nearest >> (2 * (block & r.mask))) & 3;
-        hit.x = x + (q & 1);
-        hit.y = y + (q >> 1);
-        const double ex = static_cast<double>(hit.x) - p.x, ey = static_cast<double>(hit.y) - p.y;
-        hit.d2 = ex * ex + ey * ey;
-      } else {
-        hit = nearest_sample_any(ink, picture.height, p.x, p.y);
-      }
-      maxDeviation2 = std::max(maxDeviation2, hit.d2);
-      if (hit.x != lastX || hit.y != lastY) {
-        lastX = hit.x, lastY = hit.y;
-        lastKey = ink.colour(picture, hit.x, hit.y);
-      }
-      foundColour[static_cast<std::size_t>(k)] = lastKey;
-      if (k >= voting.first && k <= voting.last) {
-        if (runVotes > 0 && lastKey == runKey) {
-          ++runVotes;
-        } else {
-          if (runVotes > 0) votes.add(runKey, runVotes);
-          runKey = lastKey, runVotes = 1;
+        const auto inked = static_cast<uint32_t>(block & r.mask);
+        if ((choice[k].decided >> inked & 1) == 0) {
+          const SampleHit hit = nearest_sample_any(ink, picture.height, p.x, p.y);
+          found(k, hit.x, hit.y, hit.d2);
+          continue;
         }
+        // nearest_sample_any's pixel, from the block's bits.
+        const uint32_t q = (choice[k].nearest >> (2 * inked)) & 3;
+        const int64_t hx = x + (q & 1), hy = y + (q >> 1);
+        const double ex = static_cast<double>(hx) - p.x, ey = static_cast<double>(hy) - p.y;
+        found(k, hx, hy, ex * ex + ey * ey);
+      }
+    } else {
+      for (int k = 1; k < n; ++k) {
+        const Point p = lerp(ps, pe, fraction[k]);
+        const SampleHit hit = nearest_sample_any(ink, picture.height, p.x, p.y);
+        found(k, hit.x, hit.y, hit.d2);
       }
     }
-    if (runVotes > 0) votes.add(runKey, runVotes);
+    // Samples first .. last of run i.
+    const auto run_end = [&](int i) { return i + 1 < runCount ? run[i + 1].first : n; };
+    // The votes, a run of one colour at a time: the list's order (by first
+    // vote) and counts are those of adding them one by one.
+    const StepTable::Run voting = steps.voting[dx][dy + kReach];
+    for (int i = 0; i < runCount; ++i) {
+      const int lo = std::max(run[i].first, voting.first), hi = std::min(run_end(i) - 1, voting.last);
+      if (lo <= hi) votes.add(run[i].key, hi - lo + 1);
+    }
     uint32_t colour = 0;
     int32_t best = 0;
     for (const auto& v : votes.votes) {
       if (v.second > best) best = v.second, colour = v.first;
     }
+    // The colour pass, sample by sample only where the nearest inked pixel
+    // has another colour: elsewhere that pixel is also the nearest of the
+    // line's colour, found, and ends any gap.
     const StepTable::Run coloured = steps.coloured[dx][dy + kReach];
     double gap = 0;
-    for (int k = coloured.first; k <= coloured.last; ++k) {
-      ++samples;
-      // When the nearest inked pixel of any colour has the line's colour, it
-      // is also the nearest of that colour: no second search.
-      bool found = foundColour[static_cast<std::size_t>(k)] == colour;
-      if (!found) {
-        const Point p = lerp(ps, pe, fraction[k]);
-        found = sample_has_colour(picture, ink, p.x, p.y, colour);
-      }
-      // The deviation is the path pass's alone: where another colour
-      // crosses, the line's own colour is up to a pixel away, and a drawn
-      // stitch must not rank behind its own pieces for that.
-      if (found) {
+    for (int i = 0; i < runCount; ++i) {
+      const int lo = std::max(run[i].first, coloured.first), hi = std::min(run_end(i) - 1, coloured.last);
+      if (lo > hi) continue;
+      if (run[i].key == colour) {
         gap = 0;
-      } else {
-        gap += L / n;
-        if (gap > 2.5) return Outcome::ColourChange;
+        continue;
+      }
+      for (int k = lo; k <= hi; ++k) {
+        const Point p = lerp(ps, pe, fraction[k]);
+        // The deviation is the path pass's alone: where another colour
+        // crosses, the line's own colour is up to a pixel away, and a drawn
+        // stitch must not rank behind its own pieces for that.
+        if (sample_has_colour(picture, ink, p.x, p.y, colour)) {
+          gap = 0;
+        } else {
+          gap += L / n;
+          if (gap > 2.5) {
+            samples += static_cast<uint64_t>(k - coloured.first + 1);
+            return Outcome::ColourChange;
+          }
+        }
       }
     }
+    if (coloured.first <= coloured.last) samples += static_cast<uint64_t>(coloured.last - coloured.first + 1);
     if (!ends.has(picture, ink, nx, ny, colour) || !ends.has(picture, ink, nx + dx, ny + dy, colour)) {
       return Outcome::ColourChange;
     }
@@ -686,16 +723,22 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
     NodeWindow nodeWindow{};
     const bool interior = tester.tables && nx > 0 && ny > 0;
     if (interior) nodeWindow = tester.window_of(nx, ny);
+    // The far nodes whose tries the node window tests: below row 0.
+    const int32_t firstWindowDy = interior ? 1 - ny : kReach + 1;
     const auto lastDx = static_cast<int32_t>(std::min<int64_t>(kReach, columns - 1 - nx));
     for (int32_t dx = 0; dx <= lastDx; ++dx) {
       uint64_t far = window(nx + dx, ny);
       // dx 0 steps only down.
       if (dx == 0) far &= ~((uint64_t{2} << kReach) - 1);
+      const uint8_t* const classOf = tester.steps.lengthClass[dx] + kReach;
+      const WindowTests* const windowTests = tester.steps.window[dx] + kReach;
+      const uint8_t* const windowCounts = tester.steps.windowCount[dx] + kReach;
+      // Every try ends accepted, broken or on a change of colour: the tries
+      // are counted as the sum of the three when the band ends.
       for (; far != 0; far &= far - 1) {
         const int32_t dy = __builtin_ctzll(far) - kReach;
-        const int lengthClass = class_of(std::max(dx, dy < 0 ? -dy : dy));
+        const int lengthClass = classOf[dy];
         ClassCounters& c = band.counters[lengthClass];
-        ++c.tried;
         const auto broken = [&] {
           ++c.pathBroken;
           if (lengthClass <= 1 && band.notes.size() < kMaxRejectionNotes) {
@@ -703,9 +746,9 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
           }
         };
         int first = 1;
-        if (interior && ny + dy > 0) {
-          int count = 0;
-          const int k = tester.window_break(nodeWindow, dx, dy, count);
+        if (dy >= firstWindowDy) {
+          const int count = windowCounts[dy];
+          const int k = tester.window_break(nodeWindow, windowTests[dy], count);
           if (k != 0) {
             tester.samples += static_cast<uint64_t>(k);
             tester.brokenAt = k;
@@ -793,7 +836,7 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
     // one worker.
     result.candidates.insert(result.candidates.end(), b.candidates.begin(), b.candidates.end());
     for (int i = 0; i < kLengthClasses; ++i) {
-      result.counters[i].tried += b.counters[i].tried;
+      result.counters[i].tried += b.counters[i].accepted + b.counters[i].pathBroken + b.counters[i].colourChanges;
       result.counters[i].accepted += b.counters[i].accepted;
       result.counters[i].pathBroken += b.counters[i].pathBroken;
       result.counters[i].colourChanges += b.counters[i].colourChanges;

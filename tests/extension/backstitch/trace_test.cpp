@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <random>
 #include <utility>
 #include <vector>
@@ -130,6 +131,39 @@ bs::TraceResult literal_trace(const bs::Picture& p, const bs::Lattice& lattice) 
   return result;
 }
 
+// The traced list, counters and notes against the literal rules, on each
+// number of workers.
+void expect_literal_trace(const bs::Picture& view, const bs::Lattice& lattice, const bs::TraceResult& expected,
+                          std::initializer_list<unsigned> workerCounts) {
+  for (unsigned workers : workerCounts) {
+    SCOPED_TRACE(workers);
+    ext::SetProcessorCountForTesting(workers, true);
+    const bs::TraceResult traced = bs::trace_candidates(view, lattice, bs::kTraceBudget);
+    ext::SetProcessorCountForTesting(0, false);
+    ASSERT_FALSE(traced.overBudget);
+    ASSERT_EQ(traced.candidates.size(), expected.candidates.size());
+    for (std::size_t i = 0; i < traced.candidates.size(); ++i) {
+      const bs::Candidate &a = traced.candidates[i], &b = expected.candidates[i];
+      EXPECT_EQ(std::tie(a.x1, a.y1, a.x2, a.y2, a.colour, a.length, a.votes, a.distinctColours, a.maxDeviation),
+                std::tie(b.x1, b.y1, b.x2, b.y2, b.colour, b.length, b.votes, b.distinctColours, b.maxDeviation))
+          << i;
+    }
+    for (int k = 0; k < bs::kLengthClasses; ++k) {
+      const bs::ClassCounters &a = traced.counters[k], &b = expected.counters[k];
+      EXPECT_EQ(std::tie(a.tried, a.accepted, a.pathBroken, a.colourChanges),
+                std::tie(b.tried, b.accepted, b.pathBroken, b.colourChanges))
+          << "class " << k;
+    }
+    ASSERT_EQ(traced.notes.size(), expected.notes.size());
+    for (std::size_t i = 0; i < traced.notes.size(); ++i) {
+      const bs::RejectionNote &a = traced.notes[i], &b = expected.notes[i];
+      EXPECT_EQ(std::tie(a.x1, a.y1, a.x2, a.y2, a.x, a.y, a.samplesPassed, a.samples),
+                std::tie(b.x1, b.y1, b.x2, b.y2, b.x, b.y, b.samplesPassed, b.samples))
+          << i;
+    }
+  }
+}
+
 TEST(BackStitchTracing, MatchesTheLiteralRules) {
   const Rgba colours[] = {{20, 20, 20, 255}, {200, 0, 0, 255}, {0, 90, 200, 255}, {10, 200, 40, 140}};
   for (unsigned seed = 1; seed <= 12; ++seed) {
@@ -159,35 +193,64 @@ TEST(BackStitchTracing, MatchesTheLiteralRules) {
     const bs::Lattice lattice = bs::scan_picture(view, census);
     const bs::TraceResult expected = literal_trace(view, lattice);
     ASSERT_GT(expected.candidates.size(), 100u);
-    for (unsigned workers : {1u, 3u}) {
-      SCOPED_TRACE(workers);
-      ext::SetProcessorCountForTesting(workers, true);
-      const bs::TraceResult traced = bs::trace_candidates(view, lattice, bs::kTraceBudget);
-      ext::SetProcessorCountForTesting(0, false);
-      ASSERT_FALSE(traced.overBudget);
-      ASSERT_EQ(traced.candidates.size(), expected.candidates.size());
-      for (std::size_t i = 0; i < traced.candidates.size(); ++i) {
-        const bs::Candidate &a = traced.candidates[i], &b = expected.candidates[i];
-        EXPECT_EQ(
-            std::tie(a.x1, a.y1, a.x2, a.y2, a.colour, a.length, a.votes, a.distinctColours, a.maxDeviation),
-            std::tie(b.x1, b.y1, b.x2, b.y2, b.colour, b.length, b.votes, b.distinctColours, b.maxDeviation))
-            << i;
+    expect_literal_trace(view, lattice, expected, {1u, 3u});
+  }
+}
+
+// Samples halfway between two pixels of a line take the last of the two in
+// row order. Where the two differ in colour (a short run of a second colour
+// in a line, as where another stitch crosses), the votes at the voting
+// margins and the order in which colours are first voted for depend on it.
+TEST(BackStitchTracing, TiesBetweenPixelsGoAsInTheLiteralRules) {
+  const Rgba a{200, 0, 0, 255}, b{0, 90, 200, 255};
+  struct Lines {
+    int dx, dy;  // nodes, from node (1, 1) for the first line
+    int ox, oy;  // nodes from one line to the next
+  };
+  const Lines directions[] = {{6, 0, 0, 1}, {0, 6, 1, 0}, {4, 4, 0, 2}};
+  for (const Lines& d : directions) {
+    const int steps = 4 * std::max(d.dx, d.dy);
+    // Line i has a run of one or two pixels of the second colour from its
+    // pixel i + 1 on.
+    for (int run = 1; run <= 2; ++run) {
+      SCOPED_TRACE(::testing::Message() << d.dx << "," << d.dy << " run " << run);
+      const int count = steps - run - 1;
+      Picture picture(4 * (2 + d.dx + d.ox * count), 4 * (2 + d.dy + d.oy * count));
+      for (int i = 0; i < count; ++i) {
+        const int x0 = 4 * (1 + d.ox * i) - 1, y0 = 4 * (1 + d.oy * i) - 1;
+        const int x1 = x0 + 4 * d.dx, y1 = y0 + 4 * d.dy;
+        const auto along = [&](int k) { return std::pair{x0 + (x1 - x0) * k / steps, y0 + (y1 - y0) * k / steps}; };
+        draw_pixel_line(picture, x0, y0, x1, y1, a);
+        const auto [xa, ya] = along(i + 1);
+        const auto [xb, yb] = along(i + run);
+        draw_pixel_line(picture, xa, ya, xb, yb, b);
       }
-      for (int k = 0; k < bs::kLengthClasses; ++k) {
-        const bs::ClassCounters &a = traced.counters[k], &b = expected.counters[k];
-        EXPECT_EQ(std::tie(a.tried, a.accepted, a.pathBroken, a.colourChanges),
-                  std::tie(b.tried, b.accepted, b.pathBroken, b.colourChanges))
-            << "class " << k;
-      }
-      ASSERT_EQ(traced.notes.size(), expected.notes.size());
-      for (std::size_t i = 0; i < traced.notes.size(); ++i) {
-        const bs::RejectionNote &a = traced.notes[i], &b = expected.notes[i];
-        EXPECT_EQ(std::tie(a.x1, a.y1, a.x2, a.y2, a.x, a.y, a.samplesPassed, a.samples),
-                  std::tie(b.x1, b.y1, b.x2, b.y2, b.x, b.y, b.samplesPassed, b.samples))
-            << i;
+      const bs::Picture view{picture.data(), picture.width, picture.height};
+      bs::InkCensus census;
+      const bs::Lattice lattice = bs::scan_picture(view, census);
+      expect_literal_trace(view, lattice, literal_trace(view, lattice), {1u});
+    }
+  }
+  // Two colours side by side along a diagonal, the pixels on it left out:
+  // each sample lies about equally near a pixel of each, and which is nearer
+  // depends on how its coordinates round, so on where the line lies.
+  Picture picture(120, 120);
+  const int starts[][2] = {{1, 6}, {4, 11}, {7, 7}, {10, 20}, {14, 9}, {19, 25}};
+  for (const auto& start : starts) {
+    for (const int dir : {1, -1}) {
+      const int x0 = 4 * start[0] - 1, y0 = 4 * start[1] - 1;
+      for (int t = 0; t < 16; ++t) {
+        picture.set(x0 + t + 1, y0 + dir * t, a);
+        picture.set(x0 + t, y0 + dir * (t + 1), b);
       }
     }
   }
+  const bs::Picture view{picture.data(), picture.width, picture.height};
+  bs::InkCensus census;
+  const bs::Lattice lattice = bs::scan_picture(view, census);
+  const bs::TraceResult expected = literal_trace(view, lattice);
+  ASSERT_GT(expected.candidates.size(), 10u);
+  expect_literal_trace(view, lattice, expected, {1u});
 }
 
 }  // namespace
