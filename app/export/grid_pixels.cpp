@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "export/chart_export.hpp"
@@ -19,11 +20,15 @@ void write_chart_grid(uint32_t* px, int w, int h, int c0, int r0, int columns, i
     from = std::max(at - half, 0);
     to = std::min(at + half, limit - 1);
   };
-  for (int i = 0; i <= columns; ++i) {
-    int x0, x1;
-    span(kChartCellSize * i, c0 + i, w, x0, x1);
-    for (int y = 0; y <= std::min(bottom, h - 1); ++y)
-      for (int x = x0; x <= x1; ++x) px[static_cast<size_t>(y) * stride + static_cast<size_t>(x)] = black;
+  // The vertical lines row by row, so the image is written in memory order
+  // (a line at a time strides across every row of it).
+  std::vector<std::pair<int, int>> verticals(static_cast<size_t>(columns) + 1);
+  for (int i = 0; i <= columns; ++i)
+    span(kChartCellSize * i, c0 + i, w, verticals[static_cast<size_t>(i)].first, verticals[static_cast<size_t>(i)].second);
+  for (int y = 0; y <= std::min(bottom, h - 1); ++y) {
+    uint32_t* row = px + static_cast<size_t>(y) * stride;
+    for (const auto& [x0, x1] : verticals)
+      for (int x = x0; x <= x1; ++x) row[x] = black;
   }
   for (int j = 0; j <= rows; ++j) {
     int y0, y1;

@@ -38,11 +38,24 @@ std::unordered_set<int> back_stitch_symbols(const LegendChart& chart) {
   const size_t n = static_cast<size_t>(chart.backWidth) * static_cast<size_t>(chart.backHeight);
   std::unordered_set<uint32_t> colours;
   uint32_t last = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const uint32_t v = px[i];
-    if ((v >> 24) != 0xFF || v == last) continue;
-    last = v;
-    colours.insert(v & 0xFFFFFFu);
+  // Most of the layer is empty: runs of 16 pixels without an opaque one are
+  // passed over, tested without a branch a pixel.
+  constexpr size_t kRun = 16;
+  for (size_t i = 0; i < n;) {
+    if (i + kRun <= n) {
+      unsigned opaque = 0;
+      for (size_t k = 0; k < kRun; ++k) opaque |= (px[i + k] >> 24) == 0xFF ? 1u : 0u;
+      if (opaque == 0) {
+        i += kRun;
+        continue;
+      }
+    }
+    for (const size_t end = std::min(n, i + kRun); i < end; ++i) {
+      const uint32_t v = px[i];
+      if ((v >> 24) != 0xFF || v == last) continue;
+      last = v;
+      colours.insert(v & 0xFFFFFFu);
+    }
   }
   for (uint32_t colour : colours) {
     const rt::Value i = rt::ds_map_find_value(chart.indices, static_cast<double>(colour));

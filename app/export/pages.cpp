@@ -158,23 +158,24 @@ const uint32_t* full_image_pixels(const ExportTab& e, const ChartCells& cells) {
 }
 
 // Writes a page of cw x ch cells from chart cell (c0, r0) into out (its
-// pw x ph pixels): the full image's cells, white past them, the page's grid.
+// pw x ph pixels), cut from the full image, which has the page's cells and
+// grid lines where the page has them. The page's two spare columns and rows
+// past its last cells lie on a heavy line of the image (pages start every
+// 60th column and 80th row) or are the image's own last edges, so they hold
+// the page's edge lines too; only the corner pixel past both edge lines,
+// which neither of the page's lines reaches, is white on the page and black
+// in the image where two heavy lines cross.
+static_assert(kPageColumns % 10 == 0 && kPageRows % 10 == 0, "a page's edges inside the chart are heavy lines");
 void write_page(uint32_t* out, const uint32_t* full, int64_t fullWidth, int c0, int r0, int cw, int ch,
-                const GridWords& words) {
+                uint32_t white) {
   const int pw = 16 * cw + 2, ph = 16 * ch + 2;
-  const auto stride = static_cast<size_t>(pw), cellPixels = static_cast<size_t>(16 * cw);
-  for (int y = 0; y < ph; ++y) {
-    uint32_t* row = out + static_cast<size_t>(y) * stride;
-    size_t from = 0;
-    if (y < 16 * ch) {
-      std::memcpy(row, full + static_cast<size_t>(16 * int64_t{r0} + y) * static_cast<size_t>(fullWidth) +
-                           static_cast<size_t>(16 * c0),
-                  cellPixels * sizeof(uint32_t));
-      from = cellPixels;
-    }
-    std::fill(row + from, row + stride, words.white);
-  }
-  write_chart_grid(out, pw, ph, c0, r0, cw, ch, words.black);
+  const auto stride = static_cast<size_t>(pw);
+  for (int y = 0; y < ph; ++y)
+    std::memcpy(out + static_cast<size_t>(y) * stride,
+                full + static_cast<size_t>(16 * int64_t{r0} + y) * static_cast<size_t>(fullWidth) +
+                    static_cast<size_t>(16 * c0),
+                stride * sizeof(uint32_t));
+  out[stride * static_cast<size_t>(ph) - 1] = white;
 }
 
 }  // namespace
@@ -185,8 +186,8 @@ std::vector<PageRecord> image_export_chart_create_pages(ExportRecords r) {
   if (!chart_cells_of_tab(r.image, r.tab, cells)) return pages;
   loading_wheel_start(r.lib);
   const uint32_t* full = full_image_pixels(r.tab, cells);
-  // Pages cut from the full image are written, their grids too, once a probe
-  // shows the written grid the drawn one.
+  // Pages are cut from the full image once a probe shows the written grid
+  // the drawn one: a page drawn is its cells and its grid.
   const std::optional<GridWords> words = full != nullptr ? written_grid_words() : std::nullopt;
   const int columns = chart_page_columns(cells.width), rows = chart_page_rows(cells.height);
   pages.reserve(static_cast<size_t>(columns) * rows);
@@ -204,7 +205,7 @@ std::vector<PageRecord> image_export_chart_create_pages(ExportRecords r) {
       if (words) {
         // Into the pixel copy, which the surface then shows: one block.
         write_page(static_cast<uint32_t*>(rt::buffer_get_address(record.buffer)), full,
-                   chart_image_side(cells.width), c0, r0, cw, ch, *words);
+                   chart_image_side(cells.width), c0, r0, cw, ch, words->white);
         rt::buffer_mark_written(record.buffer, 0, bytes);
         rt::buffer_set_surface_shared(record.buffer, record.surface);
         pages.push_back(std::move(record));

@@ -114,8 +114,9 @@ TEST_F(Legend, RowsShowThreadBackStitchCountAndSkeins) {
       rt::as_map(rt::ds_map_find_value(control.catalogue.mapAllColorsToInfo, static_cast<double>(b))), "DMC"));
   rt::ds_map_set(control.colorPicker.mapMyStash, codeA, 1);
   rt::ds_map_set(control.colorPicker.mapMyStash, codeB, 1);
-  // b is used in back stitches; the not-DMC colour's pixel has alpha 254.
-  pixels(2)[5] = opaque(b);
+  // b is used in back stitches (past empty stretches of the layer); the
+  // not-DMC colour's pixel has alpha 254.
+  pixels(2)[16 * 41 + 5] = opaque(b);
   pixels(2)[9] = 0xFE000000u | notDmc;
   make();
   const auto t = texts(exp().surfDmcLedgerStitch[0]);

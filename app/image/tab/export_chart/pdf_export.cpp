@@ -44,7 +44,9 @@ bool alive(rt::Surface s) { return !s.is_none() && rt::surface_exists(s); }
 
 // White sheets as the draw target, one surface per size: the writer is done
 // with a sheet's pixels when it returns, so the next sheet of that size is
-// only cleared to white, never made (and zero-filled) anew.
+// only cleared to white, never made (and zero-filled) anew; where the caller
+// then covers a box of it with an opaque picture (a chart page), only the
+// sheet around the box.
 class SheetSurfaces {
  public:
   SheetSurfaces() = default;
@@ -53,13 +55,25 @@ class SheetSurfaces {
   ~SheetSurfaces() {
     for (const rt::Surface s : made_) rt::surface_free(s);
   }
-  rt::Surface begin(int w, int h) {
+  rt::Surface begin(int w, int h) { return begin(w, h, 0, 0, 0, 0); }
+  rt::Surface begin(int w, int h, int coveredX, int coveredY, int coveredW, int coveredH) {
     auto it = std::find_if(made_.begin(), made_.end(), [&](rt::Surface s) {
       return rt::surface_get_width(s) == w && rt::surface_get_height(s) == h;
     });
     const rt::Surface s = it != made_.end() ? *it : made_.emplace_back(rt::surface_create(w, h));
     rt::surface_set_target(s);
-    rt::draw_clear_alpha(rt::c_white, 1);
+    if (coveredW <= 0 || coveredH <= 0) {
+      rt::draw_clear_alpha(rt::c_white, 1);
+      return s;
+    }
+    const int x1 = coveredX + coveredW, y1 = coveredY + coveredH;
+    const int bands[4][4] = {{0, 0, w, coveredY}, {0, y1, w, h}, {0, coveredY, coveredX, y1}, {x1, coveredY, w, y1}};
+    for (const auto& b : bands) {
+      if (b[2] <= b[0] || b[3] <= b[1]) continue;
+      rt::draw_clip_push(b[0], b[1], b[2], b[3]);
+      rt::draw_clear_alpha(rt::c_white, 1);
+      rt::draw_clip_pop();
+    }
     return s;
   }
   // Frees a sheet no other sheet shares the size of.
@@ -199,7 +213,9 @@ bool write_sheets(const ExportRecords& r, const std::string& folder, PdfExportTi
       const PageRecord& r = records[static_cast<size_t>(p)];
       const int c0 = r.column * kPageColumns, r0 = r.row * kPageRows;
       const int columns = std::min(kPageColumns, W - c0), rows = std::min(kPageRows, H - r0);
-      const rt::Surface s = begin_sheet(kSheetWidth, kSheetHeight);
+      // Pages are opaque: everything on them is drawn over white.
+      const int pw = rt::surface_get_width(r.surface), ph = rt::surface_get_height(r.surface);
+      const rt::Surface s = surfaces.begin(kSheetWidth, kSheetHeight, kSheetMargin, kSheetMargin, pw, ph);
       rt::draw_surface(r.surface, kSheetMargin, kSheetMargin);
       text(kSheetTitleFont, rt::fa_center, rt::fa_middle, kSheetWidth / 2.0, kSheetMargin / 2.0, title, rt::c_black);
       sheet_rulers(c0, columns, r0, rows);

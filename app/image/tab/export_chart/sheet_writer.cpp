@@ -103,6 +103,28 @@ uint32_t pixel_word(const uint8_t* s) {
   return v;
 }
 
+// The pixel words of a sheet seen last, by a hash of the word, each with a
+// value of its own (its palette index): a chart row changes colour every few
+// pixels (a cell, a glyph's halo and ink, a grid line) among a few colours,
+// which this finds without the colour set's probe.
+class RecentWords {
+ public:
+  // The slot of word, holding it when found() is true there.
+  static size_t slot(uint32_t word) { return (word * 2654435761u) >> 26; }
+  bool found(size_t i, uint32_t word) const { return (valid_ >> i & 1) != 0 && words_[i] == word; }
+  void put(size_t i, uint32_t word, uint8_t value) {
+    words_[i] = word;
+    values_[i] = value;
+    valid_ |= uint64_t{1} << i;
+  }
+  uint8_t value(size_t i) const { return values_[i]; }
+
+ private:
+  std::array<uint32_t, 64> words_{};
+  std::array<uint8_t, 64> values_{};
+  uint64_t valid_ = 0;
+};
+
 }  // namespace
 
 // A set of at most 256 colours, open addressing: a colour's slot holds it
@@ -151,20 +173,33 @@ namespace {
 size_t filtered_stride(int w, bool indexed) { return (indexed ? 1 : 3) * static_cast<size_t>(w) + 1; }
 
 // Adds the colours of rows [y0, y1) to the set; false once they are more
-// than it holds. Rows equal to the one above and pixels equal to the one
-// before add nothing new and are passed over.
+// than it holds. After the first row only the pixels that differ from the
+// one above can add a colour (the one above gave its own), found four at a
+// time; a word seen lately adds nothing new either.
 bool scan_colours(const uint8_t* rgba, int w, int y0, int y1, SheetColours& colours) {
   const size_t row = 4 * static_cast<size_t>(w);
-  for (int y = y0; y < y1; ++y) {
+  RecentWords added;
+  const auto add = [&](const uint8_t* p) {
+    const uint32_t word = pixel_word(p);
+    const size_t i = RecentWords::slot(word);
+    if (added.found(i, word)) return true;
+    added.put(i, word, 0);
+    return colours.add(paper_colour(p));
+  };
+  const uint8_t* first = rgba + row * static_cast<size_t>(y0);
+  for (int x = 0; x < w; ++x)
+    if (!add(first + 4 * x)) return false;
+  for (int y = y0 + 1; y < y1; ++y) {
     const uint8_t* p = rgba + row * static_cast<size_t>(y);
-    if (y > y0 && std::memcmp(p, p - row, row) == 0) continue;
-    uint32_t last = ~pixel_word(p);
-    for (int x = 0; x < w; ++x, p += 4) {
-      const uint32_t word = pixel_word(p);
-      if (word == last) continue;
-      last = word;
-      if (!colours.add(paper_colour(p))) return false;
-    }
+    const uint8_t* above = p - row;
+    if (std::memcmp(p, above, row) == 0) continue;
+    int x = 0;
+    for (; x + 4 <= w; x += 4)
+      if (std::memcmp(p + 4 * x, above + 4 * x, 16) != 0)
+        for (int k = x; k < x + 4; ++k)
+          if (!add(p + 4 * k)) return false;
+    for (; x < w; ++x)
+      if (!add(p + 4 * x)) return false;
   }
   return true;
 }
@@ -195,6 +230,7 @@ class SheetEncoder {
             uint32_t& adler) {
     if (!ok_ || deflateReset(&z_) != Z_OK) return false;
     palette_ = palette;
+    indices_ = RecentWords{};  // the palette may be another sheet's
     const size_t stride = filtered_stride(w, palette != nullptr);
     previous_.resize(stride - 1);
     current_.resize(stride - 1);
@@ -227,7 +263,7 @@ class SheetEncoder {
     if (y > 0 && converted_ == y - 1) {
       previous_.swap(current_);
     } else if (y > 0) {
-      convert_row(rgba, w, y - 1, previous_.data());
+      convert_row(rgba, w, y - 1, nullptr, previous_.data());
     } else {
       std::fill(previous_.begin(), previous_.end(), uint8_t{0});
     }
@@ -241,7 +277,7 @@ class SheetEncoder {
       std::fill(filtered_.begin() + 1, filtered_.end(), uint8_t{0});
       return;
     }
-    convert_row(rgba, w, y, current_.data());
+    convert_row(rgba, w, y, y > 0 ? previous_.data() : nullptr, current_.data());
     // Through plain pointers, which the compiler knows apart: the loop runs in
     // vector registers.
     const uint8_t* __restrict above = previous_.data();
@@ -251,23 +287,42 @@ class SheetEncoder {
     for (size_t i = 0, n = current_.size(); i < n; ++i) to[i + 1] = static_cast<uint8_t>(row[i] - above[i]);
   }
 
-  // Row y of the sheet as RGB over white, or as palette indices.
-  void convert_row(const uint8_t* rgba, int w, int y, uint8_t* to) const {
-    const uint8_t* p = rgba + 4 * static_cast<size_t>(w) * y;
-    if (palette_ == nullptr) {
-      rgb_row_over_white(p, to, w);
-      return;
-    }
-    uint32_t last = ~pixel_word(p);
-    uint8_t index = 0;
-    for (int x = 0; x < w; ++x, p += 4) {
-      const uint32_t word = pixel_word(p);
-      if (word != last) {
-        last = word;
-        index = palette_->index(paper_colour(p));
+  // Row y of the sheet as RGB over white, or as palette indices (above: the
+  // row above's, when known).
+  void convert_row(const uint8_t* rgba, int w, int y, const uint8_t* above, uint8_t* to) {
+    if (palette_ != nullptr)
+      index_row(rgba, w, y, above, to);
+    else
+      rgb_row_over_white(rgba + 4 * static_cast<size_t>(w) * y, to, w);
+  }
+
+  // The palette index of the pixel at p, whose word is word.
+  uint8_t index_of(uint32_t word, const uint8_t* p) {
+    const size_t i = RecentWords::slot(word);
+    if (indices_.found(i, word)) return indices_.value(i);
+    const uint8_t index = palette_->index(paper_colour(p));
+    indices_.put(i, word, index);
+    return index;
+  }
+
+  // Row y of the sheet as palette indices into to. Given the row above's
+  // indices (above), a run of four pixels equal to the row above's takes
+  // their indices and only the others are looked up: a pixel's index is a
+  // function of its word, and most of a chart row is the row above's (the
+  // cells' ground, grid lines).
+  void index_row(const uint8_t* rgba, int w, int y, const uint8_t* above, uint8_t* to) {
+    const size_t bytes = 4 * static_cast<size_t>(w);
+    const uint8_t* row = rgba + bytes * static_cast<size_t>(y);
+    int x = 0;
+    if (above != nullptr)
+      for (const uint8_t* up = row - bytes; x + 4 <= w; x += 4) {
+        if (std::memcmp(row + 4 * x, up + 4 * x, 16) == 0) {
+          std::memcpy(to + x, above + x, 4);
+          continue;
+        }
+        for (int k = x; k < x + 4; ++k) to[k] = index_of(pixel_word(row + 4 * k), row + 4 * k);
       }
-      to[x] = index;
-    }
+    for (; x < w; ++x) to[x] = index_of(pixel_word(row + 4 * x), row + 4 * x);
   }
 
   // Deflates into the encoder's own block and appends what came out: out
@@ -289,6 +344,7 @@ class SheetEncoder {
   bool ok_ = false;
   int converted_ = -1;  // the sheet row current_ holds
   const SheetColours* palette_ = nullptr;
+  RecentWords indices_;  // palette indices of pixel words seen in the band
   std::vector<uint8_t> previous_, current_, filtered_, dictionary_;
   std::vector<uint8_t> made_ = std::vector<uint8_t>(size_t{1} << 16);
 };
@@ -369,7 +425,8 @@ void SheetWriter::run(Phase phase, int rows, size_t count) {
     next_ = finished_ = 0;
     ++sheet_;
   }
-  ready_.notify_all();
+  // As many helpers as there are bands past the caller's first.
+  for (size_t i = 1; i < std::min(count, threads_.size() + 1); ++i) ready_.notify_one();
   if (!own_) own_ = std::make_unique<SheetEncoder>();
   take_bands(*own_);
   std::unique_lock<std::mutex> lock(mutex_);
@@ -441,9 +498,15 @@ double SheetWriter::encode_seconds() {
 }
 
 void SheetWriter::take_bands(SheetEncoder& encoder) {
-  for (;;) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (next_ >= count_) return;
+  // The thread's CPU time is read once before its first band and once after
+  // its last (a read is a system call), and counted before that band is
+  // counted finished, so the caller sees it once every band is.
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (next_ >= count_) return;
+  lock.unlock();
+  const double t0 = thread_cpu_seconds();
+  lock.lock();
+  while (next_ < count_) {
     const size_t b = next_++;
     const Phase phase = phase_;
     const uint8_t* rgba = rgba_;
@@ -451,7 +514,6 @@ void SheetWriter::take_bands(SheetEncoder& encoder) {
     const SheetColours* palette = indexed_ ? palette_.get() : nullptr;
     Band& band = bands_[b];
     lock.unlock();
-    const double t0 = thread_cpu_seconds();
     if (phase == Phase::Scan) {
       if (!band.colours) band.colours = std::make_shared<SheetColours>();
       band.colours->clear();
@@ -460,9 +522,8 @@ void SheetWriter::take_bands(SheetEncoder& encoder) {
       band.bytes.clear();
       band.ok = encoder.band(rgba, w, h, y0, y1, palette, band.bytes, band.adler);
     }
-    const double spent = thread_cpu_seconds() - t0;
     lock.lock();
-    encodeSeconds_ += spent;
+    if (next_ >= count_) encodeSeconds_ += thread_cpu_seconds() - t0;
     if (++finished_ == count_) done_.notify_all();
   }
 }

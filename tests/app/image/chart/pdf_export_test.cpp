@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "api/backstitch.h"
@@ -400,5 +401,38 @@ TEST_F(PdfExportTest, ManyEncodersWriteTheSameSheetsAndPdfPagesAsOne) {
     const std::string one = file_bytes(out + "/r0" + page), many = file_bytes(out + "/r1" + page);
     EXPECT_FALSE(one.empty()) << page;
     EXPECT_TRUE(one == many) << page;
+  }
+}
+
+// Page sheets of one size share a surface: where a page is narrower or
+// shorter than the page before it, the sheet shows white where the earlier
+// page's cells were, not those cells.
+TEST_F(PdfExportTest, ASmallerPageLeavesNoneOfTheLargerPageBeforeItOnItsSheet) {
+  make_chart(65, 85);
+  use_threads(4);
+  choose_pages(true);
+  ASSERT_EQ(image_export_chart_to_pdf(active_export_records(control), control.ui, out + "/rose"), PdfExportResult::Saved);
+  struct Box {
+    const char* sheet;
+    int x0, y0, x1, y1;
+  };
+  // Right of page 2 (5 x 80), where page 1 had cells; below page 3 (60 x 5)
+  // and above its number, where page 2 had cells; right of page 4 (5 x 5),
+  // where page 3 had cells.
+  const int right = kSheetMargin + 16 * 5 + 2, below = kSheetMargin + 16 * 5 + 2;
+  for (const Box& b : {Box{"chart_ 2.png", right, kSheetMargin, kSheetMargin + 960, kSheetMargin + 1280},
+                       Box{"chart_ 3.png", kSheetMargin, below, right, below + 30},
+                       Box{"chart_ 4.png", right, kSheetMargin, kSheetMargin + 960, below}}) {
+    SCOPED_TRACE(b.sheet);
+    int w = 0, h = 0, channels = 0;
+    const std::unique_ptr<unsigned char, void (*)(void*)> rgb(
+        stbi_load((fs::path(pages) / b.sheet).c_str(), &w, &h, &channels, 3), stbi_image_free);
+    ASSERT_NE(rgb, nullptr);
+    ASSERT_EQ(w, kSheetWidth);
+    int dark = 0;
+    for (int y = b.y0; y < b.y1; ++y)
+      for (int x = b.x0; x < b.x1; ++x)
+        for (int c = 0; c < 3; ++c) dark += rgb.get()[(static_cast<size_t>(y) * w + x) * 3 + c] != 255 ? 1 : 0;
+    EXPECT_EQ(dark, 0);
   }
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "app/lib/game_fixture.hpp"
 #include "image/tab/export_chart/sheet_writer.hpp"
@@ -102,4 +103,42 @@ TEST_F(SheetWriterTest, AFailedWriteIsReportedAndLeavesNoFile) {
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"fine.png"});
+}
+
+// One writer's threads keep their state from sheet to sheet: a colour's
+// palette index in one sheet must not leak into the next, where a darker
+// colour added in front of the palette moves every index by one.
+TEST_F(SheetWriterTest, EachSheetTakesItsOwnPaletteIndices) {
+  constexpr int W = 24, H = 6;
+  const uint32_t kColours[] = {0x3050D0, 0x20A040, 0xC08020, 0xFFFFFF};
+  std::vector<rt::Surface> sheets;
+  for (const bool withBlack : {false, true}) {
+    const rt::Surface s = rt::surface_create(W, H);
+    uint8_t* p = rt::surface_pixels(s).data;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x, p += 4) {
+        const uint32_t c = withBlack && x == y ? 0 : kColours[(x / 3 + y) % 4];
+        p[0] = static_cast<uint8_t>(c >> 16), p[1] = static_cast<uint8_t>(c >> 8), p[2] = static_cast<uint8_t>(c);
+        p[3] = 255;
+      }
+    sheets.push_back(s);
+  }
+  {
+    SheetWriter writer(1);
+    for (size_t i = 0; i < sheets.size(); ++i) ASSERT_TRUE(writer.add(sheets[i], dir.file("s" + std::to_string(i))));
+    EXPECT_TRUE(writer.finish());
+  }
+  for (size_t i = 0; i < sheets.size(); ++i) {
+    SCOPED_TRACE("sheet " + std::to_string(i));
+    int w = 0, h = 0, channels = 0;
+    const std::unique_ptr<unsigned char, void (*)(void*)> rgb(
+        stbi_load(dir.file("s" + std::to_string(i)).c_str(), &w, &h, &channels, 3), stbi_image_free);
+    ASSERT_NE(rgb, nullptr);
+    ASSERT_EQ(w * h, W * H);
+    EXPECT_EQ(colour_type(dir.file("s" + std::to_string(i))), 3);
+    const uint8_t* want = rt::surface_pixels(sheets[i]).data;
+    for (int k = 0; k < W * H; ++k)
+      for (int c = 0; c < 3; ++c) ASSERT_EQ(rgb.get()[k * 3 + c], want[k * 4 + c]) << "pixel " << k;
+  }
+  for (const rt::Surface s : sheets) rt::surface_free(s);
 }
