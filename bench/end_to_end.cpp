@@ -16,7 +16,7 @@
 // (the project file on disk, the resampling job's result written and
 // applied, the Edit Colors panel closed by Apply with the reduced layers
 // recorded, the PDF written), as wall time and as the program's CPU time
-// over all its threads (/proc/<pid>/stat), the few frames a panel takes to
+// over all its threads (its CPU clock), the few frames a panel takes to
 // settle included; the fades and the notice waited for between steps are left
 // out, and so are the window images the bench asks for to see where a step
 // stands. The whole is the sum of the steps; the program's whole life (start
@@ -50,6 +50,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csetjmp>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -120,8 +121,15 @@ double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
   return std::chrono::duration<double>(b - a).count();
 }
 
-// The CPU time of a live process over all its threads.
+// The CPU time of a live process over all its threads, those that have ended
+// included, in nanoseconds from the process's CPU clock (the tick counts of
+// /proc/<pid>/stat are 10 ms, a tenth of a short step); the tick counts only
+// where that clock cannot be read.
 double process_cpu(pid_t pid) {
+  clockid_t clock{};
+  timespec now{};
+  if (::clock_getcpuclockid(pid, &clock) == 0 && ::clock_gettime(clock, &now) == 0)
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const size_t close = text.rfind(')');

@@ -167,10 +167,23 @@ bool image_import_file_from_pixels(Controller& c, rt::Buffer pixels, int w, int 
                            " x " + std::to_string(h));
     return false;
   }
-  // A fully transparent pixel is an empty cell.
+  // A fully transparent pixel is an empty cell. Most pictures have none (a
+  // JPEG never does), so runs of 16 pixels are first tested together, a test
+  // the compiler makes in vector registers, and only a run holding one is
+  // written.
   auto* cells = static_cast<uint32_t*>(rt::buffer_get_address(main));
-  for (int64_t i = 0, n = int64_t{w} * h; i < n; ++i)
-    if ((cells[i] >> 24) == 0) cells[i] = 0;
+  const int64_t n = int64_t{w} * h;
+  constexpr int64_t kRun = 16;
+  int64_t at = 0;
+  for (; at + kRun <= n; at += kRun) {
+    uint32_t transparent = 0;
+    for (int64_t i = 0; i < kRun; ++i) transparent |= (cells[at + i] & 0xFF000000u) == 0 ? 1u : 0u;
+    if (transparent == 0) continue;
+    for (int64_t i = at; i < at + kRun; ++i)
+      if ((cells[i] >> 24) == 0) cells[i] = 0;
+  }
+  for (; at < n; ++at)
+    if ((cells[at] >> 24) == 0) cells[at] = 0;
   open_layers(c, c.projectState.tabIndex, w, h, std::move(main), {}, {}, ImageOpening{});
   return true;
 }

@@ -78,6 +78,32 @@ TEST_F(Tabs, PicturesOpenAsNamedSavedTabs) {
   EXPECT_TRUE(open_dialogs().empty());
 }
 
+// A fully transparent pixel opens as an empty cell, whatever colour it
+// carries; a partly transparent one keeps its bytes. The picture is 5 x 7
+// (35 pixels: two runs of 16 and a tail of 3), with transparent pixels at
+// the start and the end of the first run, in the middle of the second and in
+// the tail.
+TEST_F(Tabs, FullyTransparentPixelsOpenAsEmptyCells) {
+  const int w = 5, h = 7;
+  std::vector<uint32_t> px(w * h, 0xFF0000FFu);
+  for (int i : {0, 15, 20, 33}) px[i] = 0x00123456u;
+  px[1] = 0x80654321u;
+  Owned<rt::Buffer> pixels = rt::buffer_create(4 * w * h, rt::buffer_fixed, 1);
+  std::memcpy(rt::buffer_get_address(pixels), px.data(), 4 * px.size());
+  Owned<rt::Surface> s = rt::surface_create(w, h);
+  rt::buffer_set_surface(pixels, s, 0);
+  const std::string path = dir.file("glass.png");
+  ASSERT_TRUE(rt::surface_save(s, path));
+  open_file_path(control, path);
+  const rt::Buffer main = image_get_current_buffers(control.image[control.projectState.tabIndex])[kLayerMain];
+  ASSERT_EQ(rt::buffer_get_size(main), 4 * w * h);
+  const auto* cells = static_cast<const uint32_t*>(rt::buffer_get_address(main));
+  for (int i = 0; i < w * h; ++i) {
+    const uint32_t want = i == 0 || i == 15 || i == 20 || i == 33 ? 0u : i == 1 ? 0x80654321u : 0xFF0000FFu;
+    EXPECT_EQ(cells[i], want) << "pixel " << i;
+  }
+}
+
 TEST_F(Tabs, ANameWhoseFileExistsIsTaken) {
   write_file("Files/Edit/Rose.tavr", {1, 2, 3});  // a file that did not open at start-up
   open_file_path(control, png("Rose.png", 2, 2));
