@@ -405,8 +405,17 @@ DistinctColours BuildHistogram(const LayerSequence& layers, const uint8_t* labTa
   // the 4096 groups): first each slice's counts and its number of distinct
   // colours, then, from the running total of those, each slice writes its
   // colours in place.
+  // The work of a slice is its groups' cells in every table: a chart's few
+  // groups stay on the calling thread.
+  uint64_t groups = 0;
+  for (uint64_t s = 0; s < kSlices; ++s) {
+    uint64_t any = 0;
+    for (const TouchedGroups& t : touched) any |= t[s];
+    groups += static_cast<uint64_t>(std::popcount(any));
+  }
+  const uint64_t sliceCost = groups * kGroup * (touched.size() + 1) / kSlices + 1;
   std::vector<uint64_t> distinct(kSlices + 1, 0);
-  RunBlocks(kSlices, [&](uint64_t, uint64_t begin, uint64_t end) {
+  for_range(kSlices, sliceCost, [&](uint64_t begin, uint64_t end) {
     for (uint64_t s = begin; s < end; ++s)
       distinct[s + 1] = narrow ? merge_slice(narrowCounts, touched, s, merged) : merge_slice(wide, touched, s, merged);
   });
@@ -416,7 +425,7 @@ DistinctColours BuildHistogram(const LayerSequence& layers, const uint8_t* labTa
   out.keys.resize(distinct[kSlices]);
   out.labs.resize(distinct[kSlices]);
   out.weights.resize(distinct[kSlices]);
-  RunBlocks(kSlices, [&](uint64_t, uint64_t begin, uint64_t end) {
+  for_range(kSlices, sliceCost, [&](uint64_t begin, uint64_t end) {
     for (uint64_t s = begin; s < end; ++s) {
       uint64_t at = distinct[s], any = 0;
       for (const TouchedGroups& t : touched) any |= t[s];
@@ -1003,9 +1012,13 @@ uint64_t Recolour(const LayerSequence& layers, const DistinctColours& colours,
   for (const PaletteEntry& e : entries) labs.push_back(SrgbToLab(e.rgb.r, e.rgb.g, e.rgb.b));
   const NearestDeltaE2000 nearest(std::move(labs));
 
-  std::vector<int32_t> table(kLabTableEntries, -1);
-  RunBlocks(colours.size(), [&](uint64_t, uint64_t begin, uint64_t end) {
-    for (uint64_t i = begin; i < end; ++i) table[colours.keys[i]] = nearest(colours.labs[i]);
+  // Each histogram colour's entry plus one, 0 for the cells without one: a
+  // mapping of zero pages, of which only those of the picture's cells are
+  // written and read.
+  ZeroPages<int32_t> answers(kLabTableEntries);
+  int32_t* table = answers.data();
+  for_range(colours.size(), entries.size() + 64, [&](uint64_t begin, uint64_t end) {
+    for (uint64_t i = begin; i < end; ++i) table[colours.keys[i]] = nearest(colours.labs[i]) + 1;
   });
 
   const BlockPlan plan = PlanBlocks(layers.total());
@@ -1028,7 +1041,7 @@ uint64_t Recolour(const LayerSequence& layers, const DistinctColours& colours,
           return;
         }
         const uint32_t key = LabIndex(p[0], p[1], p[2]);
-        int32_t index = table[key];
+        int32_t index = table[key] - 1;
         if (index < 0) {
           if (key != lastKey) {
             lastKey = key;
