@@ -372,6 +372,18 @@ KeptCounts& kept_counts() {
   return kept;
 }
 
+// The recolouring's answer per cell, kept the same way: zero between uses,
+// a call writing and clearing only its own colours' cells.
+struct KeptAnswers {
+  std::mutex lock;
+  ZeroPages<int32_t> cells;
+};
+
+KeptAnswers& kept_answers() {
+  static KeptAnswers kept;
+  return kept;
+}
+
 }  // namespace
 
 DistinctColours BuildHistogram(const LayerSequence& layers, const uint8_t* labTable) {
@@ -1012,11 +1024,22 @@ uint64_t Recolour(const LayerSequence& layers, const DistinctColours& colours,
   for (const PaletteEntry& e : entries) labs.push_back(SrgbToLab(e.rgb.r, e.rgb.g, e.rgb.b));
   const NearestDeltaE2000 nearest(std::move(labs));
 
-  // Each histogram colour's entry plus one, 0 for the cells without one: a
-  // mapping of zero pages, of which only those of the picture's cells are
-  // written and read.
-  ZeroPages<int32_t> answers(kLabTableEntries);
+  // Each histogram colour's entry plus one, 0 for the cells without one, in
+  // kept zero pages that are cleared again however the call ends (a fresh
+  // table filled with -1 wrote 1 MB on every call).
+  KeptAnswers& kept = kept_answers();
+  std::unique_lock<std::mutex> keptLock(kept.lock, std::try_to_lock);
+  ZeroPages<int32_t> own;
+  ZeroPages<int32_t>& answers = keptLock.owns_lock() ? kept.cells : own;
+  if (answers.empty()) answers = ZeroPages<int32_t>(kLabTableEntries);
   int32_t* table = answers.data();
+  struct Cleared {
+    int32_t* table;
+    const std::vector<uint32_t>& keys;
+    ~Cleared() {
+      for (const uint32_t key : keys) table[key] = 0;
+    }
+  } cleared{table, colours.keys};
   for_range(colours.size(), entries.size() + 64, [&](uint64_t begin, uint64_t end) {
     for (uint64_t i = begin; i < end; ++i) table[colours.keys[i]] = nearest(colours.labs[i]) + 1;
   });
