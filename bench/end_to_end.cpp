@@ -52,7 +52,6 @@
 #include <algorithm>
 #include <chrono>
 #include <csetjmp>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -69,6 +68,7 @@
 
 #include "api/pdf.h"
 #include "api/resample.h"
+#include "cpu_time.hpp"
 #include "msgbox/msgbox.hpp"
 #include "paired.hpp"
 #include "temp_folder.hpp"
@@ -121,32 +121,6 @@ constexpr double kPanelCloseX = 1266, kPanelCloseY = 137;
 
 double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
-}
-
-// The CPU time of a live process over all its threads, those that have ended
-// included, in nanoseconds from the process's CPU clock (the tick counts of
-// /proc/<pid>/stat are 10 ms, a tenth of a short step); the tick counts only
-// where that clock cannot be read.
-double process_cpu(pid_t pid) {
-  clockid_t clock{};
-  timespec now{};
-  if (::clock_getcpuclockid(pid, &clock) == 0 && ::clock_gettime(clock, &now) == 0)
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const size_t close = text.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(text.substr(close + 2));
-  std::string f;
-  double utime = 0, stime = 0;
-  for (int i = 3; fields >> f; ++i) {
-    if (i == 14) utime = std::stod(f);
-    if (i == 15) {
-      stime = std::stod(f);
-      break;
-    }
-  }
-  return (utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 double children_cpu() {
@@ -240,10 +214,10 @@ class Journey {
   bool step(const char* name, Body body) {
     probes_wall_ = probes_cpu_ = 0;
     const auto t0 = std::chrono::steady_clock::now();
-    const double c0 = process_cpu(p_.pid());
+    const double c0 = bench::process_cpu_seconds(p_.pid());
     const bool ok = body();
     const auto t1 = std::chrono::steady_clock::now();
-    const double wall = seconds(t0, t1), cpu = process_cpu(p_.pid()) - c0;
+    const double wall = seconds(t0, t1), cpu = bench::process_cpu_seconds(p_.pid()) - c0;
     if (const char* marks = std::getenv("TAVRIN_BENCH_MARKS"); marks != nullptr && *marks == '1')
       std::fprintf(stderr, "end to end: step \"%s\" from %.6f to %.6f\n", name,
                    std::chrono::duration<double>(t0.time_since_epoch()).count(),
@@ -255,10 +229,10 @@ class Journey {
   // The window image that tells where a step stands, left out of its time.
   tavrin::test::WindowShot probe() {
     const auto t0 = std::chrono::steady_clock::now();
-    const double c0 = process_cpu(p_.pid());
+    const double c0 = bench::process_cpu_seconds(p_.pid());
     tavrin::test::WindowShot shot = p_.shot();
     probes_wall_ += seconds(t0, std::chrono::steady_clock::now());
-    probes_cpu_ += process_cpu(p_.pid()) - c0;
+    probes_cpu_ += bench::process_cpu_seconds(p_.pid()) - c0;
     return shot;
   }
   struct Step {

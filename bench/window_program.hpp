@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "cpu_time.hpp"
+
 extern char** environ;
 
 namespace bench {
@@ -97,24 +99,6 @@ class XServer {
   pid_t pid_ = -1;
   std::string display_;
 };
-
-// CPU seconds the process has used so far, all its threads, user and system;
-// -1 once it has gone.
-inline double process_cpu_seconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), {});
-  const size_t end = text.rfind(')');
-  if (end == std::string::npos) return -1;
-  std::istringstream rest(text.substr(end + 2));
-  std::string field;
-  double utime = 0, stime = 0;
-  // Fields after the name start at the state (field 3); utime is 14, stime 15.
-  for (int i = 3; i <= 15 && rest >> field; ++i) {
-    if (i == 14) utime = std::stod(field);
-    if (i == 15) stime = std::stod(field);
-  }
-  return (utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
 
 // A line of /proc/<pid>/status in MiB ("VmHWM" is the peak resident size).
 inline double process_status_mib(pid_t pid, const std::string& key) {
