@@ -119,13 +119,15 @@ struct ShortForm {
   uint32_t word;
   uint32_t byteAt;
   uint8_t fill;
-  uint8_t opens;
+  int8_t opens;  // -1 when it does, so that it loads as a mask
   uint8_t waitingAfter;
   uint8_t size;
   uint32_t pad;
 };
 
 constexpr std::size_t kShortClasses = 23;
+// Rows padded to a power of two, so that finding an entry takes no multiply.
+constexpr std::size_t kShortRow = 32;
 
 constexpr ShortForm short_form(unsigned waiting, unsigned m) {
   ShortForm f{};
@@ -144,7 +146,7 @@ constexpr ShortForm short_form(unsigned waiting, unsigned m) {
     f.size = static_cast<uint8_t>(2 + hasByte);
   } else {
     f.word |= half << 16;
-    f.opens = 1;
+    f.opens = -1;
     f.waitingAfter = 1;
     f.byteAt = hasByte ? uint32_t{1} << 24 : 0;
     f.size = static_cast<uint8_t>(3 + hasByte);
@@ -153,7 +155,7 @@ constexpr ShortForm short_form(unsigned waiting, unsigned m) {
 }
 
 struct ShortForms {
-  ShortForm forms[2][kShortClasses];
+  ShortForm forms[2][kShortRow];
   constexpr const ShortForm* operator[](std::size_t waiting) const { return forms[waiting]; }
 };
 
@@ -223,7 +225,7 @@ class Writer {
     store32(op_, f.word | high | static_cast<uint32_t>(m - 22) * f.byteAt);
     *nibble_ = static_cast<unsigned char>(*nibble_ | f.fill);
     // A select by mask, where the compiler would branch on a conditional.
-    const uintptr_t newByte = 0 - static_cast<uintptr_t>(f.opens);
+    const auto newByte = static_cast<uintptr_t>(static_cast<intptr_t>(f.opens));
     nibble_ = reinterpret_cast<unsigned char*>((reinterpret_cast<uintptr_t>(op_ + 2) & newByte) |
                                                (reinterpret_cast<uintptr_t>(nibble_) & ~newByte));
     waiting_ = f.waitingAfter;
