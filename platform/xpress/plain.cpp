@@ -111,10 +111,12 @@ inline std::size_t match_length(const unsigned char* a, const unsigned char* b, 
 // How a match of m < 277 (length - 3) is written, by min(m, 22) and by
 // whether a half byte waits: the token's length bits and the bytes after
 // it in one little-endian word (the offset's bits are ORed in), where the
-// byte m - 22 goes when m >= 22 (a multiplier, 0 below: the bytes past the
-// item are left as they fall), the half byte to OR into the waiting byte,
-// whether the match opens a new half byte at the token's end, whether one
-// waits after it, and the item's size.
+// byte m - 22 goes when m >= 22 (as a multiplier, 0 where no such byte
+// follows), the half byte to OR into the waiting byte, whether the match
+// opens a new half byte at the token's end, whether one waits after it, and
+// the item's size. The length beyond 7 goes into a half byte: the top half
+// of the byte that waits for one, else the bottom half of a new byte after
+// the token, so longer matches alternate between the two.
 struct ShortForm {
   uint32_t word;
   uint32_t byteAt;
