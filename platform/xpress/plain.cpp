@@ -108,6 +108,68 @@ inline std::size_t match_length(const unsigned char* a, const unsigned char* b, 
   return static_cast<std::size_t>(b - start);
 }
 
+// How a match of m < 277 (length - 3) is written, by min(m, 22) and by
+// whether a half byte waits: the token's length bits and the bytes after
+// it in one little-endian word (the offset's bits are ORed in), where the
+// byte m - 22 goes when m >= 22 (as a multiplier, 0 where no such byte
+// follows), the half byte to OR into the waiting byte, whether the match
+// opens a new half byte at the token's end, whether one waits after it, and
+// the item's size. The length beyond 7 goes into a half byte: the top half
+// of the byte that waits for one, else the bottom half of a new byte after
+// the token, so longer matches alternate between the two.
+struct ShortForm {
+  uint32_t word;
+  uint32_t byteAt;
+  uint8_t fill;
+  int8_t opens;  // -1 when it does, so that it loads as a mask
+  uint8_t waitingAfter;
+  uint8_t size;
+  uint32_t pad;
+};
+
+constexpr std::size_t kShortClasses = 23;
+// Rows padded to a power of two, so that finding an entry takes no multiply.
+constexpr std::size_t kShortRow = 32;
+
+constexpr ShortForm short_form(unsigned waiting, unsigned m) {
+  ShortForm f{};
+  if (m < 7) {
+    f.word = m;
+    f.waitingAfter = static_cast<uint8_t>(waiting);
+    f.size = 2;
+    return f;
+  }
+  const unsigned half = m - 7 < 15 ? m - 7 : 15;
+  const bool hasByte = m >= 22;
+  f.word = 7;
+  if (waiting != 0) {
+    f.fill = static_cast<uint8_t>(half << 4);
+    f.byteAt = hasByte ? uint32_t{1} << 16 : 0;
+    f.size = static_cast<uint8_t>(2 + hasByte);
+  } else {
+    f.word |= half << 16;
+    f.opens = -1;
+    f.waitingAfter = 1;
+    f.byteAt = hasByte ? uint32_t{1} << 24 : 0;
+    f.size = static_cast<uint8_t>(3 + hasByte);
+  }
+  return f;
+}
+
+struct ShortForms {
+  ShortForm forms[2][kShortRow];
+  constexpr const ShortForm* operator[](std::size_t waiting) const { return forms[waiting]; }
+};
+
+constexpr ShortForms make_short_forms() {
+  ShortForms t{};
+  for (unsigned w = 0; w < 2; ++w)
+    for (unsigned m = 0; m < kShortClasses; ++m) t.forms[w][m] = short_form(w, m);
+  return t;
+}
+
+constexpr ShortForms kShortForms = make_short_forms();
+
 // Writes items and their flag words with an exact capacity check per item.
 class Writer {
  public:
@@ -155,29 +217,21 @@ class Writer {
  private:
   // A match whose length needs at most the half byte and one byte (m < 277),
   // with 4 bytes of room, written without branches: its form changes from
-  // match to match beyond what a branch predictor follows. The bytes it may
-  // write past the item lie within that room and are overwritten by what
-  // follows.
+  // match to match beyond what a branch predictor follows. What it writes
+  // comes from a table by length class and by whether a half byte waits
+  // (see ShortForm), with the byte m - 22 multiplied into its place. The
+  // bytes it may write past the item lie within that room and are
+  // overwritten by what follows.
   void short_match(uint16_t high, std::size_t m) {
-    const std::size_t longer = m >= 7;
-    store16(op_, static_cast<uint16_t>(high | (m < 7 ? m : 7)));
-    const std::size_t rest = m - 7;
-    const auto half = static_cast<unsigned>((rest < 15 ? rest : 15) & (0 - longer));
-    // The length beyond 7 goes into a half byte: the top half of the byte
-    // that waits for one, else the bottom half of a new byte after the token.
-    // Longer matches alternate between the two.
-    const std::size_t fills = longer & waiting_;
-    const std::size_t opens = longer & (waiting_ ^ 1);
-    *nibble_ = static_cast<unsigned char>(*nibble_ | ((half << 4) & (0u - static_cast<unsigned>(fills))));
-    op_[2] = static_cast<unsigned char>(half);
+    const ShortForm& f = kShortForms[waiting_][m < kShortClasses - 1 ? m : kShortClasses - 1];
+    store32(op_, f.word | high | static_cast<uint32_t>(m - 22) * f.byteAt);
+    *nibble_ = static_cast<unsigned char>(*nibble_ | f.fill);
     // A select by mask, where the compiler would branch on a conditional.
-    const uintptr_t newByte = 0 - opens;
+    const auto newByte = static_cast<uintptr_t>(static_cast<intptr_t>(f.opens));
     nibble_ = reinterpret_cast<unsigned char*>((reinterpret_cast<uintptr_t>(op_ + 2) & newByte) |
                                                (reinterpret_cast<uintptr_t>(nibble_) & ~newByte));
-    waiting_ ^= longer;
-    op_ += 2 + opens;
-    *op_ = static_cast<unsigned char>(m - 22);
-    op_ += m >= 22;
+    waiting_ = f.waitingAfter;
+    op_ += f.size;
   }
 
   bool long_match(uint16_t high, std::size_t m) {
