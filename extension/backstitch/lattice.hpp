@@ -173,32 +173,6 @@ inline void for_each_inked(const InkBits& ink, int64_t y, int64_t x0, int64_t x1
   }
 }
 
-// Calls fn(x, key) for every inked pixel x0 <= x <= x1 of row y (0 <= x0,
-// x1 < width) with its colour key, columns ascending. With the colour store,
-// a word's first pixel in range finds its place there once and the word's
-// other pixels follow it in turn.
-template <class Fn>
-inline void for_each_inked_colour(const Picture& picture, const InkBits& ink, int64_t y, int64_t x0, int64_t x1,
-                                  Fn&& fn) {
-  if (ink.colours.empty()) {
-    for_each_inked(ink, y, x0, x1, [&](int64_t x) { fn(x, colour_key(picture.at(x, y))); });
-    return;
-  }
-  const uint8_t* row = ink.row(y);
-  const uint32_t* first = ink.firstOfWord.get() + static_cast<std::size_t>(y) * ink.wordsPerRow;
-  const int64_t b0 = x0 + InkBits::kPad, b1 = x1 + InkBits::kPad;
-  for (int64_t i = b0 >> 6; i <= b1 >> 6; ++i) {
-    uint64_t w;
-    std::memcpy(&w, row + 8 * i, sizeof w);
-    uint64_t m = w;
-    if (i == b0 >> 6) m &= ~uint64_t{0} << (b0 & 63);
-    if (i == b1 >> 6) m &= ~uint64_t{0} >> (63 - (b1 & 63));
-    if (m == 0) continue;
-    std::size_t k = first[i] + InkBits::bit_count(w & ((m & (~m + 1)) - 1));
-    for (; m != 0; m &= m - 1, ++k) fn(i * 64 + __builtin_ctzll(m) - InkBits::kPad, ink.colours[k]);
-  }
-}
-
 // Whether an inked pixel of colour key `colour` lies within radius r of
 // (x, y): a pixel centre whose squared distance is at most r^2 + 1e-9.
 inline bool ink_of_colour_within(const Picture& picture, const InkBits& ink, double x, double y, double r,

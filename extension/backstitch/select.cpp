@@ -107,7 +107,7 @@ class SegmentReach {
 // segment a-b, rows then columns ascending. Each row visits only the columns
 // near the part of the segment that lies within 0.75 of that row (the
 // nearest point of the segment to a pixel within reach lies there), widened
-// a little; every pixel of the colour visited gets the exact distance test.
+// a little; every pixel visited gets the exact distance test.
 template <class Fn>
 void for_each_tight(const Picture& picture, const InkBits& ink, Point a, Point b, uint32_t colour, Fn&& fn) {
   // The column ranges only bound the pixels tested: kSlack covers the
@@ -116,8 +116,9 @@ void for_each_tight(const Picture& picture, const InkBits& ink, Point a, Point b
   const double xMin = std::min(a.x, b.x), xMax = std::max(a.x, b.x);
   const int64_t bx0 = std::max<int64_t>(0, floor_int(xMin - kTight));
   const int64_t bx1 = std::min<int64_t>(picture.width - 1, ceil_int(xMax + kTight));
-  const int64_t y0 = std::max<int64_t>(0, floor_int(std::min(a.y, b.y) - kTight));
-  const int64_t y1 = std::min<int64_t>(picture.height - 1, ceil_int(std::max(a.y, b.y) + kTight));
+  // Rows within 0.75 of the segment's rows.
+  const int64_t y0 = std::max<int64_t>(0, ceil_int(std::min(a.y, b.y) - kTight - kSlack));
+  const int64_t y1 = std::min<int64_t>(picture.height - 1, floor_int(std::max(a.y, b.y) + kTight + kSlack));
   const double dy = b.y - a.y;
   const bool slanted = std::fabs(dy) > 1e-12;
   // The segment's x at row v is a.x + (v - a.y) * slope, clamped to its
@@ -137,10 +138,9 @@ void for_each_tight(const Picture& picture, const InkBits& ink, Point a, Point b
       x0 = std::max(x0, floor_int(lo - kTight - kSlack));
       x1 = std::min(x1, ceil_int(hi + kTight + kSlack));
     }
-    // The colour first, from the store in turn; the distance only of the
-    // pixels of the colour.
-    for_each_inked_colour(picture, ink, y, x0, x1, [&](int64_t x, uint32_t key) {
-      if (key == colour && reach.contains_pixel(x, y)) fn(x, y);
+    // The distance first: the colour is read only of pixels within reach.
+    for_each_inked(ink, y, x0, x1, [&](int64_t x) {
+      if (reach.contains_pixel(x, y) && ink.colour(picture, x, y) == colour) fn(x, y);
     });
   }
 }
