@@ -7,6 +7,7 @@
 #include "ext/compress.hpp"
 #include "lib/spinner.hpp"
 #include "rt/debug.hpp"
+#include "rt/gfx_surface.hpp"
 
 namespace tavrin {
 
@@ -34,6 +35,42 @@ int64_t nonzero_block_bytes(const void* data, int64_t bytes) {
   int64_t n = 0;
   for_each_nonzero_block(data, bytes, [&](int64_t, int64_t len) { n += len; });
   return n;
+}
+
+void copy_changed_blocks(const void* from, void* to, int64_t bytes) {
+  constexpr int64_t kBlock = 64 * 1024;
+  const auto* in = static_cast<const uint8_t*>(from);
+  auto* out = static_cast<uint8_t*>(to);
+  for (int64_t at = 0; at < bytes; at += kBlock) {
+    const auto len = static_cast<size_t>(std::min(kBlock, bytes - at));
+    if (std::memcmp(out + at, in + at, len) != 0) std::memcpy(out + at, in + at, len);
+  }
+}
+
+void buffer_get_surface_changes(rt::Buffer buffer, rt::Surface surface) {
+  const int64_t bytes = layer_bytes(rt::surface_get_width(surface), rt::surface_get_height(surface));
+  if (bytes == 0 || rt::buffer_get_size(buffer) != bytes) return rt::buffer_get_surface(buffer, surface, 0);
+  // Taking the address parts a surface showing the buffer's bytes from them:
+  // the surface is read after.
+  void* to = rt::buffer_get_address(buffer);
+  copy_changed_blocks(rt::surface_get_read_address(surface), to, bytes);
+  rt::buffer_mark_written(buffer, 0, bytes);
+}
+
+void buffer_set_surface_changes(rt::Buffer buffer, rt::Surface surface) {
+  const int64_t bytes = layer_bytes(rt::surface_get_width(surface), rt::surface_get_height(surface));
+  if (bytes == 0 || rt::buffer_get_size(buffer) != bytes) return rt::buffer_set_surface(buffer, surface, 0);
+  uint8_t* to = rt::surface_pixels(surface).data;
+  copy_changed_blocks(rt::buffer_get_read_address(buffer), to, bytes);
+}
+
+void surface_copy_changes(rt::Surface dest, rt::Surface src) {
+  const int w = rt::surface_get_width(src), h = rt::surface_get_height(src);
+  if (rt::surface_exists(dest) && w == rt::surface_get_width(dest) && h == rt::surface_get_height(dest) &&
+      std::memcmp(rt::surface_get_read_address(dest), rt::surface_get_read_address(src),
+                  static_cast<size_t>(layer_bytes(w, h))) == 0)
+    return;
+  rt::surface_copy(dest, 0, 0, src);
 }
 
 namespace {

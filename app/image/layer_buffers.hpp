@@ -48,6 +48,21 @@ void for_each_nonzero_block(const void* data, int64_t bytes, Fn&& fn) {
 // The bytes of [data, data + bytes) in 64 KiB blocks that hold a non-zero
 // byte: about what a layer's frame can grow to, an empty layer's being tiny.
 int64_t nonzero_block_bytes(const void* data, int64_t bytes);
+// Copies `bytes` from `from` to `to` a 64 KiB block at a time, leaving out
+// the blocks that hold the same bytes already: an empty layer copied onto an
+// empty or a new (zero) one reads both and writes nothing, so the new one's
+// pages are never written.
+void copy_changed_blocks(const void* from, void* to, int64_t bytes);
+// As rt::buffer_get_surface at offset 0, for a buffer of exactly the
+// surface's pixels' size written only where they differ (copy_changed_blocks).
+void buffer_get_surface_changes(rt::Buffer buffer, rt::Surface surface);
+// As rt::buffer_set_surface at offset 0, the same way; the surface counts as
+// changed.
+void buffer_set_surface_changes(rt::Buffer buffer, rt::Surface surface);
+// As rt::surface_copy(dest, 0, 0, src), left out when dest holds src's
+// pixels already (the same size and bytes): a layer the step left as it was,
+// an empty back-stitch layer say, is read instead of written.
+void surface_copy_changes(rt::Surface dest, rt::Surface src);
 // Compresses each piece into a frame of its own, in one library call (at most
 // TAVRIN_COMPRESS_MAX_BUFFERS pieces): new frames in order, owned by the
 // caller, or nothing when the call fails (reported as above).

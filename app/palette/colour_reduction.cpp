@@ -170,7 +170,7 @@ void gather_inputs(ImageTab& tab, bool copiesCurrent, LayerInputs& in) {
       in.made[i] = rt::buffer_create(layer_bytes(w, h), rt::buffer_fixed, 1);
       in.pixels[i] = in.made[i];
     }
-    if (!copiesCurrent || !fits) rt::buffer_get_surface(in.pixels[i], tab.surfImageIntermediateStitch[i], 0);
+    if (!copiesCurrent || !fits) buffer_get_surface_changes(in.pixels[i], tab.surfImageIntermediateStitch[i]);
   }
 }
 
@@ -187,9 +187,9 @@ void image_generate_centroids(ImageTab& tab, const ColourPickerState& picker, do
   for (size_t i = 0; i < 3; ++i) {
     if (in.pixels[i].is_none()) continue;
     if (reduced)
-      rt::buffer_set_surface(in.pixels[i], tab.surfImageIntermediateStitch[i], 0);
+      buffer_set_surface_changes(in.pixels[i], tab.surfImageIntermediateStitch[i]);
     else if (in.made[i].is_none())  // the surfaces keep their pixels, and so do the pixel copies
-      rt::buffer_get_surface(in.pixels[i], tab.surfImageIntermediateStitch[i], 0);
+      buffer_get_surface_changes(in.pixels[i], tab.surfImageIntermediateStitch[i]);
   }
 }
 
@@ -199,7 +199,7 @@ bool image_generate_centroids_in_pixel_copies(ImageTab& tab, const ColourPickerS
   gather_inputs(tab, true, in);
   if (!reduce(tab, picker, count, useDmc, allowSubstitutes, in.pixels, in.sizes)) return false;
   for (size_t i = 0; i < 3; ++i)
-    if (!in.pixels[i].is_none()) rt::buffer_set_surface(in.pixels[i], tab.surfImageIntermediateStitch[i], 0);
+    if (!in.pixels[i].is_none()) buffer_set_surface_changes(in.pixels[i], tab.surfImageIntermediateStitch[i]);
   return true;
 }
 

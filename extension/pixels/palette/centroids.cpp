@@ -1,5 +1,7 @@
 #include "pixels/palette/centroids.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -8,9 +10,11 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "pixels/palette/fanout.hpp"
 #include "pixels/palette/lab_kernels.hpp"
@@ -119,11 +123,113 @@ void for_each_opaque_run(const LayerSequence& layers, uint64_t begin, uint64_t e
   if (run > 0 && more) on_run(last, run);
 }
 
+uint32_t load_word(const uint8_t* p) noexcept {
+  uint32_t word;
+  std::memcpy(&word, p, 4);
+  return word;
+}
+
+// FNV-1a over runs of one pixel value. The XOR with a byte changes only the
+// state's low byte, so a step takes s to P s + P ((l ^ b) - l), l the low
+// byte of s, and the next low byte is that of P (l ^ b): over any fixed
+// bytes the state goes from s to P^n s + A(l), A a table of the 256 low
+// bytes. A pixel value's tables for runs of 1, 2, 4, ... pixels are made
+// once it has covered enough pixels in runs to pay for them (256 pixels, the
+// work of the first table), so a picture without long runs costs no more
+// than byte after byte; each table is made from the one below:
+// A2(l) = P^n A(l) + A(l'), l' the low byte after the first half.
+class PixelRunSteps {
+ public:
+  static constexpr uint64_t kMinRun = 8;
+
+  PixelRunSteps() noexcept {
+    for (int j = 0; j < kLevels; ++j) multiplier_[j] = power(kFnvPrime, uint64_t{4} << j);
+  }
+
+  // s taken over `count` pixels of `word`; false (s unchanged) where the
+  // value's tables are not made yet, or memory for them is short.
+  bool step(uint32_t word, uint64_t count, uint64_t& s) noexcept {
+    try {
+      Entry* entry = find(word);
+      if (entry == nullptr) return false;
+      if (entry->tables.empty()) {
+        entry->seen += count;
+        if (entry->seen < kPayBack) return false;
+        entry->tables.push_back(first_table(word));
+      }
+      const int top = std::min(kLevels, static_cast<int>(std::bit_width(count))) - 1;
+      while (static_cast<int>(entry->tables.size()) <= top) entry->tables.push_back(doubled(*entry));
+      uint64_t left = count;
+      for (int j = top; j >= 0; --j) {
+        const uint64_t run = uint64_t{1} << j;
+        const Table& a = entry->tables[static_cast<std::size_t>(j)];
+        for (; left >= run; left -= run) s = s * multiplier_[j] + a[s & 255];
+      }
+      return true;
+    } catch (...) {
+      return false;
+    }
+  }
+
+ private:
+  using Table = std::array<uint64_t, 256>;
+  struct Entry {
+    uint32_t word = 0;
+    uint64_t seen = 0;
+    std::vector<Table> tables;  // runs of 2^j pixels
+  };
+  static constexpr int kLevels = 12;
+  static constexpr uint64_t kPayBack = 256;
+  // Pixel values followed at most (beyond that, runs of new ones go byte
+  // after byte) and the slots of their open-addressed index.
+  static constexpr std::size_t kMaxEntries = 1024, kSlots = 4096;
+
+  Entry* find(uint32_t word) {
+    if (slots_.empty()) slots_.assign(kSlots, -1);
+    for (std::size_t at = (word * 0x9E3779B1u) >> 20;; at = (at + 1) % kSlots) {
+      const int32_t e = slots_[at];
+      if (e >= 0 && entries_[static_cast<std::size_t>(e)].word == word) return &entries_[static_cast<std::size_t>(e)];
+      if (e >= 0) continue;
+      if (entries_.size() == kMaxEntries) return nullptr;
+      entries_.reserve(kMaxEntries);
+      entries_.push_back(Entry{word, 0, {}});
+      slots_[at] = static_cast<int32_t>(entries_.size() - 1);
+      return &entries_.back();
+    }
+  }
+
+  Table first_table(uint32_t word) const noexcept {
+    uint8_t b[4];
+    std::memcpy(b, &word, 4);
+    Table a;
+    for (uint64_t l = 0; l < 256; ++l) {
+      uint64_t x = l;
+      for (const uint8_t byte : b) x = (x ^ byte) * kFnvPrime;
+      a[l] = x - multiplier_[0] * l;
+    }
+    return a;
+  }
+
+  Table doubled(const Entry& entry) const noexcept {
+    const std::size_t j = entry.tables.size() - 1;
+    const Table& a = entry.tables[j];
+    const uint64_t m = multiplier_[j];
+    Table twice;
+    for (uint64_t l = 0; l < 256; ++l) twice[l] = m * a[l] + a[(m * l + a[l]) & 255];
+    return twice;
+  }
+
+  std::array<uint64_t, kLevels> multiplier_{};  // P^(4 * 2^j)
+  std::vector<int32_t> slots_;                  // entry index, -1 where free
+  std::vector<Entry> entries_;
+};
+
 }  // namespace
 
 uint64_t LayerSequence::Seed(int32_t centroidCount, bool useDmc) const noexcept {
   uint64_t s = 1469598103934665603ull ^ static_cast<uint64_t>(static_cast<int64_t>(centroidCount)) ^
                (useDmc ? 0x9E3779B97F4A7C15ull : 0ull);
+  PixelRunSteps runs;
   for (const Layer& layer : layers_) {
     const uint8_t* p = layer.pixels;
     const uint64_t bytes = layer.count() * 4;
@@ -139,6 +245,16 @@ uint64_t LayerSequence::Seed(int32_t centroidCount, bool useDmc) const noexcept 
         i = end;
         continue;
       }
+      // A run of one pixel value (a chart's stitches) in steps of whole runs.
+      if (i % 4 == 0 && bytes - i >= 4 * PixelRunSteps::kMinRun && load_word(p + i) == load_word(p + i + 4)) {
+        const uint32_t word = load_word(p + i);
+        uint64_t end = i + 8;
+        while (bytes - end >= 4 && load_word(p + end) == word) end += 4;
+        if ((end - i) / 4 < PixelRunSteps::kMinRun || !runs.step(word, (end - i) / 4, s))
+          for (; i < end; ++i) s = (s ^ p[i]) * kFnvPrime;
+        i = end;
+        continue;
+      }
       s = (s ^ p[i]) * kFnvPrime;
       ++i;
     }
@@ -147,6 +263,43 @@ uint64_t LayerSequence::Seed(int32_t centroidCount, bool useDmc) const noexcept 
 }
 
 namespace {
+
+// n zero elements in a mapping of their own: only the pages written are
+// ever faulted in (a chart's histogram writes a few dozen of a count table's
+// 256), where making a zeroed vector writes every one of them.
+template <class T>
+class ZeroPages {
+ public:
+  ZeroPages() = default;
+  explicit ZeroPages(std::size_t n) : bytes_(n * sizeof(T)) {
+    void* p = ::mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    data_ = static_cast<T*>(p);
+  }
+  ZeroPages(ZeroPages&& o) noexcept : data_(std::exchange(o.data_, nullptr)), bytes_(std::exchange(o.bytes_, 0)) {}
+  ZeroPages& operator=(ZeroPages&& o) noexcept {
+    if (this != &o) {
+      release();
+      data_ = std::exchange(o.data_, nullptr);
+      bytes_ = std::exchange(o.bytes_, 0);
+    }
+    return *this;
+  }
+  ZeroPages(const ZeroPages&) = delete;
+  ZeroPages& operator=(const ZeroPages&) = delete;
+  ~ZeroPages() { release(); }
+  bool empty() const noexcept { return data_ == nullptr; }
+  T* data() noexcept { return data_; }
+
+ private:
+  void release() noexcept {
+    if (data_ != nullptr) ::munmap(data_, bytes_);
+    data_ = nullptr;
+    bytes_ = 0;
+  }
+  T* data_ = nullptr;
+  std::size_t bytes_ = 0;
+};
 
 // The table's cells in slices of 4096, each slice 64 groups of 64 cells.
 constexpr uint64_t kSlices = 64, kSlice = kLabTableEntries / kSlices, kGroup = 64;
@@ -159,14 +312,14 @@ using TouchedGroups = std::array<uint64_t, kSlices>;
 // notes the groups it counts in; `tables` holds one array per block, all
 // zero, or empty ones that are made here.
 template <class Count>
-void count_cells(const LayerSequence& layers, std::vector<std::vector<Count>>& tables,
+void count_cells(const LayerSequence& layers, std::vector<ZeroPages<Count>>& tables,
                  std::vector<TouchedGroups>& touched) {
   const uint64_t workers = PlanBlocks(layers.total()).workers;
   tables.resize(std::max<std::size_t>(tables.size(), workers));
   touched.assign(workers, TouchedGroups{});
   RunBlocks(layers.total(), [&](uint64_t block, uint64_t begin, uint64_t end) {
-    std::vector<Count>& table = tables[block];
-    if (table.empty()) table.assign(kLabTableEntries, 0);
+    if (tables[block].empty()) tables[block] = ZeroPages<Count>(kLabTableEntries);
+    Count* table = tables[block].data();
     TouchedGroups& groups = touched[block];
     // Runs of one cell (most pixels of a chart continue one) are counted in
     // a register and added to their cell at the run's end.
@@ -184,7 +337,7 @@ void count_cells(const LayerSequence& layers, std::vector<std::vector<Count>>& t
 // groups of slice s that some block counted in; those counts are cleared on
 // the way. Returns how many of those cells hold a count.
 template <class Count>
-uint64_t merge_slice(std::vector<std::vector<Count>>& tables, const std::vector<TouchedGroups>& touched, uint64_t s,
+uint64_t merge_slice(std::vector<ZeroPages<Count>>& tables, const std::vector<TouchedGroups>& touched, uint64_t s,
                      uint64_t* merged) {
   uint64_t any = 0, found = 0;
   for (const TouchedGroups& t : touched) any |= t[s];
@@ -206,15 +359,28 @@ uint64_t merge_slice(std::vector<std::vector<Count>>& tables, const std::vector<
 }
 
 // Count arrays kept between calls, all zero between uses, so that a call
-// does not fault in fresh memory for them; one caller at a time.
+// does not fault in fresh memory for them; one caller at a time. They are
+// made when first used.
 struct KeptCounts {
   std::mutex lock;
-  std::vector<std::vector<uint32_t>> tables;
-  std::vector<uint64_t> merged = std::vector<uint64_t>(kLabTableEntries);
+  std::vector<ZeroPages<uint32_t>> tables;
+  ZeroPages<uint64_t> merged;
 };
 
 KeptCounts& kept_counts() {
   static KeptCounts kept;
+  return kept;
+}
+
+// The recolouring's answer per cell, kept the same way: zero between uses,
+// a call writing and clearing only its own colours' cells.
+struct KeptAnswers {
+  std::mutex lock;
+  ZeroPages<int32_t> cells;
+};
+
+KeptAnswers& kept_answers() {
+  static KeptAnswers kept;
   return kept;
 }
 
@@ -228,12 +394,13 @@ DistinctColours BuildHistogram(const LayerSequence& layers, const uint8_t* labTa
   const bool narrow = PlanBlocks(layers.total()).blockSize < (uint64_t{1} << 32);
   KeptCounts& kept = kept_counts();
   std::unique_lock<std::mutex> keptLock(kept.lock, std::try_to_lock);
-  std::vector<std::vector<uint32_t>> ownNarrow;
-  std::vector<std::vector<uint64_t>> wide;
-  std::vector<uint64_t> ownMerged;
-  std::vector<std::vector<uint32_t>>& narrowCounts = keptLock.owns_lock() ? kept.tables : ownNarrow;
-  if (!keptLock.owns_lock()) ownMerged.resize(kLabTableEntries);
-  uint64_t* merged = keptLock.owns_lock() ? kept.merged.data() : ownMerged.data();
+  std::vector<ZeroPages<uint32_t>> ownNarrow;
+  std::vector<ZeroPages<uint64_t>> wide;
+  ZeroPages<uint64_t> ownMerged;
+  std::vector<ZeroPages<uint32_t>>& narrowCounts = keptLock.owns_lock() ? kept.tables : ownNarrow;
+  ZeroPages<uint64_t>& mergedCounts = keptLock.owns_lock() ? kept.merged : ownMerged;
+  if (mergedCounts.empty()) mergedCounts = ZeroPages<uint64_t>(kLabTableEntries);
+  uint64_t* merged = mergedCounts.data();
   std::vector<TouchedGroups> touched;
   try {
     if (narrow)
@@ -250,8 +417,17 @@ DistinctColours BuildHistogram(const LayerSequence& layers, const uint8_t* labTa
   // the 4096 groups): first each slice's counts and its number of distinct
   // colours, then, from the running total of those, each slice writes its
   // colours in place.
+  // The work of a slice is its groups' cells in every table: a chart's few
+  // groups stay on the calling thread.
+  uint64_t groups = 0;
+  for (uint64_t s = 0; s < kSlices; ++s) {
+    uint64_t any = 0;
+    for (const TouchedGroups& t : touched) any |= t[s];
+    groups += static_cast<uint64_t>(std::popcount(any));
+  }
+  const uint64_t sliceCost = groups * kGroup * (touched.size() + 1) / kSlices + 1;
   std::vector<uint64_t> distinct(kSlices + 1, 0);
-  RunBlocks(kSlices, [&](uint64_t, uint64_t begin, uint64_t end) {
+  for_range(kSlices, sliceCost, [&](uint64_t begin, uint64_t end) {
     for (uint64_t s = begin; s < end; ++s)
       distinct[s + 1] = narrow ? merge_slice(narrowCounts, touched, s, merged) : merge_slice(wide, touched, s, merged);
   });
@@ -261,7 +437,7 @@ DistinctColours BuildHistogram(const LayerSequence& layers, const uint8_t* labTa
   out.keys.resize(distinct[kSlices]);
   out.labs.resize(distinct[kSlices]);
   out.weights.resize(distinct[kSlices]);
-  RunBlocks(kSlices, [&](uint64_t, uint64_t begin, uint64_t end) {
+  for_range(kSlices, sliceCost, [&](uint64_t begin, uint64_t end) {
     for (uint64_t s = begin; s < end; ++s) {
       uint64_t at = distinct[s], any = 0;
       for (const TouchedGroups& t : touched) any |= t[s];
@@ -848,9 +1024,24 @@ uint64_t Recolour(const LayerSequence& layers, const DistinctColours& colours,
   for (const PaletteEntry& e : entries) labs.push_back(SrgbToLab(e.rgb.r, e.rgb.g, e.rgb.b));
   const NearestDeltaE2000 nearest(std::move(labs));
 
-  std::vector<int32_t> table(kLabTableEntries, -1);
-  RunBlocks(colours.size(), [&](uint64_t, uint64_t begin, uint64_t end) {
-    for (uint64_t i = begin; i < end; ++i) table[colours.keys[i]] = nearest(colours.labs[i]);
+  // Each histogram colour's entry plus one, 0 for the cells without one, in
+  // kept zero pages that are cleared again however the call ends (a fresh
+  // table filled with -1 wrote 1 MB on every call).
+  KeptAnswers& kept = kept_answers();
+  std::unique_lock<std::mutex> keptLock(kept.lock, std::try_to_lock);
+  ZeroPages<int32_t> own;
+  ZeroPages<int32_t>& answers = keptLock.owns_lock() ? kept.cells : own;
+  if (answers.empty()) answers = ZeroPages<int32_t>(kLabTableEntries);
+  int32_t* table = answers.data();
+  struct Cleared {
+    int32_t* table;
+    const std::vector<uint32_t>& keys;
+    ~Cleared() {
+      for (const uint32_t key : keys) table[key] = 0;
+    }
+  } cleared{table, colours.keys};
+  for_range(colours.size(), entries.size() + 64, [&](uint64_t begin, uint64_t end) {
+    for (uint64_t i = begin; i < end; ++i) table[colours.keys[i]] = nearest(colours.labs[i]) + 1;
   });
 
   const BlockPlan plan = PlanBlocks(layers.total());
@@ -873,7 +1064,7 @@ uint64_t Recolour(const LayerSequence& layers, const DistinctColours& colours,
           return;
         }
         const uint32_t key = LabIndex(p[0], p[1], p[2]);
-        int32_t index = table[key];
+        int32_t index = table[key] - 1;
         if (index < 0) {
           if (key != lastKey) {
             lastKey = key;

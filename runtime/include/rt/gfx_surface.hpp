@@ -88,5 +88,10 @@ struct SurfacePixels {
   int64_t size_bytes() const { return int64_t{width} * height * 4; }
 };
 SurfacePixels surface_pixels(Surface s);
+// The pixels for reading only, as buffer_get_surface reads them: no change is
+// counted and a surface showing a buffer's bytes goes on showing them.
+// Nothing may be written through it; valid until the surface next changes.
+// Null for a surface that does not exist.
+const uint8_t* surface_get_read_address(Surface s);
 
 }  // namespace rt

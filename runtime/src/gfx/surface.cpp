@@ -269,6 +269,11 @@ SurfacePixels surface_pixels(Surface s) {
   return pixels_of(s);
 }
 
+const uint8_t* surface_get_read_address(Surface s) {
+  touch_read(s);
+  return pixels_of(s).data;
+}
+
 int view_current() { return state().view_current; }
 int display_get_width() { return state().display_w; }
 int display_get_height() { return state().display_h; }

@@ -1,5 +1,9 @@
 // The raw-buffer cache and the one-call compression of layer buffers.
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "image/layer_buffers.hpp"
 #include "image_fixture.hpp"
@@ -193,4 +197,106 @@ TEST_F(LayerBuffers_, NoStepOrAFailedOrDamagedStepGivesNothingToRead) {
   EXPECT_EQ(debug.size(), 1u);
   EXPECT_EQ(LiveCounts(), before);
   rt::buffer_delete(main);
+}
+
+namespace {
+
+constexpr int64_t kBlock = 64 * 1024;
+
+// `bytes` bytes from a mapping of their own, so that blocks can be made
+// read-only: a write to one the copy should have left alone then faults.
+struct Mapped {
+  explicit Mapped(int64_t bytes) : size((bytes + kBlock - 1) / kBlock * kBlock) {
+    p = static_cast<uint8_t*>(::mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE,
+                                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  }
+  ~Mapped() { ::munmap(p, static_cast<size_t>(size)); }
+  void read_only(int64_t block) { ::mprotect(p + block * kBlock, kBlock, PROT_READ); }
+  uint8_t* p;
+  int64_t size;
+};
+
+}  // namespace
+
+// A copy between layers writes only the 64 KiB blocks whose bytes differ and
+// leaves the rest as they are (an empty layer onto an empty or a new one
+// writes nothing), ending with the source's bytes wherever the differences
+// lie, the last block a short one included.
+TEST(CopyChangedBlocks, WritesOnlyTheBlocksThatDifferAndEndsWithTheSource) {
+  struct Case {
+    const char* what;
+    int64_t bytes;
+    std::vector<int64_t> changed;  // offsets of the bytes that differ
+  } cases[] = {
+      {"nothing differs", 3 * kBlock, {}},
+      {"one byte of a middle block", 3 * kBlock, {kBlock + 17}},
+      {"the first and the last byte", 3 * kBlock, {0, 3 * kBlock - 1}},
+      {"the last byte of a short last block", 2 * kBlock + 100, {2 * kBlock + 99}},
+      {"a block's last byte and the next one's first", 4 * kBlock, {2 * kBlock - 1, 2 * kBlock}},
+      {"less than a block", 300, {5}},
+      {"no bytes", 0, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> from(static_cast<size_t>(c.bytes));
+    for (int64_t i = 0; i < c.bytes; ++i) from[static_cast<size_t>(i)] = static_cast<uint8_t>(i * 7 % 251);
+    Mapped to(std::max<int64_t>(c.bytes, 1));
+    if (!from.empty()) std::memcpy(to.p, from.data(), from.size());
+    std::vector<bool> differs(static_cast<size_t>(to.size / kBlock), false);
+    for (const int64_t at : c.changed) {
+      from[static_cast<size_t>(at)] ^= 0x5A;
+      differs[static_cast<size_t>(at / kBlock)] = true;
+    }
+    for (size_t b = 0; b < differs.size(); ++b)
+      if (!differs[b]) to.read_only(static_cast<int64_t>(b));
+    copy_changed_blocks(from.data(), to.p, c.bytes);
+    EXPECT_TRUE(std::equal(from.begin(), from.end(), to.p)) << c.what;
+  }
+}
+
+// The copies between a layer's surface and its pixel copy that write only
+// changed blocks leave the same bytes as the runtime's whole copies, and a
+// buffer not of the surface's size goes through those copies.
+TEST_F(LayerBuffers_, CopiesOfChangedBlocksGiveWhatWholeCopiesGive) {
+  constexpr int w = 300, h = 120;  // over two blocks
+  const int64_t bytes = layer_bytes(w, h);
+  const rt::Surface surface = rt::surface_create(w, h);
+  const rt::Buffer pattern = bytes_buffer(bytes, 3);
+  rt::buffer_set_surface(pattern, surface, 0);
+
+  const rt::Buffer fresh = rt::buffer_create(bytes, rt::buffer_fixed, 1);
+  buffer_get_surface_changes(fresh, surface);
+  EXPECT_EQ(std::memcmp(rt::buffer_get_read_address(fresh), rt::buffer_get_read_address(pattern),
+                        static_cast<size_t>(bytes)),
+            0);
+
+  const rt::Buffer larger = rt::buffer_create(bytes + 8, rt::buffer_fixed, 1);
+  buffer_get_surface_changes(larger, surface);
+  EXPECT_EQ(std::memcmp(rt::buffer_get_read_address(larger), rt::buffer_get_read_address(pattern),
+                        static_cast<size_t>(bytes)),
+            0);
+
+  rt::buffer_poke(fresh, bytes - 1, rt::buffer_u8, 0xEE);
+  rt::buffer_poke(fresh, 5, rt::buffer_u8, 0xEF);
+  buffer_set_surface_changes(fresh, surface);
+  EXPECT_EQ(std::memcmp(rt::surface_get_read_address(surface), rt::buffer_get_read_address(fresh),
+                        static_cast<size_t>(bytes)),
+            0);
+
+  // A surface copy onto a layer holding the same bytes leaves them; one of
+  // other bytes or of another size is copied.
+  const rt::Surface same = rt::surface_create(w, h), other = rt::surface_create(w, h),
+                    smaller = rt::surface_create(w, h - 1);
+  rt::buffer_set_surface(fresh, same, 0);
+  surface_copy_changes(same, surface);
+  surface_copy_changes(other, surface);
+  surface_copy_changes(smaller, surface);
+  for (const rt::Surface s : {same, other})
+    EXPECT_EQ(std::memcmp(rt::surface_get_read_address(s), rt::surface_get_read_address(surface),
+                          static_cast<size_t>(bytes)),
+              0);
+  EXPECT_EQ(std::memcmp(rt::surface_get_read_address(smaller), rt::surface_get_read_address(surface),
+                        static_cast<size_t>(layer_bytes(w, h - 1))),
+            0);
+  for (const rt::Buffer b : {pattern, fresh, larger}) rt::buffer_delete(b);
+  for (const rt::Surface s : {surface, same, other, smaller}) rt::surface_free(s);
 }

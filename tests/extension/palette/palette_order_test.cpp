@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 #include <utility>
@@ -256,9 +257,21 @@ TEST(NearestByDeltaE2000, MatchesAFullScanTiesToTheLowestIndex) {
   UseVectorKernelsForTesting(true);
 }
 
+// Layer 0 painted with runs of one pixel value: `count` pixels of `value`
+// from pixel `from` on, `times` times, each `every` pixels after the last,
+// with `value + t` for the t-th time where `newValues`.
+struct PixelRuns {
+  std::size_t from, count;
+  uint32_t value;
+  std::size_t times = 1, every = 0;
+  bool newValues = false;
+};
+
 // The seed is FNV-1a over every byte of the three layers; runs of zero bytes
-// (transparent pixels, empty layers) are taken in one step, which must give
-// what byte after byte gives wherever the runs start and end.
+// (transparent pixels, empty layers) and runs of one pixel value (a chart's
+// stitches) are taken in steps of whole runs, which must give what byte
+// after byte gives wherever the runs start and end, however long they are and
+// however many values have them.
 TEST(PaletteSeed, IsFnv1aOfEveryLayerByte) {
   const auto fnv = [](const std::vector<std::vector<uint8_t>>& layers, int32_t k, bool dmc) {
     uint64_t s = 1469598103934665603ull ^ static_cast<uint64_t>(static_cast<int64_t>(k)) ^
@@ -272,6 +285,7 @@ TEST(PaletteSeed, IsFnv1aOfEveryLayerByte) {
     std::size_t pixels;                                   // of each layer
     std::vector<std::pair<std::size_t, std::size_t>> zeros;  // byte runs [from, to) of layer 0
     bool emptyLayers;                                     // layers 1 and 2 all zero
+    std::vector<PixelRuns> runs = {};                     // painted before the zeros
   } cases[] = {
       {"no zero bytes", 40, {}, false},
       {"short runs", 40, {{3, 4}, {10, 73}, {80, 144}}, false},
@@ -279,6 +293,23 @@ TEST(PaletteSeed, IsFnv1aOfEveryLayerByte) {
       {"a long run ending in the last byte", 300, {{17, 1200}}, false},
       {"empty layers", 50, {{0, 200}}, true},
       {"a picture and empty layers", 1000, {{1000, 3333}}, true},
+      {"stitches of two values, rows of them and a run to the last pixel",
+       12000,
+       {},
+       false,
+       {{0, 8, 0xFF102030, 600, 16}, {8, 8, 0xFF405060, 500, 16}, {9600, 7, 0xFF102030}, {9607, 2393, 0xFF405060}}},
+      {"runs of every length near the tables' sizes",
+       20000,
+       {},
+       false,
+       {{0, 300, 0xFF0A0B0C}, {301, 7, 0xFF0A0B0C}, {309, 8, 0xFF0A0B0C}, {318, 9, 0xFF0A0B0C},
+        {328, 255, 0xFF0A0B0C}, {584, 256, 0xFF0A0B0C}, {841, 257, 0xFF0A0B0C}, {1099, 4095, 0xFF0A0B0C},
+        {5195, 4096, 0xFF0A0B0C}, {9292, 10000, 0xFF0A0B0C}}},
+      {"runs cut by zero bytes, so that they start in the middle of a pixel", 6000, {{1030, 1031}, {2050, 2300}},
+       false, {{200, 2000, 0xFF112233}, {2400, 3000, 0x00112233}}},
+      {"more values in runs than are followed", 20000, {}, false,
+       {{0, 500, 0xFF778899}, {600, 8, 0xFF000001, 1100, 9, true}, {10500, 600, 0xFF778899}, {11200, 600, 0xFFABCDEF},
+        {11900, 8, 0xFF000002, 40, 9, true}}},
   };
   std::mt19937 gen(5);
   for (const Case& c : cases) {
@@ -286,6 +317,12 @@ TEST(PaletteSeed, IsFnv1aOfEveryLayerByte) {
     for (int l = 0; l < 3; ++l)
       if (l == 0 || !c.emptyLayers)
         for (uint8_t& b : bytes[l]) b = static_cast<uint8_t>(1 + gen() % 255);
+    for (const PixelRuns& r : c.runs)
+      for (std::size_t t = 0, at = r.from; t < r.times; ++t, at += r.every)
+        for (std::size_t px = at; px < at + r.count; ++px) {
+          const uint32_t value = r.value + static_cast<uint32_t>(r.newValues ? t : 0);
+          std::memcpy(bytes[0].data() + 4 * px, &value, 4);
+        }
     for (const auto& [from, to] : c.zeros) std::fill(bytes[0].begin() + from, bytes[0].begin() + to, 0);
     std::array<Layer, 3> layers;
     for (int l = 0; l < 3; ++l) layers[l] = Layer{bytes[l].data(), c.pixels, 1};

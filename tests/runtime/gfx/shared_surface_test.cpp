@@ -83,6 +83,21 @@ TEST_F(Gfx, ASharedSurfaceShowsTheBufferFromItsStartWithoutACopy) {
   EXPECT_NE(gfx::detail::surface_version(shared), before) << "a frame drawing it must see the change";
 }
 
+// Reading a surface's pixels in place is no change: a shared surface goes on
+// showing the buffer's bytes, and a frame drawing it is not drawn again.
+TEST_F(Gfx, ReadingASurfaceInPlaceKeepsItSharedAndUnchanged) {
+  Pair p = shared_pair();
+  const uint64_t before = gfx::detail::surface_version(p.s);
+  const uint8_t* read = surface_get_read_address(p.s);
+  EXPECT_EQ(static_cast<const void*>(read), static_cast<const void*>(rt::detail::buffer_bytes(p.b, "test")));
+  EXPECT_TRUE(same_memory(p.b, p.s));
+  EXPECT_EQ(gfx::detail::surface_version(p.s), before);
+  std::vector<uint32_t> seen(kW * kH);
+  std::memcpy(seen.data(), read, kBytes);
+  EXPECT_EQ(seen, p.held);
+  EXPECT_EQ(surface_get_read_address(Surface(12345)), nullptr);
+}
+
 TEST_F(Gfx, ChangingTheBufferLeavesASharedSurfaceAsItWas) {
   const Buffer source = pattern(kBytes, 0x50);
   const Surface other = surface_create(kW, kH);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "image/image_view_entry.hpp"
+#include "image/layer_buffers.hpp"
 #include "image/tab/art.hpp"
 #include "image/tab/blocks.hpp"
 #include "image/tab/panels/debounced_slider.hpp"
@@ -48,7 +49,7 @@ void apply(const ImageRecords& r, PaletteTab& palette, UiState& ui) {
   palette_list_clear(t.listCentroids);
   const int n = layer_count(t);
   for (int k = 0; k < n; ++k)
-    rt::surface_copy(layer_surface(t, k), 0, 0, t.surfImageIntermediateStitch[static_cast<size_t>(k)]);
+    surface_copy_changes(layer_surface(t, k), t.surfImageIntermediateStitch[static_cast<size_t>(k)]);
   free_working_copies(t);
   r.ui.transitionAlpha = 0;
   t.imageToggleEditColors = false;

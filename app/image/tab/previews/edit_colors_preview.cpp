@@ -5,7 +5,6 @@
 // recompute copies pixels instead of making whole layers anew.
 #include "image/layer_buffers.hpp"
 #include "image/tab/blocks.hpp"
-#include "image/tab/lazy_cache.hpp"
 #include "image/tab/previews/working_copies.hpp"
 #include "lib/spinner.hpp"
 #include "palette/colour_reduction.hpp"
@@ -35,7 +34,7 @@ void restore(ImageTab& t) {
     const auto [w, h] = layer_size(t, k);
     const rt::Buffer pixels = t.buffImageIntermediateStitch[static_cast<size_t>(k)];
     if (w < 1 || h < 1 || !rt::buffer_exists(pixels) || rt::buffer_get_size(pixels) != int64_t{w} * h * 4) continue;
-    fill_from_buffer(take_working_copy(t, k, w, h), pixels);
+    buffer_set_surface_changes(pixels, take_working_copy(t, k, w, h));
   }
 }
 
@@ -55,7 +54,7 @@ void compute(PaletteTab& palette, const ColourPickerState& picker, ImageTab& t, 
       if (!rt::buffer_exists(pixels) || rt::buffer_get_size(pixels) != layer_bytes(w, h))
         pixels = rt::buffer_create(layer_bytes(w, h), rt::buffer_fixed, 1);
       if (rt::surface_get_width(layer) == w && rt::surface_get_height(layer) == h) {
-        rt::buffer_get_surface(pixels, layer, 0);
+        buffer_get_surface_changes(pixels, layer);
       } else {
         rt::surface_copy(copy, 0, 0, layer);
         rt::buffer_get_surface(pixels, copy, 0);
@@ -70,7 +69,7 @@ void compute(PaletteTab& palette, const ColourPickerState& picker, ImageTab& t, 
     read_layers();
     for (int k = 0; k < n; ++k) {
       const size_t i = static_cast<size_t>(k);
-      rt::buffer_set_surface(t.buffImageIntermediateStitch[i], t.surfImageIntermediateStitch[i], 0);
+      buffer_set_surface_changes(t.buffImageIntermediateStitch[i], t.surfImageIntermediateStitch[i]);
     }
   }
   image_prune_centroids_to_pixel_copies(t);
