@@ -104,39 +104,43 @@ class SegmentReach {
 };
 
 // Calls fn(x, y) for every inked pixel of `colour` within 0.75 pixel of the
-// segment a-b. Each row visits only the columns near the part of the segment
-// that lies within 0.75 of that row (the nearest point of the segment to a
-// pixel within reach lies there), widened a little; every pixel visited gets
-// the exact distance test.
+// segment a-b, rows then columns ascending. Each row visits only the columns
+// near the part of the segment that lies within 0.75 of that row (the
+// nearest point of the segment to a pixel within reach lies there), widened
+// a little; every pixel visited gets the exact distance test.
 template <class Fn>
 void for_each_tight(const Picture& picture, const InkBits& ink, Point a, Point b, uint32_t colour, Fn&& fn) {
-  constexpr double kSlack = 1e-6;
-  const int64_t bx0 = std::max<int64_t>(0, floor_int(std::min(a.x, b.x) - kTight));
-  const int64_t bx1 = std::min<int64_t>(picture.width - 1, ceil_int(std::max(a.x, b.x) + kTight));
-  const int64_t y0 = std::max<int64_t>(0, floor_int(std::min(a.y, b.y) - kTight));
-  const int64_t y1 = std::min<int64_t>(picture.height - 1, ceil_int(std::max(a.y, b.y) + kTight));
+  // The column ranges only bound the pixels tested: kSlack covers the
+  // rounding of the segment's x at a row, far under it on any picture.
+  constexpr double kSlack = 1e-3;
+  const double xMin = std::min(a.x, b.x), xMax = std::max(a.x, b.x);
+  const int64_t bx0 = std::max<int64_t>(0, floor_int(xMin - kTight));
+  const int64_t bx1 = std::min<int64_t>(picture.width - 1, ceil_int(xMax + kTight));
+  // Rows within 0.75 of the segment's rows.
+  const int64_t y0 = std::max<int64_t>(0, ceil_int(std::min(a.y, b.y) - kTight - kSlack));
+  const int64_t y1 = std::min<int64_t>(picture.height - 1, floor_int(std::max(a.y, b.y) + kTight + kSlack));
   const double dy = b.y - a.y;
-  // The rows' column ranges only bound the pixels tested, with kSlack to
-  // spare: a product with the reciprocal serves for the division.
-  const double perRow = std::fabs(dy) > 1e-12 ? 1 / dy : 0;
+  const bool slanted = std::fabs(dy) > 1e-12;
+  // The segment's x at row v is a.x + (v - a.y) * slope, clamped to its
+  // ends' columns; over the rows y - 0.75 .. y + 0.75 it spans half a
+  // spread either side of its value at y.
+  const double slope = slanted ? (b.x - a.x) / dy : 0;
+  const double spread = std::fabs(slope) * kTight;
   const SegmentReach reach(picture, a, b, kTight);
-  for (int64_t y = y0; y <= y1; ++y) {
+  double centre = a.x + (static_cast<double>(y0) - a.y) * slope;
+  for (int64_t y = y0; y <= y1; ++y, centre += slope) {
     int64_t x0 = bx0, x1 = bx1;
-    if (std::fabs(dy) > 1e-12) {
-      double t0 = (static_cast<double>(y) - kTight - a.y) * perRow, t1 = (static_cast<double>(y) + kTight - a.y) * perRow;
-      if (t0 > t1) std::swap(t0, t1);
-      t0 = std::max(t0 - kSlack, 0.0);
-      t1 = std::min(t1 + kSlack, 1.0);
-      if (t0 > t1) continue;
-      const double xa = a.x + t0 * (b.x - a.x), xb = a.x + t1 * (b.x - a.x);
-      x0 = std::max(x0, floor_int(std::min(xa, xb) - kTight - kSlack));
-      x1 = std::min(x1, ceil_int(std::max(xa, xb) + kTight + kSlack));
+    if (slanted) {
+      // Worked out afresh every 64 rows, so that the sums' rounding stays
+      // far under kSlack.
+      if (((y - y0) & 63) == 0) centre = a.x + (static_cast<double>(y) - a.y) * slope;
+      const double lo = std::clamp(centre - spread, xMin, xMax), hi = std::clamp(centre + spread, xMin, xMax);
+      x0 = std::max(x0, floor_int(lo - kTight - kSlack));
+      x1 = std::min(x1, ceil_int(hi + kTight + kSlack));
     }
     // The distance first: the colour is read only of pixels within reach.
     for_each_inked(ink, y, x0, x1, [&](int64_t x) {
-      if (reach.contains_pixel(x, y) && ink.colour(picture, x, y) == colour) {
-        fn(x, y);
-      }
+      if (reach.contains_pixel(x, y) && ink.colour(picture, x, y) == colour) fn(x, y);
     });
   }
 }
