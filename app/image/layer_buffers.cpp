@@ -38,11 +38,10 @@ int64_t nonzero_block_bytes(const void* data, int64_t bytes) {
 }
 
 void copy_changed_blocks(const void* from, void* to, int64_t bytes) {
-  constexpr int64_t kBlock = 64 * 1024;
   const auto* in = static_cast<const uint8_t*>(from);
   auto* out = static_cast<uint8_t*>(to);
-  for (int64_t at = 0; at < bytes; at += kBlock) {
-    const auto len = static_cast<size_t>(std::min(kBlock, bytes - at));
+  for (int64_t at = 0; at < bytes; at += kLayerBlockBytes) {
+    const auto len = static_cast<size_t>(std::min(kLayerBlockBytes, bytes - at));
     if (std::memcmp(out + at, in + at, len) != 0) std::memcpy(out + at, in + at, len);
   }
 }

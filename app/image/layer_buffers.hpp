@@ -34,14 +34,15 @@ std::optional<std::vector<rt::Buffer>> image_compress_layer_pixels(const std::ar
                                                                    const std::array<int64_t, 3>& likelyBytes = {});
 // Whether the n bytes at p are all zero.
 bool bytes_are_zero(const uint8_t* p, size_t n);
+// The block size of the walks below, which work only in the blocks that need it.
+inline constexpr int64_t kLayerBlockBytes = 64 * 1024;
 // fn(offset, length) for each 64 KiB block of [data, data + bytes) that holds
 // a non-zero byte, in order (the last block may be shorter).
 template <class Fn>
 void for_each_nonzero_block(const void* data, int64_t bytes, Fn&& fn) {
-  constexpr int64_t kBlock = 64 * 1024;
   const auto* p = static_cast<const uint8_t*>(data);
-  for (int64_t at = 0; at < bytes; at += kBlock) {
-    const int64_t len = bytes - at < kBlock ? bytes - at : kBlock;
+  for (int64_t at = 0; at < bytes; at += kLayerBlockBytes) {
+    const int64_t len = bytes - at < kLayerBlockBytes ? bytes - at : kLayerBlockBytes;
     if (!bytes_are_zero(p + at, static_cast<size_t>(len))) fn(at, len);
   }
 }

@@ -207,6 +207,20 @@ class KeptBlocks {
     std::chrono::steady_clock::time_point at;
   };
 
+  // The page map's entries (/proc/self/pagemap) of `pages` pages from p
+  // (page-aligned); false where the map cannot be read.
+  static bool page_map(const void* p, std::size_t pages, std::uint64_t* entries) {
+    static const int map = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t bytes = pages * sizeof(std::uint64_t);
+    const auto at = static_cast<off_t>(reinterpret_cast<std::uintptr_t>(p) / page * sizeof(std::uint64_t));
+    return map >= 0 && pages > 0 && ::pread(map, entries, bytes, at) == static_cast<ssize_t>(bytes);
+  }
+  static bool present(std::uint64_t entry) { return (entry >> 63 & 1) != 0; }
+  static bool swapped(std::uint64_t entry) { return (entry >> 62 & 1) != 0; }
+  // Mapped by this process alone.
+  static bool own(std::uint64_t entry) { return (entry >> 56 & 1) != 0; }
+
   // Whether the page in the middle of the block is in memory and the block's
   // own: a block made and never written (a surface whose pixels a buffer came
   // to show) is not, and nor is one only read, whose pages are the kernel's
@@ -217,11 +231,8 @@ class KeptBlocks {
   static bool resident(void* p, std::size_t bytes) {
     const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     const std::uintptr_t middle = (reinterpret_cast<std::uintptr_t>(p) + bytes / 2) & ~(page - 1);
-    static const int map = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
     std::uint64_t entry = 0;
-    if (map >= 0 && ::pread(map, &entry, sizeof entry, static_cast<off_t>(middle / page * sizeof entry)) ==
-                        static_cast<ssize_t>(sizeof entry))
-      return (entry >> 63 & 1) != 0 && (entry >> 56 & 1) != 0;
+    if (page_map(reinterpret_cast<const void*>(middle), 1, &entry)) return present(entry) && own(entry);
     unsigned char in = 0;
     return ::mincore(reinterpret_cast<void*>(middle), page, &in) == 0 && (in & 1) != 0;
   }
@@ -249,20 +260,13 @@ class KeptBlocks {
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     auto* at = static_cast<unsigned char*>(p);  // page-aligned: blocks are mappings
     const std::size_t pages = bytes / page;
-    static const int map = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
     std::vector<std::uint64_t> entries(pages);
-    const auto want = static_cast<ssize_t>(pages * sizeof(std::uint64_t));
-    if (pages == 0 || map < 0 ||
-        ::pread(map, entries.data(), pages * sizeof(std::uint64_t),
-                static_cast<off_t>(reinterpret_cast<std::uintptr_t>(p) / page * sizeof(std::uint64_t))) != want) {
+    if (!page_map(p, pages, entries.data())) {
       std::memset(p, 0, bytes);
       return;
     }
     enum Fate { kLeave, kWrite, kDrop };
-    const auto fate = [](std::uint64_t e) {
-      const bool present = (e >> 63 & 1) != 0, swapped = (e >> 62 & 1) != 0, own = (e >> 56 & 1) != 0;
-      return present ? (own ? kWrite : kDrop) : swapped ? kDrop : kLeave;
-    };
+    const auto fate = [](std::uint64_t e) { return present(e) ? (own(e) ? kWrite : kDrop) : swapped(e) ? kDrop : kLeave; };
     for (std::size_t i = 0; i < pages;) {
       const Fate f = fate(entries[i]);
       std::size_t j = i + 1;
