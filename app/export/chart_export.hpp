@@ -87,8 +87,26 @@ void draw_chart_grid(int c0, int r0, int columns, int rows);
 int chart_page_columns(int chartWidth);  // ceil(W / 60)
 int chart_page_rows(int chartHeight);    // ceil(H / 80)
 // Renders every page of the tab's chart, rows top to bottom and
-// columns left to right. Empty when the chart's layers cannot be had.
+// columns left to right. Empty when the chart's layers cannot be had. While
+// the tab holds the full chart image, the pages are cut from it: records
+// without pictures of their own.
 std::vector<PageRecord> image_export_chart_create_pages(ExportRecords r);
+// A page's place in a chart of w x h stitches: its first cell, its cells and
+// its size in pixels (16 a cell and one spare column and row at each end).
+struct PageBox {
+  int c0 = 0, r0 = 0, columns = 0, rows = 0;
+  int width = 0, height = 0;
+};
+PageBox chart_page_box(int chartWidth, int chartHeight, const PageRecord& page);
+// True while the page can be drawn: its own picture exists, or the full chart
+// image it is cut from.
+bool chart_page_ready(const ExportTab& e, const PageRecord& page);
+// Draws the page 1:1 with its top-left corner at whole pixel (x, y) of the
+// current target, replacing the pixels it covers (a page is opaque).
+void draw_chart_page(const ExportTab& e, const PageBox& box, const PageRecord& page, int x, int y);
+// Draws the page scaled by s from (x, y) with bilinear filtering: the pixels
+// a draw of the page's own picture would give.
+void draw_chart_page_scaled(ExportTab& e, const PageBox& box, const PageRecord& page, double x, double y, double s);
 
 // ---- Full chart image (full_image.cpp).
 

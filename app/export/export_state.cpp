@@ -41,14 +41,16 @@ void free_pages(ExportTab& e) {
       r.buffer.reset();
     }
   e.imageExportChartStitchPages.reset();
+  e.pageCorner.reset();
 }
 
 bool page_choice(const ExportTab& e) {
   return e.imageExportChartPageRadioButton.size() > 1 && e.imageExportChartPageRadioButton[1];
 }
 
-// The full chart image, restored from its copy or rendered.
-bool ensure_full_image(ExportRecords r) {
+// The full chart image's surface, restored from its pixel copy when lost.
+// False when it has none and no copy to come back from.
+bool restore_full_image(ExportRecords r) {
   ExportTab& e = r.tab;
   if (alive(e.surfImageExportChartStitch)) return true;
   const ImageTab& tab = r.image;
@@ -57,26 +59,35 @@ bool ensure_full_image(ExportRecords r) {
   e.imageExportStitchWidth = static_cast<int>(chart_image_side(tab.imageMainStitchWidth));
   e.imageExportStitchHeight = static_cast<int>(chart_image_side(tab.imageMainStitchHeight));
   e.surfImageExportChartStitch.reset();
-  if (alive(e.buffImageExportChartStitch) &&
-      rt::buffer_get_size(e.buffImageExportChartStitch) >=
-          int64_t{e.imageExportStitchWidth} * e.imageExportStitchHeight * 4) {
-    e.surfImageExportChartStitch = rt::surface_create(e.imageExportStitchWidth, e.imageExportStitchHeight);
-    rt::buffer_set_surface(e.buffImageExportChartStitch, e.surfImageExportChartStitch, 0);
-    return true;
-  }
+  if (!alive(e.buffImageExportChartStitch) || rt::buffer_get_size(e.buffImageExportChartStitch) <
+                                                  int64_t{e.imageExportStitchWidth} * e.imageExportStitchHeight * 4)
+    return false;
+  e.surfImageExportChartStitch = rt::surface_create(e.imageExportStitchWidth, e.imageExportStitchHeight);
+  rt::buffer_set_surface(e.buffImageExportChartStitch, e.surfImageExportChartStitch, 0);
+  return true;
+}
+
+// The full chart image, restored from its copy or rendered.
+bool ensure_full_image(ExportRecords r) {
+  ExportTab& e = r.tab;
+  if (restore_full_image(r)) return true;
+  const ImageTab& tab = r.image;
+  if (!full_image_fits(tab.imageMainStitchWidth, tab.imageMainStitchHeight)) return false;
   // Made with its surface, the pixel copy first.
   image_export_chart_create_full_page(r);
   loading_wheel_stop();
   return alive(e.buffImageExportChartStitch) && alive(e.surfImageExportChartStitch);
 }
 
-// The chart pages, all rendered again when one is lost.
+// The chart pages, all rendered again when one is lost. Pages cut from the
+// full chart image show it: its surface comes back from its copy first.
 bool ensure_pages(ExportRecords r) {
   ExportTab& e = r.tab;
   if (e.imageExportChartStitchPages) {
+    if (alive(e.buffImageExportChartStitch)) restore_full_image(r);
     const auto& pages = *e.imageExportChartStitchPages;
     if (!pages.empty() &&
-        std::all_of(pages.begin(), pages.end(), [](const PageRecord& page) { return alive(page.surface); }))
+        std::all_of(pages.begin(), pages.end(), [&](const PageRecord& page) { return chart_page_ready(e, page); }))
       return true;
     free_pages(e);
   }

@@ -11,7 +11,9 @@
 namespace tavrin {
 
 // One chart page: its surface, the surface's pixel copy, and the page's
-// column and row among the pages (from 0).
+// column and row among the pages (from 0). A page cut from the full chart
+// image has neither: it is the image's rectangle of its cells
+// (chart_page_box), drawn from there (draw_chart_page).
 struct PageRecord {
   Owned<rt::Surface> surface;
   Owned<rt::Buffer> buffer;
@@ -43,6 +45,9 @@ struct ExportTab {
   int imageExportStitchWidth = 0, imageExportStitchHeight = 0;
 
   PageArray imageExportChartStitchPages;
+  // Holds the bottom-right corner of the cut page last drawn scaled, at the
+  // page's own place (see draw_chart_page_scaled).
+  Owned<rt::Surface> pageCorner;
 
   // The undo entry at which the back-stitch extraction last failed, so a
   // failure is retried only once the image changes (-3: none).

@@ -157,27 +157,6 @@ const uint32_t* full_image_pixels(const ExportTab& e, const ChartCells& cells) {
   return static_cast<const uint32_t*>(rt::buffer_get_read_address(b));
 }
 
-// Writes a page of cw x ch cells from chart cell (c0, r0) into out (its
-// pw x ph pixels), cut from the full image, which has the page's cells and
-// grid lines where the page has them. The page's two spare columns and rows
-// past its last cells lie on a heavy line of the image (pages start every
-// 60th column and 80th row) or are the image's own last edges, so they hold
-// the page's edge lines too; only the corner pixel past both edge lines,
-// which neither of the page's lines reaches, is white on the page and black
-// in the image where two heavy lines cross.
-static_assert(kPageColumns % 10 == 0 && kPageRows % 10 == 0, "a page's edges inside the chart are heavy lines");
-void write_page(uint32_t* out, const uint32_t* full, int64_t fullWidth, int c0, int r0, int cw, int ch,
-                uint32_t white) {
-  const int pw = 16 * cw + 2, ph = 16 * ch + 2;
-  const auto stride = static_cast<size_t>(pw);
-  for (int y = 0; y < ph; ++y)
-    std::memcpy(out + static_cast<size_t>(y) * stride,
-                full + static_cast<size_t>(16 * int64_t{r0} + y) * static_cast<size_t>(fullWidth) +
-                    static_cast<size_t>(16 * c0),
-                stride * sizeof(uint32_t));
-  out[stride * static_cast<size_t>(ph) - 1] = white;
-}
-
 }  // namespace
 
 std::vector<PageRecord> image_export_chart_create_pages(ExportRecords r) {
@@ -187,7 +166,8 @@ std::vector<PageRecord> image_export_chart_create_pages(ExportRecords r) {
   loading_wheel_start(r.lib);
   const uint32_t* full = full_image_pixels(r.tab, cells);
   // Pages are cut from the full image once a probe shows the written grid
-  // the drawn one: a page drawn is its cells and its grid.
+  // the drawn one: a page drawn is its cells and its grid, which the image
+  // holds where the page has them (see draw_chart_page).
   const std::optional<GridWords> words = full != nullptr ? written_grid_words() : std::nullopt;
   const int columns = chart_page_columns(cells.width), rows = chart_page_rows(cells.height);
   pages.reserve(static_cast<size_t>(columns) * rows);
@@ -197,20 +177,15 @@ std::vector<PageRecord> image_export_chart_create_pages(ExportRecords r) {
       const int cw = std::min(kPageColumns, cells.width - c0), ch = std::min(kPageRows, cells.height - r0);
       const int pw = 16 * cw + 2, ph = 16 * ch + 2;
       PageRecord record;
-      record.surface = rt::surface_create(pw, ph);
       record.column = p;
       record.row = q;
-      const int64_t bytes = int64_t{pw} * ph * 4;
-      record.buffer = rt::buffer_create(bytes, rt::buffer_fixed, 1);
       if (words) {
-        // Into the pixel copy, which the surface then shows: one block.
-        write_page(static_cast<uint32_t*>(rt::buffer_get_address(record.buffer)), full,
-                   chart_image_side(cells.width), c0, r0, cw, ch, words->white);
-        rt::buffer_mark_written(record.buffer, 0, bytes);
-        rt::buffer_set_surface_shared(record.buffer, record.surface);
+        // Drawn from the image where it lies: no picture of its own.
         pages.push_back(std::move(record));
         continue;
       }
+      record.surface = rt::surface_create(pw, ph);
+      record.buffer = rt::buffer_create(int64_t{pw} * ph * 4, rt::buffer_fixed, 1);
       rt::surface_set_target(record.surface);
       rt::draw_clear_alpha(rt::Colour{0xFFFFFF}, 1);
       if (full) {
@@ -231,6 +206,102 @@ std::vector<PageRecord> image_export_chart_create_pages(ExportRecords r) {
   }
   loading_wheel_stop();
   return pages;
+}
+
+PageBox chart_page_box(int chartWidth, int chartHeight, const PageRecord& page) {
+  PageBox b;
+  b.c0 = kPageColumns * page.column;
+  b.r0 = kPageRows * page.row;
+  b.columns = std::max(0, std::min(kPageColumns, chartWidth - b.c0));
+  b.rows = std::max(0, std::min(kPageRows, chartHeight - b.r0));
+  b.width = kChartCellSize * b.columns + 2;
+  b.height = kChartCellSize * b.rows + 2;
+  return b;
+}
+
+namespace {
+
+bool alive(rt::Surface s) { return !s.is_none() && rt::surface_exists(s); }
+
+// A page of cw x ch cells from chart cell (c0, r0) is the full image's
+// rectangle of its cells and the two spare columns and rows past them: these
+// lie on a heavy line of the image (pages start every 60th column and 80th
+// row) or are the image's own last edges, so they hold the page's edge lines
+// too. Only the corner pixel past both edge lines, which neither of the
+// page's lines reaches, is white on the page and black in the image where two
+// heavy lines cross.
+static_assert(kPageColumns % 10 == 0 && kPageRows % 10 == 0, "a page's edges inside the chart are heavy lines");
+bool cut_from_image(const PageRecord& page) { return page.surface.is_none(); }
+
+// The corner pixel of a page placed at (x, y) of the current target, white.
+void white_corner(const PageBox& box, double x, double y) {
+  rt::draw_clip_push(x + box.width - 1, y + box.height - 1, x + box.width, y + box.height);
+  rt::draw_clear_alpha(rt::c_white, 1);
+  rt::draw_clip_pop();
+}
+
+}  // namespace
+
+bool chart_page_ready(const ExportTab& e, const PageRecord& page) {
+  return cut_from_image(page) ? alive(e.surfImageExportChartStitch) : alive(page.surface);
+}
+
+void draw_chart_page(const ExportTab& e, const PageBox& box, const PageRecord& page, int x, int y) {
+  if (!cut_from_image(page)) {
+    if (alive(page.surface)) rt::draw_surface(page.surface, x, y);
+    return;
+  }
+  if (!alive(e.surfImageExportChartStitch)) return;
+  rt::surface_copy_part(rt::surface_get_target(), x, y, e.surfImageExportChartStitch, kChartCellSize * box.c0,
+                        kChartCellSize * box.r0, box.width, box.height);
+  white_corner(box, x, y);
+}
+
+void draw_chart_page_scaled(ExportTab& e, const PageBox& box, const PageRecord& page, double x, double y,
+                            double s) {
+  if (!cut_from_image(page)) {
+    if (!alive(page.surface)) return;
+    rt::gpu_set_texfilter(true);
+    rt::draw_surface_ext(page.surface, x, y, s, s, 0, rt::c_white, 1);
+    rt::gpu_set_texfilter(false);
+    return;
+  }
+  const rt::Surface full = e.surfImageExportChartStitch;
+  if (!alive(full)) return;
+  // A target pixel samples the two texels either side of its centre in each
+  // axis, clamped to the part drawn, so a part of the image of the page's size
+  // gives the page's pixels wherever the corner texel is not among them: left
+  // of x + (width - 1.5) s or above y + (height - 1.5) s. The pixels from half
+  // a texel before those lines on read only the page's last four columns and
+  // rows; they are drawn with the same mapping from a part that holds the
+  // page's own corner there. Clips sharing an edge split the pixels.
+  constexpr int kCorner = 4;
+  const double left = kChartCellSize * box.c0, top = kChartCellSize * box.r0;
+  const double x1 = x - 1, y1 = y - 1, x2 = x + box.width * s + 1, y2 = y + box.height * s + 1;
+  const double cx = x + (box.width - 2) * s, cy = y + (box.height - 2) * s;
+  const auto part = [&](rt::Surface from, double fromX, double fromY, double ax, double ay, double bx, double by) {
+    rt::draw_clip_push(ax, ay, bx, by);
+    rt::draw_surface_part_ext(from, fromX, fromY, box.width, box.height, x, y, s, s, rt::c_white, 1);
+    rt::draw_clip_pop();
+  };
+  if (!alive(e.pageCorner) || rt::surface_get_width(e.pageCorner) < box.width ||
+      rt::surface_get_height(e.pageCorner) < box.height) {
+    const int w = std::max(box.width, alive(e.pageCorner) ? rt::surface_get_width(e.pageCorner) : 0);
+    const int h = std::max(box.height, alive(e.pageCorner) ? rt::surface_get_height(e.pageCorner) : 0);
+    e.pageCorner.reset();
+    e.pageCorner = rt::surface_create(w, h);
+  }
+  const int kx = box.width - kCorner, ky = box.height - kCorner;
+  rt::surface_copy_part(e.pageCorner, kx, ky, full, static_cast<int>(left) + kx, static_cast<int>(top) + ky, kCorner,
+                        kCorner);
+  rt::surface_set_target(e.pageCorner);
+  white_corner(box, 0, 0);
+  rt::surface_reset_target();
+  rt::gpu_set_texfilter(true);
+  part(full, left, top, x1, y1, x2, cy);
+  part(full, left, top, x1, cy, cx, y2);
+  part(e.pageCorner, 0, 0, cx, cy, x2, y2);
+  rt::gpu_set_texfilter(false);
 }
 
 }  // namespace tavrin

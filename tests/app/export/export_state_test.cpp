@@ -71,10 +71,24 @@ TEST_F(ExportUpkeep, LostSurfacesComeBackFromTheirCopiesAndPagesAreRenderedAgain
   EXPECT_TRUE(full() && legend(0) && legend(1));
   EXPECT_EQ(px(exp().surfImageExportChartStitch, 20, 20), sample);
 
+  // Pages cut from the full image show it: a lost image comes back from its
+  // copy, the pages are not made again.
   image_export_chart_choose_page(tab(), exp(), control.project[control.projectState.tabIndex], 1);
   image_export_chart_upkeep(records());
   ASSERT_TRUE(pages());
   EXPECT_EQ(exp().imageExportChartStitchPages->size(), 4u);
+  const PageRecord* first = exp().imageExportChartStitchPages->data();
+  rt::gfx::lose_all_surfaces();
+  EXPECT_FALSE(upkeep_drew());
+  EXPECT_EQ(px(exp().surfImageExportChartStitch, 20, 20), sample);
+  ASSERT_TRUE(pages());
+  EXPECT_EQ(exp().imageExportChartStitchPages->data(), first);
+  for (const PageRecord& r : *exp().imageExportChartStitchPages) EXPECT_TRUE(chart_page_ready(exp(), r));
+
+  // Pages drawn without the full image: one lost renders them all again.
+  image_delete_export_chart(exp());
+  image_export_chart_upkeep(records());
+  ASSERT_TRUE(pages());
   rt::surface_free((*exp().imageExportChartStitchPages)[2].surface);
   EXPECT_TRUE(upkeep_drew());
   for (const PageRecord& r : *exp().imageExportChartStitchPages) EXPECT_TRUE(rt::surface_exists(r.surface));

@@ -222,9 +222,20 @@ TEST_F(ChartPages, ChartsAboveFiveHundredHaveNoQuarters) {
 }
 
 // With the full chart image made (the Full preview), the pages are cut from
-// it and only their grids drawn: they must be the rendered pages to the
-// byte, light and heavy last edges, quarters and empty cells alike.
-TEST_F(ChartPages, PagesCutFromTheFullImageAreTheRenderedPages) {
+// it: records without pictures of their own, drawn from the image. Drawn 1:1
+// (the PDF's sheets) and scaled (the Page preview) they must give the
+// rendered pages' pixels to the byte, light and heavy last edges, quarters,
+// empty cells and the white corner past both edge lines alike.
+TEST_F(ChartPages, PagesCutFromTheFullImageDrawAsTheRenderedPages) {
+  const auto pixels = [](rt::Surface s) {
+    const rt::SurfacePixels p = rt::surface_pixels(s);
+    return std::vector<uint8_t>(p.data, p.data + p.size_bytes());
+  };
+  // Places and scales of the preview: fractions of a pixel, shrunk and
+  // enlarged, and one where the corner pixels fall on whole target pixels.
+  const struct Draw {
+    double x, y, s;
+  } draws[] = {{3, 2, 0.25}, {2.3, 1.6, 0.1875}, {0.5, 0.75, 0.5}, {1.2, 3.9, 0.9}, {0, 0, 1.5}, {4, 4, 0.125}};
   for (const auto& [w, h] : {std::pair{65, 85}, std::pair{70, 90}}) {
     SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
     make_chart(w, h);
@@ -242,13 +253,37 @@ TEST_F(ChartPages, PagesCutFromTheFullImageAreTheRenderedPages) {
     EXPECT_TRUE(sprite_draws("spr_symbols_16").empty()) << "the cells were drawn again";
     ASSERT_EQ(cut.size(), rendered.size());
     for (size_t i = 0; i < cut.size(); ++i) {
-      const int64_t bytes = rt::buffer_get_size(rendered[i].buffer);
-      ASSERT_EQ(rt::buffer_get_size(cut[i].buffer), bytes) << "page " << i;
-      EXPECT_EQ(std::memcmp(rt::buffer_get_address(cut[i].buffer), rt::buffer_get_address(rendered[i].buffer),
-                            static_cast<size_t>(bytes)),
-                0)
-          << "page " << i;
-      EXPECT_EQ(px(cut[i].surface, 1, 1), px(rendered[i].surface, 1, 1)) << "page " << i;
+      SCOPED_TRACE("page " + std::to_string(i));
+      EXPECT_TRUE(cut[i].surface.is_none() && cut[i].buffer.is_none());
+      EXPECT_TRUE(chart_page_ready(exp(), cut[i]));
+      const PageBox box = chart_page_box(w, h, cut[i]);
+      ASSERT_EQ(rt::surface_get_width(rendered[i].surface), box.width);
+      ASSERT_EQ(rt::surface_get_height(rendered[i].surface), box.height);
+      // 1:1 at (2, 1) of a larger target.
+      const rt::Surface one = rt::surface_create(box.width + 4, box.height + 3);
+      const rt::Surface other = rt::surface_create(box.width + 4, box.height + 3);
+      for (const auto& [target, page] : {std::pair{one, &cut[i]}, std::pair{other, &rendered[i]}}) {
+        rt::surface_set_target(target);
+        draw_chart_page(exp(), box, *page, 2, 1);
+        rt::surface_reset_target();
+      }
+      EXPECT_EQ(pixels(one), pixels(other));
+      EXPECT_EQ(px(one, 1 + box.width, box.height), 0xFFFFFFFFu) << "the corner past both edge lines";
+      rt::surface_free(one);
+      rt::surface_free(other);
+      for (const Draw& d : draws) {
+        SCOPED_TRACE(testing::Message() << d.x << ", " << d.y << " at " << d.s);
+        const int tw = static_cast<int>(box.width * d.s + 8), th = static_cast<int>(box.height * d.s + 8);
+        const rt::Surface a = rt::surface_create(tw, th), b = rt::surface_create(tw, th);
+        for (const auto& [target, page] : {std::pair{a, &cut[i]}, std::pair{b, &rendered[i]}}) {
+          rt::surface_set_target(target);
+          draw_chart_page_scaled(exp(), box, *page, d.x, d.y, d.s);
+          rt::surface_reset_target();
+        }
+        EXPECT_EQ(pixels(a), pixels(b));
+        rt::surface_free(a);
+        rt::surface_free(b);
+      }
     }
   }
 }

@@ -210,13 +210,11 @@ bool write_sheets(const ExportRecords& r, const std::string& folder, PdfExportTi
     const std::vector<PageRecord>& records = *e.imageExportChartStitchPages;
     const int n = static_cast<int>(records.size());
     for (int p = 0; p < n; ++p) {
-      const PageRecord& r = records[static_cast<size_t>(p)];
-      const int c0 = r.column * kPageColumns, r0 = r.row * kPageRows;
-      const int columns = std::min(kPageColumns, W - c0), rows = std::min(kPageRows, H - r0);
+      const PageBox box = chart_page_box(W, H, records[static_cast<size_t>(p)]);
+      const int c0 = box.c0, r0 = box.r0, columns = box.columns, rows = box.rows;
       // Pages are opaque: everything on them is drawn over white.
-      const int pw = rt::surface_get_width(r.surface), ph = rt::surface_get_height(r.surface);
-      const rt::Surface s = surfaces.begin(kSheetWidth, kSheetHeight, kSheetMargin, kSheetMargin, pw, ph);
-      rt::draw_surface(r.surface, kSheetMargin, kSheetMargin);
+      const rt::Surface s = surfaces.begin(kSheetWidth, kSheetHeight, kSheetMargin, kSheetMargin, box.width, box.height);
+      draw_chart_page(e, box, records[static_cast<size_t>(p)], kSheetMargin, kSheetMargin);
       text(kSheetTitleFont, rt::fa_center, rt::fa_middle, kSheetWidth / 2.0, kSheetMargin / 2.0, title, rt::c_black);
       sheet_rulers(c0, columns, r0, rows);
       const double below = kSheetMargin + kChartCellSize * rows;

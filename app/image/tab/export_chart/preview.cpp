@@ -94,27 +94,23 @@ Shown shown_area() {
 // The scaled picture drawn 1:1 from the whole pixel below (x, y) samples the
 // page at the scaled draw's points (to the last bit), for a fraction of its
 // cost.
-void draw_page_picture(PageRecord& r, double x, double y, double s, bool keep) {
+void draw_page_picture(ExportTab& e, const PageBox& box, PageRecord& r, double x, double y, double s, bool keep) {
   const double fx = x - rt::floor(x), fy = y - rt::floor(y);
   if (!keep || s >= 1) {
     r.shown.reset();
-    rt::gpu_set_texfilter(true);
-    rt::draw_surface_ext(r.surface, x, y, s, s, 0, rt::c_white, 1);
-    rt::gpu_set_texfilter(false);
+    draw_chart_page_scaled(e, box, r, x, y, s);
     return;
   }
   if (!alive(r.shown) || r.shownScale != s || r.shownX != fx || r.shownY != fy) {
     r.shown.reset();
-    const int w = static_cast<int>(std::ceil(fx + rt::surface_get_width(r.surface) * s)) + 1;
-    const int h = static_cast<int>(std::ceil(fy + rt::surface_get_height(r.surface) * s)) + 1;
+    const int w = static_cast<int>(std::ceil(fx + box.width * s)) + 1;
+    const int h = static_cast<int>(std::ceil(fy + box.height * s)) + 1;
     r.shown = rt::surface_create(w, h);
     r.shownScale = s;
     r.shownX = fx;
     r.shownY = fy;
     rt::surface_set_target(r.shown);
-    rt::gpu_set_texfilter(true);
-    rt::draw_surface_ext(r.surface, fx, fy, s, s, 0, rt::c_white, 1);
-    rt::gpu_set_texfilter(false);
+    draw_chart_page_scaled(e, box, r, fx, fy, s);
     rt::surface_reset_target();
   }
   rt::draw_surface(r.shown, rt::floor(x), rt::floor(y));
@@ -135,9 +131,9 @@ void draw_pages(ImageTab& t, ExportTab& e, const FrameInput& in) {
   std::vector<PageRecord>& pages = *e.imageExportChartStitchPages;
   for (size_t p = 0; p < pages.size(); ++p) {
     PageRecord& r = pages[p];
-    if (!alive(r.surface)) continue;  // the upkeep renders every page again
-    const int c0 = r.column * kPageColumns, r0 = r.row * kPageRows;
-    const int columns = std::min(kPageColumns, W - c0), rows = std::min(kPageRows, H - r0);
+    if (!chart_page_ready(e, r)) continue;  // the upkeep renders every page again
+    const PageBox box = chart_page_box(W, H, r);
+    const int c0 = box.c0, r0 = box.r0, columns = box.columns, rows = box.rows;
     const PageSlot at = page_slot(static_cast<int>(p), x0, y0, k);
     const double x = at.x, y = at.y;
     rt::draw_circle_colour(x - 15, y - 15, 15, rt::c_white, rt::c_white, false);
@@ -149,7 +145,7 @@ void draw_pages(ImageTab& t, ExportTab& e, const FrameInput& in) {
     const double fx1 = rt::floor(x) - 1, fy1 = rt::floor(y) - 1;
     const double fx2 = rt::floor(x + kPageColumns * k), fy2 = rt::floor(y + kPageRows * k);
     const bool inSight = shown.meets(x - kPageRulerReach, y - kPageRulerReach, fx2 + k, fy2 + k);
-    draw_page_picture(r, x, y, k * 0.0625, inSight && shown.pixelExact);
+    draw_page_picture(e, box, r, x, y, k * 0.0625, inSight && shown.pixelExact);
     rect(fx1, fy1, fx2, fy1, rt::c_black, false);
     rect(fx1, fy2, fx2, fy2, rt::c_black, false);
     rect(fx1, fy1, fx1, fy2, rt::c_black, false);

@@ -2,6 +2,7 @@
 #include <random>
 
 #include "chart_fixture.hpp"
+#include "export/chart_export.hpp"
 #include "image/tab/export_chart/preview_layout.hpp"
 #include "rt/gfx_draw.hpp"
 
@@ -25,10 +26,12 @@ rt::Surface page_picture(int w, int h) {
   return s;
 }
 
+// A page record of its own picture, 6 x 8 stitches (98 x 130 pixels).
 std::vector<uint8_t> drawn_into(rt::Surface target, PageRecord& r, double x, double y, double s, bool keep) {
+  ExportTab e;
   rt::surface_set_target(target);
   rt::draw_clear_alpha(rt::Colour{0x406080}, 1);
-  draw_page_picture(r, x, y, s, keep);
+  draw_page_picture(e, chart_page_box(6, 8, r), r, x, y, s, keep);
   rt::surface_reset_target();
   const rt::SurfacePixels p = rt::surface_pixels(target);
   return std::vector<uint8_t>(p.data, p.data + p.size_bytes());
