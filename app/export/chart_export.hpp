@@ -194,14 +194,17 @@ bool export_chart_ensure_pictures(ExportRecords r, ExportPictureTimes* times = n
 // Saves a finished sheet as a PNG file at a path; the caller frees the
 // surface once it returns. False when the file cannot be written.
 using SheetSaver = std::function<bool(rt::Surface, const std::string&)>;
+// A white sheet of w x h pixels made the draw target; its maker keeps it.
+using SheetMaker = std::function<rt::Surface(int w, int h)>;
 // Writes the symbol key sheets "symbol key_<p>.png" into folder (ending with
-// "/") through save (rt::surface_save when empty): none for a chart without
+// "/") through save (rt::surface_save when empty), each drawn on a sheet of
+// make's (one made and freed per sheet when empty): none for a chart without
 // colours; each sheet is titled with the file name and names its threads
 // from the catalogue. False, with nothing half-written, when a sheet cannot
 // be made or saved.
 bool image_export_chart_save_symbol_key(const ImageTab& tab, const CatalogueState& catalogue,
                                         const std::string& fileName, const std::string& folder,
-                                        const SheetSaver& save = {});
+                                        const SheetSaver& save = {}, const SheetMaker& make = {});
 // Draws one cell of a chart preview at 8 pixels per stitch, its sprites at
 // (x, y), the cell's top-left corner minus one pixel.
 void image_export_chart_draw_preview_cell(const ImageTab& tab, double x, double y, uint32_t fullPixel,

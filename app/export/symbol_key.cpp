@@ -40,7 +40,7 @@ std::string card_label(const CatalogueState& threads, int64_t colour) {
 
 bool image_export_chart_save_symbol_key(const ImageTab& tab, const CatalogueState& catalogue,
                                         const std::string& fileName, const std::string& folder,
-                                        const SheetSaver& save) {
+                                        const SheetSaver& save, const SheetMaker& make) {
   // Colours by symbol index, whatever order the map gives its keys in.
   const std::vector<int64_t> colours = colours_by_symbol(tab.mapImageColorsToIndices);
   const int count = static_cast<int>(colours.size());
@@ -51,9 +51,11 @@ bool image_export_chart_save_symbol_key(const ImageTab& tab, const CatalogueStat
 
   bool ok = true;
   for (int p = 0; p < sheets && ok; ++p) {
-    const rt::Surface sheet = rt::surface_create(kSheetWidth, kSheetHeight);
-    rt::surface_set_target(sheet);
-    rt::draw_clear_alpha(kWhite, 1);
+    const rt::Surface sheet = make ? make(kSheetWidth, kSheetHeight) : rt::surface_create(kSheetWidth, kSheetHeight);
+    if (!make) {
+      rt::surface_set_target(sheet);
+      rt::draw_clear_alpha(kWhite, 1);
+    }
     rt::draw_set_halign(rt::fa_center);
     rt::draw_set_valign(rt::fa_middle);
     rt::draw_set_font(title);
@@ -102,7 +104,7 @@ bool image_export_chart_save_symbol_key(const ImageTab& tab, const CatalogueStat
     // half-written PNG.
     const std::string path = folder + "symbol key_" + std::to_string(p) + ".png";
     ok = save ? save(sheet, path) : rt::surface_save(sheet, path);
-    rt::surface_free(sheet);
+    if (!make) rt::surface_free(sheet);
   }
   rt::gpu_set_texfilter(false);
   return ok;

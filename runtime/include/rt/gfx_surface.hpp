@@ -27,7 +27,8 @@ bool surface_exists(Surface s);
 // The number of live surfaces besides the application surface (leak checks
 // in tests).
 int64_t surface_count();
-// Gives the surface a new size, cleared to transparent black.
+// Gives the surface a new size, cleared to transparent black; in the memory
+// it holds when that has room (its pixels no buffer shares).
 void surface_resize(Surface s, int w, int h);
 // Width and height in pixels; -1 for a surface that does not exist.
 int surface_get_width(Surface s);

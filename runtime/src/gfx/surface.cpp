@@ -49,10 +49,15 @@ void check_size(int w, int h) {
     rt::raise("surface size " + std::to_string(w) + " x " + std::to_string(h) + " is too large");
 }
 
-void allocate(SurfaceRec& r, int w, int h) {
+// Zeroed pixels for w x h; with reuse, in the surface's own block when it
+// has room for them.
+void allocate(SurfaceRec& r, int w, int h, bool reuse = false) {
   check_size(w, h);
-  SurfaceStore px(static_cast<size_t>(w) * static_cast<size_t>(h));  // zeroed
-  r.px.swap(px);
+  const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+  if (!reuse || !r.px.reuse(n)) {
+    SurfaceStore px(n);  // zeroed
+    r.px.swap(px);
+  }
   r.w = w;
   r.h = h;
   r.alive = true;
@@ -133,7 +138,8 @@ void surface_resize(Surface s, int w, int h) {
   if (!r) rt::raise("surface_resize: surface " + std::to_string(s.id) + " does not exist");
   check_size(w, h);
   touch_write(s);
-  allocate(*r, w, h);
+  // The window may still show the application surface's old pixels.
+  allocate(*r, w, h, s != application_surface);
   // Surface targets on this surface cover it whole at its new size; a pass
   // keeps its port (clipped to the surface when drawing).
   auto& st = state();

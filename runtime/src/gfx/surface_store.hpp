@@ -41,6 +41,17 @@ class SurfaceStore {
     std::swap(n_, o.n_);
   }
 
+  // n zeroed pixels in the block the store holds, when it has room for them
+  // and no other holder: a surface made smaller, or as large again, takes no
+  // fresh memory. False (nothing changed) otherwise.
+  bool reuse(std::size_t n) {
+    if (!block_ || shared() || block_->size() < n * 4) return false;
+    std::memset(block_->data(), 0, n * 4);
+    spare_.reset();
+    n_ = n;
+    return true;
+  }
+
   // Shows the first size() pixels of block, which holds at least that many
   // bytes, in place of the current ones. Pixels of the surface's own are
   // kept aside to take the copy when the surface parts from the block: the

@@ -1,5 +1,6 @@
 #include <stb_image.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "gfx_fixture.hpp"
@@ -42,6 +43,23 @@ TEST_F(Gfx, ResizeRefusesOversizedAndKeepsTheSurface) {
   surface_resize(s, 7, 3);
   EXPECT_EQ(surface_get_width(s), 7);
   EXPECT_EQ(surface_get_height(s), 3);
+}
+
+// A resize within the memory the surface holds clears it as a fresh one:
+// smaller, the same size again, and back to a size between.
+TEST_F(Gfx, ResizedSurfacesAreClearedWhateverTheirMemory) {
+  Surface s = surface_create(6, 5);
+  for (const auto& [w, h] : {std::pair{3, 2}, std::pair{3, 2}, std::pair{5, 5}, std::pair{9, 7}}) {
+    surface_set_target(s);
+    draw_clear_alpha(c_red, 1);
+    surface_reset_target();
+    surface_resize(s, w, h);
+    ASSERT_EQ(surface_get_width(s), w);
+    ASSERT_EQ(surface_get_height(s), h);
+    const SurfacePixels p = surface_pixels(s);
+    EXPECT_TRUE(std::all_of(p.data, p.data + p.size_bytes(), [](uint8_t b) { return b == 0; })) << w << " x " << h;
+  }
+  surface_free(s);
 }
 
 TEST_F(Gfx, FreedAndLostSurfacesNoLongerExist) {

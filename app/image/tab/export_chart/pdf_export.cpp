@@ -42,25 +42,28 @@ bool ends_with_pdf(const std::string& name) {
 
 bool alive(rt::Surface s) { return !s.is_none() && rt::surface_exists(s); }
 
-// White sheets as the draw target, one surface per size: the writer is done
-// with a sheet's pixels when it returns, so the next sheet of that size is
-// only cleared to white, never made (and zero-filled) anew; where the caller
-// then covers a box of it with an opaque picture (a chart page), only the
-// sheet around the box.
+// White sheets as the draw target, all on one surface: the writer is done
+// with a sheet's pixels when it returns, so the next sheet is only cleared
+// to white, never made (and zero-filled in fresh memory) anew; a sheet of
+// another size resizes the surface, which keeps its memory while that has
+// room (in the benchmark's journey the preview sheet, drawn first, holds
+// every later one). Where the caller then covers a box of the sheet with an opaque
+// picture (a chart page), only the sheet around the box is cleared.
 class SheetSurfaces {
  public:
   SheetSurfaces() = default;
   SheetSurfaces(const SheetSurfaces&) = delete;
   SheetSurfaces& operator=(const SheetSurfaces&) = delete;
   ~SheetSurfaces() {
-    for (const rt::Surface s : made_) rt::surface_free(s);
+    if (!sheet_.is_none()) rt::surface_free(sheet_);
   }
   rt::Surface begin(int w, int h) { return begin(w, h, 0, 0, 0, 0); }
   rt::Surface begin(int w, int h, int coveredX, int coveredY, int coveredW, int coveredH) {
-    auto it = std::find_if(made_.begin(), made_.end(), [&](rt::Surface s) {
-      return rt::surface_get_width(s) == w && rt::surface_get_height(s) == h;
-    });
-    const rt::Surface s = it != made_.end() ? *it : made_.emplace_back(rt::surface_create(w, h));
+    if (sheet_.is_none() || !rt::surface_exists(sheet_))
+      sheet_ = rt::surface_create(w, h);
+    else if (rt::surface_get_width(sheet_) != w || rt::surface_get_height(sheet_) != h)
+      rt::surface_resize(sheet_, w, h);
+    const rt::Surface s = sheet_;
     rt::surface_set_target(s);
     if (coveredW <= 0 || coveredH <= 0) {
       rt::draw_clear_alpha(rt::c_white, 1);
@@ -76,14 +79,9 @@ class SheetSurfaces {
     }
     return s;
   }
-  // Frees a sheet no other sheet shares the size of.
-  void release(rt::Surface s) {
-    made_.erase(std::remove(made_.begin(), made_.end(), s), made_.end());
-    rt::surface_free(s);
-  }
 
  private:
-  std::vector<rt::Surface> made_;
+  rt::Surface sheet_ = rt::Surface::none();
 };
 
 void text(const char* font, int halign, int valign, double x, double y, const std::string& s, rt::Colour colour) {
@@ -169,7 +167,6 @@ bool write_sheets(const ExportRecords& r, const std::string& folder, PdfExportTi
     rt::draw_rectangle_colour(kPreviewSheetOrigin - 1, kPreviewSheetOrigin - 1, kPreviewSheetOrigin + 8 * W,
                               kPreviewSheetOrigin + 8 * H, rt::c_black, rt::c_black, rt::c_black, rt::c_black, true);
     save(s, "preview");
-    surfaces.release(s);
     lap.to(times.preview);
     vectors("preview", kPreviewSheetOrigin, kPreviewCellSize, 0, 0, W, H);
   }
@@ -189,7 +186,8 @@ bool write_sheets(const ExportRecords& r, const std::string& folder, PdfExportTi
   lap.to(times.sheets);
 
   const bool keys = image_export_chart_save_symbol_key(
-      r.image, r.catalogue, r.project.targetFileName, folder, [&](rt::Surface s, const std::string& path) { return writer.add(s, path); });
+      r.image, r.catalogue, r.project.targetFileName, folder,
+      [&](rt::Surface s, const std::string& path) { return writer.add(s, path); }, begin_sheet);
   lap.to(times.keys);
   if (!keys) return refuse("The symbol key could not be written.");
 
