@@ -39,6 +39,9 @@
 // TAVRIN_BENCH_BIN_DIR=<folder> drives the program of another build;
 // TAVRIN_BENCH_KEEP=<folder> keeps each method's last PDF and its sheets
 // there (m<method>/photo.pdf, m<method>/sheets), to compare two builds' bytes.
+// TAVRIN_BENCH_SHOTS=<folder> saves the window once the PDF is written (the
+// Page preview; untimed) as m<method>-page.png there, to compare two builds'
+// screens.
 // TAVRIN_BENCH_MARKS=1 prints each step's start and end on the monotonic
 // clock (seconds) to stderr, to cut a profile recorded with that clock
 // (perf record -k CLOCK_MONOTONIC) to one step.
@@ -391,6 +394,11 @@ std::optional<JourneyRun> run_journey(int method, const std::string& dir, const 
       return fs::exists(pdf);
     });
     out.steps = j.steps();
+    if (const char* shots = std::getenv("TAVRIN_BENCH_SHOTS"); ok && shots != nullptr && *shots != '\0') {
+      fs::create_directories(shots);
+      p.frames(3);
+      p.shot((fs::path(shots) / ("m" + std::to_string(method) + "-page.png")).string());
+    }
     // The chart the PDF came from, saved once more and checked (not timed).
     if (ok) {
       fs::remove(project);
