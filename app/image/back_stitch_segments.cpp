@@ -23,13 +23,14 @@ void image_extract_back_stitch_segments(ImageTab& tab, rt::Surface surface) {
   if (surface.is_none() || !rt::surface_exists(surface)) return;
 
   const int w = rt::surface_get_width(surface), h = rt::surface_get_height(surface);
-  const rt::Buffer pixels = rt::buffer_create(int64_t{w} * h * 4, rt::buffer_fixed, 1);
-  rt::buffer_get_surface(pixels, surface, 0);
+  // Read where they lie: the extraction only reads them, and a copy would be
+  // fresh memory of the layer's size (7.68 MB at 200 x 150 stitches).
+  const uint8_t* pixels = rt::surface_get_read_address(surface);
   const int maxSegments = back_stitch_segment_capacity(w, h);
   const rt::Buffer out = rt::buffer_create(int64_t{maxSegments} * TAVRIN_BS_SEGMENT_SIZE, rt::buffer_fixed, 1);
   int32_t count = 0;
-  const double r = ext::extract_back_stitch_segments(w, h, maxSegments, rt::buffer_get_address(pixels),
-                                                     rt::buffer_get_address(out), count);
+  const double r =
+      ext::extract_back_stitch_segments(w, h, maxSegments, pixels, rt::buffer_get_address(out), count);
   if (r < 0) {
     rt::show_debug_message("ExtractBackStitchSegments failed; see Tavrin_ExtractBackStitch.log.");
     rt::buffer_delete(out);
@@ -41,7 +42,6 @@ void image_extract_back_stitch_segments(ImageTab& tab, rt::Surface surface) {
     tab.buffImageCapturePreviewSegments = out;
     tab.imageCapturePreviewSegmentCount = count;
   }
-  rt::buffer_delete(pixels);
 }
 
 void image_end_back_stitch(ImageTab& tab, ImageState& state) {
