@@ -129,9 +129,21 @@ void scan_band(const Picture& picture, int32_t y0, int32_t y1, InkBits& ink, Ban
 // many to store.
 std::vector<uint64_t> prepare_colours(const Picture& picture, const std::vector<BandCensus>& bands, uint64_t inked,
                                       InkBits& ink) {
-  if (inked == 0 || inked > InkBits::kMostStoredColours) return {};
+  if (inked == 0 || inked > InkBits::kMostStoredColours) {
+    ink.colours.clear();
+    return {};
+  }
   ink.wordsPerRow = (static_cast<std::size_t>(picture.width) + 2 * InkBits::kPad + 63) / 64;
-  ink.firstOfWord.reset(new uint32_t[ink.wordsPerRow * static_cast<std::size_t>(picture.height)]);
+  const std::size_t words = ink.wordsPerRow * static_cast<std::size_t>(picture.height);
+  if (words > ink.firstOfWordCapacity || words < ink.firstOfWordCapacity / 4) {
+    ink.firstOfWord.reset();
+    ink.firstOfWordCapacity = 0;
+    ink.firstOfWord.reset(new uint32_t[words]);
+    ink.firstOfWordCapacity = words;
+  }
+  // Every entry is written by the bands: the store of an earlier call is
+  // resized in place.
+  if (ink.colours.capacity() / 4 > inked) std::vector<uint32_t>().swap(ink.colours);
   ink.colours.resize(inked);
   std::vector<uint64_t> firstOfBand(bands.size(), 0);
   for (std::size_t k = 1; k < bands.size(); ++k) firstOfBand[k] = firstOfBand[k - 1] + bands[k - 1].inked;
@@ -207,6 +219,11 @@ void hit_rows(const InkBits& ink, int32_t columns, int64_t ny0, int64_t ny1, uin
 
 Lattice scan_picture(const Picture& picture, InkCensus& census, WorkerPool* pool) {
   Lattice lattice;
+  scan_picture(picture, census, lattice, pool);
+  return lattice;
+}
+
+void scan_picture(const Picture& picture, InkCensus& census, Lattice& lattice, WorkerPool* pool) {
   lattice.columns = picture.width / 4 + 1;
   lattice.rows = picture.height / 4 + 1;
   const std::size_t nodes = static_cast<std::size_t>(lattice.columns) * static_cast<std::size_t>(lattice.rows);
@@ -291,6 +308,9 @@ Lattice scan_picture(const Picture& picture, InkCensus& census, WorkerPool* pool
   // goes with the band of row 4 ny (the last band takes the rows below).
   timeline_mark("colour store setup");
   const std::vector<uint64_t> firstColour = prepare_colours(picture, perBand, census.inked, lattice.ink);
+  // Every node is written by the bands: the grid of an earlier call is
+  // resized in place.
+  if (lattice.hit.capacity() / 4 > nodes) std::vector<uint8_t>().swap(lattice.hit);
   lattice.hit.resize(nodes);
   std::vector<NodeCounts> perRows(bands);
   timeline_mark("hit grid");
@@ -309,7 +329,6 @@ Lattice scan_picture(const Picture& picture, InkCensus& census, WorkerPool* pool
     }
     census.nodesHit += c.hit;
   }
-  return lattice;
 }
 
 }  // namespace tavrin::ext::backstitch

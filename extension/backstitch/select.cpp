@@ -899,7 +899,7 @@ uint64_t trim_segments(const Picture& picture, const InkBits& ink, std::vector<C
 }
 
 RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std::vector<Candidate>& candidates,
-                                 WorkerPool* pool) {
+                                 WorkerPool* pool, RankedCandidates reuse) {
   // Each candidate's tight pixels, listed into lists of their own for runs
   // of kRun candidates that the workers take in turn (so that a worker
   // slowed by other work on its processor holds up no more than its run);
@@ -909,7 +909,11 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
   const auto n = static_cast<int64_t>(candidates.size());
   if (candidates.size() > UINT32_MAX) throw std::bad_alloc();
   const auto workers = static_cast<std::size_t>(ParallelWorkerCount(n));
-  RankedCandidates ranked;
+  RankedCandidates ranked = std::move(reuse);
+  // Room far beyond what this call needs goes (kept from a larger picture).
+  if (ranked.capacity / 4 > candidates.size()) {
+    ranked = RankedCandidates{};
+  }
   // Pixel indices (pictures hold under 2^31 pixels), in lists of the runs',
   // and where each candidate's start.
   const int64_t runs = (n + kRun - 1) / kRun;
@@ -925,14 +929,17 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
   std::vector<std::pair<int64_t, int64_t>> blocks(workers, {0, 0});
   std::atomic<bool> outOfMemory{false};
   timeline_mark("tight pixels");
-  fan_out_counting(pool, static_cast<int64_t>(workers), [&](uint32_t, int64_t, int64_t) {
+  fan_out_shared_counting(pool, static_cast<int64_t>(workers), [&](uint32_t) {
+    bool worked = false;
     try {
       std::vector<std::size_t> starts;
-      for (int64_t r; (r = nextRun.fetch_add(1, std::memory_order_relaxed)) < runs;) {
+      for (int64_t r; (r = nextRun.fetch_add(1, std::memory_order_relaxed)) < runs; worked = true) {
         const int64_t begin = r * kRun, end = std::min(n, begin + kRun);
         // Filled here and moved to its place at the end: the runs' list
-        // headers share cache lines.
-        std::vector<uint32_t> list;
+        // headers share cache lines. The room of an earlier call's list is
+        // reused.
+        std::vector<uint32_t> list = std::move(lists[static_cast<std::size_t>(r)]);
+        list.clear();
         starts.clear();
         for (int64_t i = begin; i < end; ++i) {
           Candidate& c = candidates[static_cast<std::size_t>(i)];
@@ -954,6 +961,7 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
     } catch (const std::bad_alloc&) {
       outOfMemory.store(true);
     }
+    return worked;
   });
   if (outOfMemory.load()) throw std::bad_alloc();
   timeline_mark("rank sort");
@@ -988,8 +996,14 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
     for (const auto& cut : cuts) rangeStart[q + 1] += cut[q + 1] - cut[q];
   }
   // Written by the workers, range by range.
-  ranked.lines.reset(new RankedLine[candidates.size()]);
-  ranked.pixels.reset(new const uint32_t*[candidates.size()]);
+  if (ranked.capacity < candidates.size()) {
+    ranked.capacity = 0;
+    ranked.lines.reset();
+    ranked.pixels.reset();
+    ranked.lines.reset(new RankedLine[candidates.size()]);
+    ranked.pixels.reset(new const uint32_t*[candidates.size()]);
+    ranked.capacity = candidates.size();
+  }
   timeline_mark("rank merge");
   fan_out(pool, static_cast<int64_t>(ranges), [&](uint32_t, int64_t begin, int64_t end) {
     // The pieces of a range side by side, then merged in pairs of neighbours.
@@ -1153,10 +1167,11 @@ std::size_t keep_bands(const Picture& picture, std::size_t candidates) {
 }  // namespace
 
 Selection select_segments(const Picture& picture, const InkBits& ink, std::vector<Candidate>& candidates,
-                          WorkerPool* pool) {
+                          WorkerPool* pool, RankedCandidates* kept) {
   Selection out;
   {
-    const RankedCandidates ranked = rank_candidates(picture, ink, candidates, pool);
+    RankedCandidates ranked =
+        rank_candidates(picture, ink, candidates, pool, kept != nullptr ? std::move(*kept) : RankedCandidates{});
     const std::size_t n = ranked.order.size();
     const KeepDecisions decisions = keep_ranked(picture, ranked, keep_bands(picture, n), kMaxKeepRounds, pool);
     timeline_mark("kept list");
@@ -1172,6 +1187,7 @@ Selection select_segments(const Picture& picture, const InkBits& ink, std::vecto
       }
     }
     out.kept = out.segments.size();
+    if (kept != nullptr) *kept = std::move(ranked);
   }
 
   timeline_mark("join");
