@@ -245,16 +245,19 @@ void ExtractLog::unused_hit_nodes(const Lattice& lattice, const std::vector<Cand
     isEnd[index(c.x1, c.y1)] = 1;
     isEnd[index(c.x2, c.y2)] = 1;
   }
-  // Node rows split over workers: each counts its unused hit nodes and
-  // lists its first 20; the report lists the first 20 of all.
+  // Blocks of node rows that the workers take in turn: each counts its
+  // unused hit nodes and lists its first 20; the report lists the first 20
+  // of all.
   constexpr std::size_t kListed = 20;
+  constexpr int64_t kBlockRows = 32;
   struct Unused {
     uint64_t count = 0;
     std::vector<std::pair<int64_t, int64_t>> first;
   };
-  std::vector<Unused> perRows(static_cast<std::size_t>(ParallelWorkerCount(int64_t{lattice.rows})));
+  std::vector<Unused> perRows(static_cast<std::size_t>((int64_t{lattice.rows} + kBlockRows - 1) / kBlockRows));
   std::atomic<bool> outOfMemory{false};
-  fan_out(pool, int64_t{lattice.rows}, [&](uint32_t k, int64_t begin, int64_t end) {
+  fan_out_in_turn(pool, static_cast<int64_t>(perRows.size()), [&](int64_t k) {
+    const int64_t begin = k * kBlockRows, end = std::min<int64_t>(lattice.rows, begin + kBlockRows);
     try {
       Unused unused;
       for (int64_t ny = begin; ny < end; ++ny) {
@@ -264,7 +267,7 @@ void ExtractLog::unused_hit_nodes(const Lattice& lattice, const std::vector<Cand
           if (++unused.count <= kListed) unused.first.emplace_back(nx, ny);
         }
       }
-      perRows[k] = std::move(unused);
+      perRows[static_cast<std::size_t>(k)] = std::move(unused);
     } catch (const std::bad_alloc&) {
       outOfMemory.store(true);
     }

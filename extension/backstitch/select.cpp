@@ -443,8 +443,9 @@ class Trimmer {
       const int64_t begin = std::min(rows, static_cast<int64_t>(k) * size);
       return std::pair{begin, std::min(rows, begin + size)};
     };
-    fan_out(pool, static_cast<int64_t>(parts), [&](uint32_t, int64_t begin, int64_t end) {
-      for (auto k = static_cast<std::size_t>(begin); k < static_cast<std::size_t>(end); ++k) {
+    fan_out_in_turn(pool, static_cast<int64_t>(parts), [&](int64_t item) {
+      {
+        const auto k = static_cast<std::size_t>(item);
         try {
           NearIndex::Part mine;
           std::tie(mine.cy0, mine.cy1) = block(near_.rows(), k);
@@ -467,10 +468,8 @@ class Trimmer {
       first[k + 1] = first[k] + static_cast<uint32_t>(part[k].entries.size());
     }
     near_.reserve_parts(first[parts]);
-    fan_out(pool, static_cast<int64_t>(parts), [&](uint32_t, int64_t begin, int64_t end) {
-      for (auto k = static_cast<std::size_t>(begin); k < static_cast<std::size_t>(end); ++k) {
-        near_.join_part(part[k], first[k]);
-      }
+    fan_out_in_turn(pool, static_cast<int64_t>(parts), [&](int64_t k) {
+      near_.join_part(part[static_cast<std::size_t>(k)], first[static_cast<std::size_t>(k)]);
     });
   }
 
@@ -877,11 +876,19 @@ uint64_t trim_segments(const Picture& picture, const InkBits& ink, std::vector<C
   std::vector<Candidate> trimmed(segments.size());
   timeline_mark("trim");
   std::vector<uint8_t> shortened(segments.size(), 0), stale(segments.size(), 0);
-  fan_out_counting(pool, static_cast<int64_t>(segments.size()), [&](uint32_t, int64_t begin, int64_t end) {
-    for (auto i = static_cast<std::size_t>(begin); i < static_cast<std::size_t>(end); ++i) {
-      trimmed[i] = segments[i];
-      shortened[i] = trimmer.trim(i, trimmed[i]);
+  // Runs of kRun segments that the workers take in turn.
+  constexpr std::size_t kRun = 64;
+  const std::size_t runs = (segments.size() + kRun - 1) / kRun;
+  std::atomic<std::size_t> nextRun{0};
+  fan_out_shared_counting(pool, static_cast<int64_t>(ParallelWorkerCount(segments.size())), [&](uint32_t) {
+    bool worked = false;
+    for (std::size_t r; (r = nextRun.fetch_add(1, std::memory_order_relaxed)) < runs; worked = true) {
+      for (std::size_t i = r * kRun; i < std::min(segments.size(), (r + 1) * kRun); ++i) {
+        trimmed[i] = segments[i];
+        shortened[i] = trimmer.trim(i, trimmed[i]);
+      }
     }
+    return worked;
   });
   timeline_mark("trim in order");
   uint64_t count = 0;
@@ -965,9 +972,13 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
   });
   if (outOfMemory.load()) throw std::bad_alloc();
   timeline_mark("rank sort");
-  fan_out(pool, n, [&](uint32_t k, int64_t begin, int64_t end) {
+  // Block k of the ranking, of ceil(n / workers) candidates, sorted by
+  // whichever worker takes it.
+  const int64_t blockSize = (n + static_cast<int64_t>(workers) - 1) / static_cast<int64_t>(workers);
+  fan_out_in_turn(pool, static_cast<int64_t>(workers), [&](int64_t k) {
+    const int64_t begin = std::min(n, k * blockSize), end = std::min(n, begin + blockSize);
     std::sort(order.get() + begin, order.get() + end, ranks_before);
-    blocks[k] = {begin, end};
+    blocks[static_cast<std::size_t>(k)] = {begin, end};
   });
 
   // The sorted blocks cut by the same splitting ranks (taken from the first
@@ -1005,7 +1016,7 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
     ranked.capacity = candidates.size();
   }
   timeline_mark("rank merge");
-  fan_out(pool, static_cast<int64_t>(ranges), [&](uint32_t, int64_t begin, int64_t end) {
+  fan_out_in_turn(pool, static_cast<int64_t>(ranges), [&](int64_t range) {
     // The pieces of a range side by side, then merged in pairs of neighbours.
     std::vector<Rank*> pieces;
     try {
@@ -1014,7 +1025,8 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
       outOfMemory.store(true);
       return;
     }
-    for (auto q = static_cast<std::size_t>(begin); q < static_cast<std::size_t>(end); ++q) {
+    {
+      const auto q = static_cast<std::size_t>(range);
       pieces.assign(1, sorted.get() + rangeStart[q]);
       for (const auto& cut : cuts) {
         pieces.push_back(std::copy(order.get() + cut[q], order.get() + cut[q + 1], pieces.back()));

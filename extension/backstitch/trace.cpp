@@ -713,7 +713,7 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
   // Node rows in bands of kBandRows that the workers take in turn, so that a
   // worker slowed by other work on its processor holds up no more than its
   // band.
-  constexpr int64_t kBandRows = 16;
+  constexpr int64_t kBandRows = 8;
   const int64_t bands = (rows + kBandRows - 1) / kBandRows;
   // The bands' records of an earlier call keep their lists' room.
   std::vector<TraceResult>& perBand = memory->bands;
