@@ -3,6 +3,8 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "api/backstitch.h"
 #include "backstitch/extract_log.hpp"
@@ -37,6 +39,18 @@ std::mutex g_keptLock;
 CallResources& kept_resources() {
   static CallResources kept;
   return kept;
+}
+
+// Longest first, equal lengths in list order (as a stable sort): the
+// lengths are sorted with the indices and the segments moved once.
+void sort_longest_first(std::vector<Candidate>& segments) {
+  std::vector<std::pair<double, uint32_t>> keys(segments.size());
+  for (std::size_t i = 0; i < segments.size(); ++i) keys[i] = {segments[i].length, static_cast<uint32_t>(i)};
+  std::sort(keys.begin(), keys.end(),
+            [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+  std::vector<Candidate> sorted(segments.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) sorted[i] = segments[keys[i].second];
+  segments.swap(sorted);
 }
 
 double extract(Block block, ExtractLog& log) {
@@ -75,8 +89,7 @@ double extract(Block block, ExtractLog& log) {
   resources.trace.joined = std::move(trace.candidates);
   std::vector<Candidate>& segments = selection.segments;
   timeline_mark("length sort");
-  std::stable_sort(segments.begin(), segments.end(),
-                   [](const Candidate& a, const Candidate& b) { return a.length > b.length; });
+  sort_longest_first(segments);
 
   const std::size_t n = segments.size();
   const auto written = static_cast<int32_t>(std::min<std::size_t>(n, static_cast<std::size_t>(maxSegments)));

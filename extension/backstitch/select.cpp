@@ -152,32 +152,48 @@ class KeptGrid {
  public:
   KeptGrid(const Picture& picture)
       : columns_(picture.width / kCell + 2), rows_(picture.height / kCell + 2),
-        cells_(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_)) {}
+        blockOfRow_(static_cast<std::size_t>(rows_), 0) {}
 
-  template <class Line>
-  void add(const Line& c, std::size_t index) {
-    add_in_rows(c, index, 0, rows_);
-  }
-
-  // Rows of cells, for filling the grid by parts.
+  // Rows of cells, for filling the grid by blocks of rows.
   int64_t rows() const { return rows_; }
-  // add() in the cell rows cy0 .. cy1 - 1 alone.
+  // The grid is filled in `count` blocks of cell rows, each by fill_rows
+  // (on a worker of its own).
+  void start_blocks(std::size_t count) { blocks_.resize(count); }
+  // Block k: the segments listed in the cells of rows cy0 .. cy1 - 1, cell
+  // by cell (counted, then placed), so that the block's lists are two
+  // arrays.
   template <class Line>
-  void add_in_rows(const Line& c, std::size_t index, int64_t cy0, int64_t cy1) {
-    const CellRange r = cells_of(c);
-    for (int64_t cy = std::max(r.cy0, cy0); cy <= std::min(r.cy1, cy1 - 1); ++cy) {
-      for (int64_t cx = r.cx0; cx <= r.cx1; ++cx) cells_[cell(cx, cy)].push_back(index);
+  void fill_rows(const std::vector<Line>& segments, std::size_t k, int64_t cy0, int64_t cy1) {
+    Block& b = blocks_[k];
+    b.cy0 = cy0;
+    const auto cells = static_cast<std::size_t>(columns_) * static_cast<std::size_t>(std::max<int64_t>(0, cy1 - cy0));
+    b.start.assign(cells + 1, 0);
+    const auto each_cell = [&](const Line& c, auto&& fn) {
+      const CellRange r = cells_of(c);
+      for (int64_t cy = std::max(r.cy0, cy0); cy <= std::min(r.cy1, cy1 - 1); ++cy) {
+        for (int64_t cx = r.cx0; cx <= r.cx1; ++cx) fn(b.local(columns_, cx, cy));
+      }
+    };
+    for (const Line& c : segments) each_cell(c, [&](std::size_t cell) { ++b.start[cell + 1]; });
+    for (std::size_t cell = 0; cell < cells; ++cell) b.start[cell + 1] += b.start[cell];
+    b.items.resize(b.start[cells]);
+    std::vector<uint32_t> next(b.start.begin(), b.start.end() - 1);
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+      each_cell(segments[i], [&](std::size_t cell) { b.items[next[cell]++] = static_cast<uint32_t>(i); });
     }
+    for (int64_t cy = cy0; cy < cy1; ++cy) blockOfRow_[static_cast<std::size_t>(cy)] = static_cast<uint32_t>(k);
   }
 
-  // Calls fn(i) for every index registered in a cell that add(c, ...)
-  // registers c in (an index once per cell).
+  // Calls fn(i) for every index listed in a cell that c would be listed in
+  // (an index once per cell).
   template <class Line, class Fn>
   void for_each_in_cells_of(const Line& c, Fn&& fn) const {
     const CellRange r = cells_of(c);
     for (int64_t cy = r.cy0; cy <= r.cy1; ++cy) {
+      const Block& b = blocks_[blockOfRow_[static_cast<std::size_t>(cy)]];
       for (int64_t cx = r.cx0; cx <= r.cx1; ++cx) {
-        for (std::size_t i : cells_[cell(cx, cy)]) fn(i);
+        const std::size_t cell = b.local(columns_, cx, cy);
+        for (uint32_t e = b.start[cell]; e < b.start[cell + 1]; ++e) fn(std::size_t{b.items[e]});
       }
     }
   }
@@ -199,12 +215,19 @@ class KeptGrid {
   }
   int64_t column(double x) const { return clamp((x + 1) / kCell, columns_ - 1); }
   int64_t row(double y) const { return clamp((y + 1) / kCell, rows_ - 1); }
-  std::size_t cell(int64_t cx, int64_t cy) const {
-    return static_cast<std::size_t>(cy) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(cx);
-  }
+  // The lists of cells of rows cy0 .. : those of cell c from items[start[c]]
+  // to items[start[c + 1] - 1].
+  struct Block {
+    int64_t cy0 = 0;
+    std::vector<uint32_t> start, items;
+    std::size_t local(int64_t columns, int64_t cx, int64_t cy) const {
+      return static_cast<std::size_t>(cy - cy0) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(cx);
+    }
+  };
 
   int64_t columns_, rows_;
-  std::vector<std::vector<std::size_t>> cells_;
+  std::vector<uint32_t> blockOfRow_;
+  std::vector<Block> blocks_;
 };
 
 // The segments near each point: every segment is listed in the small cells
@@ -428,15 +451,18 @@ class Trimmer {
         near_(byParts ? NearIndex(picture, 0, picture.height, NearIndex::ByParts{})
                       : NearIndex(picture, 0, picture.height)) {
     if (!byParts) {
-      for (std::size_t i = 0; i < segments.size(); ++i) {
-        grid_.add(segments[i], i);
-        near_.add(segments[i], i);
-      }
+      for (std::size_t i = 0; i < segments.size(); ++i) near_.add(segments[i], i);
+      grid_.start_blocks(1);
+      grid_.fill_rows(segments, 0, 0, grid_.rows());
       return;
     }
     // Part k takes block k of both grids' cell rows.
-    const auto parts = static_cast<std::size_t>(ParallelWorkerCount(near_.rows()));
+    // Two parts a worker, so that the workers that come first take the
+    // parts of those that come late.
+    const auto parts = static_cast<std::size_t>(
+        std::min<int64_t>(near_.rows(), 2 * static_cast<int64_t>(ParallelWorkerCount(near_.rows()))));
     std::vector<NearIndex::Part> part(parts);
+    grid_.start_blocks(parts);
     std::atomic<bool> outOfMemory{false};
     const auto block = [&](int64_t rows, std::size_t k) {
       const int64_t size = (rows + static_cast<int64_t>(parts) - 1) / static_cast<int64_t>(parts);
@@ -450,11 +476,9 @@ class Trimmer {
           NearIndex::Part mine;
           std::tie(mine.cy0, mine.cy1) = block(near_.rows(), k);
           near_.start_part(mine);
+          for (std::size_t i = 0; i < segments.size(); ++i) near_.add_to_part(segments[i], i, mine);
           const auto [gy0, gy1] = block(grid_.rows(), k);
-          for (std::size_t i = 0; i < segments.size(); ++i) {
-            near_.add_to_part(segments[i], i, mine);
-            grid_.add_in_rows(segments[i], i, gy0, gy1);
-          }
+          grid_.fill_rows(segments, k, gy0, gy1);
           part[k] = std::move(mine);
         } catch (const std::bad_alloc&) {
           outOfMemory.store(true);
@@ -1127,6 +1151,12 @@ KeepDecisions keep_ranked(const Picture& picture, const RankedCandidates& ranked
       const uint32_t b = toRun[static_cast<std::size_t>(i)];
       if (out.rounds == 0) gather_members(band[b], b, spans, owner, picture.height);
       run_band(band[b], b, out.rounds == 0, picture, ranked, owner, exactDrops);
+      // The band's decisions of its own candidates (no other band owns them).
+      const KeepBand& kb = band[b];
+      for (std::size_t m = 0; m < kb.members.size(); ++m) {
+        const uint32_t r = kb.members[m];
+        if (owner[r] == b) out.kept[r] = kb.kept[m], out.unexplained[r] = kb.unexplained[m];
+      }
     } catch (const std::bad_alloc&) {
       outOfMemory.store(true);
     }
@@ -1141,15 +1171,9 @@ KeepDecisions keep_ranked(const Picture& picture, const RankedCandidates& ranked
     fan_out_in_turn(pool, static_cast<int64_t>(toRun.size()), run_bands);
     timeline_mark("keep check");
     if (outOfMemory.load()) throw std::bad_alloc();
-    for (const uint32_t b : toRun) {
-      const KeepBand& kb = band[b];
-      for (std::size_t i = 0; i < kb.members.size(); ++i) {
-        const uint32_t r = kb.members[i];
-        if (owner[r] == b) out.kept[r] = kb.kept[i], out.unexplained[r] = kb.unexplained[i];
-      }
-    }
-    toRun.clear();
-    for (uint32_t b = 0; b < bands; ++b) {
+    // Each band's assumptions against the owners' decisions, by the workers.
+    fan_out_in_turn(pool, static_cast<int64_t>(bands), [&](int64_t item) {
+      const auto b = static_cast<uint32_t>(item);
       KeepBand& kb = band[b];
       kb.replay = kb.members.size();
       for (std::size_t i = 0; i < kb.members.size(); ++i) {
@@ -1158,7 +1182,10 @@ KeepDecisions keep_ranked(const Picture& picture, const RankedCandidates& ranked
         kb.kept[i] = out.kept[r];
         kb.replay = std::min(kb.replay, i);
       }
-      if (kb.replay < kb.members.size()) toRun.push_back(b);
+    });
+    toRun.clear();
+    for (uint32_t b = 0; b < bands; ++b) {
+      if (band[b].replay < band[b].members.size()) toRun.push_back(b);
     }
   }
   settle_counts();
@@ -1187,17 +1214,28 @@ Selection select_segments(const Picture& picture, const InkBits& ink, std::vecto
     const std::size_t n = ranked.order.size();
     const KeepDecisions decisions = keep_ranked(picture, ranked, keep_bands(picture, n), kMaxKeepRounds, pool);
     timeline_mark("kept list");
+    // The kept ranks in order; their candidates, read all over the list,
+    // gathered by the workers.
+    std::vector<uint32_t> keptRanks;
     for (std::size_t r = 0; r < n; ++r) {
-      const Candidate& c = candidates[ranked.order[r]];
       if (decisions.kept[r]) {
-        out.segments.push_back(c);
+        keptRanks.push_back(static_cast<uint32_t>(r));
         continue;
       }
       ++out.dropped;
       if (out.dropNotes.size() < kMaxSelectionNotes) {
+        const Candidate& c = candidates[ranked.order[r]];
         out.dropNotes.push_back({c.x1, c.y1, c.x2, c.y2, c.tightPixels, decisions.unexplained[r]});
       }
     }
+    out.segments.resize(keptRanks.size());
+    constexpr std::size_t kGather = 512;
+    fan_out_in_turn(pool, static_cast<int64_t>((keptRanks.size() + kGather - 1) / kGather), [&](int64_t part) {
+      const auto begin = static_cast<std::size_t>(part) * kGather;
+      for (std::size_t j = begin; j < std::min(keptRanks.size(), begin + kGather); ++j) {
+        out.segments[j] = candidates[ranked.order[keptRanks[j]]];
+      }
+    });
     out.kept = out.segments.size();
     if (kept != nullptr) *kept = std::move(ranked);
   }
