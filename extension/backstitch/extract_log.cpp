@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cstdio>
 #include <concepts>
 #include <new>
 #include <utility>
 
 #include "core/debug_log.hpp"
+#include "userdirs/userdirs.hpp"
 #include "backstitch/fan_out.hpp"
 
 namespace tavrin::ext::backstitch {
@@ -299,14 +301,15 @@ void ExtractLog::result(uint64_t kept, int32_t written) {
 }
 
 void ExtractLog::write() const {
-  // The banner is the file's first line; the rest follows without its final
-  // newline, which the log adds back.
-  const std::size_t firstLine = text_.find('\n');
-  OperationDebugLog log;
-  log.open_truncate(kExtractLogName, text_.substr(0, firstLine).c_str());
-  if (firstLine + 1 < text_.size()) {
-    log.line("%s", text_.substr(firstLine + 1, text_.size() - firstLine - 2).c_str());
-  }
+  // Every line of the report ends in a newline: the file is the text, given
+  // to the system in one write (an unbuffered stream passes it on whole).
+  const std::string path = OperationDebugLog::path_for(kExtractLogName);
+  if (path.empty()) return;
+  std::FILE* file = platform::open_private_file(path, /*append=*/false);
+  if (file == nullptr) return;
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  std::fwrite(text_.data(), 1, text_.size(), file);
+  std::fclose(file);
 }
 
 }  // namespace tavrin::ext::backstitch

@@ -279,23 +279,36 @@ void scan_picture(const Picture& picture, InkCensus& census, Lattice& lattice, W
     }
   }
   // Vertical runs that cross band edges, joined in band order (band by
-  // band, each column's open run carried down).
-  std::vector<int64_t> open(columns, 0);
-  for (const BandCensus& b : perBand) {
-    if (b.prefix.empty()) continue;
-    for (std::size_t x = 0; x < columns; ++x) {
-      int64_t& run = open[x];
-      if (b.prefix[x] == b.rows) {
-        run += b.rows;
-        continue;
+  // band, each column's open run carried down), by runs of columns that the
+  // workers take in turn.
+  constexpr std::size_t kColumnRun = 512;
+  struct RunCounts {
+    uint64_t runs[17] = {};
+  };
+  std::vector<RunCounts> perColumns((columns + kColumnRun - 1) / kColumnRun);
+  fan_out_in_turn(pool, static_cast<int64_t>(perColumns.size()), [&](int64_t part) {
+    const std::size_t x0 = static_cast<std::size_t>(part) * kColumnRun, x1 = std::min(columns, x0 + kColumnRun);
+    uint64_t* counts = perColumns[static_cast<std::size_t>(part)].runs;
+    int64_t open[kColumnRun] = {};
+    for (const BandCensus& b : perBand) {
+      if (b.prefix.empty()) continue;
+      for (std::size_t x = x0; x < x1; ++x) {
+        int64_t& run = open[x - x0];
+        if (b.prefix[x] == b.rows) {
+          run += b.rows;
+          continue;
+        }
+        run += b.prefix[x];
+        if (run > 0) count_run(counts, run);
+        run = b.suffix[x];
       }
-      run += b.prefix[x];
-      if (run > 0) count_run(census.verticalRuns, run);
-      run = b.suffix[x];
     }
-  }
-  for (const int64_t run : open) {
-    if (run > 0) count_run(census.verticalRuns, run);
+    for (std::size_t x = x0; x < x1; ++x) {
+      if (open[x - x0] > 0) count_run(counts, open[x - x0]);
+    }
+  });
+  for (const RunCounts& c : perColumns) {
+    for (int i = 0; i < 17; ++i) census.verticalRuns[i] += c.runs[i];
   }
   census.colours.assign(colours.begin(), colours.end());
   std::sort(census.colours.begin(), census.colours.end(), [](const auto& a, const auto& b) {
