@@ -5,6 +5,7 @@
 #include <atomic>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <concepts>
 #include <new>
 #include <utility>
@@ -242,10 +243,12 @@ void ExtractLog::unused_hit_nodes(const Lattice& lattice, const std::vector<Cand
   const auto index = [&](int64_t nx, int64_t ny) {
     return static_cast<std::size_t>(ny) * static_cast<std::size_t>(lattice.columns) + static_cast<std::size_t>(nx);
   };
-  std::vector<uint8_t> isEnd(lattice.hit.size(), 0);
+  // A bit per node (an eighth of the grid's bytes to clear).
+  std::vector<uint64_t> isEnd(lattice.hit.size() / 64 + 1, 0);
+  const auto mark = [&](std::size_t i) { isEnd[i >> 6] |= uint64_t{1} << (i & 63); };
   for (const Candidate& c : final) {
-    isEnd[index(c.x1, c.y1)] = 1;
-    isEnd[index(c.x2, c.y2)] = 1;
+    mark(index(c.x1, c.y1));
+    mark(index(c.x2, c.y2));
   }
   // Blocks of node rows that the workers take in turn: each counts its
   // unused hit nodes and lists its first 20; the report lists the first 20
@@ -263,9 +266,19 @@ void ExtractLog::unused_hit_nodes(const Lattice& lattice, const std::vector<Cand
     try {
       Unused unused;
       for (int64_t ny = begin; ny < end; ++ny) {
+        const uint8_t* row = lattice.hit.data() + index(0, ny);
         for (int64_t nx = 0; nx < lattice.columns; ++nx) {
+          // Eight nodes none of which is hit at once.
+          if ((nx & 7) == 0 && nx + 8 <= lattice.columns) {
+            uint64_t eight;
+            std::memcpy(&eight, row + nx, sizeof eight);
+            if (eight == 0) {
+              nx += 7;
+              continue;
+            }
+          }
           const std::size_t i = index(nx, ny);
-          if (lattice.hit[i] == 0 || isEnd[i] != 0) continue;
+          if (row[nx] == 0 || ((isEnd[i >> 6] >> (i & 63)) & 1) != 0) continue;
           if (++unused.count <= kListed) unused.first.emplace_back(nx, ny);
         }
       }
