@@ -819,7 +819,7 @@ uint64_t join_segments_restarting(std::vector<Candidate>& segments) {
 // never meet: each line's joins are those of its segments alone, in the same
 // order, and each line is worked through on its own. Segments stay in place,
 // marked gone, until the end.
-uint64_t join_segments(std::vector<Candidate>& segments) {
+uint64_t join_segments(std::vector<Candidate>& segments, WorkerPool* pool) {
   const std::size_t n = segments.size();
   // The segments of each line, ascending: members[lineStart[l]] ..
   // members[lineStart[l + 1] - 1].
@@ -834,7 +834,34 @@ uint64_t join_segments(std::vector<Candidate>& segments) {
     const std::vector<LineKey> keys = line_keys(segments);
     std::vector<Keyed> keyed(n);
     for (std::size_t i = 0; i < n; ++i) keyed[i] = {keys[i], i};
-    std::sort(keyed.begin(), keyed.end());
+    const auto before = [](const Keyed& a, const Keyed& b) {
+      if (a.key.colour != b.key.colour) return a.key.colour < b.key.colour;
+      if (a.key.ux != b.key.ux) return a.key.ux < b.key.ux;
+      if (a.key.uy != b.key.uy) return a.key.uy < b.key.uy;
+      if (a.key.offset != b.key.offset) return a.key.offset < b.key.offset;
+      return a.index < b.index;
+    };
+    // With a pool, blocks sorted by the workers and merged in pairs.
+    const std::size_t blocks = pool == nullptr ? 1 : std::min<std::size_t>(8, (n + 511) / 512);
+    std::vector<std::size_t> edge(blocks + 1);
+    for (std::size_t b = 0; b <= blocks; ++b) edge[b] = n * b / std::max<std::size_t>(blocks, 1);
+    const auto sort_block = [&](int64_t b) {
+      std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(edge[static_cast<std::size_t>(b)]),
+                keyed.begin() + static_cast<std::ptrdiff_t>(edge[static_cast<std::size_t>(b) + 1]), before);
+    };
+    if (blocks <= 1) {
+      std::sort(keyed.begin(), keyed.end(), before);
+    } else {
+      fan_out_in_turn(pool, static_cast<int64_t>(blocks), sort_block);
+      for (std::size_t width = 1; width < blocks; width *= 2) {
+        for (std::size_t b = 0; b + width < blocks; b += 2 * width) {
+          const auto first = keyed.begin();
+          std::inplace_merge(first + static_cast<std::ptrdiff_t>(edge[b]),
+                             first + static_cast<std::ptrdiff_t>(edge[b + width]),
+                             first + static_cast<std::ptrdiff_t>(edge[std::min(blocks, b + 2 * width)]), before);
+        }
+      }
+    }
     for (std::size_t k = 0; k < n; ++k) {
       members[k] = keyed[k].index;
       if (k > 0 && keyed[k].key != keyed[k - 1].key) lineStart.push_back(k);
@@ -1241,7 +1268,7 @@ Selection select_segments(const Picture& picture, const InkBits& ink, std::vecto
   }
 
   timeline_mark("join");
-  out.joined = join_segments(out.segments);
+  out.joined = join_segments(out.segments, pool);
 
   const std::vector<Candidate> untrimmed = out.segments;
   out.trimmed = trim_segments(picture, ink, out.segments, pool);
