@@ -3,6 +3,8 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "api/backstitch.h"
 #include "backstitch/extract_log.hpp"
@@ -19,13 +21,36 @@ using namespace tavrin::ext::backstitch;
 
 namespace {
 
-// Threads kept between calls: a call's stages wake them instead of starting
-// them, and the call does not wait for them to end. One call at a time uses
-// them; a call made while another runs starts threads of its own.
-std::mutex g_keptPoolLock;
-WorkerPool& kept_pool() {
-  static WorkerPool pool;
-  return pool;
+// What a call keeps for the next: its threads, which the next call's stages
+// wake instead of starting them (the call does not wait for them to end),
+// and its large buffers, which the next call refills instead of taking new
+// pages (the call does not give them back: on a process of many threads the
+// frees took milliseconds of the calling thread, and the next call's first
+// use of new pages as long again). Buffers far larger than a call needs are
+// released by it. One call at a time uses them; a call made while another
+// runs has threads and buffers of its own.
+struct CallResources {
+  WorkerPool pool;
+  Lattice lattice;
+  TraceMemory trace;
+  RankedCandidates ranked;
+};
+std::mutex g_keptLock;
+CallResources& kept_resources() {
+  static CallResources kept;
+  return kept;
+}
+
+// Longest first, equal lengths in list order (as a stable sort): the
+// lengths are sorted with the indices and the segments moved once.
+void sort_longest_first(std::vector<Candidate>& segments) {
+  std::vector<std::pair<double, uint32_t>> keys(segments.size());
+  for (std::size_t i = 0; i < segments.size(); ++i) keys[i] = {segments[i].length, static_cast<uint32_t>(i)};
+  std::sort(keys.begin(), keys.end(),
+            [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+  std::vector<Candidate> sorted(segments.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) sorted[i] = segments[keys[i].second];
+  segments.swap(sorted);
 }
 
 double extract(Block block, ExtractLog& log) {
@@ -42,28 +67,29 @@ double extract(Block block, ExtractLog& log) {
     return -1;
   }
   const Picture picture{source, width, height};
-  // The threads of every stage.
-  std::unique_lock<std::mutex> keptPool(g_keptPoolLock, std::try_to_lock);
-  std::optional<WorkerPool> ownPool;
-  WorkerPool& pool = keptPool.owns_lock() ? kept_pool() : ownPool.emplace();
+  // The threads and buffers of every stage.
+  std::unique_lock<std::mutex> keptLock(g_keptLock, std::try_to_lock);
+  std::optional<CallResources> own;
+  CallResources& resources = keptLock.owns_lock() ? kept_resources() : own.emplace();
+  WorkerPool& pool = resources.pool;
   InkCensus census;
-  const Lattice lattice = scan_picture(picture, census, &pool);
+  Lattice& lattice = resources.lattice;
+  scan_picture(picture, census, lattice, &pool);
   timeline_mark("scan report");
   log.census(picture, census);
   log.lattice(lattice, census);
 
-  TraceResult trace = trace_candidates(picture, lattice, kTraceBudget, &pool);
+  TraceResult trace = trace_candidates(picture, lattice, kTraceBudget, &pool, &resources.trace);
   if (trace.overBudget) {
     log.fail("too many candidate lines -- the picture is inked over large areas, not drawn as back stitches");
     return -1;
   }
   const std::size_t accepted = trace.candidates.size();
-  Selection selection = select_segments(picture, lattice.ink, trace.candidates, &pool);
-  trace.candidates = {};
+  Selection selection = select_segments(picture, lattice.ink, trace.candidates, &pool, &resources.ranked);
+  resources.trace.joined = std::move(trace.candidates);
   std::vector<Candidate>& segments = selection.segments;
   timeline_mark("length sort");
-  std::stable_sort(segments.begin(), segments.end(),
-                   [](const Candidate& a, const Candidate& b) { return a.length > b.length; });
+  sort_longest_first(segments);
 
   const std::size_t n = segments.size();
   const auto written = static_cast<int32_t>(std::min<std::size_t>(n, static_cast<std::size_t>(maxSegments)));

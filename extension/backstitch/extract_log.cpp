@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cstdio>
+#include <cstring>
 #include <concepts>
 #include <new>
 #include <utility>
 
 #include "core/debug_log.hpp"
+#include "userdirs/userdirs.hpp"
 #include "backstitch/fan_out.hpp"
 
 namespace tavrin::ext::backstitch {
@@ -240,31 +243,46 @@ void ExtractLog::unused_hit_nodes(const Lattice& lattice, const std::vector<Cand
   const auto index = [&](int64_t nx, int64_t ny) {
     return static_cast<std::size_t>(ny) * static_cast<std::size_t>(lattice.columns) + static_cast<std::size_t>(nx);
   };
-  std::vector<uint8_t> isEnd(lattice.hit.size(), 0);
+  // A bit per node (an eighth of the grid's bytes to clear).
+  std::vector<uint64_t> isEnd(lattice.hit.size() / 64 + 1, 0);
+  const auto mark = [&](std::size_t i) { isEnd[i >> 6] |= uint64_t{1} << (i & 63); };
   for (const Candidate& c : final) {
-    isEnd[index(c.x1, c.y1)] = 1;
-    isEnd[index(c.x2, c.y2)] = 1;
+    mark(index(c.x1, c.y1));
+    mark(index(c.x2, c.y2));
   }
-  // Node rows split over workers: each counts its unused hit nodes and
-  // lists its first 20; the report lists the first 20 of all.
+  // Blocks of node rows that the workers take in turn: each counts its
+  // unused hit nodes and lists its first 20; the report lists the first 20
+  // of all.
   constexpr std::size_t kListed = 20;
+  constexpr int64_t kBlockRows = 32;
   struct Unused {
     uint64_t count = 0;
     std::vector<std::pair<int64_t, int64_t>> first;
   };
-  std::vector<Unused> perRows(static_cast<std::size_t>(ParallelWorkerCount(int64_t{lattice.rows})));
+  std::vector<Unused> perRows(static_cast<std::size_t>((int64_t{lattice.rows} + kBlockRows - 1) / kBlockRows));
   std::atomic<bool> outOfMemory{false};
-  fan_out(pool, int64_t{lattice.rows}, [&](uint32_t k, int64_t begin, int64_t end) {
+  fan_out_in_turn(pool, static_cast<int64_t>(perRows.size()), [&](int64_t k) {
+    const int64_t begin = k * kBlockRows, end = std::min<int64_t>(lattice.rows, begin + kBlockRows);
     try {
       Unused unused;
       for (int64_t ny = begin; ny < end; ++ny) {
+        const uint8_t* row = lattice.hit.data() + index(0, ny);
         for (int64_t nx = 0; nx < lattice.columns; ++nx) {
+          // Eight nodes none of which is hit at once.
+          if ((nx & 7) == 0 && nx + 8 <= lattice.columns) {
+            uint64_t eight;
+            std::memcpy(&eight, row + nx, sizeof eight);
+            if (eight == 0) {
+              nx += 7;
+              continue;
+            }
+          }
           const std::size_t i = index(nx, ny);
-          if (lattice.hit[i] == 0 || isEnd[i] != 0) continue;
+          if (row[nx] == 0 || ((isEnd[i >> 6] >> (i & 63)) & 1) != 0) continue;
           if (++unused.count <= kListed) unused.first.emplace_back(nx, ny);
         }
       }
-      perRows[k] = std::move(unused);
+      perRows[static_cast<std::size_t>(k)] = std::move(unused);
     } catch (const std::bad_alloc&) {
       outOfMemory.store(true);
     }
@@ -296,14 +314,15 @@ void ExtractLog::result(uint64_t kept, int32_t written) {
 }
 
 void ExtractLog::write() const {
-  // The banner is the file's first line; the rest follows without its final
-  // newline, which the log adds back.
-  const std::size_t firstLine = text_.find('\n');
-  OperationDebugLog log;
-  log.open_truncate(kExtractLogName, text_.substr(0, firstLine).c_str());
-  if (firstLine + 1 < text_.size()) {
-    log.line("%s", text_.substr(firstLine + 1, text_.size() - firstLine - 2).c_str());
-  }
+  // Every line of the report ends in a newline: the file is the text, given
+  // to the system in one write (an unbuffered stream passes it on whole).
+  const std::string path = OperationDebugLog::path_for(kExtractLogName);
+  if (path.empty()) return;
+  std::FILE* file = platform::open_private_file(path, /*append=*/false);
+  if (file == nullptr) return;
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  std::fwrite(text_.data(), 1, text_.size(), file);
+  std::fclose(file);
 }
 
 }  // namespace tavrin::ext::backstitch

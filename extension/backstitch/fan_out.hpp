@@ -3,11 +3,14 @@
 // pool when it has one (the stages fan out several times, and starting
 // threads for each costs more than a small stage), else on threads of its
 // own. The blocks are the same either way.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <thread>
 
 #include "backstitch/timeline.hpp"
 #include "core/parallel.hpp"
+#include "core/worker_pool.hpp"
 
 namespace tavrin::ext::backstitch {
 
@@ -40,15 +43,43 @@ inline void fan_out(WorkerPool* pool, int64_t itemCount, const WorkerBody& body)
   });
 }
 
-// body(item) for the items 0 .. count - 1, taken in turn by the workers of
-// fan_out over the items, so that a worker that starts late or is slowed by
-// other work on its processor holds up no more than its last item.
+// body(worker) on up to `workers` workers that share out the work among
+// themselves as they go (a counter of items): on the pool, the call returns
+// once the calling thread's body and those that started have finished,
+// without waiting for pool threads that wake after the work is gone (on a
+// busy machine that wait can be longer than a short stage). `worked` tells
+// whether the body took any work, for the timeline. Bodies must not throw.
+template <class Body>
+void fan_out_shared(WorkerPool* pool, int64_t workers, const Body& body) {
+  Timeline* timeline = recording_timeline();
+  const char* stage = timeline != nullptr ? timeline_stage() : nullptr;
+  const auto run = [&](uint32_t worker) {
+    const int64_t start = timeline != nullptr ? timeline_now() : 0, cpu = timeline != nullptr ? timeline_thread_cpu() : 0;
+    const bool worked = body(worker);
+    if (timeline == nullptr || !worked) return;
+    try {
+      timeline->add({stage, std::this_thread::get_id(), false, start, timeline_now(), timeline_thread_cpu() - cpu});
+    } catch (...) {
+      // Only the benchmark's record loses the span.
+    }
+  };
+  if (pool == nullptr) {
+    ParallelFor(workers, FanOut::AllThreads, [&](uint32_t worker, int64_t, int64_t) { run(worker); });
+    return;
+  }
+  pool->run_helpers(static_cast<unsigned>(std::max<int64_t>(1, workers)), [&](unsigned worker) { run(worker); });
+}
+
+// body(item) for the items 0 .. count - 1, taken in turn by the workers, so
+// that a worker that starts late or is slowed by other work on its
+// processor holds up no more than its last item.
 template <class Body>
 void fan_out_in_turn(WorkerPool* pool, int64_t count, const Body& body) {
   std::atomic<int64_t> next{0};
-  fan_out(pool, count, [&](uint32_t, int64_t begin, int64_t end) {
-    if (begin >= end) return;
-    for (int64_t item; (item = next.fetch_add(1, std::memory_order_relaxed)) < count;) body(item);
+  fan_out_shared(pool, static_cast<int64_t>(ParallelWorkerCount(count)), [&](uint32_t) {
+    bool worked = false;
+    for (int64_t item; (item = next.fetch_add(1, std::memory_order_relaxed)) < count; worked = true) body(item);
+    return worked;
   });
 }
 
@@ -64,7 +95,24 @@ template <class Body>
                                                         int64_t end) {
   body(worker, begin, end);
 }
+template <class Body>
+[[gnu::flatten, gnu::target("popcnt")]] bool run_shared_popcnt(const Body& body, uint32_t worker) {
+  return body(worker);
+}
 #endif
+
+// fan_out_shared for bodies that read colours from the ink bits' store (see
+// fan_out_counting).
+template <class Body>
+void fan_out_shared_counting(WorkerPool* pool, int64_t workers, const Body& body) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (have_popcnt()) {
+    fan_out_shared(pool, workers, [&](uint32_t worker) { return run_shared_popcnt(body, worker); });
+    return;
+  }
+#endif
+  fan_out_shared(pool, workers, body);
+}
 
 // fan_out for bodies that read colours from the ink bits' store (a bit count
 // per read): on processors with a population count instruction they run in

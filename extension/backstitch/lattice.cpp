@@ -129,9 +129,21 @@ void scan_band(const Picture& picture, int32_t y0, int32_t y1, InkBits& ink, Ban
 // many to store.
 std::vector<uint64_t> prepare_colours(const Picture& picture, const std::vector<BandCensus>& bands, uint64_t inked,
                                       InkBits& ink) {
-  if (inked == 0 || inked > InkBits::kMostStoredColours) return {};
+  if (inked == 0 || inked > InkBits::kMostStoredColours) {
+    ink.colours.clear();
+    return {};
+  }
   ink.wordsPerRow = (static_cast<std::size_t>(picture.width) + 2 * InkBits::kPad + 63) / 64;
-  ink.firstOfWord.reset(new uint32_t[ink.wordsPerRow * static_cast<std::size_t>(picture.height)]);
+  const std::size_t words = ink.wordsPerRow * static_cast<std::size_t>(picture.height);
+  if (words > ink.firstOfWordCapacity || words < ink.firstOfWordCapacity / 4) {
+    ink.firstOfWord.reset();
+    ink.firstOfWordCapacity = 0;
+    ink.firstOfWord.reset(new uint32_t[words]);
+    ink.firstOfWordCapacity = words;
+  }
+  // Every entry is written by the bands: the store of an earlier call is
+  // resized in place.
+  if (ink.colours.capacity() / 4 > inked) std::vector<uint32_t>().swap(ink.colours);
   ink.colours.resize(inked);
   std::vector<uint64_t> firstOfBand(bands.size(), 0);
   for (std::size_t k = 1; k < bands.size(); ++k) firstOfBand[k] = firstOfBand[k - 1] + bands[k - 1].inked;
@@ -207,6 +219,11 @@ void hit_rows(const InkBits& ink, int32_t columns, int64_t ny0, int64_t ny1, uin
 
 Lattice scan_picture(const Picture& picture, InkCensus& census, WorkerPool* pool) {
   Lattice lattice;
+  scan_picture(picture, census, lattice, pool);
+  return lattice;
+}
+
+void scan_picture(const Picture& picture, InkCensus& census, Lattice& lattice, WorkerPool* pool) {
   lattice.columns = picture.width / 4 + 1;
   lattice.rows = picture.height / 4 + 1;
   const std::size_t nodes = static_cast<std::size_t>(lattice.columns) * static_cast<std::size_t>(lattice.rows);
@@ -262,23 +279,36 @@ Lattice scan_picture(const Picture& picture, InkCensus& census, WorkerPool* pool
     }
   }
   // Vertical runs that cross band edges, joined in band order (band by
-  // band, each column's open run carried down).
-  std::vector<int64_t> open(columns, 0);
-  for (const BandCensus& b : perBand) {
-    if (b.prefix.empty()) continue;
-    for (std::size_t x = 0; x < columns; ++x) {
-      int64_t& run = open[x];
-      if (b.prefix[x] == b.rows) {
-        run += b.rows;
-        continue;
+  // band, each column's open run carried down), by runs of columns that the
+  // workers take in turn.
+  constexpr std::size_t kColumnRun = 512;
+  struct RunCounts {
+    uint64_t runs[17] = {};
+  };
+  std::vector<RunCounts> perColumns((columns + kColumnRun - 1) / kColumnRun);
+  fan_out_in_turn(pool, static_cast<int64_t>(perColumns.size()), [&](int64_t part) {
+    const std::size_t x0 = static_cast<std::size_t>(part) * kColumnRun, x1 = std::min(columns, x0 + kColumnRun);
+    uint64_t* counts = perColumns[static_cast<std::size_t>(part)].runs;
+    int64_t open[kColumnRun] = {};
+    for (const BandCensus& b : perBand) {
+      if (b.prefix.empty()) continue;
+      for (std::size_t x = x0; x < x1; ++x) {
+        int64_t& run = open[x - x0];
+        if (b.prefix[x] == b.rows) {
+          run += b.rows;
+          continue;
+        }
+        run += b.prefix[x];
+        if (run > 0) count_run(counts, run);
+        run = b.suffix[x];
       }
-      run += b.prefix[x];
-      if (run > 0) count_run(census.verticalRuns, run);
-      run = b.suffix[x];
     }
-  }
-  for (const int64_t run : open) {
-    if (run > 0) count_run(census.verticalRuns, run);
+    for (std::size_t x = x0; x < x1; ++x) {
+      if (open[x - x0] > 0) count_run(counts, open[x - x0]);
+    }
+  });
+  for (const RunCounts& c : perColumns) {
+    for (int i = 0; i < 17; ++i) census.verticalRuns[i] += c.runs[i];
   }
   census.colours.assign(colours.begin(), colours.end());
   std::sort(census.colours.begin(), census.colours.end(), [](const auto& a, const auto& b) {
@@ -291,6 +321,9 @@ Lattice scan_picture(const Picture& picture, InkCensus& census, WorkerPool* pool
   // goes with the band of row 4 ny (the last band takes the rows below).
   timeline_mark("colour store setup");
   const std::vector<uint64_t> firstColour = prepare_colours(picture, perBand, census.inked, lattice.ink);
+  // Every node is written by the bands: the grid of an earlier call is
+  // resized in place.
+  if (lattice.hit.capacity() / 4 > nodes) std::vector<uint8_t>().swap(lattice.hit);
   lattice.hit.resize(nodes);
   std::vector<NodeCounts> perRows(bands);
   timeline_mark("hit grid");
@@ -309,7 +342,6 @@ Lattice scan_picture(const Picture& picture, InkCensus& census, WorkerPool* pool
     }
     census.nodesHit += c.hit;
   }
-  return lattice;
 }
 
 }  // namespace tavrin::ext::backstitch

@@ -107,14 +107,22 @@ struct InkBits {
   int32_t height = 0;
   std::size_t pitch = 0;  // bytes per row
   std::unique_ptr<uint8_t[]> bytes;
+  std::size_t byteCapacity = 0;
 
   // Rows of undefined bytes, for the workers that fill them to clear first
-  // (the pages are then first touched by them).
+  // (the pages are then first touched by them). The bytes of an earlier
+  // picture are reused when they are enough and not far too many.
   void allocate(int32_t w, int32_t h) {
     width = w;
     height = h;
     pitch = (static_cast<std::size_t>(w) + 2 * kPad + 7) / 8 + 8;
-    bytes.reset(new uint8_t[pitch * static_cast<std::size_t>(h)]);
+    const std::size_t size = pitch * static_cast<std::size_t>(h);
+    if (size > byteCapacity || size < byteCapacity / 4) {
+      bytes.reset();
+      byteCapacity = 0;
+      bytes.reset(new uint8_t[size]);
+      byteCapacity = size;
+    }
   }
   uint8_t* row(int64_t y) noexcept { return bytes.get() + static_cast<std::size_t>(y) * pitch; }
   const uint8_t* row(int64_t y) const noexcept { return bytes.get() + static_cast<std::size_t>(y) * pitch; }
@@ -138,6 +146,7 @@ struct InkBits {
   static constexpr uint64_t kMostStoredColours = uint64_t{1} << 22;
   std::vector<uint32_t> colours;
   std::unique_ptr<uint32_t[]> firstOfWord;
+  std::size_t firstOfWordCapacity = 0;
   std::size_t wordsPerRow = 0;
 
   // The colour key of inked pixel (x, y) of `picture`.
@@ -244,5 +253,7 @@ struct InkCensus {
 // One pass over the picture, split by rows over worker threads (of `pool`
 // when given): fills the census and returns the hit grid.
 Lattice scan_picture(const Picture& picture, InkCensus& census, WorkerPool* pool = nullptr);
+// The same into `lattice`, whose buffers (of an earlier call) are reused.
+void scan_picture(const Picture& picture, InkCensus& census, Lattice& lattice, WorkerPool* pool);
 
 }  // namespace tavrin::ext::backstitch

@@ -152,32 +152,48 @@ class KeptGrid {
  public:
   KeptGrid(const Picture& picture)
       : columns_(picture.width / kCell + 2), rows_(picture.height / kCell + 2),
-        cells_(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_)) {}
+        blockOfRow_(static_cast<std::size_t>(rows_), 0) {}
 
-  template <class Line>
-  void add(const Line& c, std::size_t index) {
-    add_in_rows(c, index, 0, rows_);
-  }
-
-  // Rows of cells, for filling the grid by parts.
+  // Rows of cells, for filling the grid by blocks of rows.
   int64_t rows() const { return rows_; }
-  // add() in the cell rows cy0 .. cy1 - 1 alone.
+  // The grid is filled in `count` blocks of cell rows, each by fill_rows
+  // (on a worker of its own).
+  void start_blocks(std::size_t count) { blocks_.resize(count); }
+  // Block k: the segments listed in the cells of rows cy0 .. cy1 - 1, cell
+  // by cell (counted, then placed), so that the block's lists are two
+  // arrays.
   template <class Line>
-  void add_in_rows(const Line& c, std::size_t index, int64_t cy0, int64_t cy1) {
-    const CellRange r = cells_of(c);
-    for (int64_t cy = std::max(r.cy0, cy0); cy <= std::min(r.cy1, cy1 - 1); ++cy) {
-      for (int64_t cx = r.cx0; cx <= r.cx1; ++cx) cells_[cell(cx, cy)].push_back(index);
+  void fill_rows(const std::vector<Line>& segments, std::size_t k, int64_t cy0, int64_t cy1) {
+    Block& b = blocks_[k];
+    b.cy0 = cy0;
+    const auto cells = static_cast<std::size_t>(columns_) * static_cast<std::size_t>(std::max<int64_t>(0, cy1 - cy0));
+    b.start.assign(cells + 1, 0);
+    const auto each_cell = [&](const Line& c, auto&& fn) {
+      const CellRange r = cells_of(c);
+      for (int64_t cy = std::max(r.cy0, cy0); cy <= std::min(r.cy1, cy1 - 1); ++cy) {
+        for (int64_t cx = r.cx0; cx <= r.cx1; ++cx) fn(b.local(columns_, cx, cy));
+      }
+    };
+    for (const Line& c : segments) each_cell(c, [&](std::size_t cell) { ++b.start[cell + 1]; });
+    for (std::size_t cell = 0; cell < cells; ++cell) b.start[cell + 1] += b.start[cell];
+    b.items.resize(b.start[cells]);
+    std::vector<uint32_t> next(b.start.begin(), b.start.end() - 1);
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+      each_cell(segments[i], [&](std::size_t cell) { b.items[next[cell]++] = static_cast<uint32_t>(i); });
     }
+    for (int64_t cy = cy0; cy < cy1; ++cy) blockOfRow_[static_cast<std::size_t>(cy)] = static_cast<uint32_t>(k);
   }
 
-  // Calls fn(i) for every index registered in a cell that add(c, ...)
-  // registers c in (an index once per cell).
+  // Calls fn(i) for every index listed in a cell that c would be listed in
+  // (an index once per cell).
   template <class Line, class Fn>
   void for_each_in_cells_of(const Line& c, Fn&& fn) const {
     const CellRange r = cells_of(c);
     for (int64_t cy = r.cy0; cy <= r.cy1; ++cy) {
+      const Block& b = blocks_[blockOfRow_[static_cast<std::size_t>(cy)]];
       for (int64_t cx = r.cx0; cx <= r.cx1; ++cx) {
-        for (std::size_t i : cells_[cell(cx, cy)]) fn(i);
+        const std::size_t cell = b.local(columns_, cx, cy);
+        for (uint32_t e = b.start[cell]; e < b.start[cell + 1]; ++e) fn(std::size_t{b.items[e]});
       }
     }
   }
@@ -199,12 +215,19 @@ class KeptGrid {
   }
   int64_t column(double x) const { return clamp((x + 1) / kCell, columns_ - 1); }
   int64_t row(double y) const { return clamp((y + 1) / kCell, rows_ - 1); }
-  std::size_t cell(int64_t cx, int64_t cy) const {
-    return static_cast<std::size_t>(cy) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(cx);
-  }
+  // The lists of cells of rows cy0 .. : those of cell c from items[start[c]]
+  // to items[start[c + 1] - 1].
+  struct Block {
+    int64_t cy0 = 0;
+    std::vector<uint32_t> start, items;
+    std::size_t local(int64_t columns, int64_t cx, int64_t cy) const {
+      return static_cast<std::size_t>(cy - cy0) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(cx);
+    }
+  };
 
   int64_t columns_, rows_;
-  std::vector<std::vector<std::size_t>> cells_;
+  std::vector<uint32_t> blockOfRow_;
+  std::vector<Block> blocks_;
 };
 
 // The segments near each point: every segment is listed in the small cells
@@ -428,32 +451,34 @@ class Trimmer {
         near_(byParts ? NearIndex(picture, 0, picture.height, NearIndex::ByParts{})
                       : NearIndex(picture, 0, picture.height)) {
     if (!byParts) {
-      for (std::size_t i = 0; i < segments.size(); ++i) {
-        grid_.add(segments[i], i);
-        near_.add(segments[i], i);
-      }
+      for (std::size_t i = 0; i < segments.size(); ++i) near_.add(segments[i], i);
+      grid_.start_blocks(1);
+      grid_.fill_rows(segments, 0, 0, grid_.rows());
       return;
     }
     // Part k takes block k of both grids' cell rows.
-    const auto parts = static_cast<std::size_t>(ParallelWorkerCount(near_.rows()));
+    // Two parts a worker, so that the workers that come first take the
+    // parts of those that come late.
+    const auto parts = static_cast<std::size_t>(
+        std::min<int64_t>(near_.rows(), 2 * static_cast<int64_t>(ParallelWorkerCount(near_.rows()))));
     std::vector<NearIndex::Part> part(parts);
+    grid_.start_blocks(parts);
     std::atomic<bool> outOfMemory{false};
     const auto block = [&](int64_t rows, std::size_t k) {
       const int64_t size = (rows + static_cast<int64_t>(parts) - 1) / static_cast<int64_t>(parts);
       const int64_t begin = std::min(rows, static_cast<int64_t>(k) * size);
       return std::pair{begin, std::min(rows, begin + size)};
     };
-    fan_out(pool, static_cast<int64_t>(parts), [&](uint32_t, int64_t begin, int64_t end) {
-      for (auto k = static_cast<std::size_t>(begin); k < static_cast<std::size_t>(end); ++k) {
+    fan_out_in_turn(pool, static_cast<int64_t>(parts), [&](int64_t item) {
+      {
+        const auto k = static_cast<std::size_t>(item);
         try {
           NearIndex::Part mine;
           std::tie(mine.cy0, mine.cy1) = block(near_.rows(), k);
           near_.start_part(mine);
+          for (std::size_t i = 0; i < segments.size(); ++i) near_.add_to_part(segments[i], i, mine);
           const auto [gy0, gy1] = block(grid_.rows(), k);
-          for (std::size_t i = 0; i < segments.size(); ++i) {
-            near_.add_to_part(segments[i], i, mine);
-            grid_.add_in_rows(segments[i], i, gy0, gy1);
-          }
+          grid_.fill_rows(segments, k, gy0, gy1);
           part[k] = std::move(mine);
         } catch (const std::bad_alloc&) {
           outOfMemory.store(true);
@@ -467,10 +492,8 @@ class Trimmer {
       first[k + 1] = first[k] + static_cast<uint32_t>(part[k].entries.size());
     }
     near_.reserve_parts(first[parts]);
-    fan_out(pool, static_cast<int64_t>(parts), [&](uint32_t, int64_t begin, int64_t end) {
-      for (auto k = static_cast<std::size_t>(begin); k < static_cast<std::size_t>(end); ++k) {
-        near_.join_part(part[k], first[k]);
-      }
+    fan_out_in_turn(pool, static_cast<int64_t>(parts), [&](int64_t k) {
+      near_.join_part(part[static_cast<std::size_t>(k)], first[static_cast<std::size_t>(k)]);
     });
   }
 
@@ -796,7 +819,7 @@ uint64_t join_segments_restarting(std::vector<Candidate>& segments) {
 // never meet: each line's joins are those of its segments alone, in the same
 // order, and each line is worked through on its own. Segments stay in place,
 // marked gone, until the end.
-uint64_t join_segments(std::vector<Candidate>& segments) {
+uint64_t join_segments(std::vector<Candidate>& segments, WorkerPool* pool) {
   const std::size_t n = segments.size();
   // The segments of each line, ascending: members[lineStart[l]] ..
   // members[lineStart[l + 1] - 1].
@@ -811,7 +834,34 @@ uint64_t join_segments(std::vector<Candidate>& segments) {
     const std::vector<LineKey> keys = line_keys(segments);
     std::vector<Keyed> keyed(n);
     for (std::size_t i = 0; i < n; ++i) keyed[i] = {keys[i], i};
-    std::sort(keyed.begin(), keyed.end());
+    const auto before = [](const Keyed& a, const Keyed& b) {
+      if (a.key.colour != b.key.colour) return a.key.colour < b.key.colour;
+      if (a.key.ux != b.key.ux) return a.key.ux < b.key.ux;
+      if (a.key.uy != b.key.uy) return a.key.uy < b.key.uy;
+      if (a.key.offset != b.key.offset) return a.key.offset < b.key.offset;
+      return a.index < b.index;
+    };
+    // With a pool, blocks sorted by the workers and merged in pairs.
+    const std::size_t blocks = pool == nullptr ? 1 : std::min<std::size_t>(8, (n + 511) / 512);
+    std::vector<std::size_t> edge(blocks + 1);
+    for (std::size_t b = 0; b <= blocks; ++b) edge[b] = n * b / std::max<std::size_t>(blocks, 1);
+    const auto sort_block = [&](int64_t b) {
+      std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(edge[static_cast<std::size_t>(b)]),
+                keyed.begin() + static_cast<std::ptrdiff_t>(edge[static_cast<std::size_t>(b) + 1]), before);
+    };
+    if (blocks <= 1) {
+      std::sort(keyed.begin(), keyed.end(), before);
+    } else {
+      fan_out_in_turn(pool, static_cast<int64_t>(blocks), sort_block);
+      for (std::size_t width = 1; width < blocks; width *= 2) {
+        for (std::size_t b = 0; b + width < blocks; b += 2 * width) {
+          const auto first = keyed.begin();
+          std::inplace_merge(first + static_cast<std::ptrdiff_t>(edge[b]),
+                             first + static_cast<std::ptrdiff_t>(edge[b + width]),
+                             first + static_cast<std::ptrdiff_t>(edge[std::min(blocks, b + 2 * width)]), before);
+        }
+      }
+    }
     for (std::size_t k = 0; k < n; ++k) {
       members[k] = keyed[k].index;
       if (k > 0 && keyed[k].key != keyed[k - 1].key) lineStart.push_back(k);
@@ -877,11 +927,19 @@ uint64_t trim_segments(const Picture& picture, const InkBits& ink, std::vector<C
   std::vector<Candidate> trimmed(segments.size());
   timeline_mark("trim");
   std::vector<uint8_t> shortened(segments.size(), 0), stale(segments.size(), 0);
-  fan_out_counting(pool, static_cast<int64_t>(segments.size()), [&](uint32_t, int64_t begin, int64_t end) {
-    for (auto i = static_cast<std::size_t>(begin); i < static_cast<std::size_t>(end); ++i) {
-      trimmed[i] = segments[i];
-      shortened[i] = trimmer.trim(i, trimmed[i]);
+  // Runs of kRun segments that the workers take in turn.
+  constexpr std::size_t kRun = 64;
+  const std::size_t runs = (segments.size() + kRun - 1) / kRun;
+  std::atomic<std::size_t> nextRun{0};
+  fan_out_shared_counting(pool, static_cast<int64_t>(ParallelWorkerCount(segments.size())), [&](uint32_t) {
+    bool worked = false;
+    for (std::size_t r; (r = nextRun.fetch_add(1, std::memory_order_relaxed)) < runs; worked = true) {
+      for (std::size_t i = r * kRun; i < std::min(segments.size(), (r + 1) * kRun); ++i) {
+        trimmed[i] = segments[i];
+        shortened[i] = trimmer.trim(i, trimmed[i]);
+      }
     }
+    return worked;
   });
   timeline_mark("trim in order");
   uint64_t count = 0;
@@ -899,7 +957,7 @@ uint64_t trim_segments(const Picture& picture, const InkBits& ink, std::vector<C
 }
 
 RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std::vector<Candidate>& candidates,
-                                 WorkerPool* pool) {
+                                 WorkerPool* pool, RankedCandidates reuse) {
   // Each candidate's tight pixels, listed into lists of their own for runs
   // of kRun candidates that the workers take in turn (so that a worker
   // slowed by other work on its processor holds up no more than its run);
@@ -909,7 +967,11 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
   const auto n = static_cast<int64_t>(candidates.size());
   if (candidates.size() > UINT32_MAX) throw std::bad_alloc();
   const auto workers = static_cast<std::size_t>(ParallelWorkerCount(n));
-  RankedCandidates ranked;
+  RankedCandidates ranked = std::move(reuse);
+  // Room far beyond what this call needs goes (kept from a larger picture).
+  if (ranked.capacity / 4 > candidates.size()) {
+    ranked = RankedCandidates{};
+  }
   // Pixel indices (pictures hold under 2^31 pixels), in lists of the runs',
   // and where each candidate's start.
   const int64_t runs = (n + kRun - 1) / kRun;
@@ -925,14 +987,17 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
   std::vector<std::pair<int64_t, int64_t>> blocks(workers, {0, 0});
   std::atomic<bool> outOfMemory{false};
   timeline_mark("tight pixels");
-  fan_out_counting(pool, static_cast<int64_t>(workers), [&](uint32_t, int64_t, int64_t) {
+  fan_out_shared_counting(pool, static_cast<int64_t>(workers), [&](uint32_t) {
+    bool worked = false;
     try {
       std::vector<std::size_t> starts;
-      for (int64_t r; (r = nextRun.fetch_add(1, std::memory_order_relaxed)) < runs;) {
+      for (int64_t r; (r = nextRun.fetch_add(1, std::memory_order_relaxed)) < runs; worked = true) {
         const int64_t begin = r * kRun, end = std::min(n, begin + kRun);
         // Filled here and moved to its place at the end: the runs' list
-        // headers share cache lines.
-        std::vector<uint32_t> list;
+        // headers share cache lines. The room of an earlier call's list is
+        // reused.
+        std::vector<uint32_t> list = std::move(lists[static_cast<std::size_t>(r)]);
+        list.clear();
         starts.clear();
         for (int64_t i = begin; i < end; ++i) {
           Candidate& c = candidates[static_cast<std::size_t>(i)];
@@ -954,12 +1019,17 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
     } catch (const std::bad_alloc&) {
       outOfMemory.store(true);
     }
+    return worked;
   });
   if (outOfMemory.load()) throw std::bad_alloc();
   timeline_mark("rank sort");
-  fan_out(pool, n, [&](uint32_t k, int64_t begin, int64_t end) {
+  // Block k of the ranking, of ceil(n / workers) candidates, sorted by
+  // whichever worker takes it.
+  const int64_t blockSize = (n + static_cast<int64_t>(workers) - 1) / static_cast<int64_t>(workers);
+  fan_out_in_turn(pool, static_cast<int64_t>(workers), [&](int64_t k) {
+    const int64_t begin = std::min(n, k * blockSize), end = std::min(n, begin + blockSize);
     std::sort(order.get() + begin, order.get() + end, ranks_before);
-    blocks[k] = {begin, end};
+    blocks[static_cast<std::size_t>(k)] = {begin, end};
   });
 
   // The sorted blocks cut by the same splitting ranks (taken from the first
@@ -988,10 +1058,16 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
     for (const auto& cut : cuts) rangeStart[q + 1] += cut[q + 1] - cut[q];
   }
   // Written by the workers, range by range.
-  ranked.lines.reset(new RankedLine[candidates.size()]);
-  ranked.pixels.reset(new const uint32_t*[candidates.size()]);
+  if (ranked.capacity < candidates.size()) {
+    ranked.capacity = 0;
+    ranked.lines.reset();
+    ranked.pixels.reset();
+    ranked.lines.reset(new RankedLine[candidates.size()]);
+    ranked.pixels.reset(new const uint32_t*[candidates.size()]);
+    ranked.capacity = candidates.size();
+  }
   timeline_mark("rank merge");
-  fan_out(pool, static_cast<int64_t>(ranges), [&](uint32_t, int64_t begin, int64_t end) {
+  fan_out_in_turn(pool, static_cast<int64_t>(ranges), [&](int64_t range) {
     // The pieces of a range side by side, then merged in pairs of neighbours.
     std::vector<Rank*> pieces;
     try {
@@ -1000,7 +1076,8 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
       outOfMemory.store(true);
       return;
     }
-    for (auto q = static_cast<std::size_t>(begin); q < static_cast<std::size_t>(end); ++q) {
+    {
+      const auto q = static_cast<std::size_t>(range);
       pieces.assign(1, sorted.get() + rangeStart[q]);
       for (const auto& cut : cuts) {
         pieces.push_back(std::copy(order.get() + cut[q], order.get() + cut[q + 1], pieces.back()));
@@ -1101,6 +1178,12 @@ KeepDecisions keep_ranked(const Picture& picture, const RankedCandidates& ranked
       const uint32_t b = toRun[static_cast<std::size_t>(i)];
       if (out.rounds == 0) gather_members(band[b], b, spans, owner, picture.height);
       run_band(band[b], b, out.rounds == 0, picture, ranked, owner, exactDrops);
+      // The band's decisions of its own candidates (no other band owns them).
+      const KeepBand& kb = band[b];
+      for (std::size_t m = 0; m < kb.members.size(); ++m) {
+        const uint32_t r = kb.members[m];
+        if (owner[r] == b) out.kept[r] = kb.kept[m], out.unexplained[r] = kb.unexplained[m];
+      }
     } catch (const std::bad_alloc&) {
       outOfMemory.store(true);
     }
@@ -1115,15 +1198,9 @@ KeepDecisions keep_ranked(const Picture& picture, const RankedCandidates& ranked
     fan_out_in_turn(pool, static_cast<int64_t>(toRun.size()), run_bands);
     timeline_mark("keep check");
     if (outOfMemory.load()) throw std::bad_alloc();
-    for (const uint32_t b : toRun) {
-      const KeepBand& kb = band[b];
-      for (std::size_t i = 0; i < kb.members.size(); ++i) {
-        const uint32_t r = kb.members[i];
-        if (owner[r] == b) out.kept[r] = kb.kept[i], out.unexplained[r] = kb.unexplained[i];
-      }
-    }
-    toRun.clear();
-    for (uint32_t b = 0; b < bands; ++b) {
+    // Each band's assumptions against the owners' decisions, by the workers.
+    fan_out_in_turn(pool, static_cast<int64_t>(bands), [&](int64_t item) {
+      const auto b = static_cast<uint32_t>(item);
       KeepBand& kb = band[b];
       kb.replay = kb.members.size();
       for (std::size_t i = 0; i < kb.members.size(); ++i) {
@@ -1132,7 +1209,10 @@ KeepDecisions keep_ranked(const Picture& picture, const RankedCandidates& ranked
         kb.kept[i] = out.kept[r];
         kb.replay = std::min(kb.replay, i);
       }
-      if (kb.replay < kb.members.size()) toRun.push_back(b);
+    });
+    toRun.clear();
+    for (uint32_t b = 0; b < bands; ++b) {
+      if (band[b].replay < band[b].members.size()) toRun.push_back(b);
     }
   }
   settle_counts();
@@ -1153,29 +1233,42 @@ std::size_t keep_bands(const Picture& picture, std::size_t candidates) {
 }  // namespace
 
 Selection select_segments(const Picture& picture, const InkBits& ink, std::vector<Candidate>& candidates,
-                          WorkerPool* pool) {
+                          WorkerPool* pool, RankedCandidates* kept) {
   Selection out;
   {
-    const RankedCandidates ranked = rank_candidates(picture, ink, candidates, pool);
+    RankedCandidates ranked =
+        rank_candidates(picture, ink, candidates, pool, kept != nullptr ? std::move(*kept) : RankedCandidates{});
     const std::size_t n = ranked.order.size();
     const KeepDecisions decisions = keep_ranked(picture, ranked, keep_bands(picture, n), kMaxKeepRounds, pool);
     timeline_mark("kept list");
+    // The kept ranks in order; their candidates, read all over the list,
+    // gathered by the workers.
+    std::vector<uint32_t> keptRanks;
     for (std::size_t r = 0; r < n; ++r) {
-      const Candidate& c = candidates[ranked.order[r]];
       if (decisions.kept[r]) {
-        out.segments.push_back(c);
+        keptRanks.push_back(static_cast<uint32_t>(r));
         continue;
       }
       ++out.dropped;
       if (out.dropNotes.size() < kMaxSelectionNotes) {
+        const Candidate& c = candidates[ranked.order[r]];
         out.dropNotes.push_back({c.x1, c.y1, c.x2, c.y2, c.tightPixels, decisions.unexplained[r]});
       }
     }
+    out.segments.resize(keptRanks.size());
+    constexpr std::size_t kGather = 512;
+    fan_out_in_turn(pool, static_cast<int64_t>((keptRanks.size() + kGather - 1) / kGather), [&](int64_t part) {
+      const auto begin = static_cast<std::size_t>(part) * kGather;
+      for (std::size_t j = begin; j < std::min(keptRanks.size(), begin + kGather); ++j) {
+        out.segments[j] = candidates[ranked.order[keptRanks[j]]];
+      }
+    });
     out.kept = out.segments.size();
+    if (kept != nullptr) *kept = std::move(ranked);
   }
 
   timeline_mark("join");
-  out.joined = join_segments(out.segments);
+  out.joined = join_segments(out.segments, pool);
 
   const std::vector<Candidate> untrimmed = out.segments;
   out.trimmed = trim_segments(picture, ink, out.segments, pool);

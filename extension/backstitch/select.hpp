@@ -34,8 +34,11 @@ struct Selection {
 // Counts each candidate's tight pixels (candidates split over worker
 // threads, of `pool` when given), ranks, keeps, joins and trims. The
 // candidates keep their order and get their tight pixel counts and ids.
+struct RankedCandidates;
+// With `kept`, the ranking reuses its buffers and leaves its own there for
+// the caller's next call.
 Selection select_segments(const Picture& picture, const InkBits& ink, std::vector<Candidate>& candidates,
-                          WorkerPool* pool = nullptr);
+                          WorkerPool* pool = nullptr, RankedCandidates* kept = nullptr);
 
 struct RowSpan {
   int32_t top, bottom;  // pixel rows of a segment's node points
@@ -62,10 +65,12 @@ struct RankedCandidates {
   std::vector<RowSpan> spans;   // by rank
   std::unique_ptr<RankedLine[]> lines;
   std::unique_ptr<const uint32_t*[]> pixels;
+  std::size_t capacity = 0;                  // of lines and pixels
   std::vector<std::vector<uint32_t>> lists;  // where the pixels are stored
 };
+// The buffers of `reuse` (a ranking of an earlier call) are reused.
 RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std::vector<Candidate>& candidates,
-                                 WorkerPool* pool = nullptr);
+                                 WorkerPool* pool = nullptr, RankedCandidates reuse = {});
 
 // The keep pass: by rank, a candidate is kept when at least half its tight
 // pixels are not yet explained by a kept candidate, or when a point along it
@@ -90,8 +95,9 @@ KeepDecisions keep_ranked(const Picture& picture, const RankedCandidates& ranked
 
 // Joining in passes that restart from the first segment after every join.
 // join_segments gives the same list and count by resuming where the last
-// join can have made a new pair.
-uint64_t join_segments(std::vector<Candidate>& segments);
+// join can have made a new pair (its grouping by line sorted on the
+// workers of `pool` when given).
+uint64_t join_segments(std::vector<Candidate>& segments, WorkerPool* pool = nullptr);
 uint64_t join_segments_restarting(std::vector<Candidate>& segments);
 
 // Trimming of ends that run along another segment of the colour, segment by

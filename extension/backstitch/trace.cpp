@@ -689,7 +689,9 @@ const char* length_class_label(int lengthClass) noexcept {
 }
 
 TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, const TraceBudget& budget,
-                             WorkerPool* pool) {
+                             WorkerPool* pool, TraceMemory* memory) {
+  TraceMemory ownMemory;
+  if (memory == nullptr) memory = &ownMemory;
   // The hit grid by columns, one bit per node row with kPad clear bits above
   // row 0 and below the last row: the far nodes of the steps with one dx are
   // one load, and their set bits in ascending order are the steps in list
@@ -711,9 +713,16 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
   // Node rows in bands of kBandRows that the workers take in turn, so that a
   // worker slowed by other work on its processor holds up no more than its
   // band.
-  constexpr int64_t kBandRows = 16;
+  constexpr int64_t kBandRows = 8;
   const int64_t bands = (rows + kBandRows - 1) / kBandRows;
-  std::vector<TraceResult> perBand(static_cast<std::size_t>(bands));
+  // The bands' records of an earlier call keep their lists' room.
+  std::vector<TraceResult>& perBand = memory->bands;
+  perBand.resize(static_cast<std::size_t>(bands));
+  for (TraceResult& b : perBand) {
+    b.candidates.clear();
+    b.notes.clear();
+    for (ClassCounters& c : b.counters) c = {};
+  }
   std::atomic<int64_t> nextBand{0};
   SharedTotals totals;
   StopFlag stop;
@@ -775,10 +784,10 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
     }
   };
   timeline_mark("trace");
-  fan_out_counting(
+  fan_out_shared_counting(
       pool, static_cast<int64_t>(ParallelWorkerCount(rows)),
-      [&](uint32_t, int64_t firstWorker, int64_t endWorker) {
-        if (firstWorker >= endWorker) return;
+      [&](uint32_t) {
+        bool worked = false;
         try {
           Tester tester{picture,
                         lattice.ink,
@@ -797,7 +806,7 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
                           !stop.over.load(std::memory_order_relaxed);) {
             // Filled here and moved to its place at the end: the bands' records,
             // whose counters change at every try, share cache lines.
-            TraceResult band;
+            TraceResult band = std::move(perBand[static_cast<std::size_t>(k)]);
             PendingTotals pending;
             const int64_t end = std::min(rows, (k + 1) * kBandRows);
             for (int64_t ny = k * kBandRows; ny < end && !stop.over.load(std::memory_order_relaxed); ++ny) {
@@ -813,28 +822,38 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
             }
             pending.flush(totals, stop, budget);
             perBand[static_cast<std::size_t>(k)] = std::move(band);
+            worked = true;
           }
         } catch (const std::bad_alloc&) {
           outOfMemory.store(true);
           stop.over.store(true);
         }
+        return worked;
       });
   if (outOfMemory.load()) throw std::bad_alloc();
 
   timeline_mark("trace join");
   TraceResult result;
   if (stop.over.load()) {
+    // The lists of a picture over the budget are not kept.
+    std::vector<TraceResult>().swap(perBand);
     result.overBudget = true;
     return result;
   }
-  std::size_t total = 0;
-  for (const TraceResult& b : perBand) total += b.candidates.size();
-  result.candidates.reserve(total);
-  for (TraceResult& b : perBand) {
-    // The bands' lists go with perBand on return: freed here, one by one
-    // between the copies, they took four times as long as the copies on
-    // one worker.
-    result.candidates.insert(result.candidates.end(), b.candidates.begin(), b.candidates.end());
+  // Each band's list goes to its place in the joined list (after the lists
+  // of the bands before it), copied by the workers.
+  std::vector<std::size_t> offset(perBand.size() + 1, 0);
+  for (std::size_t k = 0; k < perBand.size(); ++k) offset[k + 1] = offset[k] + perBand[k].candidates.size();
+  // The joined list of an earlier call is resized in place: every entry is
+  // written.
+  result.candidates = std::move(memory->joined);
+  if (result.candidates.capacity() / 4 > offset.back()) std::vector<Candidate>().swap(result.candidates);
+  result.candidates.resize(offset.back());
+  fan_out_in_turn(pool, static_cast<int64_t>(perBand.size()), [&](int64_t k) {
+    const std::vector<Candidate>& list = perBand[static_cast<std::size_t>(k)].candidates;
+    std::copy(list.begin(), list.end(), result.candidates.begin() + static_cast<std::ptrdiff_t>(offset[static_cast<std::size_t>(k)]));
+  });
+  for (const TraceResult& b : perBand) {
     for (int i = 0; i < kLengthClasses; ++i) {
       result.counters[i].tried += b.counters[i].accepted + b.counters[i].pathBroken + b.counters[i].colourChanges;
       result.counters[i].accepted += b.counters[i].accepted;
@@ -844,6 +863,10 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
     for (const RejectionNote& n : b.notes) {
       if (result.notes.size() < kMaxRejectionNotes) result.notes.push_back(n);
     }
+  }
+  // Room far beyond what a band needed goes (kept from a larger picture).
+  for (TraceResult& b : perBand) {
+    if (b.candidates.capacity() / 4 > b.candidates.size() + 256) std::vector<Candidate>().swap(b.candidates);
   }
   return result;
 }

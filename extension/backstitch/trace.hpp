@@ -55,10 +55,18 @@ inline constexpr TraceBudget kTraceBudget = {uint64_t{64} << 20, uint64_t{1} << 
 
 const char* length_class_label(int lengthClass) noexcept;
 
+// Buffers of tracing that a caller keeps for its next call: the bands'
+// records and the joined list, which the call's result takes (the caller
+// gives its candidates back when done with them).
+struct TraceMemory {
+  std::vector<TraceResult> bands;
+  std::vector<Candidate> joined;
+};
+
 // Tries the candidates of every hit node in node row order, node rows split
 // into bands over worker threads (of `pool` when given); the bands' lists are
 // joined in band order, so the result is the same for any number of workers.
 TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, const TraceBudget& budget,
-                             WorkerPool* pool = nullptr);
+                             WorkerPool* pool = nullptr, TraceMemory* memory = nullptr);
 
 }  // namespace tavrin::ext::backstitch

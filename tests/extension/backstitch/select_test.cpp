@@ -10,12 +10,22 @@
 
 #include "backstitch/select.hpp"
 #include "core/parallel.hpp"
+#include "core/worker_pool.hpp"
 #include "extension/backstitch/drawing.hpp"
 
 namespace tavrin::test {
 namespace {
 
 using ext::backstitch::Candidate;
+
+void expect_same_segments(const std::vector<Candidate>& a, const std::vector<Candidate>& b) {
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(std::tie(a[i].x1, a[i].y1, a[i].x2, a[i].y2, a[i].colour, a[i].votes),
+              std::tie(b[i].x1, b[i].y1, b[i].x2, b[i].y2, b[i].colour, b[i].votes))
+        << i;
+  }
+}
 
 TEST(BackStitchJoining, ResumingMatchesRestarting) {
   for (unsigned seed = 1; seed <= 300; ++seed) {
@@ -38,13 +48,33 @@ TEST(BackStitchJoining, ResumingMatchesRestarting) {
     const uint64_t a = ext::backstitch::join_segments_restarting(literal);
     const uint64_t b = ext::backstitch::join_segments(resumed);
     EXPECT_EQ(a, b);
-    ASSERT_EQ(literal.size(), resumed.size());
-    for (std::size_t i = 0; i < literal.size(); ++i) {
-      EXPECT_EQ(std::tie(literal[i].x1, literal[i].y1, literal[i].x2, literal[i].y2, literal[i].colour, literal[i].votes),
-                std::tie(resumed[i].x1, resumed[i].y1, resumed[i].x2, resumed[i].y2, resumed[i].colour, resumed[i].votes))
-          << i;
-    }
+    expect_same_segments(literal, resumed);
   }
+}
+
+// Thousands of segments: the grouping by line is sorted in blocks on the
+// pool's workers and merged; the joins are those of one thread.
+TEST(BackStitchJoining, SortingOnWorkersGivesTheSameJoins) {
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> line(0, 199), along(0, 30), len(1, 6), colour(0, 2);
+  const int dirs[4][2] = {{1, 0}, {0, 1}, {1, 1}, {2, -1}};
+  std::vector<Candidate> segments;
+  for (int i = 0; i < 5000; ++i) {
+    const int l = line(rng), a = along(rng), n = len(rng), d = l % 4;
+    const int ox = 5 * (l / 4), oy = 40 + l;
+    Candidate c{ox + a * dirs[d][0], oy + a * dirs[d][1], ox + (a + n) * dirs[d][0], oy + (a + n) * dirs[d][1],
+                uint32_t(colour(rng)), 0, 1, 1, 0, 0};
+    segments.push_back(c);
+  }
+  std::vector<Candidate> alone = segments, pooled = segments;
+  ext::WorkerPool pool;
+  ext::SetProcessorCountForTesting(8, true);
+  const uint64_t a = ext::backstitch::join_segments(alone);
+  const uint64_t b = ext::backstitch::join_segments(pooled, &pool);
+  ext::SetProcessorCountForTesting(0, false);
+  EXPECT_GT(a, 1000u);
+  EXPECT_EQ(a, b);
+  expect_same_segments(alone, pooled);
 }
 
 }  // namespace
