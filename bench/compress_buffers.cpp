@@ -202,12 +202,13 @@ unsigned workers_for(std::size_t tasks) {
 }
 
 // Runs task(worker, i) for every i < n over kept threads, tasks taken in
-// order with one atomic counter, as CompressBuffers shares out its chunks.
+// order with one atomic counter and the workers joined as CompressBuffers
+// does it: a worker that wakes after the last task was taken is not waited for.
 class Team {
  public:
   void run(std::size_t n, const std::function<void(unsigned, std::size_t)>& task) {
     std::atomic<std::size_t> next{0};
-    pool_.run(workers_for(n), [&](unsigned k) {
+    pool_.run_helpers(workers_for(n), [&](unsigned k) {
       for (std::size_t i; (i = next.fetch_add(1)) < n;) task(k, i);
     });
   }
