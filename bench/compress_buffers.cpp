@@ -7,9 +7,9 @@
 // per iteration and "faults" its minor page faults. The paired rows at the
 // end alternate CompressBuffers with zstd on the same chunks and threads
 // (zstd with its content checksum, as the frames check every chunk, and
-// again without it), the
-// codec with zstd on one thread, and the codec with zstd on the same chunks
-// and threads, and report the medians of the per-pair ratios.
+// again without it), the codec with zstd on one thread, and the codec with
+// zstd on the same chunks and threads, and report the medians of the
+// per-pair ratios.
 //
 // Threads: TAVRIN_BENCH_THREADS, else the processors this process may run on
 // (so `taskset -c 7-14` gives 8), for CompressBuffers and the peers alike.
