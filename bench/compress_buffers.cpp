@@ -5,9 +5,11 @@
 // Throughput is in uncompressed bytes per second; "ratio" is compressed /
 // uncompressed size; "cpu_ms" is the CPU time of every thread of the process
 // per iteration and "faults" its minor page faults. The paired rows at the
-// end alternate CompressBuffers with zstd on the same chunks and threads, the
-// codec with zstd on one thread, and the codec with zstd on the same chunks
-// and threads, and report the medians of the per-pair ratios.
+// end alternate CompressBuffers with zstd on the same chunks and threads
+// (zstd with its content checksum, as the frames check every chunk, and
+// again without it), the codec with zstd on one thread, and the codec with
+// zstd on the same chunks and threads, and report the medians of the
+// per-pair ratios.
 //
 // Threads: TAVRIN_BENCH_THREADS, else the processors this process may run on
 // (so `taskset -c 7-14` gives 8), for CompressBuffers and the peers alike.
@@ -202,12 +204,13 @@ unsigned workers_for(std::size_t tasks) {
 }
 
 // Runs task(worker, i) for every i < n over kept threads, tasks taken in
-// order with one atomic counter, as CompressBuffers shares out its chunks.
+// order with one atomic counter and the workers joined as CompressBuffers
+// does it: a worker that wakes after the last task was taken is not waited for.
 class Team {
  public:
   void run(std::size_t n, const std::function<void(unsigned, std::size_t)>& task) {
     std::atomic<std::size_t> next{0};
-    pool_.run(workers_for(n), [&](unsigned k) {
+    pool_.run_helpers(workers_for(n), [&](unsigned k) {
       for (std::size_t i; (i = next.fetch_add(1)) < n;) task(k, i);
     });
   }
@@ -247,18 +250,25 @@ void BM_Zlib1_Chunks_Compress(benchmark::State& state) {
 }
 
 #ifdef TAVRIN_HAVE_ZSTD
-// One context per worker, kept across iterations.
+// One context per worker, kept across iterations. `checked` compresses at
+// level 1 with zstd's content checksum, which its decoder then verifies: the
+// check of every byte that a CompressBuffers frame carries in its chunks'
+// CRC32C, so that the rows of the whole calls compare the same work.
 struct ZstdContexts {
-  std::vector<ZSTD_CCtx*> c;
+  std::vector<ZSTD_CCtx*> c, checked;
   std::vector<ZSTD_DCtx*> d;
   explicit ZstdContexts(unsigned n) {
     for (unsigned k = 0; k < n; ++k) {
       c.push_back(ZSTD_createCCtx());
+      checked.push_back(ZSTD_createCCtx());
+      ZSTD_CCtx_setParameter(checked.back(), ZSTD_c_compressionLevel, 1);
+      ZSTD_CCtx_setParameter(checked.back(), ZSTD_c_checksumFlag, 1);
       d.push_back(ZSTD_createDCtx());
     }
   }
   ~ZstdContexts() {
     for (auto* x : c) ZSTD_freeCCtx(x);
+    for (auto* x : checked) ZSTD_freeCCtx(x);
     for (auto* x : d) ZSTD_freeDCtx(x);
   }
 };
@@ -426,7 +436,8 @@ void print_rows(const tavrin::bench::RatioReporter& r) {
 #ifdef TAVRIN_HAVE_ZSTD
 // CompressBuffers beside zstd level 1 over the same 256 KiB chunks on the
 // same number of kept threads, alternated, for each workload: compression
-// of the layers, and decompression of the frames and of zstd's streams.
+// of the layers, and decompression of the frames and of zstd's streams, zstd
+// with its content checksum (the targets) and without it.
 void paired_rows() {
   using tavrin::bench::ComparePaired;
   using tavrin::bench::Measure;
@@ -468,17 +479,44 @@ void paired_rows() {
         ZSTD_decompressDCtx(ctx.d[t], zback[i].data(), zback[i].size(), p.streams[i].data(), p.sizes[i]);
       });
     };
+    // The same with zstd's content checksum, beside the whole calls.
+    Packed pc = p;
+    bool checkedOk = true;
+    const auto zstdCompressChecked = [&] {
+      team.run(pieces.size(), [&](unsigned t, std::size_t i) {
+        pc.sizes[i] = ZSTD_compress2(ctx.checked[t], pc.streams[i].data(), pc.streams[i].size(), pieces[i].data,
+                                     pieces[i].size);
+        if (ZSTD_isError(pc.sizes[i])) checkedOk = false;
+      });
+    };
+    const auto zstdDecompressChecked = [&] {
+      team.run(pieces.size(), [&](unsigned t, std::size_t i) {
+        const std::size_t n =
+            ZSTD_decompressDCtx(ctx.d[t], zback[i].data(), zback[i].size(), pc.streams[i].data(), pc.sizes[i]);
+        if (n != pieces[i].size) checkedOk = false;
+      });
+    };
+    zstdCompressChecked();
     const std::string name = kNames[k];
     tavrin::bench::PrintPaired(
         "compress " + name,
         ComparePaired(pairs, none, [&] { return Measure([&] { compress.run(); }); },
-                      [&] { return Measure(zstdCompress); }));
-    std::printf("%44s target: ratio <= 1 (%u threads)\n", "", workers_for(pieces.size()));
+                      [&] { return Measure(zstdCompressChecked); }));
+    std::printf("%44s target: ratio <= 1 (%u threads, zstd with its checksum)\n", "", workers_for(pieces.size()));
     tavrin::bench::PrintPaired(
         "decompress " + name,
         ComparePaired(pairs, none, [&] { return Measure([&] { decompress.run(); }); },
+                      [&] { return Measure(zstdDecompressChecked); }));
+    std::printf("%44s target: ratio <= 1 (%u threads, zstd with its checksum)\n", "", workers_for(pieces.size()));
+    if (!checkedOk) std::abort();
+    tavrin::bench::PrintPaired(
+        "compress, zstd unchecked " + name,
+        ComparePaired(pairs, none, [&] { return Measure([&] { compress.run(); }); },
+                      [&] { return Measure(zstdCompress); }));
+    tavrin::bench::PrintPaired(
+        "decompress, zstd unchecked " + name,
+        ComparePaired(pairs, none, [&] { return Measure([&] { decompress.run(); }); },
                       [&] { return Measure(zstdDecompress); }));
-    std::printf("%44s target: ratio <= 1 (%u threads)\n", "", workers_for(pieces.size()));
     for (std::size_t i = 0; i < pieces.size(); ++i)
       if (std::memcmp(zback[i].data(), pieces[i].data, pieces[i].size) != 0) std::abort();
     if (back != w.layers) std::abort();

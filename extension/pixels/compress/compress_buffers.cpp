@@ -645,8 +645,11 @@ double compress_buffers(void* request) {
   const double setupMs = ms_since(callStart);
   const Clock::time_point workStart = Clock::now();
 
+  // The chunks are shared out through the counter, so the call ends once the
+  // caller's share and every worker that came in time are done: a worker the
+  // system wakes after the last chunk was taken is not waited for.
   std::atomic<uint64_t> next{0};
-  const unsigned running = shared.pool.run(wanted, [&](unsigned k) {
+  const unsigned running = shared.pool.run_helpers(wanted, [&](unsigned k) {
     run_worker(jobs, tasks, next, compress, log, shared.contexts[k]);
   });
   if (running < wanted) log.line("Could not start all worker threads -- continuing with %u", running);

@@ -459,13 +459,22 @@ TEST_F(CompressBuffersTest, FrameBytesDoNotDependOnTheDestinationsRoom) {
   } cases[] = {
       {"X", 0}, {"XR", 0}, {"RX", 0}, {"FX", 0}, {"XFX", 5000}, {"RRXX", 0},
       {"XRXRX", 0}, {"FFXRX", 700}, {"RXFRR", 0}, {"RRR", 0}, {"", 3000},
+      // Enough chunks for eight workers to finish them out of order. Half-random
+      // chunks ('H') keep each place close below its slot, so that a place
+      // covers part of the stream of the chunk before it: that stream must be
+      // moved first.
+      {"XXRXXXRRXXFXXXRX", 0}, {"HHHHHHHHHHHH", 0}, {"XHHHHXHHHH", 2000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kinds);
     Bytes data;
     uint32_t seed = 100;
     for (const char* k = c.kinds; *k != 0; ++k) {
-      const Bytes part = *k == 'R' ? random_bytes(262144, ++seed) : *k == 'F' ? Bytes(262144, 0) : layer_bytes(262144, ++seed);
+      Bytes part = *k == 'R' || *k == 'H' ? random_bytes(262144, ++seed) : *k == 'F' ? Bytes(262144, 0) : layer_bytes(262144, ++seed);
+      if (*k == 'H') {
+        const Bytes layer = layer_bytes(131072, ++seed);
+        std::copy(layer.begin(), layer.end(), part.begin() + 131072);
+      }
       data.insert(data.end(), part.begin(), part.end());
     }
     const Bytes tail = layer_bytes(c.tail, 99);
@@ -474,12 +483,12 @@ TEST_F(CompressBuffersTest, FrameBytesDoNotDependOnTheDestinationsRoom) {
     if (u32_at(f, TAVRIN_COMPRESS_FRAME_CODEC) == 3) {
       for (std::size_t i = 0; c.kinds[i] != 0; ++i) {
         const uint32_t kind = u32_at(f, TAVRIN_COMPRESS_FRAME_ENTRIES + 16 * i);
-        EXPECT_EQ(kind, c.kinds[i] == 'R' ? 0u : c.kinds[i] == 'F' ? 1u : 2u) << i;
+        EXPECT_EQ(kind, c.kinds[i] == 'R' ? 0u : c.kinds[i] == 'F' ? 1u : 2u) << i;  // 'H' is XPRESS
       }
     } else {
       EXPECT_EQ(std::string(c.kinds), "RRR");
     }
-    for (unsigned processors : {1u, 3u}) {
+    for (unsigned processors : {1u, 3u, 8u}) {
       tavrin::ext::SetProcessorCountForTesting(processors, true);
       for (const uint64_t room : {f.size(), data.size() + 24 + 4096}) {
         SCOPED_TRACE(testing::Message() << processors << " processors, room " << room);
