@@ -102,10 +102,6 @@ bool read_file_at(int fd, uint64_t pos, void* out, std::size_t n) {
   return copy<true>(fd, pos, static_cast<uint8_t*>(out), n);
 }
 
-#ifndef MADV_POPULATE_READ
-#define MADV_POPULATE_READ 22
-#endif
-
 void map_for_reading(const void* p, std::size_t n) {
   if (n < kMapForReadingBytes) return;
   const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
