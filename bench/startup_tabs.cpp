@@ -9,12 +9,16 @@
 // then and 3 s after it (the restore's later work included), and the peak
 // resident size (VmHWM) by then. Beside each pair this process loads the
 // five files with the program's reader (image_load_file), warm from the
-// page cache as the program reads them.
+// page cache as the program reads them, and so does a fresh process (this
+// program started again with kLoadFlag and the five files), whose memory is
+// as new as the program's, less a run of it with no file.
 //
 // Rows, medians over the pairs (TAVRIN_BENCH_PAIRS, 5):
 //   first_frame_ratio  first frame with tabs / (empty start + the five loads)
 //   restore_per_load   (CPU settled with tabs - CPU settled empty) / 5, over
 //                      one file load's CPU
+//   restore_per_fresh_load  the same over one load's CPU in a fresh process:
+//                      (CPU of the five-file run - CPU of the empty run) / 5
 //   peak_per_pixels    peak MiB with tabs / the pixels they hold: three layers
 //                      a tab, and the three layer surfaces of the tab shown
 // Run it pinned, e.g. taskset -c 0-3 build/release/bench/bench_startup_tabs;
@@ -26,6 +30,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,6 +50,27 @@ using tavrin::bench::Median;
 constexpr int kTabs = 5, kSide = 500, kColours = 40;
 constexpr auto kSettle = std::chrono::seconds(3);
 constexpr auto kFirstFrameLimit = std::chrono::seconds(60);
+// argv[1] of this program started again to load the files that follow it,
+// holding all of them to its end as the program holds its tabs.
+constexpr const char* kLoadFlag = "--load-saved-tabs";
+
+int load_and_hold(int argc, char** argv) {
+  std::vector<tavrin::ImageFileContents> held;
+  for (int i = 2; i < argc; ++i) {
+    std::optional<tavrin::ImageFileContents> c = tavrin::image_load_file(argv[i]);
+    if (!c) return 1;
+    held.push_back(std::move(*c));
+  }
+  return 0;
+}
+
+// The CPU seconds of one fresh process loading `files`; -1 when it fails.
+double fresh_load_cpu(const std::vector<std::string>& files) {
+  std::vector<std::string> argv{fs::read_symlink("/proc/self/exe").string(), kLoadFlag};
+  argv.insert(argv.end(), files.begin(), files.end());
+  const tavrin::bench::ProcessRun run = tavrin::bench::RunProcess(argv);
+  return run.ok ? run.usage.cpuMs / 1e3 : -1;
+}
 
 double layer_mib(int side) { return double(side) * side * 4 / (1024.0 * 1024.0); }
 // The pixels of one tab's three layers: the stitches, the quarters (2x), the
@@ -130,7 +156,7 @@ void startup_with_saved_tabs(benchmark::State& state) {
   }
   const int pairs = tavrin::bench::PairsFromEnvironment(5);
   std::vector<double> ffEmpty, ffTabs, ffRatio, loadCpu, loadWall, restoreFirst, restoreSettled, restoreRatio, peakTabs,
-      peakEmpty, peakRatio;
+      peakEmpty, peakRatio, freshLoadCpu, freshRatio;
   for (auto _ : state) {
     for (int i = -1; i < pairs; ++i) {
       // The settings the program writes on its way out are dropped: every
@@ -150,6 +176,16 @@ void startup_with_saved_tabs(benchmark::State& state) {
         });
         cpu += u.cpuMs / 1e3, wall += u.wallMs / 1e3;
       }
+      double freshNone = 0, freshAll = 0;
+      if (i % 2 == 0) {
+        freshNone = fresh_load_cpu({}), freshAll = fresh_load_cpu(files);
+      } else {
+        freshAll = fresh_load_cpu(files), freshNone = fresh_load_cpu({});
+      }
+      if (freshNone < 0 || freshAll < 0) {
+        state.SkipWithError("a fresh process did not load the saved tabs");
+        return;
+      }
       if (!a.ok || !b.ok) {
         state.SkipWithError("the program did not draw its first frame");
         return;
@@ -161,6 +197,9 @@ void startup_with_saved_tabs(benchmark::State& state) {
       restoreFirst.push_back((b.cpu_first - a.cpu_first) / kTabs);
       restoreSettled.push_back((b.cpu_settled - a.cpu_settled) / kTabs);
       restoreRatio.push_back(cpu > 0 ? (b.cpu_settled - a.cpu_settled) / cpu : 0);
+      const double fresh = freshAll - freshNone;
+      freshLoadCpu.push_back(fresh / kTabs);
+      freshRatio.push_back(fresh > 0 ? (b.cpu_settled - a.cpu_settled) / fresh : 0);
       peakTabs.push_back(b.peak_mib), peakEmpty.push_back(a.peak_mib);
       peakRatio.push_back(b.peak_mib / ((kTabs + 1) * tab_mib()));
     }
@@ -174,6 +213,8 @@ void startup_with_saved_tabs(benchmark::State& state) {
   state.counters["restore_cpu_to_first_frame_ms"] = 1e3 * Median(restoreFirst);
   state.counters["restore_cpu_settled_ms"] = 1e3 * Median(restoreSettled);
   state.counters["restore_per_load"] = Median(restoreRatio);
+  state.counters["fresh_load_cpu_ms"] = 1e3 * Median(freshLoadCpu);
+  state.counters["restore_per_fresh_load"] = Median(freshRatio);
   state.counters["peak_empty_MiB"] = Median(peakEmpty);
   state.counters["peak_tabs_MiB"] = Median(peakTabs);
   state.counters["pixels_MiB"] = (kTabs + 1) * tab_mib();
@@ -183,4 +224,12 @@ void startup_with_saved_tabs(benchmark::State& state) {
 BENCHMARK(startup_with_saved_tabs)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && std::string(argv[1]) == kLoadFlag) return load_and_hold(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

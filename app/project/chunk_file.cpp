@@ -88,10 +88,8 @@ class FileSource {
           const std::size_t len = std::min<std::size_t>(take - k, kPage - ((at + k) & (kPage - 1)));
           std::memcpy(out + done + k, window.data() + k, len);
         }
-        // Its zero pages are mapped now, in one call, rather than by a fault
-        // each when the layer is first read (the colour count reads it all
-        // at once, on several threads).
-        if (take == kHuge) ::madvise(reinterpret_cast<void*>(at), kHuge, MADV_POPULATE_READ);
+        // Its zero pages stay unmapped: most restored tabs are never shown,
+        // and the one shown maps them when its colours are counted.
       }
       done += take;
     }

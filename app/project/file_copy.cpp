@@ -1,5 +1,6 @@
 #include "project/file_copy.hpp"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -101,7 +102,15 @@ bool read_file_at(int fd, uint64_t pos, void* out, std::size_t n) {
   return copy<true>(fd, pos, static_cast<uint8_t*>(out), n);
 }
 
+void map_for_reading(const void* p, std::size_t n) {
+  if (n < kMapForReadingBytes) return;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + n) & ~(kPage - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_READ);
+}
+
 bool write_file_at(int fd, uint64_t pos, std::span<const uint8_t> bytes) {
+  map_for_reading(bytes.data(), bytes.size());
   return copy<false>(fd, pos, bytes.data(), bytes.size());
 }
 

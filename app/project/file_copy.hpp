@@ -20,7 +20,17 @@ bool copy_distance_slow(uintptr_t dst, uintptr_t src);
 // error or when the file ends first.
 bool read_file_at(int fd, uint64_t pos, void* out, std::size_t n);
 
+// Maps the pages of [p, p + n) not yet in memory (a restored back-stitch
+// layer's zero pages, which its reader leaves unmapped) in one call, before
+// a reader goes through all of them: a fault a page, taken by the kernel's
+// copy of a write or by several threads at once, costs many times more.
+// Only a hint, and only from kMapForReadingBytes on; where it is refused
+// the faults come as before.
+inline constexpr std::size_t kMapForReadingBytes = std::size_t{4} << 20;
+void map_for_reading(const void* p, std::size_t n);
+
 // Writes the bytes at offset pos of the open file; false when a write fails.
+// The pages of a large piece are mapped first (map_for_reading).
 bool write_file_at(int fd, uint64_t pos, std::span<const uint8_t> bytes);
 
 }  // namespace tavrin

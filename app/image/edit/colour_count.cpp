@@ -7,6 +7,7 @@
 #include "image/edit/image_tools.hpp"
 #include "image/layer_buffers.hpp"
 #include "lib/buffers.hpp"
+#include "project/file_copy.hpp"
 #include "rt/debug.hpp"
 
 namespace tavrin {
@@ -20,7 +21,12 @@ void image_count_unique_colors(ImageTab& t, const LayerBuffers& buffers) {
   std::array<LayerPixels, 3> layers;
   for (size_t i = 0; i < layers.size(); ++i) {
     const rt::Buffer b = buffers[i];
-    if (rt::buffer_exists(b)) layers[i] = {rt::buffer_get_address(b), rt::buffer_get_size(b)};
+    if (!rt::buffer_exists(b)) continue;
+    layers[i] = {rt::buffer_get_address(b), rt::buffer_get_size(b)};
+    // The count reads every byte on several threads; a restored layer's
+    // zero pages are mapped in one call first. A preview's pixel copies
+    // (the other form) are all written already.
+    map_for_reading(layers[i].data, static_cast<std::size_t>(layers[i].bytes));
   }
   image_count_unique_colors(t, layers);
 }

@@ -181,7 +181,9 @@ TEST(ImageFile, RefusesSettingsThatBreakARule) {
 
 // A layer of several MiB is read from disk without writing its empty pages:
 // every byte still comes back, whether it lies alone in an empty stretch, at
-// a page's edge, at the layer's ends or in a stretch full of stitches.
+// a page's edge, at the layer's ends or in a stretch full of stitches; and
+// the tab saved again as it was read (as a restored tab is on the way out)
+// writes the same file, its empty pages read as zeros.
 TEST(ImageFile, ALargeLayerReadFromDiskKeepsEveryByte) {
   constexpr int kSide = 130;  // a back-stitch layer of 1040 x 1040 pixels, above 4 MiB
   const int64_t bytes = int64_t{8 * kSide} * 8 * kSide * 4;
@@ -201,4 +203,11 @@ TEST(ImageFile, ALargeLayerReadFromDiskKeepsEveryByte) {
   EXPECT_EQ(buffer_bytes(c->buff_main_stitch), pixels(kSide, kSide, 0xFF0000FF));
   EXPECT_EQ(buffer_bytes(c->buff_partial_stitch), pixels(2 * kSide, 2 * kSide, 7));
   EXPECT_TRUE(buffer_bytes(c->buff_back_stitch) == back);
+
+  const std::string again = dir.file("again.tavr");
+  ImageSaveRequest same = r;
+  same.buffMain = c->buff_main_stitch, same.buffPart = c->buff_partial_stitch, same.buffBack = c->buff_back_stitch;
+  ASSERT_TRUE(image_save_file(again, same));
+  Owned<rt::Buffer> first = rt::buffer_load(path), second = rt::buffer_load(again);
+  EXPECT_TRUE(buffer_bytes(second) == buffer_bytes(first));
 }
