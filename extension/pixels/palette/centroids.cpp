@@ -27,19 +27,23 @@ constexpr int kMaxIterations = 30;
 constexpr double kShiftLimit = 0.0001;
 constexpr double kGreySaturation = 0.05;
 
-// Work below this many distance evaluations stays on the calling thread; the
-// results do not depend on the split.
+// The work (distance evaluations) of each part when work is split: waking
+// a worker costs tens of microseconds on a busy machine, more than a smaller
+// share of the work. The results do not depend on the split.
 constexpr uint64_t kParallelWork = uint64_t{1} << 16;
 
-// fn(begin, end) over [0, n), split over worker threads when n * cost is large.
+// fn(begin, end) over [0, n), split into parts of about kParallelWork
+// (n * cost in all) over worker threads; work of less than two parts stays
+// on the calling thread.
 template <class Fn>
 void for_range(uint64_t n, uint64_t cost, Fn&& fn) {
   if (n == 0) return;
-  if (n * cost < kParallelWork) {
+  const uint64_t parts = std::min(n, n * cost / kParallelWork);
+  if (parts < 2) {
     fn(uint64_t{0}, n);
     return;
   }
-  RunBlocks(n, [&](uint64_t, uint64_t begin, uint64_t end) { fn(begin, end); });
+  RunBlocks(parts, [&](uint64_t, uint64_t begin, uint64_t end) { fn(begin * n / parts, end * n / parts); });
 }
 
 void assign_all(const LabColumns& colours, const std::vector<Lab>& centres, std::vector<uint32_t>& out) {
