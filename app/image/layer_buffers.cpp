@@ -59,8 +59,14 @@ void buffer_get_surface_changes(rt::Buffer buffer, rt::Surface surface) {
 void buffer_set_surface_changes(rt::Buffer buffer, rt::Surface surface) {
   const int64_t bytes = layer_bytes(rt::surface_get_width(surface), rt::surface_get_height(surface));
   if (bytes == 0 || rt::buffer_get_size(buffer) != bytes) return rt::buffer_set_surface(buffer, surface, 0);
+  const auto* from = static_cast<const uint8_t*>(rt::buffer_get_read_address(buffer));
+  const auto* now = static_cast<const uint8_t*>(rt::surface_get_read_address(surface));
+  int64_t at = 0;
+  while (at < bytes && std::memcmp(now + at, from + at, static_cast<size_t>(std::min(kLayerBlockBytes, bytes - at))) == 0)
+    at += kLayerBlockBytes;
+  if (at >= bytes) return;
   uint8_t* to = rt::surface_pixels(surface).data;
-  copy_changed_blocks(rt::buffer_get_read_address(buffer), to, bytes);
+  copy_changed_blocks(from + at, to + at, bytes - at);
 }
 
 void surface_copy_changes(rt::Surface dest, rt::Surface src) {

@@ -57,8 +57,10 @@ void copy_changed_blocks(const void* from, void* to, int64_t bytes);
 // As rt::buffer_get_surface at offset 0, for a buffer of exactly the
 // surface's pixels' size written only where they differ (copy_changed_blocks).
 void buffer_get_surface_changes(rt::Buffer buffer, rt::Surface surface);
-// As rt::buffer_set_surface at offset 0, the same way; the surface counts as
-// changed.
+// As rt::buffer_set_surface at offset 0, the same way; a surface that holds
+// the buffer's bytes already is only read, so it keeps its content version
+// (and what the renderer knows of it: an empty back-stitch copy stays known
+// empty) and a frame at rest stays at rest.
 void buffer_set_surface_changes(rt::Buffer buffer, rt::Surface surface);
 // As rt::surface_copy(dest, 0, 0, src), left out when dest holds src's
 // pixels already (the same size and bytes): a layer the step left as it was,

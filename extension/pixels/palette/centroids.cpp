@@ -27,19 +27,23 @@ constexpr int kMaxIterations = 30;
 constexpr double kShiftLimit = 0.0001;
 constexpr double kGreySaturation = 0.05;
 
-// Work below this many distance evaluations stays on the calling thread; the
-// results do not depend on the split.
+// The work (distance evaluations) of each part when work is split: waking
+// a worker costs tens of microseconds on a busy machine, more than a smaller
+// share of the work. The results do not depend on the split.
 constexpr uint64_t kParallelWork = uint64_t{1} << 16;
 
-// fn(begin, end) over [0, n), split over worker threads when n * cost is large.
+// fn(begin, end) over [0, n), split into parts of about kParallelWork
+// (n * cost in all) over worker threads; work of less than two parts stays
+// on the calling thread.
 template <class Fn>
 void for_range(uint64_t n, uint64_t cost, Fn&& fn) {
   if (n == 0) return;
-  if (n * cost < kParallelWork) {
+  const uint64_t parts = std::min(n, n * cost / kParallelWork);
+  if (parts < 2) {
     fn(uint64_t{0}, n);
     return;
   }
-  RunBlocks(n, [&](uint64_t, uint64_t begin, uint64_t end) { fn(begin, end); });
+  RunBlocks(parts, [&](uint64_t, uint64_t begin, uint64_t end) { fn(begin * n / parts, end * n / parts); });
 }
 
 void assign_all(const LabColumns& colours, const std::vector<Lab>& centres, std::vector<uint32_t>& out) {
@@ -696,7 +700,8 @@ inline double upper_bound(const Lab& x, const Lab& y) noexcept {
 
 }  // namespace
 
-int32_t NearestDeltaE2000::operator()(const Lab& lab) const {
+template <class Known, class Learnt>
+int32_t NearestDeltaE2000::nearest(const Lab& lab, Known&& known, Learnt&& learnt) const {
   // Start from the nearest entry in plain Lab distance, a good guess (any
   // start gives the same answer).
   int32_t bestIndex = static_cast<int32_t>(NearestEntry(columns_, lab));
@@ -711,18 +716,32 @@ int32_t NearestDeltaE2000::operator()(const Lab& lab) const {
   CoarseDeltaE2000Candidates(columns_, chroma_.data(), lab, C, upper_bound(lab, first),
                              static_cast<uint32_t>(bestIndex), open);
   if (open.empty()) return bestIndex;
-  double best = DeltaE2000(lab, first);
+  double best = known(static_cast<uint32_t>(bestIndex));
+  if (best < 0) {
+    best = DeltaE2000(lab, first);
+    learnt(static_cast<uint32_t>(bestIndex), best);
+  }
   for (const uint32_t i : open) {
-    const double limit = best * best * (1.0 + 1e-9) + 1e-12;
-    if (coarse_bound_exceeds(lab, C, palette_[i], chroma_[i], limit)) continue;
-    if (fine_bound_exceeds(lab, C, palette_[i], chroma_[i], limit)) continue;
-    const double d = DeltaE2000(lab, palette_[i]);
+    // A known answer is compared as it is: an entry the bounds would pass
+    // over is farther than the best, so it changes nothing.
+    double d = known(i);
+    if (d < 0) {
+      const double limit = best * best * (1.0 + 1e-9) + 1e-12;
+      if (coarse_bound_exceeds(lab, C, palette_[i], chroma_[i], limit)) continue;
+      if (fine_bound_exceeds(lab, C, palette_[i], chroma_[i], limit)) continue;
+      d = DeltaE2000(lab, palette_[i]);
+      learnt(i, d);
+    }
     if (d < best || (d == best && static_cast<int32_t>(i) < bestIndex)) {
       best = d;
       bestIndex = static_cast<int32_t>(i);
     }
   }
   return bestIndex;
+}
+
+int32_t NearestDeltaE2000::operator()(const Lab& lab) const {
+  return nearest(lab, [](uint32_t) { return -1.0; }, [](uint32_t, double) {});
 }
 
 int32_t NearestByDeltaE2000(const Lab& lab, const std::vector<Lab>& palette) {
@@ -789,38 +808,124 @@ ExactColours CollectExactColours(const LayerSequence& layers, const DistinctColo
   return out;
 }
 
-double RecolourError(const DistinctColours& colours, const std::vector<Lab>& centres, const ExactColours* exact,
-                     std::vector<double>* perColour) {
+namespace {
+
+// CIEDE2000 answers between the colours of one call (a distinct colour's
+// table Lab, or an exact colour's Lab) and palette colours (by sRGB value),
+// kept while one thread judges orders: their palettes share most colours.
+// The answers are the same doubles DeltaE2000 gives.
+class DeltaE2000Memo {
+ public:
+  // The answer for colour `from` and palette colour rgb, negative when
+  // unknown.
+  double find(uint64_t from, uint32_t rgb) const noexcept {
+    if (keys_.empty()) return -1;
+    const uint64_t key = key_of(from, rgb);
+    for (std::size_t at = slot(key);; at = (at + 1) & (keys_.size() - 1)) {
+      if (keys_[at] == key) return values_[at];
+      if (keys_[at] == 0) return -1;
+    }
+  }
+  void add(uint64_t from, uint32_t rgb, double value) {
+    if (2 * (used_ + 1) > keys_.size()) grow();
+    const uint64_t key = key_of(from, rgb);
+    std::size_t at = slot(key);
+    while (keys_[at] != 0 && keys_[at] != key) at = (at + 1) & (keys_.size() - 1);
+    if (keys_[at] == 0) ++used_;
+    keys_[at] = key;
+    values_[at] = value;
+  }
+
+ private:
+  static uint64_t key_of(uint64_t from, uint32_t rgb) noexcept { return (from << 24 | rgb) + 1; }
+  std::size_t slot(uint64_t key) const noexcept {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+  }
+  void grow() {
+    std::vector<uint64_t> keys = std::move(keys_);
+    std::vector<double> values = std::move(values_);
+    const std::size_t size = keys.empty() ? 4096 : 2 * keys.size();
+    keys_.assign(size, 0);
+    values_.assign(size, 0);
+    shift_ = 64 - std::countr_zero(size);
+    used_ = 0;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (keys[i] == 0) continue;
+      std::size_t at = slot(keys[i]);
+      while (keys_[at] != 0) at = (at + 1) & (keys_.size() - 1);
+      keys_[at] = keys[i];
+      values_[at] = values[i];
+      ++used_;
+    }
+  }
+
+  std::vector<uint64_t> keys_;  // key_of + 1, 0 for an empty slot
+  std::vector<double> values_;
+  std::size_t used_ = 0;
+  int shift_ = 64;
+};
+
+bool g_useMemo = true;
+
+double recolour_error(const DistinctColours& colours, const std::vector<Lab>& centres, const ExactColours* exact,
+                      std::vector<double>* perColour, DeltaE2000Memo* memo) {
   std::vector<Lab> palette;
-  std::unordered_set<uint32_t> seen;
+  std::vector<uint32_t> values;  // the palette's sRGB values
   for (const Lab& c : centres) {
     const Rgb8 rgb = LabToSrgb(c);
-    if (seen.insert(uint32_t{rgb.r} << 16 | uint32_t{rgb.g} << 8 | rgb.b).second)
+    const uint32_t value = uint32_t{rgb.r} << 16 | uint32_t{rgb.g} << 8 | rgb.b;
+    if (std::find(values.begin(), values.end(), value) == values.end()) {
+      values.push_back(value);
       palette.push_back(SrgbToLab(rgb.r, rgb.g, rgb.b));
+    }
   }
-  const NearestDeltaE2000 nearest(palette);
+  const NearestDeltaE2000 search(palette);
+  // Distinct colour i is `from` i, exact colour x is colours.size() + x.
+  auto delta = [&](uint64_t from, const Lab& lab, std::size_t entry) {
+    if (memo == nullptr) return DeltaE2000(lab, palette[entry]);
+    double d = memo->find(from, values[entry]);
+    if (d < 0) {
+      d = DeltaE2000(lab, palette[entry]);
+      memo->add(from, values[entry], d);
+    }
+    return d;
+  };
+  auto nearest_of = [&](std::size_t i) {
+    const Lab& lab = colours.labs[i];
+    if (memo == nullptr) return search(lab);
+    return search.nearest(
+        lab, [&](uint32_t entry) { return memo->find(i, values[entry]); },
+        [&](uint32_t entry, double d) { memo->add(i, values[entry], d); });
+  };
   std::vector<double> local;
   std::vector<double>& shares = perColour != nullptr ? *perColour : local;
   shares.assign(colours.size(), 0.0);
   double weight = 0;
   if (exact != nullptr) {
     std::vector<int32_t> to(colours.size());
-    for (std::size_t i = 0; i < colours.size(); ++i) to[i] = nearest(colours.labs[i]);
+    for (std::size_t i = 0; i < colours.size(); ++i) to[i] = nearest_of(i);
     for (std::size_t x = 0; x < exact->size(); ++x) {
       const uint32_t i = exact->colour[x];
-      shares[i] += exact->weights[x] * DeltaE2000(exact->labs[x], palette[static_cast<std::size_t>(to[i])]);
+      shares[i] +=
+          exact->weights[x] * delta(colours.size() + x, exact->labs[x], static_cast<std::size_t>(to[i]));
       weight += exact->weights[x];
     }
   } else {
     for (std::size_t i = 0; i < colours.size(); ++i) {
-      shares[i] = colours.weights[i] *
-                  DeltaE2000(colours.labs[i], palette[static_cast<std::size_t>(nearest(colours.labs[i]))]);
+      shares[i] = colours.weights[i] * delta(i, colours.labs[i], static_cast<std::size_t>(nearest_of(i)));
       weight += colours.weights[i];
     }
   }
   double error = 0;
   for (const double e : shares) error += e;
   return weight > 0 ? error / weight : 0;
+}
+
+}  // namespace
+
+double RecolourError(const DistinctColours& colours, const std::vector<Lab>& centres, const ExactColours* exact,
+                     std::vector<double>* perColour) {
+  return recolour_error(colours, centres, exact, perColour, nullptr);
 }
 
 namespace {
@@ -856,7 +961,7 @@ struct Tried {
 };
 
 void cluster_order(const DistinctColours& colours, std::size_t k, uint64_t seed, const ExactColours* exact,
-                   Tried& t) {
+                   DeltaE2000Memo& memo, Tried& t) {
   const std::size_t n = colours.size();
   std::vector<Lab> labs(n);
   std::vector<double> weights(n);
@@ -868,7 +973,7 @@ void cluster_order(const DistinctColours& colours, std::size_t k, uint64_t seed,
   std::vector<uint32_t> assignment(n);
   for (std::size_t j = 0; j < n; ++j) assignment[t.order[j]] = t.clusters.assignment[j];
   t.clusters.assignment = std::move(assignment);
-  t.error = RecolourError(colours, t.clusters.centres, exact, &t.shares);
+  t.error = recolour_error(colours, t.clusters.centres, exact, &t.shares, g_useMemo ? &memo : nullptr);
 }
 
 // The positions in an order that its seeding draws, in drawing order.
@@ -895,6 +1000,8 @@ std::size_t best_of(const std::vector<Tried>& tried) {
 
 }  // namespace
 
+void UseDeltaE2000MemoForTesting(bool use) noexcept { g_useMemo = use; }
+
 std::size_t OrderCount(std::size_t n, std::size_t k) noexcept {
   // With at least as many centres as colours every order gives each colour
   // a centre of its own.
@@ -911,7 +1018,10 @@ Clusters Cluster(const DistinctColours& colours, std::size_t k, uint64_t seed, c
   // key fixed by the cell and r. Each order is clustered on its own, in
   // parallel, and the results compared in order.
   std::vector<Tried> tried(orders);
-  RunBlocks(orders, [&](uint64_t, uint64_t begin, uint64_t end) {
+  // One memo per block: a block runs on one thread, and a fan-out ends
+  // before the next begins.
+  std::vector<DeltaE2000Memo> memos(std::max(PlanBlocks(orders).workers, PlanBlocks(kRoundOrders).workers));
+  RunBlocks(orders, [&](uint64_t block, uint64_t begin, uint64_t end) {
     for (uint64_t r = begin; r < end; ++r) {
       std::vector<std::size_t>& order = tried[r].order;
       order.resize(n);
@@ -923,7 +1033,7 @@ Clusters Cluster(const DistinctColours& colours, std::size_t k, uint64_t seed, c
           return key[x] != key[y] ? key[x] < key[y] : x < y;
         });
       }
-      cluster_order(colours, k, seed, exact, tried[r]);
+      cluster_order(colours, k, seed, exact, memos[block], tried[r]);
     }
   });
   // The search: every order tried costs about its clustering and its error.
@@ -969,8 +1079,8 @@ Clusters Cluster(const DistinctColours& colours, std::size_t k, uint64_t seed, c
     }
     if (round.empty()) break;
     left -= round.size();
-    RunBlocks(round.size(), [&](uint64_t, uint64_t begin, uint64_t end) {
-      for (uint64_t r = begin; r < end; ++r) cluster_order(colours, k, seed, exact, round[r]);
+    RunBlocks(round.size(), [&](uint64_t block, uint64_t begin, uint64_t end) {
+      for (uint64_t r = begin; r < end; ++r) cluster_order(colours, k, seed, exact, memos[block], round[r]);
     });
     Tried& candidate = round[best_of(round)];
     if (candidate.error < best.error) {

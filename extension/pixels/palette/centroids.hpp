@@ -115,6 +115,10 @@ double RecolourError(const DistinctColours& colours, const std::vector<Lab>& cen
 Clusters Cluster(const DistinctColours& colours, std::size_t k, uint64_t seed, const ExactColours* exact = nullptr,
                  uint64_t searchWork = 0);
 
+// Whether Cluster keeps the CIEDE2000 answers its orders share (true, the
+// default) or computes each again, for tests that compare the two.
+void UseDeltaE2000MemoForTesting(bool use) noexcept;
+
 // How many enumeration orders Cluster tries for n colours and k centres
 // before it searches.
 std::size_t OrderCount(std::size_t n, std::size_t k) noexcept;
@@ -129,6 +133,10 @@ class NearestDeltaE2000 {
  public:
   explicit NearestDeltaE2000(std::vector<Lab> palette);
   int32_t operator()(const Lab& lab) const;
+  // The same, with known(i) giving DeltaE2000(lab, entry i) when it is
+  // known (else a negative value) and learnt(i, d) told each one computed.
+  template <class Known, class Learnt>
+  int32_t nearest(const Lab& lab, Known&& known, Learnt&& learnt) const;
 
  private:
   std::vector<Lab> palette_;

@@ -2,6 +2,8 @@
 
 #include <exception>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "core/parallel.hpp"
 #include "core/worker_pool.hpp"
@@ -16,6 +18,14 @@ std::mutex g_poolLock;
 thread_local bool t_holdsPool = false;  // a block that fans out again starts its own threads
 
 WorkerPool& kept_pool() {
+  static WorkerPool pool;
+  return pool;
+}
+
+// The thread beside the caller's (RunBeside), kept as the block workers are.
+std::mutex g_sideLock;
+
+WorkerPool& side_pool() {
   static WorkerPool pool;
   return pool;
 }
@@ -52,6 +62,34 @@ void RunBlocks(uint64_t itemCount, const IndexedBlockBody& body) {
     t_holdsPool = false;
   } else {
     ParallelFor(n, FanOut::AllThreads, run);
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+void RunBeside(const std::function<void()>& side, const std::function<void()>& main) {
+  std::exception_ptr failure;
+  auto guarded = [&] {
+    try {
+      main();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  };
+  std::unique_lock<std::mutex> lock(g_sideLock, std::try_to_lock);
+  if (lock.owns_lock()) {
+    const unsigned ran = side_pool().run(2, [&](unsigned worker) { worker == 0 ? guarded() : side(); });
+    if (ran < 2) side();
+  } else {
+    std::thread own;
+    try {
+      own = std::thread(side);
+    } catch (const std::system_error&) {
+    }
+    guarded();
+    if (own.joinable())
+      own.join();
+    else
+      side();
   }
   if (failure) std::rethrow_exception(failure);
 }

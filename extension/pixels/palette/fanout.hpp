@@ -20,4 +20,10 @@ BlockPlan PlanBlocks(uint64_t itemCount) noexcept;
 using IndexedBlockBody = std::function<void(uint64_t block, uint64_t begin, uint64_t end)>;
 void RunBlocks(uint64_t itemCount, const IndexedBlockBody& body);
 
+// side() on a thread kept for it (one caller at a time; a concurrent caller
+// starts one of its own) while main() runs on the calling thread; returns
+// once both have finished. side must not throw; an exception from main is
+// passed to the caller after side has finished.
+void RunBeside(const std::function<void()>& side, const std::function<void()>& main);
+
 }  // namespace tavrin::ext::palette

@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <future>
 #include <memory>
 #include <new>
 #include <system_error>
@@ -17,6 +16,7 @@
 #include "pixels/colour_space/colour_space.hpp"
 #include "pixels/palette/byte_range.hpp"
 #include "pixels/palette/centroids.hpp"
+#include "pixels/palette/fanout.hpp"
 #include "pixels/palette/threads.hpp"
 
 namespace tavrin::ext {
@@ -107,28 +107,26 @@ class Call {
     }
 
     // The seed (one pass over every byte, which cannot be split) is computed
-    // on a thread of its own while the histogram is built and the exact
-    // colours are counted.
-    std::future<uint64_t> seed;
-    try {
-      seed = std::async(std::launch::async, [&] { return layers.Seed(q.centroidCount, q.useDmc); });
-    } catch (const std::system_error&) {
-      seed = std::async(std::launch::deferred, [&] { return layers.Seed(q.centroidCount, q.useDmc); });
-    }
-    const DistinctColours colours = BuildHistogram(layers, table->bytes.data());
+    // on a thread of its own while the histogram is built and, where several
+    // enumeration orders are tried (few colours), the exact colours are
+    // counted: the orders are judged against them when there are not many
+    // more of those than table cells, and searched for about as many
+    // distance evaluations as the picture has pixels, a fraction of the
+    // passes over the pixels.
+    const std::size_t k = static_cast<std::size_t>(q.centroidCount);
+    uint64_t generatorSeed = 0;
+    DistinctColours colours;
+    ExactColours exact;
+    RunBeside([&] { generatorSeed = layers.Seed(q.centroidCount, q.useDmc); },
+              [&] {
+                colours = BuildHistogram(layers, table->bytes.data());
+                if (colours.size() > 0 && OrderCount(colours.size(), k) > 1)
+                  exact = CollectExactColours(layers, colours, 4 * colours.size());
+              });
     if (colours.size() == 0) {
       log_.line("RETURN 0: no fully opaque pixels");
       return 0;
     }
-    // Where several enumeration orders are tried (few colours), they are
-    // judged against the picture's exact colours when there are not many
-    // more of those than table cells, and searched for about as many
-    // distance evaluations as the picture has pixels: a fraction of the
-    // passes over the pixels.
-    const std::size_t k = static_cast<std::size_t>(q.centroidCount);
-    ExactColours exact;
-    if (OrderCount(colours.size(), k) > 1) exact = CollectExactColours(layers, colours, 4 * colours.size());
-    const uint64_t generatorSeed = seed.get();
     const Clusters clusters =
         Cluster(colours, k, generatorSeed, exact.size() > 0 ? &exact : nullptr, layers.total());
 

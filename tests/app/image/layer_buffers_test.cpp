@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "image/layer_buffers.hpp"
+#include "rt/gfx_frame.hpp"
 #include "image_fixture.hpp"
 
 using namespace tavrin;
@@ -278,6 +279,17 @@ TEST_F(LayerBuffers_, CopiesOfChangedBlocksGiveWhatWholeCopiesGive) {
   rt::buffer_poke(fresh, bytes - 1, rt::buffer_u8, 0xEE);
   rt::buffer_poke(fresh, 5, rt::buffer_u8, 0xEF);
   buffer_set_surface_changes(fresh, surface);
+  EXPECT_EQ(std::memcmp(rt::surface_get_read_address(surface), rt::buffer_get_read_address(fresh),
+                        static_cast<size_t>(bytes)),
+            0);
+  // The same bytes again change nothing a frame draws from; a byte in the
+  // last block does.
+  const uint64_t drawnFrom = rt::gfx::inputs_version();
+  buffer_set_surface_changes(fresh, surface);
+  EXPECT_EQ(rt::gfx::inputs_version(), drawnFrom);
+  rt::buffer_poke(fresh, bytes - 2, rt::buffer_u8, 0xED);
+  buffer_set_surface_changes(fresh, surface);
+  EXPECT_NE(rt::gfx::inputs_version(), drawnFrom);
   EXPECT_EQ(std::memcmp(rt::surface_get_read_address(surface), rt::buffer_get_read_address(fresh),
                         static_cast<size_t>(bytes)),
             0);

@@ -52,10 +52,17 @@ DistinctColours FewColours(std::mt19937& rng, std::size_t n) {
   return c;
 }
 
+void ExpectSameClusters(const Clusters& a, const Clusters& b) {
+  EXPECT_EQ(a.assignment, b.assignment);
+  ASSERT_EQ(a.centres.size(), b.centres.size());
+  for (std::size_t j = 0; j < a.centres.size(); ++j) EXPECT_EQ(LabDistanceSquared(a.centres[j], b.centres[j]), 0.0);
+}
+
 // Where several orders are tried, the clustering chosen represents the
 // colours at least as well as the ascending order alone, and better in some
 // cases; its assignment, mapped back to the ascending order, gives every
-// colour its nearest centre; and the choice does not depend on the threads.
+// colour its nearest centre; and the choice does not depend on the threads,
+// nor on the CIEDE2000 answers being kept or computed again.
 TEST(PaletteOrders, ChosenOrderIsNoWorseThanTheAscendingOne) {
   std::mt19937 rng(21);
   int better = 0;
@@ -70,10 +77,11 @@ TEST(PaletteOrders, ChosenOrderIsNoWorseThanTheAscendingOne) {
     ext::SetProcessorCountForTesting(16, true);
     const Clusters again = Cluster(colours, k, seed);
     ext::SetProcessorCountForTesting(0, false);
-    EXPECT_EQ(again.assignment, chosen.assignment);
-    ASSERT_EQ(again.centres.size(), chosen.centres.size());
-    for (std::size_t j = 0; j < chosen.centres.size(); ++j)
-      EXPECT_EQ(LabDistanceSquared(again.centres[j], chosen.centres[j]), 0.0);
+    UseDeltaE2000MemoForTesting(false);
+    const Clusters computed = Cluster(colours, k, seed);
+    UseDeltaE2000MemoForTesting(true);
+    ExpectSameClusters(again, chosen);
+    ExpectSameClusters(computed, chosen);
     const Clusters ascending = ClusterInOrder(colours.labs, colours.weights, k, seed);
     const double error = RecolourError(colours, chosen.centres);
     EXPECT_LE(error, RecolourError(colours, ascending.centres));
@@ -115,7 +123,7 @@ std::vector<uint8_t> Chart(int w, int h, int colours, uint32_t seed) {
 
 // The search after the first orders keeps the best of them unless it finds
 // a better one, and finds one in some cases; its result does not depend on
-// the threads.
+// the threads, nor on the CIEDE2000 answers being kept or computed again.
 TEST(PaletteOrders, SearchedOrderIsNoWorseAndTheSameOnAnyThreadCount) {
   const auto& table = tavrin::test::LabTableBytes();
   struct Case {
@@ -138,10 +146,11 @@ TEST(PaletteOrders, SearchedOrderIsNoWorseAndTheSameOnAnyThreadCount) {
     ext::SetProcessorCountForTesting(16, true);
     const Clusters again = Cluster(colours, c.k, seed, &exact, layers.total());
     ext::SetProcessorCountForTesting(0, false);
-    EXPECT_EQ(again.assignment, searched.assignment);
-    ASSERT_EQ(again.centres.size(), searched.centres.size());
-    for (std::size_t j = 0; j < searched.centres.size(); ++j)
-      EXPECT_EQ(LabDistanceSquared(again.centres[j], searched.centres[j]), 0.0);
+    UseDeltaE2000MemoForTesting(false);
+    const Clusters computed = Cluster(colours, c.k, seed, &exact, layers.total());
+    UseDeltaE2000MemoForTesting(true);
+    ExpectSameClusters(again, searched);
+    ExpectSameClusters(computed, searched);
     const double error = RecolourError(colours, searched.centres, &exact);
     EXPECT_LE(error, first);
     if (error < first) ++better;
