@@ -91,8 +91,8 @@ void make_fabric(ImageTab& t, int w, int h) {
   const rt::Surface s = t.surfImageBackgroundStitch;
   if (fill_from_buffer(s, t.buffImageBackgroundStitch)) return;
   const rt::Sprite tile = rt::sprite_find(kBackgroundTileSprite);
+  // A new surface is transparent already: the tiles go straight on.
   rt::surface_set_target(s);
-  rt::draw_clear_alpha(rt::c_black, 0);
   for (int ty = 0; ty < h; ty += kFabricTile)
     for (int tx = 0; tx < w; tx += kFabricTile)
       rt::draw_sprite_ext(tile, 0, tx, ty, 1, 1, 0, t.imageBlendBackgroundColor, 1);

@@ -48,6 +48,20 @@ TEST_F(CanvasTest, LayersAndFabricAreDrawnFromTheFrameAfterTheyAreMade) {
   EXPECT_EQ(draws_of(tab().surfImageBackgroundStitch), 0);
   EXPECT_EQ(draws_of(tab().surfImagePartialStitch), 0);
   EXPECT_EQ(draws_of(tab().surfImageMainStitch), 1);
+  // The tiles cover the whole fabric, opaque, and its copy holds its pixels.
+  const rt::Surface fabric = tab().surfImageBackgroundStitch;
+  const rt::Buffer copy = tab().buffImageBackgroundStitch;
+  ASSERT_TRUE(rt::buffer_exists(copy));
+  ASSERT_EQ(rt::buffer_get_size(copy), 24 * 16 * 4);
+  const auto* copied = static_cast<const uint8_t*>(rt::buffer_get_read_address(copy));
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 24; ++x) {
+      const uint32_t p = pixel(fabric, x, y);
+      uint32_t c = 0;
+      std::memcpy(&c, copied + (y * 24 + x) * 4, 4);
+      ASSERT_EQ(p >> 24, 255u) << x << "," << y;
+      ASSERT_EQ(c, p) << x << "," << y;
+    }
   frame();
   EXPECT_EQ(draws_of(tab().surfImageBackgroundStitch), 1);
   EXPECT_EQ(draws_of(tab().surfImagePartialStitch), 1);
