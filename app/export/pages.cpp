@@ -173,9 +173,6 @@ std::vector<PageRecord> image_export_chart_create_pages(ExportRecords r) {
   pages.reserve(static_cast<size_t>(columns) * rows);
   for (int q = 0; q < rows; ++q) {
     for (int p = 0; p < columns; ++p) {
-      const int c0 = kPageColumns * p, r0 = kPageRows * q;
-      const int cw = std::min(kPageColumns, cells.width - c0), ch = std::min(kPageRows, cells.height - r0);
-      const int pw = 16 * cw + 2, ph = 16 * ch + 2;
       PageRecord record;
       record.column = p;
       record.row = q;
@@ -184,8 +181,10 @@ std::vector<PageRecord> image_export_chart_create_pages(ExportRecords r) {
         pages.push_back(std::move(record));
         continue;
       }
-      record.surface = rt::surface_create(pw, ph);
-      record.buffer = rt::buffer_create(int64_t{pw} * ph * 4, rt::buffer_fixed, 1);
+      const PageBox box = chart_page_box(cells.width, cells.height, record);
+      const int c0 = box.c0, r0 = box.r0, cw = box.columns, ch = box.rows;
+      record.surface = rt::surface_create(box.width, box.height);
+      record.buffer = rt::buffer_create(int64_t{box.width} * box.height * 4, rt::buffer_fixed, 1);
       rt::surface_set_target(record.surface);
       rt::draw_clear_alpha(rt::Colour{0xFFFFFF}, 1);
       if (full) {

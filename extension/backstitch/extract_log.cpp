@@ -4,14 +4,12 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <concepts>
 #include <new>
 #include <utility>
 
 #include "core/debug_log.hpp"
-#include "userdirs/userdirs.hpp"
 #include "backstitch/fan_out.hpp"
 
 namespace tavrin::ext::backstitch {
@@ -314,15 +312,8 @@ void ExtractLog::result(uint64_t kept, int32_t written) {
 }
 
 void ExtractLog::write() const {
-  // Every line of the report ends in a newline: the file is the text, given
-  // to the system in one write (an unbuffered stream passes it on whole).
-  const std::string path = OperationDebugLog::path_for(kExtractLogName);
-  if (path.empty()) return;
-  std::FILE* file = platform::open_private_file(path, /*append=*/false);
-  if (file == nullptr) return;
-  std::setvbuf(file, nullptr, _IONBF, 0);
-  std::fwrite(text_.data(), 1, text_.size(), file);
-  std::fclose(file);
+  // Every line of the report ends in a newline: the file is the text.
+  OperationDebugLog::write_whole(kExtractLogName, text_);
 }
 
 }  // namespace tavrin::ext::backstitch

@@ -59,6 +59,17 @@ void OperationDebugLog::open_truncate(const char* fileName, const char* banner) 
   if (file_ != nullptr) line("%s", banner);
 }
 
+void OperationDebugLog::write_whole(const char* fileName, std::string_view text) {
+  const std::string path = path_for(fileName);
+  if (path.empty()) return;
+  std::FILE* file = platform::open_private_file(path, /*append=*/false);
+  if (file == nullptr) return;
+  // Unbuffered: the stream passes the text on whole.
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::fclose(file);
+}
+
 void OperationDebugLog::line(const char* format, ...) {
   va_list args;
   va_start(args, format);

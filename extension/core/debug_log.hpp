@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace tavrin::ext {
 
@@ -33,6 +34,9 @@ class OperationDebugLog {
 
   // Truncate mode: empties the log and writes `banner` as its first line.
   void open_truncate(const char* fileName, const char* banner);
+  // Replaces the log with `text`, whole lines each ending in a newline, given
+  // to the system in one write (for a report made before it is written).
+  static void write_whole(const char* fileName, std::string_view text);
 
   bool is_open() const { return file_ != nullptr; }
 

@@ -110,9 +110,6 @@ class KeptBlocks {
       ::munmap(p, size);
       return nullptr;
     }
-#ifndef MADV_POPULATE_READ
-#define MADV_POPULATE_READ 22
-#endif
     // The page tables in one call rather than a fault per few pages; only
     // a hint (older kernels refuse it).
     ::madvise(p, bytes, MADV_POPULATE_READ);
