@@ -252,6 +252,13 @@ bool cpu_has_ssse3() noexcept {
   static const bool yes = __builtin_cpu_supports("ssse3");
   return yes;
 }
+// The tracing workers' body with everything it calls inlined into a copy
+// built for the population count and SSSE3, where the processor has both:
+// the window test's shuffles then need no call.
+template <class Body>
+[[gnu::flatten, gnu::target("popcnt,ssse3")]] bool run_shared_shuffling(const Body& body, uint32_t worker) {
+  return body(worker);
+}
 #endif
 
 // For a start node other than node 0 on both axes and a far node other than
@@ -732,20 +739,61 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
     NodeWindow nodeWindow{};
     const bool interior = tester.tables && nx > 0 && ny > 0;
     if (interior) nodeWindow = tester.window_of(nx, ny);
-    // The far nodes whose tries the node window tests: below row 0.
-    const int32_t firstWindowDy = interior ? 1 - ny : kReach + 1;
+    // The far nodes whose tries the node window tests, bit dy + kReach: those
+    // below row 0.
+    const int32_t firstWindowBit = interior ? 1 - ny + kReach : 2 * kReach + 1;
+    const uint64_t windowed = firstWindowBit <= 0 ? ~uint64_t{0} : ~uint64_t{0} << firstWindowBit;
     const auto lastDx = static_cast<int32_t>(std::min<int64_t>(kReach, columns - 1 - nx));
-    for (int32_t dx = 0; dx <= lastDx; ++dx) {
-      uint64_t far = window(nx + dx, ny);
-      // dx 0 steps only down.
-      if (dx == 0) far &= ~((uint64_t{2} << kReach) - 1);
+    uint64_t far[kReach + 1];
+    // dx 0 steps only down.
+    far[0] = window(nx, ny) & ~((uint64_t{2} << kReach) - 1);
+    for (int32_t dx = 1; dx <= lastDx; ++dx) far[dx] = window(nx + dx, ny);
+    // The short steps' broken tries make the band's first rejection notes,
+    // in try order: while the band lacks notes, the tries of those steps (dx
+    // up to 2) go one by one below. Of the others, the window tests come
+    // first, all in one loop: most tries break there, and only the count of
+    // each length class and their samples are kept of them.
+    const int32_t firstSwept = band.notes.size() < kMaxRejectionNotes ? 3 : 0;
+    uint64_t brokenInWindow[kLengthClasses] = {};
+    uint64_t remaining[kReach + 1];
+    // The dx whose tries go on below, bit dx.
+    uint32_t goOn = 0;
+    for (int32_t dx = 0; dx < std::min(firstSwept, lastDx + 1); ++dx) {
+      remaining[dx] = far[dx];
+      goOn |= static_cast<uint32_t>(far[dx] != 0) << dx;
+    }
+    for (int32_t dx = firstSwept; dx <= lastDx; ++dx) {
+      const WindowTests* const tests = tester.steps.window[dx];
+      const uint8_t* const counts = tester.steps.windowCount[dx];
+      const uint8_t* const classes = tester.steps.lengthClass[dx];
+      uint64_t held = far[dx] & ~windowed;
+      for (uint64_t w = far[dx] & windowed; w != 0; w &= w - 1) {
+        const int bit = __builtin_ctzll(w);
+        const int count = counts[bit];
+        const int k = tester.window_break(nodeWindow, tests[bit], count);
+        if (k == 0) {
+          held |= uint64_t{1} << bit;
+          tester.samples += static_cast<uint64_t>(count);
+        } else {
+          tester.samples += static_cast<uint64_t>(k);
+          ++brokenInWindow[classes[bit]];
+        }
+      }
+      remaining[dx] = held;
+      goOn |= static_cast<uint32_t>(held != 0) << dx;
+    }
+    for (int i = 0; i < kLengthClasses; ++i) band.counters[i].pathBroken += brokenInWindow[i];
+    for (; goOn != 0; goOn &= goOn - 1) {
+      const int32_t dx = __builtin_ctz(goOn);
+      const bool swept = dx >= firstSwept;
       const uint8_t* const classOf = tester.steps.lengthClass[dx] + kReach;
       const WindowTests* const windowTests = tester.steps.window[dx] + kReach;
       const uint8_t* const windowCounts = tester.steps.windowCount[dx] + kReach;
       // Every try ends accepted, broken or on a change of colour: the tries
       // are counted as the sum of the three when the band ends.
-      for (; far != 0; far &= far - 1) {
-        const int32_t dy = __builtin_ctzll(far) - kReach;
+      for (uint64_t tries = remaining[dx]; tries != 0; tries &= tries - 1) {
+        const int bit = __builtin_ctzll(tries);
+        const int32_t dy = bit - kReach;
         const int lengthClass = classOf[dy];
         ClassCounters& c = band.counters[lengthClass];
         const auto broken = [&] {
@@ -755,16 +803,18 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
           }
         };
         int first = 1;
-        if (dy >= firstWindowDy) {
+        if (((windowed >> bit) & 1) != 0) {
           const int count = windowCounts[dy];
-          const int k = tester.window_break(nodeWindow, windowTests[dy], count);
-          if (k != 0) {
-            tester.samples += static_cast<uint64_t>(k);
-            tester.brokenAt = k;
-            broken();
-            continue;
+          if (!swept) {
+            const int k = tester.window_break(nodeWindow, windowTests[dy], count);
+            if (k != 0) {
+              tester.samples += static_cast<uint64_t>(k);
+              tester.brokenAt = k;
+              broken();
+              continue;
+            }
+            tester.samples += static_cast<uint64_t>(count);
           }
-          tester.samples += static_cast<uint64_t>(count);
           first = count + 1;
         }
         Candidate cand;
@@ -784,52 +834,60 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
     }
   };
   timeline_mark("trace");
-  fan_out_shared_counting(
-      pool, static_cast<int64_t>(ParallelWorkerCount(rows)),
-      [&](uint32_t) {
-        bool worked = false;
-        try {
-          Tester tester{picture,
-                        lattice.ink,
-                        step_table(),
-                        picture.width <= kTableSide && picture.height <= kTableSide,
+  const auto body = [&](uint32_t) {
+    bool worked = false;
+    try {
+      Tester tester{picture,
+                    lattice.ink,
+                    step_table(),
+                    picture.width <= kTableSide && picture.height <= kTableSide,
 #ifdef TAVRIN_BS_SHUFFLE
-                        cpu_has_ssse3(),
+                    cpu_has_ssse3(),
 #else
-                        false,
+                    false,
 #endif
-                        EndColours(columns),
-                        {},
-                        0,
-                        {}};
-          for (int64_t k; (k = nextBand.fetch_add(1, std::memory_order_relaxed)) < bands &&
-                          !stop.over.load(std::memory_order_relaxed);) {
-            // Filled here and moved to its place at the end: the bands' records,
-            // whose counters change at every try, share cache lines.
-            TraceResult band = std::move(perBand[static_cast<std::size_t>(k)]);
-            PendingTotals pending;
-            const int64_t end = std::min(rows, (k + 1) * kBandRows);
-            for (int64_t ny = k * kBandRows; ny < end && !stop.over.load(std::memory_order_relaxed); ++ny) {
-              const uint8_t* hitRow = lattice.hit.data() + ny * columns;
-              for (int32_t nx = 0; nx < lattice.columns && !stop.over.load(std::memory_order_relaxed); ++nx) {
-                if (hitRow[nx] == 0) continue;
-                const uint64_t samplesBefore = tester.samples;
-                const std::size_t candidatesBefore = band.candidates.size();
-                trace_node(nx, static_cast<int32_t>(ny), tester, band);
-                pending.add(tester.samples - samplesBefore, band.candidates.size() - candidatesBefore, totals,
-                            stop, budget);
-              }
-            }
-            pending.flush(totals, stop, budget);
-            perBand[static_cast<std::size_t>(k)] = std::move(band);
-            worked = true;
+                    EndColours(columns),
+                    {},
+                    0,
+                    {}};
+      for (int64_t k; (k = nextBand.fetch_add(1, std::memory_order_relaxed)) < bands &&
+                      !stop.over.load(std::memory_order_relaxed);) {
+        // Filled here and moved to its place at the end: the bands' records,
+        // whose counters change at every try, share cache lines.
+        TraceResult band = std::move(perBand[static_cast<std::size_t>(k)]);
+        PendingTotals pending;
+        const int64_t end = std::min(rows, (k + 1) * kBandRows);
+        for (int64_t ny = k * kBandRows; ny < end && !stop.over.load(std::memory_order_relaxed); ++ny) {
+          const uint8_t* hitRow = lattice.hit.data() + ny * columns;
+          for (int32_t nx = 0; nx < lattice.columns && !stop.over.load(std::memory_order_relaxed); ++nx) {
+            if (hitRow[nx] == 0) continue;
+            const uint64_t samplesBefore = tester.samples;
+            const std::size_t candidatesBefore = band.candidates.size();
+            trace_node(nx, static_cast<int32_t>(ny), tester, band);
+            pending.add(tester.samples - samplesBefore, band.candidates.size() - candidatesBefore, totals,
+                        stop, budget);
           }
-        } catch (const std::bad_alloc&) {
-          outOfMemory.store(true);
-          stop.over.store(true);
         }
-        return worked;
-      });
+        pending.flush(totals, stop, budget);
+        perBand[static_cast<std::size_t>(k)] = std::move(band);
+        worked = true;
+      }
+    } catch (const std::bad_alloc&) {
+      outOfMemory.store(true);
+      stop.over.store(true);
+    }
+    return worked;
+  };
+  const auto workers = static_cast<int64_t>(ParallelWorkerCount(rows));
+#ifdef TAVRIN_BS_SHUFFLE
+  if (cpu_has_ssse3() && have_popcnt()) {
+    fan_out_shared(pool, workers, [&](uint32_t worker) { return run_shared_shuffling(body, worker); });
+  } else {
+    fan_out_shared_counting(pool, workers, body);
+  }
+#else
+  fan_out_shared_counting(pool, workers, body);
+#endif
   if (outOfMemory.load()) throw std::bad_alloc();
 
   timeline_mark("trace join");
