@@ -534,12 +534,20 @@ struct Tester {
       if (runCount == 0 || run[runCount - 1].key != key) run[runCount++] = {k, key};
     };
     if (choice != nullptr) {
+      // Neighbouring samples mostly lie in one 2 x 2 block: its bits are
+      // read once.
+      const int64_t height = picture.height;
+      int64_t blockX = -2, blockY = -2;
+      uint64_t block = 0;
       for (int k = 1; k < n; ++k) {
         const Point p = lerp(ps, pe, fraction[k]);
         const SampleReach& r = reach[k];
         const int64_t x = sx + r.bx, y = sy + r.by;
-        uint64_t block = ink.bits(x, y, 2);
-        if (y + 1 < picture.height) block |= ink.bits(x, y + 1, 2) << 2;
+        if (x != blockX || y != blockY) {
+          block = ink.bits(x, y, 2);
+          if (y + 1 < height) block |= ink.bits(x, y + 1, 2) << 2;
+          blockX = x, blockY = y;
+        }
         const auto inked = static_cast<uint32_t>(block & r.mask);
         if ((choice[k].decided >> inked & 1) == 0) {
           const SampleHit hit = nearest_sample_any(ink, picture.height, p.x, p.y);
