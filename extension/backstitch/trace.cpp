@@ -619,6 +619,13 @@ struct Tester {
   }
 };
 
+// Whether none of the eight bytes from p is set.
+inline bool none_of_eight(const uint8_t* p) noexcept {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w == 0;
+}
+
 // The totals that the budget bounds, shared by the bands. Each band adds its
 // own counts in chunks, so the shared line is written rarely; the flag that
 // ends the call sits on a line of its own, read at every hit node.
@@ -868,7 +875,9 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
         for (int64_t ny = k * kBandRows; ny < end && !stop.over.load(std::memory_order_relaxed); ++ny) {
           const uint8_t* hitRow = lattice.hit.data() + ny * columns;
           for (int32_t nx = 0; nx < lattice.columns && !stop.over.load(std::memory_order_relaxed); ++nx) {
-            if (hitRow[nx] == 0) continue;
+            // Eight nodes without a hit are passed over at once.
+            while (nx + 8 <= lattice.columns && none_of_eight(hitRow + nx)) nx += 8;
+            if (nx >= lattice.columns || hitRow[nx] == 0) continue;
             const uint64_t samplesBefore = tester.samples;
             const std::size_t candidatesBefore = band.candidates.size();
             trace_node(nx, static_cast<int32_t>(ny), tester, band);
