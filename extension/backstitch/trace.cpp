@@ -128,8 +128,8 @@ struct SampleReach {
 };
 
 // Which pixel of the 2 x 2 block nearest_sample_any takes at a sample, for
-// each set of inked pixels of the block (2 bits each, indexed by the set as
-// SampleReach.mask), made by its comparisons in its order (rows, then
+// each set of inked pixels of the block (3 bits each, indexed by the set as
+// SampleReach.mask: the pixel, and bit 2 when the search must run), made by its comparisons in its order (rows, then
 // columns, ascending; the last of equally near pixels wins). A set's choice
 // is decided here when the reach is exact and either the pixel taken lies
 // clearly (by 1e-7) nearer than every other pixel of the set within reach,
@@ -141,8 +141,9 @@ struct SampleReach {
 // bit. Elsewhere (two inked pixels about equally near, as across the
 // block's diagonal on a diagonal step) the search runs.
 struct SampleChoice {
-  uint32_t nearest;
-  uint16_t decided;  // bit s for the set s
+  uint64_t code;
+  static constexpr uint32_t kUndecided = 4;
+  uint32_t of(uint32_t set) const noexcept { return static_cast<uint32_t>(code >> (3 * set)) & 7; }
 };
 
 // The ink bits around a start node's pixel (sx, sy): byte r holds the pixels
@@ -280,17 +281,16 @@ SampleReach sample_reach(double vx, double vy) {
   return r;
 }
 
-// Whether v is a whole multiple of 2^-30.
+// Whether v is a whole multiple of 2^-30 (the product by 2^30 is exact).
 bool on_fine_grid(double v) {
-  const double scaled = std::ldexp(v, 30);
+  const double scaled = v * 0x1p30;
   return scaled == std::floor(scaled);
 }
 
-SampleChoice sample_choice(double vx, double vy) {
+SampleChoice sample_choice(double vx, double vy, const SampleReach& reach) {
   constexpr double kLimit = kSampleRadius * kSampleRadius + 1e-9, kMargin = 1e-7;
-  const SampleReach reach = sample_reach(vx, vy);
   const bool exactOffsets = on_fine_grid(vx) && on_fine_grid(vy);
-  SampleChoice c{0, 0};
+  SampleChoice c{0};
   const double fx = std::floor(vx), fy = std::floor(vy);
   double d2[4];
   for (int q = 0; q < 4; ++q) {
@@ -312,10 +312,10 @@ SampleChoice sample_choice(double vx, double vy) {
     for (uint32_t q = 0; q < 4; ++q) {
       if ((within >> q & 1) != 0 && d2[q] <= best) best = d2[q], nearest = q;
     }
-    c.nearest |= nearest << (2 * inked);
     // The others within reach are no nearer: decided when none is about as
     // near.
-    if (reach.exact && (near[nearest] & within) == 0) c.decided = static_cast<uint16_t>(c.decided | (1u << inked));
+    const bool decided = reach.exact && (near[nearest] & within) == 0;
+    c.code |= uint64_t{nearest | (decided ? 0 : SampleChoice::kUndecided)} << (3 * inked);
   }
   return c;
 }
@@ -333,12 +333,13 @@ const StepTable& step_table() {
         t.lengthClass[dx][dy + kReach] = static_cast<uint8_t>(class_of(std::max(dx, dy < 0 ? -dy : dy)));
         first[static_cast<std::size_t>(dx * (2 * kReach + 1) + dy + kReach)] = t.entries.size();
         t.entries.push_back({0, 0, 0, false});  // k = 0, unused
-        t.choices.push_back({0, 0});
+        t.choices.push_back({0});
         t.fractions.push_back(0);
         for (int k = 1; k < n; ++k) {
           const double s = static_cast<double>(k) / n;
-          t.entries.push_back(sample_reach(s * (4.0 * dx), s * (4.0 * dy)));
-          t.choices.push_back(sample_choice(s * (4.0 * dx), s * (4.0 * dy)));
+          const SampleReach reach = sample_reach(s * (4.0 * dx), s * (4.0 * dy));
+          t.entries.push_back(reach);
+          t.choices.push_back(sample_choice(s * (4.0 * dx), s * (4.0 * dy), reach));
           t.fractions.push_back(s);
         }
         // The very tests of the passes, on the same values.
@@ -549,13 +550,13 @@ struct Tester {
           blockX = x, blockY = y;
         }
         const auto inked = static_cast<uint32_t>(block & r.mask);
-        if ((choice[k].decided >> inked & 1) == 0) {
+        const uint32_t q = choice[k].of(inked);
+        if ((q & SampleChoice::kUndecided) != 0) {
           const SampleHit hit = nearest_sample_any(ink, picture.height, p.x, p.y);
           found(k, hit.x, hit.y, hit.d2);
           continue;
         }
         // nearest_sample_any's pixel, from the block's bits.
-        const uint32_t q = (choice[k].nearest >> (2 * inked)) & 3;
         const int64_t hx = x + (q & 1), hy = y + (q >> 1);
         const double ex = static_cast<double>(hx) - p.x, ey = static_cast<double>(hy) - p.y;
         found(k, hx, hy, ex * ex + ey * ey);
