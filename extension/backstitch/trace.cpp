@@ -120,7 +120,8 @@ inline bool sample_has_colour(const Picture& picture, const InkBits& ink, double
 // start node's pixel: the 2 x 2 block with top left pixel (bx, by), bit 0 for
 // (bx, by), 1 for (bx + 1, by), 2 for (bx, by + 1), 3 for (bx + 1, by + 1).
 // Only when every pixel's squared distance is clearly (by 1e-7) on one side of
-// the limit; otherwise the sample is measured where it is taken.
+// the limit; otherwise the sample is measured where it is taken (the step
+// tables then hold no pixels for it).
 struct SampleReach {
   int8_t bx, by;
   uint8_t mask;
@@ -337,9 +338,12 @@ const StepTable& step_table() {
         t.fractions.push_back(0);
         for (int k = 1; k < n; ++k) {
           const double s = static_cast<double>(k) / n;
-          const SampleReach reach = sample_reach(s * (4.0 * dx), s * (4.0 * dy));
-          t.entries.push_back(reach);
+          SampleReach reach = sample_reach(s * (4.0 * dx), s * (4.0 * dy));
           t.choices.push_back(sample_choice(s * (4.0 * dx), s * (4.0 * dy), reach));
+          // Where the reach is inexact the passes measure the sample: its
+          // pixels here are none, so that the test by reach never holds.
+          if (!reach.exact) reach.mask = 0;
+          t.entries.push_back(reach);
           t.fractions.push_back(s);
         }
         // The very tests of the passes, on the same values.
@@ -503,21 +507,22 @@ struct Tester {
         tables && nx > 0 && ny > 0 && ny + dy > 0 ? steps.reach[dx][dy + kReach] : nullptr;
     const int64_t sx = 4 * int64_t{nx} - 1, sy = 4 * int64_t{ny} - 1;
     for (int k = first; k < n; ++k) {
-      bool inked;
-      if (reach != nullptr && reach[k].exact) {
+      if (reach != nullptr) {
+        // The reach of an inexact sample holds no pixel: it is measured below.
         const SampleReach& r = reach[k];
         const int64_t x = sx + r.bx, y = sy + r.by;
-        inked = (ink.bits(x, y, 2) & r.mask) != 0 || ((r.mask >> 2) != 0 && y + 1 < picture.height &&
-                                                      (ink.bits(x, y + 1, 2) & (r.mask >> 2)) != 0);
-        if (inked) continue;
+        if ((ink.bits(x, y, 2) & r.mask) != 0 || ((r.mask >> 2) != 0 && y + 1 < picture.height &&
+                                                  (ink.bits(x, y + 1, 2) & (r.mask >> 2)) != 0)) {
+          continue;
+        }
       }
-      const Point p = lerp(ps, pe, steps.fraction[dx][dy + kReach][k]);
-      if (reach == nullptr || !reach[k].exact) inked = sample_has_ink(ink, picture.height, p.x, p.y);
-      if (!inked) {
-        samples += static_cast<uint64_t>(k - first + 1);
-        brokenAt = k;
-        return Outcome::PathBroken;
+      if (reach == nullptr || !reach[k].exact) {
+        const Point p = lerp(ps, pe, steps.fraction[dx][dy + kReach][k]);
+        if (sample_has_ink(ink, picture.height, p.x, p.y)) continue;
       }
+      samples += static_cast<uint64_t>(k - first + 1);
+      brokenAt = k;
+      return Outcome::PathBroken;
     }
     samples += static_cast<uint64_t>(n - first);
     const SampleChoice* choice = reach != nullptr ? steps.choice[dx][dy + kReach] : nullptr;
