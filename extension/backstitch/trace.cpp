@@ -306,13 +306,22 @@ SampleChoice sample_choice(double vx, double vy, const SampleReach& reach) {
       if (o != q && std::fabs(d2[q] - d2[o]) <= kMargin) near[q] |= 1u << o;
     }
   }
+  // The search's pixel for each set: for a set, that of the set without its
+  // last pixel h, unless h, compared last, is as near or nearer.
+  uint32_t nearestOf[16];
+  double bestOf[16];
+  nearestOf[0] = 0;
+  bestOf[0] = kLimit;
+  for (uint32_t inked = 1; inked < 16; ++inked) {
+    const auto h = static_cast<uint32_t>(std::bit_width(inked) - 1);
+    const uint32_t rest = inked & ~(1u << h);
+    const bool taken = (reach.mask >> h & 1) != 0 && d2[h] <= bestOf[rest];
+    nearestOf[inked] = taken ? h : nearestOf[rest];
+    bestOf[inked] = taken ? d2[h] : bestOf[rest];
+  }
   for (uint32_t inked = 0; inked < 16; ++inked) {
     const uint32_t within = inked & reach.mask;
-    double best = kLimit;
-    uint32_t nearest = 0;
-    for (uint32_t q = 0; q < 4; ++q) {
-      if ((within >> q & 1) != 0 && d2[q] <= best) best = d2[q], nearest = q;
-    }
+    const uint32_t nearest = nearestOf[inked];
     // The others within reach are no nearer: decided when none is about as
     // near.
     const bool decided = reach.exact && (near[nearest] & within) == 0;
