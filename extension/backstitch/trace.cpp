@@ -116,6 +116,35 @@ inline bool sample_has_colour(const Picture& picture, const InkBits& ink, double
   return false;
 }
 
+// The largest squared distance from sample k = 1 .. n - 1 of the line ps-pe
+// (at fraction[k]) to pixel (xs[k], ys[k]), by the expressions of lerp and
+// nearest_sample_any, so with their values.
+inline double largest_distance2(Point ps, Point pe, const double* fraction, const int32_t* xs, const int32_t* ys,
+                                int n) noexcept {
+  double largest = 0;
+  int k = 1;
+#if defined(__x86_64__)
+  const __m128d ax = _mm_set1_pd(ps.x), ay = _mm_set1_pd(ps.y);
+  const __m128d vx = _mm_set1_pd(pe.x - ps.x), vy = _mm_set1_pd(pe.y - ps.y);
+  __m128d pair = _mm_setzero_pd();
+  for (; k + 1 < n; k += 2) {
+    const __m128d t = _mm_loadu_pd(fraction + k);
+    const __m128d ex = _mm_sub_pd(_mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(xs + k))),
+                                  _mm_add_pd(ax, _mm_mul_pd(t, vx)));
+    const __m128d ey = _mm_sub_pd(_mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(ys + k))),
+                                  _mm_add_pd(ay, _mm_mul_pd(t, vy)));
+    pair = _mm_max_pd(pair, _mm_add_pd(_mm_mul_pd(ex, ex), _mm_mul_pd(ey, ey)));
+  }
+  largest = std::max(_mm_cvtsd_f64(pair), _mm_cvtsd_f64(_mm_unpackhi_pd(pair, pair)));
+#endif
+  for (; k < n; ++k) {
+    const Point p = lerp(ps, pe, fraction[k]);
+    const double ex = static_cast<double>(xs[k]) - p.x, ey = static_cast<double>(ys[k]) - p.y;
+    largest = std::max(largest, ex * ex + ey * ey);
+  }
+  return largest;
+}
+
 // Which pixels around a sample lie within the sample radius, relative to the
 // start node's pixel: the 2 x 2 block with top left pixel (bx, by), bit 0 for
 // (bx, by), 1 for (bx + 1, by), 2 for (bx, by + 1), 3 for (bx + 1, by + 1).
@@ -464,6 +493,8 @@ struct Tester {
     uint32_t key;
   };
   std::vector<ColourRun> foundColours;
+  // The pixel the path pass found at each sample (tables only).
+  std::vector<int32_t> foundX, foundY;
 
   // The ink bits around the pixel of node (nx, ny), both above 0.
   NodeWindow window_of(int32_t nx, int32_t ny) const noexcept {
@@ -509,6 +540,8 @@ struct Tester {
     votes.votes.clear();
     if (foundColours.size() < static_cast<std::size_t>(n)) {
       foundColours.resize(static_cast<std::size_t>(n));
+      foundX.resize(static_cast<std::size_t>(n));
+      foundY.resize(static_cast<std::size_t>(n));
     }
     // Most tries break after a few samples: the path is first only tested
     // for ink, mostly through the samples' reach, and measured when it holds.
@@ -541,8 +574,7 @@ struct Tester {
     int64_t lastX = -1, lastY = -1;
     ColourRun* run = foundColours.data();
     int runCount = 0;
-    const auto found = [&](int k, int64_t x, int64_t y, double d2) {
-      maxDeviation2 = std::max(maxDeviation2, d2);
+    const auto colour_at = [&](int k, int64_t x, int64_t y) {
       if (x == lastX && y == lastY) return;
       lastX = x, lastY = y;
       const uint32_t key = ink.colour(picture, x, y);
@@ -554,8 +586,10 @@ struct Tester {
       const int64_t height = picture.height;
       int64_t blockX = -2, blockY = -2;
       uint64_t block = 0;
+      // The pixels found are measured after the pass, two samples at a time.
+      int32_t* const xs = foundX.data();
+      int32_t* const ys = foundY.data();
       for (int k = 1; k < n; ++k) {
-        const Point p = lerp(ps, pe, fraction[k]);
         const SampleReach& r = reach[k];
         const int64_t x = sx + r.bx, y = sy + r.by;
         if (x != blockX || y != blockY) {
@@ -565,21 +599,22 @@ struct Tester {
         }
         const auto inked = static_cast<uint32_t>(block & r.mask);
         const uint32_t q = choice[k].of(inked);
+        int64_t hx = x + (q & 1), hy = y + (q >> 1);  // nearest_sample_any's pixel, from the block's bits
         if ((q & SampleChoice::kUndecided) != 0) {
+          const Point p = lerp(ps, pe, fraction[k]);
           const SampleHit hit = nearest_sample_any(ink, picture.height, p.x, p.y);
-          found(k, hit.x, hit.y, hit.d2);
-          continue;
+          hx = hit.x, hy = hit.y;
         }
-        // nearest_sample_any's pixel, from the block's bits.
-        const int64_t hx = x + (q & 1), hy = y + (q >> 1);
-        const double ex = static_cast<double>(hx) - p.x, ey = static_cast<double>(hy) - p.y;
-        found(k, hx, hy, ex * ex + ey * ey);
+        xs[k] = static_cast<int32_t>(hx), ys[k] = static_cast<int32_t>(hy);
+        colour_at(k, hx, hy);
       }
+      maxDeviation2 = largest_distance2(ps, pe, fraction, xs, ys, n);
     } else {
       for (int k = 1; k < n; ++k) {
         const Point p = lerp(ps, pe, fraction[k]);
         const SampleHit hit = nearest_sample_any(ink, picture.height, p.x, p.y);
-        found(k, hit.x, hit.y, hit.d2);
+        maxDeviation2 = std::max(maxDeviation2, hit.d2);
+        colour_at(k, hit.x, hit.y);
       }
     }
     // Samples first .. last of run i.
@@ -879,6 +914,8 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
                     EndColours(columns),
                     {},
                     0,
+                    {},
+                    {},
                     {}};
       for (int64_t k; (k = nextBand.fetch_add(1, std::memory_order_relaxed)) < bands &&
                       !stop.over.load(std::memory_order_relaxed);) {
