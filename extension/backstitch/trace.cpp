@@ -584,18 +584,22 @@ struct Tester {
       // Neighbouring samples mostly lie in one 2 x 2 block: its bits are
       // read once.
       const int64_t height = picture.height;
-      int64_t blockX = -2, blockY = -2;
+      int32_t blockAt = -1;  // the block's bx and by as one number
+      int64_t x = 0, y = 0;
       uint64_t block = 0;
       // The pixels found are measured after the pass, two samples at a time.
       int32_t* const xs = foundX.data();
       int32_t* const ys = foundY.data();
       for (int k = 1; k < n; ++k) {
         const SampleReach& r = reach[k];
-        const int64_t x = sx + r.bx, y = sy + r.by;
-        if (x != blockX || y != blockY) {
+        uint16_t at;
+        std::memcpy(&at, &r, sizeof at);
+        static_assert(offsetof(SampleReach, bx) == 0 && offsetof(SampleReach, by) == 1);
+        if (at != blockAt) {
+          x = sx + r.bx, y = sy + r.by;
           block = ink.bits(x, y, 2);
           if (y + 1 < height) block |= ink.bits(x, y + 1, 2) << 2;
-          blockX = x, blockY = y;
+          blockAt = at;
         }
         const auto inked = static_cast<uint32_t>(block & r.mask);
         const uint32_t q = choice[k].of(inked);
