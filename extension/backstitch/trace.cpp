@@ -257,27 +257,27 @@ int window_samples(const SampleReach* reach, int n, WindowTests& out) {
   return count;
 }
 
-// The first of the first `count` window tests whose sample has no ink (1 for
-// the first), or 0 when all have.
-int first_window_break(const NodeWindow& window, const WindowTests& w, int count) noexcept {
+// How many of the leading window tests have ink, up to the step's `count`:
+// the lanes from `count` on test no pixel (top and bottom 0), so they have
+// none, and lane kWindowSamples always lies among them.
+static_assert(kWindowSamples < 16);
+int window_inked_run(const NodeWindow& window, const WindowTests& w, int count) noexcept {
   for (int k = 0; k < count; ++k) {
-    if (((window.rows[w.upper[k]] & w.top[k]) | (window.rows[w.lower[k]] & w.bottom[k])) == 0) return k + 1;
+    if (((window.rows[w.upper[k]] & w.top[k]) | (window.rows[w.lower[k]] & w.bottom[k])) == 0) return k;
   }
-  return 0;
+  return count;
 }
 #if defined(__x86_64__)
 #define TAVRIN_BS_SHUFFLE 1
 // The same, all lanes at once: the window's rows picked by shuffles.
-[[gnu::target("ssse3")]] int first_window_break_shuffled(const NodeWindow& window, const WindowTests& w,
-                                                          int count) noexcept {
+[[gnu::target("ssse3")]] int window_inked_run_shuffled(const NodeWindow& window, const WindowTests& w) noexcept {
   const auto load = [](const uint8_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); };
   const __m128i rows = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window.rows));
   const __m128i inked =
       _mm_or_si128(_mm_and_si128(_mm_shuffle_epi8(rows, load(w.upper)), load(w.top)),
                    _mm_and_si128(_mm_shuffle_epi8(rows, load(w.lower)), load(w.bottom)));
-  const auto none = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(inked, _mm_setzero_si128()))) &
-                    ((1u << count) - 1);
-  return none != 0 ? std::countr_zero(none) + 1 : 0;
+  const auto none = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(inked, _mm_setzero_si128())));
+  return __builtin_ctz(none);  // lane kWindowSamples is set
 }
 bool cpu_has_ssse3() noexcept {
   static const bool yes = __builtin_cpu_supports("ssse3");
@@ -520,13 +520,18 @@ struct Tester {
   // The leading samples of a try from a node both of whose coordinates are
   // above 0 to a far node below row 0, in the start node's window (the
   // sample reach test of test() on bits already loaded), with the step's
-  // window tests w and their count: the first sample without ink, or 0 when
-  // all `count` of them have ink.
-  int window_break(const NodeWindow& window, const WindowTests& w, int count) const noexcept {
+  // window tests w and their count: how many of them have ink before the
+  // first without, `count` when all have.
+  int window_inked(const NodeWindow& window, const WindowTests& w, int count) const noexcept {
 #ifdef TAVRIN_BS_SHUFFLE
-    if (shuffles) return first_window_break_shuffled(window, w, count);
+    if (shuffles) return window_inked_run_shuffled(window, w);
 #endif
-    return first_window_break(window, w, count);
+    return window_inked_run(window, w, count);
+  }
+  // The same as the first sample without ink, or 0 when all have ink.
+  int window_break(const NodeWindow& window, const WindowTests& w, int count) const noexcept {
+    const int inked = window_inked(window, w, count);
+    return inked < count ? inked + 1 : 0;
   }
 
   // Samples before `first` are known to have ink.
@@ -839,12 +844,12 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
       for (uint64_t w = far[dx] & windowed; w != 0; w &= w - 1) {
         const int bit = __builtin_ctzll(w);
         const int count = counts[bit];
-        const int k = tester.window_break(nodeWindow, tests[bit], count);
-        if (k == 0) {
+        const int inked = tester.window_inked(nodeWindow, tests[bit], count);
+        if (inked == count) {
           held |= uint64_t{1} << bit;
           tester.samples += static_cast<uint64_t>(count);
         } else {
-          tester.samples += static_cast<uint64_t>(k);
+          tester.samples += static_cast<uint64_t>(inked + 1);
           ++brokenInWindow[classes[bit]];
         }
       }
