@@ -836,25 +836,36 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
       remaining[dx] = far[dx];
       goOn |= static_cast<uint32_t>(far[dx] != 0) << dx;
     }
-    for (int32_t dx = firstSwept; dx <= lastDx; ++dx) {
-      const WindowTests* const tests = tester.steps.window[dx];
-      const uint8_t* const counts = tester.steps.windowCount[dx];
-      const uint8_t* const classes = tester.steps.lengthClass[dx];
-      uint64_t held = far[dx] & ~windowed;
-      for (uint64_t w = far[dx] & windowed; w != 0; w &= w - 1) {
-        const int bit = __builtin_ctzll(w);
-        const int count = counts[bit];
-        const int inked = tester.window_inked(nodeWindow, tests[bit], count);
-        if (inked == count) {
-          held |= uint64_t{1} << bit;
-          tester.samples += static_cast<uint64_t>(count);
-        } else {
-          tester.samples += static_cast<uint64_t>(inked + 1);
-          ++brokenInWindow[classes[bit]];
+    // One loop for each window test, so that the choice is not made per try.
+    const auto sweep = [&](auto&& inked_of) {
+      for (int32_t dx = firstSwept; dx <= lastDx; ++dx) {
+        const WindowTests* const tests = tester.steps.window[dx];
+        const uint8_t* const counts = tester.steps.windowCount[dx];
+        const uint8_t* const classes = tester.steps.lengthClass[dx];
+        uint64_t held = far[dx] & ~windowed;
+        for (uint64_t w = far[dx] & windowed; w != 0; w &= w - 1) {
+          const int bit = __builtin_ctzll(w);
+          const int count = counts[bit];
+          const int inked = inked_of(tests[bit], count);
+          if (inked == count) {
+            held |= uint64_t{1} << bit;
+            tester.samples += static_cast<uint64_t>(count);
+          } else {
+            tester.samples += static_cast<uint64_t>(inked + 1);
+            ++brokenInWindow[classes[bit]];
+          }
         }
+        remaining[dx] = held;
+        goOn |= static_cast<uint32_t>(held != 0) << dx;
       }
-      remaining[dx] = held;
-      goOn |= static_cast<uint32_t>(held != 0) << dx;
+    };
+#ifdef TAVRIN_BS_SHUFFLE
+    if (tester.shuffles) {
+      sweep([&](const WindowTests& t, int) { return window_inked_run_shuffled(nodeWindow, t); });
+    } else
+#endif
+    {
+      sweep([&](const WindowTests& t, int count) { return window_inked_run(nodeWindow, t, count); });
     }
     for (int i = 0; i < kLengthClasses; ++i) band.counters[i].pathBroken += brokenInWindow[i];
     for (; goOn != 0; goOn &= goOn - 1) {
