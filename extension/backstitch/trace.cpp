@@ -846,12 +846,12 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
         for (uint64_t w = far[dx] & windowed; w != 0; w &= w - 1) {
           const int bit = __builtin_ctzll(w);
           const int count = counts[bit];
+          // A broken try's sample without ink is added with the counts below.
           const int inked = inked_of(tests[bit], count);
+          tester.samples += static_cast<uint32_t>(inked);
           if (inked == count) {
             held |= uint64_t{1} << bit;
-            tester.samples += static_cast<uint64_t>(count);
           } else {
-            tester.samples += static_cast<uint64_t>(inked + 1);
             ++brokenInWindow[classes[bit]];
           }
         }
@@ -867,7 +867,10 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
     {
       sweep([&](const WindowTests& t, int count) { return window_inked_run(nodeWindow, t, count); });
     }
-    for (int i = 0; i < kLengthClasses; ++i) band.counters[i].pathBroken += brokenInWindow[i];
+    for (int i = 0; i < kLengthClasses; ++i) {
+      band.counters[i].pathBroken += brokenInWindow[i];
+      tester.samples += brokenInWindow[i];
+    }
     for (; goOn != 0; goOn &= goOn - 1) {
       const int32_t dx = __builtin_ctz(goOn);
       const bool swept = dx >= firstSwept;
