@@ -116,11 +116,41 @@ inline bool sample_has_colour(const Picture& picture, const InkBits& ink, double
   return false;
 }
 
+// The largest squared distance from sample k = 1 .. n - 1 of the line ps-pe
+// (at fraction[k]) to pixel (xs[k], ys[k]), by the expressions of lerp and
+// nearest_sample_any, so with their values.
+inline double largest_distance2(Point ps, Point pe, const double* fraction, const int32_t* xs, const int32_t* ys,
+                                int n) noexcept {
+  double largest = 0;
+  int k = 1;
+#if defined(__x86_64__)
+  const __m128d ax = _mm_set1_pd(ps.x), ay = _mm_set1_pd(ps.y);
+  const __m128d vx = _mm_set1_pd(pe.x - ps.x), vy = _mm_set1_pd(pe.y - ps.y);
+  __m128d pair = _mm_setzero_pd();
+  for (; k + 1 < n; k += 2) {
+    const __m128d t = _mm_loadu_pd(fraction + k);
+    const __m128d ex = _mm_sub_pd(_mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(xs + k))),
+                                  _mm_add_pd(ax, _mm_mul_pd(t, vx)));
+    const __m128d ey = _mm_sub_pd(_mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(ys + k))),
+                                  _mm_add_pd(ay, _mm_mul_pd(t, vy)));
+    pair = _mm_max_pd(pair, _mm_add_pd(_mm_mul_pd(ex, ex), _mm_mul_pd(ey, ey)));
+  }
+  largest = std::max(_mm_cvtsd_f64(pair), _mm_cvtsd_f64(_mm_unpackhi_pd(pair, pair)));
+#endif
+  for (; k < n; ++k) {
+    const Point p = lerp(ps, pe, fraction[k]);
+    const double ex = static_cast<double>(xs[k]) - p.x, ey = static_cast<double>(ys[k]) - p.y;
+    largest = std::max(largest, ex * ex + ey * ey);
+  }
+  return largest;
+}
+
 // Which pixels around a sample lie within the sample radius, relative to the
 // start node's pixel: the 2 x 2 block with top left pixel (bx, by), bit 0 for
 // (bx, by), 1 for (bx + 1, by), 2 for (bx, by + 1), 3 for (bx + 1, by + 1).
 // Only when every pixel's squared distance is clearly (by 1e-7) on one side of
-// the limit; otherwise the sample is measured where it is taken.
+// the limit; otherwise the sample is measured where it is taken (the step
+// tables then hold no pixels for it).
 struct SampleReach {
   int8_t bx, by;
   uint8_t mask;
@@ -128,8 +158,8 @@ struct SampleReach {
 };
 
 // Which pixel of the 2 x 2 block nearest_sample_any takes at a sample, for
-// each set of inked pixels of the block (2 bits each, indexed by the set as
-// SampleReach.mask), made by its comparisons in its order (rows, then
+// each set of inked pixels of the block (3 bits each, indexed by the set as
+// SampleReach.mask: the pixel, and bit 2 when the search must run), made by its comparisons in its order (rows, then
 // columns, ascending; the last of equally near pixels wins). A set's choice
 // is decided here when the reach is exact and either the pixel taken lies
 // clearly (by 1e-7) nearer than every other pixel of the set within reach,
@@ -141,8 +171,9 @@ struct SampleReach {
 // bit. Elsewhere (two inked pixels about equally near, as across the
 // block's diagonal on a diagonal step) the search runs.
 struct SampleChoice {
-  uint32_t nearest;
-  uint16_t decided;  // bit s for the set s
+  uint64_t code;
+  static constexpr uint32_t kUndecided = 4;
+  uint32_t of(uint32_t set) const noexcept { return static_cast<uint32_t>(code >> (3 * set)) & 7; }
 };
 
 // The ink bits around a start node's pixel (sx, sy): byte r holds the pixels
@@ -252,6 +283,13 @@ bool cpu_has_ssse3() noexcept {
   static const bool yes = __builtin_cpu_supports("ssse3");
   return yes;
 }
+// The tracing workers' body with everything it calls inlined into a copy
+// built for the population count and SSSE3, where the processor has both:
+// the window test's shuffles then need no call.
+template <class Body>
+[[gnu::flatten, gnu::target("popcnt,ssse3")]] bool run_shared_shuffling(const Body& body, uint32_t worker) {
+  return body(worker);
+}
 #endif
 
 // For a start node other than node 0 on both axes and a far node other than
@@ -273,17 +311,16 @@ SampleReach sample_reach(double vx, double vy) {
   return r;
 }
 
-// Whether v is a whole multiple of 2^-30.
+// Whether v is a whole multiple of 2^-30 (the product by 2^30 is exact).
 bool on_fine_grid(double v) {
-  const double scaled = std::ldexp(v, 30);
+  const double scaled = v * 0x1p30;
   return scaled == std::floor(scaled);
 }
 
-SampleChoice sample_choice(double vx, double vy) {
+SampleChoice sample_choice(double vx, double vy, const SampleReach& reach) {
   constexpr double kLimit = kSampleRadius * kSampleRadius + 1e-9, kMargin = 1e-7;
-  const SampleReach reach = sample_reach(vx, vy);
   const bool exactOffsets = on_fine_grid(vx) && on_fine_grid(vy);
-  SampleChoice c{0, 0};
+  SampleChoice c{0};
   const double fx = std::floor(vx), fy = std::floor(vy);
   double d2[4];
   for (int q = 0; q < 4; ++q) {
@@ -298,17 +335,26 @@ SampleChoice sample_choice(double vx, double vy) {
       if (o != q && std::fabs(d2[q] - d2[o]) <= kMargin) near[q] |= 1u << o;
     }
   }
+  // The search's pixel for each set: for a set, that of the set without its
+  // last pixel h, unless h, compared last, is as near or nearer.
+  uint32_t nearestOf[16];
+  double bestOf[16];
+  nearestOf[0] = 0;
+  bestOf[0] = kLimit;
+  for (uint32_t inked = 1; inked < 16; ++inked) {
+    const auto h = static_cast<uint32_t>(std::bit_width(inked) - 1);
+    const uint32_t rest = inked & ~(1u << h);
+    const bool taken = (reach.mask >> h & 1) != 0 && d2[h] <= bestOf[rest];
+    nearestOf[inked] = taken ? h : nearestOf[rest];
+    bestOf[inked] = taken ? d2[h] : bestOf[rest];
+  }
   for (uint32_t inked = 0; inked < 16; ++inked) {
     const uint32_t within = inked & reach.mask;
-    double best = kLimit;
-    uint32_t nearest = 0;
-    for (uint32_t q = 0; q < 4; ++q) {
-      if ((within >> q & 1) != 0 && d2[q] <= best) best = d2[q], nearest = q;
-    }
-    c.nearest |= nearest << (2 * inked);
+    const uint32_t nearest = nearestOf[inked];
     // The others within reach are no nearer: decided when none is about as
     // near.
-    if (reach.exact && (near[nearest] & within) == 0) c.decided = static_cast<uint16_t>(c.decided | (1u << inked));
+    const bool decided = reach.exact && (near[nearest] & within) == 0;
+    c.code |= uint64_t{nearest | (decided ? 0 : SampleChoice::kUndecided)} << (3 * inked);
   }
   return c;
 }
@@ -326,12 +372,16 @@ const StepTable& step_table() {
         t.lengthClass[dx][dy + kReach] = static_cast<uint8_t>(class_of(std::max(dx, dy < 0 ? -dy : dy)));
         first[static_cast<std::size_t>(dx * (2 * kReach + 1) + dy + kReach)] = t.entries.size();
         t.entries.push_back({0, 0, 0, false});  // k = 0, unused
-        t.choices.push_back({0, 0});
+        t.choices.push_back({0});
         t.fractions.push_back(0);
         for (int k = 1; k < n; ++k) {
           const double s = static_cast<double>(k) / n;
-          t.entries.push_back(sample_reach(s * (4.0 * dx), s * (4.0 * dy)));
-          t.choices.push_back(sample_choice(s * (4.0 * dx), s * (4.0 * dy)));
+          SampleReach reach = sample_reach(s * (4.0 * dx), s * (4.0 * dy));
+          t.choices.push_back(sample_choice(s * (4.0 * dx), s * (4.0 * dy), reach));
+          // Where the reach is inexact the passes measure the sample: its
+          // pixels here are none, so that the test by reach never holds.
+          if (!reach.exact) reach.mask = 0;
+          t.entries.push_back(reach);
           t.fractions.push_back(s);
         }
         // The very tests of the passes, on the same values.
@@ -443,6 +493,8 @@ struct Tester {
     uint32_t key;
   };
   std::vector<ColourRun> foundColours;
+  // The pixel the path pass found at each sample (tables only).
+  std::vector<int32_t> foundX, foundY;
 
   // The ink bits around the pixel of node (nx, ny), both above 0.
   NodeWindow window_of(int32_t nx, int32_t ny) const noexcept {
@@ -488,6 +540,8 @@ struct Tester {
     votes.votes.clear();
     if (foundColours.size() < static_cast<std::size_t>(n)) {
       foundColours.resize(static_cast<std::size_t>(n));
+      foundX.resize(static_cast<std::size_t>(n));
+      foundY.resize(static_cast<std::size_t>(n));
     }
     // Most tries break after a few samples: the path is first only tested
     // for ink, mostly through the samples' reach, and measured when it holds.
@@ -495,21 +549,22 @@ struct Tester {
         tables && nx > 0 && ny > 0 && ny + dy > 0 ? steps.reach[dx][dy + kReach] : nullptr;
     const int64_t sx = 4 * int64_t{nx} - 1, sy = 4 * int64_t{ny} - 1;
     for (int k = first; k < n; ++k) {
-      bool inked;
-      if (reach != nullptr && reach[k].exact) {
+      if (reach != nullptr) {
+        // The reach of an inexact sample holds no pixel: it is measured below.
         const SampleReach& r = reach[k];
         const int64_t x = sx + r.bx, y = sy + r.by;
-        inked = (ink.bits(x, y, 2) & r.mask) != 0 || ((r.mask >> 2) != 0 && y + 1 < picture.height &&
-                                                      (ink.bits(x, y + 1, 2) & (r.mask >> 2)) != 0);
-        if (inked) continue;
+        if ((ink.bits(x, y, 2) & r.mask) != 0 || ((r.mask >> 2) != 0 && y + 1 < picture.height &&
+                                                  (ink.bits(x, y + 1, 2) & (r.mask >> 2)) != 0)) {
+          continue;
+        }
       }
-      const Point p = lerp(ps, pe, steps.fraction[dx][dy + kReach][k]);
-      if (reach == nullptr || !reach[k].exact) inked = sample_has_ink(ink, picture.height, p.x, p.y);
-      if (!inked) {
-        samples += static_cast<uint64_t>(k - first + 1);
-        brokenAt = k;
-        return Outcome::PathBroken;
+      if (reach == nullptr || !reach[k].exact) {
+        const Point p = lerp(ps, pe, steps.fraction[dx][dy + kReach][k]);
+        if (sample_has_ink(ink, picture.height, p.x, p.y)) continue;
       }
+      samples += static_cast<uint64_t>(k - first + 1);
+      brokenAt = k;
+      return Outcome::PathBroken;
     }
     samples += static_cast<uint64_t>(n - first);
     const SampleChoice* choice = reach != nullptr ? steps.choice[dx][dy + kReach] : nullptr;
@@ -519,37 +574,51 @@ struct Tester {
     int64_t lastX = -1, lastY = -1;
     ColourRun* run = foundColours.data();
     int runCount = 0;
-    const auto found = [&](int k, int64_t x, int64_t y, double d2) {
-      maxDeviation2 = std::max(maxDeviation2, d2);
+    const auto colour_at = [&](int k, int64_t x, int64_t y) {
       if (x == lastX && y == lastY) return;
       lastX = x, lastY = y;
       const uint32_t key = ink.colour(picture, x, y);
       if (runCount == 0 || run[runCount - 1].key != key) run[runCount++] = {k, key};
     };
     if (choice != nullptr) {
+      // Neighbouring samples mostly lie in one 2 x 2 block: its bits are
+      // read once.
+      const int64_t height = picture.height;
+      int32_t blockAt = -1;  // the block's bx and by as one number
+      int64_t x = 0, y = 0;
+      uint64_t block = 0;
+      // The pixels found are measured after the pass, two samples at a time.
+      int32_t* const xs = foundX.data();
+      int32_t* const ys = foundY.data();
       for (int k = 1; k < n; ++k) {
-        const Point p = lerp(ps, pe, fraction[k]);
         const SampleReach& r = reach[k];
-        const int64_t x = sx + r.bx, y = sy + r.by;
-        uint64_t block = ink.bits(x, y, 2);
-        if (y + 1 < picture.height) block |= ink.bits(x, y + 1, 2) << 2;
-        const auto inked = static_cast<uint32_t>(block & r.mask);
-        if ((choice[k].decided >> inked & 1) == 0) {
-          const SampleHit hit = nearest_sample_any(ink, picture.height, p.x, p.y);
-          found(k, hit.x, hit.y, hit.d2);
-          continue;
+        uint16_t at;
+        std::memcpy(&at, &r, sizeof at);
+        static_assert(offsetof(SampleReach, bx) == 0 && offsetof(SampleReach, by) == 1);
+        if (at != blockAt) {
+          x = sx + r.bx, y = sy + r.by;
+          block = ink.bits(x, y, 2);
+          if (y + 1 < height) block |= ink.bits(x, y + 1, 2) << 2;
+          blockAt = at;
         }
-        // nearest_sample_any's pixel, from the block's bits.
-        const uint32_t q = (choice[k].nearest >> (2 * inked)) & 3;
-        const int64_t hx = x + (q & 1), hy = y + (q >> 1);
-        const double ex = static_cast<double>(hx) - p.x, ey = static_cast<double>(hy) - p.y;
-        found(k, hx, hy, ex * ex + ey * ey);
+        const auto inked = static_cast<uint32_t>(block & r.mask);
+        const uint32_t q = choice[k].of(inked);
+        int64_t hx = x + (q & 1), hy = y + (q >> 1);  // nearest_sample_any's pixel, from the block's bits
+        if ((q & SampleChoice::kUndecided) != 0) {
+          const Point p = lerp(ps, pe, fraction[k]);
+          const SampleHit hit = nearest_sample_any(ink, picture.height, p.x, p.y);
+          hx = hit.x, hy = hit.y;
+        }
+        xs[k] = static_cast<int32_t>(hx), ys[k] = static_cast<int32_t>(hy);
+        colour_at(k, hx, hy);
       }
+      maxDeviation2 = largest_distance2(ps, pe, fraction, xs, ys, n);
     } else {
       for (int k = 1; k < n; ++k) {
         const Point p = lerp(ps, pe, fraction[k]);
         const SampleHit hit = nearest_sample_any(ink, picture.height, p.x, p.y);
-        found(k, hit.x, hit.y, hit.d2);
+        maxDeviation2 = std::max(maxDeviation2, hit.d2);
+        colour_at(k, hit.x, hit.y);
       }
     }
     // Samples first .. last of run i.
@@ -603,6 +672,13 @@ struct Tester {
     return Outcome::Accepted;
   }
 };
+
+// Whether none of the eight bytes from p is set.
+inline bool none_of_eight(const uint8_t* p) noexcept {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w == 0;
+}
 
 // The totals that the budget bounds, shared by the bands. Each band adds its
 // own counts in chunks, so the shared line is written rarely; the flag that
@@ -732,20 +808,61 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
     NodeWindow nodeWindow{};
     const bool interior = tester.tables && nx > 0 && ny > 0;
     if (interior) nodeWindow = tester.window_of(nx, ny);
-    // The far nodes whose tries the node window tests: below row 0.
-    const int32_t firstWindowDy = interior ? 1 - ny : kReach + 1;
+    // The far nodes whose tries the node window tests, bit dy + kReach: those
+    // below row 0.
+    const int32_t firstWindowBit = interior ? 1 - ny + kReach : 2 * kReach + 1;
+    const uint64_t windowed = firstWindowBit <= 0 ? ~uint64_t{0} : ~uint64_t{0} << firstWindowBit;
     const auto lastDx = static_cast<int32_t>(std::min<int64_t>(kReach, columns - 1 - nx));
-    for (int32_t dx = 0; dx <= lastDx; ++dx) {
-      uint64_t far = window(nx + dx, ny);
-      // dx 0 steps only down.
-      if (dx == 0) far &= ~((uint64_t{2} << kReach) - 1);
+    uint64_t far[kReach + 1];
+    // dx 0 steps only down.
+    far[0] = window(nx, ny) & ~((uint64_t{2} << kReach) - 1);
+    for (int32_t dx = 1; dx <= lastDx; ++dx) far[dx] = window(nx + dx, ny);
+    // The short steps' broken tries make the band's first rejection notes,
+    // in try order: while the band lacks notes, the tries of those steps (dx
+    // up to 2) go one by one below. Of the others, the window tests come
+    // first, all in one loop: most tries break there, and only the count of
+    // each length class and their samples are kept of them.
+    const int32_t firstSwept = band.notes.size() < kMaxRejectionNotes ? 3 : 0;
+    uint64_t brokenInWindow[kLengthClasses] = {};
+    uint64_t remaining[kReach + 1];
+    // The dx whose tries go on below, bit dx.
+    uint32_t goOn = 0;
+    for (int32_t dx = 0; dx < std::min(firstSwept, lastDx + 1); ++dx) {
+      remaining[dx] = far[dx];
+      goOn |= static_cast<uint32_t>(far[dx] != 0) << dx;
+    }
+    for (int32_t dx = firstSwept; dx <= lastDx; ++dx) {
+      const WindowTests* const tests = tester.steps.window[dx];
+      const uint8_t* const counts = tester.steps.windowCount[dx];
+      const uint8_t* const classes = tester.steps.lengthClass[dx];
+      uint64_t held = far[dx] & ~windowed;
+      for (uint64_t w = far[dx] & windowed; w != 0; w &= w - 1) {
+        const int bit = __builtin_ctzll(w);
+        const int count = counts[bit];
+        const int k = tester.window_break(nodeWindow, tests[bit], count);
+        if (k == 0) {
+          held |= uint64_t{1} << bit;
+          tester.samples += static_cast<uint64_t>(count);
+        } else {
+          tester.samples += static_cast<uint64_t>(k);
+          ++brokenInWindow[classes[bit]];
+        }
+      }
+      remaining[dx] = held;
+      goOn |= static_cast<uint32_t>(held != 0) << dx;
+    }
+    for (int i = 0; i < kLengthClasses; ++i) band.counters[i].pathBroken += brokenInWindow[i];
+    for (; goOn != 0; goOn &= goOn - 1) {
+      const int32_t dx = __builtin_ctz(goOn);
+      const bool swept = dx >= firstSwept;
       const uint8_t* const classOf = tester.steps.lengthClass[dx] + kReach;
       const WindowTests* const windowTests = tester.steps.window[dx] + kReach;
       const uint8_t* const windowCounts = tester.steps.windowCount[dx] + kReach;
       // Every try ends accepted, broken or on a change of colour: the tries
       // are counted as the sum of the three when the band ends.
-      for (; far != 0; far &= far - 1) {
-        const int32_t dy = __builtin_ctzll(far) - kReach;
+      for (uint64_t tries = remaining[dx]; tries != 0; tries &= tries - 1) {
+        const int bit = __builtin_ctzll(tries);
+        const int32_t dy = bit - kReach;
         const int lengthClass = classOf[dy];
         ClassCounters& c = band.counters[lengthClass];
         const auto broken = [&] {
@@ -755,16 +872,18 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
           }
         };
         int first = 1;
-        if (dy >= firstWindowDy) {
+        if (((windowed >> bit) & 1) != 0) {
           const int count = windowCounts[dy];
-          const int k = tester.window_break(nodeWindow, windowTests[dy], count);
-          if (k != 0) {
-            tester.samples += static_cast<uint64_t>(k);
-            tester.brokenAt = k;
-            broken();
-            continue;
+          if (!swept) {
+            const int k = tester.window_break(nodeWindow, windowTests[dy], count);
+            if (k != 0) {
+              tester.samples += static_cast<uint64_t>(k);
+              tester.brokenAt = k;
+              broken();
+              continue;
+            }
+            tester.samples += static_cast<uint64_t>(count);
           }
-          tester.samples += static_cast<uint64_t>(count);
           first = count + 1;
         }
         Candidate cand;
@@ -784,52 +903,64 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
     }
   };
   timeline_mark("trace");
-  fan_out_shared_counting(
-      pool, static_cast<int64_t>(ParallelWorkerCount(rows)),
-      [&](uint32_t) {
-        bool worked = false;
-        try {
-          Tester tester{picture,
-                        lattice.ink,
-                        step_table(),
-                        picture.width <= kTableSide && picture.height <= kTableSide,
+  const auto body = [&](uint32_t) {
+    bool worked = false;
+    try {
+      Tester tester{picture,
+                    lattice.ink,
+                    step_table(),
+                    picture.width <= kTableSide && picture.height <= kTableSide,
 #ifdef TAVRIN_BS_SHUFFLE
-                        cpu_has_ssse3(),
+                    cpu_has_ssse3(),
 #else
-                        false,
+                    false,
 #endif
-                        EndColours(columns),
-                        {},
-                        0,
-                        {}};
-          for (int64_t k; (k = nextBand.fetch_add(1, std::memory_order_relaxed)) < bands &&
-                          !stop.over.load(std::memory_order_relaxed);) {
-            // Filled here and moved to its place at the end: the bands' records,
-            // whose counters change at every try, share cache lines.
-            TraceResult band = std::move(perBand[static_cast<std::size_t>(k)]);
-            PendingTotals pending;
-            const int64_t end = std::min(rows, (k + 1) * kBandRows);
-            for (int64_t ny = k * kBandRows; ny < end && !stop.over.load(std::memory_order_relaxed); ++ny) {
-              const uint8_t* hitRow = lattice.hit.data() + ny * columns;
-              for (int32_t nx = 0; nx < lattice.columns && !stop.over.load(std::memory_order_relaxed); ++nx) {
-                if (hitRow[nx] == 0) continue;
-                const uint64_t samplesBefore = tester.samples;
-                const std::size_t candidatesBefore = band.candidates.size();
-                trace_node(nx, static_cast<int32_t>(ny), tester, band);
-                pending.add(tester.samples - samplesBefore, band.candidates.size() - candidatesBefore, totals,
-                            stop, budget);
-              }
-            }
-            pending.flush(totals, stop, budget);
-            perBand[static_cast<std::size_t>(k)] = std::move(band);
-            worked = true;
+                    EndColours(columns),
+                    {},
+                    0,
+                    {},
+                    {},
+                    {}};
+      for (int64_t k; (k = nextBand.fetch_add(1, std::memory_order_relaxed)) < bands &&
+                      !stop.over.load(std::memory_order_relaxed);) {
+        // Filled here and moved to its place at the end: the bands' records,
+        // whose counters change at every try, share cache lines.
+        TraceResult band = std::move(perBand[static_cast<std::size_t>(k)]);
+        PendingTotals pending;
+        const int64_t end = std::min(rows, (k + 1) * kBandRows);
+        for (int64_t ny = k * kBandRows; ny < end && !stop.over.load(std::memory_order_relaxed); ++ny) {
+          const uint8_t* hitRow = lattice.hit.data() + ny * columns;
+          for (int32_t nx = 0; nx < lattice.columns && !stop.over.load(std::memory_order_relaxed); ++nx) {
+            // Eight nodes without a hit are passed over at once.
+            while (nx + 8 <= lattice.columns && none_of_eight(hitRow + nx)) nx += 8;
+            if (nx >= lattice.columns || hitRow[nx] == 0) continue;
+            const uint64_t samplesBefore = tester.samples;
+            const std::size_t candidatesBefore = band.candidates.size();
+            trace_node(nx, static_cast<int32_t>(ny), tester, band);
+            pending.add(tester.samples - samplesBefore, band.candidates.size() - candidatesBefore, totals,
+                        stop, budget);
           }
-        } catch (const std::bad_alloc&) {
-          outOfMemory.store(true);
-          stop.over.store(true);
         }
-        return worked;
-      });
+        pending.flush(totals, stop, budget);
+        perBand[static_cast<std::size_t>(k)] = std::move(band);
+        worked = true;
+      }
+    } catch (const std::bad_alloc&) {
+      outOfMemory.store(true);
+      stop.over.store(true);
+    }
+    return worked;
+  };
+  const auto workers = static_cast<int64_t>(ParallelWorkerCount(rows));
+#ifdef TAVRIN_BS_SHUFFLE
+  if (cpu_has_ssse3() && have_popcnt()) {
+    fan_out_shared(pool, workers, [&](uint32_t worker) { return run_shared_shuffling(body, worker); });
+  } else {
+    fan_out_shared_counting(pool, workers, body);
+  }
+#else
+  fan_out_shared_counting(pool, workers, body);
+#endif
   if (outOfMemory.load()) throw std::bad_alloc();
 
   timeline_mark("trace join");
