@@ -83,6 +83,11 @@ class SegmentReach {
 
   // The same for a segment a-b of squared length 1 / inverse; `fast` when
   // the picture's sides are at most kFastSide and the length is not 0.
+  // Whether contains_pixel() takes its fast test on every pixel away from
+  // the ends (a and b on pixel centres, a length, a picture of sides up to
+  // kFastSide).
+  bool pixel_fast() const { return whole_ && fast_; }
+
   static bool contains(Point p, Point a, Point b, double inverse, double r, bool fast) {
     const double bx = b.x - a.x, by = b.y - a.y, len2 = bx * bx + by * by, r2 = r * r;
     const double dot = (p.x - a.x) * bx + (p.y - a.y) * by;
@@ -108,8 +113,82 @@ class SegmentReach {
 // near the part of the segment that lies within 0.75 of that row (the
 // nearest point of the segment to a pixel within reach lies there), widened
 // a little; every pixel visited gets the exact distance test.
+//
+// On segments whose ends lie on pixel centres (node points do) the work is
+// in whole numbers: with d = b - a and a pixel p, cross = (p - a) x d and
+// dot = (p - a) . d are exact. Away from the ends (0 < dot < |d|^2) the
+// squared distance is cross^2 / |d|^2, and contains_pixel()'s fast test
+// answers as whole numbers do wherever cross^2 lies 4e-6 |d|^2 or more from
+// 0.75^2 |d|^2 (its own margin is 1e-6 on the squared distance, and its
+// rounding far less); pixels between, and at the ends, get contains_pixel()
+// itself. So each row visits only the columns where |cross| can be within
+// reach, stepped along the rows without a division, and most pixels get two
+// products and a comparison.
+template <class Fn>
+void for_each_tight_whole(const Picture& picture, const InkBits& ink, Point a, Point b, uint32_t colour,
+                          const SegmentReach& reach, Fn&& fn) {
+  const auto ax = static_cast<int64_t>(a.x), ay = static_cast<int64_t>(a.y);
+  const auto bx = static_cast<int64_t>(b.x), by = static_cast<int64_t>(b.y);
+  const int64_t dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+  // cross^2 <= inside: within reach; cross^2 > outside: beyond it.
+  const double r2 = kTight * kTight, len2d = static_cast<double>(len2);
+  const int64_t inside = static_cast<int64_t>(std::floor((r2 - 4e-6) * len2d)) - 1;
+  const int64_t outside = static_cast<int64_t>(std::ceil((r2 + 4e-6) * len2d)) + 1;
+  // |cross| <= reachCross for every pixel with cross^2 <= outside.
+  auto reachCross = static_cast<int64_t>(std::sqrt(static_cast<double>(outside)));
+  while ((reachCross + 1) * (reachCross + 1) <= outside) ++reachCross;
+  while (reachCross * reachCross > outside) --reachCross;
+  // A pixel within 0.75 of the segment lies in its rows and columns.
+  const int64_t x0 = std::max<int64_t>(0, std::min(ax, bx)), x1 = std::min<int64_t>(picture.width - 1, std::max(ax, bx));
+  const int64_t y0 = std::max<int64_t>(0, std::min(ay, by)), y1 = std::min<int64_t>(picture.height - 1, std::max(ay, by));
+  // Along row y, cross = (x - ax) dy - (y - ay) dx: with D = |dy|,
+  // (y - ay) dx sign(dy) = q D + r (0 <= r < D), |cross| = |(x - ax - q) D - r|,
+  // which is at most reachCross only for |x - ax - q| <= ceil(reachCross / D).
+  const int64_t span = dy < 0 ? -dy : dy;
+  const int64_t sign = dy < 0 ? -1 : 1;
+  const int64_t halfWidth = span == 0 ? 0 : (reachCross + span - 1) / span;
+  const auto floor_div = [](int64_t n, int64_t d) { return n / d - ((n % d != 0) && ((n < 0) != (d < 0))); };
+  int64_t q = 0, rest = 0, stepQ = 0, stepRest = 0;
+  if (span != 0) {
+    const int64_t m = (y0 - ay) * dx * sign;
+    q = floor_div(m, span);
+    rest = m - q * span;
+    stepQ = floor_div(dx * sign, span);
+    stepRest = dx * sign - stepQ * span;
+  }
+  for (int64_t y = y0; y <= y1; ++y) {
+    int64_t from = x0, to = x1;
+    if (span != 0) {
+      from = std::max(from, ax + q - halfWidth);
+      to = std::min(to, ax + q + halfWidth);
+      q += stepQ;
+      rest += stepRest;
+      if (rest >= span) rest -= span, ++q;
+    }
+    if (from > to) continue;
+    const int64_t crossFrom = (from - ax) * dy - (y - ay) * dx, dotFrom = (from - ax) * dx + (y - ay) * dy;
+    for_each_inked(ink, y, from, to, [&](int64_t x) {
+      const int64_t cross = crossFrom + (x - from) * dy, dot = dotFrom + (x - from) * dx;
+      bool near;
+      if (dot > 0 && dot < len2 && cross * cross <= inside) {
+        near = true;
+      } else if (dot > 0 && dot < len2 && cross * cross > outside) {
+        near = false;
+      } else {
+        near = reach.contains_pixel(x, y);
+      }
+      if (near && ink.colour(picture, x, y) == colour) fn(x, y);
+    });
+  }
+}
+
 template <class Fn>
 void for_each_tight(const Picture& picture, const InkBits& ink, Point a, Point b, uint32_t colour, Fn&& fn) {
+  const SegmentReach reach(picture, a, b, kTight);
+  if (reach.pixel_fast()) {
+    for_each_tight_whole(picture, ink, a, b, colour, reach, fn);
+    return;
+  }
   // The column ranges only bound the pixels tested: kSlack covers the
   // rounding of the segment's x at a row, far under it on any picture.
   constexpr double kSlack = 1e-3;
@@ -126,7 +205,6 @@ void for_each_tight(const Picture& picture, const InkBits& ink, Point a, Point b
   // spread either side of its value at y.
   const double slope = slanted ? (b.x - a.x) / dy : 0;
   const double spread = std::fabs(slope) * kTight;
-  const SegmentReach reach(picture, a, b, kTight);
   double centre = a.x + (static_cast<double>(y0) - a.y) * slope;
   for (int64_t y = y0; y <= y1; ++y, centre += slope) {
     int64_t x0 = bx0, x1 = bx1;
