@@ -223,6 +223,15 @@ void for_each_tight(const Picture& picture, const InkBits& ink, Point a, Point b
   }
 }
 
+// The cell 0 .. hi that coordinate v (in cells) falls in, the edge cells
+// taking everything beyond them: floor_int() on v held to -1 .. hi + 1, with
+// no library call, since the keep and trim passes look cells up in their
+// inner loops.
+inline int64_t clamped_cell(double v, int64_t hi) {
+  const int64_t c = floor_int(std::clamp(v, -1.0, static_cast<double>(hi) + 1));
+  return c < 0 ? 0 : (c > hi ? hi : c);
+}
+
 // Segments by cells of 32 pixels, each listed in every cell within 1.5
 // pixels of its bounding box: coarse, but two segments that share no cell
 // never come within 1.5 pixels of each other's points.
@@ -277,10 +286,7 @@ class KeptGrid {
   }
 
  private:
-  static int64_t clamp(double v, int64_t hi) {
-    const auto c = static_cast<int64_t>(std::floor(v));
-    return c < 0 ? 0 : (c > hi ? hi : c);
-  }
+  static int64_t clamp(double v, int64_t hi) { return clamped_cell(v, hi); }
   // The cells within 1.5 pixels of c's bounding box.
   struct CellRange {
     int64_t cx0, cx1, cy0, cy1;
@@ -409,10 +415,7 @@ class NearIndex {
   static constexpr int64_t kFine = 8;
   static constexpr uint32_t kEnd = UINT32_MAX;
 
-  static int64_t clamp(double v, int64_t hi) {
-    const double c = std::floor(v);
-    return c < 0 ? 0 : (c > static_cast<double>(hi) ? hi : static_cast<int64_t>(c));
-  }
+  static int64_t clamp(double v, int64_t hi) { return clamped_cell(v, hi); }
   int64_t column(double x) const { return clamp((x + 1) / kFine, columns_ - 1); }
   int64_t row(double y) const { return clamp((y + 1 - static_cast<double>(top_)) / kFine, rows_ - 1); }
   std::size_t cell(int64_t cx, int64_t cy) const {
