@@ -841,9 +841,11 @@ struct Rank {
   uint32_t id() const { return static_cast<uint32_t>(low); }
 };
 
-// (A function object, which the sorts inline.)
+// (A function object, which the sorts inline; one comparison of the two
+// words as a 128-bit number, without a branch between them.)
 constexpr auto ranks_before = [](const Rank& a, const Rank& b) {
-  return a.high != b.high ? a.high < b.high : a.low < b.low;
+  return ((static_cast<unsigned __int128>(a.high) << 64) | a.low) <
+         ((static_cast<unsigned __int128>(b.high) << 64) | b.low);
 };
 
 // Segments that can join lie on one line: one colour, one direction (reduced
