@@ -48,9 +48,14 @@ class SegmentReach {
   SegmentReach(const Picture& picture, Point a, Point b, double r)
       : a_(a), b_(b), inverse_(inverse_square_length(a, b)), r_(r),
         fast_(inverse_ != 0 && picture.width <= kFastSide && picture.height <= kFastSide),
-        whole_(a.x == std::floor(a.x) && a.y == std::floor(a.y) && b.x == std::floor(b.x) &&
-               b.y == std::floor(b.y)),
+        whole_(on_pixel_centre(a) && on_pixel_centre(b)),
         bx_(b.x - a.x), by_(b.y - a.y), len2_(bx_ * bx_ + by_ * by_), r2_(r * r) {}
+
+  // Whether p's coordinates are whole numbers (points of the picture's
+  // range; floor_int() makes no library call).
+  static bool on_pixel_centre(Point p) {
+    return static_cast<double>(floor_int(p.x)) == p.x && static_cast<double>(floor_int(p.y)) == p.y;
+  }
 
   // 1 / the squared length of a-b, 0 for a segment of no length.
   static double inverse_square_length(Point a, Point b) {
@@ -132,8 +137,8 @@ void for_each_tight_whole(const Picture& picture, const InkBits& ink, Point a, P
   const int64_t dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
   // cross^2 <= inside: within reach; cross^2 > outside: beyond it.
   const double r2 = kTight * kTight, len2d = static_cast<double>(len2);
-  const int64_t inside = static_cast<int64_t>(std::floor((r2 - 4e-6) * len2d)) - 1;
-  const int64_t outside = static_cast<int64_t>(std::ceil((r2 + 4e-6) * len2d)) + 1;
+  const int64_t inside = floor_int((r2 - 4e-6) * len2d) - 1;
+  const int64_t outside = ceil_int((r2 + 4e-6) * len2d) + 1;
   // |cross| <= reachCross for every pixel with cross^2 <= outside.
   auto reachCross = static_cast<int64_t>(std::sqrt(static_cast<double>(outside)));
   while ((reachCross + 1) * (reachCross + 1) <= outside) ++reachCross;
