@@ -792,12 +792,15 @@ void run_band(KeepBand& band, uint32_t self, bool first, const Picture& picture,
   if (band.members.empty()) return;
   KeepState state(picture, ranked, band.rowBegin, band.rowEnd);
   std::size_t drops = 0;
-  // The members' pixel lists lie all over the ranking's lists: asked for
-  // kAhead members before they are read.
+  // The members' pixel lists lie all over the ranking's lists, and their
+  // lines far apart: both asked for kAhead members before they are read.
   constexpr std::size_t kAhead = 8;
   for (std::size_t i = 0; i < band.members.size(); ++i) {
     const uint32_t r = band.members[i];
-    if (i + kAhead < band.members.size()) __builtin_prefetch(ranked.pixels[band.members[i + kAhead]]);
+    if (i + kAhead < band.members.size()) {
+      __builtin_prefetch(ranked.pixels[band.members[i + kAhead]]);
+      __builtin_prefetch(&ranked.lines[band.members[i + kAhead]]);
+    }
     const bool own = owner[r] == self;
     if (i >= band.replay && (first || own)) {
       band.kept[i] = state.decide(r, band.unexplained[i], own && drops < exactDrops);
