@@ -133,13 +133,6 @@ SurfaceSource surface_source(Surface s, const char* fn) {
 
 void surface_part(Surface s, const char* fn, double left, double top, double w, double h, const Affine& at,
                   Colour colour, double alpha) {
-  // A draw that changes no pixel (draw_texture returns at once) does not
-  // look at the surface: its inked pieces would be found by reading every
-  // pixel of it, all of a large layer drawn hidden.
-  if (alpha_byte(alpha) == 0 && state().blend.plain_normal()) {
-    if (!surface_rec(s)) rt::raise(std::string(fn) + ": surface " + std::to_string(s.id) + " does not exist");
-    return;
-  }
   SurfaceSource src = surface_source(s, fn);
   Clip part = Clip{to_int(std::floor(left)), to_int(std::floor(top)), to_int(std::floor(left + w)),
                    to_int(std::floor(top + h))}

@@ -2,10 +2,6 @@
 // the bytes without a copy, and whichever of the two changes, goes or is
 // copied onto the other, each keeps exactly what a plain copy would have
 // left it with.
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -297,40 +293,6 @@ TEST_F(Gfx, AFrameDrawingASharedSurfaceSeesOnlyTheSurfacesOwnChanges) {
   frame([&] { buffer_poke(other, 0, buffer_u32, 7); });
   EXPECT_EQ(pixels(application_surface), shown);
   EXPECT_EQ(pixels(s), shown);
-}
-
-// A large surface drawn hidden (alpha 0) is not read, frame after frame: the
-// pages of the buffer it shows that were never written stay unmapped. Drawn
-// at full alpha it shows its pixels.
-TEST_F(Gfx, ASurfaceDrawnHiddenIsNotRead) {
-  constexpr int kSide = 1024;
-  constexpr int64_t kLarge = int64_t{kSide} * kSide * 4;
-  gfx::application_surface_fit(2, 1);
-  const Buffer b = buffer_create(kLarge, buffer_fixed, 1);
-  buffer_poke(b, 4, buffer_u32, 0xFF123456u);
-  const Surface s = surface_create(kSide, kSide);
-  buffer_set_surface_shared(b, s);
-  // Each frame differs from the one before in its ground, so each is drawn.
-  const auto frame = [&](double alpha, Colour ground) {
-    gfx::frame_capture_begin();
-    draw_clear_alpha(ground, ground == c_black ? 0 : 1);
-    draw_surface_ext(s, 0, 0, 1, 1, 0, c_white, alpha);
-    gfx::frame_capture_end();
-  };
-  for (Colour ground : {c_white, c_red, c_white}) frame(0, ground);
-  // The half after the first 2 MiB: the written pixel's page may have come
-  // with a huge page around it.
-  const long page = ::sysconf(_SC_PAGESIZE);
-  const uintptr_t half = reinterpret_cast<uintptr_t>(rt::detail::buffer_bytes(b, "test")) + kLarge / 2;
-  std::vector<unsigned char> resident(static_cast<size_t>(kLarge / 2 / page) - 1);
-  ASSERT_EQ(::mincore(reinterpret_cast<void*>((half + page - 1) & ~uintptr_t(page - 1)),
-                      resident.size() * static_cast<size_t>(page), resident.data()),
-            0);
-  EXPECT_EQ(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }), 0);
-  frame(1, c_black);
-  EXPECT_EQ(pixels(application_surface), (std::vector<uint32_t>{0, 0xFF123456u}));
-  buffer_delete(b);
-  surface_free(s);
 }
 
 }  // namespace
