@@ -1,16 +1,13 @@
 #include "project/file_copy.hpp"
 
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
-#include <string>
 
 namespace tavrin {
 
@@ -94,79 +91,7 @@ bool copy(int fd, uint64_t pos, Byte* p, std::size_t n) {
   return true;
 }
 
-// The whole contents of a file of /proc, read in one go; "" when it cannot be
-// read.
-std::string proc_file(const char* path) {
-  std::string out;
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return out;
-  char chunk[16384];
-  for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) != 0;) {
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      out.clear();
-      break;
-    }
-    out.append(chunk, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  return out;
-}
-
-// Whether the mappings of this process cover [begin, end) with private
-// anonymous memory only (/proc/self/maps: no file, no inode, private).
-bool private_anonymous(uintptr_t begin, uintptr_t end) {
-  const std::string maps = proc_file("/proc/self/maps");
-  uintptr_t covered = begin;
-  for (std::size_t at = 0; at < maps.size() && covered < end;) {
-    std::size_t eol = maps.find('\n', at);
-    if (eol == std::string::npos) eol = maps.size();
-    const std::string line = maps.substr(at, eol - at);
-    at = eol + 1;
-    unsigned long from = 0, to = 0, offset = 0, inode = 0;
-    char perms[5] = {};
-    unsigned major = 0, minor = 0;
-    int name = 0;
-    if (std::sscanf(line.c_str(), "%lx-%lx %4s %lx %x:%x %lu %n", &from, &to, perms, &offset, &major, &minor, &inode,
-                    &name) < 7)
-      return false;
-    if (to <= covered) continue;
-    if (from > covered) return false;  // a hole
-    if (perms[3] != 'p' || inode != 0 || line.find_first_not_of(' ', static_cast<std::size_t>(name)) != std::string::npos)
-      return false;
-    covered = to;
-  }
-  return covered >= end;
-}
-
 }  // namespace
-
-std::vector<MemoryRun> runs_that_may_hold_bytes(const void* p, std::size_t n) {
-  const std::vector<MemoryRun> whole{{0, n}};
-  if (n == 0) return {};
-  const auto begin = reinterpret_cast<uintptr_t>(p), end = begin + n;
-  const uintptr_t first = begin & ~(kPage - 1), pages = (end - first + kPage - 1) / kPage;
-  if (!private_anonymous(first, first + pages * kPage)) return whole;
-  const int fd = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return whole;
-  // One entry of 8 bytes a page: bit 63 in memory, bit 62 swapped out (or
-  // on its way between places).
-  std::vector<uint64_t> entries(pages);
-  const bool read = read_file_at(fd, first / kPage * sizeof(uint64_t), entries.data(), pages * sizeof(uint64_t));
-  ::close(fd);
-  if (!read) return whole;
-  constexpr uint64_t kPresent = uint64_t{1} << 63, kSwapped = uint64_t{1} << 62;
-  std::vector<MemoryRun> runs;
-  for (uintptr_t k = 0; k < pages; ++k) {
-    if ((entries[k] & (kPresent | kSwapped)) == 0) continue;
-    const uintptr_t from = std::max(begin, first + k * kPage), to = std::min(end, first + (k + 1) * kPage);
-    if (!runs.empty() && runs.back().offset + runs.back().length == from - begin)
-      runs.back().length += to - from;
-    else
-      runs.push_back({from - begin, to - from});
-  }
-  return runs;
-}
 
 bool copy_distance_slow(uintptr_t dst, uintptr_t src) {
   const uintptr_t distance = (dst - src) & (kPage - 1);

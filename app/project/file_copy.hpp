@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 namespace tavrin {
 
@@ -29,19 +28,6 @@ bool read_file_at(int fd, uint64_t pos, void* out, std::size_t n);
 // the faults come as before.
 inline constexpr std::size_t kMapForReadingBytes = std::size_t{4} << 20;
 void map_for_reading(const void* p, std::size_t n);
-
-// The runs of [p, p + n) that may hold a byte other than zero, as offsets
-// from p, in order: all of it, less the whole pages of private anonymous
-// memory that are neither in memory nor swapped out (/proc/self/pagemap),
-// which read as zero; a restored layer's reader leaves its zero pages so.
-// The whole range when the system does not say, or when a part of it is not
-// private anonymous memory (a page of a file's mapping not yet read holds the
-// file's bytes). Only the caller's own writes may come between this and the
-// reading.
-struct MemoryRun {
-  std::size_t offset = 0, length = 0;
-};
-std::vector<MemoryRun> runs_that_may_hold_bytes(const void* p, std::size_t n);
 
 // Writes the bytes at offset pos of the open file; false when a write fails.
 // The pages of a large piece are mapped first (map_for_reading).

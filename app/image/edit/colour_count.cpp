@@ -12,6 +12,7 @@
 #include "lib/buffers.hpp"
 #include "project/file_copy.hpp"
 #include "rt/debug.hpp"
+#include "rt/memory.hpp"
 
 namespace tavrin {
 
@@ -37,7 +38,7 @@ Counted counted_layer(const ImageTab& t, int i, const LayerPixels& l) {
 }
 
 // The pixels of a counted layer that may hold a colour, in one run: those
-// of its pages that may hold bytes (runs_that_may_hold_bytes), less the runs
+// of its pages that may hold bytes (rt::memory_runs_that_may_hold_bytes), less the runs
 // of 16 pixels that are all zero. Zero pixels are never counted and the
 // order of pixels counts for nothing, so the count of these is the layer's.
 // A restored back-stitch layer is mostly pages never written; reading them
@@ -47,13 +48,13 @@ constexpr int64_t kRunPixels = 16;
 std::optional<std::vector<uint32_t>> inked_pixels(const Counted& layer) {
   const auto bytes = static_cast<std::size_t>(layer.pixels) * 4;
   if (bytes < kMapForReadingBytes || reinterpret_cast<uintptr_t>(layer.data) % 4 != 0) return std::nullopt;
-  const std::vector<MemoryRun> runs = runs_that_may_hold_bytes(layer.data, bytes);
+  const std::vector<rt::MemoryRun> runs = rt::memory_runs_that_may_hold_bytes(layer.data, bytes);
   std::size_t held = 0;
-  for (const MemoryRun& r : runs) held += r.length;
+  for (const rt::MemoryRun& r : runs) held += r.length;
   if (held * 2 > bytes) return std::nullopt;
   std::vector<uint32_t> out;
   const auto* px = static_cast<const uint32_t*>(layer.data);
-  for (const MemoryRun& r : runs) {
+  for (const rt::MemoryRun& r : runs) {
     const std::size_t from = r.offset / 4, to = (r.offset + r.length) / 4;
     for (std::size_t at = from; at < to; at += kRunPixels) {
       const std::size_t len = std::min<std::size_t>(kRunPixels, to - at);

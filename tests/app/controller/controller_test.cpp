@@ -14,7 +14,6 @@
 #include "image/layer_buffers.hpp"
 #include "lib/program_state.hpp"
 #include "palette/lookup_tables.hpp"
-#include "project/file_copy.hpp"
 #include "project/image_file.hpp"
 #include "shell/project_files.hpp"
 #include "rt/http.hpp"
@@ -25,6 +24,7 @@
 #include "rt/headless.hpp"
 #include "rt/loop.hpp"
 #include "rt/loop_graphics.hpp"
+#include "rt/memory.hpp"
 #include "shell/controller.hpp"
 #include "shell/crash_log.hpp"
 #include "ui/button.hpp"
@@ -384,7 +384,7 @@ TEST_F(ControllerTest, ARestoredTabCountsEveryColourOfItsLayersInItsFirstFrame) 
   EXPECT_EQ(t.imageTotalUniqueColors, (std::array<double, 4>{4, 1, 1, 3}));
   const rt::Buffer layer = image_get_current_buffers(t)[2];
   std::size_t held = 0;
-  for (const MemoryRun& run : runs_that_may_hold_bytes(rt::buffer_get_address(layer), static_cast<std::size_t>(backBytes)))
+  for (const rt::MemoryRun& run : rt::memory_runs_that_may_hold_bytes(rt::buffer_get_address(layer), static_cast<std::size_t>(backBytes)))
     held += run.length;
   EXPECT_LT(held, static_cast<std::size_t>(backBytes) / 4) << "the layer's zero pages were mapped";
   ext_count_unique_colors.bind(nullptr);

@@ -4,7 +4,6 @@
 // of the file, in several calls where one would move too much, and they fail
 // when the file cannot give or take the bytes.
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -158,42 +157,4 @@ TEST(FileCopy, SlowDistancesAreOneToThirtyOneBytesPastTheSource) {
       {4096 + 200, 41, false},
   };
   for (const auto& k : cases) EXPECT_EQ(copy_distance_slow(k.dst, k.src), k.slow) << k.dst << " " << k.src;
-}
-
-// The runs of memory that may hold bytes: the pages of private anonymous
-// memory that were written or read, the ends of the range cut to it; all of
-// a range that takes in a file's mapping, whose pages not yet read hold the
-// file's bytes.
-TEST(FileCopy, RunsThatMayHoldBytesLeaveOutOnlyUntouchedAnonymousPages) {
-  constexpr std::size_t kPages = 16, kCut = 100;
-  auto* anon = static_cast<uint8_t*>(::mmap(nullptr, kPages * kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-  ASSERT_NE(anon, MAP_FAILED);
-  ::madvise(anon, kPages * kPage, MADV_NOHUGEPAGE);
-  anon[2 * kPage + 5] = 1;
-  anon[3 * kPage + kPage - 1] = 1;
-  volatile uint8_t read = anon[9 * kPage];  // a page read only: in memory, and zero
-  (void)read;
-  anon[15 * kPage] = 1;
-  const std::vector<MemoryRun> runs = runs_that_may_hold_bytes(anon + kCut, kPages * kPage - 2 * kCut);
-  std::vector<std::pair<std::size_t, std::size_t>> got;
-  for (const MemoryRun& r : runs) got.emplace_back(r.offset, r.length);
-  const std::vector<std::pair<std::size_t, std::size_t>> want{
-      {2 * kPage - kCut, 2 * kPage}, {9 * kPage - kCut, kPage}, {15 * kPage - kCut, kPage - kCut}};
-  EXPECT_EQ(got, want);
-
-  // A file mapped privately over the last pages, nothing of it read.
-  TempDir dir;
-  const std::string path = dir.file("mapped.bin");
-  const int fd = open_file(path, O_RDWR | O_CREAT);
-  const Bytes bytes = pattern(4 * kPage);
-  ASSERT_TRUE(write_file_at(fd, 0, bytes));
-  ASSERT_NE(::mmap(anon + 12 * kPage, 4 * kPage, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0), MAP_FAILED);
-  ::close(fd);
-  for (auto [from, n] : {std::pair{std::size_t{0}, kPages * kPage}, {12 * kPage + 7, 2 * kPage}}) {
-    const std::vector<MemoryRun> all = runs_that_may_hold_bytes(anon + from, n);
-    ASSERT_EQ(all.size(), 1u) << from;
-    EXPECT_EQ(all[0].offset, 0u);
-    EXPECT_EQ(all[0].length, n);
-  }
-  ::munmap(anon, kPages * kPage);
 }
