@@ -40,8 +40,8 @@
 // TAVRIN_BENCH_KEEP=<folder> keeps each method's last PDF and its sheets
 // there (m<method>/photo.pdf, m<method>/sheets), to compare two builds' bytes.
 // TAVRIN_BENCH_SHOTS=<folder> saves the window once the PDF is written (the
-// Page preview; untimed) as m<method>-page.png there, to compare two builds'
-// screens.
+// Page preview; untimed) as m<method>-page.png there, and in a 1920 x 1080
+// window as m<method>-page-1920.png, to compare two builds' screens.
 // TAVRIN_BENCH_MARKS=1 prints each step's start and end on the monotonic
 // clock (seconds) to stderr, to cut a profile recorded with that clock
 // (perf record -k CLOCK_MONOTONIC) to one step.
@@ -398,6 +398,12 @@ std::optional<JourneyRun> run_journey(int method, const std::string& dir, const 
       fs::create_directories(shots);
       p.frames(3);
       p.shot((fs::path(shots) / ("m" + std::to_string(method) + "-page.png")).string());
+      // The same preview in a 1920 x 1080 window, then back for the clicks below.
+      p.command("size 1920 1080");
+      p.frames(10);
+      p.shot((fs::path(shots) / ("m" + std::to_string(method) + "-page-1920.png")).string());
+      p.command("size 1280 720");
+      p.frames(10);
     }
     // The chart the PDF came from, saved once more and checked (not timed).
     if (ok) {

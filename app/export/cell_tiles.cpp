@@ -104,7 +104,7 @@ class Probe {
 }  // namespace
 
 bool write_cell_tiles(const ChartCells& cells, const CellTiling& tiling, const CellDraw& draw, uint32_t* out, int w,
-                      int h, int originX, int originY) {
+                      int h, int originX, int originY, std::optional<uint32_t> ground) {
   const size_t count = static_cast<size_t>(cells.width) * static_cast<size_t>(cells.height);
   std::unordered_map<CellKey, uint32_t, CellKeyHash> kinds;
   std::vector<uint32_t> kindOf(count);
@@ -129,9 +129,16 @@ bool write_cell_tiles(const ChartCells& cells, const CellTiling& tiling, const C
   }
   const int n = tiling.tile;
   const auto stride = static_cast<size_t>(w);
+  int grounded = 0;  // rows of out above this one hold the ground or tiles
   for (int y = 0; y < cells.height; ++y) {
     const int top = originY + tiling.pitch * y + tiling.offset;
     const int row0 = std::max(0, -top), row1 = std::min(n, h - top);
+    if (ground && row0 < row1) {
+      const int from = std::max(grounded, top + row0), to = top + row1;
+      if (from < to)
+        std::fill_n(out + static_cast<size_t>(from) * stride, static_cast<size_t>(to - from) * stride, *ground);
+      grounded = std::max(grounded, to);
+    }
     for (int x = 0; x < cells.width; ++x) {
       const int left = originX + tiling.pitch * x + tiling.offset;
       const int col0 = std::max(0, -left), col1 = std::min(n, w - left);

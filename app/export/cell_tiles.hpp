@@ -4,6 +4,7 @@
 // each kind is drawn once and its pixels copied to every place of that kind.
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "export/chart_export.hpp"
 
@@ -27,7 +28,11 @@ using CellDraw = std::function<void(int x, int y, double X, double Y)>;
 // lies below there), and nothing outside its square changes. False, with
 // nothing written, when a kind fails that or when the kinds are more than one
 // for every eight cells (tiles would save nothing).
+// With a ground, the rows of out that the cells' squares reach need not be
+// set beforehand: each is filled whole with the ground just before the first
+// tile is written into it (while its pixels are at hand), which gives what
+// out cleared to the ground first would.
 bool write_cell_tiles(const ChartCells& cells, const CellTiling& tiling, const CellDraw& draw, uint32_t* out, int w,
-                      int h, int originX, int originY);
+                      int h, int originX, int originY, std::optional<uint32_t> ground = std::nullopt);
 
 }  // namespace tavrin

@@ -211,8 +211,19 @@ void image_export_chart_draw_preview_cell(const ImageTab& tab, double x, double 
                                           uint32_t topLeft, uint32_t topRight, uint32_t bottomLeft,
                                           uint32_t bottomRight);
 // Draws every cell of the tab's chart at 8 pixels per stitch from
-// (originX, originY) into the current target.
-void image_export_chart_draw_preview_cells(ImageTab& tab, const ExportTab& e, double originX, double originY);
+// (originX, originY) into the current target. With onWhite the draw itself
+// first whitens the rows the cells reach (preview_cells_rows), which the
+// caller then need not clear.
+void image_export_chart_draw_preview_cells(ImageTab& tab, const ExportTab& e, double originX, double originY,
+                                           bool onWhite = false);
+// The rows a preview of `stitches` rows drawn from originY reaches: from
+// first, count rows (each cell's sprites reach a pixel past it on both sides).
+struct PixelRows {
+  int first = 0, count = 0;
+};
+inline PixelRows preview_cells_rows(int originY, int stitches) {
+  return PixelRows{originY - 1, kPreviewCellSize * stitches + 2};
+}
 // Writes basePath + ".bs" for a sheet showing the stitch window given. No file
 // (an old one is removed) when the chart has no back-stitch layer or no back
 // stitches. False when the segments cannot be had or the file not written.

@@ -22,12 +22,14 @@ bool write_full_image(uint32_t* out, const ChartCells& cells) {
   if (!words) return false;
   const int w = static_cast<int>(chart_image_side(cells.width)), h = static_cast<int>(chart_image_side(cells.height));
   const size_t stride = static_cast<size_t>(w);
-  std::fill_n(out, stride * static_cast<size_t>(h), words->white);
   // A cell's squares reach one pixel past its 16, into the next cell's first
-  // column and row, which the next cell covers again.
+  // column and row, which the next cell covers again. The tiles whiten the
+  // rows they reach as they go; the image's last row is past them.
   const CellTiling tiling{kChartCellSize, kChartCellSize + 1, 0};
   const CellDraw draw = [&](int x, int y, double X, double Y) { draw_chart_cell(cells, x, y, X, Y); };
-  if (!write_cell_tiles(cells, tiling, draw, out, w, h, 0, 0)) return false;
+  if (!write_cell_tiles(cells, tiling, draw, out, w, h, 0, 0, words->white)) return false;
+  const int reached = std::min(h, kChartCellSize * (cells.height - 1) + tiling.tile);
+  std::fill_n(out + stride * static_cast<size_t>(reached), stride * static_cast<size_t>(h - reached), words->white);
   write_chart_grid(out, w, h, 0, 0, cells.width, cells.height, words->black);
   return true;
 }

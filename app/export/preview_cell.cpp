@@ -1,16 +1,21 @@
 // One cell of a chart preview at 8 pixels per stitch: the background or the
 // whole stitch, then the cell's quarter stitches, from tinted white sprites.
 #include <cmath>
+#include <optional>
 
 #include "export/cell_tiles.hpp"
 #include "export/chart_export.hpp"
 #include "export/symbols.hpp"
+#include "rt/gfx_draw.hpp"
 #include "rt/gfx_sprite.hpp"
 #include "rt/gfx_surface.hpp"
 
 namespace tavrin {
 
 namespace {
+
+// A pixel word of opaque white (R, G, B, A bytes), as a clear to white leaves.
+constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
 
 void tinted(rt::Sprite s, double frame, double x, double y, uint32_t colour) {
   rt::draw_sprite_ext(s, frame, x, y, 1, 1, 0, rt::Colour{colour & 0xFFFFFFu}, 1);
@@ -57,8 +62,8 @@ void image_export_chart_draw_preview_cell(const ImageTab& tab, double x, double 
   draw_cell(sprites, tab.imageBlendBackgroundColor.bgr, x, y, fullPixel, q);
 }
 
-void image_export_chart_draw_preview_cells(ImageTab& tab, const ExportTab& e, double originX,
-                                           double originY) {
+void image_export_chart_draw_preview_cells(ImageTab& tab, const ExportTab& e, double originX, double originY,
+                                           bool onWhite) {
   ChartCells cells;
   if (!chart_cells_of_tab(tab, e, cells)) return;
   const PreviewSprites sprites;
@@ -75,9 +80,16 @@ void image_export_chart_draw_preview_cells(ImageTab& tab, const ExportTab& e, do
   if (target != rt::application_surface && originX == std::floor(originX) && originY == std::floor(originY)) {
     const rt::SurfacePixels p = rt::surface_pixels(target);
     const CellTiling tiling{kPreviewCellSize, kPreviewCellSize + 2, -1};
+    const std::optional<uint32_t> ground = onWhite ? std::optional<uint32_t>(kOpaqueWhite) : std::nullopt;
     if (p.data != nullptr && write_cell_tiles(cells, tiling, draw, reinterpret_cast<uint32_t*>(p.data), p.width,
-                                              p.height, static_cast<int>(originX), static_cast<int>(originY)))
+                                              p.height, static_cast<int>(originX), static_cast<int>(originY), ground))
       return;
+  }
+  if (onWhite) {
+    const PixelRows rows = preview_cells_rows(static_cast<int>(std::floor(originY)), cells.height);
+    rt::draw_clip_push(0, rows.first, rt::surface_get_width(target), rows.first + rows.count);
+    rt::draw_clear_alpha(rt::c_white, 1);
+    rt::draw_clip_pop();
   }
   for (int j = 0; j < cells.height; ++j)
     for (int i = 0; i < cells.width; ++i) draw(i, j, originX + 8.0 * i, originY + 8.0 * j);

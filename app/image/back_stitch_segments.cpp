@@ -6,6 +6,7 @@
 #include "api/backstitch.h"
 
 #include "ext/backstitch.hpp"
+#include "image/layer_buffers.hpp"
 #include "lib/views.hpp"
 #include "rt/debug.hpp"
 #include "rt/gfx_surface.hpp"
@@ -29,8 +30,13 @@ void image_extract_back_stitch_segments(ImageTab& tab, rt::Surface surface) {
   const int maxSegments = back_stitch_segment_capacity(w, h);
   const rt::Buffer out = rt::buffer_create(int64_t{maxSegments} * TAVRIN_BS_SEGMENT_SIZE, rt::buffer_fixed, 1);
   int32_t count = 0;
+  // A layer with no pixel drawn (every byte zero) holds no back stitch: its
+  // list is empty without the tracing, which costs tens of milliseconds on a
+  // photo chart's layer. Pictures under 8 pixels still go to the library,
+  // which refuses them.
+  const bool blank = w >= 8 && h >= 8 && bytes_are_zero(pixels, static_cast<size_t>(int64_t{w} * h * 4));
   const double r =
-      ext::extract_back_stitch_segments(w, h, maxSegments, pixels, rt::buffer_get_address(out), count);
+      blank ? 0 : ext::extract_back_stitch_segments(w, h, maxSegments, pixels, rt::buffer_get_address(out), count);
   if (r < 0) {
     rt::show_debug_message("ExtractBackStitchSegments failed; see Tavrin_ExtractBackStitch.log.");
     rt::buffer_delete(out);

@@ -30,6 +30,7 @@ struct BandCensus {
   std::vector<int32_t> prefix;     // inked rows from the band's top, per column
   std::vector<int32_t> suffix;     // inked rows up to the band's bottom, per column
   int32_t rows = 0;
+  std::size_t gatheredBefore = 0;  // colour keys added to the bands' count so far
 };
 
 inline void count_run(uint64_t* runs, int64_t length) { ++runs[length >= 16 ? 16 : length]; }
@@ -41,9 +42,13 @@ inline bool all_clear(const uint8_t* p) noexcept {
   return ((w[0] | w[1] | w[2] | w[3]) & 0xFF000000FF000000u) == 0;
 }
 
-// Scans rows y0 .. y1 - 1: their ink bits (the rows are cleared first) and
-// the band's census.
-void scan_band(const Picture& picture, int32_t y0, int32_t y1, InkBits& ink, BandCensus& band) {
+// Scans rows y0 .. y1 - 1: their ink bits (the rows are cleared first), the
+// band's census and, while `gathered` (the keys gathered by all bands) stays
+// within what the colour store holds, the colour keys of its inked pixels.
+void scan_band(const Picture& picture, int32_t y0, int32_t y1, InkBits& ink, BandCensus& band,
+               std::vector<uint32_t>& keys, std::atomic<uint64_t>& gathered) {
+  keys.clear();
+  bool gathering = gathered.load(std::memory_order_relaxed) <= InkBits::kMostStoredColours;
   const int32_t w = picture.width;
   for (int32_t y = y0; y < y1; ++y) std::memset(ink.row(y), 0, ink.pitch);
   band.prefix.assign(static_cast<std::size_t>(w), 0);
@@ -108,9 +113,16 @@ void scan_band(const Picture& picture, int32_t y0, int32_t y1, InkBits& ink, Ban
         lastCount = &band.colours[key];
       }
       ++*lastCount;
+      if (gathering) keys.push_back(key);
       ++x;
     }
     if (run > 0) count_run(band.horizontalRuns, run);
+    if (gathering && !keys.empty()) {
+      // Past the store's room no store is made: the bands stop gathering.
+      const uint64_t added = keys.size() - band.gatheredBefore;
+      band.gatheredBefore = keys.size();
+      if (gathered.fetch_add(added, std::memory_order_relaxed) + added > InkBits::kMostStoredColours) gathering = false;
+    }
   }
   band.alphaBands[0] += zeros;
   const int32_t rows = y1 - y0;
@@ -150,8 +162,10 @@ std::vector<uint64_t> prepare_colours(const Picture& picture, const std::vector<
   return firstOfBand;
 }
 
-// The store's part of rows y0 .. y1 - 1, from index `next` on.
-void store_colours(const Picture& picture, int64_t y0, int64_t y1, uint64_t next, InkBits& ink) {
+// The store's part of rows y0 .. y1 - 1, from index `next` on: the keys
+// the scan gathered for them, and each word's first index.
+void store_colours(const std::vector<uint32_t>& keys, int64_t y0, int64_t y1, uint64_t next, InkBits& ink) {
+  std::copy(keys.begin(), keys.end(), ink.colours.begin() + static_cast<std::ptrdiff_t>(next));
   for (int64_t y = y0; y < y1; ++y) {
     const uint8_t* bits = ink.row(y);
     uint32_t* first = ink.firstOfWord.get() + static_cast<std::size_t>(y) * ink.wordsPerRow;
@@ -159,10 +173,7 @@ void store_colours(const Picture& picture, int64_t y0, int64_t y1, uint64_t next
       uint64_t w;
       std::memcpy(&w, bits + 8 * i, sizeof w);
       first[i] = static_cast<uint32_t>(next);
-      for (; w != 0; w &= w - 1) {
-        const int64_t x = static_cast<int64_t>(64 * i) + __builtin_ctzll(w) - InkBits::kPad;
-        ink.colours[next++] = colour_key(picture.at(x, y));
-      }
+      if (w != 0) next += InkBits::bit_count(w);
     }
   }
 }
@@ -239,17 +250,21 @@ void scan_picture(const Picture& picture, InkCensus& census, Lattice& lattice, W
   timeline_mark("scan setup");
   std::vector<BandCensus> perBand(bands);
   lattice.ink.allocate(picture.width, picture.height);
+  lattice.scanColours.resize(bands);
+  std::atomic<uint64_t> gathered{0};
   timeline_mark("scan");
   std::atomic<bool> outOfMemory{false};
   fan_out_in_turn(pool, bandCount, [&](int64_t k) {
     const auto [begin, end] = rows_of(k);
     if (begin >= end) return;
     try {
-      // Filled here and moved to its place at the end: the bands' records
-      // share cache lines.
+      // Filled here and moved to their places at the end: the bands'
+      // records and key lists share cache lines.
       BandCensus band;
-      scan_band(picture, static_cast<int32_t>(begin), static_cast<int32_t>(end), lattice.ink, band);
+      std::vector<uint32_t> keys = std::move(lattice.scanColours[static_cast<std::size_t>(k)]);
+      scan_band(picture, static_cast<int32_t>(begin), static_cast<int32_t>(end), lattice.ink, band, keys, gathered);
       perBand[static_cast<std::size_t>(k)] = std::move(band);
+      lattice.scanColours[static_cast<std::size_t>(k)] = std::move(keys);
     } catch (const std::bad_alloc&) {
       outOfMemory.store(true);
     }
@@ -330,7 +345,10 @@ void scan_picture(const Picture& picture, InkCensus& census, Lattice& lattice, W
   fan_out_in_turn(pool, bandCount, [&](int64_t k) {
     const auto [begin, end] = rows_of(k);
     if (begin >= end) return;
-    if (!firstColour.empty()) store_colours(picture, begin, end, firstColour[static_cast<std::size_t>(k)], lattice.ink);
+    std::vector<uint32_t>& keys = lattice.scanColours[static_cast<std::size_t>(k)];
+    if (!firstColour.empty()) store_colours(keys, begin, end, firstColour[static_cast<std::size_t>(k)], lattice.ink);
+    // Room far beyond what the band needed goes (kept from a larger picture).
+    if (keys.capacity() / 4 > keys.size()) std::vector<uint32_t>().swap(keys);
     const int64_t ny0 = (begin + 3) / 4, ny1 = end == picture.height ? int64_t{lattice.rows} : (end + 3) / 4;
     NodeCounts counts;
     hit_rows(lattice.ink, lattice.columns, ny0, ny1, lattice.hit.data(), counts);

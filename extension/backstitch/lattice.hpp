@@ -219,6 +219,10 @@ struct Lattice {
   int32_t rows = 0;
   std::vector<uint8_t> hit;
   InkBits ink;
+  // By band of the scan, the colour keys of its inked pixels in row order,
+  // gathered while the rows are read and then copied into the ink bits'
+  // store (kept for the next call's scan).
+  std::vector<std::vector<uint32_t>> scanColours;
   bool is_hit(int64_t nx, int64_t ny) const noexcept {
     return nx >= 0 && ny >= 0 && nx < columns && ny < rows &&
            hit[static_cast<std::size_t>(ny) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(nx)] != 0;

@@ -48,9 +48,14 @@ class SegmentReach {
   SegmentReach(const Picture& picture, Point a, Point b, double r)
       : a_(a), b_(b), inverse_(inverse_square_length(a, b)), r_(r),
         fast_(inverse_ != 0 && picture.width <= kFastSide && picture.height <= kFastSide),
-        whole_(a.x == std::floor(a.x) && a.y == std::floor(a.y) && b.x == std::floor(b.x) &&
-               b.y == std::floor(b.y)),
+        whole_(on_pixel_centre(a) && on_pixel_centre(b)),
         bx_(b.x - a.x), by_(b.y - a.y), len2_(bx_ * bx_ + by_ * by_), r2_(r * r) {}
+
+  // Whether p's coordinates are whole numbers (points of the picture's
+  // range; floor_int() makes no library call).
+  static bool on_pixel_centre(Point p) {
+    return static_cast<double>(floor_int(p.x)) == p.x && static_cast<double>(floor_int(p.y)) == p.y;
+  }
 
   // 1 / the squared length of a-b, 0 for a segment of no length.
   static double inverse_square_length(Point a, Point b) {
@@ -83,6 +88,11 @@ class SegmentReach {
 
   // The same for a segment a-b of squared length 1 / inverse; `fast` when
   // the picture's sides are at most kFastSide and the length is not 0.
+  // Whether contains_pixel() takes its fast test on every pixel away from
+  // the ends (a and b on pixel centres, a length, a picture of sides up to
+  // kFastSide).
+  bool pixel_fast() const { return whole_ && fast_; }
+
   static bool contains(Point p, Point a, Point b, double inverse, double r, bool fast) {
     const double bx = b.x - a.x, by = b.y - a.y, len2 = bx * bx + by * by, r2 = r * r;
     const double dot = (p.x - a.x) * bx + (p.y - a.y) * by;
@@ -108,8 +118,82 @@ class SegmentReach {
 // near the part of the segment that lies within 0.75 of that row (the
 // nearest point of the segment to a pixel within reach lies there), widened
 // a little; every pixel visited gets the exact distance test.
+//
+// On segments whose ends lie on pixel centres (node points do) the work is
+// in whole numbers: with d = b - a and a pixel p, cross = (p - a) x d and
+// dot = (p - a) . d are exact. Away from the ends (0 < dot < |d|^2) the
+// squared distance is cross^2 / |d|^2, and contains_pixel()'s fast test
+// answers as whole numbers do wherever cross^2 lies 4e-6 |d|^2 or more from
+// 0.75^2 |d|^2 (its own margin is 1e-6 on the squared distance, and its
+// rounding far less); pixels between, and at the ends, get contains_pixel()
+// itself. So each row visits only the columns where |cross| can be within
+// reach, stepped along the rows without a division, and most pixels get two
+// products and a comparison.
+template <class Fn>
+void for_each_tight_whole(const Picture& picture, const InkBits& ink, Point a, Point b, uint32_t colour,
+                          const SegmentReach& reach, Fn&& fn) {
+  const auto ax = static_cast<int64_t>(a.x), ay = static_cast<int64_t>(a.y);
+  const auto bx = static_cast<int64_t>(b.x), by = static_cast<int64_t>(b.y);
+  const int64_t dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+  // cross^2 <= inside: within reach; cross^2 > outside: beyond it.
+  const double r2 = kTight * kTight, len2d = static_cast<double>(len2);
+  const int64_t inside = floor_int((r2 - 4e-6) * len2d) - 1;
+  const int64_t outside = ceil_int((r2 + 4e-6) * len2d) + 1;
+  // |cross| <= reachCross for every pixel with cross^2 <= outside.
+  auto reachCross = static_cast<int64_t>(std::sqrt(static_cast<double>(outside)));
+  while ((reachCross + 1) * (reachCross + 1) <= outside) ++reachCross;
+  while (reachCross * reachCross > outside) --reachCross;
+  // A pixel within 0.75 of the segment lies in its rows and columns.
+  const int64_t x0 = std::max<int64_t>(0, std::min(ax, bx)), x1 = std::min<int64_t>(picture.width - 1, std::max(ax, bx));
+  const int64_t y0 = std::max<int64_t>(0, std::min(ay, by)), y1 = std::min<int64_t>(picture.height - 1, std::max(ay, by));
+  // Along row y, cross = (x - ax) dy - (y - ay) dx: with D = |dy|,
+  // (y - ay) dx sign(dy) = q D + r (0 <= r < D), |cross| = |(x - ax - q) D - r|,
+  // which is at most reachCross only for |x - ax - q| <= ceil(reachCross / D).
+  const int64_t span = dy < 0 ? -dy : dy;
+  const int64_t sign = dy < 0 ? -1 : 1;
+  const int64_t halfWidth = span == 0 ? 0 : (reachCross + span - 1) / span;
+  const auto floor_div = [](int64_t n, int64_t d) { return n / d - ((n % d != 0) && ((n < 0) != (d < 0))); };
+  int64_t q = 0, rest = 0, stepQ = 0, stepRest = 0;
+  if (span != 0) {
+    const int64_t m = (y0 - ay) * dx * sign;
+    q = floor_div(m, span);
+    rest = m - q * span;
+    stepQ = floor_div(dx * sign, span);
+    stepRest = dx * sign - stepQ * span;
+  }
+  for (int64_t y = y0; y <= y1; ++y) {
+    int64_t from = x0, to = x1;
+    if (span != 0) {
+      from = std::max(from, ax + q - halfWidth);
+      to = std::min(to, ax + q + halfWidth);
+      q += stepQ;
+      rest += stepRest;
+      if (rest >= span) rest -= span, ++q;
+    }
+    if (from > to) continue;
+    const int64_t crossFrom = (from - ax) * dy - (y - ay) * dx, dotFrom = (from - ax) * dx + (y - ay) * dy;
+    for_each_inked(ink, y, from, to, [&](int64_t x) {
+      const int64_t cross = crossFrom + (x - from) * dy, dot = dotFrom + (x - from) * dx;
+      bool near;
+      if (dot > 0 && dot < len2 && cross * cross <= inside) {
+        near = true;
+      } else if (dot > 0 && dot < len2 && cross * cross > outside) {
+        near = false;
+      } else {
+        near = reach.contains_pixel(x, y);
+      }
+      if (near && ink.colour(picture, x, y) == colour) fn(x, y);
+    });
+  }
+}
+
 template <class Fn>
 void for_each_tight(const Picture& picture, const InkBits& ink, Point a, Point b, uint32_t colour, Fn&& fn) {
+  const SegmentReach reach(picture, a, b, kTight);
+  if (reach.pixel_fast()) {
+    for_each_tight_whole(picture, ink, a, b, colour, reach, fn);
+    return;
+  }
   // The column ranges only bound the pixels tested: kSlack covers the
   // rounding of the segment's x at a row, far under it on any picture.
   constexpr double kSlack = 1e-3;
@@ -126,7 +210,6 @@ void for_each_tight(const Picture& picture, const InkBits& ink, Point a, Point b
   // spread either side of its value at y.
   const double slope = slanted ? (b.x - a.x) / dy : 0;
   const double spread = std::fabs(slope) * kTight;
-  const SegmentReach reach(picture, a, b, kTight);
   double centre = a.x + (static_cast<double>(y0) - a.y) * slope;
   for (int64_t y = y0; y <= y1; ++y, centre += slope) {
     int64_t x0 = bx0, x1 = bx1;
@@ -143,6 +226,15 @@ void for_each_tight(const Picture& picture, const InkBits& ink, Point a, Point b
       if (reach.contains_pixel(x, y) && ink.colour(picture, x, y) == colour) fn(x, y);
     });
   }
+}
+
+// The cell 0 .. hi that coordinate v (in cells) falls in, the edge cells
+// taking everything beyond them: floor_int() on v held to -1 .. hi + 1, with
+// no library call, since the keep and trim passes look cells up in their
+// inner loops.
+inline int64_t clamped_cell(double v, int64_t hi) {
+  const int64_t c = floor_int(std::clamp(v, -1.0, static_cast<double>(hi) + 1));
+  return c < 0 ? 0 : (c > hi ? hi : c);
 }
 
 // Segments by cells of 32 pixels, each listed in every cell within 1.5
@@ -199,10 +291,7 @@ class KeptGrid {
   }
 
  private:
-  static int64_t clamp(double v, int64_t hi) {
-    const auto c = static_cast<int64_t>(std::floor(v));
-    return c < 0 ? 0 : (c > hi ? hi : c);
-  }
+  static int64_t clamp(double v, int64_t hi) { return clamped_cell(v, hi); }
   // The cells within 1.5 pixels of c's bounding box.
   struct CellRange {
     int64_t cx0, cx1, cy0, cy1;
@@ -331,10 +420,7 @@ class NearIndex {
   static constexpr int64_t kFine = 8;
   static constexpr uint32_t kEnd = UINT32_MAX;
 
-  static int64_t clamp(double v, int64_t hi) {
-    const double c = std::floor(v);
-    return c < 0 ? 0 : (c > static_cast<double>(hi) ? hi : static_cast<int64_t>(c));
-  }
+  static int64_t clamp(double v, int64_t hi) { return clamped_cell(v, hi); }
   int64_t column(double x) const { return clamp((x + 1) / kFine, columns_ - 1); }
   int64_t row(double y) const { return clamp((y + 1 - static_cast<double>(top_)) / kFine, rows_ - 1); }
   std::size_t cell(int64_t cx, int64_t cy) const {
@@ -706,8 +792,15 @@ void run_band(KeepBand& band, uint32_t self, bool first, const Picture& picture,
   if (band.members.empty()) return;
   KeepState state(picture, ranked, band.rowBegin, band.rowEnd);
   std::size_t drops = 0;
+  // The members' pixel lists lie all over the ranking's lists, and their
+  // lines far apart: both asked for kAhead members before they are read.
+  constexpr std::size_t kAhead = 8;
   for (std::size_t i = 0; i < band.members.size(); ++i) {
     const uint32_t r = band.members[i];
+    if (i + kAhead < band.members.size()) {
+      __builtin_prefetch(ranked.pixels[band.members[i + kAhead]]);
+      __builtin_prefetch(&ranked.lines[band.members[i + kAhead]]);
+    }
     const bool own = owner[r] == self;
     if (i >= band.replay && (first || own)) {
       band.kept[i] = state.decide(r, band.unexplained[i], own && drops < exactDrops);
@@ -756,9 +849,11 @@ struct Rank {
   uint32_t id() const { return static_cast<uint32_t>(low); }
 };
 
-// (A function object, which the sorts inline.)
+// (A function object, which the sorts inline; one comparison of the two
+// words as a 128-bit number, without a branch between them.)
 constexpr auto ranks_before = [](const Rank& a, const Rank& b) {
-  return a.high != b.high ? a.high < b.high : a.low < b.low;
+  return ((static_cast<unsigned __int128>(a.high) << 64) | a.low) <
+         ((static_cast<unsigned __int128>(b.high) << 64) | b.low);
 };
 
 // Segments that can join lie on one line: one colour, one direction (reduced

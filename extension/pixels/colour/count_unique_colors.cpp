@@ -101,18 +101,23 @@ void scan(const uint8_t* pixels, int64_t begin, int64_t end, TrackedSet& set) {
 }
 
 // Merges the worker sets of one picture into the union and clears them;
-// gives the picture's count and adds its new colours to unionCount.
+// gives the picture's count and adds its new colours to unionCount. A set
+// is read only in the blocks it touched: clearing another's block would
+// write pages it never faulted in.
 int32_t merge(std::vector<TrackedSet>& sets, std::size_t used, TrackedSet& all, uint64_t& unionCount) {
   int64_t count = 0;
+  std::vector<uint64_t> mine(used);
   for (std::size_t t = 0; t < kBlocks / 64; ++t) {
     uint64_t blocks = 0;
-    for (std::size_t k = 0; k < used; ++k) blocks |= std::exchange(sets[k].touched[t], 0);
+    for (std::size_t k = 0; k < used; ++k) blocks |= mine[k] = std::exchange(sets[k].touched[t], 0);
     all.touched[t] |= blocks;
     for (; blocks != 0; blocks &= blocks - 1) {
-      const std::size_t first = (t * 64 + static_cast<std::size_t>(std::countr_zero(blocks))) * kBlockWords;
+      const auto b = static_cast<unsigned>(std::countr_zero(blocks));
+      const std::size_t first = (t * 64 + b) * kBlockWords;
       for (std::size_t w = first; w < first + kBlockWords; ++w) {
         uint64_t bits = 0;
-        for (std::size_t k = 0; k < used; ++k) bits |= std::exchange(sets[k].words[w], 0);
+        for (std::size_t k = 0; k < used; ++k)
+          if ((mine[k] >> b & 1) != 0) bits |= std::exchange(sets[k].words[w], 0);
         count += std::popcount(bits);
         unionCount += static_cast<uint64_t>(std::popcount(bits & ~all.words[w]));
         all.words[w] |= bits;

@@ -40,6 +40,8 @@
 #include <utility>
 #include <vector>
 
+#include "rt/memory.hpp"
+
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define TAVRIN_KEPT_BLOCKS_POISON 1
@@ -204,14 +206,8 @@ class KeptBlocks {
     std::chrono::steady_clock::time_point at;
   };
 
-  // The page map's entries (/proc/self/pagemap) of `pages` pages from p
-  // (page-aligned); false where the map cannot be read.
   static bool page_map(const void* p, std::size_t pages, std::uint64_t* entries) {
-    static const int map = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const std::size_t bytes = pages * sizeof(std::uint64_t);
-    const auto at = static_cast<off_t>(reinterpret_cast<std::uintptr_t>(p) / page * sizeof(std::uint64_t));
-    return map >= 0 && pages > 0 && ::pread(map, entries, bytes, at) == static_cast<ssize_t>(bytes);
+    return rt::detail::page_map_entries(p, pages, entries);
   }
   static bool present(std::uint64_t entry) { return (entry >> 63 & 1) != 0; }
   static bool swapped(std::uint64_t entry) { return (entry >> 62 & 1) != 0; }

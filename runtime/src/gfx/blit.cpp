@@ -1,7 +1,9 @@
 // Textured drawing: sprites, surfaces and glyphs are parts of pixel grids
 // mapped into the target by an affine map, sampled nearest or bilinear.
+#include <algorithm>
 #include <cstring>
 #include <numbers>
+#include <vector>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -11,6 +13,7 @@
 
 #include "gfx_internal.hpp"
 #include "rt/gfx_vector.hpp"
+#include "rt/memory.hpp"
 
 namespace rt::gfx::detail {
 
@@ -117,6 +120,10 @@ __attribute__((target("avx2"))) size_t blend_fill_normal_avx2(uint32_t* d, __m12
 
 int vector_level = 2;
 
+// Surfaces from this size on have their inked pieces found only in the pages
+// that may hold bytes.
+constexpr size_t kSparseScanBytes = size_t{4} << 20;
+
 }  // namespace
 
 const uint8_t* inked_pieces_of(SurfaceRec& r) {
@@ -128,15 +135,39 @@ const uint8_t* inked_pieces_of(SurfaceRec& r) {
   const auto pieces = static_cast<size_t>(inked_pieces(r.w)), w = static_cast<size_t>(r.w);
   constexpr size_t kPiece = size_t{1} << kPieceShift;
   r.inked.assign(pieces * static_cast<size_t>(r.h), 0);
+  // A large surface's pages that were never written (fresh memory, the
+  // empty stretches of a layer read from a file) read as zero: their pieces
+  // are not inked, and reading them would fault each page in. mayHold has a
+  // flag a page from the page of the first pixel, when the system tells.
+  constexpr uintptr_t kPage = 4096;
+  const size_t bytes = w * static_cast<size_t>(r.h) * 4;
+  const uintptr_t firstPage = reinterpret_cast<uintptr_t>(r.px.data()) & ~(kPage - 1);
+  std::vector<uint8_t> mayHold;
+  if (bytes >= kSparseScanBytes) {
+    const uintptr_t skip = reinterpret_cast<uintptr_t>(r.px.data()) - firstPage;
+    mayHold.assign((skip + bytes + kPage - 1) / kPage, 0);
+    for (const MemoryRun& run : memory_runs_that_may_hold_bytes(r.px.data(), bytes))
+      std::fill(mayHold.begin() + static_cast<std::ptrdiff_t>((skip + run.offset) / kPage),
+                mayHold.begin() + static_cast<std::ptrdiff_t>((skip + run.offset + run.length - 1) / kPage + 1), 1);
+  }
+  auto may_hold = [&](const uint32_t* from, size_t n) {
+    if (mayHold.empty()) return true;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(from) - firstPage;
+    for (uintptr_t page = at / kPage; page <= (at + n * 4 - 1) / kPage; ++page)
+      if (mayHold[page] != 0) return true;
+    return false;
+  };
   for (size_t y = 0; y < static_cast<size_t>(r.h); ++y) {
     const uint32_t* row = r.px.data() + y * w;
     uint8_t* out = r.inked.data() + y * pieces;
+    if (!may_hold(row, w)) continue;
     size_t p = 0;
 #ifdef __SSE2__
     // Whole pieces: the alpha bytes of all their pixels ORed together.
     if (use_sse2()) {
       const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u)), zero = _mm_setzero_si128();
       for (; (p + 1) * kPiece <= w; ++p) {
+        if (!may_hold(row + p * kPiece, kPiece)) continue;
         const auto* v = reinterpret_cast<const __m128i*>(row + p * kPiece);
         __m128i any = _mm_loadu_si128(v);
         for (size_t k = 1; k < kPiece / 4; ++k) any = _mm_or_si128(any, _mm_loadu_si128(v + k));
@@ -145,6 +176,7 @@ const uint8_t* inked_pieces_of(SurfaceRec& r) {
     }
 #endif
     for (; p < pieces; ++p) {
+      if (!may_hold(row + p * kPiece, std::min(w, (p + 1) * kPiece) - p * kPiece)) continue;
       uint32_t any = 0;
       for (size_t x = p * kPiece, end = std::min(w, (p + 1) * kPiece); x < end; ++x) any |= row[x];
       out[p] = (any >> 24) != 0;

@@ -5,10 +5,13 @@
 
 #include <filesystem>
 
+#include "api/colour.h"
 #include "api/palette.h"
 #include "app/shell/save_area.hpp"
 #include "dialogs/message_box.hpp"
+#include "ext/colour.hpp"
 #include "ext/os.hpp"
+#include "image/layer_buffers.hpp"
 #include "lib/program_state.hpp"
 #include "palette/lookup_tables.hpp"
 #include "project/image_file.hpp"
@@ -21,6 +24,7 @@
 #include "rt/headless.hpp"
 #include "rt/loop.hpp"
 #include "rt/loop_graphics.hpp"
+#include "rt/memory.hpp"
 #include "shell/controller.hpp"
 #include "shell/crash_log.hpp"
 #include "ui/button.hpp"
@@ -339,6 +343,51 @@ TEST_F(ControllerTest, RestoresAtMostThirtyThreeTabs) {
   EXPECT_EQ(c.projectState.tabIndex, 0);  // no last tab: slot 0
   rt::DsMap last = rt::as_map(rt::ds_list_find_value(c.projectState.listTabs, 32));
   EXPECT_EQ(rt::as_number(rt::ds_map_find_value(last, "type")), 1);
+}
+
+// A restored tab's back-stitch layer is read only where its pages were
+// written: its first frame counts the colours of all three layers, those of
+// back stitches at a page's edges and the layer's ends too, and leaves the
+// pages that were never written unmapped.
+TEST_F(ControllerTest, ARestoredTabCountsEveryColourOfItsLayersInItsFirstFrame) {
+  provide_tables();
+  constexpr int kSide = 130;  // a back-stitch layer of 1040 x 1040 pixels, above 4 MiB
+  constexpr uint32_t kMain = 0xFF0000FF, kPart = 0xFF00FF00, kEdge = 0xFFFF0000, kEnd = 0xFF123456;
+  ImageSaveRequest r;
+  r.mainWidth = r.mainHeight = kSide;
+  r.partWidth = r.partHeight = 2 * kSide;
+  r.backWidth = r.backHeight = 8 * kSide;
+  Owned<rt::Buffer> main = rt::buffer_create(int64_t{kSide} * kSide * 4, rt::buffer_fixed, 1),
+                    part = rt::buffer_create(int64_t{4} * kSide * kSide * 4, rt::buffer_fixed, 1),
+                    back = rt::buffer_create(int64_t{64} * kSide * kSide * 4, rt::buffer_fixed, 1);
+  rt::buffer_fill(main, 0, rt::buffer_u32, kMain, rt::buffer_get_size(main));
+  rt::buffer_poke_integer(part, 4 * 77, rt::buffer_u32, kPart);
+  const int64_t backBytes = rt::buffer_get_size(back);
+  // The last pixel of a page, the first of the next, one far on, the last.
+  for (auto [at, colour] : {std::pair{int64_t{4092}, kEdge}, {int64_t{4096}, kMain}, {(int64_t{3} << 20) + 40, 0x01ABCDEFu},
+                            {backBytes - 4, kEnd}})
+    rt::buffer_poke_integer(back, at, rt::buffer_u32, colour);
+  r.buffMain = main, r.buffPart = part, r.buffBack = back;
+  ASSERT_TRUE(image_save_file(dir / "Files/Edit/Chart.tavr", r));
+  ext_count_unique_colors.bind(&CountUniqueColors);
+  Controller& c = start();
+  ASSERT_EQ(c.projectState.tabIndex, 0);
+  rt::gfx::recorder_set_enabled(true);
+  rt::gfx::recorder_clear();
+  c.draw();
+  bool shown = false;
+  for (const auto& call : rt::gfx::recorder_calls()) shown = shown || call.text == "Colors detected: 4";
+  rt::gfx::recorder_set_enabled(false);
+  EXPECT_TRUE(shown);
+  ImageTab& t = c.image[0];
+  // The union, then the layers: the pixel of alpha 1 is no stitch.
+  EXPECT_EQ(t.imageTotalUniqueColors, (std::array<double, 4>{4, 1, 1, 3}));
+  const rt::Buffer layer = image_get_current_buffers(t)[2];
+  std::size_t held = 0;
+  for (const rt::MemoryRun& run : rt::memory_runs_that_may_hold_bytes(rt::buffer_get_address(layer), static_cast<std::size_t>(backBytes)))
+    held += run.length;
+  EXPECT_LT(held, static_cast<std::size_t>(backBytes) / 4) << "the layer's zero pages were mapped";
+  ext_count_unique_colors.bind(nullptr);
 }
 
 TEST_F(ControllerTest, PromptAnswers) {

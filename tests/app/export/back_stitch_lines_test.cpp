@@ -65,7 +65,7 @@ TEST_F(BackStitchLines, ClippedToEachPage) {
        {{1040, 2040, 1}, {1040, 2040, 1}}, {}},
   };
   for (const Case& k : cases) {
-    FakeExtraction::install({{k.seg[0], k.seg[1], k.seg[2], k.seg[3], static_cast<int32_t>(0x7F0000FF)}});
+    install_segments({{k.seg[0], k.seg[1], k.seg[2], k.seg[3], static_cast<int32_t>(0x7F0000FF)}});
     tab().imageBackStitchSegmentsSource = -2;
     draw_page(0);
     EXPECT_EQ(lines(), k.page0) << k.name;
@@ -80,7 +80,7 @@ TEST_F(BackStitchLines, ClippedToEachPage) {
 }
 
 TEST_F(BackStitchLines, WidthIsAQuarterStitchAtLeastOnePixel) {
-  FakeExtraction::install({{0, 0, 4, 0, 0xFF}});
+  install_segments({{0, 0, 4, 0, 0xFF}});
   for (double cell : {2.0, 4.0, 8.0, 16.0}) {
     draw_page(0, cell);
     ASSERT_EQ(lines().size(), 1u) << cell;
@@ -93,7 +93,7 @@ TEST_F(BackStitchLines, WidthIsAQuarterStitchAtLeastOnePixel) {
 }
 
 TEST_F(BackStitchLines, ExtractsAgainOnlyWhenTheImageChanges) {
-  FakeExtraction::install({{0, 0, 4, 0, 0xFF}});
+  install_segments({{0, 0, 4, 0, 0xFF}});
   draw_page(0);
   draw_page(1);
   EXPECT_EQ(FakeExtraction::calls, 1);  // all pages share one extraction
@@ -114,7 +114,7 @@ TEST_F(BackStitchLines, ExtractsAgainOnlyWhenTheImageChanges) {
 }
 
 TEST_F(BackStitchLines, AFailedExtractionWaitsForTheNextChange) {
-  FakeExtraction::install({{0, 0, 4, 0, 0xFF}});
+  install_segments({{0, 0, 4, 0, 0xFF}});
   FakeExtraction::fail = true;
   for (int frame = 0; frame < 3; ++frame) {
     draw_page(0);
@@ -130,7 +130,7 @@ TEST_F(BackStitchLines, AFailedExtractionWaitsForTheNextChange) {
 }
 
 TEST_F(BackStitchLines, ALostLayerSurfaceComesBackFromTheCurrentStep) {
-  FakeExtraction::install({{0, 0, 4, 0, 0xFF}});
+  install_segments({{0, 0, 4, 0, 0xFF}});
   const rt::Surface old = tab().surfImageBackStitch;
   rt::surface_free(old);
   draw_page(0);
@@ -148,7 +148,7 @@ TEST_F(BackStitchLines, ALostLayerSurfaceComesBackFromTheCurrentStep) {
 
 TEST_F(BackStitchLines, NoLayerDrawsNothing) {
   make_chart(501, 10);
-  FakeExtraction::install({{0, 0, 4, 0, 0xFF}});
+  install_segments({{0, 0, 4, 0, 0xFF}});
   draw_page(0);
   EXPECT_EQ(FakeExtraction::calls, 0);
   EXPECT_TRUE(lines().empty());

@@ -36,7 +36,7 @@ class BackStitchVectors : public ExportTest {
 
 TEST_F(BackStitchVectors, TheSeventySixByteExample) {
   make_chart(40, 30);
-  FakeExtraction::install({{0, 0, 2, 0, static_cast<int32_t>(0xFF0000FFu)}});
+  install_segments({{0, 0, 2, 0, static_cast<int32_t>(0xFF0000FFu)}});
   ASSERT_TRUE(save("preview", 0, 0, 40, 30, 192, 8));
   const std::vector<uint8_t> expected = {
       0x01, 0x00, 0x00, 0x00, 0, 0, 0, 0, 0, 0, 0x68, 0x40, 0, 0, 0, 0, 0, 0, 0x68, 0x40, 0, 0, 0, 0, 0, 0,
@@ -47,7 +47,7 @@ TEST_F(BackStitchVectors, TheSeventySixByteExample) {
 
 TEST_F(BackStitchVectors, EveryPageFileHoldsTheWholeListFromOneExtraction) {
   make_chart(130, 90);
-  FakeExtraction::install({{230, 10, 250, 10, 0xFF}, {0, 0, 0, 4, 0xFF00}});
+  install_segments({{230, 10, 250, 10, 0xFF}, {0, 0, 0, 4, 0xFF00}});
   int n = 0;
   for (int r = 0; r < 2; ++r)
     for (int c = 0; c < 3; ++c) {
@@ -71,28 +71,28 @@ TEST_F(BackStitchVectors, EveryPageFileHoldsTheWholeListFromOneExtraction) {
 
 TEST_F(BackStitchVectors, NoFileWithoutLayerOrBackStitches) {
   make_chart(501, 10);
-  FakeExtraction::install({{0, 0, 2, 0, 0xFF}});
+  install_segments({{0, 0, 2, 0, 0xFF}});
   std::ofstream(base("old.bs")) << "stale";
   ASSERT_TRUE(save("old", 0, 0, 60, 10));
   EXPECT_FALSE(std::filesystem::exists(base("old.bs")));
   EXPECT_EQ(FakeExtraction::calls, 0);
 
   make_chart(20, 20);
-  FakeExtraction::install({});
+  install_segments({});
   ASSERT_TRUE(save("none", 0, 0, 20, 20));
   EXPECT_FALSE(std::filesystem::exists(base("none.bs")));
 }
 
 TEST_F(BackStitchVectors, FiveHundredSquareHasItsLayer) {
   make_chart(500, 500);
-  FakeExtraction::install({{0, 0, 2, 0, 0xFF}});
+  install_segments({{0, 0, 2, 0, 0xFF}});
   ASSERT_TRUE(save("big", 480, 480, 20, 20));
   EXPECT_EQ(bytes(base("big.bs")).size(), 76u);
 }
 
 TEST_F(BackStitchVectors, ALostLayerSurfaceIsRebuiltAndAnUnreadableLayerFails) {
   make_chart(20, 20);
-  FakeExtraction::install({{0, 0, 2, 0, 0xFF}});
+  install_segments({{0, 0, 2, 0, 0xFF}});
   rt::gfx::lose_all_surfaces();
   ASSERT_TRUE(save("lost", 0, 0, 20, 20));
   EXPECT_TRUE(std::filesystem::exists(base("lost.bs")));
@@ -106,7 +106,7 @@ TEST_F(BackStitchVectors, ALostLayerSurfaceIsRebuiltAndAnUnreadableLayerFails) {
   EXPECT_FALSE(std::filesystem::exists(base("lost.bs")));
   // A failed extraction fails it too; an unwritable folder as well.
   make_chart(20, 20);
-  FakeExtraction::install({{0, 0, 2, 0, 0xFF}});
+  install_segments({{0, 0, 2, 0, 0xFF}});
   FakeExtraction::fail = true;
   EXPECT_FALSE(save("failed", 0, 0, 20, 20));
   FakeExtraction::fail = false;

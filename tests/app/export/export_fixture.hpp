@@ -3,6 +3,7 @@
 // image tab in slot 0 whose current step holds layers the test paints.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -107,6 +108,10 @@ class ExportTest : public HeadlessGame {
   uint32_t thread(int i) {
     return static_cast<uint32_t>(rt::as_number(rt::ds_list_find_value(control.catalogue.listDmcColors, i)));
   }
+  // The stand-in extraction (below) answers with these segments, over a
+  // back-stitch layer with one pixel drawn: a layer with nothing drawn never
+  // reaches the library.
+  inline void install_segments(std::vector<std::array<int32_t, 5>> s);
   // A new undo entry becomes current (an edit).
   void edit() {
     tab().listImageCompressedUndoRedo.emplace_back();
@@ -144,3 +149,12 @@ struct FakeExtraction {
     tavrin::ext_extract_back_stitch_segments.bind(&run);
   }
 };
+
+void ExportTest::install_segments(std::vector<std::array<int32_t, 5>> s) {
+  if (!s.empty() && tab().mapImageCurrentBuffs != nullptr && !tab().mapImageCurrentBuffs->buffs[2].is_none()) {
+    pixels(2)[0] = opaque(0x0000FFu);
+    if (rt::surface_exists(tab().surfImageBackStitch))
+      rt::buffer_set_surface(tab().mapImageCurrentBuffs->buffs[2], tab().surfImageBackStitch, 0);
+  }
+  FakeExtraction::install(std::move(s));
+}

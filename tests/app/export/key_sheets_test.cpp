@@ -6,6 +6,7 @@
 
 #include "export/symbols.hpp"
 #include "export_fixture.hpp"
+#include "rt/gfx_draw.hpp"
 #include "rt/gfx_sprite.hpp"
 #include "support/temp_dir.hpp"
 
@@ -176,7 +177,8 @@ TEST_F(PreviewCell, SpritesPerCell) {
 // The preview cells written by tiles (each kind of cell drawn once) are the
 // cells drawn one by one, to the byte: whole, quarter and empty cells, at the
 // sheet's origin and at the target's edge, where the first row and column
-// are cut.
+// are cut; drawn on white, the rows they reach left stale on the target,
+// they whiten those themselves.
 TEST_F(PreviewCell, CellsWrittenByTilesAreTheCellsDrawnOneByOne) {
   constexpr int W = 30, H = 20;
   constexpr uint32_t colours[] = {0x3050D0, 0x20A040, 0xC08020};
@@ -187,11 +189,19 @@ TEST_F(PreviewCell, CellsWrittenByTilesAreTheCellsDrawnOneByOne) {
     SCOPED_TRACE(origin);
     const int w = 2 * origin + kPreviewCellSize * W, h = 2 * origin + kPreviewCellSize * H;
     const rt::Surface tiled = rt::surface_create(w, h), drawn = rt::surface_create(w, h);
-    for (const rt::Surface s : {tiled, drawn}) {
+    const rt::Surface onWhite = rt::surface_create(w, h);
+    for (const rt::Surface s : {tiled, drawn, onWhite}) {
       rt::surface_set_target(s);
       rt::draw_clear_alpha(rt::c_white, 1);
       rt::surface_reset_target();
     }
+    const PixelRows reached = preview_cells_rows(origin, H);
+    rt::surface_set_target(onWhite);
+    rt::draw_clip_push(0, reached.first, w, reached.first + reached.count);
+    rt::draw_clear_alpha(rt::Colour{0x123456}, 1);
+    rt::draw_clip_pop();
+    image_export_chart_draw_preview_cells(tab(), exp(), origin, origin, true);
+    rt::surface_reset_target();
     rt::gfx::recorder_set_enabled(true);
     rt::gfx::recorder_clear();
     rt::surface_set_target(tiled);
@@ -212,9 +222,11 @@ TEST_F(PreviewCell, CellsWrittenByTilesAreTheCellsDrawnOneByOne) {
                                              q[3]);
       }
     rt::surface_reset_target();
-    const rt::SurfacePixels a = rt::surface_pixels(tiled), b = rt::surface_pixels(drawn);
+    const rt::SurfacePixels a = rt::surface_pixels(tiled), b = rt::surface_pixels(drawn), c = rt::surface_pixels(onWhite);
     EXPECT_EQ(std::memcmp(a.data, b.data, static_cast<size_t>(a.size_bytes())), 0);
+    EXPECT_EQ(std::memcmp(c.data, b.data, static_cast<size_t>(c.size_bytes())), 0) << "whitened by the cells";
     rt::surface_free(tiled);
     rt::surface_free(drawn);
+    rt::surface_free(onWhite);
   }
 }

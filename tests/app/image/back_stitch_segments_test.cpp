@@ -1,11 +1,14 @@
 // The image's back-stitch segments, through a stand-in for the extraction,
 // and the end of a back-stitch run.
 #include <cstring>
+#include <vector>
 
 #include "api/backstitch.h"
 #include "ext/backstitch.hpp"
 #include "image/back_stitch_segments.hpp"
 #include "image_fixture.hpp"
+#include "rt/gfx_draw.hpp"
+#include "rt/gfx_surface.hpp"
 
 using namespace tavrin;
 
@@ -73,7 +76,11 @@ TEST_F(BackStitchSegments, ExtractionOutcomes) {
       {"list full", 300000, true, 262144, {"ExtractBackStitchSegments: list full, 37856 segment(s) dropped."}},
       {"failed", -1, false, 0, {"ExtractBackStitchSegments failed; see Tavrin_ExtractBackStitch.log."}},
   };
+  // One pixel drawn in the far corner: a layer with ink goes to the library.
   rt::Surface big = rt::surface_create(4000, 4000);
+  rt::surface_set_target(big);
+  rt::draw_point_colour(3999, 3999, rt::Colour{0x0000FFu});
+  rt::surface_reset_target();
   for (const Case& k : cases) {
     debug.clear();
     found = k.found;
@@ -93,9 +100,47 @@ TEST_F(BackStitchSegments, ExtractionOutcomes) {
   rt::surface_free(big);
 }
 
+// A layer with nothing drawn gives an empty list with the usual room without
+// the library; a picture under 8 pixels a side still goes to the library
+// (which refuses it). The real library finds nothing in blank pixels either.
+TEST_F(BackStitchSegments, BlankLayerListsNothingWithoutTheLibrary) {
+  struct Case {
+    const char* name;
+    int w, h;
+    bool called;
+  };
+  const Case cases[] = {{"blank", 4000, 4000, false}, {"blank 8 x 8", 8, 8, false}, {"under 8 high", 8, 7, true}};
+  for (const Case& k : cases) {
+    found = 3;
+    lastMax = -1;
+    rt::Surface s = rt::surface_create(k.w, k.h);
+    image_extract_back_stitch_segments(tab(), s);
+    EXPECT_EQ(lastMax != -1, k.called) << k.name;
+    ASSERT_TRUE(rt::buffer_exists(tab().buffImageCapturePreviewSegments)) << k.name;
+    EXPECT_EQ(tab().imageCapturePreviewSegmentCount, k.called ? 3 : 0) << k.name;
+    EXPECT_EQ(rt::buffer_get_size(tab().buffImageCapturePreviewSegments),
+              int64_t{back_stitch_segment_capacity(k.w, k.h)} * 20)
+        << k.name;
+    tab().buffImageCapturePreviewSegments.reset();
+    rt::surface_free(s);
+  }
+
+  ext_extract_back_stitch_segments.bind(&ExtractBackStitchSegments);
+  const std::vector<uint8_t> blank(64 * 48 * 4, 0);
+  std::vector<uint8_t> out(static_cast<size_t>(back_stitch_segment_capacity(64, 48)) * 20);
+  int32_t count = -1;
+  EXPECT_EQ(ext::extract_back_stitch_segments(64, 48, back_stitch_segment_capacity(64, 48), blank.data(), out.data(),
+                                              count),
+            0);
+  EXPECT_EQ(count, 0);
+}
+
 TEST_F(BackStitchSegments, UnboundExportFailsTheExtraction) {
   ext_extract_back_stitch_segments.bind(nullptr);
   rt::Surface s = rt::surface_create(8, 8);
+  rt::surface_set_target(s);
+  rt::draw_point_colour(3, 3, rt::Colour{0x0000FFu});
+  rt::surface_reset_target();
   image_extract_back_stitch_segments(tab(), s);
   EXPECT_TRUE(tab().buffImageCapturePreviewSegments.is_none());
   EXPECT_EQ(debug, (std::vector<std::string>{"ExtractBackStitchSegments failed; see Tavrin_ExtractBackStitch.log."}));

@@ -2,6 +2,10 @@
 // the bytes without a copy, and whichever of the two changes, goes or is
 // copied onto the other, each keeps exactly what a plain copy would have
 // left it with.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -293,6 +297,42 @@ TEST_F(Gfx, AFrameDrawingASharedSurfaceSeesOnlyTheSurfacesOwnChanges) {
   frame([&] { buffer_poke(other, 0, buffer_u32, 7); });
   EXPECT_EQ(pixels(application_surface), shown);
   EXPECT_EQ(pixels(s), shown);
+}
+
+// A large surface showing a buffer mostly never written is drawn right,
+// frame after frame, without its pages never written being read: finding
+// its inked pieces leaves them unmapped.
+TEST_F(Gfx, ALargeSurfaceIsDrawnWithoutReadingItsPagesNeverWritten) {
+  constexpr int kSide = 1024;  // a row is a page
+  constexpr int64_t kLarge = int64_t{kSide} * kSide * 4;
+  constexpr uint32_t kFirst = 0xFF123456u, kFar = 0xFF654321u;
+  gfx::application_surface_fit(kSide / 32, kSide / 32);
+  const Buffer b = buffer_create(kLarge, buffer_fixed, 1);
+  auto* at = reinterpret_cast<uint8_t*>(const_cast<uint8_t*>(rt::detail::buffer_bytes(b, "test")));
+  ::madvise(at, static_cast<size_t>(kLarge), MADV_NOHUGEPAGE);  // a page at a time
+  // Where the 32nd-size drawing samples its first pixel and one far on.
+  buffer_poke(b, (int64_t{16} * kSide + 16) * 4, buffer_u32, kFirst);
+  buffer_poke(b, (int64_t{720} * kSide + 16) * 4, buffer_u32, kFar);
+  const Surface s = surface_create(kSide, kSide);
+  buffer_set_surface_shared(b, s);
+  // Each frame differs from the one before in its ground, so each is drawn;
+  // the surface is drawn a 32nd of its size, reading a row in 32 at most.
+  for (Colour ground : {c_white, c_red, c_white, c_black}) {
+    gfx::frame_capture_begin();
+    draw_clear_alpha(ground, 1);
+    draw_surface_ext(s, 0, 0, 1.0 / 32, 1.0 / 32, 0, c_white, 1);
+    gfx::frame_capture_end();
+    EXPECT_EQ(surface_getpixel_ext(application_surface, 0, 0), kFirst);
+    EXPECT_EQ(surface_getpixel_ext(application_surface, 0, 22), kFar);
+  }
+  const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t from = reinterpret_cast<uintptr_t>(at) & ~(page - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(at) + kLarge + page - 1) & ~(page - 1);
+  std::vector<unsigned char> resident((to - from) / page);
+  ASSERT_EQ(::mincore(reinterpret_cast<void*>(from), to - from, resident.data()), 0);
+  EXPECT_LE(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }), kSide / 32 + 2);
+  buffer_delete(b);
+  surface_free(s);
 }
 
 }  // namespace

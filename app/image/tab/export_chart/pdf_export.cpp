@@ -159,11 +159,13 @@ bool write_sheets(const ExportRecords& r, const std::string& folder, PdfExportTi
     lap.to(times.vectors);
   };
 
-  // The chart preview sheet, 8 pixels per stitch.
+  // The chart preview sheet, 8 pixels per stitch: the cells whiten the rows
+  // they reach as they are drawn, the sheet's clear leaves those rows alone.
   {
-    const rt::Surface s =
-        begin_sheet(2 * kPreviewSheetOrigin + kPreviewCellSize * W, 2 * kPreviewSheetOrigin + kPreviewCellSize * H);
-    image_export_chart_draw_preview_cells(r.image, r.tab, kPreviewSheetOrigin, kPreviewSheetOrigin);
+    const int w = 2 * kPreviewSheetOrigin + kPreviewCellSize * W, h = 2 * kPreviewSheetOrigin + kPreviewCellSize * H;
+    const PixelRows cellRows = preview_cells_rows(kPreviewSheetOrigin, H);
+    const rt::Surface s = surfaces.begin(w, h, 0, cellRows.first, w, cellRows.count);
+    image_export_chart_draw_preview_cells(r.image, r.tab, kPreviewSheetOrigin, kPreviewSheetOrigin, true);
     rt::draw_rectangle_colour(kPreviewSheetOrigin - 1, kPreviewSheetOrigin - 1, kPreviewSheetOrigin + 8 * W,
                               kPreviewSheetOrigin + 8 * H, rt::c_black, rt::c_black, rt::c_black, rt::c_black, true);
     save(s, "preview");

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -172,12 +173,36 @@ namespace {
 
 size_t filtered_stride(int w, bool indexed) { return (indexed ? 1 : 3) * static_cast<size_t>(w) + 1; }
 
+}  // namespace
+
+// What the colour scan saw of each row against the row above, for the filter
+// that runs over the same rows next: a row the same as the one above, or
+// which runs of four pixels differ from it (a bit per run). The filter then
+// compares no pixels itself, and reads only the runs that changed.
+struct RowChanges {
+  enum : uint8_t { kUnknown = 0, kSame = 1, kRuns = 2 };
+  std::vector<uint8_t> state;  // per row
+  std::vector<uint64_t> runs;  // per row, words bits of its runs of four
+  size_t words = 0;
+  void reset(int w, int h) {
+    words = (static_cast<size_t>(w / 4) + 63) / 64;
+    state.resize(static_cast<size_t>(h));
+    runs.resize(words * static_cast<size_t>(h));
+  }
+  const uint64_t* row_runs(int y) const { return runs.data() + words * static_cast<size_t>(y); }
+  uint64_t* row_runs(int y) { return runs.data() + words * static_cast<size_t>(y); }
+};
+
+namespace {
+
 // Adds the colours of rows [y0, y1) to the set; false once they are more
 // than it holds. After the first row only the pixels that differ from the
 // one above can add a colour (the one above gave its own), found four at a
-// time; a word seen lately adds nothing new either.
-bool scan_colours(const uint8_t* rgba, int w, int y0, int y1, SheetColours& colours) {
+// time; a word seen lately adds nothing new either. What each row showed
+// against the one above goes into changes (rows not reached stay unknown).
+bool scan_colours(const uint8_t* rgba, int w, int y0, int y1, SheetColours& colours, RowChanges& changes) {
   const size_t row = 4 * static_cast<size_t>(w);
+  std::fill(changes.state.begin() + y0, changes.state.begin() + y1, uint8_t{RowChanges::kUnknown});
   RecentWords added;
   const auto add = [&](const uint8_t* p) {
     const uint32_t word = pixel_word(p);
@@ -192,14 +217,22 @@ bool scan_colours(const uint8_t* rgba, int w, int y0, int y1, SheetColours& colo
   for (int y = y0 + 1; y < y1; ++y) {
     const uint8_t* p = rgba + row * static_cast<size_t>(y);
     const uint8_t* above = p - row;
-    if (std::memcmp(p, above, row) == 0) continue;
+    if (std::memcmp(p, above, row) == 0) {
+      changes.state[static_cast<size_t>(y)] = RowChanges::kSame;
+      continue;
+    }
+    uint64_t* runs = changes.row_runs(y);
+    std::fill(runs, runs + changes.words, uint64_t{0});
     int x = 0;
-    for (; x + 4 <= w; x += 4)
-      if (std::memcmp(p + 4 * x, above + 4 * x, 16) != 0)
+    for (size_t g = 0; x + 4 <= w; x += 4, ++g)
+      if (std::memcmp(p + 4 * x, above + 4 * x, 16) != 0) {
+        runs[g >> 6] |= uint64_t{1} << (g & 63);
         for (int k = x; k < x + 4; ++k)
           if (!add(p + 4 * k)) return false;
+      }
     for (; x < w; ++x)
       if (!add(p + 4 * x)) return false;
+    changes.state[static_cast<size_t>(y)] = RowChanges::kRuns;
   }
   return true;
 }
@@ -226,10 +259,11 @@ class SheetEncoder {
   // Rows [y0, y1) of the w x h RGBA sheet into out, as palette indices when
   // palette is given, else as RGB; adler gets the Adler-32 of the band's
   // filtered bytes.
-  bool band(const uint8_t* rgba, int w, int h, int y0, int y1, const SheetColours* palette, std::vector<uint8_t>& out,
-            uint32_t& adler) {
+  bool band(const uint8_t* rgba, int w, int h, int y0, int y1, const SheetColours* palette, const RowChanges& changes,
+            std::vector<uint8_t>& out, uint32_t& adler) {
     if (!ok_ || deflateReset(&z_) != Z_OK) return false;
     palette_ = palette;
+    changes_ = &changes;
     indices_ = RecentWords{};  // the palette may be another sheet's
     const size_t stride = filtered_stride(w, palette != nullptr);
     previous_.resize(stride - 1);
@@ -270,7 +304,9 @@ class SheetEncoder {
     converted_ = y;
     const size_t bytes = 4 * static_cast<size_t>(w);
     const uint8_t* pixels = rgba + bytes * static_cast<size_t>(y);
-    if (y > 0 && std::memcmp(pixels, pixels - bytes, bytes) == 0) {
+    const uint8_t seen = y > 0 ? changes_->state[static_cast<size_t>(y)] : uint8_t{RowChanges::kUnknown};
+    if (y > 0 && (seen == RowChanges::kSame ||
+                  (seen == RowChanges::kUnknown && std::memcmp(pixels, pixels - bytes, bytes) == 0))) {
       // A row repeated: its bytes are the row above's, its filtered bytes 0.
       std::copy(previous_.begin(), previous_.end(), current_.begin());
       filtered_[0] = kFilterUp;
@@ -314,7 +350,30 @@ class SheetEncoder {
     const size_t bytes = 4 * static_cast<size_t>(w);
     const uint8_t* row = rgba + bytes * static_cast<size_t>(y);
     int x = 0;
-    if (above != nullptr)
+    if (above != nullptr && changes_->state[static_cast<size_t>(y)] == RowChanges::kRuns) {
+      // The scan marked the runs that changed: the others take the indices
+      // above, 256 pixels at a time where none of them changed.
+      const uint64_t* runs = changes_->row_runs(y);
+      const int groups = w / 4;
+      for (int g = 0; g < groups;) {
+        const uint64_t word = runs[static_cast<size_t>(g) >> 6] >> (g & 63);
+        if (word == 0) {
+          const int next = std::min(groups, (g | 63) + 1);
+          std::memcpy(to + 4 * g, above + 4 * g, static_cast<size_t>(4 * (next - g)));
+          g = next;
+          continue;
+        }
+        if ((word & 1) == 0) {
+          const int skip = std::countr_zero(word);
+          std::memcpy(to + 4 * g, above + 4 * g, static_cast<size_t>(4 * skip));
+          g += skip;
+          continue;
+        }
+        for (int k = 4 * g; k < 4 * g + 4; ++k) to[k] = index_of(pixel_word(row + 4 * k), row + 4 * k);
+        ++g;
+      }
+      x = 4 * groups;
+    } else if (above != nullptr) {
       for (const uint8_t* up = row - bytes; x + 4 <= w; x += 4) {
         if (std::memcmp(row + 4 * x, up + 4 * x, 16) == 0) {
           std::memcpy(to + x, above + x, 4);
@@ -322,6 +381,7 @@ class SheetEncoder {
         }
         for (int k = x; k < x + 4; ++k) to[k] = index_of(pixel_word(row + 4 * k), row + 4 * k);
       }
+    }
     for (; x < w; ++x) to[x] = index_of(pixel_word(row + 4 * x), row + 4 * x);
   }
 
@@ -344,6 +404,7 @@ class SheetEncoder {
   bool ok_ = false;
   int converted_ = -1;  // the sheet row current_ holds
   const SheetColours* palette_ = nullptr;
+  const RowChanges* changes_ = nullptr;  // the band's sheet's, from its scan
   RecentWords indices_;  // palette indices of pixel words seen in the band
   std::vector<uint8_t> previous_, current_, filtered_, dictionary_;
   std::vector<uint8_t> made_ = std::vector<uint8_t>(size_t{1} << 16);
@@ -441,6 +502,8 @@ bool SheetWriter::add(rt::Surface sheet, const std::string& path) {
     rgba_ = p.data;
     w_ = p.width;
     h_ = p.height;
+    if (!changes_) changes_ = std::make_unique<RowChanges>();
+    changes_->reset(p.width, p.height);
   }
   const auto bands = [&](bool indexed) {
     const int rows = static_cast<int>(std::max<size_t>(1, bandBytes_ / filtered_stride(p.width, indexed)));
@@ -512,15 +575,16 @@ void SheetWriter::take_bands(SheetEncoder& encoder) {
     const uint8_t* rgba = rgba_;
     const int w = w_, h = h_, y0 = static_cast<int>(b) * bandRows_, y1 = std::min(h, y0 + bandRows_);
     const SheetColours* palette = indexed_ ? palette_.get() : nullptr;
+    RowChanges& changes = *changes_;
     Band& band = bands_[b];
     lock.unlock();
     if (phase == Phase::Scan) {
       if (!band.colours) band.colours = std::make_shared<SheetColours>();
       band.colours->clear();
-      band.ok = scan_colours(rgba, w, y0, y1, *band.colours);
+      band.ok = scan_colours(rgba, w, y0, y1, *band.colours, changes);
     } else {
       band.bytes.clear();
-      band.ok = encoder.band(rgba, w, h, y0, y1, palette, band.bytes, band.adler);
+      band.ok = encoder.band(rgba, w, h, y0, y1, palette, changes, band.bytes, band.adler);
     }
     lock.lock();
     if (next_ >= count_) encodeSeconds_ += thread_cpu_seconds() - t0;

@@ -21,6 +21,7 @@ namespace tavrin {
 
 class SheetEncoder;  // a thread's deflate stream, kept across its bands
 class SheetColours;  // the colours of a sheet, up to 256
+struct RowChanges;   // what a sheet's scan saw of its rows, for its filter
 
 class SheetWriter {
  public:
@@ -67,6 +68,7 @@ class SheetWriter {
   Phase phase_ = Phase::Scan;
   bool indexed_ = false;
   std::unique_ptr<SheetColours> palette_;
+  std::unique_ptr<RowChanges> changes_;  // the current sheet's, kept across sheets
   const uint8_t* rgba_ = nullptr;
   int w_ = 0, h_ = 0, bandRows_ = 1;
   size_t bandBytes_;

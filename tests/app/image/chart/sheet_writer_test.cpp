@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "app/lib/game_fixture.hpp"
@@ -88,6 +89,54 @@ TEST_F(SheetWriterTest, SheetsDecodeToTheirPixelsOverWhiteWithAnyNumberOfWorkers
       }
     rt::surface_free(s);
   }
+}
+
+// Wide rows of few colours that differ from the row above in a few pixels
+// only, on either side of every 64-run word of the scan's record (runs of
+// four pixels, 256 pixels a word) and in the last pixels past the runs:
+// every pixel decodes as painted, in one band or many.
+TEST_F(SheetWriterTest, RowsChangedInAFewPixelsDecodeToTheirPixels) {
+  constexpr int W = 4 * 64 * 2 + 4 * 3 + 3, H = 14;  // two full words, three runs more, three pixels past
+  const int changed[] = {0, 3, 4, 255, 256, 259, 511, 512, 515, 520, 523, W - 3, W - 1};
+  const uint32_t kColours[] = {0xF0F0F0, 0x102030, 0xC04010, 0x30A050};
+  const auto colour = [&](int x, int y) {
+    uint32_t c = kColours[0];
+    for (size_t i = 0; i < std::size(changed); ++i)
+      if (x == changed[i] && (y + static_cast<int>(i)) % 3 != 0) c = kColours[1 + (static_cast<size_t>(y) + i) % 3];
+    if (y == 7) c = kColours[0];  // a row back to the ground
+    return c;
+  };
+  const rt::Surface s = rt::surface_create(W, H);
+  uint8_t* p = rt::surface_pixels(s).data;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x, p += 4) {
+      const uint32_t c = colour(x, y);
+      p[0] = static_cast<uint8_t>(c >> 16), p[1] = static_cast<uint8_t>(c >> 8), p[2] = static_cast<uint8_t>(c);
+      p[3] = 255;
+    }
+  for (unsigned workers : {1u, 3u})
+    for (size_t bandBytes : {size_t{0}, size_t{1000}}) {
+      SCOPED_TRACE(std::to_string(workers) + " workers, bands of " + std::to_string(bandBytes));
+      const std::string path = dir.file("wide" + std::to_string(workers) + "-" + std::to_string(bandBytes) + ".png");
+      {
+        SheetWriter writer(workers, bandBytes);
+        ASSERT_TRUE(writer.add(s, path));
+        EXPECT_TRUE(writer.finish());
+      }
+      EXPECT_EQ(colour_type(path), 3);  // palette indices
+      int w = 0, h = 0, channels = 0;
+      unsigned char* rgb = stbi_load(path.c_str(), &w, &h, &channels, 3);
+      ASSERT_NE(rgb, nullptr);
+      ASSERT_EQ(w, W);
+      ASSERT_EQ(h, H);
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+          const unsigned char* q = rgb + (static_cast<size_t>(y) * W + x) * 3;
+          ASSERT_EQ(uint32_t{q[0]} << 16 | uint32_t{q[1]} << 8 | q[2], colour(x, y)) << x << "," << y;
+        }
+      stbi_image_free(rgb);
+    }
+  rt::surface_free(s);
 }
 
 TEST_F(SheetWriterTest, AFailedWriteIsReportedAndLeavesNoFile) {
