@@ -116,11 +116,16 @@ inline bool sample_has_colour(const Picture& picture, const InkBits& ink, double
   return false;
 }
 
+// A pixel (x, y) with x, y >= 0 as one number: x in the low 32 bits, y in
+// the high ones.
+inline constexpr uint64_t pixel_key(int64_t x, int64_t y) noexcept {
+  return static_cast<uint64_t>(static_cast<uint32_t>(x)) | static_cast<uint64_t>(y) << 32;
+}
+
 // The largest squared distance from sample k = 1 .. n - 1 of the line ps-pe
-// (at fraction[k]) to pixel (xs[k], ys[k]), by the expressions of lerp and
-// nearest_sample_any, so with their values.
-inline double largest_distance2(Point ps, Point pe, const double* fraction, const int32_t* xs, const int32_t* ys,
-                                int n) noexcept {
+// (at fraction[k]) to pixel found[k] (as pixel_key), by the expressions of
+// lerp and nearest_sample_any, so with their values.
+inline double largest_distance2(Point ps, Point pe, const double* fraction, const uint64_t* found, int n) noexcept {
   double largest = 0;
   int k = 1;
 #if defined(__x86_64__)
@@ -129,17 +134,19 @@ inline double largest_distance2(Point ps, Point pe, const double* fraction, cons
   __m128d pair = _mm_setzero_pd();
   for (; k + 1 < n; k += 2) {
     const __m128d t = _mm_loadu_pd(fraction + k);
-    const __m128d ex = _mm_sub_pd(_mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(xs + k))),
-                                  _mm_add_pd(ax, _mm_mul_pd(t, vx)));
-    const __m128d ey = _mm_sub_pd(_mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(ys + k))),
-                                  _mm_add_pd(ay, _mm_mul_pd(t, vy)));
+    // x of both pixels in the low half, y in the high one.
+    const __m128i both = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(found + k)),
+                                           _MM_SHUFFLE(3, 1, 2, 0));
+    const __m128d ex = _mm_sub_pd(_mm_cvtepi32_pd(both), _mm_add_pd(ax, _mm_mul_pd(t, vx)));
+    const __m128d ey = _mm_sub_pd(_mm_cvtepi32_pd(_mm_srli_si128(both, 8)), _mm_add_pd(ay, _mm_mul_pd(t, vy)));
     pair = _mm_max_pd(pair, _mm_add_pd(_mm_mul_pd(ex, ex), _mm_mul_pd(ey, ey)));
   }
   largest = std::max(_mm_cvtsd_f64(pair), _mm_cvtsd_f64(_mm_unpackhi_pd(pair, pair)));
 #endif
   for (; k < n; ++k) {
     const Point p = lerp(ps, pe, fraction[k]);
-    const double ex = static_cast<double>(xs[k]) - p.x, ey = static_cast<double>(ys[k]) - p.y;
+    const double ex = static_cast<double>(static_cast<int32_t>(found[k])) - p.x;
+    const double ey = static_cast<double>(static_cast<int32_t>(found[k] >> 32)) - p.y;
     largest = std::max(largest, ex * ex + ey * ey);
   }
   return largest;
@@ -493,8 +500,9 @@ struct Tester {
     uint32_t key;
   };
   std::vector<ColourRun> foundColours;
-  // The pixel the path pass found at each sample (tables only).
-  std::vector<int32_t> foundX, foundY;
+  // The pixel the path pass found at each sample, as pixel_key (tables
+  // only).
+  std::vector<uint64_t> foundPixels;
 
   // The ink bits around the pixel of node (nx, ny), both above 0.
   NodeWindow window_of(int32_t nx, int32_t ny) const noexcept {
@@ -545,8 +553,7 @@ struct Tester {
     votes.votes.clear();
     if (foundColours.size() < static_cast<std::size_t>(n)) {
       foundColours.resize(static_cast<std::size_t>(n));
-      foundX.resize(static_cast<std::size_t>(n));
-      foundY.resize(static_cast<std::size_t>(n));
+      foundPixels.resize(static_cast<std::size_t>(n));
     }
     // Most tries break after a few samples: the path is first only tested
     // for ink, mostly through the samples' reach, and measured when it holds.
@@ -579,45 +586,51 @@ struct Tester {
     int64_t lastX = -1, lastY = -1;
     ColourRun* run = foundColours.data();
     int runCount = 0;
+    const auto add_colour = [&](int k, uint32_t key) {
+      if (runCount == 0 || run[runCount - 1].key != key) run[runCount++] = {k, key};
+    };
     const auto colour_at = [&](int k, int64_t x, int64_t y) {
       if (x == lastX && y == lastY) return;
       lastX = x, lastY = y;
-      const uint32_t key = ink.colour(picture, x, y);
-      if (runCount == 0 || run[runCount - 1].key != key) run[runCount++] = {k, key};
+      add_colour(k, ink.colour(picture, x, y));
     };
     if (choice != nullptr) {
       // Neighbouring samples mostly lie in one 2 x 2 block: its bits are
-      // read once.
+      // read once. The pixels are kept as pixel_key: a choice's pixel is the
+      // block's top left one plus the choice's offset, and a sample finds
+      // the pixel of the one before when the two keys are equal.
+      static constexpr uint64_t kOffset[4] = {pixel_key(0, 0), pixel_key(1, 0), pixel_key(0, 1), pixel_key(1, 1)};
       const int64_t height = picture.height;
       int32_t blockAt = -1;  // the block's bx and by as one number
-      int64_t x = 0, y = 0;
-      uint64_t block = 0;
+      uint64_t blockKey = 0, block = 0, lastKey = ~uint64_t{0};
       // The pixels found are measured after the pass, two samples at a time.
-      int32_t* const xs = foundX.data();
-      int32_t* const ys = foundY.data();
+      uint64_t* const found = foundPixels.data();
       for (int k = 1; k < n; ++k) {
         const SampleReach& r = reach[k];
         uint16_t at;
         std::memcpy(&at, &r, sizeof at);
         static_assert(offsetof(SampleReach, bx) == 0 && offsetof(SampleReach, by) == 1);
         if (at != blockAt) {
-          x = sx + r.bx, y = sy + r.by;
+          const int64_t x = sx + r.bx, y = sy + r.by;
           block = ink.bits(x, y, 2);
           if (y + 1 < height) block |= ink.bits(x, y + 1, 2) << 2;
+          blockKey = pixel_key(x, y);
           blockAt = at;
         }
         const auto inked = static_cast<uint32_t>(block & r.mask);
         const uint32_t q = choice[k].of(inked);
-        int64_t hx = x + (q & 1), hy = y + (q >> 1);  // nearest_sample_any's pixel, from the block's bits
+        uint64_t key = blockKey + kOffset[q & 3];  // nearest_sample_any's pixel, from the block's bits
         if ((q & SampleChoice::kUndecided) != 0) {
           const Point p = lerp(ps, pe, fraction[k]);
           const SampleHit hit = nearest_sample_any(ink, picture.height, p.x, p.y);
-          hx = hit.x, hy = hit.y;
+          key = pixel_key(hit.x, hit.y);
         }
-        xs[k] = static_cast<int32_t>(hx), ys[k] = static_cast<int32_t>(hy);
-        colour_at(k, hx, hy);
+        found[k] = key;
+        if (key == lastKey) continue;
+        lastKey = key;
+        add_colour(k, ink.colour(picture, static_cast<uint32_t>(key), static_cast<int64_t>(key >> 32)));
       }
-      maxDeviation2 = largest_distance2(ps, pe, fraction, xs, ys, n);
+      maxDeviation2 = largest_distance2(ps, pe, fraction, found, n);
     } else {
       for (int k = 1; k < n; ++k) {
         const Point p = lerp(ps, pe, fraction[k]);
