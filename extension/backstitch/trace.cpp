@@ -176,7 +176,8 @@ struct SampleReach {
 // so are its offsets from the block's pixels, the very values of the
 // table's, so the distances, equal ones included, are the search's bit for
 // bit. Elsewhere (two inked pixels about equally near, as across the
-// block's diagonal on a diagonal step) the search runs.
+// block's diagonal on a diagonal step) the search runs. Pixels out of reach
+// change no choice: a set's entry is that of its pixels within reach.
 struct SampleChoice {
   uint64_t code;
   static constexpr uint32_t kUndecided = 4;
@@ -617,8 +618,8 @@ struct Tester {
           blockKey = pixel_key(x, y);
           blockAt = at;
         }
-        const auto inked = static_cast<uint32_t>(block & r.mask);
-        const uint32_t q = choice[k].of(inked);
+        // A set's choice is that of its pixels within reach.
+        const uint32_t q = choice[k].of(static_cast<uint32_t>(block));
         uint64_t key = blockKey + kOffset[q & 3];  // nearest_sample_any's pixel, from the block's bits
         if ((q & SampleChoice::kUndecided) != 0) {
           const Point p = lerp(ps, pe, fraction[k]);
