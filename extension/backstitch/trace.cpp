@@ -561,8 +561,14 @@ struct Tester {
     const SampleReach* reach =
         tables && nx > 0 && ny > 0 && ny + dy > 0 ? steps.reach[dx][dy + kReach] : nullptr;
     const int64_t sx = 4 * int64_t{nx} - 1, sy = 4 * int64_t{ny} - 1;
-    for (int k = first; k < n; ++k) {
-      if (reach != nullptr) {
+    const double* const fraction = steps.fraction[dx][dy + kReach];
+    const auto broken_at = [&](int k) {
+      samples += static_cast<uint64_t>(k - first + 1);
+      brokenAt = k;
+      return Outcome::PathBroken;
+    };
+    if (reach != nullptr) {
+      for (int k = first; k < n; ++k) {
         // The reach of an inexact sample holds no pixel: it is measured below.
         const SampleReach& r = reach[k];
         const int64_t x = sx + r.bx, y = sy + r.by;
@@ -570,18 +576,20 @@ struct Tester {
                                                   (ink.bits(x, y + 1, 2) & (r.mask >> 2)) != 0)) {
           continue;
         }
+        if (!r.exact) {
+          const Point p = lerp(ps, pe, fraction[k]);
+          if (sample_has_ink(ink, picture.height, p.x, p.y)) continue;
+        }
+        return broken_at(k);
       }
-      if (reach == nullptr || !reach[k].exact) {
-        const Point p = lerp(ps, pe, steps.fraction[dx][dy + kReach][k]);
-        if (sample_has_ink(ink, picture.height, p.x, p.y)) continue;
+    } else {
+      for (int k = first; k < n; ++k) {
+        const Point p = lerp(ps, pe, fraction[k]);
+        if (!sample_has_ink(ink, picture.height, p.x, p.y)) return broken_at(k);
       }
-      samples += static_cast<uint64_t>(k - first + 1);
-      brokenAt = k;
-      return Outcome::PathBroken;
     }
     samples += static_cast<uint64_t>(n - first);
     const SampleChoice* choice = reach != nullptr ? steps.choice[dx][dy + kReach] : nullptr;
-    const double* fraction = steps.fraction[dx][dy + kReach];
     // Neighbouring samples mostly find the same pixel: its colour is read
     // once.
     int64_t lastX = -1, lastY = -1;
