@@ -558,8 +558,13 @@ struct Tester {
     }
     // Most tries break after a few samples: the path is first only tested
     // for ink, mostly through the samples' reach, and measured when it holds.
-    const SampleReach* reach =
-        tables && nx > 0 && ny > 0 && ny + dy > 0 ? steps.reach[dx][dy + kReach] : nullptr;
+    // The samples' blocks lie in the rows from the higher node's pixel row
+    // to the row below the lower one's: the tries whose rows all lie in the
+    // picture are tested by reach, the others measured, with the same
+    // answers.
+    const SampleReach* reach = tables && nx > 0 && ny > 0 && ny + dy > 0 && 4 * int64_t{std::max(ny, ny + dy)} < picture.height
+                                   ? steps.reach[dx][dy + kReach]
+                                   : nullptr;
     const int64_t sx = 4 * int64_t{nx} - 1, sy = 4 * int64_t{ny} - 1;
     const double* const fraction = steps.fraction[dx][dy + kReach];
     const auto broken_at = [&](int k) {
@@ -572,8 +577,8 @@ struct Tester {
         // The reach of an inexact sample holds no pixel: it is measured below.
         const SampleReach& r = reach[k];
         const int64_t x = sx + r.bx, y = sy + r.by;
-        if ((ink.bits(x, y, 2) & r.mask) != 0 || ((r.mask >> 2) != 0 && y + 1 < picture.height &&
-                                                  (ink.bits(x, y + 1, 2) & (r.mask >> 2)) != 0)) {
+        if ((ink.bits(x, y, 2) & r.mask) != 0 ||
+            ((r.mask >> 2) != 0 && (ink.bits(x, y + 1, 2) & (r.mask >> 2)) != 0)) {
           continue;
         }
         if (!r.exact) {
@@ -609,7 +614,6 @@ struct Tester {
       // block's top left one plus the choice's offset, and a sample finds
       // the pixel of the one before when the two keys are equal.
       static constexpr uint64_t kOffset[4] = {pixel_key(0, 0), pixel_key(1, 0), pixel_key(0, 1), pixel_key(1, 1)};
-      const int64_t height = picture.height;
       int32_t blockAt = -1;  // the block's bx and by as one number
       uint64_t blockKey = 0, block = 0, lastKey = ~uint64_t{0};
       // The pixels found are measured after the pass, two samples at a time.
@@ -621,8 +625,7 @@ struct Tester {
         static_assert(offsetof(SampleReach, bx) == 0 && offsetof(SampleReach, by) == 1);
         if (at != blockAt) {
           const int64_t x = sx + r.bx, y = sy + r.by;
-          block = ink.bits(x, y, 2);
-          if (y + 1 < height) block |= ink.bits(x, y + 1, 2) << 2;
+          block = ink.bits(x, y, 2) | ink.bits(x, y + 1, 2) << 2;
           blockKey = pixel_key(x, y);
           blockAt = at;
         }
