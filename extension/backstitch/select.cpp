@@ -1056,7 +1056,7 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
   // Each candidate's tight pixels, listed into lists of their own for runs
   // of kRun candidates that the workers take in turn (so that a worker
   // slowed by other work on its processor holds up no more than its run);
-  // then each worker sorts its block of the ranking.
+  // then the ranking by buckets (below).
   constexpr int64_t kRun = 256;
   timeline_mark("rank setup");
   const auto n = static_cast<int64_t>(candidates.size());
@@ -1079,7 +1079,6 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
   // Written by the workers before they are read.
   const std::unique_ptr<Rank[]> order(new Rank[candidates.size()]), sorted(new Rank[candidates.size()]);
   const std::unique_ptr<RowSpan[]> spans(new RowSpan[candidates.size()]);
-  std::vector<std::pair<int64_t, int64_t>> blocks(workers, {0, 0});
   std::atomic<bool> outOfMemory{false};
   timeline_mark("tight pixels");
   fan_out_shared_counting(pool, static_cast<int64_t>(workers), [&](uint32_t) {
@@ -1118,39 +1117,64 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
   });
   if (outOfMemory.load()) throw std::bad_alloc();
   timeline_mark("rank sort");
-  // Block k of the ranking, of ceil(n / workers) candidates, sorted by
-  // whichever worker takes it.
+  // The ranking by buckets of (loose, tight pixel count), in rank order:
+  // block k of ceil(n / workers) candidates counted and then placed by
+  // bucket by whichever worker takes it, after which each bucket is sorted
+  // on the whole rank (length, id). Counts from kTightCap up share their
+  // kind's first bucket, which the sort orders too. The order is total (ids
+  // differ), so it is the one a sort of the whole list gives.
+  static constexpr uint32_t kTightCap = 1023;
+  static constexpr std::size_t kBuckets = 2 * (std::size_t{kTightCap} + 1);
+  const auto bucket_of = [](const Rank& rank) {
+    const auto loose = static_cast<uint32_t>(rank.high >> 63);
+    const uint32_t tight = uint32_t{INT32_MAX} - static_cast<uint32_t>((rank.high >> 32) & uint32_t{INT32_MAX});
+    return static_cast<std::size_t>(loose * (kTightCap + 1) + (kTightCap - std::min(tight, kTightCap)));
+  };
   const int64_t blockSize = (n + static_cast<int64_t>(workers) - 1) / static_cast<int64_t>(workers);
+  const auto block_of = [&](int64_t k) {
+    const int64_t begin = std::min(n, k * blockSize);
+    return std::pair{begin, std::min(n, begin + blockSize)};
+  };
+  // Block k's counts, then its next place, of bucket b at [k * kBuckets + b].
+  std::vector<uint32_t> place(workers * kBuckets, 0);
   fan_out_in_turn(pool, static_cast<int64_t>(workers), [&](int64_t k) {
-    const int64_t begin = std::min(n, k * blockSize), end = std::min(n, begin + blockSize);
-    std::sort(order.get() + begin, order.get() + end, ranks_before);
-    blocks[static_cast<std::size_t>(k)] = {begin, end};
+    uint32_t* const count = place.data() + static_cast<std::size_t>(k) * kBuckets;
+    const auto [begin, end] = block_of(k);
+    for (int64_t i = begin; i < end; ++i) ++count[bucket_of(order[static_cast<std::size_t>(i)])];
   });
-
-  // The sorted blocks cut by the same splitting ranks (taken from the first
-  // block) into pieces; the workers merge the pieces of each range between
-  // two splitting ranks into their place. The order is total (ids differ), so
-  // it is the one a sort of the whole list gives.
   timeline_mark("rank cuts");
-  std::erase_if(blocks, [](const auto& b) { return b.first >= b.second; });
-  const std::size_t ranges = workers;
-  std::vector<std::vector<int64_t>> cuts(blocks.size(), std::vector<int64_t>(ranges + 1));
-  for (std::size_t j = 0; j < blocks.size(); ++j) {
-    const auto [b0, e0] = blocks[0];
-    const auto [begin, end] = blocks[j];
-    cuts[j][0] = begin;
-    cuts[j][ranges] = end;
-    for (std::size_t q = 1; q < ranges; ++q) {
-      const Rank& splitter = order[static_cast<std::size_t>(b0 + (e0 - b0) * static_cast<int64_t>(q) /
-                                                            static_cast<int64_t>(ranges))];
-      cuts[j][q] = std::lower_bound(order.get() + begin, order.get() + end, splitter, ranks_before) - order.get();
+  // Where each bucket starts, and each block's first place in it.
+  std::vector<int64_t> bucketStart(kBuckets + 1);
+  {
+    uint32_t at = 0;
+    for (std::size_t b = 0; b < kBuckets; ++b) {
+      bucketStart[b] = at;
+      for (std::size_t k = 0; k < workers; ++k) {
+        const uint32_t count = place[k * kBuckets + b];
+        place[k * kBuckets + b] = at;
+        at += count;
+      }
     }
+    bucketStart[kBuckets] = at;
   }
-  // Each range's first rank.
-  std::vector<int64_t> rangeStart(ranges + 1, 0);
-  for (std::size_t q = 0; q < ranges; ++q) {
-    rangeStart[q + 1] = rangeStart[q];
-    for (const auto& cut : cuts) rangeStart[q + 1] += cut[q + 1] - cut[q];
+  fan_out_in_turn(pool, static_cast<int64_t>(workers), [&](int64_t k) {
+    uint32_t* const next = place.data() + static_cast<std::size_t>(k) * kBuckets;
+    const auto [begin, end] = block_of(k);
+    for (int64_t i = begin; i < end; ++i) {
+      const Rank& rank = order[static_cast<std::size_t>(i)];
+      sorted[next[bucket_of(rank)]++] = rank;
+    }
+  });
+  // Range q of the ranking: the buckets that start from rank n q / ranges on
+  // and before the next range's.
+  const std::size_t ranges = 4 * workers;
+  std::vector<std::size_t> rangeBucket(ranges + 1);
+  std::vector<int64_t> rangeStart(ranges + 1);
+  for (std::size_t q = 0; q <= ranges; ++q) {
+    const int64_t from = n * static_cast<int64_t>(q) / static_cast<int64_t>(ranges);
+    rangeBucket[q] = static_cast<std::size_t>(std::lower_bound(bucketStart.begin(), bucketStart.end(), from) -
+                                              bucketStart.begin());
+    rangeStart[q] = bucketStart[rangeBucket[q]];
   }
   // Written by the workers, range by range.
   if (ranked.capacity < candidates.size()) {
@@ -1163,28 +1187,10 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
   }
   timeline_mark("rank merge");
   fan_out_in_turn(pool, static_cast<int64_t>(ranges), [&](int64_t range) {
-    // The pieces of a range side by side, then merged in pairs of neighbours.
-    std::vector<Rank*> pieces;
-    try {
-      pieces.reserve(cuts.size() + 1);
-    } catch (const std::bad_alloc&) {
-      outOfMemory.store(true);
-      return;
-    }
     {
       const auto q = static_cast<std::size_t>(range);
-      pieces.assign(1, sorted.get() + rangeStart[q]);
-      for (const auto& cut : cuts) {
-        pieces.push_back(std::copy(order.get() + cut[q], order.get() + cut[q + 1], pieces.back()));
-      }
-      while (pieces.size() > 2) {
-        std::size_t kept = 1;
-        for (std::size_t i = 2; i < pieces.size(); i += 2, ++kept) {
-          std::inplace_merge(pieces[i - 2], pieces[i - 1], pieces[i], ranks_before);
-          pieces[kept] = pieces[i];
-        }
-        if (pieces.size() % 2 == 0) pieces[kept++] = pieces.back();
-        pieces.resize(kept);
+      for (std::size_t b = rangeBucket[q]; b < rangeBucket[q + 1]; ++b) {
+        std::sort(sorted.get() + bucketStart[b], sorted.get() + bucketStart[b + 1], ranks_before);
       }
       // The candidates are read in rank order, all over the list: asked for
       // kAhead ranks before they are read.
@@ -1208,7 +1214,6 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
       }
     }
   });
-  if (outOfMemory.load()) throw std::bad_alloc();
   return ranked;
 }
 
