@@ -237,6 +237,22 @@ inline int64_t clamped_cell(double v, int64_t hi) {
   return c < 0 ? 0 : (c > hi ? hi : c);
 }
 
+RowSpan row_span(const Candidate& c) {
+  const auto a = static_cast<int32_t>(node_coordinate(c.y1)), b = static_cast<int32_t>(node_coordinate(c.y2));
+  return {std::min(a, b), std::max(a, b)};
+}
+
+// Whether a segment of pixel rows `span` can have a point within 1.5 pixels
+// (and a margin) of it in the cell rows cy0 .. cy1 - 1 of a grid of `rows`
+// rows of cells of `cell` pixels, cell row c holding the rows from
+// c * cell - 1 on, the edge rows everything beyond: a filter for grids
+// filled by parts of their rows, which passes every segment that lists in
+// the part.
+inline bool may_reach_cell_rows(RowSpan span, int64_t cy0, int64_t cy1, int64_t rows, int64_t cell) {
+  constexpr int64_t kReach = 2;  // over kAlong
+  return (cy0 == 0 || span.bottom + kReach >= cy0 * cell - 1) && (cy1 >= rows || span.top - kReach < cy1 * cell - 1);
+}
+
 // Segments by cells of 32 pixels, each listed in every cell within 1.5
 // pixels of its bounding box: coarse, but two segments that share no cell
 // never come within 1.5 pixels of each other's points.
@@ -253,9 +269,10 @@ class KeptGrid {
   void start_blocks(std::size_t count) { blocks_.resize(count); }
   // Block k: the segments listed in the cells of rows cy0 .. cy1 - 1, cell
   // by cell (counted, then placed), so that the block's lists are two
-  // arrays.
+  // arrays. Segments whose rows `spans` keeps off the block are passed by.
   template <class Line>
-  void fill_rows(const std::vector<Line>& segments, std::size_t k, int64_t cy0, int64_t cy1) {
+  void fill_rows(const std::vector<Line>& segments, const std::vector<RowSpan>& spans, std::size_t k, int64_t cy0,
+                 int64_t cy1) {
     Block& b = blocks_[k];
     b.cy0 = cy0;
     const auto cells = static_cast<std::size_t>(columns_) * static_cast<std::size_t>(std::max<int64_t>(0, cy1 - cy0));
@@ -266,12 +283,16 @@ class KeptGrid {
         for (int64_t cx = r.cx0; cx <= r.cx1; ++cx) fn(b.local(columns_, cx, cy));
       }
     };
-    for (const Line& c : segments) each_cell(c, [&](std::size_t cell) { ++b.start[cell + 1]; });
+    std::vector<uint32_t> near;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+      if (may_reach_cell_rows(spans[i], cy0, cy1, rows_, kCell)) near.push_back(static_cast<uint32_t>(i));
+    }
+    for (const uint32_t i : near) each_cell(segments[i], [&](std::size_t cell) { ++b.start[cell + 1]; });
     for (std::size_t cell = 0; cell < cells; ++cell) b.start[cell + 1] += b.start[cell];
     b.items.resize(b.start[cells]);
     std::vector<uint32_t> next(b.start.begin(), b.start.end() - 1);
-    for (std::size_t i = 0; i < segments.size(); ++i) {
-      each_cell(segments[i], [&](std::size_t cell) { b.items[next[cell]++] = static_cast<uint32_t>(i); });
+    for (const uint32_t i : near) {
+      each_cell(segments[i], [&](std::size_t cell) { b.items[next[cell]++] = i; });
     }
     for (int64_t cy = cy0; cy < cy1; ++cy) blockOfRow_[static_cast<std::size_t>(cy)] = static_cast<uint32_t>(k);
   }
@@ -382,6 +403,12 @@ class NearIndex {
     int64_t cy0 = 0, cy1 = 0;
   };
   int64_t rows() const { return rows_; }
+  // Whether a segment of pixel rows `span` may list in the part (every one
+  // that does passes).
+  bool may_reach(const Part& part, RowSpan span) const {
+    const RowSpan own{static_cast<int32_t>(span.top - top_), static_cast<int32_t>(span.bottom - top_)};
+    return may_reach_cell_rows(own, part.cy0, part.cy1, rows_, kFine);
+  }
   void start_part(const Part& part) {
     std::fill(heads_.begin() + static_cast<std::ptrdiff_t>(cell(0, part.cy0)),
               heads_.begin() + static_cast<std::ptrdiff_t>(cell(0, part.cy1)), kEnd);
@@ -536,10 +563,12 @@ class Trimmer {
       : picture_(picture), ink_(ink), segments_(segments), grid_(picture),
         near_(byParts ? NearIndex(picture, 0, picture.height, NearIndex::ByParts{})
                       : NearIndex(picture, 0, picture.height)) {
+    std::vector<RowSpan> spans(segments.size());
+    std::transform(segments.begin(), segments.end(), spans.begin(), row_span);
     if (!byParts) {
       for (std::size_t i = 0; i < segments.size(); ++i) near_.add(segments[i], i);
       grid_.start_blocks(1);
-      grid_.fill_rows(segments, 0, 0, grid_.rows());
+      grid_.fill_rows(segments, spans, 0, 0, grid_.rows());
       return;
     }
     // Part k takes block k of both grids' cell rows.
@@ -562,9 +591,11 @@ class Trimmer {
           NearIndex::Part mine;
           std::tie(mine.cy0, mine.cy1) = block(near_.rows(), k);
           near_.start_part(mine);
-          for (std::size_t i = 0; i < segments.size(); ++i) near_.add_to_part(segments[i], i, mine);
+          for (std::size_t i = 0; i < segments.size(); ++i) {
+            if (near_.may_reach(mine, spans[i])) near_.add_to_part(segments[i], i, mine);
+          }
           const auto [gy0, gy1] = block(grid_.rows(), k);
-          grid_.fill_rows(segments, k, gy0, gy1);
+          grid_.fill_rows(segments, spans, k, gy0, gy1);
           part[k] = std::move(mine);
         } catch (const std::bad_alloc&) {
           outOfMemory.store(true);
@@ -825,11 +856,6 @@ std::vector<int64_t> band_splits(const std::vector<RowSpan>& spans, int64_t heig
   }
   while (splits.size() <= bands) splits.push_back(height);
   return splits;
-}
-
-RowSpan row_span(const Candidate& c) {
-  const auto a = static_cast<int32_t>(node_coordinate(c.y1)), b = static_cast<int32_t>(node_coordinate(c.y2));
-  return {std::min(a, b), std::max(a, b)};
 }
 
 // A candidate's place in the ranking: tight lines first, then more tight
