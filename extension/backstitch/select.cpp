@@ -1324,9 +1324,9 @@ KeepDecisions keep_ranked(const Picture& picture, const RankedCandidates& ranked
     fan_out_in_turn(pool, static_cast<int64_t>(toRun.size()), run_bands);
     timeline_mark("keep check");
     if (outOfMemory.load()) throw std::bad_alloc();
-    // Each band's assumptions against the owners' decisions, by the workers.
-    fan_out_in_turn(pool, static_cast<int64_t>(bands), [&](int64_t item) {
-      const auto b = static_cast<uint32_t>(item);
+    // Each band's assumptions against the owners' decisions (a read of each
+    // member's decision, shorter than waking the workers for it).
+    for (uint32_t b = 0; b < bands; ++b) {
       KeepBand& kb = band[b];
       kb.replay = kb.members.size();
       for (std::size_t i = 0; i < kb.members.size(); ++i) {
@@ -1335,7 +1335,7 @@ KeepDecisions keep_ranked(const Picture& picture, const RankedCandidates& ranked
         kb.kept[i] = out.kept[r];
         kb.replay = std::min(kb.replay, i);
       }
-    });
+    }
     toRun.clear();
     for (uint32_t b = 0; b < bands; ++b) {
       if (band[b].replay < band[b].members.size()) toRun.push_back(b);
