@@ -250,7 +250,8 @@ RowSpan row_span(const Candidate& c) {
 // the part.
 inline bool may_reach_cell_rows(RowSpan span, int64_t cy0, int64_t cy1, int64_t rows, int64_t cell) {
   constexpr int64_t kReach = 2;  // over kAlong
-  return (cy0 == 0 || span.bottom + kReach >= cy0 * cell - 1) && (cy1 >= rows || span.top - kReach < cy1 * cell - 1);
+  return (cy0 == 0 || span.bottom + kReach >= cy0 * cell - 1) &&
+         (cy1 >= rows || span.top - kReach < cy1 * cell - 1);
 }
 
 // Segments by cells of 32 pixels, each listed in every cell within 1.5
@@ -271,8 +272,8 @@ class KeptGrid {
   // by cell (counted, then placed), so that the block's lists are two
   // arrays. Segments whose rows `spans` keeps off the block are passed by.
   template <class Line>
-  void fill_rows(const std::vector<Line>& segments, const std::vector<RowSpan>& spans, std::size_t k, int64_t cy0,
-                 int64_t cy1) {
+  void fill_rows(const std::vector<Line>& segments, const std::vector<RowSpan>& spans, std::size_t k,
+                 int64_t cy0, int64_t cy1) {
     Block& b = blocks_[k];
     b.cy0 = cy0;
     const auto cells = static_cast<std::size_t>(columns_) * static_cast<std::size_t>(std::max<int64_t>(0, cy1 - cy0));
@@ -974,13 +975,19 @@ uint64_t join_segments(std::vector<Candidate>& segments, WorkerPool* pool) {
       std::sort(keyed.begin(), keyed.end(), before);
     } else {
       fan_out_in_turn(pool, static_cast<int64_t>(blocks), sort_block);
+      // Merged from one array into the other, level by level.
+      std::vector<Keyed> other(n);
       for (std::size_t width = 1; width < blocks; width *= 2) {
-        for (std::size_t b = 0; b + width < blocks; b += 2 * width) {
-          const auto first = keyed.begin();
-          std::inplace_merge(first + static_cast<std::ptrdiff_t>(edge[b]),
-                             first + static_cast<std::ptrdiff_t>(edge[b + width]),
-                             first + static_cast<std::ptrdiff_t>(edge[std::min(blocks, b + 2 * width)]), before);
+        for (std::size_t b = 0; b < blocks; b += 2 * width) {
+          const auto at = [](std::vector<Keyed>& v, std::size_t i) {
+            return v.begin() + static_cast<std::ptrdiff_t>(i);
+          };
+          const std::size_t mid = edge[std::min(blocks, b + width)],
+                            end = edge[std::min(blocks, b + 2 * width)];
+          std::merge(at(keyed, edge[b]), at(keyed, mid), at(keyed, mid), at(keyed, end), at(other, edge[b]),
+                     before);
         }
+        keyed.swap(other);
       }
     }
     for (std::size_t k = 0; k < n; ++k) {
@@ -1153,7 +1160,8 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
   static constexpr std::size_t kBuckets = 2 * (std::size_t{kTightCap} + 1);
   const auto bucket_of = [](const Rank& rank) {
     const auto loose = static_cast<uint32_t>(rank.high >> 63);
-    const uint32_t tight = uint32_t{INT32_MAX} - static_cast<uint32_t>((rank.high >> 32) & uint32_t{INT32_MAX});
+    const uint32_t tight =
+        uint32_t{INT32_MAX} - static_cast<uint32_t>((rank.high >> 32) & uint32_t{INT32_MAX});
     return static_cast<std::size_t>(loose * (kTightCap + 1) + (kTightCap - std::min(tight, kTightCap)));
   };
   const int64_t blockSize = (n + static_cast<int64_t>(workers) - 1) / static_cast<int64_t>(workers);
