@@ -82,10 +82,16 @@ std::vector<MemoryRun> memory_runs_that_may_hold_bytes(const void* p, std::size_
   // One entry of 8 bytes a page: bit 63 in memory, bit 62 swapped out (or
   // on its way between places).
   std::vector<uint64_t> entries(pages);
-  if (static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE)) != kPage || !private_anonymous(first, first + pages * kPage) ||
+  if (static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE)) != kPage ||
       !detail::page_map_entries(reinterpret_cast<const void*>(first), pages, entries.data()))
     return whole;
   constexpr uint64_t kPresent = uint64_t{1} << 63, kSwapped = uint64_t{1} << 62;
+  // A range with every page in memory or swapped out is held whole whatever
+  // maps it; only one with an absent page needs the mappings, which take the
+  // kernel a line per mapping of the process to tell.
+  const bool allHeld = std::all_of(entries.begin(), entries.end(),
+                                   [](uint64_t e) { return (e & (kPresent | kSwapped)) != 0; });
+  if (allHeld || !private_anonymous(first, first + pages * kPage)) return whole;
   std::vector<MemoryRun> runs;
   for (uintptr_t k = 0; k < pages; ++k) {
     if ((entries[k] & (kPresent | kSwapped)) == 0) continue;

@@ -41,6 +41,13 @@ TEST(Memory, RunsThatMayHoldBytesLeaveOutOnlyUntouchedAnonymousPages) {
       {2 * kPage - kCut, 2 * kPage}, {9 * kPage - kCut, kPage}, {15 * kPage - kCut, kPage - kCut}};
   EXPECT_EQ(got, want);
 
+  // Every page of a stretch written: the stretch whole, in one run.
+  for (std::size_t page = 4; page < 8; ++page) anon[page * kPage] = 1;
+  const std::vector<rt::MemoryRun> written = rt::memory_runs_that_may_hold_bytes(anon + 4 * kPage + kCut, 3 * kPage);
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0].offset, 0u);
+  EXPECT_EQ(written[0].length, 3 * kPage);
+
   // A file mapped privately over the last pages, nothing of it read.
   TempDir dir;
   const std::string path = dir.path() + "/mapped.bin";
