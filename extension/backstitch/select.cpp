@@ -237,6 +237,23 @@ inline int64_t clamped_cell(double v, int64_t hi) {
   return c < 0 ? 0 : (c > hi ? hi : c);
 }
 
+RowSpan row_span(const Candidate& c) {
+  const auto a = static_cast<int32_t>(node_coordinate(c.y1)), b = static_cast<int32_t>(node_coordinate(c.y2));
+  return {std::min(a, b), std::max(a, b)};
+}
+
+// Whether a segment of pixel rows `span` can have a point within 1.5 pixels
+// (and a margin) of it in the cell rows cy0 .. cy1 - 1 of a grid of `rows`
+// rows of cells of `cell` pixels, cell row c holding the rows from
+// c * cell - 1 on, the edge rows everything beyond: a filter for grids
+// filled by parts of their rows, which passes every segment that lists in
+// the part.
+inline bool may_reach_cell_rows(RowSpan span, int64_t cy0, int64_t cy1, int64_t rows, int64_t cell) {
+  constexpr int64_t kReach = 2;  // over kAlong
+  return (cy0 == 0 || span.bottom + kReach >= cy0 * cell - 1) &&
+         (cy1 >= rows || span.top - kReach < cy1 * cell - 1);
+}
+
 // Segments by cells of 32 pixels, each listed in every cell within 1.5
 // pixels of its bounding box: coarse, but two segments that share no cell
 // never come within 1.5 pixels of each other's points.
@@ -253,9 +270,10 @@ class KeptGrid {
   void start_blocks(std::size_t count) { blocks_.resize(count); }
   // Block k: the segments listed in the cells of rows cy0 .. cy1 - 1, cell
   // by cell (counted, then placed), so that the block's lists are two
-  // arrays.
+  // arrays. Segments whose rows `spans` keeps off the block are passed by.
   template <class Line>
-  void fill_rows(const std::vector<Line>& segments, std::size_t k, int64_t cy0, int64_t cy1) {
+  void fill_rows(const std::vector<Line>& segments, const std::vector<RowSpan>& spans, std::size_t k,
+                 int64_t cy0, int64_t cy1) {
     Block& b = blocks_[k];
     b.cy0 = cy0;
     const auto cells = static_cast<std::size_t>(columns_) * static_cast<std::size_t>(std::max<int64_t>(0, cy1 - cy0));
@@ -266,12 +284,16 @@ class KeptGrid {
         for (int64_t cx = r.cx0; cx <= r.cx1; ++cx) fn(b.local(columns_, cx, cy));
       }
     };
-    for (const Line& c : segments) each_cell(c, [&](std::size_t cell) { ++b.start[cell + 1]; });
+    std::vector<uint32_t> near;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+      if (may_reach_cell_rows(spans[i], cy0, cy1, rows_, kCell)) near.push_back(static_cast<uint32_t>(i));
+    }
+    for (const uint32_t i : near) each_cell(segments[i], [&](std::size_t cell) { ++b.start[cell + 1]; });
     for (std::size_t cell = 0; cell < cells; ++cell) b.start[cell + 1] += b.start[cell];
     b.items.resize(b.start[cells]);
     std::vector<uint32_t> next(b.start.begin(), b.start.end() - 1);
-    for (std::size_t i = 0; i < segments.size(); ++i) {
-      each_cell(segments[i], [&](std::size_t cell) { b.items[next[cell]++] = static_cast<uint32_t>(i); });
+    for (const uint32_t i : near) {
+      each_cell(segments[i], [&](std::size_t cell) { b.items[next[cell]++] = i; });
     }
     for (int64_t cy = cy0; cy < cy1; ++cy) blockOfRow_[static_cast<std::size_t>(cy)] = static_cast<uint32_t>(k);
   }
@@ -382,6 +404,12 @@ class NearIndex {
     int64_t cy0 = 0, cy1 = 0;
   };
   int64_t rows() const { return rows_; }
+  // Whether a segment of pixel rows `span` may list in the part (every one
+  // that does passes).
+  bool may_reach(const Part& part, RowSpan span) const {
+    const RowSpan own{static_cast<int32_t>(span.top - top_), static_cast<int32_t>(span.bottom - top_)};
+    return may_reach_cell_rows(own, part.cy0, part.cy1, rows_, kFine);
+  }
   void start_part(const Part& part) {
     std::fill(heads_.begin() + static_cast<std::ptrdiff_t>(cell(0, part.cy0)),
               heads_.begin() + static_cast<std::ptrdiff_t>(cell(0, part.cy1)), kEnd);
@@ -536,10 +564,12 @@ class Trimmer {
       : picture_(picture), ink_(ink), segments_(segments), grid_(picture),
         near_(byParts ? NearIndex(picture, 0, picture.height, NearIndex::ByParts{})
                       : NearIndex(picture, 0, picture.height)) {
+    std::vector<RowSpan> spans(segments.size());
+    std::transform(segments.begin(), segments.end(), spans.begin(), row_span);
     if (!byParts) {
       for (std::size_t i = 0; i < segments.size(); ++i) near_.add(segments[i], i);
       grid_.start_blocks(1);
-      grid_.fill_rows(segments, 0, 0, grid_.rows());
+      grid_.fill_rows(segments, spans, 0, 0, grid_.rows());
       return;
     }
     // Part k takes block k of both grids' cell rows.
@@ -562,9 +592,11 @@ class Trimmer {
           NearIndex::Part mine;
           std::tie(mine.cy0, mine.cy1) = block(near_.rows(), k);
           near_.start_part(mine);
-          for (std::size_t i = 0; i < segments.size(); ++i) near_.add_to_part(segments[i], i, mine);
+          for (std::size_t i = 0; i < segments.size(); ++i) {
+            if (near_.may_reach(mine, spans[i])) near_.add_to_part(segments[i], i, mine);
+          }
           const auto [gy0, gy1] = block(grid_.rows(), k);
-          grid_.fill_rows(segments, k, gy0, gy1);
+          grid_.fill_rows(segments, spans, k, gy0, gy1);
           part[k] = std::move(mine);
         } catch (const std::bad_alloc&) {
           outOfMemory.store(true);
@@ -827,11 +859,6 @@ std::vector<int64_t> band_splits(const std::vector<RowSpan>& spans, int64_t heig
   return splits;
 }
 
-RowSpan row_span(const Candidate& c) {
-  const auto a = static_cast<int32_t>(node_coordinate(c.y1)), b = static_cast<int32_t>(node_coordinate(c.y2));
-  return {std::min(a, b), std::max(a, b)};
-}
-
 // A candidate's place in the ranking: tight lines first, then more tight
 // pixels, then shorter; equal ones in traced order. Packed into two words
 // compared as one 128-bit number: whether loose (1 bit), 2^31 - 1 - the
@@ -948,13 +975,19 @@ uint64_t join_segments(std::vector<Candidate>& segments, WorkerPool* pool) {
       std::sort(keyed.begin(), keyed.end(), before);
     } else {
       fan_out_in_turn(pool, static_cast<int64_t>(blocks), sort_block);
+      // Merged from one array into the other, level by level.
+      std::vector<Keyed> other(n);
       for (std::size_t width = 1; width < blocks; width *= 2) {
-        for (std::size_t b = 0; b + width < blocks; b += 2 * width) {
-          const auto first = keyed.begin();
-          std::inplace_merge(first + static_cast<std::ptrdiff_t>(edge[b]),
-                             first + static_cast<std::ptrdiff_t>(edge[b + width]),
-                             first + static_cast<std::ptrdiff_t>(edge[std::min(blocks, b + 2 * width)]), before);
+        for (std::size_t b = 0; b < blocks; b += 2 * width) {
+          const auto at = [](std::vector<Keyed>& v, std::size_t i) {
+            return v.begin() + static_cast<std::ptrdiff_t>(i);
+          };
+          const std::size_t mid = edge[std::min(blocks, b + width)],
+                            end = edge[std::min(blocks, b + 2 * width)];
+          std::merge(at(keyed, edge[b]), at(keyed, mid), at(keyed, mid), at(keyed, end), at(other, edge[b]),
+                     before);
         }
+        keyed.swap(other);
       }
     }
     for (std::size_t k = 0; k < n; ++k) {
@@ -1056,7 +1089,7 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
   // Each candidate's tight pixels, listed into lists of their own for runs
   // of kRun candidates that the workers take in turn (so that a worker
   // slowed by other work on its processor holds up no more than its run);
-  // then each worker sorts its block of the ranking.
+  // then the ranking by buckets (below).
   constexpr int64_t kRun = 256;
   timeline_mark("rank setup");
   const auto n = static_cast<int64_t>(candidates.size());
@@ -1079,7 +1112,6 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
   // Written by the workers before they are read.
   const std::unique_ptr<Rank[]> order(new Rank[candidates.size()]), sorted(new Rank[candidates.size()]);
   const std::unique_ptr<RowSpan[]> spans(new RowSpan[candidates.size()]);
-  std::vector<std::pair<int64_t, int64_t>> blocks(workers, {0, 0});
   std::atomic<bool> outOfMemory{false};
   timeline_mark("tight pixels");
   fan_out_shared_counting(pool, static_cast<int64_t>(workers), [&](uint32_t) {
@@ -1118,39 +1150,65 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
   });
   if (outOfMemory.load()) throw std::bad_alloc();
   timeline_mark("rank sort");
-  // Block k of the ranking, of ceil(n / workers) candidates, sorted by
-  // whichever worker takes it.
+  // The ranking by buckets of (loose, tight pixel count), in rank order:
+  // block k of ceil(n / workers) candidates counted and then placed by
+  // bucket by whichever worker takes it, after which each bucket is sorted
+  // on the whole rank (length, id). Counts from kTightCap up share their
+  // kind's first bucket, which the sort orders too. The order is total (ids
+  // differ), so it is the one a sort of the whole list gives.
+  static constexpr uint32_t kTightCap = 1023;
+  static constexpr std::size_t kBuckets = 2 * (std::size_t{kTightCap} + 1);
+  const auto bucket_of = [](const Rank& rank) {
+    const auto loose = static_cast<uint32_t>(rank.high >> 63);
+    const uint32_t tight =
+        uint32_t{INT32_MAX} - static_cast<uint32_t>((rank.high >> 32) & uint32_t{INT32_MAX});
+    return static_cast<std::size_t>(loose * (kTightCap + 1) + (kTightCap - std::min(tight, kTightCap)));
+  };
   const int64_t blockSize = (n + static_cast<int64_t>(workers) - 1) / static_cast<int64_t>(workers);
+  const auto block_of = [&](int64_t k) {
+    const int64_t begin = std::min(n, k * blockSize);
+    return std::pair{begin, std::min(n, begin + blockSize)};
+  };
+  // Block k's counts, then its next place, of bucket b at [k * kBuckets + b].
+  std::vector<uint32_t> place(workers * kBuckets, 0);
   fan_out_in_turn(pool, static_cast<int64_t>(workers), [&](int64_t k) {
-    const int64_t begin = std::min(n, k * blockSize), end = std::min(n, begin + blockSize);
-    std::sort(order.get() + begin, order.get() + end, ranks_before);
-    blocks[static_cast<std::size_t>(k)] = {begin, end};
+    uint32_t* const count = place.data() + static_cast<std::size_t>(k) * kBuckets;
+    const auto [begin, end] = block_of(k);
+    for (int64_t i = begin; i < end; ++i) ++count[bucket_of(order[static_cast<std::size_t>(i)])];
   });
-
-  // The sorted blocks cut by the same splitting ranks (taken from the first
-  // block) into pieces; the workers merge the pieces of each range between
-  // two splitting ranks into their place. The order is total (ids differ), so
-  // it is the one a sort of the whole list gives.
   timeline_mark("rank cuts");
-  std::erase_if(blocks, [](const auto& b) { return b.first >= b.second; });
-  const std::size_t ranges = workers;
-  std::vector<std::vector<int64_t>> cuts(blocks.size(), std::vector<int64_t>(ranges + 1));
-  for (std::size_t j = 0; j < blocks.size(); ++j) {
-    const auto [b0, e0] = blocks[0];
-    const auto [begin, end] = blocks[j];
-    cuts[j][0] = begin;
-    cuts[j][ranges] = end;
-    for (std::size_t q = 1; q < ranges; ++q) {
-      const Rank& splitter = order[static_cast<std::size_t>(b0 + (e0 - b0) * static_cast<int64_t>(q) /
-                                                            static_cast<int64_t>(ranges))];
-      cuts[j][q] = std::lower_bound(order.get() + begin, order.get() + end, splitter, ranks_before) - order.get();
+  // Where each bucket starts, and each block's first place in it.
+  std::vector<int64_t> bucketStart(kBuckets + 1);
+  {
+    uint32_t at = 0;
+    for (std::size_t b = 0; b < kBuckets; ++b) {
+      bucketStart[b] = at;
+      for (std::size_t k = 0; k < workers; ++k) {
+        const uint32_t count = place[k * kBuckets + b];
+        place[k * kBuckets + b] = at;
+        at += count;
+      }
     }
+    bucketStart[kBuckets] = at;
   }
-  // Each range's first rank.
-  std::vector<int64_t> rangeStart(ranges + 1, 0);
-  for (std::size_t q = 0; q < ranges; ++q) {
-    rangeStart[q + 1] = rangeStart[q];
-    for (const auto& cut : cuts) rangeStart[q + 1] += cut[q + 1] - cut[q];
+  fan_out_in_turn(pool, static_cast<int64_t>(workers), [&](int64_t k) {
+    uint32_t* const next = place.data() + static_cast<std::size_t>(k) * kBuckets;
+    const auto [begin, end] = block_of(k);
+    for (int64_t i = begin; i < end; ++i) {
+      const Rank& rank = order[static_cast<std::size_t>(i)];
+      sorted[next[bucket_of(rank)]++] = rank;
+    }
+  });
+  // Range q of the ranking: the buckets that start from rank n q / ranges on
+  // and before the next range's.
+  const std::size_t ranges = 4 * workers;
+  std::vector<std::size_t> rangeBucket(ranges + 1);
+  std::vector<int64_t> rangeStart(ranges + 1);
+  for (std::size_t q = 0; q <= ranges; ++q) {
+    const int64_t from = n * static_cast<int64_t>(q) / static_cast<int64_t>(ranges);
+    rangeBucket[q] = static_cast<std::size_t>(std::lower_bound(bucketStart.begin(), bucketStart.end(), from) -
+                                              bucketStart.begin());
+    rangeStart[q] = bucketStart[rangeBucket[q]];
   }
   // Written by the workers, range by range.
   if (ranked.capacity < candidates.size()) {
@@ -1163,28 +1221,10 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
   }
   timeline_mark("rank merge");
   fan_out_in_turn(pool, static_cast<int64_t>(ranges), [&](int64_t range) {
-    // The pieces of a range side by side, then merged in pairs of neighbours.
-    std::vector<Rank*> pieces;
-    try {
-      pieces.reserve(cuts.size() + 1);
-    } catch (const std::bad_alloc&) {
-      outOfMemory.store(true);
-      return;
-    }
     {
       const auto q = static_cast<std::size_t>(range);
-      pieces.assign(1, sorted.get() + rangeStart[q]);
-      for (const auto& cut : cuts) {
-        pieces.push_back(std::copy(order.get() + cut[q], order.get() + cut[q + 1], pieces.back()));
-      }
-      while (pieces.size() > 2) {
-        std::size_t kept = 1;
-        for (std::size_t i = 2; i < pieces.size(); i += 2, ++kept) {
-          std::inplace_merge(pieces[i - 2], pieces[i - 1], pieces[i], ranks_before);
-          pieces[kept] = pieces[i];
-        }
-        if (pieces.size() % 2 == 0) pieces[kept++] = pieces.back();
-        pieces.resize(kept);
+      for (std::size_t b = rangeBucket[q]; b < rangeBucket[q + 1]; ++b) {
+        std::sort(sorted.get() + bucketStart[b], sorted.get() + bucketStart[b + 1], ranks_before);
       }
       // The candidates are read in rank order, all over the list: asked for
       // kAhead ranks before they are read.
@@ -1208,7 +1248,6 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
       }
     }
   });
-  if (outOfMemory.load()) throw std::bad_alloc();
   return ranked;
 }
 
@@ -1293,9 +1332,9 @@ KeepDecisions keep_ranked(const Picture& picture, const RankedCandidates& ranked
     fan_out_in_turn(pool, static_cast<int64_t>(toRun.size()), run_bands);
     timeline_mark("keep check");
     if (outOfMemory.load()) throw std::bad_alloc();
-    // Each band's assumptions against the owners' decisions, by the workers.
-    fan_out_in_turn(pool, static_cast<int64_t>(bands), [&](int64_t item) {
-      const auto b = static_cast<uint32_t>(item);
+    // Each band's assumptions against the owners' decisions (a read of each
+    // member's decision, shorter than waking the workers for it).
+    for (uint32_t b = 0; b < bands; ++b) {
       KeepBand& kb = band[b];
       kb.replay = kb.members.size();
       for (std::size_t i = 0; i < kb.members.size(); ++i) {
@@ -1304,7 +1343,7 @@ KeepDecisions keep_ranked(const Picture& picture, const RankedCandidates& ranked
         kb.kept[i] = out.kept[r];
         kb.replay = std::min(kb.replay, i);
       }
-    });
+    }
     toRun.clear();
     for (uint32_t b = 0; b < bands; ++b) {
       if (band[b].replay < band[b].members.size()) toRun.push_back(b);

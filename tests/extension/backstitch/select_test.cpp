@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <numeric>
 #include <random>
+#include <tuple>
 
 #include "backstitch/select.hpp"
 #include "core/parallel.hpp"
@@ -233,6 +235,56 @@ TEST(BackStitchRanking, TightPixelsAreTheLiteralOnes) {
 
 namespace tavrin::test {
 namespace {
+
+// The ranking is the rule's order (tight lines first, then more tight
+// pixels, then shorter, then traced order), on workers or not: short lines
+// of many lengths with ties of both counts and lengths, deviations on both
+// sides of 0.75 and on it, and long lines of over a thousand tight pixels.
+TEST(BackStitchRanking, OrderIsTheRule) {
+  namespace bs = ext::backstitch;
+  const Rgba colours[] = {{200, 0, 0, 255}, {0, 90, 200, 255}};
+  Picture p(1400, 100);
+  std::vector<Candidate> candidates;
+  {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> nx(0, 40), ny(0, 16), step(-6, 6), colour(0, 1), deviation(0, 4);
+    StitchPen pen(p);
+    const auto add = [&](int x1, int y1, int x2, int y2, int c, bool draw) {
+      Candidate s{x1, y1, x2, y2, key_of(colours[c]), bs::step_length(x2 - x1, y2 - y1), 1, 1, 0,
+                  0.25 * deviation(rng)};
+      if (draw) pen.draw(x1, y1, x2, y2, colours[c]);
+      candidates.push_back(s);
+    };
+    for (int i = 0; i < 3000; ++i) {
+      const int x = nx(rng), y = ny(rng);
+      add(x, y, std::clamp(x + step(rng), 0, 40), std::clamp(y + step(rng), 0, 16), colour(rng), i % 3 == 0);
+    }
+    for (int end : {340, 300, 340, 320}) add(0, 20 + end % 7, end, 20 + end % 7, 0, true);
+  }
+  const bs::Picture picture{p.data(), p.width, p.height};
+  bs::InkCensus census;
+  const bs::Lattice lattice = bs::scan_picture(picture, census);
+  std::vector<Candidate> alone = candidates, pooled = candidates;
+  const bs::RankedCandidates ranked = bs::rank_candidates(picture, lattice.ink, alone);
+  ext::WorkerPool pool;
+  ext::SetProcessorCountForTesting(8, true);
+  const bs::RankedCandidates rankedOnWorkers = bs::rank_candidates(picture, lattice.ink, pooled, &pool);
+  ext::SetProcessorCountForTesting(0, false);
+  ASSERT_GT(alone.back().tightPixels, 1100);
+  std::vector<uint32_t> expected(alone.size());
+  std::iota(expected.begin(), expected.end(), 0u);
+  std::sort(expected.begin(), expected.end(), [&](uint32_t i, uint32_t j) {
+    const Candidate &a = alone[i], &b = alone[j];
+    return std::tuple(!(a.maxDeviation <= 0.75), -a.tightPixels, a.length, i) <
+           std::tuple(!(b.maxDeviation <= 0.75), -b.tightPixels, b.length, j);
+  });
+  EXPECT_EQ(ranked.order, expected);
+  EXPECT_EQ(rankedOnWorkers.order, expected);
+  for (std::size_t r = 0; r < expected.size(); ++r) {
+    ASSERT_EQ(ranked.lines[r].tightPixels, alone[expected[r]].tightPixels) << r;
+    ASSERT_EQ(rankedOnWorkers.lines[r].tightPixels, alone[expected[r]].tightPixels) << r;
+  }
+}
 
 // Trimming with the trims worked out by workers first gives the list and
 // count of trimming one segment after another. Overlapping pieces of one
