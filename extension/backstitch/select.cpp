@@ -86,13 +86,13 @@ class SegmentReach {
     return within(p, a_, b_, r_);
   }
 
-  // The same for a segment a-b of squared length 1 / inverse; `fast` when
-  // the picture's sides are at most kFastSide and the length is not 0.
   // Whether contains_pixel() takes its fast test on every pixel away from
   // the ends (a and b on pixel centres, a length, a picture of sides up to
   // kFastSide).
   bool pixel_fast() const { return whole_ && fast_; }
 
+  // The same for a segment a-b of squared length 1 / inverse; `fast` when
+  // the picture's sides are at most kFastSide and the length is not 0.
   static bool contains(Point p, Point a, Point b, double inverse, double r, bool fast) {
     const double bx = b.x - a.x, by = b.y - a.y, len2 = bx * bx + by * by, r2 = r * r;
     const double dot = (p.x - a.x) * bx + (p.y - a.y) * by;

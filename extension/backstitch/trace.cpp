@@ -166,8 +166,9 @@ struct SampleReach {
 
 // Which pixel of the 2 x 2 block nearest_sample_any takes at a sample, for
 // each set of inked pixels of the block (3 bits each, indexed by the set as
-// SampleReach.mask: the pixel, and bit 2 when the search must run), made by its comparisons in its order (rows, then
-// columns, ascending; the last of equally near pixels wins). A set's choice
+// SampleReach.mask: the pixel, and bit 2 when the search must run), made by
+// its comparisons in its order (rows, then columns, ascending; the last of
+// equally near pixels wins). A set's choice
 // is decided here when the reach is exact and either the pixel taken lies
 // clearly (by 1e-7) nearer than every other pixel of the set within reach,
 // so that no rounding of where the sample is taken changes the search's

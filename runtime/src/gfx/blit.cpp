@@ -143,10 +143,14 @@ const uint8_t* inked_pieces_of(SurfaceRec& r) {
   const size_t bytes = w * static_cast<size_t>(r.h) * 4;
   const uintptr_t firstPage = reinterpret_cast<uintptr_t>(r.px.data()) & ~(kPage - 1);
   std::vector<uint8_t> mayHold;
-  if (bytes >= kSparseScanBytes) {
+  const std::vector<MemoryRun> runs =
+      bytes >= kSparseScanBytes ? memory_runs_that_may_hold_bytes(r.px.data(), bytes) : std::vector<MemoryRun>{};
+  // A surface that may hold bytes throughout (the usual case) is read whole,
+  // without a test per piece.
+  if (bytes >= kSparseScanBytes && !(runs.size() == 1 && runs[0].length == bytes)) {
     const uintptr_t skip = reinterpret_cast<uintptr_t>(r.px.data()) - firstPage;
     mayHold.assign((skip + bytes + kPage - 1) / kPage, 0);
-    for (const MemoryRun& run : memory_runs_that_may_hold_bytes(r.px.data(), bytes))
+    for (const MemoryRun& run : runs)
       std::fill(mayHold.begin() + static_cast<std::ptrdiff_t>((skip + run.offset) / kPage),
                 mayHold.begin() + static_cast<std::ptrdiff_t>((skip + run.offset + run.length - 1) / kPage + 1), 1);
   }
