@@ -496,6 +496,14 @@ int main(int argc, char** argv) {
   ::setenv("XDG_RUNTIME_DIR", bench::temp_folder("tavrin-bench-backstitch").c_str(), 1);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // TAVRIN_BENCH_SCAN=plain or avx2 runs the scan's narrower copies.
+  if (const char* scan = std::getenv("TAVRIN_BENCH_SCAN"); scan != nullptr) {
+    namespace bs = tavrin::ext::backstitch;
+    const std::string name = scan;
+    bs::limit_scan_width_for_testing(name == "plain" ? bs::ScanWidth::Plain
+                                     : name == "avx2" ? bs::ScanWidth::Avx2
+                                                      : bs::ScanWidth::Avx512);
+  }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (g_figures.extract8.wall > 0) {

@@ -1,11 +1,14 @@
 // The hit grid and the ink census, in one row-split pass over the picture.
 #include "backstitch/lattice.hpp"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <new>
-#include <unordered_map>
 
 #include "backstitch/fan_out.hpp"
 
@@ -17,166 +20,63 @@ constexpr int band_of_alpha(int a) {
   return a == 0 ? 0 : a < 64 ? 1 : a < 128 ? 2 : a < 254 ? 3 : a == 254 ? 4 : 5;
 }
 
+inline void count_run(uint64_t* runs, int64_t length) { ++runs[length >= 16 ? 16 : length]; }
+
+// Colour keys (24 bits) with their counts, in open addressing: a band meets
+// few colours, each many times.
+class ColourCounts {
+ public:
+  void add(uint32_t key, uint64_t count) {
+    if (2 * (used_ + 1) > slots_.size()) grow();
+    Slot& s = find(key);
+    if (s.key == kEmpty) s.key = key, ++used_;
+    s.count += count;
+  }
+  template <class Fn>
+  void for_each(Fn&& fn) const {
+    for (const Slot& s : slots_) {
+      if (s.key != kEmpty) fn(s.key, s.count);
+    }
+  }
+  std::size_t size() const noexcept { return used_; }
+
+ private:
+  static constexpr uint32_t kEmpty = 0xFFFFFFFFu;  // no 24-bit key
+  struct Slot {
+    uint32_t key = kEmpty;
+    uint64_t count = 0;
+  };
+  Slot& find(uint32_t key) noexcept {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = (key * 0x9E3779B1u) >> 8 & mask;
+    while (slots_[i].key != key && slots_[i].key != kEmpty) i = (i + 1) & mask;
+    return slots_[i];
+  }
+  void grow() {
+    std::vector<Slot> old(std::max<std::size_t>(64, 2 * slots_.size()));
+    old.swap(slots_);
+    for (const Slot& s : old) {
+      if (s.key != kEmpty) find(s.key) = s;
+    }
+  }
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+};
+
 struct BandCensus {
-  uint64_t alphaBands[6] = {};
+  uint64_t alphaBands[6] = {};  // band 0 is filled in at the band's end
   uint64_t inked = 0;
   int32_t minX = INT32_MAX, maxX = -1, minY = INT32_MAX, maxY = -1;
   int32_t firstX = -1, firstY = -1;
   uint64_t xMod8[8] = {};
   uint64_t yMod8[8] = {};
-  std::unordered_map<uint32_t, uint64_t> colours;
+  ColourCounts colours;
   uint64_t horizontalRuns[17] = {};
   uint64_t verticalRuns[17] = {};  // runs that neither start at the band's top nor reach its bottom
   std::vector<int32_t> prefix;     // inked rows from the band's top, per column
   std::vector<int32_t> suffix;     // inked rows up to the band's bottom, per column
   int32_t rows = 0;
-  std::size_t gatheredBefore = 0;  // colour keys added to the bands' count so far
 };
-
-inline void count_run(uint64_t* runs, int64_t length) { ++runs[length >= 16 ? 16 : length]; }
-
-// Whether the alpha bytes of eight RGBA pixels are all 0.
-inline bool all_clear(const uint8_t* p) noexcept {
-  uint64_t w[4];
-  std::memcpy(w, p, sizeof w);
-  return ((w[0] | w[1] | w[2] | w[3]) & 0xFF000000FF000000u) == 0;
-}
-
-// Scans rows y0 .. y1 - 1: their ink bits (the rows are cleared first), the
-// band's census and, while `gathered` (the keys gathered by all bands) stays
-// within what the colour store holds, the colour keys of its inked pixels.
-void scan_band(const Picture& picture, int32_t y0, int32_t y1, InkBits& ink, BandCensus& band,
-               std::vector<uint32_t>& keys, std::atomic<uint64_t>& gathered) {
-  keys.clear();
-  bool gathering = gathered.load(std::memory_order_relaxed) <= InkBits::kMostStoredColours;
-  const int32_t w = picture.width;
-  for (int32_t y = y0; y < y1; ++y) std::memset(ink.row(y), 0, ink.pitch);
-  band.prefix.assign(static_cast<std::size_t>(w), 0);
-  band.suffix.assign(static_cast<std::size_t>(w), 0);
-  std::vector<int32_t> current(static_cast<std::size_t>(w), 0);
-  uint32_t lastKey = 0;
-  uint64_t* lastCount = nullptr;
-  uint64_t zeros = 0;
-  for (int32_t y = y0; y < y1; ++y) {
-    const uint8_t* row = picture.at(0, y);
-    uint8_t* bits = ink.row(y);
-    // The ink bits of the row above within the band: a column there holds
-    // an open vertical run exactly when its bit is set.
-    const uint8_t* above = y > y0 ? ink.row(y - 1) : nullptr;
-    const int32_t rowsAbove = y - y0;
-    int64_t run = 0;
-    for (int32_t x = 0; x < w;) {
-      // Most of a back-stitch layer is empty: eight clear pixels that close
-      // no run are counted at once.
-      if ((x & 7) == 0 && x + 8 <= w && run == 0 && (above == nullptr || above[(x + InkBits::kPad) >> 3] == 0) &&
-          all_clear(row + static_cast<std::size_t>(x) * 4)) {
-        zeros += 8;
-        x += 8;
-        continue;
-      }
-      const uint8_t* p = row + static_cast<std::size_t>(x) * 4;
-      const int a = p[3];
-      int32_t& vertical = current[static_cast<std::size_t>(x)];
-      if (a == 0 && vertical == 0 && run == 0) {
-        ++zeros;
-        ++x;
-        continue;
-      }
-      ++band.alphaBands[band_of_alpha(a)];
-      if (a < kInkAlpha) {
-        if (run > 0) count_run(band.horizontalRuns, run), run = 0;
-        if (vertical > 0) {
-          if (vertical == rowsAbove) {
-            band.prefix[static_cast<std::size_t>(x)] = vertical;
-          } else {
-            count_run(band.verticalRuns, vertical);
-          }
-          vertical = 0;
-        }
-        ++x;
-        continue;
-      }
-      InkBits::set(bits, x);
-      ++run;
-      ++vertical;
-      if (band.firstY < 0) band.firstX = x, band.firstY = y;
-      ++band.inked;
-      band.minX = std::min(band.minX, x);
-      band.maxX = std::max(band.maxX, x);
-      band.minY = std::min(band.minY, y);
-      band.maxY = y;
-      ++band.xMod8[x & 7];
-      ++band.yMod8[y & 7];
-      const uint32_t key = colour_key(p);
-      if (lastCount == nullptr || key != lastKey) {
-        lastKey = key;
-        lastCount = &band.colours[key];
-      }
-      ++*lastCount;
-      if (gathering) keys.push_back(key);
-      ++x;
-    }
-    if (run > 0) count_run(band.horizontalRuns, run);
-    if (gathering && !keys.empty()) {
-      // Past the store's room no store is made: the bands stop gathering.
-      const uint64_t added = keys.size() - band.gatheredBefore;
-      band.gatheredBefore = keys.size();
-      if (gathered.fetch_add(added, std::memory_order_relaxed) + added > InkBits::kMostStoredColours) gathering = false;
-    }
-  }
-  band.alphaBands[0] += zeros;
-  const int32_t rows = y1 - y0;
-  band.rows = rows;
-  for (int32_t x = 0; x < w; ++x) {
-    const int32_t v = current[static_cast<std::size_t>(x)];
-    if (v == 0) continue;
-    if (v == rows) band.prefix[static_cast<std::size_t>(x)] = rows;
-    band.suffix[static_cast<std::size_t>(x)] = v;
-  }
-}
-
-// The colour store of the ink bits (see InkBits): room for it, and where
-// each band of rows of the scan puts its inked pixels' colours (the bands'
-// pixels come one after the other); empty when the picture has none or too
-// many to store.
-std::vector<uint64_t> prepare_colours(const Picture& picture, const std::vector<BandCensus>& bands, uint64_t inked,
-                                      InkBits& ink) {
-  if (inked == 0 || inked > InkBits::kMostStoredColours) {
-    ink.colours.clear();
-    return {};
-  }
-  ink.wordsPerRow = (static_cast<std::size_t>(picture.width) + 2 * InkBits::kPad + 63) / 64;
-  const std::size_t words = ink.wordsPerRow * static_cast<std::size_t>(picture.height);
-  if (words > ink.firstOfWordCapacity || words < ink.firstOfWordCapacity / 4) {
-    ink.firstOfWord.reset();
-    ink.firstOfWordCapacity = 0;
-    ink.firstOfWord.reset(new uint32_t[words]);
-    ink.firstOfWordCapacity = words;
-  }
-  // Every entry is written by the bands: the store of an earlier call is
-  // resized in place.
-  if (ink.colours.capacity() / 4 > inked) std::vector<uint32_t>().swap(ink.colours);
-  ink.colours.resize(inked);
-  std::vector<uint64_t> firstOfBand(bands.size(), 0);
-  for (std::size_t k = 1; k < bands.size(); ++k) firstOfBand[k] = firstOfBand[k - 1] + bands[k - 1].inked;
-  return firstOfBand;
-}
-
-// The store's part of rows y0 .. y1 - 1, from index `next` on: the keys
-// the scan gathered for them, and each word's first index.
-void store_colours(const std::vector<uint32_t>& keys, int64_t y0, int64_t y1, uint64_t next, InkBits& ink) {
-  std::copy(keys.begin(), keys.end(), ink.colours.begin() + static_cast<std::ptrdiff_t>(next));
-  for (int64_t y = y0; y < y1; ++y) {
-    const uint8_t* bits = ink.row(y);
-    uint32_t* first = ink.firstOfWord.get() + static_cast<std::size_t>(y) * ink.wordsPerRow;
-    for (std::size_t i = 0; i < ink.wordsPerRow; ++i) {
-      uint64_t w;
-      std::memcpy(&w, bits + 8 * i, sizeof w);
-      first[i] = static_cast<uint32_t>(next);
-      if (w != 0) next += InkBits::bit_count(w);
-    }
-  }
-}
 
 // Node counts of a band of node rows.
 struct NodeCounts {
@@ -226,7 +126,332 @@ void hit_rows(const InkBits& ink, int32_t columns, int64_t ny0, int64_t ny1, uin
   }
 }
 
+
+// The row kernels: the ink bits of the pixels of one row (into words that
+// are clear), their alpha bands 1 .. 5 added to `bands` (band 0 is what
+// remains) and the colour keys of the inked pixels written from `keys` on,
+// in column order; they return the end of the keys. One copy for any
+// processor, and wider ones (64 pixels a step) chosen at run time.
+
+// Whether the alpha bytes of eight RGBA pixels are all 0.
+inline bool all_clear(const uint8_t* p) noexcept {
+  uint64_t w[4];
+  std::memcpy(w, p, sizeof w);
+  return ((w[0] | w[1] | w[2] | w[3]) & 0xFF000000FF000000u) == 0;
+}
+
+struct PlainRow {
+  static uint32_t* scan(const uint8_t* pixels, int32_t width, uint8_t* words, uint64_t* bands, uint32_t* keys) {
+    for (int32_t x = 0; x < width;) {
+      // Most of a back-stitch layer is empty: eight clear pixels at once.
+      if ((x & 7) == 0 && x + 8 <= width && all_clear(pixels + static_cast<std::size_t>(x) * 4)) {
+        x += 8;
+        continue;
+      }
+      const uint8_t* p = pixels + static_cast<std::size_t>(x) * 4;
+      const int a = p[3];
+      if (a != 0) {
+        ++bands[band_of_alpha(a)];
+        if (a >= kInkAlpha) {
+          words[x >> 3] |= static_cast<uint8_t>(1u << (x & 7));
+          *keys++ = colour_key(p);
+        }
+      }
+      ++x;
+    }
+    return keys;
+  }
+};
+
+#if defined(__x86_64__) || defined(__i386__)
+
+// Alpha bands 1 .. 5 from the masks of the pixels with alpha at least 1,
+// 64, 128, 254 and 255.
+inline void add_bands(uint64_t* bands, uint64_t nonzero, uint64_t from64, uint64_t inked, uint64_t from254,
+                      uint64_t opaque) noexcept {
+  const std::size_t n1 = InkBits::bit_count(nonzero), n64 = InkBits::bit_count(from64),
+                    n128 = InkBits::bit_count(inked), n254 = InkBits::bit_count(from254),
+                    n255 = InkBits::bit_count(opaque);
+  bands[1] += n1 - n64;
+  bands[2] += n64 - n128;
+  bands[3] += n128 - n254;
+  bands[4] += n254 - n255;
+  bands[5] += n255;
+}
+
+[[gnu::target("avx2")]] inline uint64_t mask(__m256i m) noexcept {
+  return uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(m))};
+}
+
+// 32 pixels: the alpha bytes, in column order, packed into one register;
+// and their masks.
+[[gnu::target("avx2,popcnt")]] inline void alpha_masks_avx2(const uint8_t* p, uint64_t masks[5], int shift) noexcept {
+  const auto* v = reinterpret_cast<const __m256i*>(p);
+  const __m256i a0 = _mm256_srli_epi32(_mm256_loadu_si256(v + 0), 24);
+  const __m256i a1 = _mm256_srli_epi32(_mm256_loadu_si256(v + 1), 24);
+  const __m256i a2 = _mm256_srli_epi32(_mm256_loadu_si256(v + 2), 24);
+  const __m256i a3 = _mm256_srli_epi32(_mm256_loadu_si256(v + 3), 24);
+  // The packs interleave the registers' halves: the permutation puts the
+  // groups of four pixels back in order.
+  const __m256i packed = _mm256_packus_epi16(_mm256_packus_epi32(a0, a1), _mm256_packus_epi32(a2, a3));
+  const __m256i a = _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+  masks[0] |= (~mask(_mm256_cmpeq_epi8(a, _mm256_setzero_si256())) & 0xFFFFFFFFu) << shift;
+  masks[1] |= mask(_mm256_adds_epu8(a, _mm256_set1_epi8(64))) << shift;
+  masks[2] |= mask(a) << shift;
+  masks[3] |= mask(_mm256_cmpeq_epi8(_mm256_max_epu8(a, _mm256_set1_epi8(static_cast<char>(254))), a)) << shift;
+  masks[4] |= mask(_mm256_cmpeq_epi8(a, _mm256_set1_epi8(static_cast<char>(255)))) << shift;
+}
+
+struct Avx2Row {
+  [[gnu::target("avx2,popcnt")]] static uint32_t* scan(const uint8_t* pixels, int32_t width, uint8_t* words,
+                                                       uint64_t* bands, uint32_t* keys) {
+    const int32_t full = width & ~63;
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
+    for (int32_t x = 0; x < full; x += 64) {
+      const uint8_t* p = pixels + static_cast<std::size_t>(x) * 4;
+      const auto* v = reinterpret_cast<const __m256i*>(p);
+      __m256i any = _mm256_or_si256(_mm256_loadu_si256(v), _mm256_loadu_si256(v + 1));
+      for (int i = 2; i < 8; ++i) any = _mm256_or_si256(any, _mm256_loadu_si256(v + i));
+      if (_mm256_testz_si256(any, alpha)) continue;
+      uint64_t masks[5] = {};
+      alpha_masks_avx2(p, masks, 0);
+      alpha_masks_avx2(p + 128, masks, 32);
+      add_bands(bands, masks[0], masks[1], masks[2], masks[3], masks[4]);
+      std::memcpy(words + x / 8, &masks[2], sizeof masks[2]);
+      for (uint64_t m = masks[2]; m != 0; m &= m - 1) *keys++ = colour_key(p + 4 * __builtin_ctzll(m));
+    }
+    return PlainRow::scan(pixels + static_cast<std::size_t>(full) * 4, width - full, words + full / 8, bands, keys);
+  }
+};
+
+// 16 pixels a register; masked loads for the row's last pixels (the lanes
+// left out read nothing).
+struct Avx512Row {
+  [[gnu::target("avx512f,avx512bw,popcnt")]] static uint32_t* scan(const uint8_t* pixels, int32_t width,
+                                                                   uint8_t* words, uint64_t* bands, uint32_t* keys) {
+    const __m512i alpha = _mm512_set1_epi32(static_cast<int32_t>(0xFF000000u));
+    const __m512i from64 = _mm512_set1_epi32(static_cast<int32_t>(0xC0000000u));
+    const __m512i inked = _mm512_set1_epi32(static_cast<int32_t>(0x80000000u));
+    const __m512i from254 = _mm512_set1_epi32(static_cast<int32_t>(0xFE000000u));
+    const __m512i key = _mm512_set1_epi32(0x00FFFFFF);
+    for (int32_t x = 0; x < width; x += 64) {
+      const uint8_t* p = pixels + static_cast<std::size_t>(x) * 4;
+      const int32_t n = std::min<int32_t>(64, width - x);
+      __m512i v[4];
+      if (n == 64) {
+        for (int i = 0; i < 4; ++i) v[i] = _mm512_loadu_si512(p + 64 * i);
+      } else {
+        const uint64_t present = (uint64_t{1} << n) - 1;
+        for (int i = 0; i < 4; ++i) {
+          v[i] = _mm512_maskz_loadu_epi32(static_cast<__mmask16>(present >> (16 * i)), p + 64 * i);
+        }
+      }
+      const __m512i any = _mm512_or_si512(_mm512_or_si512(v[0], v[1]), _mm512_or_si512(v[2], v[3]));
+      if (_mm512_test_epi32_mask(any, alpha) == 0) continue;
+      uint64_t masks[5] = {};
+      for (int i = 0; i < 4; ++i) {
+        const int shift = 16 * i;
+        masks[0] |= uint64_t{_mm512_test_epi32_mask(v[i], alpha)} << shift;
+        masks[1] |= uint64_t{_mm512_test_epi32_mask(v[i], from64)} << shift;
+        const __mmask16 ink = _mm512_test_epi32_mask(v[i], inked);
+        masks[2] |= uint64_t{ink} << shift;
+        masks[3] |= uint64_t{_mm512_cmpge_epu32_mask(v[i], from254)} << shift;
+        masks[4] |= uint64_t{_mm512_cmpge_epu32_mask(v[i], alpha)} << shift;
+        // The register form of the compress: its store form is slow on some
+        // processors. The keys have room for a register's overrun.
+        _mm512_storeu_si512(keys, _mm512_and_si512(_mm512_maskz_compress_epi32(ink, v[i]), key));
+        keys += InkBits::bit_count(ink);
+      }
+      add_bands(bands, masks[0], masks[1], masks[2], masks[3], masks[4]);
+      std::memcpy(words + x / 8, &masks[2], sizeof masks[2]);
+    }
+    return keys;
+  }
+};
+
+#endif
+
+std::atomic<ScanWidth> g_mostWidth{ScanWidth::Avx512};
+
+ScanWidth processor_scan_width() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+  static const ScanWidth widest = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
+                                      ? ScanWidth::Avx512
+                                  : __builtin_cpu_supports("avx2") ? ScanWidth::Avx2
+                                                                   : ScanWidth::Plain;
+  return widest;
+#else
+  return ScanWidth::Plain;
+#endif
+}
+
+// What a band of the scan reads and fills.
+struct BandJob {
+  const Picture* picture;
+  int32_t y0, y1;            // pixel rows
+  int64_t ny0, ny1;          // node rows
+  InkBits* ink;
+  Lattice* lattice;
+  BandCensus* band;
+  NodeCounts* nodes;
+  std::vector<uint32_t>* keys;
+  std::atomic<uint64_t>* gathered;
+};
+
+// Scans rows y0 .. y1 - 1: their ink bits, the band's census and, while
+// `gathered` (the keys gathered by all bands) stays within what the colour
+// store holds, the colour keys of its inked pixels with each word's first
+// index among the band's; then the band's node rows of the hit grid. Rows
+// by the row kernel, the rest from the ink bits, a 64-bit word at a time.
+template <class Row>
+void scan_band(const BandJob& job) {
+  const Picture& picture = *job.picture;
+  InkBits& ink = *job.ink;
+  BandCensus& band = *job.band;
+  std::vector<uint32_t>& keys = *job.keys;
+  const int32_t y0 = job.y0, y1 = job.y1, w = picture.width;
+  keys.clear();
+  bool gathering = job.gathered->load(std::memory_order_relaxed) <= InkBits::kMostStoredColours;
+  const auto words = static_cast<std::size_t>((w + 63) / 64);
+  std::vector<uint32_t> rowKeys(static_cast<std::size_t>(w) + 16);
+  // The row where each column's open vertical run started.
+  std::vector<int32_t> startRow(static_cast<std::size_t>(w), 0);
+  band.prefix.assign(static_cast<std::size_t>(w), 0);
+  band.suffix.assign(static_cast<std::size_t>(w), 0);
+  // The columns mod 8 are the bits' places in their bytes: lane k of the
+  // words' bytes shifted down by k counts place k, a byte each, handed over
+  // before a byte can overflow.
+  uint64_t lanes[8] = {};
+  int wordsInLanes = 0;
+  const auto hand_over_lanes = [&] {
+    for (int k = 0; k < 8; ++k) {
+      for (int b = 0; b < 8; ++b) band.xMod8[k] += (lanes[k] >> (8 * b)) & 0xFF;
+      lanes[k] = 0;
+    }
+    wordsInLanes = 0;
+  };
+  for (int32_t y = y0; y < y1; ++y) {
+    uint8_t* bits = ink.row(y);
+    std::memset(bits, 0, ink.pitch);
+    uint8_t* rowWords = bits + InkBits::kPad / 8;
+    const uint32_t* const keysEnd =
+        Row::scan(picture.at(0, y), w, rowWords, band.alphaBands, rowKeys.data());
+    const uint8_t* above = y > y0 ? ink.row(y - 1) + InkBits::kPad / 8 : nullptr;
+    uint32_t* first = gathering ? ink.firstOfWord.get() + static_cast<std::size_t>(y) * ink.wordsPerRow : nullptr;
+    const uint64_t base = band.inked;
+    if (first != nullptr) first[0] = static_cast<uint32_t>(base);
+    uint64_t rowInked = 0;
+    int64_t open = -1;  // the start of the open horizontal run
+    int32_t firstX = -1, lastX = -1;
+    for (std::size_t i = 0; i < words; ++i) {
+      if (first != nullptr) first[i + 1] = static_cast<uint32_t>(base + rowInked);
+      uint64_t c, a = 0;
+      std::memcpy(&c, rowWords + 8 * i, sizeof c);
+      if (above != nullptr) std::memcpy(&a, above + 8 * i, sizeof a);
+      const auto x0 = static_cast<int64_t>(64 * i);
+      // Where the row's runs start and end: a bit that differs from the one
+      // before it.
+      const uint64_t edges = c ^ ((c << 1) | static_cast<uint64_t>(open >= 0));
+      for (uint64_t e = edges; e != 0; e &= e - 1) {
+        const int64_t x = x0 + __builtin_ctzll(e);
+        if (open >= 0) {
+          count_run(band.horizontalRuns, x - open);
+          open = -1;
+        } else {
+          open = x;
+        }
+      }
+      // Vertical runs start where the row above is clear and end where this
+      // row is.
+      for (uint64_t s = c & ~a; s != 0; s &= s - 1) startRow[static_cast<std::size_t>(x0 + __builtin_ctzll(s))] = y;
+      for (uint64_t e = a & ~c; e != 0; e &= e - 1) {
+        const auto x = static_cast<std::size_t>(x0 + __builtin_ctzll(e));
+        const int32_t length = y - startRow[x];
+        if (startRow[x] == y0) {
+          band.prefix[x] = length;
+        } else {
+          count_run(band.verticalRuns, length);
+        }
+      }
+      if (c == 0) continue;
+      rowInked += InkBits::bit_count(c);
+      if (firstX < 0) firstX = static_cast<int32_t>(x0 + __builtin_ctzll(c));
+      lastX = static_cast<int32_t>(x0 + 63 - __builtin_clzll(c));
+      for (int k = 0; k < 8; ++k) lanes[k] += (c >> k) & 0x0101010101010101u;
+      if (++wordsInLanes == 255) hand_over_lanes();
+    }
+    if (open >= 0) count_run(band.horizontalRuns, w - open);
+    if (first != nullptr) {
+      for (std::size_t i = words + 1; i < ink.wordsPerRow; ++i) first[i] = static_cast<uint32_t>(base + rowInked);
+    }
+    if (rowInked == 0) continue;
+    band.inked += rowInked;
+    band.yMod8[y & 7] += rowInked;
+    if (band.firstY < 0) band.firstX = firstX, band.firstY = y;
+    band.minX = std::min(band.minX, firstX);
+    band.maxX = std::max(band.maxX, lastX);
+    band.minY = std::min(band.minY, y);
+    band.maxY = y;
+    // The keys of a run of one colour are counted at once.
+    for (const uint32_t* k = rowKeys.data(); k != keysEnd;) {
+      const uint32_t* e = k + 1;
+      while (e != keysEnd && *e == *k) ++e;
+      band.colours.add(*k, static_cast<uint64_t>(e - k));
+      k = e;
+    }
+    if (gathering) {
+      // Past the store's room no store is made: the bands stop gathering.
+      keys.insert(keys.end(), static_cast<const uint32_t*>(rowKeys.data()), keysEnd);
+      if (job.gathered->fetch_add(rowInked, std::memory_order_relaxed) + rowInked > InkBits::kMostStoredColours) {
+        gathering = false;
+      }
+    }
+  }
+  hand_over_lanes();
+  const int32_t rows = y1 - y0;
+  band.rows = rows;
+  uint64_t others = 0;
+  for (int i = 1; i < 6; ++i) others += band.alphaBands[i];
+  band.alphaBands[0] = static_cast<uint64_t>(rows) * static_cast<uint64_t>(w) - others;
+  // The runs still open at the band's bottom.
+  const uint8_t* last = ink.row(y1 - 1) + InkBits::kPad / 8;
+  for (std::size_t i = 0; i < words; ++i) {
+    uint64_t c;
+    std::memcpy(&c, last + 8 * i, sizeof c);
+    for (; c != 0; c &= c - 1) {
+      const auto x = static_cast<std::size_t>(64 * i + __builtin_ctzll(c));
+      if (startRow[x] == y0) band.prefix[x] = rows;
+      band.suffix[x] = y1 - startRow[x];
+    }
+  }
+  hit_rows(ink, job.lattice->columns, job.ny0, job.ny1, job.lattice->hit.data(), *job.nodes);
+}
+
+// The band's scan in the copy for the processor: each copy has the kernel
+// and all it calls inlined, built for the copy's instructions.
+void scan_band_plain(const BandJob& job) { scan_band<PlainRow>(job); }
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::flatten, gnu::target("avx2,popcnt")]] void scan_band_avx2(const BandJob& job) { scan_band<Avx2Row>(job); }
+[[gnu::flatten, gnu::target("avx512f,avx512bw,avx2,popcnt")]] void scan_band_avx512(const BandJob& job) {
+  scan_band<Avx512Row>(job);
+}
+#endif
+
+void scan_band_as(ScanWidth width, const BandJob& job) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (width == ScanWidth::Avx512) return scan_band_avx512(job);
+  if (width == ScanWidth::Avx2) return scan_band_avx2(job);
+#endif
+  scan_band_plain(job);
+}
+
 }  // namespace
+
+ScanWidth scan_width() noexcept {
+  return std::min(processor_scan_width(), g_mostWidth.load(std::memory_order_relaxed));
+}
+
+void limit_scan_width_for_testing(ScanWidth most) noexcept { g_mostWidth.store(most, std::memory_order_relaxed); }
 
 Lattice scan_picture(const Picture& picture, InkCensus& census, WorkerPool* pool) {
   Lattice lattice;
@@ -240,18 +465,41 @@ void scan_picture(const Picture& picture, InkCensus& census, Lattice& lattice, W
   const std::size_t nodes = static_cast<std::size_t>(lattice.columns) * static_cast<std::size_t>(lattice.rows);
   // Bands of rows, several per worker, that the workers take in turn: a
   // worker that starts late or runs slowly holds up no more than its band.
+  // The bands after the first start at rows 4 m + 1, which no node reads:
+  // the two pixel rows 4 ny - 1 and 4 ny of each node row lie in one band,
+  // whose scan makes the node row from them. Node row ny goes with the band
+  // of row 4 ny; the last band takes those below the picture.
   constexpr int64_t kBandsPerWorker = 4;
-  const auto bandCount = std::min<int64_t>(
-      picture.height, static_cast<int64_t>(ParallelWorkerCount(int64_t{picture.height})) * kBandsPerWorker);
+  const int64_t height = picture.height;
+  const auto bandCount =
+      std::min<int64_t>(height, static_cast<int64_t>(ParallelWorkerCount(height)) * kBandsPerWorker);
   const auto bands = static_cast<std::size_t>(bandCount);
-  const auto rows_of = [&](int64_t k) {
-    return std::pair{k * picture.height / bandCount, (k + 1) * picture.height / bandCount};
+  const auto start_of = [&](int64_t k) {
+    return k == 0 ? 0 : k == bandCount ? height : std::min<int64_t>(height, k * height / bandCount / 4 * 4 + 1);
   };
+  const auto rows_of = [&](int64_t k) { return std::pair{start_of(k), start_of(k + 1)}; };
   timeline_mark("scan setup");
   std::vector<BandCensus> perBand(bands);
-  lattice.ink.allocate(picture.width, picture.height);
+  std::vector<NodeCounts> perRows(bands);
+  InkBits& ink = lattice.ink;
+  ink.allocate(picture.width, picture.height);
+  // Each word's first index in the colour store, filled by the scan while
+  // the store may be made.
+  ink.wordsPerRow = (static_cast<std::size_t>(picture.width) + 2 * InkBits::kPad + 63) / 64;
+  const std::size_t words = ink.wordsPerRow * static_cast<std::size_t>(picture.height);
+  if (words > ink.firstOfWordCapacity || words < ink.firstOfWordCapacity / 4) {
+    ink.firstOfWord.reset();
+    ink.firstOfWordCapacity = 0;
+    ink.firstOfWord.reset(new uint32_t[words]);
+    ink.firstOfWordCapacity = words;
+  }
+  // Every node is written by the bands: the grid of an earlier call is
+  // resized in place.
+  if (lattice.hit.capacity() / 4 > nodes) std::vector<uint8_t>().swap(lattice.hit);
+  lattice.hit.resize(nodes);
   lattice.scanColours.resize(bands);
   std::atomic<uint64_t> gathered{0};
+  const ScanWidth width = scan_width();
   timeline_mark("scan");
   std::atomic<bool> outOfMemory{false};
   fan_out_in_turn(pool, bandCount, [&](int64_t k) {
@@ -261,9 +509,14 @@ void scan_picture(const Picture& picture, InkCensus& census, Lattice& lattice, W
       // Filled here and moved to their places at the end: the bands'
       // records and key lists share cache lines.
       BandCensus band;
+      NodeCounts counts;
       std::vector<uint32_t> keys = std::move(lattice.scanColours[static_cast<std::size_t>(k)]);
-      scan_band(picture, static_cast<int32_t>(begin), static_cast<int32_t>(end), lattice.ink, band, keys, gathered);
+      const int64_t ny1 = end == height ? int64_t{lattice.rows} : std::min<int64_t>(lattice.rows, (end + 3) / 4);
+      const BandJob job{&picture, static_cast<int32_t>(begin), static_cast<int32_t>(end), (begin + 3) / 4, ny1,
+                        &ink, &lattice, &band, &counts, &keys, &gathered};
+      scan_band_as(width, job);
       perBand[static_cast<std::size_t>(k)] = std::move(band);
+      perRows[static_cast<std::size_t>(k)] = counts;
       lattice.scanColours[static_cast<std::size_t>(k)] = std::move(keys);
     } catch (const std::bad_alloc&) {
       outOfMemory.store(true);
@@ -271,42 +524,55 @@ void scan_picture(const Picture& picture, InkCensus& census, Lattice& lattice, W
   });
   if (outOfMemory.load()) throw std::bad_alloc();
 
-  timeline_mark("census join");
-  census = InkCensus{};
-  census.minX = census.minY = INT32_MAX;
-  census.maxX = census.maxY = -1;
-  std::unordered_map<uint32_t, uint64_t> colours;
-  const auto columns = static_cast<std::size_t>(picture.width);
-  for (const BandCensus& b : perBand) {
-    if (b.prefix.empty()) continue;  // a band without rows
-    for (int i = 0; i < 6; ++i) census.alphaBands[i] += b.alphaBands[i];
-    census.inked += b.inked;
-    if (census.firstY < 0 && b.firstY >= 0) census.firstX = b.firstX, census.firstY = b.firstY;
-    census.minX = std::min(census.minX, b.minX);
-    census.maxX = std::max(census.maxX, b.maxX);
-    census.minY = std::min(census.minY, b.minY);
-    census.maxY = std::max(census.maxY, b.maxY);
-    for (int i = 0; i < 8; ++i) census.xMod8[i] += b.xMod8[i], census.yMod8[i] += b.yMod8[i];
-    for (const auto& [key, count] : b.colours) colours[key] += count;
-    for (int i = 0; i < 17; ++i) {
-      census.horizontalRuns[i] += b.horizontalRuns[i];
-      census.verticalRuns[i] += b.verticalRuns[i];
-    }
+  // The colour store (see InkBits), when the picture's inked pixels are
+  // neither none nor too many: each band's keys go after those of the bands
+  // above, and its words' first indices move on by as many. In the same
+  // fan-out, the vertical runs that cross band edges, joined in band order
+  // (band by band, each column's open run carried down), by runs of columns.
+  timeline_mark("colour store");
+  uint64_t inked = 0;
+  std::vector<uint64_t> firstOfBand(bands, 0);
+  for (std::size_t k = 0; k < bands; ++k) firstOfBand[k] = inked, inked += perBand[k].inked;
+  const bool store = inked != 0 && inked <= InkBits::kMostStoredColours;
+  if (!store) {
+    ink.colours.clear();
+  } else {
+    // Every entry is written by the bands: the store of an earlier call is
+    // resized in place.
+    if (ink.colours.capacity() / 4 > inked) std::vector<uint32_t>().swap(ink.colours);
+    ink.colours.resize(inked);
   }
-  // Vertical runs that cross band edges, joined in band order (band by
-  // band, each column's open run carried down), by runs of columns that the
-  // workers take in turn.
+  const auto columns = static_cast<std::size_t>(picture.width);
   constexpr std::size_t kColumnRun = 512;
   struct RunCounts {
     uint64_t runs[17] = {};
   };
   std::vector<RunCounts> perColumns((columns + kColumnRun - 1) / kColumnRun);
-  fan_out_in_turn(pool, static_cast<int64_t>(perColumns.size()), [&](int64_t part) {
-    const std::size_t x0 = static_cast<std::size_t>(part) * kColumnRun, x1 = std::min(columns, x0 + kColumnRun);
-    uint64_t* counts = perColumns[static_cast<std::size_t>(part)].runs;
+  const auto columnParts = static_cast<int64_t>(perColumns.size());
+  fan_out_in_turn(pool, bandCount + columnParts, [&](int64_t item) {
+    if (item >= columnParts) {
+      const int64_t k = item - columnParts;
+      const auto [begin, end] = rows_of(k);
+      if (begin >= end) return;
+      std::vector<uint32_t>& keys = lattice.scanColours[static_cast<std::size_t>(k)];
+      const uint64_t offset = firstOfBand[static_cast<std::size_t>(k)];
+      if (store) {
+        std::copy(keys.begin(), keys.end(), ink.colours.begin() + static_cast<std::ptrdiff_t>(offset));
+        if (offset != 0) {
+          uint32_t* first = ink.firstOfWord.get() + static_cast<std::size_t>(begin) * ink.wordsPerRow;
+          uint32_t* const last = ink.firstOfWord.get() + static_cast<std::size_t>(end) * ink.wordsPerRow;
+          for (const auto add = static_cast<uint32_t>(offset); first != last; ++first) *first += add;
+        }
+      }
+      // Room far beyond what the band needed goes (kept from a larger picture).
+      if (keys.capacity() / 4 > keys.size()) std::vector<uint32_t>().swap(keys);
+      return;
+    }
+    const std::size_t x0 = static_cast<std::size_t>(item) * kColumnRun, x1 = std::min(columns, x0 + kColumnRun);
+    uint64_t* counts = perColumns[static_cast<std::size_t>(item)].runs;
     int64_t open[kColumnRun] = {};
     for (const BandCensus& b : perBand) {
-      if (b.prefix.empty()) continue;
+      if (b.prefix.empty()) continue;  // a band without rows
       for (std::size_t x = x0; x < x1; ++x) {
         int64_t& run = open[x - x0];
         if (b.prefix[x] == b.rows) {
@@ -322,38 +588,37 @@ void scan_picture(const Picture& picture, InkCensus& census, Lattice& lattice, W
       if (open[x - x0] > 0) count_run(counts, open[x - x0]);
     }
   });
+
+  timeline_mark("census join");
+  census = InkCensus{};
+  census.minX = census.minY = INT32_MAX;
+  census.maxX = census.maxY = -1;
+  ColourCounts colours;
+  for (const BandCensus& b : perBand) {
+    if (b.prefix.empty()) continue;
+    for (int i = 0; i < 6; ++i) census.alphaBands[i] += b.alphaBands[i];
+    census.inked += b.inked;
+    if (census.firstY < 0 && b.firstY >= 0) census.firstX = b.firstX, census.firstY = b.firstY;
+    census.minX = std::min(census.minX, b.minX);
+    census.maxX = std::max(census.maxX, b.maxX);
+    census.minY = std::min(census.minY, b.minY);
+    census.maxY = std::max(census.maxY, b.maxY);
+    for (int i = 0; i < 8; ++i) census.xMod8[i] += b.xMod8[i], census.yMod8[i] += b.yMod8[i];
+    b.colours.for_each([&](uint32_t key, uint64_t count) { colours.add(key, count); });
+    for (int i = 0; i < 17; ++i) {
+      census.horizontalRuns[i] += b.horizontalRuns[i];
+      census.verticalRuns[i] += b.verticalRuns[i];
+    }
+  }
   for (const RunCounts& c : perColumns) {
     for (int i = 0; i < 17; ++i) census.verticalRuns[i] += c.runs[i];
   }
-  census.colours.assign(colours.begin(), colours.end());
+  census.colours.reserve(colours.size());
+  colours.for_each([&](uint32_t key, uint64_t count) { census.colours.emplace_back(key, count); });
   std::sort(census.colours.begin(), census.colours.end(), [](const auto& a, const auto& b) {
     return a.second != b.second ? a.second > b.second : a.first < b.first;
   });
   if (census.inked == 0) census.minX = census.maxX = census.minY = census.maxY = 0;
-
-  // With the ink bits complete: the colour store and the hit grid, in the
-  // scan's bands of rows; node row ny reads pixel rows 4 ny - 1 and 4 ny, and
-  // goes with the band of row 4 ny (the last band takes the rows below).
-  timeline_mark("colour store setup");
-  const std::vector<uint64_t> firstColour = prepare_colours(picture, perBand, census.inked, lattice.ink);
-  // Every node is written by the bands: the grid of an earlier call is
-  // resized in place.
-  if (lattice.hit.capacity() / 4 > nodes) std::vector<uint8_t>().swap(lattice.hit);
-  lattice.hit.resize(nodes);
-  std::vector<NodeCounts> perRows(bands);
-  timeline_mark("hit grid");
-  fan_out_in_turn(pool, bandCount, [&](int64_t k) {
-    const auto [begin, end] = rows_of(k);
-    if (begin >= end) return;
-    std::vector<uint32_t>& keys = lattice.scanColours[static_cast<std::size_t>(k)];
-    if (!firstColour.empty()) store_colours(keys, begin, end, firstColour[static_cast<std::size_t>(k)], lattice.ink);
-    // Room far beyond what the band needed goes (kept from a larger picture).
-    if (keys.capacity() / 4 > keys.size()) std::vector<uint32_t>().swap(keys);
-    const int64_t ny0 = (begin + 3) / 4, ny1 = end == picture.height ? int64_t{lattice.rows} : (end + 3) / 4;
-    NodeCounts counts;
-    hit_rows(lattice.ink, lattice.columns, ny0, ny1, lattice.hit.data(), counts);
-    perRows[static_cast<std::size_t>(k)] = counts;
-  });
   for (const NodeCounts& c : perRows) {
     for (int k = 0; k < 3; ++k) {
       for (int n = 0; n <= 4; ++n) census.nodeInk[k][n] += c.nodeInk[k][n];
