@@ -72,10 +72,8 @@ struct BandCensus {
   uint64_t yMod8[8] = {};
   ColourCounts colours;
   uint64_t horizontalRuns[17] = {};
-  uint64_t verticalRuns[17] = {};  // runs that neither start at the band's top nor reach its bottom
-  std::vector<int32_t> prefix;     // inked rows from the band's top, per column
-  std::vector<int32_t> suffix;     // inked rows up to the band's bottom, per column
-  int32_t rows = 0;
+  uint64_t verticalRuns[17] = {};  // runs whose last row is in the band
+  bool scanned = false;
 };
 
 // Node counts of a band of node rows.
@@ -316,8 +314,17 @@ void scan_band(const BandJob& job) {
   std::vector<uint32_t> rowKeys(static_cast<std::size_t>(w) + 16);
   // The row where each column's open vertical run started.
   std::vector<int32_t> startRow(static_cast<std::size_t>(w), 0);
-  band.prefix.assign(static_cast<std::size_t>(w), 0);
-  band.suffix.assign(static_cast<std::size_t>(w), 0);
+  // A vertical run is counted by the band of its last row. One that goes on
+  // from the band above has the inked pixels above the band's top added, read
+  // in the picture (the ink bits there are another band's): only as many as
+  // tell its length class.
+  const auto length_of = [&](std::size_t x, int32_t end) {
+    int32_t length = end - startRow[x];
+    if (startRow[x] == y0) {
+      for (int64_t y = y0 - 1; y >= 0 && length < 16 && picture.inked(static_cast<int64_t>(x), y); --y) ++length;
+    }
+    return length;
+  };
   // The columns mod 8 are the bits' places in their bytes: lane k of the
   // words' bytes shifted down by k counts place k, a byte each, handed over
   // before a byte can overflow.
@@ -365,13 +372,7 @@ void scan_band(const BandJob& job) {
       // row is.
       for (uint64_t s = c & ~a; s != 0; s &= s - 1) startRow[static_cast<std::size_t>(x0 + __builtin_ctzll(s))] = y;
       for (uint64_t e = a & ~c; e != 0; e &= e - 1) {
-        const auto x = static_cast<std::size_t>(x0 + __builtin_ctzll(e));
-        const int32_t length = y - startRow[x];
-        if (startRow[x] == y0) {
-          band.prefix[x] = length;
-        } else {
-          count_run(band.verticalRuns, length);
-        }
+        count_run(band.verticalRuns, length_of(static_cast<std::size_t>(x0 + __builtin_ctzll(e)), y));
       }
       if (c == 0) continue;
       rowInked += InkBits::bit_count(c);
@@ -409,19 +410,18 @@ void scan_band(const BandJob& job) {
   }
   hand_over_lanes();
   const int32_t rows = y1 - y0;
-  band.rows = rows;
+  band.scanned = true;
   uint64_t others = 0;
   for (int i = 1; i < 6; ++i) others += band.alphaBands[i];
   band.alphaBands[0] = static_cast<uint64_t>(rows) * static_cast<uint64_t>(w) - others;
-  // The runs still open at the band's bottom.
+  // The runs open at the band's bottom that end there.
   const uint8_t* last = ink.row(y1 - 1) + InkBits::kPad / 8;
   for (std::size_t i = 0; i < words; ++i) {
     uint64_t c;
     std::memcpy(&c, last + 8 * i, sizeof c);
     for (; c != 0; c &= c - 1) {
       const auto x = static_cast<std::size_t>(64 * i + __builtin_ctzll(c));
-      if (startRow[x] == y0) band.prefix[x] = rows;
-      band.suffix[x] = y1 - startRow[x];
+      if (!picture.inked(static_cast<int64_t>(x), y1)) count_run(band.verticalRuns, length_of(x, y1));
     }
   }
   hit_rows(ink, job.lattice->columns, job.ny0, job.ny1, job.lattice->hit.data(), *job.nodes);
@@ -526,9 +526,7 @@ void scan_picture(const Picture& picture, InkCensus& census, Lattice& lattice, W
 
   // The colour store (see InkBits), when the picture's inked pixels are
   // neither none nor too many: each band's keys go after those of the bands
-  // above, and its words' first indices move on by as many. In the same
-  // fan-out, the vertical runs that cross band edges, joined in band order
-  // (band by band, each column's open run carried down), by runs of columns.
+  // above, and its words' first indices move on by as many.
   timeline_mark("colour store");
   uint64_t inked = 0;
   std::vector<uint64_t> firstOfBand(bands, 0);
@@ -542,51 +540,21 @@ void scan_picture(const Picture& picture, InkCensus& census, Lattice& lattice, W
     if (ink.colours.capacity() / 4 > inked) std::vector<uint32_t>().swap(ink.colours);
     ink.colours.resize(inked);
   }
-  const auto columns = static_cast<std::size_t>(picture.width);
-  constexpr std::size_t kColumnRun = 512;
-  struct RunCounts {
-    uint64_t runs[17] = {};
-  };
-  std::vector<RunCounts> perColumns((columns + kColumnRun - 1) / kColumnRun);
-  const auto columnParts = static_cast<int64_t>(perColumns.size());
-  fan_out_in_turn(pool, bandCount + columnParts, [&](int64_t item) {
-    if (item >= columnParts) {
-      const int64_t k = item - columnParts;
-      const auto [begin, end] = rows_of(k);
-      if (begin >= end) return;
-      std::vector<uint32_t>& keys = lattice.scanColours[static_cast<std::size_t>(k)];
-      const uint64_t offset = firstOfBand[static_cast<std::size_t>(k)];
-      if (store) {
-        std::copy(keys.begin(), keys.end(), ink.colours.begin() + static_cast<std::ptrdiff_t>(offset));
-        if (offset != 0) {
-          uint32_t* first = ink.firstOfWord.get() + static_cast<std::size_t>(begin) * ink.wordsPerRow;
-          uint32_t* const last = ink.firstOfWord.get() + static_cast<std::size_t>(end) * ink.wordsPerRow;
-          for (const auto add = static_cast<uint32_t>(offset); first != last; ++first) *first += add;
-        }
-      }
-      // Room far beyond what the band needed goes (kept from a larger picture).
-      if (keys.capacity() / 4 > keys.size()) std::vector<uint32_t>().swap(keys);
-      return;
-    }
-    const std::size_t x0 = static_cast<std::size_t>(item) * kColumnRun, x1 = std::min(columns, x0 + kColumnRun);
-    uint64_t* counts = perColumns[static_cast<std::size_t>(item)].runs;
-    int64_t open[kColumnRun] = {};
-    for (const BandCensus& b : perBand) {
-      if (b.prefix.empty()) continue;  // a band without rows
-      for (std::size_t x = x0; x < x1; ++x) {
-        int64_t& run = open[x - x0];
-        if (b.prefix[x] == b.rows) {
-          run += b.rows;
-          continue;
-        }
-        run += b.prefix[x];
-        if (run > 0) count_run(counts, run);
-        run = b.suffix[x];
+  fan_out_in_turn(pool, bandCount, [&](int64_t k) {
+    const auto [begin, end] = rows_of(k);
+    if (begin >= end) return;
+    std::vector<uint32_t>& keys = lattice.scanColours[static_cast<std::size_t>(k)];
+    const uint64_t offset = firstOfBand[static_cast<std::size_t>(k)];
+    if (store) {
+      std::copy(keys.begin(), keys.end(), ink.colours.begin() + static_cast<std::ptrdiff_t>(offset));
+      if (offset != 0) {
+        uint32_t* first = ink.firstOfWord.get() + static_cast<std::size_t>(begin) * ink.wordsPerRow;
+        uint32_t* const last = ink.firstOfWord.get() + static_cast<std::size_t>(end) * ink.wordsPerRow;
+        for (const auto add = static_cast<uint32_t>(offset); first != last; ++first) *first += add;
       }
     }
-    for (std::size_t x = x0; x < x1; ++x) {
-      if (open[x - x0] > 0) count_run(counts, open[x - x0]);
-    }
+    // Room far beyond what the band needed goes (kept from a larger picture).
+    if (keys.capacity() / 4 > keys.size()) std::vector<uint32_t>().swap(keys);
   });
 
   timeline_mark("census join");
@@ -595,7 +563,7 @@ void scan_picture(const Picture& picture, InkCensus& census, Lattice& lattice, W
   census.maxX = census.maxY = -1;
   ColourCounts colours;
   for (const BandCensus& b : perBand) {
-    if (b.prefix.empty()) continue;
+    if (!b.scanned) continue;  // a band without rows
     for (int i = 0; i < 6; ++i) census.alphaBands[i] += b.alphaBands[i];
     census.inked += b.inked;
     if (census.firstY < 0 && b.firstY >= 0) census.firstX = b.firstX, census.firstY = b.firstY;
@@ -609,9 +577,6 @@ void scan_picture(const Picture& picture, InkCensus& census, Lattice& lattice, W
       census.horizontalRuns[i] += b.horizontalRuns[i];
       census.verticalRuns[i] += b.verticalRuns[i];
     }
-  }
-  for (const RunCounts& c : perColumns) {
-    for (int i = 0; i < 17; ++i) census.verticalRuns[i] += c.runs[i];
   }
   census.colours.reserve(colours.size());
   colours.for_each([&](uint32_t key, uint64_t count) { census.colours.emplace_back(key, count); });
