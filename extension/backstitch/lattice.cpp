@@ -111,13 +111,37 @@ void hit_rows(const InkBits& ink, int32_t columns, int64_t ny0, int64_t ny1, uin
     for (int64_t nx0 = 0; nx0 < columns; nx0 += kNodes) {
       const uint64_t a = hasA ? ink.bits(4 * nx0 - 1, ya, 4 * kNodes) : 0;
       const uint64_t b = hasB ? ink.bits(4 * nx0 - 1, yb, 4 * kNodes) : 0;
-      const uint64_t inked = (a & kNibbles) + ((a >> 1) & kNibbles) + (b & kNibbles) + ((b >> 1) & kNibbles);
       const int64_t m = std::min<int64_t>(kNodes, columns - nx0);
-      for (int64_t j = 0; j < m; ++j) {
-        const auto c = static_cast<unsigned>((inked >> (4 * j)) & 15);
-        tally[(nx0 + j) & 1] += uint64_t{1} << (12 * c);
-        row[nx0 + j] = c != 0;
+      if ((a | b) == 0) {
+        // Most blocks: no node hit (nx0 is even).
+        tally[0] += static_cast<uint64_t>((m + 1) / 2);
+        tally[1] += static_cast<uint64_t>(m / 2);
+        std::memset(row + nx0, 0, static_cast<std::size_t>(m));
+        if (++blocks == kFlushBlocks) flush(), blocks = 0;
+        continue;
       }
+      const uint64_t inked = (a & kNibbles) + ((a >> 1) & kNibbles) + (b & kNibbles) + ((b >> 1) & kNibbles);
+      // Bit 0 of the nibble of each node hit; the nodes not hit are counted
+      // at once, the few hit one by one.
+      const uint64_t hitNodes = (inked | (inked >> 1) | (inked >> 2)) & kNibbles & ((uint64_t{1} << (4 * m)) - 1);
+      const std::size_t evenHit = InkBits::bit_count(hitNodes & 0x01010101010101u);
+      tally[0] += static_cast<uint64_t>((m + 1) / 2) - evenHit;
+      tally[1] += static_cast<uint64_t>(m / 2) - (InkBits::bit_count(hitNodes) - evenHit);
+      for (uint64_t t = hitNodes; t != 0; t &= t - 1) {
+        const int j = __builtin_ctzll(t) / 4;
+        tally[j & 1] += uint64_t{1} << (12 * ((inked >> (4 * j)) & 15));
+      }
+      // The nibbles spread to bytes: a node's byte is 1 when it is hit.
+      const auto spread = [](uint64_t x) {
+        x = (x | (x << 16)) & 0x0000FFFF0000FFFFu;
+        x = (x | (x << 8)) & 0x00FF00FF00FF00FFu;
+        return (x | (x << 4)) & 0x0F0F0F0F0F0F0F0Fu;
+      };
+      uint8_t bytes[16];
+      const uint64_t low = spread(hitNodes & 0xFFFFFFFFu), high = spread(hitNodes >> 32);
+      std::memcpy(bytes, &low, sizeof low);
+      std::memcpy(bytes + 8, &high, sizeof high);
+      std::memcpy(row + nx0, bytes, static_cast<std::size_t>(m));
       if (++blocks == kFlushBlocks) flush(), blocks = 0;
     }
     flush();
@@ -125,11 +149,11 @@ void hit_rows(const InkBits& ink, int32_t columns, int64_t ny0, int64_t ny1, uin
 }
 
 
-// The row kernels: the ink bits of the pixels of one row (into words that
-// are clear), their alpha bands 1 .. 5 added to `bands` (band 0 is what
-// remains) and the colour keys of the inked pixels written from `keys` on,
-// in column order; they return the end of the keys. One copy for any
-// processor, and wider ones (64 pixels a step) chosen at run time.
+// The word kernels: of up to 64 pixels of a row (n, all 64 but at the
+// row's end), the ink bits, returned, with their alpha bands 1 .. 5 added to
+// `bands` (band 0 is what remains) and the colour keys of the inked pixels
+// written from `keys` on, in column order, `keys` moved past them. One copy
+// for any processor, and wider ones chosen at run time.
 
 // Whether the alpha bytes of eight RGBA pixels are all 0.
 inline bool all_clear(const uint8_t* p) noexcept {
@@ -138,26 +162,27 @@ inline bool all_clear(const uint8_t* p) noexcept {
   return ((w[0] | w[1] | w[2] | w[3]) & 0xFF000000FF000000u) == 0;
 }
 
-struct PlainRow {
-  static uint32_t* scan(const uint8_t* pixels, int32_t width, uint8_t* words, uint64_t* bands, uint32_t* keys) {
-    for (int32_t x = 0; x < width;) {
+struct PlainWord {
+  static uint64_t scan(const uint8_t* pixels, int n, uint64_t* bands, uint32_t*& keys) noexcept {
+    uint64_t inked = 0;
+    for (int x = 0; x < n;) {
       // Most of a back-stitch layer is empty: eight clear pixels at once.
-      if ((x & 7) == 0 && x + 8 <= width && all_clear(pixels + static_cast<std::size_t>(x) * 4)) {
+      if ((x & 7) == 0 && x + 8 <= n && all_clear(pixels + 4 * x)) {
         x += 8;
         continue;
       }
-      const uint8_t* p = pixels + static_cast<std::size_t>(x) * 4;
+      const uint8_t* p = pixels + 4 * x;
       const int a = p[3];
       if (a != 0) {
         ++bands[band_of_alpha(a)];
         if (a >= kInkAlpha) {
-          words[x >> 3] |= static_cast<uint8_t>(1u << (x & 7));
+          inked |= uint64_t{1} << x;
           *keys++ = colour_key(p);
         }
       }
       ++x;
     }
-    return keys;
+    return inked;
   }
 };
 
@@ -165,11 +190,10 @@ struct PlainRow {
 
 // Alpha bands 1 .. 5 from the masks of the pixels with alpha at least 1,
 // 64, 128, 254 and 255.
-inline void add_bands(uint64_t* bands, uint64_t nonzero, uint64_t from64, uint64_t inked, uint64_t from254,
-                      uint64_t opaque) noexcept {
-  const std::size_t n1 = InkBits::bit_count(nonzero), n64 = InkBits::bit_count(from64),
-                    n128 = InkBits::bit_count(inked), n254 = InkBits::bit_count(from254),
-                    n255 = InkBits::bit_count(opaque);
+inline void add_bands(uint64_t* bands, const uint64_t* from) noexcept {
+  const std::size_t n1 = InkBits::bit_count(from[0]), n64 = InkBits::bit_count(from[1]),
+                    n128 = InkBits::bit_count(from[2]), n254 = InkBits::bit_count(from[3]),
+                    n255 = InkBits::bit_count(from[4]);
   bands[1] += n1 - n64;
   bands[2] += n64 - n128;
   bands[3] += n128 - n254;
@@ -177,14 +201,13 @@ inline void add_bands(uint64_t* bands, uint64_t nonzero, uint64_t from64, uint64
   bands[5] += n255;
 }
 
-[[gnu::target("avx2")]] inline uint64_t mask(__m256i m) noexcept {
+[[gnu::target("avx2")]] inline uint64_t byte_mask(__m256i m) noexcept {
   return uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(m))};
 }
 
-// 32 pixels: the alpha bytes, in column order, packed into one register;
-// and their masks.
-[[gnu::target("avx2,popcnt")]] inline void alpha_masks_avx2(const uint8_t* p, uint64_t masks[5], int shift) noexcept {
-  const auto* v = reinterpret_cast<const __m256i*>(p);
+// 32 pixels: their alpha bytes, in column order, packed into one register;
+// and the masks of add_bands, from bit `shift` on.
+[[gnu::target("avx2")]] inline void alpha_masks_avx2(const __m256i* v, uint64_t* from, int shift) noexcept {
   const __m256i a0 = _mm256_srli_epi32(_mm256_loadu_si256(v + 0), 24);
   const __m256i a1 = _mm256_srli_epi32(_mm256_loadu_si256(v + 1), 24);
   const __m256i a2 = _mm256_srli_epi32(_mm256_loadu_si256(v + 2), 24);
@@ -193,77 +216,73 @@ inline void add_bands(uint64_t* bands, uint64_t nonzero, uint64_t from64, uint64
   // groups of four pixels back in order.
   const __m256i packed = _mm256_packus_epi16(_mm256_packus_epi32(a0, a1), _mm256_packus_epi32(a2, a3));
   const __m256i a = _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
-  masks[0] |= (~mask(_mm256_cmpeq_epi8(a, _mm256_setzero_si256())) & 0xFFFFFFFFu) << shift;
-  masks[1] |= mask(_mm256_adds_epu8(a, _mm256_set1_epi8(64))) << shift;
-  masks[2] |= mask(a) << shift;
-  masks[3] |= mask(_mm256_cmpeq_epi8(_mm256_max_epu8(a, _mm256_set1_epi8(static_cast<char>(254))), a)) << shift;
-  masks[4] |= mask(_mm256_cmpeq_epi8(a, _mm256_set1_epi8(static_cast<char>(255)))) << shift;
+  from[0] |= (~byte_mask(_mm256_cmpeq_epi8(a, _mm256_setzero_si256())) & 0xFFFFFFFFu) << shift;
+  from[1] |= byte_mask(_mm256_adds_epu8(a, _mm256_set1_epi8(64))) << shift;
+  from[2] |= byte_mask(a) << shift;
+  from[3] |= byte_mask(_mm256_cmpeq_epi8(_mm256_max_epu8(a, _mm256_set1_epi8(static_cast<char>(254))), a)) << shift;
+  from[4] |= byte_mask(_mm256_cmpeq_epi8(a, _mm256_set1_epi8(static_cast<char>(255)))) << shift;
 }
 
-struct Avx2Row {
-  [[gnu::target("avx2,popcnt")]] static uint32_t* scan(const uint8_t* pixels, int32_t width, uint8_t* words,
-                                                       uint64_t* bands, uint32_t* keys) {
-    const int32_t full = width & ~63;
-    const __m256i alpha = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
-    for (int32_t x = 0; x < full; x += 64) {
-      const uint8_t* p = pixels + static_cast<std::size_t>(x) * 4;
-      const auto* v = reinterpret_cast<const __m256i*>(p);
-      __m256i any = _mm256_or_si256(_mm256_loadu_si256(v), _mm256_loadu_si256(v + 1));
-      for (int i = 2; i < 8; ++i) any = _mm256_or_si256(any, _mm256_loadu_si256(v + i));
-      if (_mm256_testz_si256(any, alpha)) continue;
-      uint64_t masks[5] = {};
-      alpha_masks_avx2(p, masks, 0);
-      alpha_masks_avx2(p + 128, masks, 32);
-      add_bands(bands, masks[0], masks[1], masks[2], masks[3], masks[4]);
-      std::memcpy(words + x / 8, &masks[2], sizeof masks[2]);
-      for (uint64_t m = masks[2]; m != 0; m &= m - 1) *keys++ = colour_key(p + 4 * __builtin_ctzll(m));
+// Eight registers of eight pixels; the row's last pixels by the plain copy.
+struct Avx2Word {
+  [[gnu::target("avx2,popcnt")]] static uint64_t scan(const uint8_t* pixels, int n, uint64_t* bands,
+                                                      uint32_t*& keys) noexcept {
+    if (n < 64) return PlainWord::scan(pixels, n, bands, keys);
+    const auto* v = reinterpret_cast<const __m256i*>(pixels);
+    __m256i any = _mm256_or_si256(_mm256_loadu_si256(v), _mm256_loadu_si256(v + 1));
+    for (int i = 2; i < 8; ++i) any = _mm256_or_si256(any, _mm256_loadu_si256(v + i));
+    if (_mm256_testz_si256(any, _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u)))) return 0;
+    uint64_t from[5] = {};
+    alpha_masks_avx2(v, from, 0);
+    alpha_masks_avx2(v + 4, from, 32);
+    add_bands(bands, from);
+    for (uint64_t m = from[2]; m != 0; m &= m - 1) {
+      uint32_t rgba;
+      std::memcpy(&rgba, pixels + 4 * __builtin_ctzll(m), sizeof rgba);
+      *keys++ = rgba & 0x00FFFFFFu;  // colour_key of a little-endian pixel
     }
-    return PlainRow::scan(pixels + static_cast<std::size_t>(full) * 4, width - full, words + full / 8, bands, keys);
+    return from[2];
   }
 };
 
-// 16 pixels a register; masked loads for the row's last pixels (the lanes
-// left out read nothing).
-struct Avx512Row {
-  [[gnu::target("avx512f,avx512bw,popcnt")]] static uint32_t* scan(const uint8_t* pixels, int32_t width,
-                                                                   uint8_t* words, uint64_t* bands, uint32_t* keys) {
+// Four registers of 16 pixels; masked loads for the row's last pixels (the
+// lanes left out read nothing).
+struct Avx512Word {
+  [[gnu::target("avx512f,avx512bw,popcnt")]] static uint64_t scan(const uint8_t* pixels, int n, uint64_t* bands,
+                                                                  uint32_t*& keys) noexcept {
     const __m512i alpha = _mm512_set1_epi32(static_cast<int32_t>(0xFF000000u));
+    __m512i v[4];
+    if (n == 64) {
+      for (int i = 0; i < 4; ++i) v[i] = _mm512_loadu_si512(pixels + 64 * i);
+    } else {
+      const uint64_t present = (uint64_t{1} << n) - 1;
+      for (int i = 0; i < 4; ++i) {
+        v[i] = _mm512_maskz_loadu_epi32(static_cast<__mmask16>(present >> (16 * i)), pixels + 64 * i);
+      }
+    }
+    const __m512i any = _mm512_or_si512(_mm512_or_si512(v[0], v[1]), _mm512_or_si512(v[2], v[3]));
+    if (_mm512_test_epi32_mask(any, alpha) == 0) return 0;
     const __m512i from64 = _mm512_set1_epi32(static_cast<int32_t>(0xC0000000u));
     const __m512i inked = _mm512_set1_epi32(static_cast<int32_t>(0x80000000u));
     const __m512i from254 = _mm512_set1_epi32(static_cast<int32_t>(0xFE000000u));
     const __m512i key = _mm512_set1_epi32(0x00FFFFFF);
-    for (int32_t x = 0; x < width; x += 64) {
-      const uint8_t* p = pixels + static_cast<std::size_t>(x) * 4;
-      const int32_t n = std::min<int32_t>(64, width - x);
-      __m512i v[4];
-      if (n == 64) {
-        for (int i = 0; i < 4; ++i) v[i] = _mm512_loadu_si512(p + 64 * i);
-      } else {
-        const uint64_t present = (uint64_t{1} << n) - 1;
-        for (int i = 0; i < 4; ++i) {
-          v[i] = _mm512_maskz_loadu_epi32(static_cast<__mmask16>(present >> (16 * i)), p + 64 * i);
-        }
-      }
-      const __m512i any = _mm512_or_si512(_mm512_or_si512(v[0], v[1]), _mm512_or_si512(v[2], v[3]));
-      if (_mm512_test_epi32_mask(any, alpha) == 0) continue;
-      uint64_t masks[5] = {};
-      for (int i = 0; i < 4; ++i) {
-        const int shift = 16 * i;
-        masks[0] |= uint64_t{_mm512_test_epi32_mask(v[i], alpha)} << shift;
-        masks[1] |= uint64_t{_mm512_test_epi32_mask(v[i], from64)} << shift;
-        const __mmask16 ink = _mm512_test_epi32_mask(v[i], inked);
-        masks[2] |= uint64_t{ink} << shift;
-        masks[3] |= uint64_t{_mm512_cmpge_epu32_mask(v[i], from254)} << shift;
-        masks[4] |= uint64_t{_mm512_cmpge_epu32_mask(v[i], alpha)} << shift;
-        // The register form of the compress: its store form is slow on some
-        // processors. The keys have room for a register's overrun.
-        _mm512_storeu_si512(keys, _mm512_and_si512(_mm512_maskz_compress_epi32(ink, v[i]), key));
-        keys += InkBits::bit_count(ink);
-      }
-      add_bands(bands, masks[0], masks[1], masks[2], masks[3], masks[4]);
-      std::memcpy(words + x / 8, &masks[2], sizeof masks[2]);
+    uint64_t from[5] = {};
+    for (int i = 0; i < 4; ++i) {
+      const int shift = 16 * i;
+      from[0] |= uint64_t{_mm512_test_epi32_mask(v[i], alpha)} << shift;
+      from[1] |= uint64_t{_mm512_test_epi32_mask(v[i], from64)} << shift;
+      const __mmask16 ink = _mm512_test_epi32_mask(v[i], inked);
+      from[2] |= uint64_t{ink} << shift;
+      from[3] |= uint64_t{_mm512_cmpge_epu32_mask(v[i], from254)} << shift;
+      from[4] |= uint64_t{_mm512_cmpge_epu32_mask(v[i], alpha)} << shift;
+      if (ink == 0) continue;
+      // The register form of the compress: its store form is slow on some
+      // processors. The keys have room for a register's overrun.
+      _mm512_storeu_si512(keys, _mm512_and_si512(_mm512_maskz_compress_epi32(ink, v[i]), key));
+      keys += InkBits::bit_count(ink);
     }
-    return keys;
+    add_bands(bands, from);
+    return from[2];
   }
 };
 
@@ -299,9 +318,10 @@ struct BandJob {
 // Scans rows y0 .. y1 - 1: their ink bits, the band's census and, while
 // `gathered` (the keys gathered by all bands) stays within what the colour
 // store holds, the colour keys of its inked pixels with each word's first
-// index among the band's; then the band's node rows of the hit grid. Rows
-// by the row kernel, the rest from the ink bits, a 64-bit word at a time.
-template <class Row>
+// index among the band's; then the band's node rows of the hit grid. A
+// 64-bit word at a time: its pixels by the word kernel, then the rest from
+// its ink bits.
+template <class Word>
 void scan_band(const BandJob& job) {
   const Picture& picture = *job.picture;
   InkBits& ink = *job.ink;
@@ -325,37 +345,34 @@ void scan_band(const BandJob& job) {
     }
     return length;
   };
-  // The columns mod 8 are the bits' places in their bytes: lane k of the
-  // words' bytes shifted down by k counts place k, a byte each, handed over
-  // before a byte can overflow.
-  uint64_t lanes[8] = {};
-  int wordsInLanes = 0;
-  const auto hand_over_lanes = [&] {
-    for (int k = 0; k < 8; ++k) {
-      for (int b = 0; b < 8; ++b) band.xMod8[k] += (lanes[k] >> (8 * b)) & 0xFF;
-      lanes[k] = 0;
-    }
-    wordsInLanes = 0;
-  };
+  uint64_t xMod8[8] = {};
+  // The bits of the row above the band's top, as the band sees them: none.
+  const std::vector<uint64_t> none(words, 0);
+  // Where the words' first indices go while the store is not being made.
+  std::vector<uint32_t> unstored(ink.wordsPerRow);
   for (int32_t y = y0; y < y1; ++y) {
     uint8_t* bits = ink.row(y);
     std::memset(bits, 0, ink.pitch);
     uint8_t* rowWords = bits + InkBits::kPad / 8;
-    const uint32_t* const keysEnd =
-        Row::scan(picture.at(0, y), w, rowWords, band.alphaBands, rowKeys.data());
-    const uint8_t* above = y > y0 ? ink.row(y - 1) + InkBits::kPad / 8 : nullptr;
-    uint32_t* first = gathering ? ink.firstOfWord.get() + static_cast<std::size_t>(y) * ink.wordsPerRow : nullptr;
+    const uint8_t* pixels = picture.at(0, y);
+    uint32_t* keysEnd = rowKeys.data();
+    const uint8_t* above = y > y0 ? ink.row(y - 1) + InkBits::kPad / 8 : reinterpret_cast<const uint8_t*>(none.data());
+    uint32_t* first =
+        gathering ? ink.firstOfWord.get() + static_cast<std::size_t>(y) * ink.wordsPerRow : unstored.data();
     const uint64_t base = band.inked;
-    if (first != nullptr) first[0] = static_cast<uint32_t>(base);
+    first[0] = static_cast<uint32_t>(base);
     uint64_t rowInked = 0;
     int64_t open = -1;  // the start of the open horizontal run
     int32_t firstX = -1, lastX = -1;
     for (std::size_t i = 0; i < words; ++i) {
-      if (first != nullptr) first[i + 1] = static_cast<uint32_t>(base + rowInked);
-      uint64_t c, a = 0;
-      std::memcpy(&c, rowWords + 8 * i, sizeof c);
-      if (above != nullptr) std::memcpy(&a, above + 8 * i, sizeof a);
+      first[i + 1] = static_cast<uint32_t>(base + rowInked);
       const auto x0 = static_cast<int64_t>(64 * i);
+      const uint64_t c = Word::scan(pixels + 4 * x0, static_cast<int>(std::min<int64_t>(64, w - x0)),
+                                    band.alphaBands, keysEnd);
+      uint64_t a;
+      std::memcpy(&a, above + 8 * i, sizeof a);
+      if ((c | a) == 0 && open < 0) continue;
+      std::memcpy(rowWords + 8 * i, &c, sizeof c);
       // Where the row's runs start and end: a bit that differs from the one
       // before it.
       const uint64_t edges = c ^ ((c << 1) | static_cast<uint64_t>(open >= 0));
@@ -378,13 +395,11 @@ void scan_band(const BandJob& job) {
       rowInked += InkBits::bit_count(c);
       if (firstX < 0) firstX = static_cast<int32_t>(x0 + __builtin_ctzll(c));
       lastX = static_cast<int32_t>(x0 + 63 - __builtin_clzll(c));
-      for (int k = 0; k < 8; ++k) lanes[k] += (c >> k) & 0x0101010101010101u;
-      if (++wordsInLanes == 255) hand_over_lanes();
+      // Few pixels a word: one by one.
+      for (uint64_t t = c; t != 0; t &= t - 1) ++xMod8[__builtin_ctzll(t) & 7];
     }
     if (open >= 0) count_run(band.horizontalRuns, w - open);
-    if (first != nullptr) {
-      for (std::size_t i = words + 1; i < ink.wordsPerRow; ++i) first[i] = static_cast<uint32_t>(base + rowInked);
-    }
+    for (std::size_t i = words + 1; i < ink.wordsPerRow; ++i) first[i] = static_cast<uint32_t>(base + rowInked);
     if (rowInked == 0) continue;
     band.inked += rowInked;
     band.yMod8[y & 7] += rowInked;
@@ -402,13 +417,13 @@ void scan_band(const BandJob& job) {
     }
     if (gathering) {
       // Past the store's room no store is made: the bands stop gathering.
-      keys.insert(keys.end(), static_cast<const uint32_t*>(rowKeys.data()), keysEnd);
+      keys.insert(keys.end(), rowKeys.data(), keysEnd);
       if (job.gathered->fetch_add(rowInked, std::memory_order_relaxed) + rowInked > InkBits::kMostStoredColours) {
         gathering = false;
       }
     }
   }
-  hand_over_lanes();
+  for (int k = 0; k < 8; ++k) band.xMod8[k] = xMod8[k];
   const int32_t rows = y1 - y0;
   band.scanned = true;
   uint64_t others = 0;
@@ -429,11 +444,11 @@ void scan_band(const BandJob& job) {
 
 // The band's scan in the copy for the processor: each copy has the kernel
 // and all it calls inlined, built for the copy's instructions.
-void scan_band_plain(const BandJob& job) { scan_band<PlainRow>(job); }
+void scan_band_plain(const BandJob& job) { scan_band<PlainWord>(job); }
 #if defined(__x86_64__) || defined(__i386__)
-[[gnu::flatten, gnu::target("avx2,popcnt")]] void scan_band_avx2(const BandJob& job) { scan_band<Avx2Row>(job); }
+[[gnu::flatten, gnu::target("avx2,popcnt")]] void scan_band_avx2(const BandJob& job) { scan_band<Avx2Word>(job); }
 [[gnu::flatten, gnu::target("avx512f,avx512bw,avx2,popcnt")]] void scan_band_avx512(const BandJob& job) {
-  scan_band<Avx512Row>(job);
+  scan_band<Avx512Word>(job);
 }
 #endif
 
