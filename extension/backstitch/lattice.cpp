@@ -116,7 +116,11 @@ void hit_rows(const InkBits& ink, int32_t columns, int64_t ny0, int64_t ny1, uin
         // Most blocks: no node hit (nx0 is even).
         tally[0] += static_cast<uint64_t>((m + 1) / 2);
         tally[1] += static_cast<uint64_t>(m / 2);
-        std::memset(row + nx0, 0, static_cast<std::size_t>(m));
+        if (m == kNodes) {
+          std::memset(row + nx0, 0, kNodes);  // a fixed size: a few stores, no call
+        } else {
+          std::memset(row + nx0, 0, static_cast<std::size_t>(m));
+        }
         if (++blocks == kFlushBlocks) flush(), blocks = 0;
         continue;
       }
@@ -141,7 +145,11 @@ void hit_rows(const InkBits& ink, int32_t columns, int64_t ny0, int64_t ny1, uin
       const uint64_t low = spread(hitNodes & 0xFFFFFFFFu), high = spread(hitNodes >> 32);
       std::memcpy(bytes, &low, sizeof low);
       std::memcpy(bytes + 8, &high, sizeof high);
-      std::memcpy(row + nx0, bytes, static_cast<std::size_t>(m));
+      if (m == kNodes) {
+        std::memcpy(row + nx0, bytes, kNodes);
+      } else {
+        std::memcpy(row + nx0, bytes, static_cast<std::size_t>(m));
+      }
       if (++blocks == kFlushBlocks) flush(), blocks = 0;
     }
     flush();
