@@ -270,19 +270,22 @@ struct Avx512Word {
     }
     const __m512i any = _mm512_or_si512(_mm512_or_si512(v[0], v[1]), _mm512_or_si512(v[2], v[3]));
     if (_mm512_test_epi32_mask(any, alpha) == 0) return 0;
-    const __m512i from64 = _mm512_set1_epi32(static_cast<int32_t>(0xC0000000u));
-    const __m512i inked = _mm512_set1_epi32(static_cast<int32_t>(0x80000000u));
-    const __m512i from254 = _mm512_set1_epi32(static_cast<int32_t>(0xFE000000u));
+    // The alpha bytes packed into one register: the packs work within
+    // 128-bit lanes, and the permutation puts the groups of four pixels
+    // back in order (the zero-masked forms: the plain ones warn on this
+    // compiler).
+    const __m512i packed = _mm512_packus_epi16(
+        _mm512_packus_epi32(_mm512_maskz_srli_epi32(0xFFFF, v[0], 24), _mm512_maskz_srli_epi32(0xFFFF, v[1], 24)),
+        _mm512_packus_epi32(_mm512_maskz_srli_epi32(0xFFFF, v[2], 24), _mm512_maskz_srli_epi32(0xFFFF, v[3], 24)));
+    const __m512i a = _mm512_maskz_permutexvar_epi32(
+        0xFFFF, _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15), packed);
+    const uint64_t from[5] = {_mm512_test_epi8_mask(a, a), _mm512_cmpge_epu8_mask(a, _mm512_set1_epi8(64)),
+                              _mm512_movepi8_mask(a),
+                              _mm512_cmpge_epu8_mask(a, _mm512_set1_epi8(static_cast<char>(254))),
+                              _mm512_cmpeq_epi8_mask(a, _mm512_set1_epi8(static_cast<char>(255)))};
     const __m512i key = _mm512_set1_epi32(0x00FFFFFF);
-    uint64_t from[5] = {};
     for (int i = 0; i < 4; ++i) {
-      const int shift = 16 * i;
-      from[0] |= uint64_t{_mm512_test_epi32_mask(v[i], alpha)} << shift;
-      from[1] |= uint64_t{_mm512_test_epi32_mask(v[i], from64)} << shift;
-      const __mmask16 ink = _mm512_test_epi32_mask(v[i], inked);
-      from[2] |= uint64_t{ink} << shift;
-      from[3] |= uint64_t{_mm512_cmpge_epu32_mask(v[i], from254)} << shift;
-      from[4] |= uint64_t{_mm512_cmpge_epu32_mask(v[i], alpha)} << shift;
+      const auto ink = static_cast<__mmask16>(from[2] >> (16 * i));
       if (ink == 0) continue;
       // The register form of the compress: its store form is slow on some
       // processors. The keys have room for a register's overrun.
