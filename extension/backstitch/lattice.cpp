@@ -342,9 +342,11 @@ void scan_band(const BandJob& job) {
   keys.clear();
   bool gathering = job.gathered->load(std::memory_order_relaxed) <= InkBits::kMostStoredColours;
   const auto words = static_cast<std::size_t>((w + 63) / 64);
-  std::vector<uint32_t> rowKeys(static_cast<std::size_t>(w) + 16);
-  // The row where each column's open vertical run started.
-  std::vector<int32_t> startRow(static_cast<std::size_t>(w), 0);
+  // Scratch that is written before it is read, left uninitialised.
+  const std::unique_ptr<uint32_t[]> rowKeys(new uint32_t[static_cast<std::size_t>(w) + 16]);
+  // The row where each column's open vertical run started (set where a
+  // run starts, read only where one goes on).
+  const std::unique_ptr<int32_t[]> startRow(new int32_t[static_cast<std::size_t>(w)]);
   // A vertical run is counted by the band of its last row. One that goes on
   // from the band above has the inked pixels above the band's top added, read
   // in the picture (the ink bits there are another band's): only as many as
@@ -360,16 +362,16 @@ void scan_band(const BandJob& job) {
   // The bits of the row above the band's top, as the band sees them: none.
   const std::vector<uint64_t> none(words, 0);
   // Where the words' first indices go while the store is not being made.
-  std::vector<uint32_t> unstored(ink.wordsPerRow);
+  const std::unique_ptr<uint32_t[]> unstored(new uint32_t[ink.wordsPerRow]);
   for (int32_t y = y0; y < y1; ++y) {
     uint8_t* bits = ink.row(y);
     std::memset(bits, 0, ink.pitch);
     uint8_t* rowWords = bits + InkBits::kPad / 8;
     const uint8_t* pixels = picture.at(0, y);
-    uint32_t* keysEnd = rowKeys.data();
+    uint32_t* keysEnd = rowKeys.get();
     const uint8_t* above = y > y0 ? ink.row(y - 1) + InkBits::kPad / 8 : reinterpret_cast<const uint8_t*>(none.data());
     uint32_t* first =
-        gathering ? ink.firstOfWord.get() + static_cast<std::size_t>(y) * ink.wordsPerRow : unstored.data();
+        gathering ? ink.firstOfWord.get() + static_cast<std::size_t>(y) * ink.wordsPerRow : unstored.get();
     const uint64_t base = band.inked;
     first[0] = static_cast<uint32_t>(base);
     uint64_t rowInked = 0;
@@ -403,11 +405,17 @@ void scan_band(const BandJob& job) {
         count_run(band.verticalRuns, length_of(static_cast<std::size_t>(x0 + __builtin_ctzll(e)), y));
       }
       if (c == 0) continue;
-      rowInked += InkBits::bit_count(c);
+      const std::size_t count = InkBits::bit_count(c);
+      rowInked += count;
       if (firstX < 0) firstX = static_cast<int32_t>(x0 + __builtin_ctzll(c));
       lastX = static_cast<int32_t>(x0 + 63 - __builtin_clzll(c));
-      // Few pixels a word: one by one.
-      for (uint64_t t = c; t != 0; t &= t - 1) ++xMod8[__builtin_ctzll(t) & 7];
+      // A back-stitch layer's words hold a few pixels, counted one by one;
+      // words of more by their places in the bytes.
+      if (count <= 4) {
+        for (uint64_t t = c; t != 0; t &= t - 1) ++xMod8[__builtin_ctzll(t) & 7];
+      } else {
+        for (int k = 0; k < 8; ++k) xMod8[k] += InkBits::bit_count(c & (0x0101010101010101u << k));
+      }
     }
     if (open >= 0) count_run(band.horizontalRuns, w - open);
     for (std::size_t i = words + 1; i < ink.wordsPerRow; ++i) first[i] = static_cast<uint32_t>(base + rowInked);
@@ -420,7 +428,7 @@ void scan_band(const BandJob& job) {
     band.minY = std::min(band.minY, y);
     band.maxY = y;
     // The keys of a run of one colour are counted at once.
-    for (const uint32_t* k = rowKeys.data(); k != keysEnd;) {
+    for (const uint32_t* k = rowKeys.get(); k != keysEnd;) {
       const uint32_t* e = k + 1;
       while (e != keysEnd && *e == *k) ++e;
       band.colours.add(*k, static_cast<uint64_t>(e - k));
@@ -428,7 +436,7 @@ void scan_band(const BandJob& job) {
     }
     if (gathering) {
       // Past the store's room no store is made: the bands stop gathering.
-      keys.insert(keys.end(), rowKeys.data(), keysEnd);
+      keys.insert(keys.end(), rowKeys.get(), keysEnd);
       if (job.gathered->fetch_add(rowInked, std::memory_order_relaxed) + rowInked > InkBits::kMostStoredColours) {
         gathering = false;
       }
