@@ -285,10 +285,10 @@ struct Avx512Word {
                               _mm512_cmpeq_epi8_mask(a, _mm512_set1_epi8(static_cast<char>(255)))};
     const __m512i key = _mm512_set1_epi32(0x00FFFFFF);
     for (int i = 0; i < 4; ++i) {
-      const auto ink = static_cast<__mmask16>(from[2] >> (16 * i));
-      if (ink == 0) continue;
-      // The register form of the compress: its store form is slow on some
+      // Every register, inked or not: a branch per register costs more. The
+      // register form of the compress: its store form is slow on some
       // processors. The keys have room for a register's overrun.
+      const auto ink = static_cast<__mmask16>(from[2] >> (16 * i));
       _mm512_storeu_si512(keys, _mm512_and_si512(_mm512_maskz_compress_epi32(ink, v[i]), key));
       keys += InkBits::bit_count(ink);
     }
