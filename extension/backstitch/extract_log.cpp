@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <concepts>
@@ -42,6 +43,21 @@ std::string step_text(int64_t dx, int64_t dy) {
   std::string s = "  step (";
   add(s, dx, ",", dy, ")");
   return s;
+}
+
+// Bit j set for each byte j of `bytes` that is not zero.
+uint32_t nonzero_bytes(uint64_t bytes) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
+  const uint64_t high = (((bytes & kLow7) + kLow7) | bytes) & kHigh;
+  return static_cast<uint32_t>(((high >> 7) * 0x0102040810204080ull) >> 56);
+}
+
+// Bits at .. at + 7 of a bit set held in words (bit i in word i / 64).
+uint32_t bits_at(const std::vector<uint64_t>& words, std::size_t at) {
+  const std::size_t word = at >> 6, shift = at & 63;
+  uint64_t v = words[word] >> shift;
+  if (shift > 56) v |= words[word + 1] << (64 - shift);
+  return static_cast<uint32_t>(v & 0xFF);
 }
 
 const char* kind_text(NodeKind k) {
@@ -263,21 +279,29 @@ void ExtractLog::unused_hit_nodes(const Lattice& lattice, const std::vector<Cand
     const int64_t begin = k * kBlockRows, end = std::min<int64_t>(lattice.rows, begin + kBlockRows);
     try {
       Unused unused;
+      const auto take = [&](int64_t nx, int64_t ny) {
+        if (++unused.count <= kListed) unused.first.emplace_back(nx, ny);
+      };
       for (int64_t ny = begin; ny < end; ++ny) {
-        const uint8_t* row = lattice.hit.data() + index(0, ny);
-        for (int64_t nx = 0; nx < lattice.columns; ++nx) {
-          // Eight nodes none of which is hit at once.
-          if ((nx & 7) == 0 && nx + 8 <= lattice.columns) {
-            uint64_t eight;
-            std::memcpy(&eight, row + nx, sizeof eight);
-            if (eight == 0) {
-              nx += 7;
-              continue;
-            }
+        const std::size_t rowStart = index(0, ny);
+        const uint8_t* row = lattice.hit.data() + rowStart;
+        int64_t nx = 0;
+        // Eight nodes at a time: a bit per hit node, less those that end a
+        // segment, counted at once.
+        for (; nx + 8 <= lattice.columns; nx += 8) {
+          uint64_t eight;
+          std::memcpy(&eight, row + nx, sizeof eight);
+          if (eight == 0) continue;
+          const uint32_t unusedHits = nonzero_bytes(eight) & ~bits_at(isEnd, rowStart + static_cast<std::size_t>(nx));
+          if (unused.count >= kListed) {
+            unused.count += static_cast<uint64_t>(std::popcount(unusedHits));
+            continue;
           }
+          for (uint32_t m = unusedHits; m != 0; m &= m - 1) take(nx + std::countr_zero(m), ny);
+        }
+        for (; nx < lattice.columns; ++nx) {
           const std::size_t i = index(nx, ny);
-          if (row[nx] == 0 || ((isEnd[i >> 6] >> (i & 63)) & 1) != 0) continue;
-          if (++unused.count <= kListed) unused.first.emplace_back(nx, ny);
+          if (row[nx] != 0 && ((isEnd[i >> 6] >> (i & 63)) & 1) == 0) take(nx, ny);
         }
       }
       perRows[static_cast<std::size_t>(k)] = std::move(unused);
