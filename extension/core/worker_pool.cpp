@@ -23,11 +23,17 @@ constexpr uint64_t kCalledMask = (uint64_t{1} << kCalledBits) - 1;
 constexpr uint64_t kFlag = uint64_t{1} << kCalledBits;  // run_: helpers; join_: closed
 constexpr uint64_t kGenMask = ~uint64_t{0} >> kGenShift;
 
-// How long a worker watches for the next run before it sleeps, and the
-// caller for the end of one: long enough to catch the next of a call's
-// stages that follow each other closely, short enough to cost little CPU
-// (and take little from other work) when nothing comes.
-constexpr auto kSpin = std::chrono::microseconds(20);
+// How long a worker watches for the next run before it sleeps: long enough
+// to catch the next of a call's fan-outs that follow each other closely,
+// short enough to cost little CPU when nothing comes. On a loaded machine a
+// thread that spins longer is preempted and then waits its turn, where one
+// that sleeps is run as soon as it is woken, so longer spins made the runs
+// slower there.
+constexpr auto kWorkerSpin = std::chrono::microseconds(5);
+// How long the caller watches for the end of its run before it sleeps: it
+// has nothing else to do, and a caller woken from sleep starts the next
+// stage that much later.
+constexpr auto kCallerSpin = std::chrono::microseconds(20);
 
 static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free);
 
@@ -54,11 +60,11 @@ void relax() {
 #endif
 }
 
-// Spins until done() holds or kSpin has passed; returns done().
+// Spins until done() holds or `spin` has passed; returns done().
 template <class Done>
-bool spin_until(const Done& done) {
+bool spin_until(std::chrono::microseconds spin, const Done& done) {
   if (done()) return true;
-  const auto deadline = std::chrono::steady_clock::now() + kSpin;
+  const auto deadline = std::chrono::steady_clock::now() + spin;
   for (;;) {
     for (int i = 0; i < 16; ++i) {
       relax();
@@ -88,7 +94,7 @@ uint64_t WorkerPool::next_run(unsigned worker, uint64_t seen) {
     run = run_.load(std::memory_order_acquire);
     return (run >> kGenShift) != seen || stop_.load(std::memory_order_relaxed);
   };
-  if (spin_until(ready)) return run;
+  if (spin_until(kWorkerSpin, ready)) return run;
   // Asleep: the caller wakes the sleepers it calls once it has seen this
   // count up, or this thread sees the new run before it sleeps.
   sleepers_.fetch_add(1);
@@ -157,7 +163,7 @@ void WorkerPool::start(unsigned called, bool helpers, const Body& body) {
 void WorkerPool::finish(bool helpers) {
   const auto empty = [this] { return (join_.load(std::memory_order_acquire) & kCalledMask) == 0; };
   if (helpers) join_.fetch_or(kFlag, std::memory_order_acq_rel);
-  if (spin_until(empty)) return;
+  if (spin_until(kCallerSpin, empty)) return;
   callerAsleep_.store(true);
   for (;;) {
     const uint32_t ended = ended_.load();
