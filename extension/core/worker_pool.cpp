@@ -46,8 +46,11 @@ void futex_wake(std::atomic<uint32_t>& word, int count, uint32_t bits) {
   ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_BITSET_PRIVATE, count, nullptr, nullptr, bits);
 }
 
-// Worker k sleeps under bit k mod 32 of the futex bit set.
+// Worker k sleeps under bit k mod 32 of the futex bit set, so that a run
+// wakes the workers it calls in one system call and leaves the others
+// asleep (a worker past 31 that shares a bit may wake, and sleeps again).
 uint32_t worker_bit(unsigned worker) { return uint32_t{1} << (worker & 31); }
+// The bits of workers 1 .. called.
 uint32_t called_bits(unsigned called) {
   return called >= 31 ? ~uint32_t{0} : ((uint32_t{1} << (called + 1)) - 1) & ~uint32_t{1};
 }
