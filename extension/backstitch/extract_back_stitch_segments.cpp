@@ -46,8 +46,8 @@ CallResources& kept_resources() {
 // Longest first, equal lengths in list order (as a stable sort): each
 // length's bits, turned to order as the lengths do from the longest down,
 // are sorted with the indices a byte at a time from the lowest (a pass keeps
-// the order of equal bytes), skipping the bytes every key shares, and the
-// segments are moved once.
+// the order of equal bytes), skipping the bytes every key shares, and each
+// segment is moved once.
 void sort_longest_first(std::vector<Candidate>& segments) {
   const std::size_t n = segments.size();
   std::vector<std::pair<uint64_t, uint32_t>> keys(n), spare(n);
@@ -69,9 +69,22 @@ void sort_longest_first(std::vector<Candidate>& segments) {
     for (const auto& k : keys) spare[start[(k.first >> shift) & 0xFF]++] = k;
     keys.swap(spare);
   }
-  std::vector<Candidate> sorted(n);
-  for (std::size_t i = 0; i < n; ++i) sorted[i] = segments[keys[i].second];
-  segments.swap(sorted);
+  // Segment keys[i].second goes to place i: moved in place, a cycle of the
+  // permutation at a time (a copy of the list took fresh pages every call).
+  for (std::size_t i = 0; i < n; ++i) {
+    if (keys[i].second == i) continue;  // in place already, or placed
+    const Candidate held = segments[i];
+    for (std::size_t at = i;;) {
+      const std::size_t from = keys[at].second;
+      keys[at].second = static_cast<uint32_t>(at);
+      if (from == i) {
+        segments[at] = held;
+        break;
+      }
+      segments[at] = segments[from];
+      at = from;
+    }
+  }
 }
 
 double extract(Block block, ExtractLog& log) {
