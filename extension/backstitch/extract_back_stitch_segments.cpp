@@ -1,5 +1,7 @@
 // Turns a back-stitch picture (eight pixels per stitch) into segment records.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -41,16 +43,48 @@ CallResources& kept_resources() {
   return kept;
 }
 
-// Longest first, equal lengths in list order (as a stable sort): the
-// lengths are sorted with the indices and the segments moved once.
+// Longest first, equal lengths in list order (as a stable sort): each
+// length's bits, turned to order as the lengths do from the longest down,
+// are sorted with the indices a byte at a time from the lowest (a pass keeps
+// the order of equal bytes), skipping the bytes every key shares, and each
+// segment is moved once.
 void sort_longest_first(std::vector<Candidate>& segments) {
-  std::vector<std::pair<double, uint32_t>> keys(segments.size());
-  for (std::size_t i = 0; i < segments.size(); ++i) keys[i] = {segments[i].length, static_cast<uint32_t>(i)};
-  std::sort(keys.begin(), keys.end(),
-            [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
-  std::vector<Candidate> sorted(segments.size());
-  for (std::size_t i = 0; i < keys.size(); ++i) sorted[i] = segments[keys[i].second];
-  segments.swap(sorted);
+  const std::size_t n = segments.size();
+  std::vector<std::pair<uint64_t, uint32_t>> keys(n), spare(n);
+  uint64_t common = ~uint64_t{0}, any = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    // + 0.0 makes a negative zero equal to zero, as it compares.
+    const auto bits = std::bit_cast<uint64_t>(segments[i].length + 0.0);
+    const uint64_t ascending = (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
+    keys[i] = {~ascending, static_cast<uint32_t>(i)};
+    common &= ~ascending;
+    any |= ~ascending;
+  }
+  const uint64_t varying = common ^ any;
+  for (unsigned shift = 0; shift < 64; shift += 8) {
+    if (((varying >> shift) & 0xFF) == 0) continue;
+    std::size_t start[257] = {};
+    for (const auto& k : keys) ++start[((k.first >> shift) & 0xFF) + 1];
+    for (std::size_t b = 1; b < 257; ++b) start[b] += start[b - 1];
+    for (const auto& k : keys) spare[start[(k.first >> shift) & 0xFF]++] = k;
+    keys.swap(spare);
+  }
+  // Segment keys[i].second goes to place i: moved in place, a cycle of the
+  // permutation at a time (a copy of the list took fresh pages every call).
+  for (std::size_t i = 0; i < n; ++i) {
+    if (keys[i].second == i) continue;  // in place already, or placed
+    const Candidate held = segments[i];
+    for (std::size_t at = i;;) {
+      const std::size_t from = keys[at].second;
+      keys[at].second = static_cast<uint32_t>(at);
+      if (from == i) {
+        segments[at] = held;
+        break;
+      }
+      segments[at] = segments[from];
+      at = from;
+    }
+  }
 }
 
 double extract(Block block, ExtractLog& log) {

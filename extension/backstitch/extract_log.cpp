@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <concepts>
@@ -11,6 +12,10 @@
 
 #include "core/debug_log.hpp"
 #include "backstitch/fan_out.hpp"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tavrin::ext::backstitch {
 namespace {
@@ -42,6 +47,41 @@ std::string step_text(int64_t dx, int64_t dy) {
   std::string s = "  step (";
   add(s, dx, ",", dy, ")");
   return s;
+}
+
+// Bit j set for each byte j of `bytes` that is not zero.
+uint32_t nonzero_bytes(uint64_t bytes) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
+  const uint64_t high = (((bytes & kLow7) + kLow7) | bytes) & kHigh;
+  return static_cast<uint32_t>(((high >> 7) * 0x0102040810204080ull) >> 56);
+}
+
+// Bit j set for each of the 64 bytes from `bytes` that is not zero.
+uint64_t nonzero_bytes64(const uint8_t* bytes) {
+  uint64_t nonzero = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (int k = 0; k < 4; ++k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
+    nonzero |= uint64_t{static_cast<uint16_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)))} << (16 * k);
+  }
+#else
+  for (int k = 0; k < 8; ++k) {
+    uint64_t eight;
+    std::memcpy(&eight, bytes + 8 * k, sizeof eight);
+    nonzero |= uint64_t{nonzero_bytes(eight)} << (8 * k);
+  }
+#endif
+  return nonzero;
+}
+
+// Bits at .. at + count - 1 (count 8 or 64) of a bit set held in words (bit
+// i in word i / 64), the last of them within the set.
+uint64_t bits_at(const std::vector<uint64_t>& words, std::size_t at, unsigned count) {
+  const std::size_t word = at >> 6, shift = at & 63;
+  uint64_t v = words[word] >> shift;
+  if (shift + count > 64) v |= words[word + 1] << (64 - shift);
+  return count == 64 ? v : v & ((uint64_t{1} << count) - 1);
 }
 
 const char* kind_text(NodeKind k) {
@@ -263,21 +303,33 @@ void ExtractLog::unused_hit_nodes(const Lattice& lattice, const std::vector<Cand
     const int64_t begin = k * kBlockRows, end = std::min<int64_t>(lattice.rows, begin + kBlockRows);
     try {
       Unused unused;
+      const auto take = [&](int64_t nx, int64_t ny) {
+        if (++unused.count <= kListed) unused.first.emplace_back(nx, ny);
+      };
       for (int64_t ny = begin; ny < end; ++ny) {
-        const uint8_t* row = lattice.hit.data() + index(0, ny);
-        for (int64_t nx = 0; nx < lattice.columns; ++nx) {
-          // Eight nodes none of which is hit at once.
-          if ((nx & 7) == 0 && nx + 8 <= lattice.columns) {
-            uint64_t eight;
-            std::memcpy(&eight, row + nx, sizeof eight);
-            if (eight == 0) {
-              nx += 7;
-              continue;
-            }
+        const std::size_t rowStart = index(0, ny);
+        const uint8_t* row = lattice.hit.data() + rowStart;
+        int64_t nx = 0;
+        // 64 nodes at a time, then 8: a bit per hit node, less those that
+        // end a segment, counted at once.
+        const auto block = [&](uint64_t hits, unsigned count) {
+          if (hits == 0) return;
+          const uint64_t unusedHits = hits & ~bits_at(isEnd, rowStart + static_cast<std::size_t>(nx), count);
+          if (unused.count >= kListed) {
+            unused.count += static_cast<uint64_t>(std::popcount(unusedHits));
+            return;
           }
+          for (uint64_t m = unusedHits; m != 0; m &= m - 1) take(nx + std::countr_zero(m), ny);
+        };
+        for (; nx + 64 <= lattice.columns; nx += 64) block(nonzero_bytes64(row + nx), 64);
+        for (; nx + 8 <= lattice.columns; nx += 8) {
+          uint64_t eight;
+          std::memcpy(&eight, row + nx, sizeof eight);
+          block(eight == 0 ? 0 : nonzero_bytes(eight), 8);
+        }
+        for (; nx < lattice.columns; ++nx) {
           const std::size_t i = index(nx, ny);
-          if (row[nx] == 0 || ((isEnd[i >> 6] >> (i & 63)) & 1) != 0) continue;
-          if (++unused.count <= kListed) unused.first.emplace_back(nx, ny);
+          if (row[nx] != 0 && ((isEnd[i >> 6] >> (i & 63)) & 1) == 0) take(nx, ny);
         }
       }
       perRows[static_cast<std::size_t>(k)] = std::move(unused);

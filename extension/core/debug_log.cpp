@@ -1,5 +1,6 @@
 #include "core/debug_log.hpp"
 
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <sys/stat.h>
@@ -62,12 +63,23 @@ void OperationDebugLog::open_truncate(const char* fileName, const char* banner) 
 void OperationDebugLog::write_whole(const char* fileName, std::string_view text) {
   const std::string path = path_for(fileName);
   if (path.empty()) return;
-  std::FILE* file = platform::open_private_file(path, /*append=*/false);
-  if (file == nullptr) return;
-  // Unbuffered: the stream passes the text on whole.
-  std::setvbuf(file, nullptr, _IONBF, 0);
-  std::fwrite(text.data(), 1, text.size(), file);
-  std::fclose(file);
+  // Written over the previous report and then cut to length, not emptied
+  // first: the file system writes out a file that was emptied and written
+  // again as it is closed, which took most of a millisecond of the call.
+  const int fd = platform::open_private_in_place(path);
+  if (fd < 0) return;
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  // No tail of a longer previous report stays behind.
+  if (::ftruncate(fd, static_cast<off_t>(done)) != 0) {
+    // A log that cannot be cut keeps the tail; logs are diagnostic only.
+  }
+  ::close(fd);
 }
 
 void OperationDebugLog::line(const char* format, ...) {

@@ -2,9 +2,14 @@
 // Worker threads kept across calls: started when a run first needs them,
 // woken for each run, and ended (joined) when the pool is destroyed, which
 // for a pool held in a static is at library unload or program exit.
-#include <condition_variable>
+//
+// A run is published in one word that the workers watch, for a few
+// microseconds after their last run and then asleep on a futex, so that
+// runs in quick succession start without a system call; the end of a run is
+// a count that the workers bring down, the last one waking the caller only
+// when it has gone to sleep.
+#include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -45,27 +50,36 @@ class WorkerPool {
  private:
   // A pool thread; `seen` is the run generation when it was started.
   void loop(unsigned worker, uint64_t seen);
+  // The run word once it names a generation other than `seen`, or once the
+  // pool stops: watched for a short while, then asleep.
+  uint64_t next_run(unsigned worker, uint64_t seen);
   // Starts missing threads for `workers` workers (as many as it can) and
-  // returns how many workers there are; called with mutex_ held.
+  // returns how many workers there are.
   unsigned grow(unsigned workers);
-  // Wakes workers 1 .. called for the run just set up.
-  void wake(unsigned called);
+  // Publishes a run of workers 1 .. called and wakes those asleep.
+  void start(unsigned called, bool helpers, const Body& body);
+  // A worker leaves the run it joined.
+  void leave();
+  // Waits until every worker that joined the run has left it; for helpers,
+  // first closes the run to workers not yet in.
+  void finish(bool helpers);
 
-  std::mutex mutex_;
-  // One per pool thread (wakes_[k - 1] wakes worker k), so that a run wakes
-  // only the workers it calls: the others stay asleep when the pool has
-  // grown for a larger run.
-  std::deque<std::condition_variable> wakes_;
-  std::condition_variable done_;
-  std::vector<std::thread> threads_;  // threads_[k - 1] is worker k
-  const Body* body_ = nullptr;
-  uint64_t generation_ = 0;
-  unsigned called_ = 0;   // workers 1 .. called_ take part in the current run
-  unsigned pending_ = 0;  // of those, the ones still running
-  bool helpers_ = false;  // the current run is run_helpers'
-  bool closed_ = false;   // its body(0) has returned: late workers skip it
-  unsigned running_ = 0;  // its workers inside the body
-  bool stop_ = false;
+  // The run: generation << kGenShift | helpers << kCalledBits | called.
+  // Only the caller writes it (and bell_, body_, stop_).
+  alignas(64) std::atomic<uint64_t> run_{0};
+  std::atomic<uint32_t> bell_{0};  // changes with every run and at stop; the workers sleep on it
+  std::atomic<const Body*> body_{nullptr};
+  std::atomic<bool> stop_{false};
+  // generation << kGenShift | closed << kCalledBits | workers inside the body.
+  // A worker joins a helpers' run only while it is open, and leaves any run
+  // by counting itself out; a run ends when it is closed and empty.
+  alignas(64) std::atomic<uint64_t> join_{0};
+  alignas(64) std::atomic<uint32_t> sleepers_{0};  // workers asleep on bell_
+  alignas(64) std::atomic<uint32_t> ended_{0};     // changes as runs end; the caller sleeps on it
+  std::atomic<bool> callerAsleep_{false};
+  alignas(64) uint64_t generation_ = 0;  // the caller's count of runs
+  std::mutex mutex_;                     // threads_
+  std::vector<std::thread> threads_;     // threads_[k - 1] is worker k
 };
 
 }  // namespace tavrin::ext

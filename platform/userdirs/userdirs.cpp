@@ -33,9 +33,18 @@ std::string private_temp_dir() {
   return {};
 }
 
+namespace {
+
+int open_private(const std::string& path, int how) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | how, 0600);
+}
+
+}  // namespace
+
+int open_private_in_place(const std::string& path) { return open_private(path, 0); }
+
 std::FILE* open_private_file(const std::string& path, bool append) {
-  int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-  int fd = ::open(path.c_str(), flags, 0600);
+  int fd = open_private(path, append ? O_APPEND : O_TRUNC);
   if (fd < 0) return nullptr;
   std::FILE* f = ::fdopen(fd, append ? "a" : "w");
   if (f == nullptr) ::close(fd);

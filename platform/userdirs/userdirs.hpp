@@ -16,4 +16,9 @@ std::string private_temp_dir();
 // Files are created 0600. Returns nullptr on failure.
 std::FILE* open_private_file(const std::string& path, bool append);
 
+// The same file as a descriptor, for writes that neither empty the file nor
+// go at its end: the caller writes at the offsets it chooses and cuts the
+// file to length. Returns -1 on failure.
+int open_private_in_place(const std::string& path);
+
 }  // namespace tavrin::platform

@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -45,6 +48,68 @@ constexpr int32_t kReady = TAVRIN_COMPRESS_STATUS_READY, kDone = TAVRIN_COMPRESS
                   kFailed = TAVRIN_COMPRESS_STATUS_FAILED, kNoMemory = TAVRIN_COMPRESS_STATUS_NO_MEMORY;
 
 std::mutex g_compressLock;
+
+// The call's log. Lines made before the file is open are kept in memory, in
+// the order they were made, so that the caller opens the file (system calls
+// that took a tenth of a short call) once it has taken its share of the
+// chunks, while the other workers finish theirs. A call that ends first
+// opens it as it ends.
+class CallLog {
+ public:
+  CallLog() = default;
+  CallLog(const CallLog&) = delete;
+  CallLog& operator=(const CallLog&) = delete;
+  ~CallLog() { open(); }
+
+  void line(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void open();
+
+ private:
+  std::mutex mutex_;
+  bool opened_ = false;
+  std::string pending_;  // whole lines, each ending in a newline
+  OperationDebugLog file_;
+};
+
+void CallLog::line(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (opened_) {
+    lock.unlock();
+    file_.vline(format, args);
+    va_end(args);
+    return;
+  }
+  va_list again;
+  va_copy(again, args);
+  char text[512];
+  const int n = std::vsnprintf(text, sizeof text, format, args);
+  try {
+    if (n >= static_cast<int>(sizeof text)) {
+      std::string longer(static_cast<std::size_t>(n) + 1, '\0');
+      std::vsnprintf(longer.data(), longer.size(), format, again);
+      pending_.append(longer.data(), static_cast<std::size_t>(n));
+    } else if (n > 0) {
+      pending_.append(text, static_cast<std::size_t>(n));
+    }
+    pending_ += '\n';
+  } catch (const std::bad_alloc&) {
+    // The log is diagnostic only: the line is lost.
+  }
+  va_end(again);
+  va_end(args);
+}
+
+void CallLog::open() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (opened_) return;
+  opened_ = true;
+  file_.open_append("CompressBuffers.log", "CompressBuffers", OperationDebugLog::Flush::AtClose);
+  // The kept lines as one, the line's own newline ending the last.
+  if (!pending_.empty()) file_.line("%.*s", static_cast<int>(pending_.size() - 1), pending_.data());
+  pending_ = std::string();
+}
 
 double ms_since(Clock::time_point t) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
@@ -304,7 +369,7 @@ void decompress_chunk(Job& job, std::size_t i) {
   if (platform::crc32c(out, n) != entry.crc) job.fail(kBadFrame);
 }
 
-void decode_whole_frame(Job& job, OperationDebugLog& log) {
+void decode_whole_frame(Job& job, CallLog& log) {
   const unsigned char* body = job.source + frame::kHeaderBytes;
   const uint64_t bodyBytes = job.sourceBytes - frame::kHeaderBytes;
   if (job.codec == frame::kRaw) {
@@ -331,7 +396,7 @@ void decode_whole_frame(Job& job, OperationDebugLog& log) {
 }
 
 void run_worker(std::vector<Job>& jobs, const std::vector<Task>& tasks, std::atomic<uint64_t>& next, bool compress,
-                OperationDebugLog& log, WorkerContext& ctx) {
+                CallLog& log, WorkerContext& ctx) {
   for (;;) {
     const uint64_t t = next.fetch_add(1);
     if (t >= tasks.size()) break;
@@ -355,12 +420,12 @@ void run_worker(std::vector<Job>& jobs, const std::vector<Task>& tasks, std::ato
   }
 }
 
-void reject(OperationDebugLog& log, Job& job, const char* reason, int32_t status) {
+void reject(CallLog& log, Job& job, const char* reason, int32_t status) {
   log.line("Buffer %u REJECT: %s (status=%d)", job.index, reason, status);
   job.prepared = status;
 }
 
-void prepare_compress(Job& job, OperationDebugLog& log) {
+void prepare_compress(Job& job, CallLog& log) {
   if (job.sourceBytes >= kMaxCompressInput) {
     reject(log, job, "Compression input exceeds limit minus frame size", kTooLong);
     return;
@@ -374,7 +439,7 @@ void prepare_compress(Job& job, OperationDebugLog& log) {
   job.nextPlace = frame::kOffEntries + frame::kEntryBytes * job.chunks.size();
 }
 
-void prepare_decompress(Job& job, OperationDebugLog& log) {
+void prepare_decompress(Job& job, CallLog& log) {
   const unsigned char* f = job.source;
   const uint64_t len = job.sourceBytes;
   if (len < frame::kHeaderBytes) return reject(log, job, "Compressed input shorter than 24-byte frame", kBadFrame);
@@ -461,7 +526,7 @@ void place_payloads(Job& job) {
 }
 
 // Writes the frame of a compressed buffer; returns its status.
-int32_t finish_compress(Job& job, OperationDebugLog& log) {
+int32_t finish_compress(Job& job, CallLog& log) {
   uint64_t stored = 0;
   unsigned fills = 0, xpress = 0, raws = 0;
   for (const Chunk& c : job.chunks) {
@@ -513,7 +578,7 @@ int32_t finish_compress(Job& job, OperationDebugLog& log) {
   return kDone;
 }
 
-int32_t finish_decompress(Job& job, OperationDebugLog& log) {
+int32_t finish_decompress(Job& job, CallLog& log) {
   if (!job.wholeFrame) {
     unsigned fills = 0, xpress = 0, raws = 0;
     for (const Chunk& c : job.chunks) {
@@ -530,7 +595,7 @@ int32_t finish_decompress(Job& job, OperationDebugLog& log) {
 }
 
 // Header and per-buffer checks; the reason of the first failure, or nullptr.
-const char* validate(const Block& req, uint32_t count, uint64_t headerBytes, OperationDebugLog& log) {
+const char* validate(const Block& req, uint32_t count, uint64_t headerBytes, CallLog& log) {
   const Range header{reinterpret_cast<uintptr_t>(req.data()), headerBytes};
   std::vector<Range> sources(count), dests(count);
   for (uint32_t i = 0; i < count; ++i) {
@@ -569,8 +634,7 @@ const char* validate(const Block& req, uint32_t count, uint64_t headerBytes, Ope
 double compress_buffers(void* request) {
   std::lock_guard<std::mutex> lock(g_compressLock);
   const Clock::time_point callStart = Clock::now();
-  OperationDebugLog log;
-  log.open_append("CompressBuffers.log", "CompressBuffers", OperationDebugLog::Flush::AtClose);
+  CallLog log;
   log.line("Build: %s %s; mode 0=decompress, 1=compress", __DATE__, __TIME__);
   log.line("Header pointer=%p", request);
   if (request == nullptr) {
@@ -651,6 +715,7 @@ double compress_buffers(void* request) {
   std::atomic<uint64_t> next{0};
   const unsigned running = shared.pool.run_helpers(wanted, [&](unsigned k) {
     run_worker(jobs, tasks, next, compress, log, shared.contexts[k]);
+    if (k == 0) log.open();
   });
   if (running < wanted) log.line("Could not start all worker threads -- continuing with %u", running);
   const double workMs = ms_since(workStart);

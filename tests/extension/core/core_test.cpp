@@ -13,6 +13,8 @@
 #include <tuple>
 #include <vector>
 
+#include <unistd.h>
+
 #include "core/args.hpp"
 #include "core/debug_log.hpp"
 #include "core/export.hpp"
@@ -234,6 +236,33 @@ TEST(OperationDebugLog, TruncateKeepsLastCallAppendKeepsAll) {
   EXPECT_NE(text.find("RETURN 0\n\n=== TestOp DLL hit "), std::string::npos) << text;
   EXPECT_NE(text.find(" pid="), std::string::npos);
   std::remove(apath.c_str());
+}
+
+// A whole report replaces the previous one exactly, longer or shorter, and
+// is never written through a link planted at its name.
+TEST(OperationDebugLog, WriteWholeReplacesThePreviousReport) {
+  const char* name = "TavrinTest_Whole.log";
+  const std::string path = OperationDebugLog::path_for(name);
+  ASSERT_FALSE(path.empty());
+  std::remove(path.c_str());
+  const std::string reports[] = {"a\nb\n", std::string(70000, 'x') + "\n", "short\n", "", "last line\n"};
+  for (const std::string& report : reports) {
+    SCOPED_TRACE(report.size());
+    OperationDebugLog::write_whole(name, report);
+    EXPECT_EQ(read_all(path), report);
+  }
+  std::remove(path.c_str());
+
+  const std::string target = path + ".target";
+  {
+    std::ofstream t(target, std::ios::binary | std::ios::trunc);
+    t << "kept\n";
+  }
+  ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+  OperationDebugLog::write_whole(name, "through the link\n");
+  EXPECT_EQ(read_all(target), "kept\n");
+  std::remove(path.c_str());
+  std::remove(target.c_str());
 }
 
 TEST(OperationDebugLog, AppendLogPastItsLimitMovesToDotOne) {

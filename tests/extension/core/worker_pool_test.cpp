@@ -1,17 +1,23 @@
-// WorkerPool: each run calls every worker once, on threads kept across runs,
-// a run of helpers shares work among the threads that come, and destroying
+// WorkerPool: each run calls every worker once, on threads kept across runs
+// and started as runs first need them, a run of helpers shares work among
+// the threads that come in time, workers sleep between runs, and destroying
 // the pool ends its threads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <set>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include "core/worker_pool.hpp"
@@ -107,6 +113,147 @@ TEST(WorkerPool, RunsLeaveTheThreadsTheyDoNotCallAsleep) {
     SCOPED_TRACE(k);
     ASSERT_GE(before[k - 3], 0);
     EXPECT_LT(sleeps_of(tids[k]) - before[k - 3], kRuns / 10) << "woken by runs that do not call it";
+  }
+}
+
+// Threads start only when a run first needs them, plain runs and helpers'
+// alike, and the pool keeps them for the runs after.
+TEST(WorkerPool, ThreadsStartWhenARunFirstNeedsThem) {
+  struct Step {
+    bool helpers;
+    unsigned workers;
+    std::size_t threadsAfter;
+  };
+  const Step steps[] = {{false, 1, 0}, {true, 1, 0}, {true, 0, 0}, {true, 3, 2}, {false, 2, 2},
+                        {false, 4, 3}, {true, 7, 6}, {false, 5, 6}, {true, 2, 6}};
+  WorkerPool pool;
+  EXPECT_EQ(pool.thread_count(), 0u);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(testing::Message() << (step.helpers ? "helpers " : "run ") << step.workers);
+    std::atomic<int> calls{0};
+    const auto body = [&](unsigned) { calls.fetch_add(1); };
+    const unsigned offered = step.helpers ? pool.run_helpers(step.workers, body) : pool.run(step.workers, body);
+    EXPECT_EQ(offered, std::max(1u, step.workers));
+    if (!step.helpers) EXPECT_EQ(calls.load(), static_cast<int>(offered));
+    EXPECT_GE(calls.load(), 1);
+    EXPECT_EQ(pool.thread_count(), step.threadsAfter);
+  }
+}
+
+// Sets the stack size of threads started without attributes (std::thread's)
+// for the scope: a size no system can give makes every start fail.
+class DefaultStackSize {
+ public:
+  explicit DefaultStackSize(std::size_t bytes) {
+    pthread_getattr_default_np(&saved_);
+    pthread_attr_t attr;
+    pthread_getattr_default_np(&attr);
+    pthread_attr_setstacksize(&attr, bytes);
+    ok_ = pthread_setattr_default_np(&attr) == 0;
+    pthread_attr_destroy(&attr);
+  }
+  ~DefaultStackSize() {
+    pthread_setattr_default_np(&saved_);
+    pthread_attr_destroy(&saved_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  pthread_attr_t saved_;
+  bool ok_ = false;
+};
+
+// A thread that cannot start is skipped: the run goes on with the workers
+// there are, each called once, and a later run starts the missing ones.
+TEST(WorkerPool, RunsGoOnWithTheThreadsThatStarted) {
+  WorkerPool pool;
+  ASSERT_EQ(pool.run(2, [](unsigned) {}), 2u);
+  for (const bool helpers : {false, true}) {
+    SCOPED_TRACE(helpers ? "helpers" : "run");
+    std::vector<std::atomic<int>> calls(5);
+    unsigned offered = 0;
+    {
+      const DefaultStackSize huge(std::size_t{1} << 46);
+      ASSERT_TRUE(huge.ok());
+      const auto body = [&](unsigned k) { calls.at(k).fetch_add(1); };
+      offered = helpers ? pool.run_helpers(5, body) : pool.run(5, body);
+    }
+    EXPECT_EQ(offered, 2u);
+    EXPECT_EQ(pool.thread_count(), 1u);
+    EXPECT_EQ(calls[0].load(), 1);
+    if (!helpers) EXPECT_EQ(calls[1].load(), 1);
+    for (unsigned k = 2; k < 5; ++k) EXPECT_EQ(calls[k].load(), 0);
+  }
+  EXPECT_EQ(pool.run(5, [](unsigned) {}), 5u);
+  EXPECT_EQ(pool.thread_count(), 4u);
+}
+
+// A helper that comes after body(0) has returned does not start the body:
+// bodies of runs already over never run, and every one that started has
+// finished when its run returns, with plain runs and helpers' runs of
+// different sizes in quick succession.
+TEST(WorkerPool, LateHelpersStayOutOfRunsThatAreOver) {
+  constexpr int kRuns = 3000;
+  WorkerPool pool;
+  std::vector<std::atomic<bool>> open(kRuns);
+  std::vector<std::atomic<int>> inside(kRuns);
+  std::atomic<int> late{0};
+  std::vector<WorkerPool::Body> bodies;
+  bodies.reserve(kRuns);
+  for (int r = 0; r < kRuns; ++r) {
+    bodies.emplace_back([&, r](unsigned) {
+      if (!open[static_cast<std::size_t>(r)].load()) late.fetch_add(1);
+      inside[static_cast<std::size_t>(r)].fetch_add(1);
+      inside[static_cast<std::size_t>(r)].fetch_sub(1);
+    });
+  }
+  for (int r = 0; r < kRuns; ++r) {
+    const auto i = static_cast<std::size_t>(r);
+    const unsigned workers = 2 + static_cast<unsigned>(r % 5);
+    open[i].store(true);
+    if (r % 7 == 3) {
+      ASSERT_EQ(pool.run(workers, bodies[i]), workers);
+    } else {
+      pool.run_helpers(workers, bodies[i]);
+    }
+    open[i].store(false);
+    ASSERT_EQ(inside[i].load(), 0) << "run " << r << " returned with a body still running";
+  }
+  EXPECT_EQ(late.load(), 0);
+}
+
+// CPU time of a thread of this process, in clock ticks.
+long cpu_ticks_of(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::stol(field);
+    if (i == 15) stime = std::stol(field);
+  }
+  return utime + stime;
+}
+
+// Workers with no run watch for the next one only briefly, then sleep:
+// between runs a pool takes no processor time.
+TEST(WorkerPool, IdleWorkersSleep) {
+  WorkerPool pool;
+  std::vector<pid_t> tids(5, 0);
+  for (const bool helpers : {false, true}) {
+    SCOPED_TRACE(helpers ? "after helpers" : "after a run");
+    const auto body = [&](unsigned k) { tids.at(k) = ::gettid(); };
+    helpers ? pool.run_helpers(5, body) : pool.run(5, body);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::vector<long> before;
+    for (unsigned k = 1; k < 5; ++k) before.push_back(cpu_ticks_of(tids[k]));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (unsigned k = 1; k < 5; ++k) {
+      SCOPED_TRACE(k);
+      // A tick is 10 ms: a worker that kept spinning would take about 30.
+      EXPECT_LE(cpu_ticks_of(tids[k]) - before[k - 1], 2);
+    }
   }
 }
 
