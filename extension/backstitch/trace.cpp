@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <type_traits>
 
 #include "backstitch/fan_out.hpp"
 
 #if defined(__x86_64__)
-#include <tmmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace tavrin::ext::backstitch {
@@ -207,6 +209,16 @@ struct WindowTests {
 // The leading samples tried in the window: most tries break within them.
 inline constexpr int kWindowSamples = 12;
 
+// The same tests laid out for the AVX2 and AVX-512 copies: test k's rows
+// upper[k] and lower[k] in bytes 2k and 2k + 1 of `rows`, its pixels top[k]
+// and bottom[k] in those of `bits`. One shuffle of the window's rows and one
+// test of the 16-bit lanes then try all samples of a step, and an AVX-512
+// register holds two steps' tests.
+struct alignas(32) WindowPairs {
+  uint8_t rows[32];
+  uint8_t bits[32];
+};
+
 // Length in pixels, sample count and the samples' reach of every step (dy
 // from -kReach), worked out once.
 struct StepTable {
@@ -219,6 +231,7 @@ struct StepTable {
   std::vector<SampleChoice> choices;
   // Samples 1 .. windowCount of the step as window tests (k = 1 first).
   WindowTests window[kReach + 1][2 * kReach + 1];
+  WindowPairs windowPairs[kReach + 1][2 * kReach + 1];
   uint8_t windowCount[kReach + 1][2 * kReach + 1];
   // Sample k's fraction of the step, k / n (index k = 0 .. samples - 1).
   const double* fraction[kReach + 1][2 * kReach + 1];
@@ -288,16 +301,77 @@ int window_inked_run(const NodeWindow& window, const WindowTests& w, int count) 
   const auto none = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(inked, _mm_setzero_si128())));
   return __builtin_ctz(none);  // lane kWindowSamples is set
 }
-bool cpu_has_ssse3() noexcept {
-  static const bool yes = __builtin_cpu_supports("ssse3");
-  return yes;
+// The same on the paired layout, the window's rows in both halves.
+[[gnu::target("avx2")]] int window_inked_run_paired(const NodeWindow& window, const WindowPairs& p) noexcept {
+  const __m256i rows = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(window.rows)));
+  const __m256i inked = _mm256_and_si256(_mm256_shuffle_epi8(rows, _mm256_load_si256(reinterpret_cast<const __m256i*>(p.rows))),
+                                         _mm256_load_si256(reinterpret_cast<const __m256i*>(p.bits)));
+  const auto none = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(inked, _mm256_setzero_si256())));
+  return __builtin_ctz(none) >> 1;  // lane kWindowSamples is set
 }
+// Two steps' runs at once: a's in the low byte, b's in the next.
+[[gnu::target("avx512f,avx512bw,avx512vl")]] unsigned window_inked_runs_of_two(const NodeWindow& window,
+                                                                               const WindowPairs& a,
+                                                                               const WindowPairs& b) noexcept {
+  const auto* const pa = reinterpret_cast<const __m256i*>(&a);
+  const auto* const pb = reinterpret_cast<const __m256i*>(&b);
+  // (The zero-masking forms: the plain ones leave GCC 12 warning of an
+  // uninitialised operand in its own header.)
+  const __m512i rows =
+      _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(window.rows)));
+  // rows, then bits, of each.
+  const __m512i at =
+      _mm512_maskz_inserti64x4(0xFF, _mm512_castsi256_si512(_mm256_load_si256(pa)), _mm256_load_si256(pb), 1);
+  const __m512i bits = _mm512_maskz_inserti64x4(0xFF, _mm512_castsi256_si512(_mm256_load_si256(pa + 1)),
+                                                _mm256_load_si256(pb + 1), 1);
+  const auto none = static_cast<uint32_t>(_mm512_testn_epi16_mask(_mm512_shuffle_epi8(rows, at), bits));
+  return static_cast<unsigned>(__builtin_ctz(none)) | static_cast<unsigned>(__builtin_ctz(none >> 16)) << 8;
+}
+#endif
+
+template <TraceCode C>
+using CodeOf = std::integral_constant<TraceCode, C>;
+
+TraceCode machine_trace_code() noexcept {
+#ifdef TAVRIN_BS_SHUFFLE
+  static const TraceCode code = [] {
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("popcnt") || !__builtin_cpu_supports("ssse3")) return TraceCode::Plain;
+    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("bmi") || !__builtin_cpu_supports("bmi2")) {
+      return TraceCode::Ssse3;
+    }
+    if (!__builtin_cpu_supports("avx512f") || !__builtin_cpu_supports("avx512bw") ||
+        !__builtin_cpu_supports("avx512vl")) {
+      return TraceCode::Avx2;
+    }
+    return TraceCode::Avx512;
+  }();
+  return code;
+#else
+  return TraceCode::Plain;
+#endif
+}
+
+std::atomic<TraceCode> g_widestCode{TraceCode::Avx512};
+
+#ifdef TAVRIN_BS_SHUFFLE
 // The tracing workers' body with everything it calls inlined into a copy
-// built for the population count and SSSE3, where the processor has both:
-// the window test's shuffles then need no call.
+// built for the processor's features: the window tests' shuffles then need
+// no call, and the bit counts and shifts of the ink bits' reads are single
+// instructions. (The file is built without contracting products and sums,
+// which the AVX-512 copy could otherwise fuse.)
 template <class Body>
-[[gnu::flatten, gnu::target("popcnt,ssse3")]] bool run_shared_shuffling(const Body& body, uint32_t worker) {
-  return body(worker);
+[[gnu::flatten, gnu::target("popcnt,ssse3")]] bool run_ssse3(const Body& body, uint32_t worker) {
+  return body(worker, CodeOf<TraceCode::Ssse3>{});
+}
+template <class Body>
+[[gnu::flatten, gnu::target("popcnt,avx2,bmi,bmi2")]] bool run_avx2(const Body& body, uint32_t worker) {
+  return body(worker, CodeOf<TraceCode::Avx2>{});
+}
+template <class Body>
+[[gnu::flatten, gnu::target("popcnt,avx2,bmi,bmi2,avx512f,avx512bw,avx512vl")]] bool run_avx512(const Body& body,
+                                                                                               uint32_t worker) {
+  return body(worker, CodeOf<TraceCode::Avx512>{});
 }
 #endif
 
@@ -407,8 +481,16 @@ const StepTable& step_table() {
         t.reach[dx][dy + kReach] = reach;
         t.choice[dx][dy + kReach] = t.choices.data() + at;
         t.fraction[dx][dy + kReach] = t.fractions.data() + at;
-        t.windowCount[dx][dy + kReach] = static_cast<uint8_t>(
-            window_samples(reach, t.samples[dx][dy + kReach], t.window[dx][dy + kReach]));
+        const WindowTests& w = t.window[dx][dy + kReach];
+        t.windowCount[dx][dy + kReach] =
+            static_cast<uint8_t>(window_samples(reach, t.samples[dx][dy + kReach], t.window[dx][dy + kReach]));
+        WindowPairs& pairs = t.windowPairs[dx][dy + kReach];
+        for (int k = 0; k < 16; ++k) {
+          pairs.rows[2 * k] = w.upper[k];
+          pairs.rows[2 * k + 1] = w.lower[k];
+          pairs.bits[2 * k] = w.top[k];
+          pairs.bits[2 * k + 1] = w.bottom[k];
+        }
       }
     }
     return t;
@@ -490,7 +572,6 @@ struct Tester {
   const InkBits& ink;
   const StepTable& steps;
   bool tables;  // the picture's sides are at most kTableSide
-  bool shuffles;  // the processor has SSSE3
   EndColours ends;
   VoteList votes;
   uint64_t samples = 0;
@@ -532,15 +613,17 @@ struct Tester {
   // sample reach test of test() on bits already loaded), with the step's
   // window tests w and their count: how many of them have ink before the
   // first without, `count` when all have.
-  int window_inked(const NodeWindow& window, const WindowTests& w, int count) const noexcept {
+  template <class Code>
+  static int window_inked(Code, const NodeWindow& window, const WindowTests& w, int count) noexcept {
 #ifdef TAVRIN_BS_SHUFFLE
-    if (shuffles) return window_inked_run_shuffled(window, w);
+    if constexpr (Code::value != TraceCode::Plain) return window_inked_run_shuffled(window, w);
 #endif
     return window_inked_run(window, w, count);
   }
   // The same as the first sample without ink, or 0 when all have ink.
-  int window_break(const NodeWindow& window, const WindowTests& w, int count) const noexcept {
-    const int inked = window_inked(window, w, count);
+  template <class Code>
+  static int window_break(Code code, const NodeWindow& window, const WindowTests& w, int count) noexcept {
+    const int inked = window_inked(code, window, w, count);
     return inked < count ? inked + 1 : 0;
   }
 
@@ -790,6 +873,12 @@ std::vector<uint8_t> hit_by_columns(const Lattice& lattice, int64_t pad, std::si
 
 }  // namespace
 
+TraceCode trace_code() noexcept {
+  return std::min(machine_trace_code(), g_widestCode.load(std::memory_order_relaxed));
+}
+
+void LimitTraceCodeForTesting(TraceCode widest) noexcept { g_widestCode.store(widest, std::memory_order_relaxed); }
+
 const char* length_class_label(int lengthClass) noexcept {
   static const char* const kLabels[kLengthClasses] = {"1", "2", "3-4", "5-8", "9+"};
   return kLabels[lengthClass];
@@ -835,7 +924,8 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
   StopFlag stop;
   std::atomic<bool> outOfMemory{false};
   // The tries from hit node (nx, ny), into the band's record.
-  const auto trace_node = [&](int32_t nx, int32_t ny, Tester& tester, TraceResult& band) {
+  const auto trace_node = [&](auto code, int32_t nx, int32_t ny, Tester& tester, TraceResult& band) {
+    constexpr TraceCode kCode = decltype(code)::value;
     NodeWindow nodeWindow{};
     const bool interior = tester.tables && nx > 0 && ny > 0;
     if (interior) nodeWindow = tester.window_of(nx, ny);
@@ -862,36 +952,47 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
       remaining[dx] = far[dx];
       goOn |= static_cast<uint32_t>(far[dx] != 0) << dx;
     }
-    // One loop for each window test, so that the choice is not made per try.
-    const auto sweep = [&](auto&& inked_of) {
-      for (int32_t dx = firstSwept; dx <= lastDx; ++dx) {
-        const WindowTests* const tests = tester.steps.window[dx];
-        const uint8_t* const counts = tester.steps.windowCount[dx];
-        const uint8_t* const classes = tester.steps.lengthClass[dx];
-        uint64_t held = far[dx] & ~windowed;
-        for (uint64_t w = far[dx] & windowed; w != 0; w &= w - 1) {
-          const int bit = __builtin_ctzll(w);
-          const int count = counts[bit];
-          // A broken try's sample without ink is added with the counts below.
-          const int inked = inked_of(tests[bit], count);
-          tester.samples += static_cast<uint32_t>(inked);
-          if (inked == count) {
-            held |= uint64_t{1} << bit;
-          } else {
-            ++brokenInWindow[classes[bit]];
+    // The window tests of each dx, in the copy's form.
+    for (int32_t dx = firstSwept; dx <= lastDx; ++dx) {
+      const uint8_t* const counts = tester.steps.windowCount[dx];
+      const uint8_t* const classes = tester.steps.lengthClass[dx];
+      uint64_t held = far[dx] & ~windowed;
+      // A broken try's sample without ink is added with the counts below.
+      const auto take = [&](int bit, int inked) {
+        tester.samples += static_cast<uint32_t>(inked);
+        if (inked == counts[bit]) {
+          held |= uint64_t{1} << bit;
+        } else {
+          ++brokenInWindow[classes[bit]];
+        }
+      };
+      uint64_t w = far[dx] & windowed;
+#ifdef TAVRIN_BS_SHUFFLE
+      if constexpr (kCode >= TraceCode::Avx2) {
+        const WindowPairs* const pairs = tester.steps.windowPairs[dx];
+        if constexpr (kCode == TraceCode::Avx512) {
+          for (; (w & (w - 1)) != 0; w &= w - 1, w &= w - 1) {
+            const int a = __builtin_ctzll(w), b = __builtin_ctzll(w & (w - 1));
+            const unsigned both = window_inked_runs_of_two(nodeWindow, pairs[a], pairs[b]);
+            take(a, static_cast<int>(both & 0xff));
+            take(b, static_cast<int>(both >> 8));
           }
         }
-        remaining[dx] = held;
-        goOn |= static_cast<uint32_t>(held != 0) << dx;
-      }
-    };
-#ifdef TAVRIN_BS_SHUFFLE
-    if (tester.shuffles) {
-      sweep([&](const WindowTests& t, int) { return window_inked_run_shuffled(nodeWindow, t); });
-    } else
+        for (; w != 0; w &= w - 1) {
+          const int bit = __builtin_ctzll(w);
+          take(bit, window_inked_run_paired(nodeWindow, pairs[bit]));
+        }
+      } else
 #endif
-    {
-      sweep([&](const WindowTests& t, int count) { return window_inked_run(nodeWindow, t, count); });
+      {
+        const WindowTests* const tests = tester.steps.window[dx];
+        for (; w != 0; w &= w - 1) {
+          const int bit = __builtin_ctzll(w);
+          take(bit, Tester::window_inked(code, nodeWindow, tests[bit], counts[bit]));
+        }
+      }
+      remaining[dx] = held;
+      goOn |= static_cast<uint32_t>(held != 0) << dx;
     }
     for (int i = 0; i < kLengthClasses; ++i) {
       band.counters[i].pathBroken += brokenInWindow[i];
@@ -920,7 +1021,7 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
         if (((windowed >> bit) & 1) != 0) {
           const int count = windowCounts[dy];
           if (!swept) {
-            const int k = tester.window_break(nodeWindow, windowTests[dy], count);
+            const int k = Tester::window_break(code, nodeWindow, windowTests[dy], count);
             if (k != 0) {
               tester.samples += static_cast<uint64_t>(k);
               tester.brokenAt = k;
@@ -948,24 +1049,13 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
     }
   };
   timeline_mark("trace");
-  const auto body = [&](uint32_t) {
+  // The workers' body, in the code copy `code`.
+  const auto body = [&](uint32_t, auto code) {
     bool worked = false;
     try {
-      Tester tester{picture,
-                    lattice.ink,
-                    step_table(),
-                    picture.width <= kTableSide && picture.height <= kTableSide,
-#ifdef TAVRIN_BS_SHUFFLE
-                    cpu_has_ssse3(),
-#else
-                    false,
-#endif
-                    EndColours(columns),
-                    {},
-                    0,
-                    {},
-                    {},
-                    {}};
+      // Made at the first hit node: a picture without one needs no step
+      // tables (which a process's first tracing builds).
+      std::optional<Tester> tester;
       for (int64_t k; (k = nextBand.fetch_add(1, std::memory_order_relaxed)) < bands &&
                       !stop.over.load(std::memory_order_relaxed);) {
         // Filled here and moved to its place at the end: the bands' records,
@@ -979,10 +1069,22 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
             // Eight nodes without a hit are passed over at once.
             while (nx + 8 <= lattice.columns && none_of_eight(hitRow + nx)) nx += 8;
             if (nx >= lattice.columns || hitRow[nx] == 0) continue;
-            const uint64_t samplesBefore = tester.samples;
+            if (!tester) {
+              tester.emplace(Tester{picture,
+                                    lattice.ink,
+                                    step_table(),
+                                    picture.width <= kTableSide && picture.height <= kTableSide,
+                                    EndColours(columns),
+                                    {},
+                                    0,
+                                    {},
+                                    {},
+                                    {}});
+            }
+            const uint64_t samplesBefore = tester->samples;
             const std::size_t candidatesBefore = band.candidates.size();
-            trace_node(nx, static_cast<int32_t>(ny), tester, band);
-            pending.add(tester.samples - samplesBefore, band.candidates.size() - candidatesBefore, totals,
+            trace_node(code, nx, static_cast<int32_t>(ny), *tester, band);
+            pending.add(tester->samples - samplesBefore, band.candidates.size() - candidatesBefore, totals,
                         stop, budget);
           }
         }
@@ -997,15 +1099,23 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
     return worked;
   };
   const auto workers = static_cast<int64_t>(ParallelWorkerCount(rows));
+  switch (trace_code()) {
 #ifdef TAVRIN_BS_SHUFFLE
-  if (cpu_has_ssse3() && have_popcnt()) {
-    fan_out_shared(pool, workers, [&](uint32_t worker) { return run_shared_shuffling(body, worker); });
-  } else {
-    fan_out_shared_counting(pool, workers, body);
-  }
-#else
-  fan_out_shared_counting(pool, workers, body);
+    case TraceCode::Avx512:
+      fan_out_shared(pool, workers, [&](uint32_t worker) { return run_avx512(body, worker); });
+      break;
+    case TraceCode::Avx2:
+      fan_out_shared(pool, workers, [&](uint32_t worker) { return run_avx2(body, worker); });
+      break;
+    case TraceCode::Ssse3:
+      fan_out_shared(pool, workers, [&](uint32_t worker) { return run_ssse3(body, worker); });
+      break;
 #endif
+    default:
+      fan_out_shared_counting(pool, workers,
+                              [&](uint32_t worker) { return body(worker, CodeOf<TraceCode::Plain>{}); });
+      break;
+  }
   if (outOfMemory.load()) throw std::bad_alloc();
 
   timeline_mark("trace join");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "api/backstitch.h"
+#include "backstitch/trace.hpp"
 #include "core/args.hpp"
 #include "core/debug_log.hpp"
 #include "core/parallel.hpp"
@@ -126,6 +127,22 @@ class StitchPen {
 
 inline void draw_stitch(Picture& p, int nx1, int ny1, int nx2, int ny2, Rgba c) {
   StitchPen(p).draw(nx1, ny1, nx2, ny2, c);
+}
+
+// Runs fn(code) with tracing kept to each of its code copies that this
+// processor runs, the plain one first, then lifts the limit.
+template <class Fn>
+void for_each_trace_code(Fn&& fn) {
+  namespace bs = ext::backstitch;
+  for (const bs::TraceCode code :
+       {bs::TraceCode::Plain, bs::TraceCode::Ssse3, bs::TraceCode::Avx2, bs::TraceCode::Avx512}) {
+    bs::LimitTraceCodeForTesting(code);
+    if (bs::trace_code() == code) {
+      SCOPED_TRACE(::testing::Message() << "trace code " << static_cast<int>(code));
+      fn(code);
+    }
+  }
+  bs::LimitTraceCodeForTesting(bs::TraceCode::Avx512);
 }
 
 struct Extraction {
