@@ -165,6 +165,7 @@ struct SampleReach {
   uint8_t mask;
   bool exact;
 };
+static_assert(sizeof(SampleReach) == 4);
 
 // Which pixel of the 2 x 2 block nearest_sample_any takes at a sample, for
 // each set of inked pixels of the block (3 bits each, indexed by the set as
@@ -327,6 +328,41 @@ int window_inked_run(const NodeWindow& window, const WindowTests& w, int count) 
   const auto none = static_cast<uint32_t>(_mm512_testn_epi16_mask(_mm512_shuffle_epi8(rows, at), bits));
   return static_cast<unsigned>(__builtin_ctz(none)) | static_cast<unsigned>(__builtin_ctz(none >> 16)) << 8;
 }
+// The path pass's test by reach, four samples at a time: the first of the
+// samples k .. n - 1 (reach entries) whose block has no inked pixel within
+// reach, or n when every one has one. The start pixel's byte in the ink bits
+// is `origin`, at bit `startBit`; rows are `pitch` bytes apart, and the rows
+// of every block lie in the picture. Entries up to k + 3 are read.
+[[gnu::target("avx2")]] int first_without_reach(const SampleReach* reach, int k, int n, const uint8_t* origin,
+                                                std::size_t pitch, int startBit) noexcept {
+  const __m256i zero = _mm256_setzero_si256(), lane = _mm256_setr_epi64x(0, 1, 2, 3);
+  const __m256i rows = _mm256_set1_epi64x(static_cast<long long>(pitch)), start = _mm256_set1_epi64x(startBit);
+  const __m256i seven = _mm256_set1_epi64x(7), three = _mm256_set1_epi64x(3);
+  const __m128i ofBx = _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i ofBy = _mm_setr_epi8(1, 5, 9, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i ofMask = _mm_setr_epi8(2, 6, 10, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const auto* const top = reinterpret_cast<const long long*>(origin);
+  const auto* const bottom = reinterpret_cast<const long long*>(origin + pitch);
+  for (; k < n; k += 4) {
+    const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(reach + k));
+    const __m256i bit = _mm256_add_epi64(start, _mm256_cvtepi8_epi64(_mm_shuffle_epi8(e, ofBx)));
+    const __m256i by = _mm256_cvtepi8_epi64(_mm_shuffle_epi8(e, ofBy));
+    const __m256i mask = _mm256_cvtepu8_epi64(_mm_shuffle_epi8(e, ofMask));
+    // Lanes past the step's last sample read nothing.
+    const __m256i valid = _mm256_cmpgt_epi64(_mm256_set1_epi64x(n - k), lane);
+    const __m256i at = _mm256_add_epi64(_mm256_mul_epi32(by, rows), _mm256_srli_epi64(bit, 3));
+    const __m256i shift = _mm256_and_si256(bit, seven);
+    const __m256i upper = _mm256_mask_i64gather_epi64(zero, top, at, valid, 1);
+    const __m256i lower = _mm256_mask_i64gather_epi64(zero, bottom, at, valid, 1);
+    const __m256i inked =
+        _mm256_or_si256(_mm256_and_si256(_mm256_srlv_epi64(upper, shift), _mm256_and_si256(mask, three)),
+                        _mm256_and_si256(_mm256_srlv_epi64(lower, shift), _mm256_srli_epi64(mask, 2)));
+    const int without =
+        _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_and_si256(_mm256_cmpeq_epi64(inked, zero), valid)));
+    if (without != 0) return k + __builtin_ctz(static_cast<unsigned>(without));
+  }
+  return n;
+}
 #endif
 
 template <TraceCode C>
@@ -474,6 +510,8 @@ const StepTable& step_table() {
             sample_run(n, L, [&](double f, double len) { return !(margin > f * len || margin > (1 - f) * len); });
       }
     }
+    // Room for the four-sample reads past the last step's entries.
+    t.entries.resize(t.entries.size() + 3, SampleReach{0, 0, 0, false});
     for (int dx = 0; dx <= kReach; ++dx) {
       for (int dy = -kReach; dy <= kReach; ++dy) {
         const std::size_t at = first[static_cast<std::size_t>(dx * (2 * kReach + 1) + dy + kReach)];
@@ -628,7 +666,8 @@ struct Tester {
   }
 
   // Samples before `first` are known to have ink.
-  Outcome test(int32_t nx, int32_t ny, int32_t dx, int32_t dy, int first, Candidate& out) {
+  template <class Code>
+  Outcome test(Code, int32_t nx, int32_t ny, int32_t dx, int32_t dy, int first, Candidate& out) {
     const int n = steps.samples[dx][dy + kReach];
     const Point ps = node_point(nx, ny);
     const Point pe = node_point(nx + dx, ny + dy);
@@ -658,6 +697,14 @@ struct Tester {
     };
     if (reach != nullptr) {
       for (int k = first; k < n; ++k) {
+#ifdef TAVRIN_BS_SHUFFLE
+        if constexpr (Code::value >= TraceCode::Avx2) {
+          // To the next sample without ink within reach, tested again below.
+          k = first_without_reach(reach, k, n, ink.row(sy) + ((sx + InkBits::kPad) >> 3), ink.pitch,
+                                  static_cast<int>((sx + InkBits::kPad) & 7));
+          if (k == n) break;
+        }
+#endif
         // The reach of an inexact sample holds no pixel: it is measured below.
         const SampleReach& r = reach[k];
         const int64_t x = sx + r.bx, y = sy + r.by;
@@ -1033,7 +1080,7 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
           first = count + 1;
         }
         Candidate cand;
-        switch (tester.test(nx, ny, dx, dy, first, cand)) {
+        switch (tester.test(code, nx, ny, dx, dy, first, cand)) {
           case Outcome::Accepted:
             ++c.accepted;
             band.candidates.push_back(cand);
