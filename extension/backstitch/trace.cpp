@@ -328,6 +328,34 @@ int window_inked_run(const NodeWindow& window, const WindowTests& w, int count) 
   const auto none = static_cast<uint32_t>(_mm512_testn_epi16_mask(_mm512_shuffle_epi8(rows, at), bits));
   return static_cast<unsigned>(__builtin_ctz(none)) | static_cast<unsigned>(__builtin_ctz(none >> 16)) << 8;
 }
+// The ink bits of the blocks of reach entries k .. k + 3, as in block_bits
+// of the scalar passes (bits 0, 1 the top row, 2, 3 the bottom one), in
+// 64-bit lanes; lanes from n on read nothing and are 0. The start pixel's
+// byte in the ink bits is `origin`, at bit `startBit`; rows are `pitch`
+// bytes apart, and the rows of every block lie in the picture.
+struct FourBlocks {
+  __m256i bx, by, bits, valid;
+};
+[[gnu::target("avx2")]] inline FourBlocks four_blocks(const SampleReach* reach, int k, int n, const uint8_t* origin,
+                                                      std::size_t pitch, int startBit) noexcept {
+  const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(reach + k));
+  const __m128i none = _mm_set1_epi8(-1);
+  const __m256i bx = _mm256_cvtepi8_epi64(_mm_shuffle_epi8(e, _mm_insert_epi32(none, 0x0C080400, 0)));
+  const __m256i by = _mm256_cvtepi8_epi64(_mm_shuffle_epi8(e, _mm_insert_epi32(none, 0x0D090501, 0)));
+  const __m256i valid = _mm256_cmpgt_epi64(_mm256_set1_epi64x(n - k), _mm256_setr_epi64x(0, 1, 2, 3));
+  const __m256i bit = _mm256_add_epi64(_mm256_set1_epi64x(startBit), bx);
+  const __m256i at =
+      _mm256_add_epi64(_mm256_mul_epi32(by, _mm256_set1_epi64x(static_cast<long long>(pitch))), _mm256_srli_epi64(bit, 3));
+  const __m256i shift = _mm256_and_si256(bit, _mm256_set1_epi64x(7)), two = _mm256_set1_epi64x(3);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i upper = _mm256_mask_i64gather_epi64(zero, reinterpret_cast<const long long*>(origin), at, valid, 1);
+  const __m256i lower =
+      _mm256_mask_i64gather_epi64(zero, reinterpret_cast<const long long*>(origin + pitch), at, valid, 1);
+  const __m256i bits = _mm256_or_si256(_mm256_and_si256(_mm256_srlv_epi64(upper, shift), two),
+                                       _mm256_slli_epi64(_mm256_and_si256(_mm256_srlv_epi64(lower, shift), two), 2));
+  return {bx, by, bits, valid};
+}
+
 // The path pass's test by reach, four samples at a time: the first of the
 // samples k .. n - 1 (reach entries) whose block has no inked pixel within
 // reach, or n when every one has one. The start pixel's byte in the ink bits
@@ -335,33 +363,40 @@ int window_inked_run(const NodeWindow& window, const WindowTests& w, int count) 
 // of every block lie in the picture. Entries up to k + 3 are read.
 [[gnu::target("avx2")]] int first_without_reach(const SampleReach* reach, int k, int n, const uint8_t* origin,
                                                 std::size_t pitch, int startBit) noexcept {
-  const __m256i zero = _mm256_setzero_si256(), lane = _mm256_setr_epi64x(0, 1, 2, 3);
-  const __m256i rows = _mm256_set1_epi64x(static_cast<long long>(pitch)), start = _mm256_set1_epi64x(startBit);
-  const __m256i seven = _mm256_set1_epi64x(7), three = _mm256_set1_epi64x(3);
-  const __m128i ofBx = _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-  const __m128i ofBy = _mm_setr_epi8(1, 5, 9, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-  const __m128i ofMask = _mm_setr_epi8(2, 6, 10, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-  const auto* const top = reinterpret_cast<const long long*>(origin);
-  const auto* const bottom = reinterpret_cast<const long long*>(origin + pitch);
+  const __m128i ofMask = _mm_insert_epi32(_mm_set1_epi8(-1), 0x0E0A0602, 0);
   for (; k < n; k += 4) {
-    const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(reach + k));
-    const __m256i bit = _mm256_add_epi64(start, _mm256_cvtepi8_epi64(_mm_shuffle_epi8(e, ofBx)));
-    const __m256i by = _mm256_cvtepi8_epi64(_mm_shuffle_epi8(e, ofBy));
-    const __m256i mask = _mm256_cvtepu8_epi64(_mm_shuffle_epi8(e, ofMask));
-    // Lanes past the step's last sample read nothing.
-    const __m256i valid = _mm256_cmpgt_epi64(_mm256_set1_epi64x(n - k), lane);
-    const __m256i at = _mm256_add_epi64(_mm256_mul_epi32(by, rows), _mm256_srli_epi64(bit, 3));
-    const __m256i shift = _mm256_and_si256(bit, seven);
-    const __m256i upper = _mm256_mask_i64gather_epi64(zero, top, at, valid, 1);
-    const __m256i lower = _mm256_mask_i64gather_epi64(zero, bottom, at, valid, 1);
-    const __m256i inked =
-        _mm256_or_si256(_mm256_and_si256(_mm256_srlv_epi64(upper, shift), _mm256_and_si256(mask, three)),
-                        _mm256_and_si256(_mm256_srlv_epi64(lower, shift), _mm256_srli_epi64(mask, 2)));
-    const int without =
-        _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_and_si256(_mm256_cmpeq_epi64(inked, zero), valid)));
+    const FourBlocks b = four_blocks(reach, k, n, origin, pitch, startBit);
+    const __m256i mask = _mm256_cvtepu8_epi64(
+        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(reach + k)), ofMask));
+    const __m256i inked = _mm256_and_si256(b.bits, mask);
+    const int without = _mm256_movemask_pd(
+        _mm256_castsi256_pd(_mm256_and_si256(_mm256_cmpeq_epi64(inked, _mm256_setzero_si256()), b.valid)));
     if (without != 0) return k + __builtin_ctz(static_cast<unsigned>(without));
   }
   return n;
+}
+
+// The pixels (pixel_key) that nearest_sample_any takes at samples k .. k + 3
+// by their choices, from their blocks' bits, into found[k] .. found[k + 3]
+// (start pixel (sx, sy)); the lanes whose choice is undecided, bit i for
+// sample k + i, up to sample n - 1. Entries up to k + 3 are read and found
+// up to k + 3 written.
+[[gnu::target("avx2")]] unsigned nearest_by_choice(const SampleReach* reach, const SampleChoice* choice, int k,
+                                                   int n, const uint8_t* origin, std::size_t pitch, int startBit,
+                                                   int64_t sx, int64_t sy, uint64_t* found) noexcept {
+  static_assert(sizeof(SampleChoice) == sizeof(uint64_t));
+  const FourBlocks b = four_blocks(reach, k, n, origin, pitch, startBit);
+  const __m256i codes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(choice + k));
+  const __m256i q = _mm256_srlv_epi64(codes, _mm256_add_epi64(b.bits, _mm256_slli_epi64(b.bits, 1)));
+  const __m256i one = _mm256_set1_epi64x(1);
+  // The block's top left pixel plus the choice's offset.
+  const __m256i key = _mm256_add_epi64(
+      _mm256_add_epi64(_mm256_add_epi64(_mm256_set1_epi64x(sx), b.bx),
+                       _mm256_slli_epi64(_mm256_add_epi64(_mm256_set1_epi64x(sy), b.by), 32)),
+      _mm256_add_epi64(_mm256_and_si256(q, one), _mm256_slli_epi64(_mm256_and_si256(_mm256_srli_epi64(q, 1), one), 32)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(found + k), key);
+  const auto undecided = static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_slli_epi64(q, 61))));
+  return n - k >= 4 ? undecided : undecided & ((1u << (n - k)) - 1);
 }
 #endif
 
@@ -512,6 +547,7 @@ const StepTable& step_table() {
     }
     // Room for the four-sample reads past the last step's entries.
     t.entries.resize(t.entries.size() + 3, SampleReach{0, 0, 0, false});
+    t.choices.resize(t.choices.size() + 3, SampleChoice{0});
     for (int dx = 0; dx <= kReach; ++dx) {
       for (int dy = -kReach; dy <= kReach; ++dy) {
         const std::size_t at = first[static_cast<std::size_t>(dx * (2 * kReach + 1) + dy + kReach)];
@@ -677,7 +713,7 @@ struct Tester {
     votes.votes.clear();
     if (foundColours.size() < static_cast<std::size_t>(n)) {
       foundColours.resize(static_cast<std::size_t>(n));
-      foundPixels.resize(static_cast<std::size_t>(n));
+      foundPixels.resize(static_cast<std::size_t>(n) + 3);  // the wide copies write four at a time
     }
     // Most tries break after a few samples: the path is first only tested
     // for ink, mostly through the samples' reach, and measured when it holds.
@@ -749,6 +785,29 @@ struct Tester {
       uint64_t blockKey = 0, block = 0, lastKey = ~uint64_t{0};
       // The pixels found are measured after the pass, two samples at a time.
       uint64_t* const found = foundPixels.data();
+#ifdef TAVRIN_BS_SHUFFLE
+      if constexpr (Code::value >= TraceCode::Avx2) {
+        // The pixels four samples at a time, the undecided ones searched,
+        // then their colours, read where the pixel changes.
+        const uint8_t* const origin = ink.row(sy) + ((sx + InkBits::kPad) >> 3);
+        const auto startBit = static_cast<int>((sx + InkBits::kPad) & 7);
+        for (int k = 1; k < n; k += 4) {
+          for (unsigned undecided = nearest_by_choice(reach, choice, k, n, origin, ink.pitch, startBit, sx, sy, found);
+               undecided != 0; undecided &= undecided - 1) {
+            const int j = k + __builtin_ctz(undecided);
+            const Point p = lerp(ps, pe, fraction[j]);
+            const SampleHit hit = nearest_sample_any(ink, picture.height, p.x, p.y);
+            found[j] = pixel_key(hit.x, hit.y);
+          }
+        }
+        for (int k = 1; k < n; ++k) {
+          const uint64_t key = found[k];
+          if (key == lastKey) continue;
+          lastKey = key;
+          add_colour(k, ink.colour(picture, static_cast<uint32_t>(key), static_cast<int64_t>(key >> 32)));
+        }
+      } else
+#endif
       for (int k = 1; k < n; ++k) {
         const SampleReach& r = reach[k];
         uint16_t at;
