@@ -124,12 +124,13 @@ inline constexpr uint64_t pixel_key(int64_t x, int64_t y) noexcept {
   return static_cast<uint64_t>(static_cast<uint32_t>(x)) | static_cast<uint64_t>(y) << 32;
 }
 
-// The largest squared distance from sample k = 1 .. n - 1 of the line ps-pe
-// (at fraction[k]) to pixel found[k] (as pixel_key), by the expressions of
-// lerp and nearest_sample_any, so with their values.
-inline double largest_distance2(Point ps, Point pe, const double* fraction, const uint64_t* found, int n) noexcept {
-  double largest = 0;
-  int k = 1;
+// The largest squared distance from sample k = first .. n - 1 of the line
+// ps-pe (at fraction[k]) to pixel found[k] (as pixel_key), by the
+// expressions of lerp and nearest_sample_any, so with their values, and
+// `largest`.
+inline double largest_distance2(Point ps, Point pe, const double* fraction, const uint64_t* found, int n,
+                                int first = 1, double largest = 0) noexcept {
+  int k = first;
 #if defined(__x86_64__)
   const __m128d ax = _mm_set1_pd(ps.x), ay = _mm_set1_pd(ps.y);
   const __m128d vx = _mm_set1_pd(pe.x - ps.x), vy = _mm_set1_pd(pe.y - ps.y);
@@ -143,7 +144,7 @@ inline double largest_distance2(Point ps, Point pe, const double* fraction, cons
     const __m128d ey = _mm_sub_pd(_mm_cvtepi32_pd(_mm_srli_si128(both, 8)), _mm_add_pd(ay, _mm_mul_pd(t, vy)));
     pair = _mm_max_pd(pair, _mm_add_pd(_mm_mul_pd(ex, ex), _mm_mul_pd(ey, ey)));
   }
-  largest = std::max(_mm_cvtsd_f64(pair), _mm_cvtsd_f64(_mm_unpackhi_pd(pair, pair)));
+  largest = std::max(largest, std::max(_mm_cvtsd_f64(pair), _mm_cvtsd_f64(_mm_unpackhi_pd(pair, pair))));
 #endif
   for (; k < n; ++k) {
     const Point p = lerp(ps, pe, fraction[k]);
@@ -397,6 +398,37 @@ struct FourBlocks {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(found + k), key);
   const auto undecided = static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_slli_epi64(q, 61))));
   return n - k >= 4 ? undecided : undecided & ((1u << (n - k)) - 1);
+}
+
+// The samples k .. k + 3 below n whose pixel found[k + i] (bit i) is not
+// that of the sample before.
+[[gnu::target("avx2")]] unsigned pixel_changes(const uint64_t* found, int k, int n) noexcept {
+  const __m256i same = _mm256_cmpeq_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(found + k)),
+                                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(found + k - 1)));
+  const unsigned changed = ~static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(same))) & 15u;
+  return n - k >= 4 ? changed : changed & ((1u << (n - k)) - 1);
+}
+
+// largest_distance2 four samples at a time.
+[[gnu::target("avx2")]] double largest_distance2_wide(Point ps, Point pe, const double* fraction, const uint64_t* found,
+                                                      int n) noexcept {
+  const __m256d ax = _mm256_set1_pd(ps.x), ay = _mm256_set1_pd(ps.y);
+  const __m256d vx = _mm256_set1_pd(pe.x - ps.x), vy = _mm256_set1_pd(pe.y - ps.y);
+  // x of the four pixels in the low half, y in the high one.
+  const __m256i split = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+  __m256d four = _mm256_setzero_pd();
+  int k = 1;
+  for (; k + 3 < n; k += 4) {
+    const __m256d t = _mm256_loadu_pd(fraction + k);
+    const __m256i both =
+        _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(found + k)), split);
+    const __m256d ex = _mm256_sub_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(both)), _mm256_add_pd(ax, _mm256_mul_pd(t, vx)));
+    const __m256d ey =
+        _mm256_sub_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(both, 1)), _mm256_add_pd(ay, _mm256_mul_pd(t, vy)));
+    four = _mm256_max_pd(four, _mm256_add_pd(_mm256_mul_pd(ex, ex), _mm256_mul_pd(ey, ey)));
+  }
+  const __m128d two = _mm_max_pd(_mm256_castpd256_pd128(four), _mm256_extractf128_pd(four, 1));
+  return largest_distance2(ps, pe, fraction, found, n, k, std::max(_mm_cvtsd_f64(two), _mm_cvtsd_f64(_mm_unpackhi_pd(two, two))));
 }
 #endif
 
@@ -800,39 +832,43 @@ struct Tester {
             found[j] = pixel_key(hit.x, hit.y);
           }
         }
+        found[0] = lastKey;  // differs from every pixel
+        for (int k = 1; k < n; k += 4) {
+          for (unsigned changed = pixel_changes(found, k, n); changed != 0; changed &= changed - 1) {
+            const int j = k + __builtin_ctz(changed);
+            add_colour(j, ink.colour(picture, static_cast<uint32_t>(found[j]), static_cast<int64_t>(found[j] >> 32)));
+          }
+        }
+        maxDeviation2 = largest_distance2_wide(ps, pe, fraction, found, n);
+      } else
+#endif
+      {
         for (int k = 1; k < n; ++k) {
-          const uint64_t key = found[k];
+          const SampleReach& r = reach[k];
+          uint16_t at;
+          std::memcpy(&at, &r, sizeof at);
+          static_assert(offsetof(SampleReach, bx) == 0 && offsetof(SampleReach, by) == 1);
+          if (at != blockAt) {
+            const int64_t x = sx + r.bx, y = sy + r.by;
+            block = ink.bits(x, y, 2) | ink.bits(x, y + 1, 2) << 2;
+            blockKey = pixel_key(x, y);
+            blockAt = at;
+          }
+          // A set's choice is that of its pixels within reach.
+          const uint32_t q = choice[k].of(static_cast<uint32_t>(block));
+          uint64_t key = blockKey + kOffset[q & 3];  // nearest_sample_any's pixel, from the block's bits
+          if ((q & SampleChoice::kUndecided) != 0) {
+            const Point p = lerp(ps, pe, fraction[k]);
+            const SampleHit hit = nearest_sample_any(ink, picture.height, p.x, p.y);
+            key = pixel_key(hit.x, hit.y);
+          }
+          found[k] = key;
           if (key == lastKey) continue;
           lastKey = key;
           add_colour(k, ink.colour(picture, static_cast<uint32_t>(key), static_cast<int64_t>(key >> 32)));
         }
-      } else
-#endif
-      for (int k = 1; k < n; ++k) {
-        const SampleReach& r = reach[k];
-        uint16_t at;
-        std::memcpy(&at, &r, sizeof at);
-        static_assert(offsetof(SampleReach, bx) == 0 && offsetof(SampleReach, by) == 1);
-        if (at != blockAt) {
-          const int64_t x = sx + r.bx, y = sy + r.by;
-          block = ink.bits(x, y, 2) | ink.bits(x, y + 1, 2) << 2;
-          blockKey = pixel_key(x, y);
-          blockAt = at;
-        }
-        // A set's choice is that of its pixels within reach.
-        const uint32_t q = choice[k].of(static_cast<uint32_t>(block));
-        uint64_t key = blockKey + kOffset[q & 3];  // nearest_sample_any's pixel, from the block's bits
-        if ((q & SampleChoice::kUndecided) != 0) {
-          const Point p = lerp(ps, pe, fraction[k]);
-          const SampleHit hit = nearest_sample_any(ink, picture.height, p.x, p.y);
-          key = pixel_key(hit.x, hit.y);
-        }
-        found[k] = key;
-        if (key == lastKey) continue;
-        lastKey = key;
-        add_colour(k, ink.colour(picture, static_cast<uint32_t>(key), static_cast<int64_t>(key >> 32)));
+        maxDeviation2 = largest_distance2(ps, pe, fraction, found, n);
       }
-      maxDeviation2 = largest_distance2(ps, pe, fraction, found, n);
     } else {
       for (int k = 1; k < n; ++k) {
         const Point p = lerp(ps, pe, fraction[k]);
