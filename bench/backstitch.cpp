@@ -496,13 +496,13 @@ int main(int argc, char** argv) {
   ::setenv("XDG_RUNTIME_DIR", bench::temp_folder("tavrin-bench-backstitch").c_str(), 1);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  // TAVRIN_BENCH_TRACE_CODE=0 .. 3 keeps tracing to its plain, SSSE3, AVX2
-  // or AVX-512 copy (where the processor has it).
+  // TAVRIN_BENCH_TRACE_CODE=0 .. 2 keeps tracing to its plain, SSSE3 or
+  // AVX2 copy (where the processor has it).
   if (const char* code = std::getenv("TAVRIN_BENCH_TRACE_CODE"); code != nullptr) {
     tavrin::ext::backstitch::LimitTraceCodeForTesting(
-        static_cast<tavrin::ext::backstitch::TraceCode>(std::clamp(std::atoi(code), 0, 3)));
+        static_cast<tavrin::ext::backstitch::TraceCode>(std::clamp(std::atoi(code), 0, 2)));
   }
-  std::printf("tracing code copy: %d (0 plain, 1 SSSE3, 2 AVX2, 3 AVX-512)\n",
+  std::printf("tracing code copy: %d (0 plain, 1 SSSE3, 2 AVX2)\n",
               static_cast<int>(tavrin::ext::backstitch::trace_code()));
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

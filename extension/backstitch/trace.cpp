@@ -211,11 +211,10 @@ struct WindowTests {
 // The leading samples tried in the window: most tries break within them.
 inline constexpr int kWindowSamples = 12;
 
-// The same tests laid out for the AVX2 and AVX-512 copies: test k's rows
-// upper[k] and lower[k] in bytes 2k and 2k + 1 of `rows`, its pixels top[k]
-// and bottom[k] in those of `bits`. One shuffle of the window's rows and one
-// test of the 16-bit lanes then try all samples of a step, and an AVX-512
-// register holds two steps' tests.
+// The same tests laid out for the AVX2 copy: test k's rows upper[k] and
+// lower[k] in bytes 2k and 2k + 1 of `rows`, its pixels top[k] and bottom[k]
+// in those of `bits`. One shuffle of the window's rows and one test of the
+// 16-bit lanes then try all samples of a step.
 struct alignas(32) WindowPairs {
   uint8_t rows[32];
   uint8_t bits[32];
@@ -310,24 +309,6 @@ int window_inked_run(const NodeWindow& window, const WindowTests& w, int count) 
                                          _mm256_load_si256(reinterpret_cast<const __m256i*>(p.bits)));
   const auto none = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(inked, _mm256_setzero_si256())));
   return __builtin_ctz(none) >> 1;  // lane kWindowSamples is set
-}
-// Two steps' runs at once: a's in the low byte, b's in the next.
-[[gnu::target("avx512f,avx512bw,avx512vl")]] unsigned window_inked_runs_of_two(const NodeWindow& window,
-                                                                               const WindowPairs& a,
-                                                                               const WindowPairs& b) noexcept {
-  const auto* const pa = reinterpret_cast<const __m256i*>(&a);
-  const auto* const pb = reinterpret_cast<const __m256i*>(&b);
-  // (The zero-masking forms: the plain ones leave GCC 12 warning of an
-  // uninitialised operand in its own header.)
-  const __m512i rows =
-      _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(window.rows)));
-  // rows, then bits, of each.
-  const __m512i at =
-      _mm512_maskz_inserti64x4(0xFF, _mm512_castsi256_si512(_mm256_load_si256(pa)), _mm256_load_si256(pb), 1);
-  const __m512i bits = _mm512_maskz_inserti64x4(0xFF, _mm512_castsi256_si512(_mm256_load_si256(pa + 1)),
-                                                _mm256_load_si256(pb + 1), 1);
-  const auto none = static_cast<uint32_t>(_mm512_testn_epi16_mask(_mm512_shuffle_epi8(rows, at), bits));
-  return static_cast<unsigned>(__builtin_ctz(none)) | static_cast<unsigned>(__builtin_ctz(none >> 16)) << 8;
 }
 // The ink bits of the blocks of reach entries k .. k + 3, as in block_bits
 // of the scalar passes (bits 0, 1 the top row, 2, 3 the bottom one), in
@@ -443,11 +424,7 @@ TraceCode machine_trace_code() noexcept {
     if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("bmi") || !__builtin_cpu_supports("bmi2")) {
       return TraceCode::Ssse3;
     }
-    if (!__builtin_cpu_supports("avx512f") || !__builtin_cpu_supports("avx512bw") ||
-        !__builtin_cpu_supports("avx512vl")) {
-      return TraceCode::Avx2;
-    }
-    return TraceCode::Avx512;
+    return TraceCode::Avx2;
   }();
   return code;
 #else
@@ -455,14 +432,13 @@ TraceCode machine_trace_code() noexcept {
 #endif
 }
 
-std::atomic<TraceCode> g_widestCode{TraceCode::Avx512};
+std::atomic<TraceCode> g_widestCode{TraceCode::Avx2};
 
 #ifdef TAVRIN_BS_SHUFFLE
 // The tracing workers' body with everything it calls inlined into a copy
 // built for the processor's features: the window tests' shuffles then need
 // no call, and the bit counts and shifts of the ink bits' reads are single
-// instructions. (The file is built without contracting products and sums,
-// which the AVX-512 copy could otherwise fuse.)
+// instructions.
 template <class Body>
 [[gnu::flatten, gnu::target("popcnt,ssse3")]] bool run_ssse3(const Body& body, uint32_t worker) {
   return body(worker, CodeOf<TraceCode::Ssse3>{});
@@ -470,11 +446,6 @@ template <class Body>
 template <class Body>
 [[gnu::flatten, gnu::target("popcnt,avx2,bmi,bmi2")]] bool run_avx2(const Body& body, uint32_t worker) {
   return body(worker, CodeOf<TraceCode::Avx2>{});
-}
-template <class Body>
-[[gnu::flatten, gnu::target("popcnt,avx2,bmi,bmi2,avx512f,avx512bw,avx512vl")]] bool run_avx512(const Body& body,
-                                                                                               uint32_t worker) {
-  return body(worker, CodeOf<TraceCode::Avx512>{});
 }
 #endif
 
@@ -766,7 +737,7 @@ struct Tester {
     if (reach != nullptr) {
       for (int k = first; k < n; ++k) {
 #ifdef TAVRIN_BS_SHUFFLE
-        if constexpr (Code::value >= TraceCode::Avx2) {
+        if constexpr (Code::value == TraceCode::Avx2) {
           // To the next sample without ink within reach, tested again below.
           k = first_without_reach(reach, k, n, ink.row(sy) + ((sx + InkBits::kPad) >> 3), ink.pitch,
                                   static_cast<int>((sx + InkBits::kPad) & 7));
@@ -818,7 +789,7 @@ struct Tester {
       // The pixels found are measured after the pass, two samples at a time.
       uint64_t* const found = foundPixels.data();
 #ifdef TAVRIN_BS_SHUFFLE
-      if constexpr (Code::value >= TraceCode::Avx2) {
+      if constexpr (Code::value == TraceCode::Avx2) {
         // The pixels four samples at a time, the undecided ones searched,
         // then their colours, read where the pixel changes.
         const uint8_t* const origin = ink.row(sy) + ((sx + InkBits::kPad) >> 3);
@@ -1110,16 +1081,8 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
       };
       uint64_t w = far[dx] & windowed;
 #ifdef TAVRIN_BS_SHUFFLE
-      if constexpr (kCode >= TraceCode::Avx2) {
+      if constexpr (kCode == TraceCode::Avx2) {
         const WindowPairs* const pairs = tester.steps.windowPairs[dx];
-        if constexpr (kCode == TraceCode::Avx512) {
-          for (; (w & (w - 1)) != 0; w &= w - 1, w &= w - 1) {
-            const int a = __builtin_ctzll(w), b = __builtin_ctzll(w & (w - 1));
-            const unsigned both = window_inked_runs_of_two(nodeWindow, pairs[a], pairs[b]);
-            take(a, static_cast<int>(both & 0xff));
-            take(b, static_cast<int>(both >> 8));
-          }
-        }
         for (; w != 0; w &= w - 1) {
           const int bit = __builtin_ctzll(w);
           take(bit, window_inked_run_paired(nodeWindow, pairs[bit]));
@@ -1243,9 +1206,6 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
   const auto workers = static_cast<int64_t>(ParallelWorkerCount(rows));
   switch (trace_code()) {
 #ifdef TAVRIN_BS_SHUFFLE
-    case TraceCode::Avx512:
-      fan_out_shared(pool, workers, [&](uint32_t worker) { return run_avx512(body, worker); });
-      break;
     case TraceCode::Avx2:
       fan_out_shared(pool, workers, [&](uint32_t worker) { return run_avx2(body, worker); });
       break;

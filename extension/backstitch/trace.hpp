@@ -64,15 +64,15 @@ struct TraceMemory {
 };
 
 // The copies of the tracing workers' code, by the processor features they
-// use: the plain one, SSSE3 with the population count, and AVX2 or
-// AVX-512 (BW and VL) with BMI2 besides. Every copy gives the same result.
-enum class TraceCode { Plain, Ssse3, Avx2, Avx512 };
+// use: the plain one, SSSE3 with the population count, and AVX2 with BMI2
+// besides. Every copy gives the same result.
+enum class TraceCode { Plain, Ssse3, Avx2 };
 
 // The widest copy the processor runs, within the limit set below.
 TraceCode trace_code() noexcept;
 
-// Keeps tracing to copies up to `widest` (tests); TraceCode::Avx512 lifts
-// the limit.
+// Keeps tracing to copies up to `widest` (tests); TraceCode::Avx2 lifts the
+// limit.
 void LimitTraceCodeForTesting(TraceCode widest) noexcept;
 
 // Tries the candidates of every hit node in node row order, node rows split

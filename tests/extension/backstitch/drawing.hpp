@@ -135,14 +135,14 @@ template <class Fn>
 void for_each_trace_code(Fn&& fn) {
   namespace bs = ext::backstitch;
   for (const bs::TraceCode code :
-       {bs::TraceCode::Plain, bs::TraceCode::Ssse3, bs::TraceCode::Avx2, bs::TraceCode::Avx512}) {
+       {bs::TraceCode::Plain, bs::TraceCode::Ssse3, bs::TraceCode::Avx2}) {
     bs::LimitTraceCodeForTesting(code);
     if (bs::trace_code() == code) {
       SCOPED_TRACE(::testing::Message() << "trace code " << static_cast<int>(code));
       fn(code);
     }
   }
-  bs::LimitTraceCodeForTesting(bs::TraceCode::Avx512);
+  bs::LimitTraceCodeForTesting(bs::TraceCode::Avx2);
 }
 
 struct Extraction {
