@@ -310,9 +310,9 @@ int window_inked_run(const NodeWindow& window, const WindowTests& w, int count) 
   const auto none = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(inked, _mm256_setzero_si256())));
   return __builtin_ctz(none) >> 1;  // lane kWindowSamples is set
 }
-// The ink bits of the blocks of reach entries k .. k + 3, as in block_bits
-// of the scalar passes (bits 0, 1 the top row, 2, 3 the bottom one), in
-// 64-bit lanes; lanes from n on read nothing and are 0. The start pixel's
+// The ink bits of the blocks of reach entries k .. k + 3 as the scalar
+// passes read them (bits 0, 1 the top row, 2, 3 the bottom one), in 64-bit
+// lanes, with the entries' bx and by; lanes from n on read nothing and are 0. The start pixel's
 // byte in the ink bits is `origin`, at bit `startBit`; rows are `pitch`
 // bytes apart, and the rows of every block lie in the picture.
 struct FourBlocks {
@@ -328,13 +328,13 @@ struct FourBlocks {
   const __m256i bit = _mm256_add_epi64(_mm256_set1_epi64x(startBit), bx);
   const __m256i at =
       _mm256_add_epi64(_mm256_mul_epi32(by, _mm256_set1_epi64x(static_cast<long long>(pitch))), _mm256_srli_epi64(bit, 3));
-  const __m256i shift = _mm256_and_si256(bit, _mm256_set1_epi64x(7)), two = _mm256_set1_epi64x(3);
+  const __m256i shift = _mm256_and_si256(bit, _mm256_set1_epi64x(7)), pair = _mm256_set1_epi64x(3);
   const __m256i zero = _mm256_setzero_si256();
   const __m256i upper = _mm256_mask_i64gather_epi64(zero, reinterpret_cast<const long long*>(origin), at, valid, 1);
   const __m256i lower =
       _mm256_mask_i64gather_epi64(zero, reinterpret_cast<const long long*>(origin + pitch), at, valid, 1);
-  const __m256i bits = _mm256_or_si256(_mm256_and_si256(_mm256_srlv_epi64(upper, shift), two),
-                                       _mm256_slli_epi64(_mm256_and_si256(_mm256_srlv_epi64(lower, shift), two), 2));
+  const __m256i bits = _mm256_or_si256(_mm256_and_si256(_mm256_srlv_epi64(upper, shift), pair),
+                                       _mm256_slli_epi64(_mm256_and_si256(_mm256_srlv_epi64(lower, shift), pair), 2));
   return {bx, by, bits, valid};
 }
 
@@ -558,9 +558,8 @@ const StepTable& step_table() {
         t.reach[dx][dy + kReach] = reach;
         t.choice[dx][dy + kReach] = t.choices.data() + at;
         t.fraction[dx][dy + kReach] = t.fractions.data() + at;
-        const WindowTests& w = t.window[dx][dy + kReach];
-        t.windowCount[dx][dy + kReach] =
-            static_cast<uint8_t>(window_samples(reach, t.samples[dx][dy + kReach], t.window[dx][dy + kReach]));
+        WindowTests& w = t.window[dx][dy + kReach];
+        t.windowCount[dx][dy + kReach] = static_cast<uint8_t>(window_samples(reach, t.samples[dx][dy + kReach], w));
         WindowPairs& pairs = t.windowPairs[dx][dy + kReach];
         for (int k = 0; k < 16; ++k) {
           pairs.rows[2 * k] = w.upper[k];
