@@ -34,6 +34,7 @@
 
 #include "api/backstitch.h"
 #include "api/grid.h"
+#include "backstitch/code_copies.hpp"
 #include "backstitch/lattice.hpp"
 #include "backstitch/timeline.hpp"
 #include "backstitch/trace.hpp"
@@ -496,14 +497,13 @@ int main(int argc, char** argv) {
   ::setenv("XDG_RUNTIME_DIR", bench::temp_folder("tavrin-bench-backstitch").c_str(), 1);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  // TAVRIN_BENCH_SCAN=plain or avx2 runs the scan's narrower copies.
-  if (const char* scan = std::getenv("TAVRIN_BENCH_SCAN"); scan != nullptr) {
-    namespace bs = tavrin::ext::backstitch;
-    const std::string name = scan;
-    bs::limit_scan_width_for_testing(name == "plain" ? bs::ScanWidth::Plain
-                                     : name == "avx2" ? bs::ScanWidth::Avx2
-                                                      : bs::ScanWidth::Avx512);
+  // TAVRIN_BENCH_CODE_COPY=0 .. 2 keeps the extraction's stages to their
+  // plain, SSSE3 or AVX2 copies (where the processor has them).
+  namespace bs = tavrin::ext::backstitch;
+  if (const char* copy = std::getenv("TAVRIN_BENCH_CODE_COPY"); copy != nullptr) {
+    bs::LimitCodeCopyForTesting(static_cast<bs::CodeCopy>(std::clamp(std::atoi(copy), 0, 2)));
   }
+  std::printf("code copy: %d (0 plain, 1 SSSE3, 2 AVX2)\n", static_cast<int>(bs::code_copy()));
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (g_figures.extract8.wall > 0) {

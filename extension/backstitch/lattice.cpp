@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 
+#include "backstitch/code_copies.hpp"
 #include "backstitch/fan_out.hpp"
 
 namespace tavrin::ext::backstitch {
@@ -253,65 +254,7 @@ struct Avx2Word {
   }
 };
 
-// Four registers of 16 pixels; masked loads for the row's last pixels (the
-// lanes left out read nothing).
-struct Avx512Word {
-  [[gnu::target("avx512f,avx512bw,popcnt")]] static uint64_t scan(const uint8_t* pixels, int n, uint64_t* bands,
-                                                                  uint32_t*& keys) noexcept {
-    const __m512i alpha = _mm512_set1_epi32(static_cast<int32_t>(0xFF000000u));
-    __m512i v[4];
-    if (n == 64) {
-      for (int i = 0; i < 4; ++i) v[i] = _mm512_loadu_si512(pixels + 64 * i);
-    } else {
-      const uint64_t present = (uint64_t{1} << n) - 1;
-      for (int i = 0; i < 4; ++i) {
-        v[i] = _mm512_maskz_loadu_epi32(static_cast<__mmask16>(present >> (16 * i)), pixels + 64 * i);
-      }
-    }
-    const __m512i any = _mm512_or_si512(_mm512_or_si512(v[0], v[1]), _mm512_or_si512(v[2], v[3]));
-    if (_mm512_test_epi32_mask(any, alpha) == 0) return 0;
-    // The alpha bytes packed into one register: the packs work within
-    // 128-bit lanes, and the permutation puts the groups of four pixels
-    // back in order (the zero-masked forms: the plain ones warn on this
-    // compiler).
-    const __m512i packed = _mm512_packus_epi16(
-        _mm512_packus_epi32(_mm512_maskz_srli_epi32(0xFFFF, v[0], 24), _mm512_maskz_srli_epi32(0xFFFF, v[1], 24)),
-        _mm512_packus_epi32(_mm512_maskz_srli_epi32(0xFFFF, v[2], 24), _mm512_maskz_srli_epi32(0xFFFF, v[3], 24)));
-    const __m512i a = _mm512_maskz_permutexvar_epi32(
-        0xFFFF, _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15), packed);
-    const uint64_t from[5] = {_mm512_test_epi8_mask(a, a), _mm512_cmpge_epu8_mask(a, _mm512_set1_epi8(64)),
-                              _mm512_movepi8_mask(a),
-                              _mm512_cmpge_epu8_mask(a, _mm512_set1_epi8(static_cast<char>(254))),
-                              _mm512_cmpeq_epi8_mask(a, _mm512_set1_epi8(static_cast<char>(255)))};
-    const __m512i key = _mm512_set1_epi32(0x00FFFFFF);
-    for (int i = 0; i < 4; ++i) {
-      // Every register, inked or not: a branch per register costs more. The
-      // register form of the compress: its store form is slow on some
-      // processors. The keys have room for a register's overrun.
-      const auto ink = static_cast<__mmask16>(from[2] >> (16 * i));
-      _mm512_storeu_si512(keys, _mm512_and_si512(_mm512_maskz_compress_epi32(ink, v[i]), key));
-      keys += InkBits::bit_count(ink);
-    }
-    add_bands(bands, from);
-    return from[2];
-  }
-};
-
 #endif
-
-std::atomic<ScanWidth> g_mostWidth{ScanWidth::Avx512};
-
-ScanWidth processor_scan_width() noexcept {
-#if defined(__x86_64__) || defined(__i386__)
-  static const ScanWidth widest = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
-                                      ? ScanWidth::Avx512
-                                  : __builtin_cpu_supports("avx2") ? ScanWidth::Avx2
-                                                                   : ScanWidth::Plain;
-  return widest;
-#else
-  return ScanWidth::Plain;
-#endif
-}
 
 // What a band of the scan reads and fills.
 struct BandJob {
@@ -466,26 +409,16 @@ void scan_band(const BandJob& job) {
 void scan_band_plain(const BandJob& job) { scan_band<PlainWord>(job); }
 #if defined(__x86_64__) || defined(__i386__)
 [[gnu::flatten, gnu::target("avx2,popcnt")]] void scan_band_avx2(const BandJob& job) { scan_band<Avx2Word>(job); }
-[[gnu::flatten, gnu::target("avx512f,avx512bw,avx2,popcnt")]] void scan_band_avx512(const BandJob& job) {
-  scan_band<Avx512Word>(job);
-}
 #endif
 
-void scan_band_as(ScanWidth width, const BandJob& job) {
+void scan_band_as(CodeCopy copy, const BandJob& job) {
 #if defined(__x86_64__) || defined(__i386__)
-  if (width == ScanWidth::Avx512) return scan_band_avx512(job);
-  if (width == ScanWidth::Avx2) return scan_band_avx2(job);
+  if (copy == CodeCopy::Avx2) return scan_band_avx2(job);
 #endif
   scan_band_plain(job);
 }
 
 }  // namespace
-
-ScanWidth scan_width() noexcept {
-  return std::min(processor_scan_width(), g_mostWidth.load(std::memory_order_relaxed));
-}
-
-void limit_scan_width_for_testing(ScanWidth most) noexcept { g_mostWidth.store(most, std::memory_order_relaxed); }
 
 Lattice scan_picture(const Picture& picture, InkCensus& census, WorkerPool* pool) {
   Lattice lattice;
@@ -533,7 +466,7 @@ void scan_picture(const Picture& picture, InkCensus& census, Lattice& lattice, W
   lattice.hit.resize(nodes);
   lattice.scanColours.resize(bands);
   std::atomic<uint64_t> gathered{0};
-  const ScanWidth width = scan_width();
+  const CodeCopy copy = code_copy();
   timeline_mark("scan");
   std::atomic<bool> outOfMemory{false};
   fan_out_in_turn(pool, bandCount, [&](int64_t k) {
@@ -548,7 +481,7 @@ void scan_picture(const Picture& picture, InkCensus& census, Lattice& lattice, W
       const int64_t ny1 = end == height ? int64_t{lattice.rows} : std::min<int64_t>(lattice.rows, (end + 3) / 4);
       const BandJob job{&picture, static_cast<int32_t>(begin), static_cast<int32_t>(end), (begin + 3) / 4, ny1,
                         &ink, &lattice, &band, &counts, &keys, &gathered};
-      scan_band_as(width, job);
+      scan_band_as(copy, job);
       perBand[static_cast<std::size_t>(k)] = std::move(band);
       perRows[static_cast<std::size_t>(k)] = counts;
       lattice.scanColours[static_cast<std::size_t>(k)] = std::move(keys);

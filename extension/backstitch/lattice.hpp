@@ -254,15 +254,6 @@ struct InkCensus {
   uint64_t nodesHit = 0;
 };
 
-// The copies of the scan's inner loop: for any processor, and 64 pixels a
-// step with AVX2 or AVX-512BW.
-enum class ScanWidth : uint8_t { Plain, Avx2, Avx512 };
-// The copy the scan uses: the widest that the processor runs, or a
-// narrower one set for a test or benchmark.
-ScanWidth scan_width() noexcept;
-// The scans after this use no copy wider than `most` (Avx512: the widest).
-void limit_scan_width_for_testing(ScanWidth most) noexcept;
-
 // One pass over the picture, split by rows over worker threads (of `pool`
 // when given): fills the census and returns the hit grid.
 Lattice scan_picture(const Picture& picture, InkCensus& census, WorkerPool* pool = nullptr);

@@ -9,11 +9,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <type_traits>
 
+#include "backstitch/code_copies.hpp"
 #include "backstitch/fan_out.hpp"
 
 #if defined(__x86_64__)
-#include <tmmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace tavrin::ext::backstitch {
@@ -122,12 +125,13 @@ inline constexpr uint64_t pixel_key(int64_t x, int64_t y) noexcept {
   return static_cast<uint64_t>(static_cast<uint32_t>(x)) | static_cast<uint64_t>(y) << 32;
 }
 
-// The largest squared distance from sample k = 1 .. n - 1 of the line ps-pe
-// (at fraction[k]) to pixel found[k] (as pixel_key), by the expressions of
-// lerp and nearest_sample_any, so with their values.
-inline double largest_distance2(Point ps, Point pe, const double* fraction, const uint64_t* found, int n) noexcept {
-  double largest = 0;
-  int k = 1;
+// The largest squared distance from sample k = first .. n - 1 of the line
+// ps-pe (at fraction[k]) to pixel found[k] (as pixel_key), by the
+// expressions of lerp and nearest_sample_any, so with their values, and
+// `largest`.
+inline double largest_distance2(Point ps, Point pe, const double* fraction, const uint64_t* found, int n,
+                                int first = 1, double largest = 0) noexcept {
+  int k = first;
 #if defined(__x86_64__)
   const __m128d ax = _mm_set1_pd(ps.x), ay = _mm_set1_pd(ps.y);
   const __m128d vx = _mm_set1_pd(pe.x - ps.x), vy = _mm_set1_pd(pe.y - ps.y);
@@ -141,7 +145,7 @@ inline double largest_distance2(Point ps, Point pe, const double* fraction, cons
     const __m128d ey = _mm_sub_pd(_mm_cvtepi32_pd(_mm_srli_si128(both, 8)), _mm_add_pd(ay, _mm_mul_pd(t, vy)));
     pair = _mm_max_pd(pair, _mm_add_pd(_mm_mul_pd(ex, ex), _mm_mul_pd(ey, ey)));
   }
-  largest = std::max(_mm_cvtsd_f64(pair), _mm_cvtsd_f64(_mm_unpackhi_pd(pair, pair)));
+  largest = std::max(largest, std::max(_mm_cvtsd_f64(pair), _mm_cvtsd_f64(_mm_unpackhi_pd(pair, pair))));
 #endif
   for (; k < n; ++k) {
     const Point p = lerp(ps, pe, fraction[k]);
@@ -163,6 +167,7 @@ struct SampleReach {
   uint8_t mask;
   bool exact;
 };
+static_assert(sizeof(SampleReach) == 4);
 
 // Which pixel of the 2 x 2 block nearest_sample_any takes at a sample, for
 // each set of inked pixels of the block (3 bits each, indexed by the set as
@@ -207,6 +212,15 @@ struct WindowTests {
 // The leading samples tried in the window: most tries break within them.
 inline constexpr int kWindowSamples = 12;
 
+// The same tests laid out for the AVX2 copy: test k's rows upper[k] and
+// lower[k] in bytes 2k and 2k + 1 of `rows`, its pixels top[k] and bottom[k]
+// in those of `bits`. One shuffle of the window's rows and one test of the
+// 16-bit lanes then try all samples of a step.
+struct alignas(32) WindowPairs {
+  uint8_t rows[32];
+  uint8_t bits[32];
+};
+
 // Length in pixels, sample count and the samples' reach of every step (dy
 // from -kReach), worked out once.
 struct StepTable {
@@ -219,6 +233,7 @@ struct StepTable {
   std::vector<SampleChoice> choices;
   // Samples 1 .. windowCount of the step as window tests (k = 1 first).
   WindowTests window[kReach + 1][2 * kReach + 1];
+  WindowPairs windowPairs[kReach + 1][2 * kReach + 1];
   uint8_t windowCount[kReach + 1][2 * kReach + 1];
   // Sample k's fraction of the step, k / n (index k = 0 .. samples - 1).
   const double* fraction[kReach + 1][2 * kReach + 1];
@@ -288,16 +303,132 @@ int window_inked_run(const NodeWindow& window, const WindowTests& w, int count) 
   const auto none = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(inked, _mm_setzero_si128())));
   return __builtin_ctz(none);  // lane kWindowSamples is set
 }
-bool cpu_has_ssse3() noexcept {
-  static const bool yes = __builtin_cpu_supports("ssse3");
-  return yes;
+// The same on the paired layout, the window's rows in both halves.
+[[gnu::target("avx2")]] int window_inked_run_paired(const NodeWindow& window, const WindowPairs& p) noexcept {
+  const __m256i rows = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(window.rows)));
+  const __m256i inked = _mm256_and_si256(_mm256_shuffle_epi8(rows, _mm256_load_si256(reinterpret_cast<const __m256i*>(p.rows))),
+                                         _mm256_load_si256(reinterpret_cast<const __m256i*>(p.bits)));
+  const auto none = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(inked, _mm256_setzero_si256())));
+  return __builtin_ctz(none) >> 1;  // lane kWindowSamples is set
 }
+// The ink bits of the blocks of reach entries k .. k + 3 as the scalar
+// passes read them (bits 0, 1 the top row, 2, 3 the bottom one), in 64-bit
+// lanes, with the entries' bx and by; lanes from n on read nothing and are 0. The start pixel's
+// byte in the ink bits is `origin`, at bit `startBit`; rows are `pitch`
+// bytes apart, and the rows of every block lie in the picture.
+struct FourBlocks {
+  __m256i bx, by, bits, valid;
+};
+[[gnu::target("avx2")]] inline FourBlocks four_blocks(const SampleReach* reach, int k, int n, const uint8_t* origin,
+                                                      std::size_t pitch, int startBit) noexcept {
+  const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(reach + k));
+  const __m128i none = _mm_set1_epi8(-1);
+  const __m256i bx = _mm256_cvtepi8_epi64(_mm_shuffle_epi8(e, _mm_insert_epi32(none, 0x0C080400, 0)));
+  const __m256i by = _mm256_cvtepi8_epi64(_mm_shuffle_epi8(e, _mm_insert_epi32(none, 0x0D090501, 0)));
+  const __m256i valid = _mm256_cmpgt_epi64(_mm256_set1_epi64x(n - k), _mm256_setr_epi64x(0, 1, 2, 3));
+  const __m256i bit = _mm256_add_epi64(_mm256_set1_epi64x(startBit), bx);
+  const __m256i at =
+      _mm256_add_epi64(_mm256_mul_epi32(by, _mm256_set1_epi64x(static_cast<long long>(pitch))), _mm256_srli_epi64(bit, 3));
+  const __m256i shift = _mm256_and_si256(bit, _mm256_set1_epi64x(7)), pair = _mm256_set1_epi64x(3);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i upper = _mm256_mask_i64gather_epi64(zero, reinterpret_cast<const long long*>(origin), at, valid, 1);
+  const __m256i lower =
+      _mm256_mask_i64gather_epi64(zero, reinterpret_cast<const long long*>(origin + pitch), at, valid, 1);
+  const __m256i bits = _mm256_or_si256(_mm256_and_si256(_mm256_srlv_epi64(upper, shift), pair),
+                                       _mm256_slli_epi64(_mm256_and_si256(_mm256_srlv_epi64(lower, shift), pair), 2));
+  return {bx, by, bits, valid};
+}
+
+// The path pass's test by reach, four samples at a time: the first of the
+// samples k .. n - 1 (reach entries) whose block has no inked pixel within
+// reach, or n when every one has one. The start pixel's byte in the ink bits
+// is `origin`, at bit `startBit`; rows are `pitch` bytes apart, and the rows
+// of every block lie in the picture. Entries up to k + 3 are read.
+[[gnu::target("avx2")]] int first_without_reach(const SampleReach* reach, int k, int n, const uint8_t* origin,
+                                                std::size_t pitch, int startBit) noexcept {
+  const __m128i ofMask = _mm_insert_epi32(_mm_set1_epi8(-1), 0x0E0A0602, 0);
+  for (; k < n; k += 4) {
+    const FourBlocks b = four_blocks(reach, k, n, origin, pitch, startBit);
+    const __m256i mask = _mm256_cvtepu8_epi64(
+        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(reach + k)), ofMask));
+    const __m256i inked = _mm256_and_si256(b.bits, mask);
+    const int without = _mm256_movemask_pd(
+        _mm256_castsi256_pd(_mm256_and_si256(_mm256_cmpeq_epi64(inked, _mm256_setzero_si256()), b.valid)));
+    if (without != 0) return k + __builtin_ctz(static_cast<unsigned>(without));
+  }
+  return n;
+}
+
+// The pixels (pixel_key) that nearest_sample_any takes at samples k .. k + 3
+// by their choices, from their blocks' bits, into found[k] .. found[k + 3]
+// (start pixel (sx, sy)); the lanes whose choice is undecided, bit i for
+// sample k + i, up to sample n - 1. Entries up to k + 3 are read and found
+// up to k + 3 written.
+[[gnu::target("avx2")]] unsigned nearest_by_choice(const SampleReach* reach, const SampleChoice* choice, int k,
+                                                   int n, const uint8_t* origin, std::size_t pitch, int startBit,
+                                                   int64_t sx, int64_t sy, uint64_t* found) noexcept {
+  static_assert(sizeof(SampleChoice) == sizeof(uint64_t));
+  const FourBlocks b = four_blocks(reach, k, n, origin, pitch, startBit);
+  const __m256i codes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(choice + k));
+  const __m256i q = _mm256_srlv_epi64(codes, _mm256_add_epi64(b.bits, _mm256_slli_epi64(b.bits, 1)));
+  const __m256i one = _mm256_set1_epi64x(1);
+  // The block's top left pixel plus the choice's offset.
+  const __m256i key = _mm256_add_epi64(
+      _mm256_add_epi64(_mm256_add_epi64(_mm256_set1_epi64x(sx), b.bx),
+                       _mm256_slli_epi64(_mm256_add_epi64(_mm256_set1_epi64x(sy), b.by), 32)),
+      _mm256_add_epi64(_mm256_and_si256(q, one), _mm256_slli_epi64(_mm256_and_si256(_mm256_srli_epi64(q, 1), one), 32)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(found + k), key);
+  const auto undecided = static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_slli_epi64(q, 61))));
+  return n - k >= 4 ? undecided : undecided & ((1u << (n - k)) - 1);
+}
+
+// The samples k .. k + 3 below n whose pixel found[k + i] (bit i) is not
+// that of the sample before.
+[[gnu::target("avx2")]] unsigned pixel_changes(const uint64_t* found, int k, int n) noexcept {
+  const __m256i same = _mm256_cmpeq_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(found + k)),
+                                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(found + k - 1)));
+  const unsigned changed = ~static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(same))) & 15u;
+  return n - k >= 4 ? changed : changed & ((1u << (n - k)) - 1);
+}
+
+// largest_distance2 four samples at a time.
+[[gnu::target("avx2")]] double largest_distance2_wide(Point ps, Point pe, const double* fraction, const uint64_t* found,
+                                                      int n) noexcept {
+  const __m256d ax = _mm256_set1_pd(ps.x), ay = _mm256_set1_pd(ps.y);
+  const __m256d vx = _mm256_set1_pd(pe.x - ps.x), vy = _mm256_set1_pd(pe.y - ps.y);
+  // x of the four pixels in the low half, y in the high one.
+  const __m256i split = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+  __m256d four = _mm256_setzero_pd();
+  int k = 1;
+  for (; k + 3 < n; k += 4) {
+    const __m256d t = _mm256_loadu_pd(fraction + k);
+    const __m256i both =
+        _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(found + k)), split);
+    const __m256d ex = _mm256_sub_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(both)), _mm256_add_pd(ax, _mm256_mul_pd(t, vx)));
+    const __m256d ey =
+        _mm256_sub_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(both, 1)), _mm256_add_pd(ay, _mm256_mul_pd(t, vy)));
+    four = _mm256_max_pd(four, _mm256_add_pd(_mm256_mul_pd(ex, ex), _mm256_mul_pd(ey, ey)));
+  }
+  const __m128d two = _mm_max_pd(_mm256_castpd256_pd128(four), _mm256_extractf128_pd(four, 1));
+  return largest_distance2(ps, pe, fraction, found, n, k, std::max(_mm_cvtsd_f64(two), _mm_cvtsd_f64(_mm_unpackhi_pd(two, two))));
+}
+#endif
+
+template <CodeCopy C>
+using CodeOf = std::integral_constant<CodeCopy, C>;
+
+#ifdef TAVRIN_BS_SHUFFLE
 // The tracing workers' body with everything it calls inlined into a copy
-// built for the population count and SSSE3, where the processor has both:
-// the window test's shuffles then need no call.
+// built for the processor's features: the window tests' shuffles then need
+// no call, and the bit counts and shifts of the ink bits' reads are single
+// instructions.
 template <class Body>
-[[gnu::flatten, gnu::target("popcnt,ssse3")]] bool run_shared_shuffling(const Body& body, uint32_t worker) {
-  return body(worker);
+[[gnu::flatten, gnu::target("popcnt,ssse3")]] bool run_ssse3(const Body& body, uint32_t worker) {
+  return body(worker, CodeOf<CodeCopy::Ssse3>{});
+}
+template <class Body>
+[[gnu::flatten, gnu::target("popcnt,avx2,bmi,bmi2")]] bool run_avx2(const Body& body, uint32_t worker) {
+  return body(worker, CodeOf<CodeCopy::Avx2>{});
 }
 #endif
 
@@ -400,6 +531,9 @@ const StepTable& step_table() {
             sample_run(n, L, [&](double f, double len) { return !(margin > f * len || margin > (1 - f) * len); });
       }
     }
+    // Room for the four-sample reads past the last step's entries.
+    t.entries.resize(t.entries.size() + 3, SampleReach{0, 0, 0, false});
+    t.choices.resize(t.choices.size() + 3, SampleChoice{0});
     for (int dx = 0; dx <= kReach; ++dx) {
       for (int dy = -kReach; dy <= kReach; ++dy) {
         const std::size_t at = first[static_cast<std::size_t>(dx * (2 * kReach + 1) + dy + kReach)];
@@ -407,8 +541,15 @@ const StepTable& step_table() {
         t.reach[dx][dy + kReach] = reach;
         t.choice[dx][dy + kReach] = t.choices.data() + at;
         t.fraction[dx][dy + kReach] = t.fractions.data() + at;
-        t.windowCount[dx][dy + kReach] = static_cast<uint8_t>(
-            window_samples(reach, t.samples[dx][dy + kReach], t.window[dx][dy + kReach]));
+        WindowTests& w = t.window[dx][dy + kReach];
+        t.windowCount[dx][dy + kReach] = static_cast<uint8_t>(window_samples(reach, t.samples[dx][dy + kReach], w));
+        WindowPairs& pairs = t.windowPairs[dx][dy + kReach];
+        for (int k = 0; k < 16; ++k) {
+          pairs.rows[2 * k] = w.upper[k];
+          pairs.rows[2 * k + 1] = w.lower[k];
+          pairs.bits[2 * k] = w.top[k];
+          pairs.bits[2 * k + 1] = w.bottom[k];
+        }
       }
     }
     return t;
@@ -490,7 +631,6 @@ struct Tester {
   const InkBits& ink;
   const StepTable& steps;
   bool tables;  // the picture's sides are at most kTableSide
-  bool shuffles;  // the processor has SSSE3
   EndColours ends;
   VoteList votes;
   uint64_t samples = 0;
@@ -532,20 +672,23 @@ struct Tester {
   // sample reach test of test() on bits already loaded), with the step's
   // window tests w and their count: how many of them have ink before the
   // first without, `count` when all have.
-  int window_inked(const NodeWindow& window, const WindowTests& w, int count) const noexcept {
+  template <class Code>
+  static int window_inked(Code, const NodeWindow& window, const WindowTests& w, int count) noexcept {
 #ifdef TAVRIN_BS_SHUFFLE
-    if (shuffles) return window_inked_run_shuffled(window, w);
+    if constexpr (Code::value != CodeCopy::Plain) return window_inked_run_shuffled(window, w);
 #endif
     return window_inked_run(window, w, count);
   }
   // The same as the first sample without ink, or 0 when all have ink.
-  int window_break(const NodeWindow& window, const WindowTests& w, int count) const noexcept {
-    const int inked = window_inked(window, w, count);
+  template <class Code>
+  static int window_break(Code code, const NodeWindow& window, const WindowTests& w, int count) noexcept {
+    const int inked = window_inked(code, window, w, count);
     return inked < count ? inked + 1 : 0;
   }
 
   // Samples before `first` are known to have ink.
-  Outcome test(int32_t nx, int32_t ny, int32_t dx, int32_t dy, int first, Candidate& out) {
+  template <class Code>
+  Outcome test(Code, int32_t nx, int32_t ny, int32_t dx, int32_t dy, int first, Candidate& out) {
     const int n = steps.samples[dx][dy + kReach];
     const Point ps = node_point(nx, ny);
     const Point pe = node_point(nx + dx, ny + dy);
@@ -555,7 +698,7 @@ struct Tester {
     votes.votes.clear();
     if (foundColours.size() < static_cast<std::size_t>(n)) {
       foundColours.resize(static_cast<std::size_t>(n));
-      foundPixels.resize(static_cast<std::size_t>(n));
+      foundPixels.resize(static_cast<std::size_t>(n) + 3);  // the wide copies write four at a time
     }
     // Most tries break after a few samples: the path is first only tested
     // for ink, mostly through the samples' reach, and measured when it holds.
@@ -575,6 +718,14 @@ struct Tester {
     };
     if (reach != nullptr) {
       for (int k = first; k < n; ++k) {
+#ifdef TAVRIN_BS_SHUFFLE
+        if constexpr (Code::value == CodeCopy::Avx2) {
+          // To the next sample without ink within reach, tested again below.
+          k = first_without_reach(reach, k, n, ink.row(sy) + ((sx + InkBits::kPad) >> 3), ink.pitch,
+                                  static_cast<int>((sx + InkBits::kPad) & 7));
+          if (k == n) break;
+        }
+#endif
         // The reach of an inexact sample holds no pixel: it is measured below.
         const SampleReach& r = reach[k];
         const int64_t x = sx + r.bx, y = sy + r.by;
@@ -619,31 +770,58 @@ struct Tester {
       uint64_t blockKey = 0, block = 0, lastKey = ~uint64_t{0};
       // The pixels found are measured after the pass, two samples at a time.
       uint64_t* const found = foundPixels.data();
-      for (int k = 1; k < n; ++k) {
-        const SampleReach& r = reach[k];
-        uint16_t at;
-        std::memcpy(&at, &r, sizeof at);
-        static_assert(offsetof(SampleReach, bx) == 0 && offsetof(SampleReach, by) == 1);
-        if (at != blockAt) {
-          const int64_t x = sx + r.bx, y = sy + r.by;
-          block = ink.bits(x, y, 2) | ink.bits(x, y + 1, 2) << 2;
-          blockKey = pixel_key(x, y);
-          blockAt = at;
+#ifdef TAVRIN_BS_SHUFFLE
+      if constexpr (Code::value == CodeCopy::Avx2) {
+        // The pixels four samples at a time, the undecided ones searched,
+        // then their colours, read where the pixel changes.
+        const uint8_t* const origin = ink.row(sy) + ((sx + InkBits::kPad) >> 3);
+        const auto startBit = static_cast<int>((sx + InkBits::kPad) & 7);
+        for (int k = 1; k < n; k += 4) {
+          for (unsigned undecided = nearest_by_choice(reach, choice, k, n, origin, ink.pitch, startBit, sx, sy, found);
+               undecided != 0; undecided &= undecided - 1) {
+            const int j = k + __builtin_ctz(undecided);
+            const Point p = lerp(ps, pe, fraction[j]);
+            const SampleHit hit = nearest_sample_any(ink, picture.height, p.x, p.y);
+            found[j] = pixel_key(hit.x, hit.y);
+          }
         }
-        // A set's choice is that of its pixels within reach.
-        const uint32_t q = choice[k].of(static_cast<uint32_t>(block));
-        uint64_t key = blockKey + kOffset[q & 3];  // nearest_sample_any's pixel, from the block's bits
-        if ((q & SampleChoice::kUndecided) != 0) {
-          const Point p = lerp(ps, pe, fraction[k]);
-          const SampleHit hit = nearest_sample_any(ink, picture.height, p.x, p.y);
-          key = pixel_key(hit.x, hit.y);
+        found[0] = lastKey;  // differs from every pixel
+        for (int k = 1; k < n; k += 4) {
+          for (unsigned changed = pixel_changes(found, k, n); changed != 0; changed &= changed - 1) {
+            const int j = k + __builtin_ctz(changed);
+            add_colour(j, ink.colour(picture, static_cast<uint32_t>(found[j]), static_cast<int64_t>(found[j] >> 32)));
+          }
         }
-        found[k] = key;
-        if (key == lastKey) continue;
-        lastKey = key;
-        add_colour(k, ink.colour(picture, static_cast<uint32_t>(key), static_cast<int64_t>(key >> 32)));
+        maxDeviation2 = largest_distance2_wide(ps, pe, fraction, found, n);
+      } else
+#endif
+      {
+        for (int k = 1; k < n; ++k) {
+          const SampleReach& r = reach[k];
+          uint16_t at;
+          std::memcpy(&at, &r, sizeof at);
+          static_assert(offsetof(SampleReach, bx) == 0 && offsetof(SampleReach, by) == 1);
+          if (at != blockAt) {
+            const int64_t x = sx + r.bx, y = sy + r.by;
+            block = ink.bits(x, y, 2) | ink.bits(x, y + 1, 2) << 2;
+            blockKey = pixel_key(x, y);
+            blockAt = at;
+          }
+          // A set's choice is that of its pixels within reach.
+          const uint32_t q = choice[k].of(static_cast<uint32_t>(block));
+          uint64_t key = blockKey + kOffset[q & 3];  // nearest_sample_any's pixel, from the block's bits
+          if ((q & SampleChoice::kUndecided) != 0) {
+            const Point p = lerp(ps, pe, fraction[k]);
+            const SampleHit hit = nearest_sample_any(ink, picture.height, p.x, p.y);
+            key = pixel_key(hit.x, hit.y);
+          }
+          found[k] = key;
+          if (key == lastKey) continue;
+          lastKey = key;
+          add_colour(k, ink.colour(picture, static_cast<uint32_t>(key), static_cast<int64_t>(key >> 32)));
+        }
+        maxDeviation2 = largest_distance2(ps, pe, fraction, found, n);
       }
-      maxDeviation2 = largest_distance2(ps, pe, fraction, found, n);
     } else {
       for (int k = 1; k < n; ++k) {
         const Point p = lerp(ps, pe, fraction[k]);
@@ -835,7 +1013,8 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
   StopFlag stop;
   std::atomic<bool> outOfMemory{false};
   // The tries from hit node (nx, ny), into the band's record.
-  const auto trace_node = [&](int32_t nx, int32_t ny, Tester& tester, TraceResult& band) {
+  const auto trace_node = [&](auto code, int32_t nx, int32_t ny, Tester& tester, TraceResult& band) {
+    constexpr CodeCopy kCode = decltype(code)::value;
     NodeWindow nodeWindow{};
     const bool interior = tester.tables && nx > 0 && ny > 0;
     if (interior) nodeWindow = tester.window_of(nx, ny);
@@ -862,36 +1041,39 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
       remaining[dx] = far[dx];
       goOn |= static_cast<uint32_t>(far[dx] != 0) << dx;
     }
-    // One loop for each window test, so that the choice is not made per try.
-    const auto sweep = [&](auto&& inked_of) {
-      for (int32_t dx = firstSwept; dx <= lastDx; ++dx) {
-        const WindowTests* const tests = tester.steps.window[dx];
-        const uint8_t* const counts = tester.steps.windowCount[dx];
-        const uint8_t* const classes = tester.steps.lengthClass[dx];
-        uint64_t held = far[dx] & ~windowed;
-        for (uint64_t w = far[dx] & windowed; w != 0; w &= w - 1) {
-          const int bit = __builtin_ctzll(w);
-          const int count = counts[bit];
-          // A broken try's sample without ink is added with the counts below.
-          const int inked = inked_of(tests[bit], count);
-          tester.samples += static_cast<uint32_t>(inked);
-          if (inked == count) {
-            held |= uint64_t{1} << bit;
-          } else {
-            ++brokenInWindow[classes[bit]];
-          }
+    // The window tests of each dx, in the copy's form.
+    for (int32_t dx = firstSwept; dx <= lastDx; ++dx) {
+      const uint8_t* const counts = tester.steps.windowCount[dx];
+      const uint8_t* const classes = tester.steps.lengthClass[dx];
+      uint64_t held = far[dx] & ~windowed;
+      // A broken try's sample without ink is added with the counts below.
+      const auto take = [&](int bit, int inked) {
+        tester.samples += static_cast<uint32_t>(inked);
+        if (inked == counts[bit]) {
+          held |= uint64_t{1} << bit;
+        } else {
+          ++brokenInWindow[classes[bit]];
         }
-        remaining[dx] = held;
-        goOn |= static_cast<uint32_t>(held != 0) << dx;
-      }
-    };
+      };
+      uint64_t w = far[dx] & windowed;
 #ifdef TAVRIN_BS_SHUFFLE
-    if (tester.shuffles) {
-      sweep([&](const WindowTests& t, int) { return window_inked_run_shuffled(nodeWindow, t); });
-    } else
+      if constexpr (kCode == CodeCopy::Avx2) {
+        const WindowPairs* const pairs = tester.steps.windowPairs[dx];
+        for (; w != 0; w &= w - 1) {
+          const int bit = __builtin_ctzll(w);
+          take(bit, window_inked_run_paired(nodeWindow, pairs[bit]));
+        }
+      } else
 #endif
-    {
-      sweep([&](const WindowTests& t, int count) { return window_inked_run(nodeWindow, t, count); });
+      {
+        const WindowTests* const tests = tester.steps.window[dx];
+        for (; w != 0; w &= w - 1) {
+          const int bit = __builtin_ctzll(w);
+          take(bit, Tester::window_inked(code, nodeWindow, tests[bit], counts[bit]));
+        }
+      }
+      remaining[dx] = held;
+      goOn |= static_cast<uint32_t>(held != 0) << dx;
     }
     for (int i = 0; i < kLengthClasses; ++i) {
       band.counters[i].pathBroken += brokenInWindow[i];
@@ -920,7 +1102,7 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
         if (((windowed >> bit) & 1) != 0) {
           const int count = windowCounts[dy];
           if (!swept) {
-            const int k = tester.window_break(nodeWindow, windowTests[dy], count);
+            const int k = Tester::window_break(code, nodeWindow, windowTests[dy], count);
             if (k != 0) {
               tester.samples += static_cast<uint64_t>(k);
               tester.brokenAt = k;
@@ -932,7 +1114,7 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
           first = count + 1;
         }
         Candidate cand;
-        switch (tester.test(nx, ny, dx, dy, first, cand)) {
+        switch (tester.test(code, nx, ny, dx, dy, first, cand)) {
           case Outcome::Accepted:
             ++c.accepted;
             band.candidates.push_back(cand);
@@ -948,24 +1130,13 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
     }
   };
   timeline_mark("trace");
-  const auto body = [&](uint32_t) {
+  // The workers' body, in the code copy `code`.
+  const auto body = [&](uint32_t, auto code) {
     bool worked = false;
     try {
-      Tester tester{picture,
-                    lattice.ink,
-                    step_table(),
-                    picture.width <= kTableSide && picture.height <= kTableSide,
-#ifdef TAVRIN_BS_SHUFFLE
-                    cpu_has_ssse3(),
-#else
-                    false,
-#endif
-                    EndColours(columns),
-                    {},
-                    0,
-                    {},
-                    {},
-                    {}};
+      // Made at the first hit node: a picture without one needs no step
+      // tables (which a process's first tracing builds).
+      std::optional<Tester> tester;
       for (int64_t k; (k = nextBand.fetch_add(1, std::memory_order_relaxed)) < bands &&
                       !stop.over.load(std::memory_order_relaxed);) {
         // Filled here and moved to its place at the end: the bands' records,
@@ -979,10 +1150,22 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
             // Eight nodes without a hit are passed over at once.
             while (nx + 8 <= lattice.columns && none_of_eight(hitRow + nx)) nx += 8;
             if (nx >= lattice.columns || hitRow[nx] == 0) continue;
-            const uint64_t samplesBefore = tester.samples;
+            if (!tester) {
+              tester.emplace(Tester{picture,
+                                    lattice.ink,
+                                    step_table(),
+                                    picture.width <= kTableSide && picture.height <= kTableSide,
+                                    EndColours(columns),
+                                    {},
+                                    0,
+                                    {},
+                                    {},
+                                    {}});
+            }
+            const uint64_t samplesBefore = tester->samples;
             const std::size_t candidatesBefore = band.candidates.size();
-            trace_node(nx, static_cast<int32_t>(ny), tester, band);
-            pending.add(tester.samples - samplesBefore, band.candidates.size() - candidatesBefore, totals,
+            trace_node(code, nx, static_cast<int32_t>(ny), *tester, band);
+            pending.add(tester->samples - samplesBefore, band.candidates.size() - candidatesBefore, totals,
                         stop, budget);
           }
         }
@@ -997,15 +1180,20 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
     return worked;
   };
   const auto workers = static_cast<int64_t>(ParallelWorkerCount(rows));
+  switch (code_copy()) {
 #ifdef TAVRIN_BS_SHUFFLE
-  if (cpu_has_ssse3() && have_popcnt()) {
-    fan_out_shared(pool, workers, [&](uint32_t worker) { return run_shared_shuffling(body, worker); });
-  } else {
-    fan_out_shared_counting(pool, workers, body);
-  }
-#else
-  fan_out_shared_counting(pool, workers, body);
+    case CodeCopy::Avx2:
+      fan_out_shared(pool, workers, [&](uint32_t worker) { return run_avx2(body, worker); });
+      break;
+    case CodeCopy::Ssse3:
+      fan_out_shared(pool, workers, [&](uint32_t worker) { return run_ssse3(body, worker); });
+      break;
 #endif
+    default:
+      fan_out_shared_counting(pool, workers,
+                              [&](uint32_t worker) { return body(worker, CodeOf<CodeCopy::Plain>{}); });
+      break;
+  }
   if (outOfMemory.load()) throw std::bad_alloc();
 
   timeline_mark("trace join");

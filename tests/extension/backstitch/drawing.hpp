@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "api/backstitch.h"
+#include "backstitch/code_copies.hpp"
 #include "core/args.hpp"
 #include "core/debug_log.hpp"
 #include "core/parallel.hpp"
@@ -126,6 +127,21 @@ class StitchPen {
 
 inline void draw_stitch(Picture& p, int nx1, int ny1, int nx2, int ny2, Rgba c) {
   StitchPen(p).draw(nx1, ny1, nx2, ny2, c);
+}
+
+// Runs fn(copy) with the extraction's stages kept to each of their code
+// copies that this processor runs, the plain one first, then lifts the limit.
+template <class Fn>
+void for_each_code_copy(Fn&& fn) {
+  namespace bs = ext::backstitch;
+  for (const bs::CodeCopy copy : {bs::CodeCopy::Plain, bs::CodeCopy::Ssse3, bs::CodeCopy::Avx2}) {
+    bs::LimitCodeCopyForTesting(copy);
+    if (bs::code_copy() == copy) {
+      SCOPED_TRACE(::testing::Message() << "code copy " << static_cast<int>(copy));
+      fn(copy);
+    }
+  }
+  bs::LimitCodeCopyForTesting(bs::CodeCopy::Avx2);
 }
 
 struct Extraction {

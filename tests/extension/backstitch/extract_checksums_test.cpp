@@ -1,7 +1,7 @@
 // The extraction's records, result and report on a set of layers, against
 // checksums recorded from the one-worker form the extraction had before its
 // ranking, keeping, joining and report were split over workers: every
-// worker count must give those bytes.
+// worker count and every copy of tracing's code must give those bytes.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -144,14 +144,16 @@ TEST_F(LogFolderFixture, ExtractionMatchesTheRecordedChecksumsOnAnyNumberOfWorke
     SCOPED_TRACE(layer.name);
     Picture picture(layer.width, layer.height);
     layer.draw(picture);
-    for (unsigned workers : {1u, 3u, 8u}) {
-      ext::SetProcessorCountForTesting(workers, true);
-      const Extraction e = extract(picture, layer.maxSegments);
-      const uint64_t sum = checksum_of(e, extract_log_text());
-      char text[32];
-      std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(sum));
-      EXPECT_EQ(sum, layer.checksum) << workers << " workers: " << text << ", " << e.result << " segments";
-    }
+    for_each_code_copy([&](ext::backstitch::CodeCopy) {
+      for (unsigned workers : {1u, 3u, 8u}) {
+        ext::SetProcessorCountForTesting(workers, true);
+        const Extraction e = extract(picture, layer.maxSegments);
+        const uint64_t sum = checksum_of(e, extract_log_text());
+        char text[32];
+        std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(sum));
+        EXPECT_EQ(sum, layer.checksum) << workers << " workers: " << text << ", " << e.result << " segments";
+      }
+    });
   }
 }
 

@@ -95,22 +95,18 @@ void expect_scan_follows_definitions(const bs::Picture& view) {
   }
 }
 
-// Calls fn on every scan width the processor runs and on 1, 3 and 8
-// workers, then puts the widest back.
+// Calls fn on every code copy the processor runs and on 1, 3 and 8
+// workers.
 template <class Fn>
 void on_every_scan(Fn&& fn) {
-  const bs::ScanWidth widest = bs::scan_width();
-  for (auto width : {bs::ScanWidth::Plain, bs::ScanWidth::Avx2, bs::ScanWidth::Avx512}) {
-    if (width > widest) continue;
-    bs::limit_scan_width_for_testing(width);
+  for_each_code_copy([&](bs::CodeCopy) {
     for (unsigned workers : {1u, 3u, 8u}) {
-      SCOPED_TRACE(testing::Message() << "scan width " << int(width) << ", " << workers << " workers");
+      SCOPED_TRACE(testing::Message() << workers << " workers");
       ext::SetProcessorCountForTesting(workers, true);
       fn();
     }
-  }
+  });
   ext::SetProcessorCountForTesting(0, false);
-  bs::limit_scan_width_for_testing(bs::ScanWidth::Avx512);
 }
 
 const uint8_t kEdgeAlphas[] = {0, 1, 63, 64, 127, 128, 129, 200, 253, 254, 255};

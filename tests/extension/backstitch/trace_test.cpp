@@ -131,37 +131,45 @@ bs::TraceResult literal_trace(const bs::Picture& p, const bs::Lattice& lattice) 
   return result;
 }
 
-// The traced list, counters and notes against the literal rules, on each
-// number of workers.
+// The traced list, counters and notes against the literal rules on
+// `workers` workers.
+void expect_trace_of(const bs::Picture& view, const bs::Lattice& lattice, const bs::TraceResult& expected,
+                     unsigned workers) {
+  ext::SetProcessorCountForTesting(workers, true);
+  const bs::TraceResult traced = bs::trace_candidates(view, lattice, bs::kTraceBudget);
+  ext::SetProcessorCountForTesting(0, false);
+  ASSERT_FALSE(traced.overBudget);
+  ASSERT_EQ(traced.candidates.size(), expected.candidates.size());
+  for (std::size_t i = 0; i < traced.candidates.size(); ++i) {
+    const bs::Candidate &a = traced.candidates[i], &b = expected.candidates[i];
+    EXPECT_EQ(std::tie(a.x1, a.y1, a.x2, a.y2, a.colour, a.length, a.votes, a.distinctColours, a.maxDeviation),
+              std::tie(b.x1, b.y1, b.x2, b.y2, b.colour, b.length, b.votes, b.distinctColours, b.maxDeviation))
+        << i;
+  }
+  for (int k = 0; k < bs::kLengthClasses; ++k) {
+    const bs::ClassCounters &a = traced.counters[k], &b = expected.counters[k];
+    EXPECT_EQ(std::tie(a.tried, a.accepted, a.pathBroken, a.colourChanges),
+              std::tie(b.tried, b.accepted, b.pathBroken, b.colourChanges))
+        << "class " << k;
+  }
+  ASSERT_EQ(traced.notes.size(), expected.notes.size());
+  for (std::size_t i = 0; i < traced.notes.size(); ++i) {
+    const bs::RejectionNote &a = traced.notes[i], &b = expected.notes[i];
+    EXPECT_EQ(std::tie(a.x1, a.y1, a.x2, a.y2, a.x, a.y, a.samplesPassed, a.samples),
+              std::tie(b.x1, b.y1, b.x2, b.y2, b.x, b.y, b.samplesPassed, b.samples))
+        << i;
+  }
+}
+
+// The same on each number of workers and in each of tracing's code copies.
 void expect_literal_trace(const bs::Picture& view, const bs::Lattice& lattice, const bs::TraceResult& expected,
                           std::initializer_list<unsigned> workerCounts) {
-  for (unsigned workers : workerCounts) {
-    SCOPED_TRACE(workers);
-    ext::SetProcessorCountForTesting(workers, true);
-    const bs::TraceResult traced = bs::trace_candidates(view, lattice, bs::kTraceBudget);
-    ext::SetProcessorCountForTesting(0, false);
-    ASSERT_FALSE(traced.overBudget);
-    ASSERT_EQ(traced.candidates.size(), expected.candidates.size());
-    for (std::size_t i = 0; i < traced.candidates.size(); ++i) {
-      const bs::Candidate &a = traced.candidates[i], &b = expected.candidates[i];
-      EXPECT_EQ(std::tie(a.x1, a.y1, a.x2, a.y2, a.colour, a.length, a.votes, a.distinctColours, a.maxDeviation),
-                std::tie(b.x1, b.y1, b.x2, b.y2, b.colour, b.length, b.votes, b.distinctColours, b.maxDeviation))
-          << i;
+  for_each_code_copy([&](bs::CodeCopy) {
+    for (unsigned workers : workerCounts) {
+      SCOPED_TRACE(workers);
+      expect_trace_of(view, lattice, expected, workers);
     }
-    for (int k = 0; k < bs::kLengthClasses; ++k) {
-      const bs::ClassCounters &a = traced.counters[k], &b = expected.counters[k];
-      EXPECT_EQ(std::tie(a.tried, a.accepted, a.pathBroken, a.colourChanges),
-                std::tie(b.tried, b.accepted, b.pathBroken, b.colourChanges))
-          << "class " << k;
-    }
-    ASSERT_EQ(traced.notes.size(), expected.notes.size());
-    for (std::size_t i = 0; i < traced.notes.size(); ++i) {
-      const bs::RejectionNote &a = traced.notes[i], &b = expected.notes[i];
-      EXPECT_EQ(std::tie(a.x1, a.y1, a.x2, a.y2, a.x, a.y, a.samplesPassed, a.samples),
-                std::tie(b.x1, b.y1, b.x2, b.y2, b.x, b.y, b.samplesPassed, b.samples))
-          << i;
-    }
-  }
+  });
 }
 
 TEST(BackStitchTracing, MatchesTheLiteralRules) {
