@@ -6,6 +6,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <compare>
 #include <cstdint>
 #include <memory>
@@ -113,6 +114,38 @@ class SegmentReach {
   double bx_, by_, len2_, r2_;
 };
 
+// The colours of one row's inked pixels as for_each_inked visits them, in
+// column order: the ink bits' store holds a row's colours one after the
+// other, so once the place of one visited pixel's colour is known (its
+// word's first index and a bit count), the k-th visited pixel's colour is
+// k entries on. Pictures without a store are read in the picture.
+class RowColours {
+ public:
+  RowColours(const Picture& picture, const InkBits& ink, int64_t y)
+      : picture_(picture), ink_(ink), y_(y), stored_(ink.colours.data()) {}
+
+  // The colour of inked pixel x, the `visit`-th (from 0) of the row's visits.
+  uint32_t at(int64_t x, int64_t visit) {
+    if (ink_.colours.empty()) return ink_.colour(picture_, x, y_);
+    if (base_ == nullptr) {
+      const int64_t b = x + InkBits::kPad;
+      uint64_t w;
+      std::memcpy(&w, ink_.row(y_) + ((b >> 6) << 3), sizeof w);
+      const std::size_t first =
+          ink_.firstOfWord[static_cast<std::size_t>(y_) * ink_.wordsPerRow + static_cast<std::size_t>(b >> 6)];
+      base_ = stored_ + (first + InkBits::bit_count(w & ((uint64_t{1} << (b & 63)) - 1)) - static_cast<std::size_t>(visit));
+    }
+    return base_[visit];
+  }
+
+ private:
+  const Picture& picture_;
+  const InkBits& ink_;
+  int64_t y_;
+  const uint32_t* stored_;
+  const uint32_t* base_ = nullptr;  // the colour of the row's visit 0
+};
+
 // Calls fn(x, y) for every inked pixel of `colour` within 0.75 pixel of the
 // segment a-b, rows then columns ascending. Each row visits only the columns
 // near the part of the segment that lies within 0.75 of that row (the
@@ -172,6 +205,8 @@ void for_each_tight_whole(const Picture& picture, const InkBits& ink, Point a, P
     }
     if (from > to) continue;
     const int64_t crossFrom = (from - ax) * dy - (y - ay) * dx, dotFrom = (from - ax) * dx + (y - ay) * dy;
+    RowColours colours(picture, ink, y);
+    int64_t visit = 0;
     for_each_inked(ink, y, from, to, [&](int64_t x) {
       const int64_t cross = crossFrom + (x - from) * dy, dot = dotFrom + (x - from) * dx;
       bool near;
@@ -182,7 +217,8 @@ void for_each_tight_whole(const Picture& picture, const InkBits& ink, Point a, P
       } else {
         near = reach.contains_pixel(x, y);
       }
-      if (near && ink.colour(picture, x, y) == colour) fn(x, y);
+      if (near && colours.at(x, visit) == colour) fn(x, y);
+      ++visit;
     });
   }
 }
@@ -222,8 +258,11 @@ void for_each_tight(const Picture& picture, const InkBits& ink, Point a, Point b
       x1 = std::min(x1, ceil_int(hi + kTight + kSlack));
     }
     // The distance first: the colour is read only of pixels within reach.
+    RowColours colours(picture, ink, y);
+    int64_t visit = 0;
     for_each_inked(ink, y, x0, x1, [&](int64_t x) {
-      if (reach.contains_pixel(x, y) && ink.colour(picture, x, y) == colour) fn(x, y);
+      if (reach.contains_pixel(x, y) && colours.at(x, visit) == colour) fn(x, y);
+      ++visit;
     });
   }
 }
@@ -783,6 +822,7 @@ struct KeepBand {
   std::vector<int32_t> unexplained;  // for each owned member
   int64_t rowBegin = 0, rowEnd = 0;  // rows of the members' tight pixels
   std::size_t replay = 0;            // members before the first changed assumption
+  uint32_t firstOwner = 0, lastOwner = 0;  // the bands owning its members lie in between
 };
 
 // Lists the band's members (by rank) and the rows their tight pixels lie in.
@@ -794,6 +834,7 @@ void gather_members(KeepBand& band, uint32_t self, const std::vector<RowSpan>& s
   for (std::size_t r = 0; r < spans.size(); ++r) {
     if (owner[r] == self) lowest = std::max<int64_t>(lowest, spans[r].bottom);
   }
+  band.firstOwner = band.lastOwner = self;
   if (lowest < 0) return;  // owns nothing
   const int64_t lo = band.ownedBegin - kReachMargin, hi = lowest + kReachMargin;
   int64_t first = height, last = 0;
@@ -801,6 +842,8 @@ void gather_members(KeepBand& band, uint32_t self, const std::vector<RowSpan>& s
   for (std::size_t r = 0; r < spans.size(); ++r) {
     if (spans[r].bottom < lo || spans[r].top > hi) continue;
     members.push_back(static_cast<uint32_t>(r));
+    band.firstOwner = std::min(band.firstOwner, owner[r]);
+    band.lastOwner = std::max(band.lastOwner, owner[r]);
     first = std::min<int64_t>(first, spans[r].top);
     last = std::max<int64_t>(last, spans[r].bottom);
   }
@@ -1307,9 +1350,37 @@ KeepDecisions keep_ranked(const Picture& picture, const RankedCandidates& ranked
   std::atomic<bool> outOfMemory{false};
   std::vector<uint32_t> toRun(bands);
   std::iota(toRun.begin(), toRun.end(), uint32_t{0});
+  // Each band's assumptions against the owners' decisions: replay is left
+  // at the first member whose assumption was wrong (taking the owner's
+  // decision), or past the end.
+  const auto check = [&](uint32_t b) {
+    KeepBand& kb = band[b];
+    kb.replay = kb.members.size();
+    for (std::size_t i = 0; i < kb.members.size(); ++i) {
+      const uint32_t r = kb.members[i];
+      if (owner[r] == b || kb.kept[i] == out.kept[r]) continue;
+      kb.kept[i] = out.kept[r];
+      kb.replay = std::min(kb.replay, i);
+    }
+  };
+  // A band is checked as soon as it and every band owning one of its
+  // members have run this round (or were not to run), by the worker whose
+  // band completed that set, while the others still run. (The flags are
+  // sequentially consistent: of two workers finishing together, the later
+  // one sees both bands done.)
+  const std::unique_ptr<std::atomic<bool>[]> ran(new std::atomic<bool>[bands]);
+  const std::unique_ptr<std::atomic<bool>[]> checked(new std::atomic<bool>[bands]);
+  const auto check_ready = [&] {
+    for (uint32_t c = 0; c < bands; ++c) {
+      if (checked[c].load() || !ran[c].load()) continue;
+      bool ready = true;
+      for (uint32_t o = band[c].firstOwner; o <= band[c].lastOwner && ready; ++o) ready = ran[o].load();
+      if (ready && !checked[c].exchange(true)) check(c);
+    }
+  };
   const auto run_bands = [&](int64_t i) {
+    const uint32_t b = toRun[static_cast<std::size_t>(i)];
     try {
-      const uint32_t b = toRun[static_cast<std::size_t>(i)];
       if (out.rounds == 0) gather_members(band[b], b, spans, owner, picture.height);
       run_band(band[b], b, out.rounds == 0, picture, ranked, owner, exactDrops);
       // The band's decisions of its own candidates (no other band owns them).
@@ -1321,31 +1392,24 @@ KeepDecisions keep_ranked(const Picture& picture, const RankedCandidates& ranked
     } catch (const std::bad_alloc&) {
       outOfMemory.store(true);
     }
+    ran[b].store(true);
+    check_ready();
   };
   for (; !toRun.empty(); ++out.rounds) {
     if (out.rounds == maxRounds) {
       one_band();
       return out;
     }
+    for (uint32_t b = 0; b < bands; ++b) ran[b].store(true), checked[b].store(false);
+    for (const uint32_t b : toRun) ran[b].store(false);
     static const char* const kRoundStages[] = {"keep round 1", "keep round 2", "keep round 3", "keep round 4+"};
     timeline_mark(kRoundStages[std::min(out.rounds, 3)]);
     fan_out_in_turn(pool, static_cast<int64_t>(toRun.size()), run_bands);
     timeline_mark("keep check");
     if (outOfMemory.load()) throw std::bad_alloc();
-    // Each band's assumptions against the owners' decisions (a read of each
-    // member's decision, shorter than waking the workers for it).
-    for (uint32_t b = 0; b < bands; ++b) {
-      KeepBand& kb = band[b];
-      kb.replay = kb.members.size();
-      for (std::size_t i = 0; i < kb.members.size(); ++i) {
-        const uint32_t r = kb.members[i];
-        if (owner[r] == b || kb.kept[i] == out.kept[r]) continue;
-        kb.kept[i] = out.kept[r];
-        kb.replay = std::min(kb.replay, i);
-      }
-    }
     toRun.clear();
     for (uint32_t b = 0; b < bands; ++b) {
+      if (!checked[b].load()) check(b);  // (none is left unchecked by the workers)
       if (band[b].replay < band[b].members.size()) toRun.push_back(b);
     }
   }
