@@ -6,7 +6,6 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <compare>
 #include <cstdint>
 #include <memory>
@@ -114,38 +113,6 @@ class SegmentReach {
   double bx_, by_, len2_, r2_;
 };
 
-// The colours of one row's inked pixels as for_each_inked visits them, in
-// column order: the ink bits' store holds a row's colours one after the
-// other, so once the place of one visited pixel's colour is known (its
-// word's first index and a bit count), the k-th visited pixel's colour is
-// k entries on. Pictures without a store are read in the picture.
-class RowColours {
- public:
-  RowColours(const Picture& picture, const InkBits& ink, int64_t y)
-      : picture_(picture), ink_(ink), y_(y), stored_(ink.colours.data()) {}
-
-  // The colour of inked pixel x, the `visit`-th (from 0) of the row's visits.
-  uint32_t at(int64_t x, int64_t visit) {
-    if (ink_.colours.empty()) return ink_.colour(picture_, x, y_);
-    if (base_ == nullptr) {
-      const int64_t b = x + InkBits::kPad;
-      uint64_t w;
-      std::memcpy(&w, ink_.row(y_) + ((b >> 6) << 3), sizeof w);
-      const std::size_t first =
-          ink_.firstOfWord[static_cast<std::size_t>(y_) * ink_.wordsPerRow + static_cast<std::size_t>(b >> 6)];
-      base_ = stored_ + (first + InkBits::bit_count(w & ((uint64_t{1} << (b & 63)) - 1)) - static_cast<std::size_t>(visit));
-    }
-    return base_[visit];
-  }
-
- private:
-  const Picture& picture_;
-  const InkBits& ink_;
-  int64_t y_;
-  const uint32_t* stored_;
-  const uint32_t* base_ = nullptr;  // the colour of the row's visit 0
-};
-
 // Calls fn(x, y) for every inked pixel of `colour` within 0.75 pixel of the
 // segment a-b, rows then columns ascending. Each row visits only the columns
 // near the part of the segment that lies within 0.75 of that row (the
@@ -205,8 +172,6 @@ void for_each_tight_whole(const Picture& picture, const InkBits& ink, Point a, P
     }
     if (from > to) continue;
     const int64_t crossFrom = (from - ax) * dy - (y - ay) * dx, dotFrom = (from - ax) * dx + (y - ay) * dy;
-    RowColours colours(picture, ink, y);
-    int64_t visit = 0;
     for_each_inked(ink, y, from, to, [&](int64_t x) {
       const int64_t cross = crossFrom + (x - from) * dy, dot = dotFrom + (x - from) * dx;
       bool near;
@@ -217,8 +182,7 @@ void for_each_tight_whole(const Picture& picture, const InkBits& ink, Point a, P
       } else {
         near = reach.contains_pixel(x, y);
       }
-      if (near && colours.at(x, visit) == colour) fn(x, y);
-      ++visit;
+      if (near && ink.colour(picture, x, y) == colour) fn(x, y);
     });
   }
 }
@@ -258,11 +222,8 @@ void for_each_tight(const Picture& picture, const InkBits& ink, Point a, Point b
       x1 = std::min(x1, ceil_int(hi + kTight + kSlack));
     }
     // The distance first: the colour is read only of pixels within reach.
-    RowColours colours(picture, ink, y);
-    int64_t visit = 0;
     for_each_inked(ink, y, x0, x1, [&](int64_t x) {
-      if (reach.contains_pixel(x, y) && colours.at(x, visit) == colour) fn(x, y);
-      ++visit;
+      if (reach.contains_pixel(x, y) && ink.colour(picture, x, y) == colour) fn(x, y);
     });
   }
 }
