@@ -945,60 +945,40 @@ uint64_t join_segments_restarting(std::vector<Candidate>& segments) {
 // never meet: each line's joins are those of its segments alone, in the same
 // order, and each line is worked through on its own. Segments stay in place,
 // marked gone, until the end.
-uint64_t join_segments(std::vector<Candidate>& segments, WorkerPool* pool) {
+uint64_t join_segments(std::vector<Candidate>& segments) {
   const std::size_t n = segments.size();
+  if (n > UINT32_MAX - 1) throw std::bad_alloc();
   // The segments of each line, ascending: members[lineStart[l]] ..
-  // members[lineStart[l + 1] - 1].
-  std::vector<std::size_t> members(n), lineStart{0};
+  // members[lineStart[l + 1] - 1]. Lines are numbered as they first come, by
+  // a table of their keys (open addressing, at most half full); the members
+  // are then placed line by line, in index order.
+  std::vector<std::size_t> members(n), lineStart;
   {
-    // Sorted with the keys beside the indices: by line, then ascending.
-    struct Keyed {
-      LineKey key;
-      std::size_t index;
-      auto operator<=>(const Keyed&) const = default;
-    };
     const std::vector<LineKey> keys = line_keys(segments);
-    std::vector<Keyed> keyed(n);
-    for (std::size_t i = 0; i < n; ++i) keyed[i] = {keys[i], i};
-    const auto before = [](const Keyed& a, const Keyed& b) {
-      if (a.key.colour != b.key.colour) return a.key.colour < b.key.colour;
-      if (a.key.ux != b.key.ux) return a.key.ux < b.key.ux;
-      if (a.key.uy != b.key.uy) return a.key.uy < b.key.uy;
-      if (a.key.offset != b.key.offset) return a.key.offset < b.key.offset;
-      return a.index < b.index;
+    std::size_t size = 16;
+    while (size < 2 * n) size *= 2;
+    constexpr uint32_t kFree = UINT32_MAX;
+    std::vector<uint32_t> table(size, kFree), lineOf(n);
+    std::vector<std::size_t> firstOf;  // each line's first segment
+    const auto hash = [](const LineKey& k) {
+      uint64_t h = k.colour;
+      for (const int64_t v : {k.ux, k.uy, k.offset}) h = (h ^ static_cast<uint64_t>(v)) * 0x9E3779B97F4A7C15u;
+      return static_cast<std::size_t>(h ^ (h >> 29));
     };
-    // With a pool, blocks sorted by the workers and merged in pairs.
-    const std::size_t blocks = pool == nullptr ? 1 : std::min<std::size_t>(8, (n + 511) / 512);
-    std::vector<std::size_t> edge(blocks + 1);
-    for (std::size_t b = 0; b <= blocks; ++b) edge[b] = n * b / std::max<std::size_t>(blocks, 1);
-    const auto sort_block = [&](int64_t b) {
-      std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(edge[static_cast<std::size_t>(b)]),
-                keyed.begin() + static_cast<std::ptrdiff_t>(edge[static_cast<std::size_t>(b) + 1]), before);
-    };
-    if (blocks <= 1) {
-      std::sort(keyed.begin(), keyed.end(), before);
-    } else {
-      fan_out_in_turn(pool, static_cast<int64_t>(blocks), sort_block);
-      // Merged from one array into the other, level by level.
-      std::vector<Keyed> other(n);
-      for (std::size_t width = 1; width < blocks; width *= 2) {
-        for (std::size_t b = 0; b < blocks; b += 2 * width) {
-          const auto at = [](std::vector<Keyed>& v, std::size_t i) {
-            return v.begin() + static_cast<std::ptrdiff_t>(i);
-          };
-          const std::size_t mid = edge[std::min(blocks, b + width)],
-                            end = edge[std::min(blocks, b + 2 * width)];
-          std::merge(at(keyed, edge[b]), at(keyed, mid), at(keyed, mid), at(keyed, end), at(other, edge[b]),
-                     before);
-        }
-        keyed.swap(other);
+    for (std::size_t i = 0; i < n; ++i) {
+      std::size_t slot = hash(keys[i]) & (size - 1);
+      while (table[slot] != kFree && keys[firstOf[table[slot]]] != keys[i]) slot = (slot + 1) & (size - 1);
+      if (table[slot] == kFree) {
+        table[slot] = static_cast<uint32_t>(firstOf.size());
+        firstOf.push_back(i);
       }
+      lineOf[i] = table[slot];
     }
-    for (std::size_t k = 0; k < n; ++k) {
-      members[k] = keyed[k].index;
-      if (k > 0 && keyed[k].key != keyed[k - 1].key) lineStart.push_back(k);
-    }
-    lineStart.push_back(n);
+    lineStart.assign(firstOf.size() + 1, 0);
+    for (std::size_t i = 0; i < n; ++i) ++lineStart[lineOf[i] + 1];
+    for (std::size_t l = 0; l < firstOf.size(); ++l) lineStart[l + 1] += lineStart[l];
+    std::vector<std::size_t> next(lineStart.begin(), lineStart.end() - 1);
+    for (std::size_t i = 0; i < n; ++i) members[next[lineOf[i]]++] = i;
   }
   std::vector<uint8_t> gone(n, 0);
   uint64_t joins = 0;
@@ -1427,7 +1407,7 @@ Selection select_segments(const Picture& picture, const InkBits& ink, std::vecto
   }
 
   timeline_mark("join");
-  out.joined = join_segments(out.segments, pool);
+  out.joined = join_segments(out.segments);
 
   const std::vector<Candidate> untrimmed = out.segments;
   out.trimmed = trim_segments(picture, ink, out.segments, pool);
