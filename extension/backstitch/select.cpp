@@ -395,10 +395,9 @@ class NearIndex {
   // Filling an index made ByParts, each part the cell rows cy0 .. cy1 - 1
   // of its own (rows() of them in all): start_part empties its lists,
   // add_to_part lists a segment in its rows, into entries of the part's own
-  // whose links count from the part's first; join_part then moves them to
-  // their place, from `first` on, once the parts before it hold `first`
-  // entries. The lists are those that add() of the same segments in the same
-  // order makes.
+  // whose links count from the part's first; adopt_parts then takes the
+  // parts, whose lists the index reads in place. The lists are those that
+  // add() of the same segments in the same order makes.
   struct Part {
     std::vector<Entry> entries;
     int64_t cy0 = 0, cy1 = 0;
@@ -418,28 +417,31 @@ class NearIndex {
   void add_to_part(const Line& c, std::size_t index, Part& part) {
     const NodeSegment s = points_of(c);
     for_each_cell_near(s.a, s.b, part.cy0, part.cy1, [&](std::size_t cell) {
+      if (part.entries.size() >= kEnd) throw std::bad_alloc();
       part.entries.push_back({static_cast<uint32_t>(index), c.colour, heads_[cell]});
       heads_[cell] = static_cast<uint32_t>(part.entries.size() - 1);
     });
   }
-  // Room for every part's entries, before the parts are joined (which
-  // fill it all).
-  void reserve_parts(std::size_t total) { entries_.resize(total); }
-  void join_part(const Part& part, uint32_t first) {
-    const auto moved = [first](uint32_t e) { return e == kEnd ? kEnd : e + first; };
-    for (std::size_t c = cell(0, part.cy0); c < cell(0, part.cy1); ++c) heads_[c] = moved(heads_[c]);
-    for (std::size_t e = 0; e < part.entries.size(); ++e) {
-      const Entry& from = part.entries[e];
-      entries_[first + e] = {from.index, from.colour, moved(from.next)};
+  // The parts, which together cover every cell row.
+  void adopt_parts(std::vector<Part>&& parts) {
+    partOfRow_.resize(static_cast<std::size_t>(rows_));
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+      for (int64_t cy = parts[k].cy0; cy < parts[k].cy1; ++cy) {
+        partOfRow_[static_cast<std::size_t>(cy)] = static_cast<uint32_t>(k);
+      }
     }
+    parts_ = std::move(parts);
   }
 
   // Whether fn(i) holds for a segment i of `colour` listed in the cell of p
   // (every segment within 1.5 pixels of p is).
   template <class Fn>
   bool any(Point p, uint32_t colour, Fn&& fn) const {
-    for (uint32_t e = heads_[cell(column(p.x), row(p.y))]; e != kEnd; e = entries_[e].next) {
-      if (entries_[e].colour == colour && fn(static_cast<std::size_t>(entries_[e].index))) return true;
+    const int64_t cy = row(p.y);
+    const Entry* const entries =
+        parts_.empty() ? entries_.data() : parts_[partOfRow_[static_cast<std::size_t>(cy)]].entries.data();
+    for (uint32_t e = heads_[cell(column(p.x), cy)]; e != kEnd; e = entries[e].next) {
+      if (entries[e].colour == colour && fn(static_cast<std::size_t>(entries[e].index))) return true;
     }
     return false;
   }
@@ -487,7 +489,10 @@ class NearIndex {
   int64_t top_, columns_, rows_;
   // Filled in full by the constructor, or by parts.
   std::vector<uint32_t, Uninitialised<uint32_t>> heads_;
-  std::vector<Entry, Uninitialised<Entry>> entries_;
+  std::vector<Entry> entries_;
+  // Filled by parts: the parts' entries, and the part of each cell row.
+  std::vector<Part> parts_;
+  std::vector<uint32_t> partOfRow_;
 };
 
 // Whether p lies within 1.5 pixels of a segment of `colour` in `index`, the
@@ -604,15 +609,7 @@ class Trimmer {
       }
     });
     if (outOfMemory.load()) throw std::bad_alloc();
-    std::vector<uint32_t> first(parts + 1, 0);
-    for (std::size_t k = 0; k < parts; ++k) {
-      if (part[k].entries.size() > UINT32_MAX - 1 - first[k]) throw std::bad_alloc();
-      first[k + 1] = first[k] + static_cast<uint32_t>(part[k].entries.size());
-    }
-    near_.reserve_parts(first[parts]);
-    fan_out_in_turn(pool, static_cast<int64_t>(parts), [&](int64_t k) {
-      near_.join_part(part[static_cast<std::size_t>(k)], first[static_cast<std::size_t>(k)]);
-    });
+    near_.adopt_parts(std::move(part));
   }
 
   // Trims seg, segment s or a copy of it, against the other segments as
