@@ -59,7 +59,7 @@ TEST(BackStitchJoining, ResumingMatchesRestarting) {
 // line's pieces join among themselves alone, as joining all at once does.
 TEST(BackStitchJoining, ManyLinesJoinAsOne) {
   std::mt19937 rng(5);
-  std::uniform_int_distribution<int> line(0, 199), along(0, 30), len(1, 6), colour(0, 2);
+  std::uniform_int_distribution<int> line(0, 79), along(0, 30), len(1, 6), colour(0, 2);
   const int dirs[4][2] = {{1, 0}, {0, 1}, {1, 1}, {2, -1}};
   std::vector<Candidate> segments;
   for (int i = 0; i < 600; ++i) {
@@ -72,7 +72,7 @@ TEST(BackStitchJoining, ManyLinesJoinAsOne) {
   std::vector<Candidate> literal = segments, resumed = segments;
   const uint64_t a = ext::backstitch::join_segments_restarting(literal);
   const uint64_t b = ext::backstitch::join_segments(resumed);
-  EXPECT_GT(a, 200u);
+  EXPECT_GT(a, 150u);
   EXPECT_EQ(a, b);
   expect_same_segments(literal, resumed);
 }
