@@ -1374,7 +1374,8 @@ Selection select_segments(const Picture& picture, const InkBits& ink, std::vecto
     const KeepDecisions decisions = keep_ranked(picture, ranked, keep_bands(picture, n), kMaxKeepRounds, pool);
     timeline_mark("kept list");
     // The kept ranks in order; their candidates, read all over the list,
-    // gathered by the workers.
+    // asked for kAhead before they are copied (a few thousand: shorter than
+    // waking the workers for them).
     std::vector<uint32_t> keptRanks;
     for (std::size_t r = 0; r < n; ++r) {
       if (decisions.kept[r]) {
@@ -1388,13 +1389,11 @@ Selection select_segments(const Picture& picture, const InkBits& ink, std::vecto
       }
     }
     out.segments.resize(keptRanks.size());
-    constexpr std::size_t kGather = 512;
-    fan_out_in_turn(pool, static_cast<int64_t>((keptRanks.size() + kGather - 1) / kGather), [&](int64_t part) {
-      const auto begin = static_cast<std::size_t>(part) * kGather;
-      for (std::size_t j = begin; j < std::min(keptRanks.size(), begin + kGather); ++j) {
-        out.segments[j] = candidates[ranked.order[keptRanks[j]]];
-      }
-    });
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t j = 0; j < keptRanks.size(); ++j) {
+      if (j + kAhead < keptRanks.size()) __builtin_prefetch(&candidates[ranked.order[keptRanks[j + kAhead]]]);
+      out.segments[j] = candidates[ranked.order[keptRanks[j]]];
+    }
     out.kept = out.segments.size();
     if (kept != nullptr) *kept = std::move(ranked);
   }
