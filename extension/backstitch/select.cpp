@@ -1093,34 +1093,13 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
   // Written by the workers before they are read.
   const std::unique_ptr<Rank[]> order(new Rank[candidates.size()]), sorted(new Rank[candidates.size()]);
   const std::unique_ptr<RowSpan[]> spans(new RowSpan[candidates.size()]);
-  // The ranking by buckets of (loose, tight pixel count), in rank order:
-  // each worker counts the candidates of the runs it takes by bucket, as it
-  // lists their tight pixels, and then places them, after which each bucket
-  // is sorted on the whole rank (length, id). Counts from kTightCap up share
-  // their kind's first bucket, which the sort orders too. The order is total
-  // (ids differ), so it is the one a sort of the whole list gives.
-  static constexpr uint32_t kTightCap = 1023;
-  static constexpr std::size_t kBuckets = 2 * (std::size_t{kTightCap} + 1);
-  const auto bucket_of = [](const Rank& rank) {
-    const auto loose = static_cast<uint32_t>(rank.high >> 63);
-    const uint32_t tight =
-        uint32_t{INT32_MAX} - static_cast<uint32_t>((rank.high >> 32) & uint32_t{INT32_MAX});
-    return static_cast<std::size_t>(loose * (kTightCap + 1) + (kTightCap - std::min(tight, kTightCap)));
-  };
-  // Worker k's counts, then its next place, of bucket b at [k * kBuckets + b];
-  // the runs it took.
-  std::vector<uint32_t> place(workers * kBuckets, 0);
-  std::vector<std::vector<int64_t>> runsOf(workers);
   std::atomic<bool> outOfMemory{false};
   timeline_mark("tight pixels");
-  fan_out_shared_counting(pool, static_cast<int64_t>(workers), [&](uint32_t worker) {
+  fan_out_shared_counting(pool, static_cast<int64_t>(workers), [&](uint32_t) {
     bool worked = false;
     try {
       std::vector<std::size_t> starts;
-      uint32_t* const count = place.data() + static_cast<std::size_t>(worker) * kBuckets;
-      std::vector<int64_t>& taken = runsOf[worker];
       for (int64_t r; (r = nextRun.fetch_add(1, std::memory_order_relaxed)) < runs; worked = true) {
-        taken.push_back(r);
         const int64_t begin = r * kRun, end = std::min(n, begin + kRun);
         // Filled here and moved to its place at the end: the runs' list
         // headers share cache lines. The room of an earlier call's list is
@@ -1138,7 +1117,6 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
           c.tightPixels = static_cast<int32_t>(list.size() - starts.back());
           c.id = static_cast<uint32_t>(i);
           order[static_cast<std::size_t>(i)] = Rank(!(c.maxDeviation <= kTight), c.tightPixels, c.length, c.id);
-          ++count[bucket_of(order[static_cast<std::size_t>(i)])];
           spans[static_cast<std::size_t>(i)] = row_span(c);
         }
         for (int64_t i = begin; i < end; ++i) {
@@ -1152,8 +1130,35 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
     return worked;
   });
   if (outOfMemory.load()) throw std::bad_alloc();
+  timeline_mark("rank sort");
+  // The ranking by buckets of (loose, tight pixel count), in rank order:
+  // block k of ceil(n / workers) candidates counted and then placed by
+  // bucket by whichever worker takes it, after which each bucket is sorted
+  // on the whole rank (length, id). Counts from kTightCap up share their
+  // kind's first bucket, which the sort orders too. The order is total (ids
+  // differ), so it is the one a sort of the whole list gives.
+  static constexpr uint32_t kTightCap = 1023;
+  static constexpr std::size_t kBuckets = 2 * (std::size_t{kTightCap} + 1);
+  const auto bucket_of = [](const Rank& rank) {
+    const auto loose = static_cast<uint32_t>(rank.high >> 63);
+    const uint32_t tight =
+        uint32_t{INT32_MAX} - static_cast<uint32_t>((rank.high >> 32) & uint32_t{INT32_MAX});
+    return static_cast<std::size_t>(loose * (kTightCap + 1) + (kTightCap - std::min(tight, kTightCap)));
+  };
+  const int64_t blockSize = (n + static_cast<int64_t>(workers) - 1) / static_cast<int64_t>(workers);
+  const auto block_of = [&](int64_t k) {
+    const int64_t begin = std::min(n, k * blockSize);
+    return std::pair{begin, std::min(n, begin + blockSize)};
+  };
+  // Block k's counts, then its next place, of bucket b at [k * kBuckets + b].
+  std::vector<uint32_t> place(workers * kBuckets, 0);
+  fan_out_in_turn(pool, static_cast<int64_t>(workers), [&](int64_t k) {
+    uint32_t* const count = place.data() + static_cast<std::size_t>(k) * kBuckets;
+    const auto [begin, end] = block_of(k);
+    for (int64_t i = begin; i < end; ++i) ++count[bucket_of(order[static_cast<std::size_t>(i)])];
+  });
   timeline_mark("rank cuts");
-  // Where each bucket starts, and each worker's first place in it.
+  // Where each bucket starts, and each block's first place in it.
   std::vector<int64_t> bucketStart(kBuckets + 1);
   {
     uint32_t at = 0;
@@ -1169,11 +1174,10 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
   }
   fan_out_in_turn(pool, static_cast<int64_t>(workers), [&](int64_t k) {
     uint32_t* const next = place.data() + static_cast<std::size_t>(k) * kBuckets;
-    for (const int64_t r : runsOf[static_cast<std::size_t>(k)]) {
-      for (int64_t i = r * kRun; i < std::min(n, (r + 1) * kRun); ++i) {
-        const Rank& rank = order[static_cast<std::size_t>(i)];
-        sorted[next[bucket_of(rank)]++] = rank;
-      }
+    const auto [begin, end] = block_of(k);
+    for (int64_t i = begin; i < end; ++i) {
+      const Rank& rank = order[static_cast<std::size_t>(i)];
+      sorted[next[bucket_of(rank)]++] = rank;
     }
   });
   // Range q of the ranking: the buckets that start from rank n q / ranges on
