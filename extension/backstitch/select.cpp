@@ -395,10 +395,9 @@ class NearIndex {
   // Filling an index made ByParts, each part the cell rows cy0 .. cy1 - 1
   // of its own (rows() of them in all): start_part empties its lists,
   // add_to_part lists a segment in its rows, into entries of the part's own
-  // whose links count from the part's first; join_part then moves them to
-  // their place, from `first` on, once the parts before it hold `first`
-  // entries. The lists are those that add() of the same segments in the same
-  // order makes.
+  // whose links count from the part's first; adopt_parts then takes the
+  // parts, whose lists the index reads in place. The lists are those that
+  // add() of the same segments in the same order makes.
   struct Part {
     std::vector<Entry> entries;
     int64_t cy0 = 0, cy1 = 0;
@@ -418,28 +417,31 @@ class NearIndex {
   void add_to_part(const Line& c, std::size_t index, Part& part) {
     const NodeSegment s = points_of(c);
     for_each_cell_near(s.a, s.b, part.cy0, part.cy1, [&](std::size_t cell) {
+      if (part.entries.size() >= kEnd) throw std::bad_alloc();
       part.entries.push_back({static_cast<uint32_t>(index), c.colour, heads_[cell]});
       heads_[cell] = static_cast<uint32_t>(part.entries.size() - 1);
     });
   }
-  // Room for every part's entries, before the parts are joined (which
-  // fill it all).
-  void reserve_parts(std::size_t total) { entries_.resize(total); }
-  void join_part(const Part& part, uint32_t first) {
-    const auto moved = [first](uint32_t e) { return e == kEnd ? kEnd : e + first; };
-    for (std::size_t c = cell(0, part.cy0); c < cell(0, part.cy1); ++c) heads_[c] = moved(heads_[c]);
-    for (std::size_t e = 0; e < part.entries.size(); ++e) {
-      const Entry& from = part.entries[e];
-      entries_[first + e] = {from.index, from.colour, moved(from.next)};
+  // The parts, which together cover every cell row.
+  void adopt_parts(std::vector<Part>&& parts) {
+    partOfRow_.resize(static_cast<std::size_t>(rows_));
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+      for (int64_t cy = parts[k].cy0; cy < parts[k].cy1; ++cy) {
+        partOfRow_[static_cast<std::size_t>(cy)] = static_cast<uint32_t>(k);
+      }
     }
+    parts_ = std::move(parts);
   }
 
   // Whether fn(i) holds for a segment i of `colour` listed in the cell of p
   // (every segment within 1.5 pixels of p is).
   template <class Fn>
   bool any(Point p, uint32_t colour, Fn&& fn) const {
-    for (uint32_t e = heads_[cell(column(p.x), row(p.y))]; e != kEnd; e = entries_[e].next) {
-      if (entries_[e].colour == colour && fn(static_cast<std::size_t>(entries_[e].index))) return true;
+    const int64_t cy = row(p.y);
+    const Entry* const entries =
+        parts_.empty() ? entries_.data() : parts_[partOfRow_[static_cast<std::size_t>(cy)]].entries.data();
+    for (uint32_t e = heads_[cell(column(p.x), cy)]; e != kEnd; e = entries[e].next) {
+      if (entries[e].colour == colour && fn(static_cast<std::size_t>(entries[e].index))) return true;
     }
     return false;
   }
@@ -487,7 +489,10 @@ class NearIndex {
   int64_t top_, columns_, rows_;
   // Filled in full by the constructor, or by parts.
   std::vector<uint32_t, Uninitialised<uint32_t>> heads_;
-  std::vector<Entry, Uninitialised<Entry>> entries_;
+  std::vector<Entry> entries_;
+  // Filled by parts: the parts' entries, and the part of each cell row.
+  std::vector<Part> parts_;
+  std::vector<uint32_t> partOfRow_;
 };
 
 // Whether p lies within 1.5 pixels of a segment of `colour` in `index`, the
@@ -604,15 +609,7 @@ class Trimmer {
       }
     });
     if (outOfMemory.load()) throw std::bad_alloc();
-    std::vector<uint32_t> first(parts + 1, 0);
-    for (std::size_t k = 0; k < parts; ++k) {
-      if (part[k].entries.size() > UINT32_MAX - 1 - first[k]) throw std::bad_alloc();
-      first[k + 1] = first[k] + static_cast<uint32_t>(part[k].entries.size());
-    }
-    near_.reserve_parts(first[parts]);
-    fan_out_in_turn(pool, static_cast<int64_t>(parts), [&](int64_t k) {
-      near_.join_part(part[static_cast<std::size_t>(k)], first[static_cast<std::size_t>(k)]);
-    });
+    near_.adopt_parts(std::move(part));
   }
 
   // Trims seg, segment s or a copy of it, against the other segments as
@@ -783,6 +780,7 @@ struct KeepBand {
   std::vector<int32_t> unexplained;  // for each owned member
   int64_t rowBegin = 0, rowEnd = 0;  // rows of the members' tight pixels
   std::size_t replay = 0;            // members before the first changed assumption
+  uint32_t firstOwner = 0, lastOwner = 0;  // the bands owning its members lie in between
 };
 
 // Lists the band's members (by rank) and the rows their tight pixels lie in.
@@ -794,6 +792,7 @@ void gather_members(KeepBand& band, uint32_t self, const std::vector<RowSpan>& s
   for (std::size_t r = 0; r < spans.size(); ++r) {
     if (owner[r] == self) lowest = std::max<int64_t>(lowest, spans[r].bottom);
   }
+  band.firstOwner = band.lastOwner = self;
   if (lowest < 0) return;  // owns nothing
   const int64_t lo = band.ownedBegin - kReachMargin, hi = lowest + kReachMargin;
   int64_t first = height, last = 0;
@@ -801,6 +800,8 @@ void gather_members(KeepBand& band, uint32_t self, const std::vector<RowSpan>& s
   for (std::size_t r = 0; r < spans.size(); ++r) {
     if (spans[r].bottom < lo || spans[r].top > hi) continue;
     members.push_back(static_cast<uint32_t>(r));
+    band.firstOwner = std::min(band.firstOwner, owner[r]);
+    band.lastOwner = std::max(band.lastOwner, owner[r]);
     first = std::min<int64_t>(first, spans[r].top);
     last = std::max<int64_t>(last, spans[r].bottom);
   }
@@ -941,60 +942,40 @@ uint64_t join_segments_restarting(std::vector<Candidate>& segments) {
 // never meet: each line's joins are those of its segments alone, in the same
 // order, and each line is worked through on its own. Segments stay in place,
 // marked gone, until the end.
-uint64_t join_segments(std::vector<Candidate>& segments, WorkerPool* pool) {
+uint64_t join_segments(std::vector<Candidate>& segments) {
   const std::size_t n = segments.size();
+  if (n > UINT32_MAX - 1) throw std::bad_alloc();
   // The segments of each line, ascending: members[lineStart[l]] ..
-  // members[lineStart[l + 1] - 1].
-  std::vector<std::size_t> members(n), lineStart{0};
+  // members[lineStart[l + 1] - 1]. Lines are numbered as they first come, by
+  // a table of their keys (open addressing, at most half full); the members
+  // are then placed line by line, in index order.
+  std::vector<std::size_t> members(n), lineStart;
   {
-    // Sorted with the keys beside the indices: by line, then ascending.
-    struct Keyed {
-      LineKey key;
-      std::size_t index;
-      auto operator<=>(const Keyed&) const = default;
-    };
     const std::vector<LineKey> keys = line_keys(segments);
-    std::vector<Keyed> keyed(n);
-    for (std::size_t i = 0; i < n; ++i) keyed[i] = {keys[i], i};
-    const auto before = [](const Keyed& a, const Keyed& b) {
-      if (a.key.colour != b.key.colour) return a.key.colour < b.key.colour;
-      if (a.key.ux != b.key.ux) return a.key.ux < b.key.ux;
-      if (a.key.uy != b.key.uy) return a.key.uy < b.key.uy;
-      if (a.key.offset != b.key.offset) return a.key.offset < b.key.offset;
-      return a.index < b.index;
+    std::size_t size = 16;
+    while (size < 2 * n) size *= 2;
+    constexpr uint32_t kFree = UINT32_MAX;
+    std::vector<uint32_t> table(size, kFree), lineOf(n);
+    std::vector<std::size_t> firstOf;  // each line's first segment
+    const auto hash = [](const LineKey& k) {
+      uint64_t h = k.colour;
+      for (const int64_t v : {k.ux, k.uy, k.offset}) h = (h ^ static_cast<uint64_t>(v)) * 0x9E3779B97F4A7C15u;
+      return static_cast<std::size_t>(h ^ (h >> 29));
     };
-    // With a pool, blocks sorted by the workers and merged in pairs.
-    const std::size_t blocks = pool == nullptr ? 1 : std::min<std::size_t>(8, (n + 511) / 512);
-    std::vector<std::size_t> edge(blocks + 1);
-    for (std::size_t b = 0; b <= blocks; ++b) edge[b] = n * b / std::max<std::size_t>(blocks, 1);
-    const auto sort_block = [&](int64_t b) {
-      std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(edge[static_cast<std::size_t>(b)]),
-                keyed.begin() + static_cast<std::ptrdiff_t>(edge[static_cast<std::size_t>(b) + 1]), before);
-    };
-    if (blocks <= 1) {
-      std::sort(keyed.begin(), keyed.end(), before);
-    } else {
-      fan_out_in_turn(pool, static_cast<int64_t>(blocks), sort_block);
-      // Merged from one array into the other, level by level.
-      std::vector<Keyed> other(n);
-      for (std::size_t width = 1; width < blocks; width *= 2) {
-        for (std::size_t b = 0; b < blocks; b += 2 * width) {
-          const auto at = [](std::vector<Keyed>& v, std::size_t i) {
-            return v.begin() + static_cast<std::ptrdiff_t>(i);
-          };
-          const std::size_t mid = edge[std::min(blocks, b + width)],
-                            end = edge[std::min(blocks, b + 2 * width)];
-          std::merge(at(keyed, edge[b]), at(keyed, mid), at(keyed, mid), at(keyed, end), at(other, edge[b]),
-                     before);
-        }
-        keyed.swap(other);
+    for (std::size_t i = 0; i < n; ++i) {
+      std::size_t slot = hash(keys[i]) & (size - 1);
+      while (table[slot] != kFree && keys[firstOf[table[slot]]] != keys[i]) slot = (slot + 1) & (size - 1);
+      if (table[slot] == kFree) {
+        table[slot] = static_cast<uint32_t>(firstOf.size());
+        firstOf.push_back(i);
       }
+      lineOf[i] = table[slot];
     }
-    for (std::size_t k = 0; k < n; ++k) {
-      members[k] = keyed[k].index;
-      if (k > 0 && keyed[k].key != keyed[k - 1].key) lineStart.push_back(k);
-    }
-    lineStart.push_back(n);
+    lineStart.assign(firstOf.size() + 1, 0);
+    for (std::size_t i = 0; i < n; ++i) ++lineStart[lineOf[i] + 1];
+    for (std::size_t l = 0; l < firstOf.size(); ++l) lineStart[l + 1] += lineStart[l];
+    std::vector<std::size_t> next(lineStart.begin(), lineStart.end() - 1);
+    for (std::size_t i = 0; i < n; ++i) members[next[lineOf[i]]++] = i;
   }
   std::vector<uint8_t> gone(n, 0);
   uint64_t joins = 0;
@@ -1307,9 +1288,37 @@ KeepDecisions keep_ranked(const Picture& picture, const RankedCandidates& ranked
   std::atomic<bool> outOfMemory{false};
   std::vector<uint32_t> toRun(bands);
   std::iota(toRun.begin(), toRun.end(), uint32_t{0});
+  // Each band's assumptions against the owners' decisions: replay is left
+  // at the first member whose assumption was wrong (taking the owner's
+  // decision), or past the end.
+  const auto check = [&](uint32_t b) {
+    KeepBand& kb = band[b];
+    kb.replay = kb.members.size();
+    for (std::size_t i = 0; i < kb.members.size(); ++i) {
+      const uint32_t r = kb.members[i];
+      if (owner[r] == b || kb.kept[i] == out.kept[r]) continue;
+      kb.kept[i] = out.kept[r];
+      kb.replay = std::min(kb.replay, i);
+    }
+  };
+  // A band is checked as soon as it and every band owning one of its
+  // members have run this round (or were not to run), by the worker whose
+  // band completed that set, while the others still run. (The flags are
+  // sequentially consistent: of two workers finishing together, the later
+  // one sees both bands done.)
+  const std::unique_ptr<std::atomic<bool>[]> ran(new std::atomic<bool>[bands]);
+  const std::unique_ptr<std::atomic<bool>[]> checked(new std::atomic<bool>[bands]);
+  const auto check_ready = [&] {
+    for (uint32_t c = 0; c < bands; ++c) {
+      if (checked[c].load() || !ran[c].load()) continue;
+      bool ready = true;
+      for (uint32_t o = band[c].firstOwner; o <= band[c].lastOwner && ready; ++o) ready = ran[o].load();
+      if (ready && !checked[c].exchange(true)) check(c);
+    }
+  };
   const auto run_bands = [&](int64_t i) {
+    const uint32_t b = toRun[static_cast<std::size_t>(i)];
     try {
-      const uint32_t b = toRun[static_cast<std::size_t>(i)];
       if (out.rounds == 0) gather_members(band[b], b, spans, owner, picture.height);
       run_band(band[b], b, out.rounds == 0, picture, ranked, owner, exactDrops);
       // The band's decisions of its own candidates (no other band owns them).
@@ -1321,31 +1330,24 @@ KeepDecisions keep_ranked(const Picture& picture, const RankedCandidates& ranked
     } catch (const std::bad_alloc&) {
       outOfMemory.store(true);
     }
+    ran[b].store(true);
+    check_ready();
   };
   for (; !toRun.empty(); ++out.rounds) {
     if (out.rounds == maxRounds) {
       one_band();
       return out;
     }
+    for (uint32_t b = 0; b < bands; ++b) ran[b].store(true), checked[b].store(false);
+    for (const uint32_t b : toRun) ran[b].store(false);
     static const char* const kRoundStages[] = {"keep round 1", "keep round 2", "keep round 3", "keep round 4+"};
     timeline_mark(kRoundStages[std::min(out.rounds, 3)]);
     fan_out_in_turn(pool, static_cast<int64_t>(toRun.size()), run_bands);
     timeline_mark("keep check");
     if (outOfMemory.load()) throw std::bad_alloc();
-    // Each band's assumptions against the owners' decisions (a read of each
-    // member's decision, shorter than waking the workers for it).
-    for (uint32_t b = 0; b < bands; ++b) {
-      KeepBand& kb = band[b];
-      kb.replay = kb.members.size();
-      for (std::size_t i = 0; i < kb.members.size(); ++i) {
-        const uint32_t r = kb.members[i];
-        if (owner[r] == b || kb.kept[i] == out.kept[r]) continue;
-        kb.kept[i] = out.kept[r];
-        kb.replay = std::min(kb.replay, i);
-      }
-    }
     toRun.clear();
     for (uint32_t b = 0; b < bands; ++b) {
+      if (!checked[b].load()) check(b);  // (none is left unchecked by the workers)
       if (band[b].replay < band[b].members.size()) toRun.push_back(b);
     }
   }
@@ -1376,7 +1378,8 @@ Selection select_segments(const Picture& picture, const InkBits& ink, std::vecto
     const KeepDecisions decisions = keep_ranked(picture, ranked, keep_bands(picture, n), kMaxKeepRounds, pool);
     timeline_mark("kept list");
     // The kept ranks in order; their candidates, read all over the list,
-    // gathered by the workers.
+    // asked for kAhead before they are copied (a few thousand: shorter than
+    // waking the workers for them).
     std::vector<uint32_t> keptRanks;
     for (std::size_t r = 0; r < n; ++r) {
       if (decisions.kept[r]) {
@@ -1390,19 +1393,17 @@ Selection select_segments(const Picture& picture, const InkBits& ink, std::vecto
       }
     }
     out.segments.resize(keptRanks.size());
-    constexpr std::size_t kGather = 512;
-    fan_out_in_turn(pool, static_cast<int64_t>((keptRanks.size() + kGather - 1) / kGather), [&](int64_t part) {
-      const auto begin = static_cast<std::size_t>(part) * kGather;
-      for (std::size_t j = begin; j < std::min(keptRanks.size(), begin + kGather); ++j) {
-        out.segments[j] = candidates[ranked.order[keptRanks[j]]];
-      }
-    });
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t j = 0; j < keptRanks.size(); ++j) {
+      if (j + kAhead < keptRanks.size()) __builtin_prefetch(&candidates[ranked.order[keptRanks[j + kAhead]]]);
+      out.segments[j] = candidates[ranked.order[keptRanks[j]]];
+    }
     out.kept = out.segments.size();
     if (kept != nullptr) *kept = std::move(ranked);
   }
 
   timeline_mark("join");
-  out.joined = join_segments(out.segments, pool);
+  out.joined = join_segments(out.segments);
 
   const std::vector<Candidate> untrimmed = out.segments;
   out.trimmed = trim_segments(picture, ink, out.segments, pool);

@@ -95,9 +95,8 @@ KeepDecisions keep_ranked(const Picture& picture, const RankedCandidates& ranked
 
 // Joining in passes that restart from the first segment after every join.
 // join_segments gives the same list and count by resuming where the last
-// join can have made a new pair (its grouping by line sorted on the
-// workers of `pool` when given).
-uint64_t join_segments(std::vector<Candidate>& segments, WorkerPool* pool = nullptr);
+// join can have made a new pair, line by line.
+uint64_t join_segments(std::vector<Candidate>& segments);
 uint64_t join_segments_restarting(std::vector<Candidate>& segments);
 
 // Trimming of ends that run along another segment of the colour, segment by

@@ -54,29 +54,27 @@ TEST(BackStitchJoining, ResumingMatchesRestarting) {
   }
 }
 
-// Thousands of segments: the grouping by line is sorted in blocks on the
-// pool's workers and merged; the joins are those of one thread.
-TEST(BackStitchJoining, SortingOnWorkersGivesTheSameJoins) {
+// Hundreds of lines of three colours, many of one direction and offset but
+// another colour, or one direction and colour but another offset: each
+// line's pieces join among themselves alone, as joining all at once does.
+TEST(BackStitchJoining, ManyLinesJoinAsOne) {
   std::mt19937 rng(5);
-  std::uniform_int_distribution<int> line(0, 199), along(0, 30), len(1, 6), colour(0, 2);
+  std::uniform_int_distribution<int> line(0, 79), along(0, 30), len(1, 6), colour(0, 2);
   const int dirs[4][2] = {{1, 0}, {0, 1}, {1, 1}, {2, -1}};
   std::vector<Candidate> segments;
-  for (int i = 0; i < 5000; ++i) {
+  for (int i = 0; i < 600; ++i) {
     const int l = line(rng), a = along(rng), n = len(rng), d = l % 4;
-    const int ox = 5 * (l / 4), oy = 40 + l;
+    const int ox = 5 * (l / 4), oy = 40 + l % 8;
     Candidate c{ox + a * dirs[d][0], oy + a * dirs[d][1], ox + (a + n) * dirs[d][0], oy + (a + n) * dirs[d][1],
                 uint32_t(colour(rng)), 0, 1, 1, 0, 0};
     segments.push_back(c);
   }
-  std::vector<Candidate> alone = segments, pooled = segments;
-  ext::WorkerPool pool;
-  ext::SetProcessorCountForTesting(8, true);
-  const uint64_t a = ext::backstitch::join_segments(alone);
-  const uint64_t b = ext::backstitch::join_segments(pooled, &pool);
-  ext::SetProcessorCountForTesting(0, false);
-  EXPECT_GT(a, 1000u);
+  std::vector<Candidate> literal = segments, resumed = segments;
+  const uint64_t a = ext::backstitch::join_segments_restarting(literal);
+  const uint64_t b = ext::backstitch::join_segments(resumed);
+  EXPECT_GT(a, 150u);
   EXPECT_EQ(a, b);
-  expect_same_segments(alone, pooled);
+  expect_same_segments(literal, resumed);
 }
 
 }  // namespace
