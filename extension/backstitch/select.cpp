@@ -774,8 +774,9 @@ class KeepState {
 constexpr int64_t kReachMargin = 8;
 
 struct KeepBand {
-  int64_t ownedBegin = 0;            // first row of the owned candidates' tops
+  int64_t ownedBegin = 0, ownedEnd = 0;  // rows of the owned candidates' tops
   std::vector<uint32_t> members;     // ranks of the candidates decided or assumed here, ascending
+  std::vector<uint8_t> owned;        // for each member: whether the band owns it
   std::vector<uint8_t> kept;         // for each member: as decided here (owned) or assumed (others)
   std::vector<int32_t> unexplained;  // for each owned member
   int64_t rowBegin = 0, rowEnd = 0;  // rows of the members' tight pixels
@@ -786,28 +787,33 @@ struct KeepBand {
 // Lists the band's members (by rank) and the rows their tight pixels lie in.
 // (Filled here and moved to the band at the end: the bands share cache
 // lines.)
+// bandOfRow: the band owning the candidates whose top lies in each row.
 void gather_members(KeepBand& band, uint32_t self, const std::vector<RowSpan>& spans,
-                    const std::vector<uint32_t>& owner, int64_t height) {
+                    const std::vector<uint32_t>& bandOfRow, int64_t height) {
   int64_t lowest = -1;
-  for (std::size_t r = 0; r < spans.size(); ++r) {
-    if (owner[r] == self) lowest = std::max<int64_t>(lowest, spans[r].bottom);
+  for (const RowSpan& s : spans) {
+    if (s.top >= band.ownedBegin && s.top < band.ownedEnd) lowest = std::max<int64_t>(lowest, s.bottom);
   }
   band.firstOwner = band.lastOwner = self;
   if (lowest < 0) return;  // owns nothing
   const int64_t lo = band.ownedBegin - kReachMargin, hi = lowest + kReachMargin;
   int64_t first = height, last = 0;
   std::vector<uint32_t> members;
+  std::vector<uint8_t> owned;
   for (std::size_t r = 0; r < spans.size(); ++r) {
     if (spans[r].bottom < lo || spans[r].top > hi) continue;
+    const uint32_t owner = bandOfRow[static_cast<std::size_t>(spans[r].top)];
     members.push_back(static_cast<uint32_t>(r));
-    band.firstOwner = std::min(band.firstOwner, owner[r]);
-    band.lastOwner = std::max(band.lastOwner, owner[r]);
+    owned.push_back(owner == self);
+    band.firstOwner = std::min(band.firstOwner, owner);
+    band.lastOwner = std::max(band.lastOwner, owner);
     first = std::min<int64_t>(first, spans[r].top);
     last = std::max<int64_t>(last, spans[r].bottom);
   }
   band.kept.assign(members.size(), 0);
   band.unexplained.assign(members.size(), 0);
   band.members = std::move(members);
+  band.owned = std::move(owned);
   // Tight pixels lie within 0.75 of the segment.
   band.rowBegin = std::max<int64_t>(0, first - 1);
   band.rowEnd = std::min<int64_t>(height, last + 2);
@@ -820,8 +826,8 @@ void gather_members(KeepBand& band, uint32_t self, const std::vector<RowSpan>& s
 // own get the full count of their pixels not yet explained: they include
 // every one of the first exactDrops dropped by rank overall that the band
 // owns, as at most exactDrops - 1 of the band's own drops precede such a one.
-void run_band(KeepBand& band, uint32_t self, bool first, const Picture& picture, const RankedCandidates& ranked,
-              const std::vector<uint32_t>& owner, std::size_t exactDrops) {
+void run_band(KeepBand& band, bool first, const Picture& picture, const RankedCandidates& ranked,
+              std::size_t exactDrops) {
   if (band.members.empty()) return;
   KeepState state(picture, ranked, band.rowBegin, band.rowEnd);
   std::size_t drops = 0;
@@ -834,7 +840,7 @@ void run_band(KeepBand& band, uint32_t self, bool first, const Picture& picture,
       __builtin_prefetch(ranked.pixels[band.members[i + kAhead]]);
       __builtin_prefetch(&ranked.lines[band.members[i + kAhead]]);
     }
-    const bool own = owner[r] == self;
+    const bool own = band.owned[i] != 0;
     if (i >= band.replay && (first || own)) {
       band.kept[i] = state.decide(r, band.unexplained[i], own && drops < exactDrops);
     }
@@ -1280,10 +1286,9 @@ KeepDecisions keep_ranked(const Picture& picture, const RankedCandidates& ranked
   std::vector<uint32_t> bandOfRow(static_cast<std::size_t>(picture.height));
   for (uint32_t b = 0; b < bands; ++b) {
     band[b].ownedBegin = splits[b];
+    band[b].ownedEnd = splits[b + 1];
     for (int64_t y = splits[b]; y < splits[b + 1]; ++y) bandOfRow[static_cast<std::size_t>(y)] = b;
   }
-  std::vector<uint32_t> owner(n);
-  for (std::size_t r = 0; r < n; ++r) owner[r] = bandOfRow[static_cast<std::size_t>(spans[r].top)];
 
   std::atomic<bool> outOfMemory{false};
   std::vector<uint32_t> toRun(bands);
@@ -1296,7 +1301,7 @@ KeepDecisions keep_ranked(const Picture& picture, const RankedCandidates& ranked
     kb.replay = kb.members.size();
     for (std::size_t i = 0; i < kb.members.size(); ++i) {
       const uint32_t r = kb.members[i];
-      if (owner[r] == b || kb.kept[i] == out.kept[r]) continue;
+      if (kb.owned[i] || kb.kept[i] == out.kept[r]) continue;
       kb.kept[i] = out.kept[r];
       kb.replay = std::min(kb.replay, i);
     }
@@ -1319,13 +1324,13 @@ KeepDecisions keep_ranked(const Picture& picture, const RankedCandidates& ranked
   const auto run_bands = [&](int64_t i) {
     const uint32_t b = toRun[static_cast<std::size_t>(i)];
     try {
-      if (out.rounds == 0) gather_members(band[b], b, spans, owner, picture.height);
-      run_band(band[b], b, out.rounds == 0, picture, ranked, owner, exactDrops);
+      if (out.rounds == 0) gather_members(band[b], b, spans, bandOfRow, picture.height);
+      run_band(band[b], out.rounds == 0, picture, ranked, exactDrops);
       // The band's decisions of its own candidates (no other band owns them).
       const KeepBand& kb = band[b];
       for (std::size_t m = 0; m < kb.members.size(); ++m) {
         const uint32_t r = kb.members[m];
-        if (owner[r] == b) out.kept[r] = kb.kept[m], out.unexplained[r] = kb.unexplained[m];
+        if (kb.owned[m]) out.kept[r] = kb.kept[m], out.unexplained[r] = kb.unexplained[m];
       }
     } catch (const std::bad_alloc&) {
       outOfMemory.store(true);
