@@ -852,15 +852,15 @@ void run_band(KeepBand& band, bool first, const Picture& picture, const RankedCa
   }
 }
 
-// Rows split so that each band owns about as many candidates.
-std::vector<int64_t> band_splits(const std::vector<RowSpan>& spans, int64_t height, std::size_t bands) {
-  std::vector<uint64_t> perRow(static_cast<std::size_t>(height) + 1, 0);
-  for (const RowSpan& s : spans) ++perRow[static_cast<std::size_t>(s.top)];
+// Rows split so that each band owns about as many of the n candidates, by
+// the count of their tops in each row.
+std::vector<int64_t> band_splits(const std::vector<uint32_t>& topRows, std::size_t n, int64_t height,
+                                 std::size_t bands) {
   std::vector<int64_t> splits{0};
   uint64_t seen = 0;
   for (int64_t y = 0; y < height && splits.size() < bands; ++y) {
-    seen += perRow[static_cast<std::size_t>(y)];
-    if (seen * bands >= splits.size() * spans.size()) splits.push_back(y + 1);
+    seen += topRows[static_cast<std::size_t>(y)];
+    if (seen * bands >= splits.size() * n) splits.push_back(y + 1);
   }
   while (splits.size() <= bands) splits.push_back(height);
   return splits;
@@ -1156,12 +1156,22 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
     const int64_t begin = std::min(n, k * blockSize);
     return std::pair{begin, std::min(n, begin + blockSize)};
   };
-  // Block k's counts, then its next place, of bucket b at [k * kBuckets + b].
+  // Block k's counts, then its next place, of bucket b at [k * kBuckets + b];
+  // its counts of the candidates' tops in row y at [k * height + y], which
+  // the placing adds up by blocks of rows into the ranking's topRows (for
+  // the keep pass's bands).
   std::vector<uint32_t> place(workers * kBuckets, 0);
+  const auto height = static_cast<std::size_t>(picture.height);
+  std::vector<uint32_t> tops(workers * height, 0);
+  ranked.topRows.resize(height);
   fan_out_in_turn(pool, static_cast<int64_t>(workers), [&](int64_t k) {
     uint32_t* const count = place.data() + static_cast<std::size_t>(k) * kBuckets;
+    uint32_t* const top = tops.data() + static_cast<std::size_t>(k) * height;
     const auto [begin, end] = block_of(k);
-    for (int64_t i = begin; i < end; ++i) ++count[bucket_of(order[static_cast<std::size_t>(i)])];
+    for (int64_t i = begin; i < end; ++i) {
+      ++count[bucket_of(order[static_cast<std::size_t>(i)])];
+      ++top[spans[static_cast<std::size_t>(i)].top];
+    }
   });
   timeline_mark("rank cuts");
   // Where each bucket starts, and each block's first place in it.
@@ -1184,6 +1194,13 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
     for (int64_t i = begin; i < end; ++i) {
       const Rank& rank = order[static_cast<std::size_t>(i)];
       sorted[next[bucket_of(rank)]++] = rank;
+    }
+    const std::size_t rowsEach = (height + workers - 1) / workers;
+    const std::size_t y0 = std::min(height, static_cast<std::size_t>(k) * rowsEach), y1 = std::min(height, y0 + rowsEach);
+    for (std::size_t y = y0; y < y1; ++y) {
+      uint32_t sum = 0;
+      for (std::size_t j = 0; j < workers; ++j) sum += tops[j * height + y];
+      ranked.topRows[y] = sum;
     }
   });
   // Range q of the ranking: the buckets that start from rank n q / ranges on
@@ -1281,7 +1298,7 @@ KeepDecisions keep_ranked(const Picture& picture, const RankedCandidates& ranked
 
   timeline_mark("keep setup");
   const std::vector<RowSpan>& spans = ranked.spans;
-  const std::vector<int64_t> splits = band_splits(spans, picture.height, bands);
+  const std::vector<int64_t> splits = band_splits(ranked.topRows, n, picture.height, bands);
   std::vector<KeepBand> band(bands);
   std::vector<uint32_t> bandOfRow(static_cast<std::size_t>(picture.height));
   for (uint32_t b = 0; b < bands; ++b) {

@@ -63,6 +63,7 @@ struct RankedLine {
 struct RankedCandidates {
   std::vector<uint32_t> order;  // candidate indices, by rank
   std::vector<RowSpan> spans;   // by rank
+  std::vector<uint32_t> topRows;  // by picture row: how many candidates' tops lie in it
   std::unique_ptr<RankedLine[]> lines;
   std::unique_ptr<const uint32_t*[]> pixels;
   std::size_t capacity = 0;                  // of lines and pixels
