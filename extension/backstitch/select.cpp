@@ -1170,7 +1170,8 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
     const auto [begin, end] = block_of(k);
     for (int64_t i = begin; i < end; ++i) {
       ++count[bucket_of(order[static_cast<std::size_t>(i)])];
-      ++top[spans[static_cast<std::size_t>(i)].top];
+      const auto row = static_cast<std::size_t>(spans[static_cast<std::size_t>(i)].top);
+      if (row < height) ++top[row];  // (candidates from outside may lie below the picture)
     }
   });
   timeline_mark("rank cuts");

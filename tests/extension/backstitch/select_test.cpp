@@ -282,6 +282,15 @@ TEST(BackStitchRanking, OrderIsTheRule) {
     ASSERT_EQ(ranked.lines[r].tightPixels, alone[expected[r]].tightPixels) << r;
     ASSERT_EQ(rankedOnWorkers.lines[r].tightPixels, alone[expected[r]].tightPixels) << r;
   }
+  // The counts of tops by row, which the workers add up by blocks of rows
+  // (the long lines reach below the picture, and count in no row).
+  std::vector<uint32_t> tops(static_cast<std::size_t>(picture.height), 0);
+  for (const bs::RowSpan& s : ranked.spans) {
+    if (s.top < picture.height) ++tops[static_cast<std::size_t>(s.top)];
+  }
+  ASSERT_LT(std::accumulate(tops.begin(), tops.end(), std::size_t{0}), ranked.spans.size());
+  EXPECT_EQ(ranked.topRows, tops);
+  EXPECT_EQ(rankedOnWorkers.topRows, tops);
 }
 
 // Trimming with the trims worked out by workers first gives the list and
