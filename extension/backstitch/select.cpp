@@ -779,6 +779,7 @@ struct KeepBand {
   std::vector<uint8_t> owned;        // for each member: whether the band owns it
   std::vector<uint8_t> kept;         // for each member: as decided here (owned) or assumed (others)
   std::vector<int32_t> unexplained;  // for each owned member
+  std::vector<std::size_t> counted;  // the first exactDrops owned members dropped (full counts)
   int64_t rowBegin = 0, rowEnd = 0;  // rows of the members' tight pixels
   std::size_t replay = 0;            // members before the first changed assumption
   uint32_t firstOwner = 0, lastOwner = 0;  // the bands owning its members lie in between
@@ -831,6 +832,7 @@ void run_band(KeepBand& band, bool first, const Picture& picture, const RankedCa
   if (band.members.empty()) return;
   KeepState state(picture, ranked, band.rowBegin, band.rowEnd);
   std::size_t drops = 0;
+  band.counted.clear();
   // The members' pixel lists lie all over the ranking's lists, and their
   // lines far apart: both asked for kAhead members before they are read.
   constexpr std::size_t kAhead = 8;
@@ -847,7 +849,7 @@ void run_band(KeepBand& band, bool first, const Picture& picture, const RankedCa
     if (band.kept[i]) {
       state.keep(r);
     } else if (own) {
-      ++drops;
+      if (drops++ < exactDrops) band.counted.push_back(i);
     }
   }
 }
@@ -1344,12 +1346,14 @@ KeepDecisions keep_ranked(const Picture& picture, const RankedCandidates& ranked
     try {
       if (out.rounds == 0) gather_members(band[b], b, spans, bandOfRow, picture.height);
       run_band(band[b], out.rounds == 0, picture, ranked, exactDrops);
-      // The band's decisions of its own candidates (no other band owns them).
+      // The band's decisions of its own candidates (no other band owns them),
+      // the counts of its first exactDrops drops and -1 for the others.
       const KeepBand& kb = band[b];
       for (std::size_t m = 0; m < kb.members.size(); ++m) {
         const uint32_t r = kb.members[m];
-        if (kb.owned[m]) out.kept[r] = kb.kept[m], out.unexplained[r] = kb.unexplained[m];
+        if (kb.owned[m]) out.kept[r] = kb.kept[m], out.unexplained[r] = -1;
       }
+      for (const std::size_t m : kb.counted) out.unexplained[kb.members[m]] = kb.unexplained[m];
     } catch (const std::bad_alloc&) {
       outOfMemory.store(true);
     }
@@ -1374,7 +1378,15 @@ KeepDecisions keep_ranked(const Picture& picture, const RankedCandidates& ranked
       if (band[b].replay < band[b].members.size()) toRun.push_back(b);
     }
   }
-  settle_counts();
+  // Of the bands' first exactDrops drops each, the ones after the first
+  // exactDrops overall lose their counts.
+  std::size_t cut = 0;
+  for (std::size_t drops = 0; cut < n && drops < exactDrops; ++cut) drops += out.kept[cut] == 0;
+  for (const KeepBand& kb : band) {
+    for (const std::size_t m : kb.counted) {
+      if (kb.members[m] >= cut) out.unexplained[kb.members[m]] = -1;
+    }
+  }
   return out;
 }
 
