@@ -157,12 +157,11 @@ void hit_rows(const InkBits& ink, int32_t columns, int64_t ny0, int64_t ny1, uin
   }
 }
 
-
 // The word kernels: of up to 64 pixels of a row (n, all 64 but at the
 // row's end), the ink bits, returned, with their alpha bands 1 .. 5 added to
 // `bands` (band 0 is what remains) and the colour keys of the inked pixels
 // written from `keys` on, in column order, `keys` moved past them. One copy
-// for any processor, and wider ones chosen at run time.
+// for any processor, and an AVX2 one chosen at run time.
 
 // Whether the alpha bytes of eight RGBA pixels are all 0.
 inline bool all_clear(const uint8_t* p) noexcept {
