@@ -1207,8 +1207,13 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
     }
   });
   // Range q of the ranking: the buckets that start from rank n q / ranges on
-  // and before the next range's.
-  const std::size_t ranges = 4 * workers;
+  // and before the next range's. Items 0 .. ranges - 1 sort the buckets of a
+  // range; then items of equal shares of the ranks read the candidates in
+  // rank order, each once the ranges holding its ranks are sorted (a few
+  // buckets hold a large share of the candidates, so ranges cut at bucket
+  // edges are uneven). Items are taken in turn, so every sort an item waits
+  // for has been taken by a worker that is running it.
+  const std::size_t ranges = 4 * workers, shares = 4 * workers;
   std::vector<std::size_t> rangeBucket(ranges + 1);
   std::vector<int64_t> rangeStart(ranges + 1);
   for (std::size_t q = 0; q <= ranges; ++q) {
@@ -1217,6 +1222,8 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
                                               bucketStart.begin());
     rangeStart[q] = bucketStart[rangeBucket[q]];
   }
+  const std::unique_ptr<std::atomic<bool>[]> rangeSorted(new std::atomic<bool>[ranges]);
+  for (std::size_t q = 0; q < ranges; ++q) rangeSorted[q].store(false, std::memory_order_relaxed);
   // Written by the workers, range by range.
   if (ranked.capacity < candidates.size()) {
     ranked.capacity = 0;
@@ -1227,32 +1234,43 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
     ranked.capacity = candidates.size();
   }
   timeline_mark("rank merge");
-  fan_out_in_turn(pool, static_cast<int64_t>(ranges), [&](int64_t range) {
-    {
-      const auto q = static_cast<std::size_t>(range);
+  fan_out_in_turn(pool, static_cast<int64_t>(ranges + shares), [&](int64_t item) {
+    if (static_cast<std::size_t>(item) < ranges) {
+      const auto q = static_cast<std::size_t>(item);
       for (std::size_t b = rangeBucket[q]; b < rangeBucket[q + 1]; ++b) {
         std::sort(sorted.get() + bucketStart[b], sorted.get() + bucketStart[b + 1], ranks_before);
       }
-      // The candidates are read in rank order, all over the list: asked for
-      // kAhead ranks before they are read.
-      constexpr std::size_t kAhead = 16;
-      const auto rangeEnd = static_cast<std::size_t>(rangeStart[q + 1]);
-      for (auto r = static_cast<std::size_t>(rangeStart[q]); r < rangeEnd; ++r) {
-        if (r + kAhead < rangeEnd) {
-          const uint32_t later = sorted[r + kAhead].id();
-          __builtin_prefetch(&candidates[later]);
-          __builtin_prefetch(&spans[later]);
-          __builtin_prefetch(&pixelsOf[later]);
-        }
-        const uint32_t id = sorted[r].id();
-        const Candidate& c = candidates[id];
-        ranked.order[r] = id;
-        ranked.spans[r] = spans[id];
-        const NodeSegment s = points_of(c);
-        ranked.lines[r] = {s.a, s.b, SegmentReach::inverse_square_length(s.a, s.b), c.colour, c.tightPixels,
-                           c.length};
-        ranked.pixels[r] = pixelsOf[id];
+      rangeSorted[q].store(true, std::memory_order_release);
+      return;
+    }
+    const auto share = static_cast<int64_t>(static_cast<std::size_t>(item) - ranges);
+    const auto begin = static_cast<std::size_t>(n * share / static_cast<int64_t>(shares));
+    const auto end = static_cast<std::size_t>(n * (share + 1) / static_cast<int64_t>(shares));
+    if (begin == end) return;
+    // The ranges whose ranks meet begin .. end - 1.
+    std::size_t q = static_cast<std::size_t>(
+        std::upper_bound(rangeStart.begin(), rangeStart.end(), static_cast<int64_t>(begin)) - rangeStart.begin() - 1);
+    for (; q < ranges && rangeStart[q] < static_cast<int64_t>(end); ++q) {
+      while (!rangeSorted[q].load(std::memory_order_acquire)) std::this_thread::yield();
+    }
+    // The candidates are read in rank order, all over the list: asked for
+    // kAhead ranks before they are read.
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t r = begin; r < end; ++r) {
+      if (r + kAhead < end) {
+        const uint32_t later = sorted[r + kAhead].id();
+        __builtin_prefetch(&candidates[later]);
+        __builtin_prefetch(&spans[later]);
+        __builtin_prefetch(&pixelsOf[later]);
       }
+      const uint32_t id = sorted[r].id();
+      const Candidate& c = candidates[id];
+      ranked.order[r] = id;
+      ranked.spans[r] = spans[id];
+      const NodeSegment s = points_of(c);
+      ranked.lines[r] = {s.a, s.b, SegmentReach::inverse_square_length(s.a, s.b), c.colour, c.tightPixels,
+                         c.length};
+      ranked.pixels[r] = pixelsOf[id];
     }
   });
   return ranked;
