@@ -122,17 +122,17 @@ double extract(Block block, ExtractLog& log) {
   Selection selection = select_segments(picture, lattice.ink, trace.candidates, &pool, &resources.ranked);
   resources.trace.joined = std::move(trace.candidates);
   std::vector<Candidate>& segments = selection.segments;
-  timeline_mark("length sort");
-  sort_longest_first(segments);
-
   const std::size_t n = segments.size();
   const auto written = static_cast<int32_t>(std::min<std::size_t>(n, static_cast<std::size_t>(maxSegments)));
   // The report is complete before the first record is written, so nothing
-  // after the records can fail.
-  timeline_mark("report");
-  log.segments(trace, selection, segments, written, maxSegments, accepted);
-  timeline_mark("unused hit nodes");
-  log.unused_hit_nodes(lattice, segments, &pool);
+  // after the records can fail. The unused hit nodes need only the
+  // segments' ends: the workers count them while this thread sorts the
+  // segments and reports them.
+  timeline_mark("sort, report, unused");
+  log.unused_hit_nodes(lattice, segments, &pool, [&] {
+    sort_longest_first(segments);
+    log.segments(trace, selection, segments, written, maxSegments, accepted);
+  });
   timeline_mark("records");
   log.result(n, written);
   for (int32_t i = 0; i < written; ++i) {

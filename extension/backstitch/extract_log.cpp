@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstring>
 #include <concepts>
+#include <exception>
 #include <new>
 #include <utility>
 
@@ -277,7 +278,8 @@ void ExtractLog::segments(const TraceResult& trace, const Selection& sel, const 
   }
 }
 
-void ExtractLog::unused_hit_nodes(const Lattice& lattice, const std::vector<Candidate>& final, WorkerPool* pool) {
+void ExtractLog::unused_hit_nodes(const Lattice& lattice, const std::vector<Candidate>& final, WorkerPool* pool,
+                                  const std::function<void()>& alongside) {
   const auto index = [&](int64_t nx, int64_t ny) {
     return static_cast<std::size_t>(ny) * static_cast<std::size_t>(lattice.columns) + static_cast<std::size_t>(nx);
   };
@@ -299,7 +301,9 @@ void ExtractLog::unused_hit_nodes(const Lattice& lattice, const std::vector<Cand
   };
   std::vector<Unused> perRows(static_cast<std::size_t>((int64_t{lattice.rows} + kBlockRows - 1) / kBlockRows));
   std::atomic<bool> outOfMemory{false};
-  fan_out_in_turn(pool, static_cast<int64_t>(perRows.size()), [&](int64_t k) {
+  std::exception_ptr alongsideFailed;
+  std::atomic<int64_t> next{0};
+  const auto count_rows = [&](int64_t k) {
     const int64_t begin = k * kBlockRows, end = std::min<int64_t>(lattice.rows, begin + kBlockRows);
     try {
       Unused unused;
@@ -336,7 +340,24 @@ void ExtractLog::unused_hit_nodes(const Lattice& lattice, const std::vector<Cand
     } catch (const std::bad_alloc&) {
       outOfMemory.store(true);
     }
+  };
+  // Worker 0 (the calling thread on the pool) runs `alongside` first; all
+  // take blocks in turn.
+  const auto blocks = static_cast<int64_t>(perRows.size());
+  fan_out_shared(pool, static_cast<int64_t>(ParallelWorkerCount(blocks)), [&](uint32_t worker) {
+    bool worked = false;
+    if (worker == 0) {
+      try {
+        alongside();
+      } catch (...) {
+        alongsideFailed = std::current_exception();
+      }
+      worked = true;
+    }
+    for (int64_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < blocks; worked = true) count_rows(k);
+    return worked;
   });
+  if (alongsideFailed) std::rethrow_exception(alongsideFailed);
   if (outOfMemory.load()) throw std::bad_alloc();
   uint64_t count = 0;
   std::string list;

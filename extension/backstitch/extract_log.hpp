@@ -2,6 +2,7 @@
 // The report of one extraction run, built in memory and written at the end of
 // the call into the private log folder, replacing the previous run's report.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +25,15 @@ class ExtractLog {
   void lattice(const Lattice& lattice, const InkCensus& census);
   void segments(const TraceResult& trace, const Selection& selection, const std::vector<Candidate>& final,
                 int32_t written, int32_t maxSegments, std::size_t accepted);
-  void unused_hit_nodes(const Lattice& lattice, const std::vector<Candidate>& final, WorkerPool* pool = nullptr);
+  void unused_hit_nodes(const Lattice& lattice, const std::vector<Candidate>& final, WorkerPool* pool = nullptr) {
+    unused_hit_nodes(lattice, final, pool, [] {});
+  }
+  // The same, with `alongside` run on the calling thread while the workers
+  // count (it may reorder `final`, whose ends are read before, and add to the
+  // report, which the count follows). Rethrows what `alongside` throws once
+  // the workers are done.
+  void unused_hit_nodes(const Lattice& lattice, const std::vector<Candidate>& final, WorkerPool* pool,
+                        const std::function<void()>& alongside);
   void result(uint64_t kept, int32_t written);
 
   const std::string& text() const { return text_; }
