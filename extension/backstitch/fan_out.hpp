@@ -99,6 +99,10 @@ template <class Body>
 [[gnu::flatten, gnu::target("popcnt")]] bool run_shared_popcnt(const Body& body, uint32_t worker) {
   return body(worker);
 }
+template <class Body>
+[[gnu::flatten, gnu::target("popcnt")]] void run_item_popcnt(const Body& body, int64_t item) {
+  body(item);
+}
 #endif
 
 // fan_out_shared for bodies that read colours from the ink bits' store (see

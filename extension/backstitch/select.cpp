@@ -562,54 +562,74 @@ class Trimmer {
  public:
   // Trims only shorten segments, so a grid of the segments as they were
   // before trimming still finds every segment near a point.
-  // byParts: workers (of `pool` when given) fill the grids by parts of
-  // their rows; the grids are the same.
-  Trimmer(const Picture& picture, const InkBits& ink, std::vector<Candidate>& segments, bool byParts,
-          WorkerPool* pool)
+  // byParts: the grids are left to fill_by_parts; they are the same.
+  Trimmer(const Picture& picture, const InkBits& ink, std::vector<Candidate>& segments, bool byParts)
       : picture_(picture), ink_(ink), segments_(segments), grid_(picture),
         near_(byParts ? NearIndex(picture, 0, picture.height, NearIndex::ByParts{})
                       : NearIndex(picture, 0, picture.height)) {
+    if (byParts) return;
     std::vector<RowSpan> spans(segments.size());
     std::transform(segments.begin(), segments.end(), spans.begin(), row_span);
-    if (!byParts) {
-      for (std::size_t i = 0; i < segments.size(); ++i) near_.add(segments[i], i);
-      grid_.start_blocks(1);
-      grid_.fill_rows(segments, spans, 0, 0, grid_.rows());
-      return;
-    }
+    for (std::size_t i = 0; i < segments.size(); ++i) near_.add(segments[i], i);
+    grid_.start_blocks(1);
+    grid_.fill_rows(segments, spans, 0, 0, grid_.rows());
+  }
+
+  // Workers (of `pool` when given) fill the grids by parts of their rows,
+  // then run after(0 .. afterItems - 1) on the filled grids, all items taken
+  // in turn in one fan-out: an `after` item waits for the parts, which were
+  // all taken before it by workers that are running them. `after` must not
+  // throw.
+  template <class After>
+  void fill_by_parts(WorkerPool* pool, int64_t afterItems, const After& after) {
+    const std::vector<Candidate>& segments = segments_;
+    std::vector<RowSpan> spans(segments.size());
+    std::transform(segments.begin(), segments.end(), spans.begin(), row_span);
     // Part k takes block k of both grids' cell rows.
-    // Two parts a worker, so that the workers that come first take the
-    // parts of those that come late.
+    // Four parts a worker, so that the workers that come first take the
+    // parts of those that come late, and dense rows are shared out.
     const auto parts = static_cast<std::size_t>(
-        std::min<int64_t>(near_.rows(), 2 * static_cast<int64_t>(ParallelWorkerCount(near_.rows()))));
+        std::min<int64_t>(near_.rows(), 4 * static_cast<int64_t>(ParallelWorkerCount(near_.rows()))));
     std::vector<NearIndex::Part> part(parts);
     grid_.start_blocks(parts);
-    std::atomic<bool> outOfMemory{false};
+    std::atomic<bool> outOfMemory{false}, filled{false};
+    std::atomic<std::size_t> partsLeft{parts};
     const auto block = [&](int64_t rows, std::size_t k) {
       const int64_t size = (rows + static_cast<int64_t>(parts) - 1) / static_cast<int64_t>(parts);
       const int64_t begin = std::min(rows, static_cast<int64_t>(k) * size);
       return std::pair{begin, std::min(rows, begin + size)};
     };
-    fan_out_in_turn(pool, static_cast<int64_t>(parts), [&](int64_t item) {
-      {
-        const auto k = static_cast<std::size_t>(item);
+    fan_out_in_turn(pool, static_cast<int64_t>(parts) + afterItems, [&](int64_t item) {
+      if (static_cast<std::size_t>(item) >= parts) {
+        while (!filled.load(std::memory_order_acquire)) std::this_thread::yield();
+        if (!outOfMemory.load(std::memory_order_relaxed)) after(item - static_cast<int64_t>(parts));
+        return;
+      }
+      const auto k = static_cast<std::size_t>(item);
+      try {
+        NearIndex::Part mine;
+        std::tie(mine.cy0, mine.cy1) = block(near_.rows(), k);
+        near_.start_part(mine);
+        for (std::size_t i = 0; i < segments.size(); ++i) {
+          if (near_.may_reach(mine, spans[i])) near_.add_to_part(segments[i], i, mine);
+        }
+        const auto [gy0, gy1] = block(grid_.rows(), k);
+        grid_.fill_rows(segments, spans, k, gy0, gy1);
+        part[k] = std::move(mine);
+      } catch (const std::bad_alloc&) {
+        outOfMemory.store(true);
+      }
+      // The last part done makes the index whole.
+      if (partsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         try {
-          NearIndex::Part mine;
-          std::tie(mine.cy0, mine.cy1) = block(near_.rows(), k);
-          near_.start_part(mine);
-          for (std::size_t i = 0; i < segments.size(); ++i) {
-            if (near_.may_reach(mine, spans[i])) near_.add_to_part(segments[i], i, mine);
-          }
-          const auto [gy0, gy1] = block(grid_.rows(), k);
-          grid_.fill_rows(segments, spans, k, gy0, gy1);
-          part[k] = std::move(mine);
+          if (!outOfMemory.load()) near_.adopt_parts(std::move(part));
         } catch (const std::bad_alloc&) {
           outOfMemory.store(true);
         }
+        filled.store(true, std::memory_order_release);
       }
     });
     if (outOfMemory.load()) throw std::bad_alloc();
-    near_.adopt_parts(std::move(part));
   }
 
   // Trims seg, segment s or a copy of it, against the other segments as
@@ -1028,7 +1048,7 @@ uint64_t join_segments(std::vector<Candidate>& segments) {
 }
 
 uint64_t trim_segments_in_order(const Picture& picture, const InkBits& ink, std::vector<Candidate>& segments) {
-  const Trimmer trimmer(picture, ink, segments, false, nullptr);
+  const Trimmer trimmer(picture, ink, segments, false);
   uint64_t trimmed = 0;
   for (std::size_t i = 0; i < segments.size(); ++i) trimmed += trimmer.trim(i, segments[i]);
   return trimmed;
@@ -1038,35 +1058,46 @@ uint64_t trim_segments_in_order(const Picture& picture, const InkBits& ink, std:
 // is the result unless a segment it can read was trimmed before it, and then
 // it is trimmed again in order.
 uint64_t trim_segments(const Picture& picture, const InkBits& ink, std::vector<Candidate>& segments,
-                       WorkerPool* pool) {
+                       WorkerPool* pool, std::vector<TrimNote>* notes) {
   timeline_mark("trim setup");
-  const Trimmer trimmer(picture, ink, segments, true, pool);
-  std::vector<Candidate> trimmed(segments.size());
+  Trimmer trimmer(picture, ink, segments, true);
+  const std::size_t n = segments.size();
+  // Written by the workers for every segment before it is read.
+  const std::unique_ptr<Candidate[]> trimmed(new Candidate[n]);
+  std::vector<uint8_t> shortened(n, 0), stale(n, 0);
   timeline_mark("trim");
-  std::vector<uint8_t> shortened(segments.size(), 0), stale(segments.size(), 0);
-  // Runs of kRun segments that the workers take in turn.
+  // The grids, then runs of kRun segments, on the workers.
   constexpr std::size_t kRun = 64;
-  const std::size_t runs = (segments.size() + kRun - 1) / kRun;
-  std::atomic<std::size_t> nextRun{0};
-  fan_out_shared_counting(pool, static_cast<int64_t>(ParallelWorkerCount(segments.size())), [&](uint32_t) {
-    bool worked = false;
-    for (std::size_t r; (r = nextRun.fetch_add(1, std::memory_order_relaxed)) < runs; worked = true) {
-      for (std::size_t i = r * kRun; i < std::min(segments.size(), (r + 1) * kRun); ++i) {
-        trimmed[i] = segments[i];
-        shortened[i] = trimmer.trim(i, trimmed[i]);
-      }
+  const std::size_t runs = (n + kRun - 1) / kRun;
+  const auto run = [&](int64_t r) {
+    const auto begin = static_cast<std::size_t>(r) * kRun;
+    for (std::size_t i = begin; i < std::min(n, begin + kRun); ++i) {
+      trimmed[i] = segments[i];
+      shortened[i] = trimmer.trim(i, trimmed[i]);
     }
-    return worked;
-  });
+  };
+#if defined(__x86_64__) || defined(__i386__)
+  if (have_popcnt()) {
+    trimmer.fill_by_parts(pool, static_cast<int64_t>(runs), [&](int64_t r) { run_item_popcnt(run, r); });
+  } else {
+    trimmer.fill_by_parts(pool, static_cast<int64_t>(runs), run);
+  }
+#else
+  trimmer.fill_by_parts(pool, static_cast<int64_t>(runs), run);
+#endif
   timeline_mark("trim in order");
   uint64_t count = 0;
-  for (std::size_t i = 0; i < segments.size(); ++i) {
+  for (std::size_t i = 0; i < n; ++i) {
     if (stale[i]) {
       trimmed[i] = segments[i];
       shortened[i] = trimmer.trim(i, trimmed[i]);
     }
     if (!shortened[i]) continue;
     trimmer.for_each_reader(segments[i], [&](std::size_t j) { stale[j] = 1; });
+    if (notes != nullptr && notes->size() < static_cast<std::size_t>(kMaxSelectionNotes)) {
+      const Candidate &before = segments[i], &after = trimmed[i];
+      notes->push_back({before.x1, before.y1, before.x2, before.y2, after.x1, after.y1, after.x2, after.y2});
+    }
     segments[i] = trimmed[i];
     ++count;
   }
@@ -1458,14 +1489,7 @@ Selection select_segments(const Picture& picture, const InkBits& ink, std::vecto
   timeline_mark("join");
   out.joined = join_segments(out.segments);
 
-  const std::vector<Candidate> untrimmed = out.segments;
-  out.trimmed = trim_segments(picture, ink, out.segments, pool);
-  timeline_mark("trim notes");
-  for (std::size_t i = 0; i < untrimmed.size() && out.trimNotes.size() < kMaxSelectionNotes; ++i) {
-    const Candidate &before = untrimmed[i], &after = out.segments[i];
-    if (before.x1 == after.x1 && before.y1 == after.y1 && before.x2 == after.x2 && before.y2 == after.y2) continue;
-    out.trimNotes.push_back({before.x1, before.y1, before.x2, before.y2, after.x1, after.y1, after.x2, after.y2});
-  }
+  out.trimmed = trim_segments(picture, ink, out.segments, pool, &out.trimNotes);
   return out;
 }
 

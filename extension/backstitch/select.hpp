@@ -103,9 +103,11 @@ uint64_t join_segments_restarting(std::vector<Candidate>& segments);
 // Trimming of ends that run along another segment of the colour, segment by
 // segment in list order, each against the others as trimmed so far; returns
 // the number of segments shortened. trim_segments gives the same list and
-// count with the trims worked out by workers first.
+// count with the trims worked out by workers first, and with `notes` the
+// first kMaxSelectionNotes segments shortened, in list order, before and
+// after.
 uint64_t trim_segments(const Picture& picture, const InkBits& ink, std::vector<Candidate>& segments,
-                       WorkerPool* pool = nullptr);
+                       WorkerPool* pool = nullptr, std::vector<TrimNote>* notes = nullptr);
 uint64_t trim_segments_in_order(const Picture& picture, const InkBits& ink, std::vector<Candidate>& segments);
 
 }  // namespace tavrin::ext::backstitch

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <numeric>
 #include <random>
 #include <tuple>
+#include <vector>
 
 #include "backstitch/select.hpp"
 #include "core/parallel.hpp"
@@ -326,15 +328,28 @@ TEST(BackStitchTrimming, WorkersFirstMatchesOneByOne) {
     std::vector<Candidate> oneByOne = segments;
     const uint64_t expected = ext::backstitch::trim_segments_in_order(picture, lattice.ink, oneByOne);
     trims += expected;
+    // The notes: the first segments whose ends moved, before and after.
+    std::vector<std::array<int32_t, 8>> expectedNotes;
+    for (std::size_t i = 0; i < segments.size() && expectedNotes.size() < ext::backstitch::kMaxSelectionNotes; ++i) {
+      const Candidate &b = segments[i], &a = oneByOne[i];
+      if (std::tie(b.x1, b.y1, b.x2, b.y2) != std::tie(a.x1, a.y1, a.x2, a.y2)) {
+        expectedNotes.push_back({b.x1, b.y1, b.x2, b.y2, a.x1, a.y1, a.x2, a.y2});
+      }
+    }
     for (unsigned workers : {1u, 3u, 8u}) {
       ext::SetProcessorCountForTesting(workers, true);
       std::vector<Candidate> first = segments;
-      EXPECT_EQ(ext::backstitch::trim_segments(picture, lattice.ink, first), expected) << workers << " workers";
+      std::vector<ext::backstitch::TrimNote> notes;
+      EXPECT_EQ(ext::backstitch::trim_segments(picture, lattice.ink, first, nullptr, &notes), expected)
+          << workers << " workers";
       for (std::size_t i = 0; i < first.size(); ++i) {
         EXPECT_EQ(std::tie(first[i].x1, first[i].y1, first[i].x2, first[i].y2),
                   std::tie(oneByOne[i].x1, oneByOne[i].y1, oneByOne[i].x2, oneByOne[i].y2))
             << workers << " workers, segment " << i;
       }
+      std::vector<std::array<int32_t, 8>> got;
+      for (const auto& t : notes) got.push_back({t.x1, t.y1, t.x2, t.y2, t.nx1, t.ny1, t.nx2, t.ny2});
+      EXPECT_EQ(got, expectedNotes) << workers << " workers";
     }
   }
   ext::SetProcessorCountForTesting(0, false);
