@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "backstitch/timeline.hpp"
 #include "core/parallel.hpp"
@@ -80,6 +82,38 @@ void fan_out_in_turn(WorkerPool* pool, int64_t count, const Body& body) {
     bool worked = false;
     for (int64_t item; (item = next.fetch_add(1, std::memory_order_relaxed)) < count; worked = true) body(item);
     return worked;
+  });
+}
+
+// Stages of items in one fan-out, for stages too short to wake the workers
+// for each: body(stage, item) for the items 0 .. counts[stage] - 1 of each
+// stage, taken in turn, stage by stage; an item starts once every item of
+// the stages before has finished and before(stage) has run (on the worker
+// that finished the stage before; for stage 0 before the fan-out). An item
+// waits only for items taken before it, by workers that are running them.
+// Bodies and before must not throw.
+template <class Body, class Before>
+void fan_out_stages(WorkerPool* pool, const std::vector<int64_t>& counts, const Body& body, const Before& before) {
+  const std::size_t stages = counts.size();
+  std::vector<int64_t> first(stages + 1, 0);
+  for (std::size_t s = 0; s < stages; ++s) first[s + 1] = first[s] + counts[s];
+  const std::unique_ptr<std::atomic<int64_t>[]> left(new std::atomic<int64_t>[stages]);
+  for (std::size_t s = 0; s < stages; ++s) left[s].store(counts[s], std::memory_order_relaxed);
+  std::atomic<std::size_t> open{0};  // the stages before it are done
+  // Runs before() for the stages from s on whose stages before are done.
+  const auto open_from = [&](std::size_t s) {
+    for (; s < stages; ++s) {
+      before(s);
+      open.store(s + 1, std::memory_order_release);
+      if (counts[s] != 0) return;
+    }
+  };
+  open_from(0);
+  fan_out_in_turn(pool, first[stages], [&](int64_t item) {
+    const auto s = static_cast<std::size_t>(std::upper_bound(first.begin(), first.end(), item) - first.begin() - 1);
+    while (open.load(std::memory_order_acquire) <= s) std::this_thread::yield();
+    body(s, item - first[s]);
+    if (left[s].fetch_sub(1, std::memory_order_acq_rel) == 1) open_from(s + 1);
   });
 }
 

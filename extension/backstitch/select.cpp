@@ -586,26 +586,19 @@ class Trimmer {
     std::vector<RowSpan> spans(segments.size());
     std::transform(segments.begin(), segments.end(), spans.begin(), row_span);
     // Part k takes block k of both grids' cell rows.
-    // Four parts a worker, so that the workers that come first take the
-    // parts of those that come late, and dense rows are shared out.
+    // Two parts a worker, so that the workers that come first take the
+    // parts of those that come late.
     const auto parts = static_cast<std::size_t>(
-        std::min<int64_t>(near_.rows(), 4 * static_cast<int64_t>(ParallelWorkerCount(near_.rows()))));
+        std::min<int64_t>(near_.rows(), 2 * static_cast<int64_t>(ParallelWorkerCount(near_.rows()))));
     std::vector<NearIndex::Part> part(parts);
     grid_.start_blocks(parts);
-    std::atomic<bool> outOfMemory{false}, filled{false};
-    std::atomic<std::size_t> partsLeft{parts};
+    std::atomic<bool> outOfMemory{false};
     const auto block = [&](int64_t rows, std::size_t k) {
       const int64_t size = (rows + static_cast<int64_t>(parts) - 1) / static_cast<int64_t>(parts);
       const int64_t begin = std::min(rows, static_cast<int64_t>(k) * size);
       return std::pair{begin, std::min(rows, begin + size)};
     };
-    fan_out_in_turn(pool, static_cast<int64_t>(parts) + afterItems, [&](int64_t item) {
-      if (static_cast<std::size_t>(item) >= parts) {
-        while (!filled.load(std::memory_order_acquire)) std::this_thread::yield();
-        if (!outOfMemory.load(std::memory_order_relaxed)) after(item - static_cast<int64_t>(parts));
-        return;
-      }
-      const auto k = static_cast<std::size_t>(item);
+    const auto fill_part = [&](std::size_t k) {
       try {
         NearIndex::Part mine;
         std::tie(mine.cy0, mine.cy1) = block(near_.rows(), k);
@@ -619,16 +612,25 @@ class Trimmer {
       } catch (const std::bad_alloc&) {
         outOfMemory.store(true);
       }
-      // The last part done makes the index whole.
-      if (partsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        try {
-          if (!outOfMemory.load()) near_.adopt_parts(std::move(part));
-        } catch (const std::bad_alloc&) {
-          outOfMemory.store(true);
-        }
-        filled.store(true, std::memory_order_release);
-      }
-    });
+    };
+    // Stage 0 the parts, stage 1 the after items, once the index is whole.
+    fan_out_stages(
+        pool, {static_cast<int64_t>(parts), afterItems},
+        [&](std::size_t stage, int64_t item) {
+          if (stage == 0) {
+            fill_part(static_cast<std::size_t>(item));
+          } else if (!outOfMemory.load(std::memory_order_relaxed)) {
+            after(item);
+          }
+        },
+        [&](std::size_t stage) {
+          if (stage != 1 || outOfMemory.load()) return;
+          try {
+            near_.adopt_parts(std::move(part));
+          } catch (const std::bad_alloc&) {
+            outOfMemory.store(true);
+          }
+        });
     if (outOfMemory.load()) throw std::bad_alloc();
   }
 
