@@ -366,21 +366,26 @@ struct FourBlocks {
 // is `origin`, at bit `startBit`; rows are `pitch` bytes apart, and the rows
 // of every block lie in the picture. The blocks read also give the pixels of
 // the nearest-pixel pass, as store_nearest (start pixel (sx, sy)), for
-// found[k] up to the first sample without and beyond. Entries and choices
-// up to k + 3 are read and found up to k + 3 written.
+// found[k] up to the first sample without and beyond. The samples go in
+// fours from sample 1, as the nearest-pixel pass reads found: its loads then
+// each take one store whole. Entries and choices from the four holding k to
+// k + 3 are read and found written there.
 [[gnu::target("avx2")]] int first_without_reach(const SampleReach* reach, const SampleChoice* choice, int k, int n,
                                                 const uint8_t* origin, std::size_t pitch, int startBit, int64_t sx,
                                                 int64_t sy, uint64_t* found) noexcept {
   const __m128i ofMask = _mm_insert_epi32(_mm_set1_epi8(-1), 0x0E0A0602, 0);
-  for (; k < n; k += 4) {
+  // The lanes of the first four before k, tested already.
+  unsigned before = (1u << ((k - 1) & 3)) - 1;
+  for (k -= (k - 1) & 3; k < n; k += 4, before = 0) {
     const FourBlocks b = four_blocks(reach, k, n, origin, pitch, startBit);
     store_nearest(b, choice, k, sx, sy, found);
     const __m256i mask = _mm256_cvtepu8_epi64(
         _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(reach + k)), ofMask));
     const __m256i inked = _mm256_and_si256(b.bits, mask);
-    const int without = _mm256_movemask_pd(
-        _mm256_castsi256_pd(_mm256_and_si256(_mm256_cmpeq_epi64(inked, _mm256_setzero_si256()), b.valid)));
-    if (without != 0) return k + __builtin_ctz(static_cast<unsigned>(without));
+    const unsigned without = static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(
+                                 _mm256_and_si256(_mm256_cmpeq_epi64(inked, _mm256_setzero_si256()), b.valid)))) &
+                             ~before;
+    if (without != 0) return k + __builtin_ctz(without);
   }
   return n;
 }
@@ -661,6 +666,17 @@ struct Tester {
   NodeWindow window_of(int32_t nx, int32_t ny) const noexcept {
     NodeWindow w;
     const int64_t sx = 4 * int64_t{nx} - 1, sy = 4 * int64_t{ny} - 1;
+    if (sy >= kWindowTop && sy - kWindowTop + kWindowRows <= picture.height) {
+      // Every row in the picture: two bytes of each, one row pitch apart.
+      const int64_t b = sx + InkBits::kPad;
+      const uint8_t* p = ink.row(sy - kWindowTop) + (b >> 3);
+      for (int r = 0; r < kWindowRows; ++r, p += ink.pitch) {
+        uint16_t pair;
+        std::memcpy(&pair, p, sizeof pair);
+        w.rows[r] = static_cast<uint8_t>(pair >> (b & 7));
+      }
+      return w;
+    }
     for (int r = 0; r < kWindowRows; ++r) {
       const int64_t y = sy + r - kWindowTop;
       w.rows[r] = y >= 0 && y < picture.height ? static_cast<uint8_t>(ink.bits(sx, y, 8)) : uint8_t{0};
