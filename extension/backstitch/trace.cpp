@@ -717,8 +717,9 @@ struct Tester {
   template <class Code>
   Outcome test(Code, int32_t nx, int32_t ny, int32_t dx, int32_t dy, int first, Candidate& out) {
     const int n = steps.samples[dx][dy + kReach];
-    const Point ps = node_point(nx, ny);
-    const Point pe = node_point(nx + dx, ny + dy);
+    // The node points, taken where a sample is measured: most tries tested
+    // by reach break without.
+    const auto node_points = [&] { return std::pair{node_point(nx, ny), node_point(nx + dx, ny + dy)}; };
     const double L = steps.length[dx][dy + kReach];
     // The largest squared distance: its root is the largest distance.
     double maxDeviation2 = 0;
@@ -766,18 +767,21 @@ struct Tester {
           continue;
         }
         if (!r.exact) {
+          const auto [ps, pe] = node_points();
           const Point p = lerp(ps, pe, fraction[k]);
           if (sample_has_ink(ink, picture.height, p.x, p.y)) continue;
         }
         return broken_at(k);
       }
     } else {
+      const auto [ps, pe] = node_points();
       for (int k = first; k < n; ++k) {
         const Point p = lerp(ps, pe, fraction[k]);
         if (!sample_has_ink(ink, picture.height, p.x, p.y)) return broken_at(k);
       }
     }
     samples += static_cast<uint64_t>(n - first);
+    const auto [ps, pe] = node_points();
     // Neighbouring samples mostly find the same pixel: its colour is read
     // once.
     int64_t lastX = -1, lastY = -1;
