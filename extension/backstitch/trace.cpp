@@ -339,46 +339,62 @@ struct FourBlocks {
   return {bx, by, bits, valid};
 }
 
-// The path pass's test by reach, four samples at a time: the first of the
-// samples k .. n - 1 (reach entries) whose block has no inked pixel within
-// reach, or n when every one has one. The start pixel's byte in the ink bits
-// is `origin`, at bit `startBit`; rows are `pitch` bytes apart, and the rows
-// of every block lie in the picture. Entries up to k + 3 are read.
-[[gnu::target("avx2")]] int first_without_reach(const SampleReach* reach, int k, int n, const uint8_t* origin,
-                                                std::size_t pitch, int startBit) noexcept {
-  const __m128i ofMask = _mm_insert_epi32(_mm_set1_epi8(-1), 0x0E0A0602, 0);
-  for (; k < n; k += 4) {
-    const FourBlocks b = four_blocks(reach, k, n, origin, pitch, startBit);
-    const __m256i mask = _mm256_cvtepu8_epi64(
-        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(reach + k)), ofMask));
-    const __m256i inked = _mm256_and_si256(b.bits, mask);
-    const int without = _mm256_movemask_pd(
-        _mm256_castsi256_pd(_mm256_and_si256(_mm256_cmpeq_epi64(inked, _mm256_setzero_si256()), b.valid)));
-    if (without != 0) return k + __builtin_ctz(static_cast<unsigned>(without));
-  }
-  return n;
-}
-
-// The pixels (pixel_key) that nearest_sample_any takes at samples k .. k + 3
-// by their choices, from their blocks' bits, into found[k] .. found[k + 3]
-// (start pixel (sx, sy)); the lanes whose choice is undecided, bit i for
-// sample k + i, up to sample n - 1. Entries up to k + 3 are read and found
-// up to k + 3 written.
-[[gnu::target("avx2")]] unsigned nearest_by_choice(const SampleReach* reach, const SampleChoice* choice, int k,
-                                                   int n, const uint8_t* origin, std::size_t pitch, int startBit,
-                                                   int64_t sx, int64_t sy, uint64_t* found) noexcept {
+// The pixels (pixel_key) that nearest_sample_any takes at the samples of
+// blocks b (reach entries k .. k + 3) by their choices, into found[k] ..
+// found[k + 3] (start pixel (sx, sy)), bit 63 set where the choice is
+// undecided: no pixel key has it, as rows lie below 2^31. Choices up to k + 3
+// are read.
+[[gnu::target("avx2")]] inline void store_nearest(const FourBlocks& b, const SampleChoice* choice, int k, int64_t sx,
+                                                  int64_t sy, uint64_t* found) noexcept {
   static_assert(sizeof(SampleChoice) == sizeof(uint64_t));
-  const FourBlocks b = four_blocks(reach, k, n, origin, pitch, startBit);
   const __m256i codes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(choice + k));
   const __m256i q = _mm256_srlv_epi64(codes, _mm256_add_epi64(b.bits, _mm256_slli_epi64(b.bits, 1)));
   const __m256i one = _mm256_set1_epi64x(1);
-  // The block's top left pixel plus the choice's offset.
+  // The block's top left pixel plus the choice's offset, and the choice's
+  // bit 2 (undecided) moved to bit 63.
   const __m256i key = _mm256_add_epi64(
       _mm256_add_epi64(_mm256_add_epi64(_mm256_set1_epi64x(sx), b.bx),
                        _mm256_slli_epi64(_mm256_add_epi64(_mm256_set1_epi64x(sy), b.by), 32)),
       _mm256_add_epi64(_mm256_and_si256(q, one), _mm256_slli_epi64(_mm256_and_si256(_mm256_srli_epi64(q, 1), one), 32)));
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(found + k), key);
-  const auto undecided = static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_slli_epi64(q, 61))));
+  const __m256i undecided = _mm256_and_si256(_mm256_slli_epi64(q, 61), _mm256_set1_epi64x(INT64_MIN));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(found + k), _mm256_or_si256(key, undecided));
+}
+
+// The path pass's test by reach, four samples at a time: the first of the
+// samples k .. n - 1 (reach entries) whose block has no inked pixel within
+// reach, or n when every one has one. The start pixel's byte in the ink bits
+// is `origin`, at bit `startBit`; rows are `pitch` bytes apart, and the rows
+// of every block lie in the picture. The blocks read also give the pixels of
+// the nearest-pixel pass, as store_nearest (start pixel (sx, sy)), for
+// found[k] up to the first sample without and beyond. The samples go in
+// fours from sample 1, as the nearest-pixel pass reads found: its loads then
+// each take one store whole. Entries and choices from the four holding k to
+// k + 3 are read and found written there.
+[[gnu::target("avx2")]] int first_without_reach(const SampleReach* reach, const SampleChoice* choice, int k, int n,
+                                                const uint8_t* origin, std::size_t pitch, int startBit, int64_t sx,
+                                                int64_t sy, uint64_t* found) noexcept {
+  const __m128i ofMask = _mm_insert_epi32(_mm_set1_epi8(-1), 0x0E0A0602, 0);
+  // The lanes of the first four before k, tested already.
+  unsigned before = (1u << ((k - 1) & 3)) - 1;
+  for (k -= (k - 1) & 3; k < n; k += 4, before = 0) {
+    const FourBlocks b = four_blocks(reach, k, n, origin, pitch, startBit);
+    store_nearest(b, choice, k, sx, sy, found);
+    const __m256i mask = _mm256_cvtepu8_epi64(
+        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(reach + k)), ofMask));
+    const __m256i inked = _mm256_and_si256(b.bits, mask);
+    const unsigned without = static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(
+                                 _mm256_and_si256(_mm256_cmpeq_epi64(inked, _mm256_setzero_si256()), b.valid)))) &
+                             ~before;
+    if (without != 0) return k + __builtin_ctz(without);
+  }
+  return n;
+}
+
+// The samples k .. k + 3 below n whose choice in found[k + i] (bit i) is
+// undecided.
+[[gnu::target("avx2")]] unsigned undecided_of(const uint64_t* found, int k, int n) noexcept {
+  const auto undecided = static_cast<unsigned>(
+      _mm256_movemask_pd(_mm256_loadu_pd(reinterpret_cast<const double*>(found + k))));
   return n - k >= 4 ? undecided : undecided & ((1u << (n - k)) - 1);
 }
 
@@ -650,6 +666,17 @@ struct Tester {
   NodeWindow window_of(int32_t nx, int32_t ny) const noexcept {
     NodeWindow w;
     const int64_t sx = 4 * int64_t{nx} - 1, sy = 4 * int64_t{ny} - 1;
+    if (sy >= kWindowTop && sy - kWindowTop + kWindowRows <= picture.height) {
+      // Every row in the picture: two bytes of each, one row pitch apart.
+      const int64_t b = sx + InkBits::kPad;
+      const uint8_t* p = ink.row(sy - kWindowTop) + (b >> 3);
+      for (int r = 0; r < kWindowRows; ++r, p += ink.pitch) {
+        uint16_t pair;
+        std::memcpy(&pair, p, sizeof pair);
+        w.rows[r] = static_cast<uint8_t>(pair >> (b & 7));
+      }
+      return w;
+    }
     for (int r = 0; r < kWindowRows; ++r) {
       const int64_t y = sy + r - kWindowTop;
       w.rows[r] = y >= 0 && y < picture.height ? static_cast<uint8_t>(ink.bits(sx, y, 8)) : uint8_t{0};
@@ -690,8 +717,9 @@ struct Tester {
   template <class Code>
   Outcome test(Code, int32_t nx, int32_t ny, int32_t dx, int32_t dy, int first, Candidate& out) {
     const int n = steps.samples[dx][dy + kReach];
-    const Point ps = node_point(nx, ny);
-    const Point pe = node_point(nx + dx, ny + dy);
+    // The node points, taken where a sample is measured: most tries tested
+    // by reach break without.
+    const auto node_points = [&] { return std::pair{node_point(nx, ny), node_point(nx + dx, ny + dy)}; };
     const double L = steps.length[dx][dy + kReach];
     // The largest squared distance: its root is the largest distance.
     double maxDeviation2 = 0;
@@ -716,13 +744,18 @@ struct Tester {
       brokenAt = k;
       return Outcome::PathBroken;
     };
+    const SampleChoice* const choice = reach != nullptr ? steps.choice[dx][dy + kReach] : nullptr;
+    // The pixels the path pass finds at the samples, as pixel_key (tables
+    // only).
+    uint64_t* const found = foundPixels.data();
     if (reach != nullptr) {
       for (int k = first; k < n; ++k) {
 #ifdef TAVRIN_BS_SHUFFLE
         if constexpr (Code::value == CodeCopy::Avx2) {
-          // To the next sample without ink within reach, tested again below.
-          k = first_without_reach(reach, k, n, ink.row(sy) + ((sx + InkBits::kPad) >> 3), ink.pitch,
-                                  static_cast<int>((sx + InkBits::kPad) & 7));
+          // To the next sample without ink within reach, tested again below;
+          // the samples' pixels by their choices on the way.
+          k = first_without_reach(reach, choice, k, n, ink.row(sy) + ((sx + InkBits::kPad) >> 3), ink.pitch,
+                                  static_cast<int>((sx + InkBits::kPad) & 7), sx, sy, found);
           if (k == n) break;
         }
 #endif
@@ -734,19 +767,21 @@ struct Tester {
           continue;
         }
         if (!r.exact) {
+          const auto [ps, pe] = node_points();
           const Point p = lerp(ps, pe, fraction[k]);
           if (sample_has_ink(ink, picture.height, p.x, p.y)) continue;
         }
         return broken_at(k);
       }
     } else {
+      const auto [ps, pe] = node_points();
       for (int k = first; k < n; ++k) {
         const Point p = lerp(ps, pe, fraction[k]);
         if (!sample_has_ink(ink, picture.height, p.x, p.y)) return broken_at(k);
       }
     }
     samples += static_cast<uint64_t>(n - first);
-    const SampleChoice* choice = reach != nullptr ? steps.choice[dx][dy + kReach] : nullptr;
+    const auto [ps, pe] = node_points();
     // Neighbouring samples mostly find the same pixel: its colour is read
     // once.
     int64_t lastX = -1, lastY = -1;
@@ -769,16 +804,18 @@ struct Tester {
       int32_t blockAt = -1;  // the block's bx and by as one number
       uint64_t blockKey = 0, block = 0, lastKey = ~uint64_t{0};
       // The pixels found are measured after the pass, two samples at a time.
-      uint64_t* const found = foundPixels.data();
 #ifdef TAVRIN_BS_SHUFFLE
       if constexpr (Code::value == CodeCopy::Avx2) {
-        // The pixels four samples at a time, the undecided ones searched,
-        // then their colours, read where the pixel changes.
+        // The path pass found the pixels of samples first .. n - 1 by their
+        // choices; those before, four samples at a time; then the undecided
+        // ones searched, and their colours read where the pixel changes.
         const uint8_t* const origin = ink.row(sy) + ((sx + InkBits::kPad) >> 3);
         const auto startBit = static_cast<int>((sx + InkBits::kPad) & 7);
+        for (int k = 1; k < first; k += 4) {
+          store_nearest(four_blocks(reach, k, n, origin, ink.pitch, startBit), choice, k, sx, sy, found);
+        }
         for (int k = 1; k < n; k += 4) {
-          for (unsigned undecided = nearest_by_choice(reach, choice, k, n, origin, ink.pitch, startBit, sx, sy, found);
-               undecided != 0; undecided &= undecided - 1) {
+          for (unsigned undecided = undecided_of(found, k, n); undecided != 0; undecided &= undecided - 1) {
             const int j = k + __builtin_ctz(undecided);
             const Point p = lerp(ps, pe, fraction[j]);
             const SampleHit hit = nearest_sample_any(ink, picture.height, p.x, p.y);
