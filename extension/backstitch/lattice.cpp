@@ -331,6 +331,17 @@ void scan_band(const BandJob& job) {
   const int32_t y0 = job.y0, y1 = job.y1, w = picture.width;
   keys.clear();
   bool gathering = job.gathered->load(std::memory_order_relaxed) <= InkBits::kMostStoredColours;
+  // The band's keys are added to `gathered` in chunks, not row by row: the
+  // bands would otherwise share its cache line at every inked row. Past the
+  // store's room no store is made: the bands stop gathering.
+  constexpr uint64_t kShareEvery = uint64_t{1} << 16;
+  uint64_t unshared = 0;
+  const auto share = [&] {
+    if (job.gathered->fetch_add(unshared, std::memory_order_relaxed) + unshared > InkBits::kMostStoredColours) {
+      gathering = false;
+    }
+    unshared = 0;
+  };
   const auto words = static_cast<std::size_t>((w + 63) / 64);
   // Scratch that is written before it is read, left uninitialised.
   const std::unique_ptr<uint32_t[]> rowKeys(new uint32_t[static_cast<std::size_t>(w) + 16]);
@@ -425,13 +436,12 @@ void scan_band(const BandJob& job) {
       k = e;
     }
     if (gathering) {
-      // Past the store's room no store is made: the bands stop gathering.
       keys.insert(keys.end(), rowKeys.get(), keysEnd);
-      if (job.gathered->fetch_add(rowInked, std::memory_order_relaxed) + rowInked > InkBits::kMostStoredColours) {
-        gathering = false;
-      }
+      unshared += rowInked;
+      if (unshared >= kShareEvery) share();
     }
   }
+  if (gathering) share();
   for (int k = 0; k < 8; ++k) band.xMod8[k] = xMod8[k];
   const int32_t rows = y1 - y0;
   band.scanned = true;
@@ -507,25 +517,16 @@ void scan_picture(const Picture& picture, InkCensus& census, Lattice& lattice, W
   // Each word's first index in the colour store, filled by the scan while
   // the store may be made.
   ink.wordsPerRow = (static_cast<std::size_t>(picture.width) + 2 * InkBits::kPad + 63) / 64;
-  const std::size_t words = ink.wordsPerRow * static_cast<std::size_t>(picture.height);
-  if (words > ink.firstOfWordCapacity || words < ink.firstOfWordCapacity / 4) {
-    ink.firstOfWord.reset();
-    ink.firstOfWordCapacity = 0;
-    ink.firstOfWord.reset(new uint32_t[words]);
-    ink.firstOfWordCapacity = words;
-  }
+  keep_or_allocate(ink.firstOfWord, ink.firstOfWordCapacity,
+                   ink.wordsPerRow * static_cast<std::size_t>(picture.height));
   // Every node is written by the bands: the grid of an earlier call is
   // resized in place.
   if (lattice.hit.capacity() / 4 > nodes) std::vector<uint8_t>().swap(lattice.hit);
   lattice.hit.resize(nodes);
   lattice.columnPitch = static_cast<std::size_t>((lattice.rows + 2 * Lattice::kColumnPad + 7) / 8 + 8);
-  const std::size_t columnBytes = lattice.columnPitch * static_cast<std::size_t>(lattice.columns);
-  if (columnBytes > lattice.hitColumnsCapacity || columnBytes < lattice.hitColumnsCapacity / 4) {
-    lattice.hitColumns.reset();
-    lattice.hitColumnsCapacity = 0;
-    lattice.hitColumns.reset(new uint8_t[columnBytes]);
-    lattice.hitColumnsCapacity = columnBytes;
-  }
+  // Every byte is written by the bands.
+  keep_or_allocate(lattice.hitColumns, lattice.hitColumnsCapacity,
+                   lattice.columnPitch * static_cast<std::size_t>(lattice.columns));
   lattice.scanColours.resize(bands);
   std::atomic<uint64_t> gathered{0};
   const CodeCopy copy = code_copy();

@@ -98,6 +98,18 @@ inline int64_t ceil_int(double v) noexcept {
   return static_cast<double>(i) < v ? i + 1 : i;
 }
 
+// Room for `size` items of undefined value in `buffer`, of `capacity` items:
+// the room of an earlier call is reused when it is enough and not far too
+// much.
+template <class T>
+void keep_or_allocate(std::unique_ptr<T[]>& buffer, std::size_t& capacity, std::size_t size) {
+  if (size <= capacity && size >= capacity / 4) return;
+  buffer.reset();
+  capacity = 0;
+  buffer.reset(new T[size]);
+  capacity = size;
+}
+
 // One bit per pixel, set when the pixel is inked. Each row has 64 empty bits
 // before pixel 0 and at least 64 after the last pixel, so the bits of up to 57
 // pixels from any column -64 .. width are one unaligned load.
@@ -116,13 +128,7 @@ struct InkBits {
     width = w;
     height = h;
     pitch = (static_cast<std::size_t>(w) + 2 * kPad + 7) / 8 + 8;
-    const std::size_t size = pitch * static_cast<std::size_t>(h);
-    if (size > byteCapacity || size < byteCapacity / 4) {
-      bytes.reset();
-      byteCapacity = 0;
-      bytes.reset(new uint8_t[size]);
-      byteCapacity = size;
-    }
+    keep_or_allocate(bytes, byteCapacity, pitch * static_cast<std::size_t>(h));
   }
   uint8_t* row(int64_t y) noexcept { return bytes.get() + static_cast<std::size_t>(y) * pitch; }
   const uint8_t* row(int64_t y) const noexcept { return bytes.get() + static_cast<std::size_t>(y) * pitch; }
