@@ -157,6 +157,54 @@ void hit_rows(const InkBits& ink, int32_t columns, int64_t ny0, int64_t ny1, uin
   }
 }
 
+// Node rows ny0 .. ny1 - 1 of the hit grid into the grid by columns (ny0 a
+// multiple of 8, ny1 too or the grid's last row): whole bytes of each
+// column, so bands write no byte in common; the pad bytes above row 0 and
+// below the last row go with the rows next to them. Eight rows of eight
+// columns are eight loads: each byte folded to its bit 0 (set when the byte
+// is not 0), the words of row r shifted left by r and combined hold the
+// eight columns' bytes.
+void hit_columns(const uint8_t* hit, int64_t columns, int64_t rows, int64_t ny0, int64_t ny1, uint8_t* out,
+                 std::size_t pitch) {
+  constexpr std::size_t kPadBytes = Lattice::kColumnPad / 8;
+  const int64_t fullColumns = columns & ~int64_t{7};
+  const auto column = [&](int64_t nx) { return out + static_cast<std::size_t>(nx) * pitch; };
+  if (ny0 == 0) {
+    for (int64_t nx = 0; nx < columns; ++nx) std::memset(column(nx), 0, kPadBytes);
+  }
+  for (int64_t ny = ny0; ny < ny1; ny += 8) {
+    const std::size_t at = static_cast<std::size_t>(ny / 8) + kPadBytes;
+    const uint8_t* const rowsAt = hit + ny * columns;
+    const int64_t count = std::min<int64_t>(8, ny1 - ny);
+    const auto one_by_one = [&](int64_t nx) {
+      unsigned byte = 0;
+      for (int64_t r = 0; r < count; ++r) byte |= unsigned{rowsAt[r * columns + nx] != 0} << r;
+      column(nx)[at] = static_cast<uint8_t>(byte);
+    };
+    if (count < 8) {
+      for (int64_t nx = 0; nx < columns; ++nx) one_by_one(nx);
+      continue;
+    }
+    for (int64_t nx = 0; nx < fullColumns; nx += 8) {
+      uint64_t packed = 0;
+      for (int r = 0; r < 8; ++r) {
+        uint64_t w;
+        std::memcpy(&w, rowsAt + r * columns + nx, sizeof w);
+        w |= w >> 4;
+        w |= w >> 2;
+        w |= w >> 1;
+        packed |= (w & 0x0101010101010101u) << r;
+      }
+      for (int j = 0; j < 8; ++j) column(nx + j)[at] = static_cast<uint8_t>(packed >> (8 * j));
+    }
+    for (int64_t nx = fullColumns; nx < columns; ++nx) one_by_one(nx);
+  }
+  if (ny1 == rows) {
+    const std::size_t below = static_cast<std::size_t>((rows + 7) / 8) + kPadBytes;
+    for (int64_t nx = 0; nx < columns; ++nx) std::memset(column(nx) + below, 0, pitch - below);
+  }
+}
+
 // The word kernels: of up to 64 pixels of a row (n, all 64 but at the
 // row's end), the ink bits, returned, with their alpha bands 1 .. 5 added to
 // `bands` (band 0 is what remains) and the colour keys of the inked pixels
@@ -283,6 +331,17 @@ void scan_band(const BandJob& job) {
   const int32_t y0 = job.y0, y1 = job.y1, w = picture.width;
   keys.clear();
   bool gathering = job.gathered->load(std::memory_order_relaxed) <= InkBits::kMostStoredColours;
+  // The band's keys are added to `gathered` in chunks, not row by row: the
+  // bands would otherwise share its cache line at every inked row. Past the
+  // store's room no store is made: the bands stop gathering.
+  constexpr uint64_t kShareEvery = uint64_t{1} << 16;
+  uint64_t unshared = 0;
+  const auto share = [&] {
+    if (job.gathered->fetch_add(unshared, std::memory_order_relaxed) + unshared > InkBits::kMostStoredColours) {
+      gathering = false;
+    }
+    unshared = 0;
+  };
   const auto words = static_cast<std::size_t>((w + 63) / 64);
   // Scratch that is written before it is read, left uninitialised.
   const std::unique_ptr<uint32_t[]> rowKeys(new uint32_t[static_cast<std::size_t>(w) + 16]);
@@ -377,13 +436,12 @@ void scan_band(const BandJob& job) {
       k = e;
     }
     if (gathering) {
-      // Past the store's room no store is made: the bands stop gathering.
       keys.insert(keys.end(), rowKeys.get(), keysEnd);
-      if (job.gathered->fetch_add(rowInked, std::memory_order_relaxed) + rowInked > InkBits::kMostStoredColours) {
-        gathering = false;
-      }
+      unshared += rowInked;
+      if (unshared >= kShareEvery) share();
     }
   }
+  if (gathering) share();
   for (int k = 0; k < 8; ++k) band.xMod8[k] = xMod8[k];
   const int32_t rows = y1 - y0;
   band.scanned = true;
@@ -400,7 +458,10 @@ void scan_band(const BandJob& job) {
       if (!picture.inked(static_cast<int64_t>(x), y1)) count_run(band.verticalRuns, length_of(x, y1));
     }
   }
-  hit_rows(ink, job.lattice->columns, job.ny0, job.ny1, job.lattice->hit.data(), *job.nodes);
+  Lattice& lattice = *job.lattice;
+  hit_rows(ink, lattice.columns, job.ny0, job.ny1, lattice.hit.data(), *job.nodes);
+  hit_columns(lattice.hit.data(), lattice.columns, lattice.rows, job.ny0, job.ny1, lattice.hitColumns.get(),
+              lattice.columnPitch);
 }
 
 // The band's scan in the copy for the processor: each copy has the kernel
@@ -431,17 +492,21 @@ void scan_picture(const Picture& picture, InkCensus& census, Lattice& lattice, W
   const std::size_t nodes = static_cast<std::size_t>(lattice.columns) * static_cast<std::size_t>(lattice.rows);
   // Bands of rows, several per worker, that the workers take in turn: a
   // worker that starts late or runs slowly holds up no more than its band.
-  // The bands after the first start at rows 4 m + 1, which no node reads:
+  // The bands after the first start at rows 32 q - 3, which no node reads:
   // the two pixel rows 4 ny - 1 and 4 ny of each node row lie in one band,
-  // whose scan makes the node row from them. Node row ny goes with the band
-  // of row 4 ny; the last band takes those below the picture.
+  // whose scan makes the node row from them, and each band holds whole
+  // groups of 8 node rows, whole bytes of the grid by columns. Node row ny
+  // goes with the band of row 4 ny; the last band takes those below the
+  // picture.
   constexpr int64_t kBandsPerWorker = 4;
   const int64_t height = picture.height;
   const auto bandCount =
       std::min<int64_t>(height, static_cast<int64_t>(ParallelWorkerCount(height)) * kBandsPerWorker);
   const auto bands = static_cast<std::size_t>(bandCount);
   const auto start_of = [&](int64_t k) {
-    return k == 0 ? 0 : k == bandCount ? height : std::min<int64_t>(height, k * height / bandCount / 4 * 4 + 1);
+    if (k == 0 || k == bandCount) return k == 0 ? int64_t{0} : height;
+    const int64_t q = (k * height / bandCount + 16) / 32;
+    return q == 0 ? int64_t{0} : std::min<int64_t>(height, 32 * q - 3);
   };
   const auto rows_of = [&](int64_t k) { return std::pair{start_of(k), start_of(k + 1)}; };
   timeline_mark("scan setup");
@@ -452,17 +517,16 @@ void scan_picture(const Picture& picture, InkCensus& census, Lattice& lattice, W
   // Each word's first index in the colour store, filled by the scan while
   // the store may be made.
   ink.wordsPerRow = (static_cast<std::size_t>(picture.width) + 2 * InkBits::kPad + 63) / 64;
-  const std::size_t words = ink.wordsPerRow * static_cast<std::size_t>(picture.height);
-  if (words > ink.firstOfWordCapacity || words < ink.firstOfWordCapacity / 4) {
-    ink.firstOfWord.reset();
-    ink.firstOfWordCapacity = 0;
-    ink.firstOfWord.reset(new uint32_t[words]);
-    ink.firstOfWordCapacity = words;
-  }
+  keep_or_allocate(ink.firstOfWord, ink.firstOfWordCapacity,
+                   ink.wordsPerRow * static_cast<std::size_t>(picture.height));
   // Every node is written by the bands: the grid of an earlier call is
   // resized in place.
   if (lattice.hit.capacity() / 4 > nodes) std::vector<uint8_t>().swap(lattice.hit);
   lattice.hit.resize(nodes);
+  lattice.columnPitch = static_cast<std::size_t>((lattice.rows + 2 * Lattice::kColumnPad + 7) / 8 + 8);
+  // Every byte is written by the bands.
+  keep_or_allocate(lattice.hitColumns, lattice.hitColumnsCapacity,
+                   lattice.columnPitch * static_cast<std::size_t>(lattice.columns));
   lattice.scanColours.resize(bands);
   std::atomic<uint64_t> gathered{0};
   const CodeCopy copy = code_copy();

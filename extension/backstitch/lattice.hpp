@@ -98,6 +98,18 @@ inline int64_t ceil_int(double v) noexcept {
   return static_cast<double>(i) < v ? i + 1 : i;
 }
 
+// Room for `size` items of undefined value in `buffer`, of `capacity` items:
+// the room of an earlier call is reused when it is enough and not far too
+// much.
+template <class T>
+void keep_or_allocate(std::unique_ptr<T[]>& buffer, std::size_t& capacity, std::size_t size) {
+  if (size <= capacity && size >= capacity / 4) return;
+  buffer.reset();
+  capacity = 0;
+  buffer.reset(new T[size]);
+  capacity = size;
+}
+
 // One bit per pixel, set when the pixel is inked. Each row has 64 empty bits
 // before pixel 0 and at least 64 after the last pixel, so the bits of up to 57
 // pixels from any column -64 .. width are one unaligned load.
@@ -116,13 +128,7 @@ struct InkBits {
     width = w;
     height = h;
     pitch = (static_cast<std::size_t>(w) + 2 * kPad + 7) / 8 + 8;
-    const std::size_t size = pitch * static_cast<std::size_t>(h);
-    if (size > byteCapacity || size < byteCapacity / 4) {
-      bytes.reset();
-      byteCapacity = 0;
-      bytes.reset(new uint8_t[size]);
-      byteCapacity = size;
-    }
+    keep_or_allocate(bytes, byteCapacity, pitch * static_cast<std::size_t>(h));
   }
   uint8_t* row(int64_t y) noexcept { return bytes.get() + static_cast<std::size_t>(y) * pitch; }
   const uint8_t* row(int64_t y) const noexcept { return bytes.get() + static_cast<std::size_t>(y) * pitch; }
@@ -213,11 +219,20 @@ inline NodeKind node_kind(int64_t nx, int64_t ny) noexcept {
 }
 
 // The hit grid: one byte per lattice node, 1 when at least one of the four
-// pixels around the node is inked; and the picture's ink bits.
+// pixels around the node is inked; the same grid by columns, one bit per
+// node; and the picture's ink bits.
 struct Lattice {
   int32_t columns = 0;
   int32_t rows = 0;
   std::vector<uint8_t> hit;
+  // Column nx's bits at nx * columnPitch, node row ny in bit
+  // (ny + kColumnPad) & 7 of byte (ny + kColumnPad) >> 3, with kColumnPad
+  // clear bits above row 0 and at least as many below the last row: the
+  // bits of up to 57 node rows of a column are one unaligned load.
+  static constexpr int64_t kColumnPad = 64;
+  std::size_t columnPitch = 0;
+  std::unique_ptr<uint8_t[]> hitColumns;
+  std::size_t hitColumnsCapacity = 0;
   InkBits ink;
   // By band of the scan, the colour keys of its inked pixels in row order,
   // gathered while the rows are read and then copied into the ink bits'
@@ -226,6 +241,16 @@ struct Lattice {
   bool is_hit(int64_t nx, int64_t ny) const noexcept {
     return nx >= 0 && ny >= 0 && nx < columns && ny < rows &&
            hit[static_cast<std::size_t>(ny) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(nx)] != 0;
+  }
+  // The hit bits of node rows ny .. ny + count - 1 of column nx
+  // (0 <= nx < columns, -kColumnPad <= ny, ny + count <= rows + kColumnPad,
+  // count <= 57), row ny in bit 0.
+  uint64_t column_bits(int64_t nx, int64_t ny, int count) const noexcept {
+    const int64_t b = ny + kColumnPad;
+    uint64_t w;
+    std::memcpy(&w, hitColumns.get() + static_cast<std::size_t>(nx) * columnPitch + static_cast<std::size_t>(b >> 3),
+                sizeof w);
+    return (w >> (b & 7)) & ((uint64_t{1} << count) - 1);
   }
 };
 

@@ -958,51 +958,6 @@ struct PendingTotals {
   }
 };
 
-// The hit grid transposed: column nx's bits at nx * pitch, node row ny in
-// bit (ny + pad) & 7 of byte (ny + pad) >> 3. Eight rows of eight columns
-// are eight loads: each byte folded to its bit 0 (set when the byte is not
-// 0), the words of row r shifted left by r and combined hold the eight
-// columns' bytes.
-std::vector<uint8_t> hit_by_columns(const Lattice& lattice, int64_t pad, std::size_t pitch) {
-  const int64_t columns = lattice.columns, rows = lattice.rows;
-  std::vector<uint8_t> out(pitch * static_cast<std::size_t>(columns), 0);
-  const uint8_t* hit = lattice.hit.data();
-  const auto put = [&](int64_t nx, int64_t ny) {
-    out[static_cast<std::size_t>(nx) * pitch + static_cast<std::size_t>((ny + pad) >> 3)] |=
-        static_cast<uint8_t>(1u << ((ny + pad) & 7));
-  };
-  const int64_t fullRows = rows & ~int64_t{7}, fullColumns = columns & ~int64_t{7};
-  for (int64_t ny = 0; ny < fullRows; ny += 8) {
-    const auto byteInColumn = static_cast<std::size_t>((ny + pad) >> 3);
-    for (int64_t nx = 0; nx < fullColumns; nx += 8) {
-      uint64_t packed = 0;
-      for (int r = 0; r < 8; ++r) {
-        uint64_t w;
-        std::memcpy(&w, hit + (ny + r) * columns + nx, sizeof w);
-        w |= w >> 4;
-        w |= w >> 2;
-        w |= w >> 1;
-        packed |= (w & 0x0101010101010101u) << r;
-      }
-      if (packed == 0) continue;
-      for (int j = 0; j < 8; ++j) {
-        out[static_cast<std::size_t>(nx + j) * pitch + byteInColumn] = static_cast<uint8_t>(packed >> (8 * j));
-      }
-    }
-    for (int64_t r = ny; r < ny + 8; ++r) {
-      for (int64_t nx = fullColumns; nx < columns; ++nx) {
-        if (hit[r * columns + nx] != 0) put(nx, r);
-      }
-    }
-  }
-  for (int64_t ny = fullRows; ny < rows; ++ny) {
-    for (int64_t nx = 0; nx < columns; ++nx) {
-      if (hit[ny * columns + nx] != 0) put(nx, ny);
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 const char* length_class_label(int lengthClass) noexcept {
@@ -1014,24 +969,14 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
                              WorkerPool* pool, TraceMemory* memory) {
   TraceMemory ownMemory;
   if (memory == nullptr) memory = &ownMemory;
-  // The hit grid by columns, one bit per node row with kPad clear bits above
-  // row 0 and below the last row: the far nodes of the steps with one dx are
-  // one load, and their set bits in ascending order are the steps in list
+  // The far nodes of the steps with one dx are one load of the hit grid by
+  // columns, and their set bits in ascending order are the steps in list
   // order (dy from -kReach up).
-  constexpr int64_t kPad = 64;
-  static_assert(kPad % 8 == 0);
+  static_assert(kReach <= Lattice::kColumnPad && 2 * kReach + 1 <= 57);
   const int64_t columns = lattice.columns, rows = lattice.rows;
-  const auto pitch = static_cast<std::size_t>((rows + 2 * kPad + 7) / 8 + 8);
-  timeline_mark("hit columns");
-  std::vector<uint8_t> byColumn = hit_by_columns(lattice, kPad, pitch);
+  timeline_mark("trace setup");
   // The 2 kReach + 1 far node rows ny - kReach .. ny + kReach of column nx.
-  const auto window = [&](int64_t nx, int64_t ny) {
-    const int64_t b = ny - kReach + kPad;
-    uint64_t w;
-    std::memcpy(&w, byColumn.data() + static_cast<std::size_t>(nx) * pitch + static_cast<std::size_t>(b >> 3),
-                sizeof w);
-    return (w >> (b & 7)) & ((uint64_t{1} << (2 * kReach + 1)) - 1);
-  };
+  const auto window = [&](int64_t nx, int64_t ny) { return lattice.column_bits(nx, ny - kReach, 2 * kReach + 1); };
   // Node rows in bands of kBandRows that the workers take in turn, so that a
   // worker slowed by other work on its processor holds up no more than its
   // band.

@@ -1,11 +1,12 @@
 // The scan against the definitions of what it finds, on every copy of its
-// inner loop this processor runs and on 1, 3 and 8 workers: the hit grid and
-// node counts (a node is hit when one of the pixels (4 nx - 1 or 4 nx,
-// 4 ny - 1 or 4 ny) is inked), the ink bits, the colour store (read with the
-// bit count built for any processor) and the rest of the ink census. On
-// random ink of several widths, one of them wider than the node counts'
-// periodic hand-over to the totals, and on strokes that cross 64-pixel words
-// and band edges in long runs, with every alpha band's edge values.
+// inner loop this processor runs and on 1, 3 and 8 workers: the hit grid by
+// rows and by columns and the node counts (a node is hit when one of the
+// pixels (4 nx - 1 or 4 nx, 4 ny - 1 or 4 ny) is inked), the ink bits, the
+// colour store (read with the bit count built for any processor) and the rest
+// of the ink census. On random ink of several widths, one of them wider than
+// the node counts' periodic hand-over to the totals, one tall enough for many
+// bands, and on strokes that cross 64-pixel words and band edges in long
+// runs, with every alpha band's edge values.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,9 +40,10 @@ void count_runs(const bs::Picture& view, bool alongRows, uint64_t* runs) {
   }
 }
 
-void expect_scan_follows_definitions(const bs::Picture& view) {
+// `lattice` may hold an earlier picture's scan, whose buffers the scan reuses.
+void expect_scan_follows_definitions(const bs::Picture& view, bs::Lattice& lattice) {
   bs::InkCensus census;
-  const bs::Lattice lattice = bs::scan_picture(view, census);
+  bs::scan_picture(view, census, lattice, nullptr);
   ASSERT_EQ(lattice.columns, view.width / 4 + 1);
   ASSERT_EQ(lattice.rows, view.height / 4 + 1);
   uint64_t nodeInk[3][5] = {}, hits = 0;
@@ -52,6 +54,19 @@ void expect_scan_follows_definitions(const bs::Picture& view) {
       ++nodeInk[(nx & 1) + (ny & 1)][n];
       hits += n > 0;
       ASSERT_EQ(lattice.is_hit(nx, ny), n > 0) << nx << ", " << ny;
+    }
+  }
+  // The grid by columns, its pads clear, read one bit at a time and in the
+  // widest loads at both ends.
+  const int64_t pad = bs::Lattice::kColumnPad;
+  for (int nx = 0; nx < lattice.columns; ++nx) {
+    for (int64_t ny = -pad; ny < lattice.rows + pad; ++ny) {
+      ASSERT_EQ(lattice.column_bits(nx, ny, 1), uint64_t{lattice.is_hit(nx, ny)}) << nx << ", " << ny;
+    }
+    for (const int64_t ny : {-pad, lattice.rows + pad - 57}) {
+      uint64_t expected = 0;
+      for (int r = 0; r < 57; ++r) expected |= uint64_t{lattice.is_hit(nx, ny + r)} << r;
+      ASSERT_EQ(lattice.column_bits(nx, ny, 57), expected) << nx << ", " << ny;
     }
   }
   for (int k = 0; k < 3; ++k) {
@@ -115,7 +130,10 @@ TEST(BackStitchLattice, ScanFollowsTheDefinitionsOnRandomInk) {
   const struct {
     int width, height;
     double inkShare;
-  } cases[] = {{8, 8, 0.5}, {97, 41, 0.1}, {110, 9, 0.9}, {40000, 9, 0.05}, {64, 70, 0.3}, {130, 13, 0.97}};
+  } cases[] = {{8, 8, 0.5},   {97, 41, 0.1},   {110, 9, 0.9},   {40000, 9, 0.05},
+               {64, 70, 0.3}, {130, 13, 0.97}, {75, 1003, 0.05}};
+  // One lattice for all: each scan reuses what the one before left.
+  bs::Lattice lattice;
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
     std::mt19937 rng(unsigned(c.width * 31 + c.height));
@@ -130,7 +148,7 @@ TEST(BackStitchLattice, ScanFollowsTheDefinitionsOnRandomInk) {
       }
     }
     const bs::Picture view{picture.data(), c.width, c.height};
-    on_every_scan([&] { expect_scan_follows_definitions(view); });
+    on_every_scan([&] { expect_scan_follows_definitions(view, lattice); });
   }
 }
 
@@ -158,7 +176,8 @@ TEST(BackStitchLattice, ScanFollowsTheDefinitionsOnLongStrokes) {
     picture.fill_rect(c.width - 1, 0, 1, c.height, {7, 7, 7, 255});
     picture.fill_rect(0, c.height - 1, c.width, 1, {8, 8, 8, 128});
     const bs::Picture view{picture.data(), c.width, c.height};
-    on_every_scan([&] { expect_scan_follows_definitions(view); });
+    bs::Lattice lattice;
+    on_every_scan([&] { expect_scan_follows_definitions(view, lattice); });
   }
 }
 
