@@ -187,8 +187,9 @@ namespace {
 
 // A candidate's tight pixels are the inked pixels of its colour within 0.75
 // pixel of the segment between its node points, however the search finds
-// them. Steps in every direction, of several colours crossing, and on two
-// pictures: one with its last node on the last pixel, one beyond.
+// them. Steps in every direction, of several colours crossing, lines across
+// the picture, and on two pictures: one with its last node on the last
+// pixel, one beyond.
 TEST(BackStitchRanking, TightPixelsAreTheLiteralOnes) {
   namespace bs = ext::backstitch;
   const Rgba colours[] = {{20, 20, 20, 255}, {200, 0, 0, 255}, {0, 90, 200, 255}};
@@ -205,6 +206,9 @@ TEST(BackStitchRanking, TightPixelsAreTheLiteralOnes) {
         pen.draw(x, y, std::clamp(x + step(rng), 0, width / 4), std::clamp(y + step(rng), 0, height / 4),
                  colours[colour(rng)]);
       }
+      // Shallow lines across the picture: rows of over 64 pixels, whose
+      // colours lie in several words of the colour store.
+      for (int i = 0; i < 4; ++i) pen.draw(0, ny(rng), width / 4, ny(rng), colours[colour(rng)]);
     }
     const bs::Picture picture{p.data(), width, height};
     bs::InkCensus census;
