@@ -152,6 +152,21 @@ void fan_out_shared_counting(WorkerPool* pool, int64_t workers, const Body& body
   fan_out_shared(pool, workers, body);
 }
 
+// use(item) with item(int64_t) calling body(int64_t), for item bodies that
+// read colours from the ink bits' store (see fan_out_counting) and run in a
+// fan-out of the caller's: in the copy built for the population count where
+// the processor has it.
+template <class Body, class Use>
+void with_counting_items(const Body& body, const Use& use) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (have_popcnt()) {
+    use([&](int64_t item) { run_item_popcnt(body, item); });
+    return;
+  }
+#endif
+  use(body);
+}
+
 // fan_out for bodies that read colours from the ink bits' store (a bit count
 // per read): on processors with a population count instruction they run in
 // a copy built for it, chosen once per process.

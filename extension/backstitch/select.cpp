@@ -1078,15 +1078,7 @@ uint64_t trim_segments(const Picture& picture, const InkBits& ink, std::vector<C
       shortened[i] = trimmer.trim(i, trimmed[i]);
     }
   };
-#if defined(__x86_64__) || defined(__i386__)
-  if (have_popcnt()) {
-    trimmer.fill_by_parts(pool, static_cast<int64_t>(runs), [&](int64_t r) { run_item_popcnt(run, r); });
-  } else {
-    trimmer.fill_by_parts(pool, static_cast<int64_t>(runs), run);
-  }
-#else
-  trimmer.fill_by_parts(pool, static_cast<int64_t>(runs), run);
-#endif
+  with_counting_items(run, [&](const auto& item) { trimmer.fill_by_parts(pool, static_cast<int64_t>(runs), item); });
   timeline_mark("trim in order");
   uint64_t count = 0;
   for (std::size_t i = 0; i < n; ++i) {
