@@ -8,6 +8,7 @@
 #include <cmath>
 #include <compare>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <new>
 #include <numeric>
@@ -905,7 +906,44 @@ struct Rank {
     low = (bits << 32) | id;
   }
   uint32_t id() const { return static_cast<uint32_t>(low); }
+  uint64_t length_bits() const { return (high << 32) | (low >> 32); }
 };
+
+// Traced lengths are those of node steps of up to kReach nodes a side: few
+// values (273), so the ranking orders them by their place among those
+// instead of comparing them. place[s] is the place of step_length of steps
+// whose squares add up to s (kNoPlace where no step has that sum).
+struct StepLengthPlaces {
+  static constexpr uint32_t kMaxSum = 2 * kReach * kReach;
+  static constexpr uint16_t kNoPlace = UINT16_MAX;
+  double length[kMaxSum + 1];
+  uint16_t place[kMaxSum + 1];
+  uint32_t places;
+
+  // The place of a length given by its bits, kNoPlace for any other value
+  // (NaN, infinite, negative, -0 or no step's length).
+  uint32_t place_of(uint64_t bits) const {
+    const auto value = std::bit_cast<double>(bits);
+    if (!(value >= 0 && value <= length[kMaxSum])) return kNoPlace;
+    const auto sum = static_cast<uint32_t>(value * value * (1.0 / 16) + 0.5);
+    return std::bit_cast<uint64_t>(length[sum]) == bits ? place[sum] : kNoPlace;
+  }
+};
+
+const StepLengthPlaces& step_length_places() {
+  static const StepLengthPlaces table = [] {
+    StepLengthPlaces t{};
+    std::fill(std::begin(t.length), std::end(t.length), std::numeric_limits<double>::quiet_NaN());
+    for (int64_t dx = 0; dx <= kReach; ++dx) {
+      for (int64_t dy = 0; dy <= kReach; ++dy) t.length[dx * dx + dy * dy] = step_length(dx, dy);
+    }
+    for (uint32_t sum = 0; sum <= StepLengthPlaces::kMaxSum; ++sum) {
+      t.place[sum] = std::isnan(t.length[sum]) ? StepLengthPlaces::kNoPlace : static_cast<uint16_t>(t.places++);
+    }
+    return t;
+  }();
+  return table;
+}
 
 // (A function object, which the sorts inline; one comparison of the two
 // words as a 128-bit number, without a branch between them.)
@@ -1124,7 +1162,7 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
   ranked.order.resize(candidates.size());
   ranked.spans.resize(candidates.size());
   // Written by the workers before they are read.
-  const std::unique_ptr<Rank[]> order(new Rank[candidates.size()]), sorted(new Rank[candidates.size()]);
+  const std::unique_ptr<Rank[]> order(new Rank[candidates.size()]);
   const std::unique_ptr<RowSpan[]> spans(new RowSpan[candidates.size()]);
   std::atomic<bool> outOfMemory{false};
   timeline_mark("tight pixels");
@@ -1166,12 +1204,17 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
   timeline_mark("rank sort");
   // The ranking by buckets of (loose, tight pixel count), in rank order:
   // block k of ceil(n / workers) candidates counted and then placed by
-  // bucket by whichever worker takes it, after which each bucket is sorted
-  // on the whole rank (length, id). Counts from kTightCap up share their
-  // kind's first bucket, which the sort orders too. The order is total (ids
-  // differ), so it is the one a sort of the whole list gives.
+  // bucket by whichever worker takes it, in traced order within a bucket.
+  // Each candidate is placed as (its length's step place, id) in one word,
+  // so that a bucket's rank order is that of the words: counted into order
+  // by place when large (the placing kept traced order), sorted else. Counts
+  // from kTightCap up share their kind's first bucket, and a call with a
+  // length no step has sorts all buckets: those sort the ids by their whole
+  // rank. The order is total (ids differ), so it is the one a sort of the
+  // whole list gives.
   static constexpr uint32_t kTightCap = 1023;
   static constexpr std::size_t kBuckets = 2 * (std::size_t{kTightCap} + 1);
+  const StepLengthPlaces& places = step_length_places();
   const auto bucket_of = [](const Rank& rank) {
     const auto loose = static_cast<uint32_t>(rank.high >> 63);
     const uint32_t tight =
@@ -1216,13 +1259,22 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
     }
     bucketStart[kBuckets] = at;
   }
+  // By rank: (step place << 32) | id, and the same of a bucket counted into
+  // order, for a while; whether block k holds a length no step has.
+  const std::unique_ptr<uint64_t[]> placed(new uint64_t[candidates.size()]),
+      counted(new uint64_t[candidates.size()]);
+  std::vector<uint8_t> offSteps(workers, 0);
   fan_out_in_turn(pool, static_cast<int64_t>(workers), [&](int64_t k) {
     uint32_t* const next = place.data() + static_cast<std::size_t>(k) * kBuckets;
     const auto [begin, end] = block_of(k);
+    uint32_t off = 0;
     for (int64_t i = begin; i < end; ++i) {
       const Rank& rank = order[static_cast<std::size_t>(i)];
-      sorted[next[bucket_of(rank)]++] = rank;
+      const uint32_t lengthPlace = places.place_of(rank.length_bits());
+      off |= lengthPlace == StepLengthPlaces::kNoPlace;
+      placed[next[bucket_of(rank)]++] = (uint64_t{lengthPlace} << 32) | rank.id();
     }
+    offSteps[static_cast<std::size_t>(k)] = static_cast<uint8_t>(off);
     const std::size_t rowsEach = (height + workers - 1) / workers;
     const std::size_t y0 = std::min(height, static_cast<std::size_t>(k) * rowsEach), y1 = std::min(height, y0 + rowsEach);
     for (std::size_t y = y0; y < y1; ++y) {
@@ -1231,13 +1283,36 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
       ranked.topRows[y] = sum;
     }
   });
+  const bool byPlace = std::find(offSteps.begin(), offSteps.end(), uint8_t{1}) == offSteps.end();
+  // Bucket b (of placed[begin] .. placed[end - 1]) in rank order.
+  constexpr int64_t kCountedFrom = 128;
+  const auto order_bucket = [&](std::size_t b) {
+    const int64_t begin = bucketStart[b], end = bucketStart[b + 1];
+    uint64_t* const first = placed.get() + begin;
+    uint64_t* const last = placed.get() + end;
+    if (!byPlace || b % (kTightCap + 1) == 0) {
+      std::sort(first, last, [&](uint64_t x, uint64_t y) {
+        return ranks_before(order[static_cast<uint32_t>(x)], order[static_cast<uint32_t>(y)]);
+      });
+    } else if (end - begin < kCountedFrom) {
+      std::sort(first, last);
+    } else {
+      uint32_t at[StepLengthPlaces::kMaxSum + 2];
+      std::fill(at, at + places.places + 1, 0);
+      for (const uint64_t* p = first; p != last; ++p) ++at[(*p >> 32) + 1];
+      for (uint32_t j = 1; j <= places.places; ++j) at[j] += at[j - 1];
+      uint64_t* const out = counted.get() + begin;
+      for (const uint64_t* p = first; p != last; ++p) out[at[*p >> 32]++] = *p;
+      std::copy(out, out + (end - begin), first);
+    }
+  };
   // Range q of the ranking: the buckets that start from rank n q / ranges on
-  // and before the next range's. Items 0 .. ranges - 1 sort the buckets of a
-  // range; then items of equal shares of the ranks read the candidates in
-  // rank order, each once the ranges holding its ranks are sorted (a few
-  // buckets hold a large share of the candidates, so ranges cut at bucket
-  // edges are uneven). Items are taken in turn, so every sort an item waits
-  // for has been taken by a worker that is running it.
+  // and before the next range's. Items 0 .. ranges - 1 put the buckets of a
+  // range in order; then items of equal shares of the ranks read the
+  // candidates in rank order, each once the ranges holding its ranks are in
+  // order (a few buckets hold a large share of the candidates, so ranges cut
+  // at bucket edges are uneven). Items are taken in turn, so every range an
+  // item waits for has been taken by a worker that is running it.
   const std::size_t ranges = 4 * workers, shares = 4 * workers;
   std::vector<std::size_t> rangeBucket(ranges + 1);
   std::vector<int64_t> rangeStart(ranges + 1);
@@ -1262,9 +1337,7 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
   fan_out_in_turn(pool, static_cast<int64_t>(ranges + shares), [&](int64_t item) {
     if (static_cast<std::size_t>(item) < ranges) {
       const auto q = static_cast<std::size_t>(item);
-      for (std::size_t b = rangeBucket[q]; b < rangeBucket[q + 1]; ++b) {
-        std::sort(sorted.get() + bucketStart[b], sorted.get() + bucketStart[b + 1], ranks_before);
-      }
+      for (std::size_t b = rangeBucket[q]; b < rangeBucket[q + 1]; ++b) order_bucket(b);
       rangeSorted[q].store(true, std::memory_order_release);
       return;
     }
@@ -1283,12 +1356,12 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
     constexpr std::size_t kAhead = 16;
     for (std::size_t r = begin; r < end; ++r) {
       if (r + kAhead < end) {
-        const uint32_t later = sorted[r + kAhead].id();
+        const auto later = static_cast<uint32_t>(placed[r + kAhead]);
         __builtin_prefetch(&candidates[later]);
         __builtin_prefetch(&spans[later]);
         __builtin_prefetch(&pixelsOf[later]);
       }
-      const uint32_t id = sorted[r].id();
+      const auto id = static_cast<uint32_t>(placed[r]);
       const Candidate& c = candidates[id];
       ranked.order[r] = id;
       ranked.spans[r] = spans[id];

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <numeric>
 #include <random>
@@ -242,8 +243,11 @@ namespace {
 
 // The ranking is the rule's order (tight lines first, then more tight
 // pixels, then shorter, then traced order), on workers or not: short lines
-// of many lengths with ties of both counts and lengths, deviations on both
-// sides of 0.75 and on it, and long lines of over a thousand tight pixels.
+// of many lengths with ties of both counts and lengths (steps of one length
+// in different directions), deviations on both sides of 0.75 and on it, and
+// long lines of over a thousand tight pixels; and with lengths of the steps
+// as traced, or some no step has (the ranking orders step lengths by their
+// place among the steps').
 TEST(BackStitchRanking, OrderIsTheRule) {
   namespace bs = ext::backstitch;
   const Rgba colours[] = {{200, 0, 0, 255}, {0, 90, 200, 255}};
@@ -268,35 +272,46 @@ TEST(BackStitchRanking, OrderIsTheRule) {
   const bs::Picture picture{p.data(), p.width, p.height};
   bs::InkCensus census;
   const bs::Lattice lattice = bs::scan_picture(picture, census);
-  std::vector<Candidate> alone = candidates, pooled = candidates;
-  const bs::RankedCandidates ranked = bs::rank_candidates(picture, lattice.ink, alone);
   ext::WorkerPool pool;
-  ext::SetProcessorCountForTesting(8, true);
-  const bs::RankedCandidates rankedOnWorkers = bs::rank_candidates(picture, lattice.ink, pooled, &pool);
-  ext::SetProcessorCountForTesting(0, false);
-  ASSERT_GT(alone.back().tightPixels, 1100);
-  std::vector<uint32_t> expected(alone.size());
-  std::iota(expected.begin(), expected.end(), 0u);
-  std::sort(expected.begin(), expected.end(), [&](uint32_t i, uint32_t j) {
-    const Candidate &a = alone[i], &b = alone[j];
-    return std::tuple(!(a.maxDeviation <= 0.75), -a.tightPixels, a.length, i) <
-           std::tuple(!(b.maxDeviation <= 0.75), -b.tightPixels, b.length, j);
-  });
-  EXPECT_EQ(ranked.order, expected);
-  EXPECT_EQ(rankedOnWorkers.order, expected);
-  for (std::size_t r = 0; r < expected.size(); ++r) {
-    ASSERT_EQ(ranked.lines[r].tightPixels, alone[expected[r]].tightPixels) << r;
-    ASSERT_EQ(rankedOnWorkers.lines[r].tightPixels, alone[expected[r]].tightPixels) << r;
+  for (const bool offSteps : {false, true}) {
+    SCOPED_TRACE(offSteps);
+    std::vector<Candidate> alone = candidates;
+    // A length between two steps' (of a step and a half), a long one and
+    // a few steps of one length made a little longer.
+    if (offSteps) {
+      alone[10].length = bs::step_length(3, 0) / 2;
+      alone[20].length = 1e6;
+      for (std::size_t i = 30; i < alone.size(); i += 500) alone[i].length = std::nextafter(alone[i].length, 1e9);
+    }
+    std::vector<Candidate> pooled = alone;
+    const bs::RankedCandidates ranked = bs::rank_candidates(picture, lattice.ink, alone);
+    ext::SetProcessorCountForTesting(8, true);
+    const bs::RankedCandidates rankedOnWorkers = bs::rank_candidates(picture, lattice.ink, pooled, &pool);
+    ext::SetProcessorCountForTesting(0, false);
+    ASSERT_GT(alone.back().tightPixels, 1100);
+    std::vector<uint32_t> expected(alone.size());
+    std::iota(expected.begin(), expected.end(), 0u);
+    std::sort(expected.begin(), expected.end(), [&](uint32_t i, uint32_t j) {
+      const Candidate &a = alone[i], &b = alone[j];
+      return std::tuple(!(a.maxDeviation <= 0.75), -a.tightPixels, a.length, i) <
+             std::tuple(!(b.maxDeviation <= 0.75), -b.tightPixels, b.length, j);
+    });
+    EXPECT_EQ(ranked.order, expected);
+    EXPECT_EQ(rankedOnWorkers.order, expected);
+    for (std::size_t r = 0; r < expected.size(); ++r) {
+      ASSERT_EQ(ranked.lines[r].tightPixels, alone[expected[r]].tightPixels) << r;
+      ASSERT_EQ(rankedOnWorkers.lines[r].tightPixels, alone[expected[r]].tightPixels) << r;
+    }
+    // The counts of tops by row, which the workers add up by blocks of rows
+    // (the long lines reach below the picture, and count in no row).
+    std::vector<uint32_t> tops(static_cast<std::size_t>(picture.height), 0);
+    for (const bs::RowSpan& s : ranked.spans) {
+      if (s.top < picture.height) ++tops[static_cast<std::size_t>(s.top)];
+    }
+    ASSERT_LT(std::accumulate(tops.begin(), tops.end(), std::size_t{0}), ranked.spans.size());
+    EXPECT_EQ(ranked.topRows, tops);
+    EXPECT_EQ(rankedOnWorkers.topRows, tops);
   }
-  // The counts of tops by row, which the workers add up by blocks of rows
-  // (the long lines reach below the picture, and count in no row).
-  std::vector<uint32_t> tops(static_cast<std::size_t>(picture.height), 0);
-  for (const bs::RowSpan& s : ranked.spans) {
-    if (s.top < picture.height) ++tops[static_cast<std::size_t>(s.top)];
-  }
-  ASSERT_LT(std::accumulate(tops.begin(), tops.end(), std::size_t{0}), ranked.spans.size());
-  EXPECT_EQ(ranked.topRows, tops);
-  EXPECT_EQ(rankedOnWorkers.topRows, tops);
 }
 
 // Trimming with the trims worked out by workers first gives the list and
