@@ -1352,23 +1352,31 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
       while (!rangeSorted[q].load(std::memory_order_acquire)) std::this_thread::yield();
     }
     // The candidates are read in rank order, all over the list: asked for
-    // kAhead ranks before they are read.
+    // kAhead ranks before they are read. (Through pointers held here: the
+    // stores would otherwise have the vectors' own pointers read again.)
     constexpr std::size_t kAhead = 16;
+    const uint64_t* const keys = placed.get();
+    const Candidate* const from = candidates.data();
+    const RowSpan* const spansFrom = spans.get();
+    const uint32_t* const* const pixelsFrom = pixelsOf.data();
+    uint32_t* const orderTo = ranked.order.data();
+    RowSpan* const spansTo = ranked.spans.data();
+    RankedLine* const linesTo = ranked.lines.get();
+    const uint32_t** const pixelsTo = ranked.pixels.get();
     for (std::size_t r = begin; r < end; ++r) {
       if (r + kAhead < end) {
-        const auto later = static_cast<uint32_t>(placed[r + kAhead]);
-        __builtin_prefetch(&candidates[later]);
-        __builtin_prefetch(&spans[later]);
-        __builtin_prefetch(&pixelsOf[later]);
+        const auto later = static_cast<uint32_t>(keys[r + kAhead]);
+        __builtin_prefetch(from + later);
+        __builtin_prefetch(spansFrom + later);
+        __builtin_prefetch(pixelsFrom + later);
       }
-      const auto id = static_cast<uint32_t>(placed[r]);
-      const Candidate& c = candidates[id];
-      ranked.order[r] = id;
-      ranked.spans[r] = spans[id];
+      const auto id = static_cast<uint32_t>(keys[r]);
+      const Candidate& c = from[id];
+      orderTo[r] = id;
+      spansTo[r] = spansFrom[id];
       const NodeSegment s = points_of(c);
-      ranked.lines[r] = {s.a, s.b, SegmentReach::inverse_square_length(s.a, s.b), c.colour, c.tightPixels,
-                         c.length};
-      ranked.pixels[r] = pixelsOf[id];
+      linesTo[r] = {s.a, s.b, SegmentReach::inverse_square_length(s.a, s.b), c.colour, c.tightPixels, c.length};
+      pixelsTo[r] = pixelsFrom[id];
     }
   });
   return ranked;
