@@ -938,7 +938,8 @@ const StepLengthPlaces& step_length_places() {
       for (int64_t dy = 0; dy <= kReach; ++dy) t.length[dx * dx + dy * dy] = step_length(dx, dy);
     }
     for (uint32_t sum = 0; sum <= StepLengthPlaces::kMaxSum; ++sum) {
-      t.place[sum] = std::isnan(t.length[sum]) ? StepLengthPlaces::kNoPlace : static_cast<uint16_t>(t.places++);
+      t.place[sum] =
+          std::isnan(t.length[sum]) ? StepLengthPlaces::kNoPlace : static_cast<uint16_t>(t.places++);
     }
     return t;
   }();
@@ -1375,7 +1376,8 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
       orderTo[r] = id;
       spansTo[r] = spansFrom[id];
       const NodeSegment s = points_of(c);
-      linesTo[r] = {s.a, s.b, SegmentReach::inverse_square_length(s.a, s.b), c.colour, c.tightPixels, c.length};
+      const double inverse = SegmentReach::inverse_square_length(s.a, s.b);
+      linesTo[r] = {s.a, s.b, inverse, c.colour, c.tightPixels, c.length};
       pixelsTo[r] = pixelsFrom[id];
     }
   });

@@ -245,14 +245,16 @@ namespace {
 // pixels, then shorter, then traced order), on workers or not: short lines
 // of many lengths with ties of both counts and lengths (steps of one length
 // in different directions), deviations on both sides of 0.75 and on it, and
-// long lines of over a thousand tight pixels; and with lengths of the steps
-// as traced, or some no step has (the ranking orders step lengths by their
-// place among the steps').
+// hundreds of lines over no ink (of one tight count, so counted into order
+// by length): all of traced steps' lengths, whose places among the steps'
+// the ranking orders by; and with long lines of over a thousand tight pixels
+// and a few lengths no step has, ordered by the whole key.
 TEST(BackStitchRanking, OrderIsTheRule) {
   namespace bs = ext::backstitch;
   const Rgba colours[] = {{200, 0, 0, 255}, {0, 90, 200, 255}};
   Picture p(1400, 100);
   std::vector<Candidate> candidates;
+  constexpr std::size_t kLongLines = 4;
   {
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> nx(0, 40), ny(0, 16), step(-6, 6), colour(0, 1), deviation(0, 4);
@@ -267,28 +269,37 @@ TEST(BackStitchRanking, OrderIsTheRule) {
       const int x = nx(rng), y = ny(rng);
       add(x, y, std::clamp(x + step(rng), 0, 40), std::clamp(y + step(rng), 0, 16), colour(rng), i % 3 == 0);
     }
+    // Lines over no ink: hundreds of one tight count (0), many of one length.
+    for (int i = 0; i < 600; ++i) {
+      const int x = 100 + 5 * nx(rng), y = ny(rng);
+      add(x, y, std::clamp(x + step(rng), 100, 310), std::clamp(y + step(rng), 0, 16), colour(rng), false);
+    }
+    // The last kLongLines.
     for (int end : {340, 300, 340, 320}) add(0, 20 + end % 7, end, 20 + end % 7, 0, true);
   }
   const bs::Picture picture{p.data(), p.width, p.height};
   bs::InkCensus census;
   const bs::Lattice lattice = bs::scan_picture(picture, census);
   ext::WorkerPool pool;
-  for (const bool offSteps : {false, true}) {
-    SCOPED_TRACE(offSteps);
+  for (const bool beyondSteps : {false, true}) {
+    SCOPED_TRACE(beyondSteps);
     std::vector<Candidate> alone = candidates;
-    // A length between two steps' (of a step and a half), a long one and
-    // a few steps of one length made a little longer.
-    if (offSteps) {
+    // Beyond: the long lines, a length between two steps' (of a step and a
+    // half), a long one and a few steps' made a little longer.
+    if (!beyondSteps) {
+      alone.resize(alone.size() - kLongLines);
+    } else {
       alone[10].length = bs::step_length(3, 0) / 2;
       alone[20].length = 1e6;
-      for (std::size_t i = 30; i < alone.size(); i += 500) alone[i].length = std::nextafter(alone[i].length, 1e9);
+      for (std::size_t i = 30; i < alone.size(); i += 500)
+        alone[i].length = std::nextafter(alone[i].length, 1e9);
     }
     std::vector<Candidate> pooled = alone;
     const bs::RankedCandidates ranked = bs::rank_candidates(picture, lattice.ink, alone);
     ext::SetProcessorCountForTesting(8, true);
     const bs::RankedCandidates rankedOnWorkers = bs::rank_candidates(picture, lattice.ink, pooled, &pool);
     ext::SetProcessorCountForTesting(0, false);
-    ASSERT_GT(alone.back().tightPixels, 1100);
+    if (beyondSteps) ASSERT_GT(alone.back().tightPixels, 1100);
     std::vector<uint32_t> expected(alone.size());
     std::iota(expected.begin(), expected.end(), 0u);
     std::sort(expected.begin(), expected.end(), [&](uint32_t i, uint32_t j) {
@@ -303,12 +314,13 @@ TEST(BackStitchRanking, OrderIsTheRule) {
       ASSERT_EQ(rankedOnWorkers.lines[r].tightPixels, alone[expected[r]].tightPixels) << r;
     }
     // The counts of tops by row, which the workers add up by blocks of rows
-    // (the long lines reach below the picture, and count in no row).
+    // (long lines reach below the picture, and count in no row).
     std::vector<uint32_t> tops(static_cast<std::size_t>(picture.height), 0);
     for (const bs::RowSpan& s : ranked.spans) {
       if (s.top < picture.height) ++tops[static_cast<std::size_t>(s.top)];
     }
-    ASSERT_LT(std::accumulate(tops.begin(), tops.end(), std::size_t{0}), ranked.spans.size());
+    if (beyondSteps)
+      ASSERT_LT(std::accumulate(tops.begin(), tops.end(), std::size_t{0}), ranked.spans.size());
     EXPECT_EQ(ranked.topRows, tops);
     EXPECT_EQ(rankedOnWorkers.topRows, tops);
   }
