@@ -662,28 +662,6 @@ class EndColours {
   std::vector<Slot> slots_;
 };
 
-// The colour keys of the pixels the nearest-pixel passes found lately, by
-// pixel_key: the candidates along a line find the same pixels many times
-// over, and a slot's test is cheaper than the colour store's read.
-class PixelColours {
- public:
-  PixelColours() : slots_(std::size_t{1} << kBits) {}
-
-  uint32_t of(const Picture& picture, const InkBits& ink, uint64_t key) {
-    Slot& slot = slots_[static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> (64 - kBits))];
-    if (slot.key != key) slot = {key, ink.colour(picture, static_cast<uint32_t>(key), static_cast<int64_t>(key >> 32))};
-    return slot.colour;
-  }
-
- private:
-  static constexpr int kBits = 12;
-  struct Slot {
-    uint64_t key = ~uint64_t{0};  // no pixel: rows lie below 2^31
-    uint32_t colour = 0;
-  };
-  std::vector<Slot> slots_;
-};
-
 // The step tables hold where a sample lies relative to its start pixel. A
 // sample taken at pixel coordinates up to 2^22 is rounded by at most 2^-30,
 // which moves its squared distances by under 1e-8, inside the tables' 1e-7
@@ -707,11 +685,8 @@ struct Tester {
   };
   std::vector<ColourRun> foundColours;
   // The pixel the path pass found at each sample, as pixel_key (tables
-  // only), and the colours of the pixels found lately.
-  struct FoundPixels {
-    std::vector<uint64_t> keys;
-    PixelColours colours;
-  } foundPixels;
+  // only).
+  std::vector<uint64_t> foundPixels;
 
   // The ink bits around the pixel of node (nx, ny), both above 0.
   NodeWindow window_of(int32_t nx, int32_t ny) const noexcept {
@@ -777,7 +752,7 @@ struct Tester {
     votes.votes.clear();
     if (foundColours.size() < static_cast<std::size_t>(n)) {
       foundColours.resize(static_cast<std::size_t>(n));
-      foundPixels.keys.resize(static_cast<std::size_t>(n) + 3);  // the wide copies write four at a time
+      foundPixels.resize(static_cast<std::size_t>(n) + 3);  // the wide copies write four at a time
     }
     // Most tries break after a few samples: the path is first only tested
     // for ink, mostly through the samples' reach, and measured when it holds.
@@ -798,7 +773,7 @@ struct Tester {
     const SampleChoice* const choice = reach != nullptr ? steps.choice[dx][dy + kReach] : nullptr;
     // The pixels the path pass finds at the samples, as pixel_key (tables
     // only).
-    uint64_t* const found = foundPixels.keys.data();
+    uint64_t* const found = foundPixels.data();
     if (reach != nullptr) {
       for (int k = first; k < n; ++k) {
 #ifdef TAVRIN_BS_SHUFFLE
@@ -877,7 +852,7 @@ struct Tester {
         for (int k = 1; k < n; k += 4) {
           for (unsigned changed = pixel_changes(found, k, n); changed != 0; changed &= changed - 1) {
             const int j = k + __builtin_ctz(changed);
-            add_colour(j, foundPixels.colours.of(picture, ink, found[j]));
+            add_colour(j, ink.colour(picture, static_cast<uint32_t>(found[j]), static_cast<int64_t>(found[j] >> 32)));
           }
         }
         maxDeviation2 = largest_distance2_wide(ps, pe, fraction, found, n);
@@ -906,7 +881,7 @@ struct Tester {
           found[k] = key;
           if (key == lastKey) continue;
           lastKey = key;
-          add_colour(k, foundPixels.colours.of(picture, ink, key));
+          add_colour(k, ink.colour(picture, static_cast<uint32_t>(key), static_cast<int64_t>(key >> 32)));
         }
         maxDeviation2 = largest_distance2(ps, pe, fraction, found, n);
       }
