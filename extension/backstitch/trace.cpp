@@ -224,28 +224,32 @@ struct alignas(32) WindowPairs {
 // Length in pixels, sample count and the samples' reach of every step (dy
 // from -kReach), worked out once.
 struct StepTable {
-  double length[kReach + 1][2 * kReach + 1];
-  int samples[kReach + 1][2 * kReach + 1];
-  uint8_t lengthClass[kReach + 1][2 * kReach + 1];
-  const SampleReach* reach[kReach + 1][2 * kReach + 1];  // index k = 1 .. samples - 1
-  std::vector<SampleReach> entries;
-  const SampleChoice* choice[kReach + 1][2 * kReach + 1];  // as reach
-  std::vector<SampleChoice> choices;
-  // Samples 1 .. windowCount of the step as window tests (k = 1 first).
-  WindowTests window[kReach + 1][2 * kReach + 1];
-  WindowPairs windowPairs[kReach + 1][2 * kReach + 1];
-  uint8_t windowCount[kReach + 1][2 * kReach + 1];
-  // Sample k's fraction of the step, k / n (index k = 0 .. samples - 1).
-  const double* fraction[kReach + 1][2 * kReach + 1];
-  std::vector<double> fractions;
   // The samples that vote (at least 2 pixels from both node points) and
   // those the colour pass tests (between the end margins): first .. last,
   // empty when first > last.
   struct Run {
     int first, last;
   };
-  Run voting[kReach + 1][2 * kReach + 1];
-  Run coloured[kReach + 1][2 * kReach + 1];
+  // What a try of the step reads past the node window, on one cache line:
+  // the tries that go on take steps all over the table.
+  struct alignas(64) Step {
+    const SampleReach* reach;  // index k = 1 .. samples - 1
+    const SampleChoice* choice;  // as reach
+    // Sample k's fraction of the step, k / n (index k = 0 .. samples - 1).
+    const double* fraction;
+    double length;
+    int samples;
+    Run voting, coloured;
+  };
+  Step step[kReach + 1][2 * kReach + 1];
+  uint8_t lengthClass[kReach + 1][2 * kReach + 1];
+  std::vector<SampleReach> entries;
+  std::vector<SampleChoice> choices;
+  // Samples 1 .. windowCount of the step as window tests (k = 1 first).
+  WindowTests window[kReach + 1][2 * kReach + 1];
+  WindowPairs windowPairs[kReach + 1][2 * kReach + 1];
+  uint8_t windowCount[kReach + 1][2 * kReach + 1];
+  std::vector<double> fractions;
 };
 
 // The samples k = 1 .. n - 1 for which keep(t, L) holds, t = k / n: a run,
@@ -523,8 +527,9 @@ const StepTable& step_table() {
       for (int dy = -kReach; dy <= kReach; ++dy) {
         const double L = step_length(dx, dy);
         const int n = std::max(static_cast<int>(std::ceil(2 * L)), 2);
-        t.length[dx][dy + kReach] = L;
-        t.samples[dx][dy + kReach] = n;
+        StepTable::Step& step = t.step[dx][dy + kReach];
+        step.length = L;
+        step.samples = n;
         t.lengthClass[dx][dy + kReach] = static_cast<uint8_t>(class_of(std::max(dx, dy < 0 ? -dy : dy)));
         first[static_cast<std::size_t>(dx * (2 * kReach + 1) + dy + kReach)] = t.entries.size();
         t.entries.push_back({0, 0, 0, false});  // k = 0, unused
@@ -541,9 +546,9 @@ const StepTable& step_table() {
           t.fractions.push_back(s);
         }
         // The very tests of the passes, on the same values.
-        t.voting[dx][dy + kReach] = sample_run(n, L, [](double f, double len) { return f * len >= 2 && (1 - f) * len >= 2; });
+        step.voting = sample_run(n, L, [](double f, double len) { return f * len >= 2 && (1 - f) * len >= 2; });
         const double margin = std::min(L / 4, 2.0);
-        t.coloured[dx][dy + kReach] =
+        step.coloured =
             sample_run(n, L, [&](double f, double len) { return !(margin > f * len || margin > (1 - f) * len); });
       }
     }
@@ -554,11 +559,12 @@ const StepTable& step_table() {
       for (int dy = -kReach; dy <= kReach; ++dy) {
         const std::size_t at = first[static_cast<std::size_t>(dx * (2 * kReach + 1) + dy + kReach)];
         const SampleReach* reach = t.entries.data() + at;
-        t.reach[dx][dy + kReach] = reach;
-        t.choice[dx][dy + kReach] = t.choices.data() + at;
-        t.fraction[dx][dy + kReach] = t.fractions.data() + at;
+        StepTable::Step& step = t.step[dx][dy + kReach];
+        step.reach = reach;
+        step.choice = t.choices.data() + at;
+        step.fraction = t.fractions.data() + at;
         WindowTests& w = t.window[dx][dy + kReach];
-        t.windowCount[dx][dy + kReach] = static_cast<uint8_t>(window_samples(reach, t.samples[dx][dy + kReach], w));
+        t.windowCount[dx][dy + kReach] = static_cast<uint8_t>(window_samples(reach, step.samples, w));
         WindowPairs& pairs = t.windowPairs[dx][dy + kReach];
         for (int k = 0; k < 16; ++k) {
           pairs.rows[2 * k] = w.upper[k];
@@ -689,7 +695,7 @@ struct Tester {
 
   // The note of the last try, when its path broke.
   RejectionNote note_of(int32_t nx, int32_t ny, int32_t dx, int32_t dy) const noexcept {
-    const int n = steps.samples[dx][dy + kReach];
+    const int n = steps.step[dx][dy + kReach].samples;
     const Point p = lerp(node_point(nx, ny), node_point(nx + dx, ny + dy), static_cast<double>(brokenAt) / n);
     return {nx, ny, nx + dx, ny + dy, p.x, p.y, brokenAt - 1, n - 1};
   }
@@ -716,11 +722,12 @@ struct Tester {
   // Samples before `first` are known to have ink.
   template <class Code>
   Outcome test(Code, int32_t nx, int32_t ny, int32_t dx, int32_t dy, int first, Candidate& out) {
-    const int n = steps.samples[dx][dy + kReach];
+    const StepTable::Step& step = steps.step[dx][dy + kReach];
+    const int n = step.samples;
     // The node points, taken where a sample is measured: most tries tested
     // by reach break without.
     const auto node_points = [&] { return std::pair{node_point(nx, ny), node_point(nx + dx, ny + dy)}; };
-    const double L = steps.length[dx][dy + kReach];
+    const double L = step.length;
     // The largest squared distance: its root is the largest distance.
     double maxDeviation2 = 0;
     votes.votes.clear();
@@ -735,16 +742,16 @@ struct Tester {
     // picture are tested by reach, the others measured, with the same
     // answers.
     const SampleReach* reach = tables && nx > 0 && ny > 0 && ny + dy > 0 && 4 * int64_t{std::max(ny, ny + dy)} < picture.height
-                                   ? steps.reach[dx][dy + kReach]
+                                   ? step.reach
                                    : nullptr;
     const int64_t sx = 4 * int64_t{nx} - 1, sy = 4 * int64_t{ny} - 1;
-    const double* const fraction = steps.fraction[dx][dy + kReach];
+    const double* const fraction = step.fraction;
     const auto broken_at = [&](int k) {
       samples += static_cast<uint64_t>(k - first + 1);
       brokenAt = k;
       return Outcome::PathBroken;
     };
-    const SampleChoice* const choice = reach != nullptr ? steps.choice[dx][dy + kReach] : nullptr;
+    const SampleChoice* const choice = reach != nullptr ? step.choice : nullptr;
     // The pixels the path pass finds at the samples, as pixel_key (tables
     // only).
     uint64_t* const found = foundPixels.data();
@@ -871,7 +878,7 @@ struct Tester {
     const auto run_end = [&](int i) { return i + 1 < runCount ? run[i + 1].first : n; };
     // The votes, a run of one colour at a time: the list's order (by first
     // vote) and counts are those of adding them one by one.
-    const StepTable::Run voting = steps.voting[dx][dy + kReach];
+    const StepTable::Run voting = step.voting;
     for (int i = 0; i < runCount; ++i) {
       const int lo = std::max(run[i].first, voting.first), hi = std::min(run_end(i) - 1, voting.last);
       if (lo <= hi) votes.add(run[i].key, hi - lo + 1);
@@ -884,7 +891,7 @@ struct Tester {
     // The colour pass, sample by sample only where the nearest inked pixel
     // has another colour: elsewhere that pixel is also the nearest of the
     // line's colour, found, and ends any gap.
-    const StepTable::Run coloured = steps.coloured[dx][dy + kReach];
+    const StepTable::Run coloured = step.coloured;
     double gap = 0;
     for (int i = 0; i < runCount; ++i) {
       const int lo = std::max(run[i].first, coloured.first), hi = std::min(run_end(i) - 1, coloured.last);
