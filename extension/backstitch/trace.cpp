@@ -323,21 +323,31 @@ int window_inked_run(const NodeWindow& window, const WindowTests& w, int count) 
 struct FourBlocks {
   __m256i bx, by, bits, valid;
 };
+// kWhole: k + 3 < n, every lane valid.
+template <bool kWhole = false>
 [[gnu::target("avx2")]] inline FourBlocks four_blocks(const SampleReach* reach, int k, int n, const uint8_t* origin,
                                                       std::size_t pitch, int startBit) noexcept {
   const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(reach + k));
   const __m128i none = _mm_set1_epi8(-1);
   const __m256i bx = _mm256_cvtepi8_epi64(_mm_shuffle_epi8(e, _mm_insert_epi32(none, 0x0C080400, 0)));
   const __m256i by = _mm256_cvtepi8_epi64(_mm_shuffle_epi8(e, _mm_insert_epi32(none, 0x0D090501, 0)));
-  const __m256i valid = _mm256_cmpgt_epi64(_mm256_set1_epi64x(n - k), _mm256_setr_epi64x(0, 1, 2, 3));
+  const __m256i valid = kWhole ? _mm256_set1_epi64x(-1)
+                               : _mm256_cmpgt_epi64(_mm256_set1_epi64x(n - k), _mm256_setr_epi64x(0, 1, 2, 3));
   const __m256i bit = _mm256_add_epi64(_mm256_set1_epi64x(startBit), bx);
   const __m256i at =
       _mm256_add_epi64(_mm256_mul_epi32(by, _mm256_set1_epi64x(static_cast<long long>(pitch))), _mm256_srli_epi64(bit, 3));
   const __m256i shift = _mm256_and_si256(bit, _mm256_set1_epi64x(7)), pair = _mm256_set1_epi64x(3);
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i upper = _mm256_mask_i64gather_epi64(zero, reinterpret_cast<const long long*>(origin), at, valid, 1);
-  const __m256i lower =
-      _mm256_mask_i64gather_epi64(zero, reinterpret_cast<const long long*>(origin + pitch), at, valid, 1);
+  const auto* const top = reinterpret_cast<const long long*>(origin);
+  const auto* const bottom = reinterpret_cast<const long long*>(origin + pitch);
+  __m256i upper, lower;
+  if constexpr (kWhole) {
+    upper = _mm256_i64gather_epi64(top, at, 1);
+    lower = _mm256_i64gather_epi64(bottom, at, 1);
+  } else {
+    upper = _mm256_mask_i64gather_epi64(zero, top, at, valid, 1);
+    lower = _mm256_mask_i64gather_epi64(zero, bottom, at, valid, 1);
+  }
   const __m256i bits = _mm256_or_si256(_mm256_and_si256(_mm256_srlv_epi64(upper, shift), pair),
                                        _mm256_slli_epi64(_mm256_and_si256(_mm256_srlv_epi64(lower, shift), pair), 2));
   return {bx, by, bits, valid};
@@ -364,6 +374,24 @@ struct FourBlocks {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(found + k), _mm256_or_si256(key, undecided));
 }
 
+// The samples k .. k + 3 below n (bit i for k + i) whose block has no inked
+// pixel within reach, with their pixels stored as store_nearest does;
+// kWhole as four_blocks.
+template <bool kWhole>
+[[gnu::target("avx2")]] inline unsigned four_without_reach(const SampleReach* reach, const SampleChoice* choice, int k,
+                                                           int n, const uint8_t* origin, std::size_t pitch,
+                                                           int startBit, int64_t sx, int64_t sy,
+                                                           uint64_t* found) noexcept {
+  const FourBlocks b = four_blocks<kWhole>(reach, k, n, origin, pitch, startBit);
+  store_nearest(b, choice, k, sx, sy, found);
+  const __m128i ofMask = _mm_insert_epi32(_mm_set1_epi8(-1), 0x0E0A0602, 0);
+  const __m256i mask =
+      _mm256_cvtepu8_epi64(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(reach + k)), ofMask));
+  const __m256i inked = _mm256_and_si256(b.bits, mask);
+  return static_cast<unsigned>(_mm256_movemask_pd(
+      _mm256_castsi256_pd(_mm256_and_si256(_mm256_cmpeq_epi64(inked, _mm256_setzero_si256()), b.valid))));
+}
+
 // The path pass's test by reach, four samples at a time: the first of the
 // samples k .. n - 1 (reach entries) whose block has no inked pixel within
 // reach, or n when every one has one. The start pixel's byte in the ink bits
@@ -377,18 +405,16 @@ struct FourBlocks {
 [[gnu::target("avx2")]] int first_without_reach(const SampleReach* reach, const SampleChoice* choice, int k, int n,
                                                 const uint8_t* origin, std::size_t pitch, int startBit, int64_t sx,
                                                 int64_t sy, uint64_t* found) noexcept {
-  const __m128i ofMask = _mm_insert_epi32(_mm_set1_epi8(-1), 0x0E0A0602, 0);
   // The lanes of the first four before k, tested already.
   unsigned before = (1u << ((k - 1) & 3)) - 1;
-  for (k -= (k - 1) & 3; k < n; k += 4, before = 0) {
-    const FourBlocks b = four_blocks(reach, k, n, origin, pitch, startBit);
-    store_nearest(b, choice, k, sx, sy, found);
-    const __m256i mask = _mm256_cvtepu8_epi64(
-        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(reach + k)), ofMask));
-    const __m256i inked = _mm256_and_si256(b.bits, mask);
-    const unsigned without = static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(
-                                 _mm256_and_si256(_mm256_cmpeq_epi64(inked, _mm256_setzero_si256()), b.valid)))) &
-                             ~before;
+  for (k -= (k - 1) & 3; k + 3 < n; k += 4, before = 0) {
+    const unsigned without =
+        four_without_reach<true>(reach, choice, k, n, origin, pitch, startBit, sx, sy, found) & ~before;
+    if (without != 0) return k + __builtin_ctz(without);
+  }
+  if (k < n) {
+    const unsigned without =
+        four_without_reach<false>(reach, choice, k, n, origin, pitch, startBit, sx, sy, found) & ~before;
     if (without != 0) return k + __builtin_ctz(without);
   }
   return n;
