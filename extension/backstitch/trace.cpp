@@ -251,6 +251,7 @@ struct StepTable {
   uint8_t windowCount[kReach + 1][2 * kReach + 1];
   std::vector<double> fractions;
 };
+static_assert(sizeof(StepTable::Step) == 64);
 
 // The samples k = 1 .. n - 1 for which keep(t, L) holds, t = k / n: a run,
 // as keep holds from some k up to some k.
