@@ -224,29 +224,34 @@ struct alignas(32) WindowPairs {
 // Length in pixels, sample count and the samples' reach of every step (dy
 // from -kReach), worked out once.
 struct StepTable {
-  double length[kReach + 1][2 * kReach + 1];
-  int samples[kReach + 1][2 * kReach + 1];
-  uint8_t lengthClass[kReach + 1][2 * kReach + 1];
-  const SampleReach* reach[kReach + 1][2 * kReach + 1];  // index k = 1 .. samples - 1
-  std::vector<SampleReach> entries;
-  const SampleChoice* choice[kReach + 1][2 * kReach + 1];  // as reach
-  std::vector<SampleChoice> choices;
-  // Samples 1 .. windowCount of the step as window tests (k = 1 first).
-  WindowTests window[kReach + 1][2 * kReach + 1];
-  WindowPairs windowPairs[kReach + 1][2 * kReach + 1];
-  uint8_t windowCount[kReach + 1][2 * kReach + 1];
-  // Sample k's fraction of the step, k / n (index k = 0 .. samples - 1).
-  const double* fraction[kReach + 1][2 * kReach + 1];
-  std::vector<double> fractions;
   // The samples that vote (at least 2 pixels from both node points) and
   // those the colour pass tests (between the end margins): first .. last,
   // empty when first > last.
   struct Run {
     int first, last;
   };
-  Run voting[kReach + 1][2 * kReach + 1];
-  Run coloured[kReach + 1][2 * kReach + 1];
+  // What a try of the step reads past the node window, on one cache line:
+  // the tries that go on take steps all over the table.
+  struct alignas(64) Step {
+    const SampleReach* reach;  // index k = 1 .. samples - 1
+    const SampleChoice* choice;  // as reach
+    // Sample k's fraction of the step, k / n (index k = 0 .. samples - 1).
+    const double* fraction;
+    double length;
+    int samples;
+    Run voting, coloured;
+  };
+  Step step[kReach + 1][2 * kReach + 1];
+  uint8_t lengthClass[kReach + 1][2 * kReach + 1];
+  std::vector<SampleReach> entries;
+  std::vector<SampleChoice> choices;
+  // Samples 1 .. windowCount of the step as window tests (k = 1 first).
+  WindowTests window[kReach + 1][2 * kReach + 1];
+  WindowPairs windowPairs[kReach + 1][2 * kReach + 1];
+  uint8_t windowCount[kReach + 1][2 * kReach + 1];
+  std::vector<double> fractions;
 };
+static_assert(sizeof(StepTable::Step) == 64);
 
 // The samples k = 1 .. n - 1 for which keep(t, L) holds, t = k / n: a run,
 // as keep holds from some k up to some k.
@@ -319,21 +324,31 @@ int window_inked_run(const NodeWindow& window, const WindowTests& w, int count) 
 struct FourBlocks {
   __m256i bx, by, bits, valid;
 };
+// kWhole: k + 3 < n, every lane valid.
+template <bool kWhole = false>
 [[gnu::target("avx2")]] inline FourBlocks four_blocks(const SampleReach* reach, int k, int n, const uint8_t* origin,
                                                       std::size_t pitch, int startBit) noexcept {
   const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(reach + k));
   const __m128i none = _mm_set1_epi8(-1);
   const __m256i bx = _mm256_cvtepi8_epi64(_mm_shuffle_epi8(e, _mm_insert_epi32(none, 0x0C080400, 0)));
   const __m256i by = _mm256_cvtepi8_epi64(_mm_shuffle_epi8(e, _mm_insert_epi32(none, 0x0D090501, 0)));
-  const __m256i valid = _mm256_cmpgt_epi64(_mm256_set1_epi64x(n - k), _mm256_setr_epi64x(0, 1, 2, 3));
+  const __m256i valid = kWhole ? _mm256_set1_epi64x(-1)
+                               : _mm256_cmpgt_epi64(_mm256_set1_epi64x(n - k), _mm256_setr_epi64x(0, 1, 2, 3));
   const __m256i bit = _mm256_add_epi64(_mm256_set1_epi64x(startBit), bx);
   const __m256i at =
       _mm256_add_epi64(_mm256_mul_epi32(by, _mm256_set1_epi64x(static_cast<long long>(pitch))), _mm256_srli_epi64(bit, 3));
   const __m256i shift = _mm256_and_si256(bit, _mm256_set1_epi64x(7)), pair = _mm256_set1_epi64x(3);
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i upper = _mm256_mask_i64gather_epi64(zero, reinterpret_cast<const long long*>(origin), at, valid, 1);
-  const __m256i lower =
-      _mm256_mask_i64gather_epi64(zero, reinterpret_cast<const long long*>(origin + pitch), at, valid, 1);
+  const auto* const top = reinterpret_cast<const long long*>(origin);
+  const auto* const bottom = reinterpret_cast<const long long*>(origin + pitch);
+  __m256i upper, lower;
+  if constexpr (kWhole) {
+    upper = _mm256_i64gather_epi64(top, at, 1);
+    lower = _mm256_i64gather_epi64(bottom, at, 1);
+  } else {
+    upper = _mm256_mask_i64gather_epi64(zero, top, at, valid, 1);
+    lower = _mm256_mask_i64gather_epi64(zero, bottom, at, valid, 1);
+  }
   const __m256i bits = _mm256_or_si256(_mm256_and_si256(_mm256_srlv_epi64(upper, shift), pair),
                                        _mm256_slli_epi64(_mm256_and_si256(_mm256_srlv_epi64(lower, shift), pair), 2));
   return {bx, by, bits, valid};
@@ -360,6 +375,24 @@ struct FourBlocks {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(found + k), _mm256_or_si256(key, undecided));
 }
 
+// The samples k .. k + 3 below n (bit i for k + i) whose block has no inked
+// pixel within reach, with their pixels stored as store_nearest does;
+// kWhole as four_blocks.
+template <bool kWhole>
+[[gnu::target("avx2")]] inline unsigned four_without_reach(const SampleReach* reach, const SampleChoice* choice, int k,
+                                                           int n, const uint8_t* origin, std::size_t pitch,
+                                                           int startBit, int64_t sx, int64_t sy,
+                                                           uint64_t* found) noexcept {
+  const FourBlocks b = four_blocks<kWhole>(reach, k, n, origin, pitch, startBit);
+  store_nearest(b, choice, k, sx, sy, found);
+  const __m128i ofMask = _mm_insert_epi32(_mm_set1_epi8(-1), 0x0E0A0602, 0);
+  const __m256i mask =
+      _mm256_cvtepu8_epi64(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(reach + k)), ofMask));
+  const __m256i inked = _mm256_and_si256(b.bits, mask);
+  return static_cast<unsigned>(_mm256_movemask_pd(
+      _mm256_castsi256_pd(_mm256_and_si256(_mm256_cmpeq_epi64(inked, _mm256_setzero_si256()), b.valid))));
+}
+
 // The path pass's test by reach, four samples at a time: the first of the
 // samples k .. n - 1 (reach entries) whose block has no inked pixel within
 // reach, or n when every one has one. The start pixel's byte in the ink bits
@@ -373,18 +406,16 @@ struct FourBlocks {
 [[gnu::target("avx2")]] int first_without_reach(const SampleReach* reach, const SampleChoice* choice, int k, int n,
                                                 const uint8_t* origin, std::size_t pitch, int startBit, int64_t sx,
                                                 int64_t sy, uint64_t* found) noexcept {
-  const __m128i ofMask = _mm_insert_epi32(_mm_set1_epi8(-1), 0x0E0A0602, 0);
   // The lanes of the first four before k, tested already.
   unsigned before = (1u << ((k - 1) & 3)) - 1;
-  for (k -= (k - 1) & 3; k < n; k += 4, before = 0) {
-    const FourBlocks b = four_blocks(reach, k, n, origin, pitch, startBit);
-    store_nearest(b, choice, k, sx, sy, found);
-    const __m256i mask = _mm256_cvtepu8_epi64(
-        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(reach + k)), ofMask));
-    const __m256i inked = _mm256_and_si256(b.bits, mask);
-    const unsigned without = static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(
-                                 _mm256_and_si256(_mm256_cmpeq_epi64(inked, _mm256_setzero_si256()), b.valid)))) &
-                             ~before;
+  for (k -= (k - 1) & 3; k + 3 < n; k += 4, before = 0) {
+    const unsigned without =
+        four_without_reach<true>(reach, choice, k, n, origin, pitch, startBit, sx, sy, found) & ~before;
+    if (without != 0) return k + __builtin_ctz(without);
+  }
+  if (k < n) {
+    const unsigned without =
+        four_without_reach<false>(reach, choice, k, n, origin, pitch, startBit, sx, sy, found) & ~before;
     if (without != 0) return k + __builtin_ctz(without);
   }
   return n;
@@ -523,8 +554,9 @@ const StepTable& step_table() {
       for (int dy = -kReach; dy <= kReach; ++dy) {
         const double L = step_length(dx, dy);
         const int n = std::max(static_cast<int>(std::ceil(2 * L)), 2);
-        t.length[dx][dy + kReach] = L;
-        t.samples[dx][dy + kReach] = n;
+        StepTable::Step& step = t.step[dx][dy + kReach];
+        step.length = L;
+        step.samples = n;
         t.lengthClass[dx][dy + kReach] = static_cast<uint8_t>(class_of(std::max(dx, dy < 0 ? -dy : dy)));
         first[static_cast<std::size_t>(dx * (2 * kReach + 1) + dy + kReach)] = t.entries.size();
         t.entries.push_back({0, 0, 0, false});  // k = 0, unused
@@ -541,9 +573,9 @@ const StepTable& step_table() {
           t.fractions.push_back(s);
         }
         // The very tests of the passes, on the same values.
-        t.voting[dx][dy + kReach] = sample_run(n, L, [](double f, double len) { return f * len >= 2 && (1 - f) * len >= 2; });
+        step.voting = sample_run(n, L, [](double f, double len) { return f * len >= 2 && (1 - f) * len >= 2; });
         const double margin = std::min(L / 4, 2.0);
-        t.coloured[dx][dy + kReach] =
+        step.coloured =
             sample_run(n, L, [&](double f, double len) { return !(margin > f * len || margin > (1 - f) * len); });
       }
     }
@@ -554,11 +586,12 @@ const StepTable& step_table() {
       for (int dy = -kReach; dy <= kReach; ++dy) {
         const std::size_t at = first[static_cast<std::size_t>(dx * (2 * kReach + 1) + dy + kReach)];
         const SampleReach* reach = t.entries.data() + at;
-        t.reach[dx][dy + kReach] = reach;
-        t.choice[dx][dy + kReach] = t.choices.data() + at;
-        t.fraction[dx][dy + kReach] = t.fractions.data() + at;
+        StepTable::Step& step = t.step[dx][dy + kReach];
+        step.reach = reach;
+        step.choice = t.choices.data() + at;
+        step.fraction = t.fractions.data() + at;
         WindowTests& w = t.window[dx][dy + kReach];
-        t.windowCount[dx][dy + kReach] = static_cast<uint8_t>(window_samples(reach, t.samples[dx][dy + kReach], w));
+        t.windowCount[dx][dy + kReach] = static_cast<uint8_t>(window_samples(reach, step.samples, w));
         WindowPairs& pairs = t.windowPairs[dx][dy + kReach];
         for (int k = 0; k < 16; ++k) {
           pairs.rows[2 * k] = w.upper[k];
@@ -689,7 +722,7 @@ struct Tester {
 
   // The note of the last try, when its path broke.
   RejectionNote note_of(int32_t nx, int32_t ny, int32_t dx, int32_t dy) const noexcept {
-    const int n = steps.samples[dx][dy + kReach];
+    const int n = steps.step[dx][dy + kReach].samples;
     const Point p = lerp(node_point(nx, ny), node_point(nx + dx, ny + dy), static_cast<double>(brokenAt) / n);
     return {nx, ny, nx + dx, ny + dy, p.x, p.y, brokenAt - 1, n - 1};
   }
@@ -716,11 +749,12 @@ struct Tester {
   // Samples before `first` are known to have ink.
   template <class Code>
   Outcome test(Code, int32_t nx, int32_t ny, int32_t dx, int32_t dy, int first, Candidate& out) {
-    const int n = steps.samples[dx][dy + kReach];
+    const StepTable::Step& step = steps.step[dx][dy + kReach];
+    const int n = step.samples;
     // The node points, taken where a sample is measured: most tries tested
     // by reach break without.
     const auto node_points = [&] { return std::pair{node_point(nx, ny), node_point(nx + dx, ny + dy)}; };
-    const double L = steps.length[dx][dy + kReach];
+    const double L = step.length;
     // The largest squared distance: its root is the largest distance.
     double maxDeviation2 = 0;
     votes.votes.clear();
@@ -735,16 +769,16 @@ struct Tester {
     // picture are tested by reach, the others measured, with the same
     // answers.
     const SampleReach* reach = tables && nx > 0 && ny > 0 && ny + dy > 0 && 4 * int64_t{std::max(ny, ny + dy)} < picture.height
-                                   ? steps.reach[dx][dy + kReach]
+                                   ? step.reach
                                    : nullptr;
     const int64_t sx = 4 * int64_t{nx} - 1, sy = 4 * int64_t{ny} - 1;
-    const double* const fraction = steps.fraction[dx][dy + kReach];
+    const double* const fraction = step.fraction;
     const auto broken_at = [&](int k) {
       samples += static_cast<uint64_t>(k - first + 1);
       brokenAt = k;
       return Outcome::PathBroken;
     };
-    const SampleChoice* const choice = reach != nullptr ? steps.choice[dx][dy + kReach] : nullptr;
+    const SampleChoice* const choice = reach != nullptr ? step.choice : nullptr;
     // The pixels the path pass finds at the samples, as pixel_key (tables
     // only).
     uint64_t* const found = foundPixels.data();
@@ -871,7 +905,7 @@ struct Tester {
     const auto run_end = [&](int i) { return i + 1 < runCount ? run[i + 1].first : n; };
     // The votes, a run of one colour at a time: the list's order (by first
     // vote) and counts are those of adding them one by one.
-    const StepTable::Run voting = steps.voting[dx][dy + kReach];
+    const StepTable::Run voting = step.voting;
     for (int i = 0; i < runCount; ++i) {
       const int lo = std::max(run[i].first, voting.first), hi = std::min(run_end(i) - 1, voting.last);
       if (lo <= hi) votes.add(run[i].key, hi - lo + 1);
@@ -884,7 +918,7 @@ struct Tester {
     // The colour pass, sample by sample only where the nearest inked pixel
     // has another colour: elsewhere that pixel is also the nearest of the
     // line's colour, found, and ends any gap.
-    const StepTable::Run coloured = steps.coloured[dx][dy + kReach];
+    const StepTable::Run coloured = step.coloured;
     double gap = 0;
     for (int i = 0; i < runCount; ++i) {
       const int lo = std::max(run[i].first, coloured.first), hi = std::min(run_end(i) - 1, coloured.last);
