@@ -701,34 +701,16 @@ class Trimmer {
   NearIndex near_;
 };
 
-// A tight pixel's place among the keep pass's explained bits: the picture
-// in 8 x 8 tiles, a row of tiles after another, each tile one 64-bit word
-// whose bit (y % 8) * 8 + x % 8 is the pixel. The pixels of a line, steep or
-// shallow, then share words (rows of pixels would put each pixel of a steep
-// line in a word of its own).
-inline uint32_t tile_place(int64_t width, int64_t x, int64_t y) {
-  const int64_t tileColumns = (width + 7) >> 3;
-  return static_cast<uint32_t>((((y >> 3) * tileColumns) << 6) + ((x & ~int64_t{7}) << 3) + ((y & 7) << 3) +
-                               (x & 7));
-}
-// Whether every place of the picture's tiles fits the 32 bits of a list entry.
-inline bool tile_places_fit(const Picture& picture) {
-  const auto tiles = static_cast<uint64_t>((picture.width + 7) >> 3) * static_cast<uint64_t>((picture.height + 7) >> 3);
-  return tiles <= (uint64_t{UINT32_MAX} + 1) / 64;
-}
-
 // The state of the keep pass over a band of picture rows: one bit per pixel
-// explained by a kept candidate (by tile_place, over the rows' whole rows of
-// tiles), and the kept candidates by grid cell. Only candidates whose tight
-// pixels lie in the rows are decided or kept here.
+// explained by a kept candidate, and the kept candidates by grid cell. Only
+// candidates whose tight pixels lie in the rows are decided or kept here.
 class KeepState {
  public:
   KeepState(const Picture& picture, const RankedCandidates& ranked, int64_t rowBegin, int64_t rowEnd)
       : ranked_(ranked),
         coverable_(picture.width <= kCoverSide && picture.height <= kCoverSide),
-        base_(tile_place(picture.width, 0, rowBegin & ~int64_t{7})),
-        explained_(static_cast<std::size_t>(((rowEnd + 7) >> 3) - (rowBegin >> 3)) *
-                       static_cast<std::size_t>((picture.width + 7) >> 3),
+        base_(static_cast<std::size_t>(rowBegin) * static_cast<std::size_t>(picture.width)),
+        explained_((static_cast<std::size_t>(rowEnd - rowBegin) * static_cast<std::size_t>(picture.width) + 63) / 64,
                    0),
         near_(picture, rowBegin, rowEnd) {}
 
@@ -800,7 +782,7 @@ class KeepState {
 
   const RankedCandidates& ranked_;
   bool coverable_;
-  std::size_t base_;  // place of the first pixel of the rows' first row of tiles
+  std::size_t base_;  // index of the first pixel of the rows
   std::vector<uint64_t> explained_;
   NearIndex near_;  // by rank
 };
@@ -1125,7 +1107,7 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
   constexpr int64_t kRun = 256;
   timeline_mark("rank setup");
   const auto n = static_cast<int64_t>(candidates.size());
-  if (candidates.size() > UINT32_MAX || !tile_places_fit(picture)) throw std::bad_alloc();
+  if (candidates.size() > UINT32_MAX) throw std::bad_alloc();
   const auto workers = static_cast<std::size_t>(ParallelWorkerCount(n));
   RankedCandidates ranked = std::move(reuse);
   // Room far beyond what this call needs goes (kept from a larger picture).
@@ -1163,7 +1145,7 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
           const NodeSegment s = points_of(c);
           starts.push_back(list.size());
           for_each_tight(picture, ink, s.a, s.b, c.colour, [&](int64_t x, int64_t y) {
-            list.push_back(tile_place(picture.width, x, y));
+            list.push_back(static_cast<uint32_t>(y * picture.width + x));
           });
           c.tightPixels = static_cast<int32_t>(list.size() - starts.back());
           c.id = static_cast<uint32_t>(i);

@@ -57,9 +57,9 @@ struct RankedLine {
 
 // The ranking of the candidates (tight lines first, then more tight pixels,
 // then shorter, then traced order), and by rank each candidate's line (stored
-// by rank, so that the keep pass reads them in turn) and tight pixels, by
-// their places in 8 x 8 tiles of the picture (the keep pass's layout): the
-// candidate of rank r has lines[r].tightPixels of them from pixels[r].
+// by rank, so that the keep pass reads them in turn) and tight pixels,
+// y * width + x: the candidate of rank r has lines[r].tightPixels of them
+// from pixels[r].
 struct RankedCandidates {
   std::vector<uint32_t> order;  // candidate indices, by rank
   std::vector<RowSpan> spans;   // by rank
