@@ -202,9 +202,10 @@ TEST(BackStitchKeeping, BandsDecideAsOneBand) {
 // candidate with tight pixels is kept when at least half of them are not
 // yet explained (tight pixels of a kept candidate), or when a point along it
 // (one a pixel or less apart) lies over 1.5 pixels from every kept candidate
-// of its colour; a dropped one's count is its pixels not yet explained. On
-// pictures whose sides are not whole tiles of the explained bits, with
-// bands whose rows start and end inside tiles.
+// of its colour; a dropped one's count is its pixels not yet explained. In
+// one band and in bands, on pictures whose width is no multiple of 8 or 64,
+// crowded by both sides, where a pixel's neighbours in the explained bits
+// lie at the other end of the row before or after.
 TEST(BackStitchKeeping, DecisionsAreTheRule) {
   namespace bs = ext::backstitch;
   const Rgba colours[] = {{20, 20, 20, 255}, {200, 0, 0, 255}};
@@ -213,8 +214,6 @@ TEST(BackStitchKeeping, DecisionsAreTheRule) {
     SCOPED_TRACE(seed);
     Picture p(width, height);
     {
-      // Crowded by the sides, where the last tile of a row of tiles holds
-      // pixels beyond the picture.
       std::mt19937 rng(seed);
       std::uniform_int_distribution<int> nx(0, width / 4), ny(0, height / 4), side(0, 4), step(-14, 14), colour(0, 1);
       StitchPen pen(p);
