@@ -23,6 +23,24 @@ namespace {
 
 using ext::backstitch::Candidate;
 
+// fn(x, y) for every inked pixel of c's colour within 0.75 pixel of its
+// segment, found by testing every pixel of the segment's box widened by a
+// pixel.
+template <class Fn>
+void for_each_literal_tight(const ext::backstitch::Picture& picture, const ext::backstitch::InkBits& ink,
+                            const Candidate& c, Fn&& fn) {
+  namespace bs = ext::backstitch;
+  const bs::Point a = bs::node_point(c.x1, c.y1), b = bs::node_point(c.x2, c.y2);
+  for (int y = std::max(0, int(std::min(a.y, b.y)) - 1); y <= std::min(picture.height - 1, int(std::max(a.y, b.y)) + 1);
+       ++y) {
+    for (int x = std::max(0, int(std::min(a.x, b.x)) - 1); x <= std::min(picture.width - 1, int(std::max(a.x, b.x)) + 1);
+         ++x) {
+      const bs::Point q{double(x), double(y)};
+      if ((ink.bits(x, y, 1) & 1) != 0 && ink.colour(picture, x, y) == c.colour && bs::within(q, a, b, 0.75)) fn(x, y);
+    }
+  }
+}
+
 void expect_same_segments(const std::vector<Candidate>& a, const std::vector<Candidate>& b) {
   ASSERT_EQ(a.size(), b.size());
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -180,6 +198,79 @@ TEST(BackStitchKeeping, BandsDecideAsOneBand) {
   EXPECT_GT(countedDrops, 0);
 }
 
+// Keeping is the rule, worked out here on pixels by (x, y): by rank, a
+// candidate with tight pixels is kept when at least half of them are not
+// yet explained (tight pixels of a kept candidate), or when a point along it
+// (one a pixel or less apart) lies over 1.5 pixels from every kept candidate
+// of its colour; a dropped one's count is its pixels not yet explained. In
+// one band and in bands, on pictures whose width is no multiple of 8 or 64,
+// crowded by both sides, where a pixel's neighbours in the explained bits
+// lie at the other end of the row before or after.
+TEST(BackStitchKeeping, DecisionsAreTheRule) {
+  namespace bs = ext::backstitch;
+  const Rgba colours[] = {{20, 20, 20, 255}, {200, 0, 0, 255}};
+  int kept = 0, keptAlong = 0, dropped = 0;
+  for (const auto& [width, height, seed] : {std::tuple{207, 157, 1u}, std::tuple{250, 97, 2u}}) {
+    SCOPED_TRACE(seed);
+    Picture p(width, height);
+    {
+      std::mt19937 rng(seed);
+      std::uniform_int_distribution<int> nx(0, width / 4), ny(0, height / 4), side(0, 4), step(-14, 14), colour(0, 1);
+      StitchPen pen(p);
+      for (int i = 0; i < 90; ++i) {
+        const int x = i % 3 == 0 ? nx(rng) : i % 3 == 1 ? side(rng) : width / 4 - side(rng), y = ny(rng);
+        pen.draw(x, y, std::clamp(x + step(rng), 0, width / 4), std::clamp(y + step(rng), 0, height / 4),
+                 colours[colour(rng)]);
+      }
+    }
+    const bs::Picture picture{p.data(), width, height};
+    bs::InkCensus census;
+    const bs::Lattice lattice = bs::scan_picture(picture, census);
+    std::vector<Candidate> candidates = bs::trace_candidates(picture, lattice, bs::kTraceBudget).candidates;
+    const bs::RankedCandidates ranked = bs::rank_candidates(picture, lattice.ink, candidates);
+    const std::size_t n = ranked.order.size();
+    std::vector<uint8_t> keep(n, 0), explained(std::size_t(width) * height, 0);
+    std::vector<int32_t> unexplained(n, -1);
+    for (std::size_t r = 0; r < n; ++r) {
+      const Candidate& c = candidates[ranked.order[r]];
+      std::vector<std::size_t> tight;
+      for_each_literal_tight(picture, lattice.ink, c,
+                             [&](int x, int y) { tight.push_back(std::size_t(y) * picture.width + x); });
+      const auto count = int32_t(std::count_if(tight.begin(), tight.end(), [&](std::size_t q) { return !explained[q]; }));
+      bool far = false;
+      const bs::Point a = bs::node_point(c.x1, c.y1), b = bs::node_point(c.x2, c.y2);
+      const int m = std::max(int(std::ceil(c.length)), 2);
+      for (int k = 0; k <= m && !far; ++k) {
+        const bs::Point q = bs::lerp(a, b, double(k) / m);
+        far = true;
+        for (std::size_t j = 0; j < r && far; ++j) {
+          const Candidate& o = candidates[ranked.order[j]];
+          far = !(keep[j] && o.colour == c.colour &&
+                  bs::within(q, bs::node_point(o.x1, o.y1), bs::node_point(o.x2, o.y2), 1.5));
+        }
+      }
+      keep[r] = !tight.empty() && (2 * count >= int32_t(tight.size()) || far);
+      if (keep[r]) {
+        for (const std::size_t q : tight) explained[q] = 1;
+        ++kept;
+        keptAlong += 2 * count < int32_t(tight.size());
+      } else {
+        unexplained[r] = count;
+        ++dropped;
+      }
+    }
+    for (std::size_t bands : {1u, 3u, 7u}) {
+      const auto decisions = bs::keep_ranked(picture, ranked, bands, bs::kMaxKeepRounds, nullptr, SIZE_MAX);
+      EXPECT_EQ(decisions.kept, keep) << bands << " bands";
+      EXPECT_EQ(decisions.unexplained, unexplained) << bands << " bands";
+    }
+  }
+  // Both ways of being kept, and drops.
+  EXPECT_GT(kept, 40);
+  EXPECT_GT(keptAlong, 0);
+  EXPECT_GT(dropped, 20);
+}
+
 }  // namespace
 }  // namespace tavrin::test
 
@@ -218,18 +309,8 @@ TEST(BackStitchRanking, TightPixelsAreTheLiteralOnes) {
     ASSERT_GT(candidates.size(), 200u);
     bs::rank_candidates(picture, lattice.ink, candidates);
     for (const Candidate& c : candidates) {
-      const bs::Point a = bs::node_point(c.x1, c.y1), b = bs::node_point(c.x2, c.y2);
       int32_t tight = 0;
-      // Every pixel of the segment's box widened by a pixel.
-      for (int y = std::max(0, int(std::min(a.y, b.y)) - 1); y <= std::min(height - 1, int(std::max(a.y, b.y)) + 1);
-           ++y) {
-        for (int x = std::max(0, int(std::min(a.x, b.x)) - 1); x <= std::min(width - 1, int(std::max(a.x, b.x)) + 1);
-             ++x) {
-          const bs::Point q{double(x), double(y)};
-          tight += (lattice.ink.bits(x, y, 1) & 1) != 0 && lattice.ink.colour(picture, x, y) == c.colour &&
-                   bs::within(q, a, b, 0.75);
-        }
-      }
+      for_each_literal_tight(picture, lattice.ink, c, [&](int, int) { ++tight; });
       EXPECT_EQ(c.tightPixels, tight) << c.x1 << "," << c.y1 << " - " << c.x2 << "," << c.y2;
     }
   }
