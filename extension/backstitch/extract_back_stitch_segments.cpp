@@ -113,13 +113,18 @@ double extract(Block block, ExtractLog& log) {
   log.census(picture, census);
   log.lattice(lattice, census);
 
-  TraceResult trace = trace_candidates(picture, lattice, kTraceBudget, &pool, &resources.trace);
+  // The candidates' tight pixels are worked out by tracing's workers, band
+  // by band, in the ranking's lists.
+  TightPixels tight(picture, lattice.ink, resources.ranked);
+  TraceResult trace = trace_candidates(picture, lattice, kTraceBudget, &pool, &resources.trace, &tight);
   if (trace.overBudget) {
+    // Nor are the tight pixels' lists of a picture over the budget kept.
+    resources.ranked = RankedCandidates{};
     log.fail("too many candidate lines -- the picture is inked over large areas, not drawn as back stitches");
     return -1;
   }
   const std::size_t accepted = trace.candidates.size();
-  Selection selection = select_segments(picture, lattice.ink, trace.candidates, &pool, &resources.ranked);
+  Selection selection = select_segments(picture, lattice.ink, trace.candidates, &pool, &resources.ranked, &tight);
   resources.trace.joined = std::move(trace.candidates);
   std::vector<Candidate>& segments = selection.segments;
   const std::size_t n = segments.size();

@@ -12,6 +12,8 @@
 #include <memory>
 #include <new>
 #include <numeric>
+#include <optional>
+#include <stdexcept>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -1137,71 +1139,130 @@ uint64_t trim_segments(const Picture& picture, const InkBits& ink, std::vector<C
   return count;
 }
 
+namespace {
+
+// The entry listed for tight pixel (x, y).
+inline uint32_t pixel_entry(const Picture& picture, int64_t x, int64_t y) {
+  return static_cast<uint32_t>(y * picture.width + x);
+}
+
+}  // namespace
+
+// By index in the joined list: each candidate's rank key, row span and
+// first tight pixel.
+struct TightKeys {
+  std::unique_ptr<Rank[]> order;
+  std::unique_ptr<RowSpan[]> spans;
+  std::vector<const uint32_t*> pixelsOf;
+  std::size_t size = 0;
+};
+
+TightPixels::TightPixels(const Picture& picture, const InkBits& ink, RankedCandidates& ranked)
+    : picture(picture), ink(ink), ranked(ranked), keys(std::make_unique<TightKeys>()) {}
+
+TightPixels::~TightPixels() = default;
+
+void TightPixels::bands(std::size_t count) { ranked.lists.resize(count); }
+
+void TightPixels::traced(std::size_t band, Candidate* list, std::size_t count) {
+  // Filled here and moved to its place at the end: the bands' list headers
+  // share cache lines. The room of an earlier call's list is reused.
+  std::vector<uint32_t> pixels = std::move(ranked.lists[band]);
+  pixels.clear();
+  const auto fill = [&](int64_t) {
+    for (std::size_t i = 0; i < count; ++i) {
+      Candidate& c = list[i];
+      const NodeSegment s = points_of(c);
+      const std::size_t start = pixels.size();
+      for_each_tight(picture, ink, s.a, s.b, c.colour,
+                     [&](int64_t x, int64_t y) { pixels.push_back(pixel_entry(picture, x, y)); });
+      c.tightPixels = static_cast<int32_t>(pixels.size() - start);
+    }
+  };
+  with_counting_items(fill, [](const auto& item) { item(0); });
+  // Room far beyond what the band needed goes (kept from a larger picture).
+  if (pixels.capacity() / 4 > pixels.size() + 4096) pixels.shrink_to_fit();
+  ranked.lists[band] = std::move(pixels);
+}
+
+void TightPixels::joining(std::size_t total) {
+  if (total > UINT32_MAX) throw std::bad_alloc();
+  // Written for every candidate before they are read.
+  keys->order.reset(new Rank[total]);
+  keys->spans.reset(new RowSpan[total]);
+  keys->pixelsOf.resize(total);
+  keys->size = total;
+}
+
+void TightPixels::joined(std::size_t band, Candidate* list, std::size_t count, std::size_t first) noexcept {
+  const uint32_t* at = ranked.lists[band].data();
+  for (std::size_t j = 0; j < count; ++j) {
+    Candidate& c = list[j];
+    const std::size_t i = first + j;
+    c.id = static_cast<uint32_t>(i);
+    keys->order[i] = Rank(!(c.maxDeviation <= kTight), c.tightPixels, c.length, c.id);
+    keys->spans[i] = row_span(c);
+    keys->pixelsOf[i] = at;
+    at += c.tightPixels;
+  }
+}
+
+void TightPixels::work_out(std::vector<Candidate>& candidates, WorkerPool* pool) {
+  // Runs of kRun candidates that the workers take in turn (so that a worker
+  // slowed by other work on its processor holds up no more than its run).
+  constexpr std::size_t kRun = 256;
+  const std::size_t n = candidates.size(), runs = (n + kRun - 1) / kRun;
+  const auto run_of = [&](int64_t r) {
+    const std::size_t first = static_cast<std::size_t>(r) * kRun;
+    return std::pair{first, std::min(kRun, n - first)};
+  };
+  timeline_mark("tight pixels");
+  bands(runs);
+  std::atomic<bool> outOfMemory{false};
+  fan_out_in_turn(pool, static_cast<int64_t>(runs), [&](int64_t r) {
+    const auto [first, count] = run_of(r);
+    try {
+      traced(static_cast<std::size_t>(r), candidates.data() + first, count);
+    } catch (const std::bad_alloc&) {
+      outOfMemory.store(true);
+    }
+  });
+  if (outOfMemory.load()) throw std::bad_alloc();
+  joining(n);
+  fan_out_in_turn(pool, static_cast<int64_t>(runs), [&](int64_t r) {
+    const auto [first, count] = run_of(r);
+    joined(static_cast<std::size_t>(r), candidates.data() + first, count, first);
+  });
+}
+
 RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std::vector<Candidate>& candidates,
-                                 WorkerPool* pool, RankedCandidates reuse) {
-  // Each candidate's tight pixels, listed into lists of their own for runs
-  // of kRun candidates that the workers take in turn (so that a worker
-  // slowed by other work on its processor holds up no more than its run);
+                                 WorkerPool* pool, RankedCandidates reuse, TightPixels* tight) {
+  // Each candidate's tight pixels (worked out by `tight` already, else here),
   // then the ranking by buckets (below).
-  constexpr int64_t kRun = 256;
   timeline_mark("rank setup");
   const auto n = static_cast<int64_t>(candidates.size());
   if (candidates.size() > UINT32_MAX) throw std::bad_alloc();
   const auto workers = static_cast<std::size_t>(ParallelWorkerCount(n));
-  RankedCandidates ranked = std::move(reuse);
-  // Room far beyond what this call needs goes (kept from a larger picture).
+  RankedCandidates ranked = std::move(tight != nullptr ? tight->ranked : reuse);
+  // Room far beyond what this call needs goes (kept from a larger picture);
+  // the lists of the tight pixels are this call's.
   if (ranked.capacity / 4 > candidates.size()) {
+    std::vector<std::vector<uint32_t>> lists = std::move(ranked.lists);
     ranked = RankedCandidates{};
+    ranked.lists = std::move(lists);
   }
-  // Pixel indices (pictures hold under 2^31 pixels), in lists of the runs',
-  // and where each candidate's start.
-  const int64_t runs = (n + kRun - 1) / kRun;
-  std::vector<std::vector<uint32_t>>& lists = ranked.lists;
-  lists.resize(static_cast<std::size_t>(runs));
-  std::atomic<int64_t> nextRun{0};
-  std::vector<const uint32_t*> pixelsOf(candidates.size());
+  std::optional<TightPixels> own;
+  if (tight == nullptr) {
+    tight = &own.emplace(picture, ink, ranked);
+    tight->work_out(candidates, pool);
+  }
+  const TightKeys& keys = *tight->keys;
+  if (keys.size != candidates.size()) throw std::logic_error("tight pixels of another candidate list");
   ranked.order.resize(candidates.size());
   ranked.spans.resize(candidates.size());
-  // Written by the workers before they are read.
-  const std::unique_ptr<Rank[]> order(new Rank[candidates.size()]);
-  const std::unique_ptr<RowSpan[]> spans(new RowSpan[candidates.size()]);
-  std::atomic<bool> outOfMemory{false};
-  timeline_mark("tight pixels");
-  fan_out_shared_counting(pool, static_cast<int64_t>(workers), [&](uint32_t) {
-    bool worked = false;
-    try {
-      std::vector<std::size_t> starts;
-      for (int64_t r; (r = nextRun.fetch_add(1, std::memory_order_relaxed)) < runs; worked = true) {
-        const int64_t begin = r * kRun, end = std::min(n, begin + kRun);
-        // Filled here and moved to its place at the end: the runs' list
-        // headers share cache lines. The room of an earlier call's list is
-        // reused.
-        std::vector<uint32_t> list = std::move(lists[static_cast<std::size_t>(r)]);
-        list.clear();
-        starts.clear();
-        for (int64_t i = begin; i < end; ++i) {
-          Candidate& c = candidates[static_cast<std::size_t>(i)];
-          const NodeSegment s = points_of(c);
-          starts.push_back(list.size());
-          for_each_tight(picture, ink, s.a, s.b, c.colour, [&](int64_t x, int64_t y) {
-            list.push_back(static_cast<uint32_t>(y * picture.width + x));
-          });
-          c.tightPixels = static_cast<int32_t>(list.size() - starts.back());
-          c.id = static_cast<uint32_t>(i);
-          order[static_cast<std::size_t>(i)] = Rank(!(c.maxDeviation <= kTight), c.tightPixels, c.length, c.id);
-          spans[static_cast<std::size_t>(i)] = row_span(c);
-        }
-        for (int64_t i = begin; i < end; ++i) {
-          pixelsOf[static_cast<std::size_t>(i)] = list.data() + starts[static_cast<std::size_t>(i - begin)];
-        }
-        lists[static_cast<std::size_t>(r)] = std::move(list);
-      }
-    } catch (const std::bad_alloc&) {
-      outOfMemory.store(true);
-    }
-    return worked;
-  });
-  if (outOfMemory.load()) throw std::bad_alloc();
+  const std::unique_ptr<Rank[]>& order = keys.order;
+  const std::unique_ptr<RowSpan[]>& spans = keys.spans;
+  const std::vector<const uint32_t*>& pixelsOf = keys.pixelsOf;
   timeline_mark("rank sort");
   // The ranking by buckets of (loose, tight pixel count), in rank order:
   // block k of ceil(n / workers) candidates counted and then placed by
@@ -1530,11 +1591,13 @@ std::size_t keep_bands(const Picture& picture, std::size_t candidates) {
 }  // namespace
 
 Selection select_segments(const Picture& picture, const InkBits& ink, std::vector<Candidate>& candidates,
-                          WorkerPool* pool, RankedCandidates* kept) {
+                          WorkerPool* pool, RankedCandidates* kept, TightPixels* tight) {
   Selection out;
   {
-    RankedCandidates ranked =
-        rank_candidates(picture, ink, candidates, pool, kept != nullptr ? std::move(*kept) : RankedCandidates{});
+    // (The buffers `tight` filled are those of kept.)
+    RankedCandidates ranked = rank_candidates(
+        picture, ink, candidates, pool, kept != nullptr && tight == nullptr ? std::move(*kept) : RankedCandidates{},
+        tight);
     const std::size_t n = ranked.order.size();
     const KeepDecisions decisions = keep_ranked(picture, ranked, keep_bands(picture, n), kMaxKeepRounds, pool);
     timeline_mark("kept list");

@@ -31,14 +31,16 @@ struct Selection {
   std::vector<TrimNote> trimNotes;
 };
 
-// Counts each candidate's tight pixels (candidates split over worker
-// threads, of `pool` when given), ranks, keeps, joins and trims. The
-// candidates keep their order and get their tight pixel counts and ids.
 struct RankedCandidates;
-// With `kept`, the ranking reuses its buffers and leaves its own there for
-// the caller's next call.
+class TightPixels;
+// Counts each candidate's tight pixels (candidates split over worker
+// threads, of `pool` when given) unless `tight` has them, ranks, keeps,
+// joins and trims. The candidates keep their order and get their tight pixel
+// counts and ids. With `kept`, the ranking reuses its buffers and leaves its
+// own there for the caller's next call.
 Selection select_segments(const Picture& picture, const InkBits& ink, std::vector<Candidate>& candidates,
-                          WorkerPool* pool = nullptr, RankedCandidates* kept = nullptr);
+                          WorkerPool* pool = nullptr, RankedCandidates* kept = nullptr,
+                          TightPixels* tight = nullptr);
 
 struct RowSpan {
   int32_t top, bottom;  // pixel rows of a segment's node points
@@ -69,9 +71,35 @@ struct RankedCandidates {
   std::size_t capacity = 0;                  // of lines and pixels
   std::vector<std::vector<uint32_t>> lists;  // where the pixels are stored
 };
-// The buffers of `reuse` (a ranking of an earlier call) are reused.
+
+// Each candidate's tight pixels, worked out band by band on tracing's
+// workers (given to trace_candidates) into the lists of `ranked` (whose
+// room is reused), and the ranking's keys made as the bands are joined,
+// for rank_candidates of the joined list.
+struct TightKeys;
+class TightPixels final : public BandWork {
+ public:
+  TightPixels(const Picture& picture, const InkBits& ink, RankedCandidates& ranked);
+  ~TightPixels() override;
+  void bands(std::size_t count) override;
+  void traced(std::size_t band, Candidate* list, std::size_t count) override;
+  void joining(std::size_t total) override;
+  void joined(std::size_t band, Candidate* list, std::size_t count, std::size_t first) noexcept override;
+  // The same for a list not traced here: runs of it as the bands.
+  void work_out(std::vector<Candidate>& candidates, WorkerPool* pool);
+
+  const Picture& picture;
+  const InkBits& ink;
+  RankedCandidates& ranked;
+  std::unique_ptr<TightKeys> keys;
+};
+
+// The buffers of `reuse` (a ranking of an earlier call) are reused. With
+// `tight`, the candidates' tight pixels and keys are those it worked out on
+// them (its ranking's lists, which the result takes).
 RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std::vector<Candidate>& candidates,
-                                 WorkerPool* pool = nullptr, RankedCandidates reuse = {});
+                                 WorkerPool* pool = nullptr, RankedCandidates reuse = {},
+                                 TightPixels* tight = nullptr);
 
 // The keep pass: by rank, a candidate is kept when at least half its tight
 // pixels are not yet explained by a kept candidate, or when a point along it

@@ -1000,7 +1000,7 @@ const char* length_class_label(int lengthClass) noexcept {
 }
 
 TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, const TraceBudget& budget,
-                             WorkerPool* pool, TraceMemory* memory) {
+                             WorkerPool* pool, TraceMemory* memory, BandWork* work) {
   TraceMemory ownMemory;
   if (memory == nullptr) memory = &ownMemory;
   // The far nodes of the steps with one dx are one load of the hit grid by
@@ -1024,6 +1024,7 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
     b.notes.clear();
     for (ClassCounters& c : b.counters) c = {};
   }
+  if (work != nullptr) work->bands(perBand.size());
   std::atomic<int64_t> nextBand{0};
   SharedTotals totals;
   StopFlag stop;
@@ -1186,6 +1187,10 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
           }
         }
         pending.flush(totals, stop, budget);
+        // (A band cut short by the budget is not whole.)
+        if (work != nullptr && !stop.over.load(std::memory_order_relaxed)) {
+          work->traced(static_cast<std::size_t>(k), band.candidates.data(), band.candidates.size());
+        }
         perBand[static_cast<std::size_t>(k)] = std::move(band);
         worked = true;
       }
@@ -1229,9 +1234,13 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
   result.candidates = std::move(memory->joined);
   if (result.candidates.capacity() / 4 > offset.back()) std::vector<Candidate>().swap(result.candidates);
   result.candidates.resize(offset.back());
+  if (work != nullptr) work->joining(offset.back());
   fan_out_in_turn(pool, static_cast<int64_t>(perBand.size()), [&](int64_t k) {
-    const std::vector<Candidate>& list = perBand[static_cast<std::size_t>(k)].candidates;
-    std::copy(list.begin(), list.end(), result.candidates.begin() + static_cast<std::ptrdiff_t>(offset[static_cast<std::size_t>(k)]));
+    const auto band = static_cast<std::size_t>(k);
+    const std::vector<Candidate>& list = perBand[band].candidates;
+    Candidate* const at = result.candidates.data() + offset[band];
+    std::copy(list.begin(), list.end(), at);
+    if (work != nullptr) work->joined(band, at, list.size(), offset[band]);
   });
   for (const TraceResult& b : perBand) {
     for (int i = 0; i < kLengthClasses; ++i) {

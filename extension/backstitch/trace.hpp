@@ -1,6 +1,7 @@
 #pragma once
 // Candidate tracing: every pair of hit nodes at most 24 nodes apart on both
 // axes that a straight line of one colour joins becomes a segment candidate.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -63,10 +64,27 @@ struct TraceMemory {
   std::vector<Candidate> joined;
 };
 
+// A caller's work on each band's candidates, done in tracing's fan-outs by
+// the worker that traced or joined the band, while the band's picture rows
+// are fresh in its cache. None of it is done for a picture over the budget.
+class BandWork {
+ public:
+  virtual ~BandWork() = default;
+  // On the calling thread, before the tracing: the number of bands.
+  virtual void bands(std::size_t count) = 0;
+  // On a worker, once band `band` is traced: its list, in trace order.
+  virtual void traced(std::size_t band, Candidate* list, std::size_t count) = 0;
+  // On the calling thread, before the join: the joined list's length.
+  virtual void joining(std::size_t total) = 0;
+  // On a worker, once band `band`'s list is copied to entries first ..
+  // first + count - 1 of the joined list (list points at entry first).
+  virtual void joined(std::size_t band, Candidate* list, std::size_t count, std::size_t first) noexcept = 0;
+};
+
 // Tries the candidates of every hit node in node row order, node rows split
 // into bands over worker threads (of `pool` when given); the bands' lists are
 // joined in band order, so the result is the same for any number of workers.
 TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, const TraceBudget& budget,
-                             WorkerPool* pool = nullptr, TraceMemory* memory = nullptr);
+                             WorkerPool* pool = nullptr, TraceMemory* memory = nullptr, BandWork* work = nullptr);
 
 }  // namespace tavrin::ext::backstitch

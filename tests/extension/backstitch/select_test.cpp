@@ -322,6 +322,65 @@ TEST(BackStitchRanking, TightPixelsAreTheLiteralOnes) {
 namespace tavrin::test {
 namespace {
 
+// Tight pixels worked out by tracing's workers band by band, and the keys
+// made as the bands are joined, rank as the joined list does on its own: on
+// one worker and on many, on buffers kept from a call over the budget and
+// from the call before.
+TEST(BackStitchRanking, TightPixelsOfTracedBandsRankAsTheJoinedList) {
+  namespace bs = ext::backstitch;
+  const Rgba colours[] = {{20, 20, 20, 255}, {200, 0, 0, 255}, {0, 90, 200, 255}};
+  const int width = 240, height = 480;
+  Picture p(width, height);
+  {
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> nx(0, width / 8), ny(0, height / 8), step(-24, 24), colour(0, 2);
+    StitchPen pen(p);
+    for (int i = 0; i < 160; ++i) {
+      const int x = nx(rng), y = ny(rng);
+      pen.draw(x, y, std::clamp(x + step(rng), 0, width / 8), std::clamp(y + step(rng), 0, height / 8),
+               colours[colour(rng)]);
+    }
+  }
+  const bs::Picture picture{p.data(), width, height};
+  bs::InkCensus census;
+  const bs::Lattice lattice = bs::scan_picture(picture, census);
+  std::vector<Candidate> alone = bs::trace_candidates(picture, lattice, bs::kTraceBudget).candidates;
+  const bs::RankedCandidates expected = bs::rank_candidates(picture, lattice.ink, alone);
+  ASSERT_GT(alone.size(), 1000u);
+  ext::WorkerPool pool;
+  bs::RankedCandidates kept;
+  for (unsigned workers : {1u, 16u}) {
+    SCOPED_TRACE(workers);
+    ext::SetProcessorCountForTesting(workers, true);
+    {
+      bs::TightPixels tight(picture, lattice.ink, kept);
+      const bs::TraceResult over = bs::trace_candidates(picture, lattice, {1u << 30, 300}, &pool, nullptr, &tight);
+      EXPECT_TRUE(over.overBudget);
+      EXPECT_TRUE(over.candidates.empty());
+    }
+    bs::TightPixels tight(picture, lattice.ink, kept);
+    bs::TraceResult traced = bs::trace_candidates(picture, lattice, bs::kTraceBudget, &pool, nullptr, &tight);
+    kept = bs::rank_candidates(picture, lattice.ink, traced.candidates, &pool, {}, &tight);
+    ASSERT_EQ(traced.candidates.size(), alone.size());
+    for (std::size_t i = 0; i < alone.size(); ++i) {
+      ASSERT_EQ(std::tie(traced.candidates[i].tightPixels, traced.candidates[i].id),
+                std::tie(alone[i].tightPixels, alone[i].id))
+          << i;
+    }
+    EXPECT_EQ(kept.order, expected.order);
+    EXPECT_EQ(kept.topRows, expected.topRows);
+    for (std::size_t r = 0; r < alone.size(); ++r) {
+      ASSERT_EQ(std::tie(kept.spans[r].top, kept.spans[r].bottom),
+                std::tie(expected.spans[r].top, expected.spans[r].bottom))
+          << r;
+      const auto count = static_cast<std::size_t>(kept.lines[r].tightPixels);
+      ASSERT_EQ(count, static_cast<std::size_t>(expected.lines[r].tightPixels)) << r;
+      ASSERT_TRUE(std::equal(kept.pixels[r], kept.pixels[r] + count, expected.pixels[r])) << r;
+    }
+  }
+  ext::SetProcessorCountForTesting(0, false);
+}
+
 // The ranking is the rule's order (tight lines first, then more tight
 // pixels, then shorter, then traced order), on workers or not: short lines
 // of many lengths with ties of both counts and lengths (steps of one length
