@@ -43,30 +43,49 @@ CallResources& kept_resources() {
   return kept;
 }
 
-// Longest first, equal lengths in list order (as a stable sort): each
-// length's bits, turned to order as the lengths do from the longest down,
-// are sorted with the indices a byte at a time from the lowest (a pass keeps
-// the order of equal bytes), skipping the bytes every key shares, and each
-// segment is moved once.
+// Longest first, equal lengths in list order (as a stable sort). A key per
+// segment, turned to order as the lengths do from the longest down, is sorted
+// with the indices 11 bits at a time from the lowest (a pass keeps the order
+// of equal digits), skipping the digits every key shares, and each segment
+// is moved once. Where every length is that of its segment's node step (as
+// selection leaves them), the key is the step's sum of squares, which orders
+// as the length does (a square root rises with its argument, and two sums
+// below 2^41 have distinct roots), and has a few varying digits; else it is
+// the length's bits.
 void sort_longest_first(std::vector<Candidate>& segments) {
   const std::size_t n = segments.size();
   std::vector<std::pair<uint64_t, uint32_t>> keys(n), spare(n);
-  uint64_t common = ~uint64_t{0}, any = 0;
+  bool steps = true;
   for (std::size_t i = 0; i < n; ++i) {
-    // + 0.0 makes a negative zero equal to zero, as it compares.
-    const auto bits = std::bit_cast<uint64_t>(segments[i].length + 0.0);
-    const uint64_t ascending = (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
-    keys[i] = {~ascending, static_cast<uint32_t>(i)};
-    common &= ~ascending;
-    any |= ~ascending;
+    const Candidate& c = segments[i];
+    const int64_t dx = int64_t{c.x2} - c.x1, dy = int64_t{c.y2} - c.y1;
+    constexpr int64_t kSide = int64_t{1} << 20;
+    steps &= dx > -kSide && dx < kSide && dy > -kSide && dy < kSide &&
+             std::bit_cast<uint64_t>(step_length(dx, dy)) == std::bit_cast<uint64_t>(c.length);
+    keys[i] = {~static_cast<uint64_t>(dx * dx + dy * dy), static_cast<uint32_t>(i)};
+  }
+  if (!steps) {
+    for (std::size_t i = 0; i < n; ++i) {
+      // + 0.0 makes a negative zero equal to zero, as it compares.
+      const auto bits = std::bit_cast<uint64_t>(segments[i].length + 0.0);
+      const uint64_t ascending = (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
+      keys[i].first = ~ascending;
+    }
+  }
+  uint64_t common = ~uint64_t{0}, any = 0;
+  for (const auto& k : keys) {
+    common &= k.first;
+    any |= k.first;
   }
   const uint64_t varying = common ^ any;
-  for (unsigned shift = 0; shift < 64; shift += 8) {
-    if (((varying >> shift) & 0xFF) == 0) continue;
-    std::size_t start[257] = {};
-    for (const auto& k : keys) ++start[((k.first >> shift) & 0xFF) + 1];
-    for (std::size_t b = 1; b < 257; ++b) start[b] += start[b - 1];
-    for (const auto& k : keys) spare[start[(k.first >> shift) & 0xFF]++] = k;
+  constexpr unsigned kDigit = 11;
+  constexpr uint64_t kMask = (uint64_t{1} << kDigit) - 1;
+  for (unsigned shift = 0; shift < 64; shift += kDigit) {
+    if (((varying >> shift) & kMask) == 0) continue;
+    std::vector<std::size_t> start(kMask + 2, 0);
+    for (const auto& k : keys) ++start[((k.first >> shift) & kMask) + 1];
+    for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+    for (const auto& k : keys) spare[start[(k.first >> shift) & kMask]++] = k;
     keys.swap(spare);
   }
   // Segment keys[i].second goes to place i: moved in place, a cycle of the

@@ -342,20 +342,23 @@ void ExtractLog::unused_hit_nodes(const Lattice& lattice, const std::vector<Cand
     }
   };
   // Worker 0 (the calling thread on the pool) runs `alongside` first; all
-  // take blocks in turn.
+  // take blocks in turn (in the copy built for the population count where
+  // the processor has it).
   const auto blocks = static_cast<int64_t>(perRows.size());
-  fan_out_shared(pool, static_cast<int64_t>(ParallelWorkerCount(blocks)), [&](uint32_t worker) {
-    bool worked = false;
-    if (worker == 0) {
-      try {
-        alongside();
-      } catch (...) {
-        alongsideFailed = std::current_exception();
+  with_counting_items(count_rows, [&](const auto& count) {
+    fan_out_shared(pool, static_cast<int64_t>(ParallelWorkerCount(blocks)), [&](uint32_t worker) {
+      bool worked = false;
+      if (worker == 0) {
+        try {
+          alongside();
+        } catch (...) {
+          alongsideFailed = std::current_exception();
+        }
+        worked = true;
       }
-      worked = true;
-    }
-    for (int64_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < blocks; worked = true) count_rows(k);
-    return worked;
+      for (int64_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < blocks; worked = true) count(k);
+      return worked;
+    });
   });
   if (alongsideFailed) std::rethrow_exception(alongsideFailed);
   if (outOfMemory.load()) throw std::bad_alloc();
