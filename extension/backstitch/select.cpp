@@ -1447,10 +1447,9 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
 
 namespace {
 
-// The kept candidates in rank order, made block by block of ranks: each
-// block's kept ranks (and so their count), then, once every block has its
-// place, each block's candidates copied there. The blocks can be made by
-// several workers at once.
+// The kept candidates in rank order, made block by block of ranks: the
+// kept ones counted in each block (for the blocks' places), then each
+// block's candidates copied to its place, by several workers at once.
 class KeptList {
  public:
   static constexpr std::size_t kBlocks = 16;
@@ -1458,44 +1457,38 @@ class KeptList {
   KeptList(const std::vector<Candidate>& candidates, const RankedCandidates& ranked, std::vector<Candidate>& list)
       : candidates_(candidates), ranked_(ranked), list_(list) {}
 
-  void gather(std::size_t k, const std::vector<uint8_t>& kept) {
-    const std::size_t n = kept.size(), end = n * (k + 1) / kBlocks;
-    std::vector<uint32_t>& ranks = ranks_[k];
-    ranks.clear();
-    for (std::size_t r = n * k / kBlocks; r < end; ++r) {
-      if (kept[r]) ranks.push_back(static_cast<uint32_t>(r));
+  void place(const std::vector<uint8_t>& kept) {
+    const std::size_t n = kept.size();
+    for (std::size_t k = 0; k < kBlocks; ++k) {
+      std::size_t count = 0;
+      for (std::size_t r = n * k / kBlocks; r < n * (k + 1) / kBlocks; ++r) count += kept[r];
+      at_[k + 1] = at_[k] + count;
     }
-  }
-  // After every block's gather.
-  void place() {
-    for (std::size_t k = 0; k < kBlocks; ++k) at_[k + 1] = at_[k] + ranks_[k].size();
     list_.clear();
     list_.resize(at_[kBlocks]);
   }
   // After place. The candidates, read all over the list, are asked for
-  // kAhead before they are copied.
-  void copy(std::size_t k) {
-    constexpr std::size_t kAhead = 16;
-    const std::vector<uint32_t>& ranks = ranks_[k];
+  // kAhead ranks before they are copied.
+  void copy(std::size_t k, const std::vector<uint8_t>& kept) {
+    constexpr std::size_t kAhead = 32;
+    const std::size_t n = kept.size(), end = n * (k + 1) / kBlocks;
     const uint32_t* const order = ranked_.order.data();
     const Candidate* const from = candidates_.data();
-    Candidate* const to = list_.data() + at_[k];
-    for (std::size_t j = 0; j < ranks.size(); ++j) {
-      if (j + kAhead < ranks.size()) __builtin_prefetch(from + order[ranks[j + kAhead]]);
-      to[j] = from[order[ranks[j]]];
+    Candidate* to = list_.data() + at_[k];
+    for (std::size_t r = n * k / kBlocks; r < end; ++r) {
+      if (r + kAhead < end && kept[r + kAhead]) __builtin_prefetch(from + order[r + kAhead]);
+      if (kept[r]) *to++ = from[order[r]];
     }
   }
   void make(const std::vector<uint8_t>& kept) {
-    for (std::size_t k = 0; k < kBlocks; ++k) gather(k, kept);
-    place();
-    for (std::size_t k = 0; k < kBlocks; ++k) copy(k);
+    place(kept);
+    for (std::size_t k = 0; k < kBlocks; ++k) copy(k, kept);
   }
 
  private:
   const std::vector<Candidate>& candidates_;
   const RankedCandidates& ranked_;
   std::vector<Candidate>& list_;
-  std::vector<uint32_t> ranks_[kBlocks];
   std::size_t at_[kBlocks + 1] = {};  // the place of each block's first, then the count
 };
 
@@ -1615,36 +1608,23 @@ KeepDecisions keep_in_bands(const Picture& picture, const RankedCandidates& rank
     timeline_mark(kRoundStages[std::min(out.rounds, 3)]);
     // Stage 0 the bands; on the first run, when every band's assumptions
     // held (all bands are checked once all have run), stage 1 the list's
-    // blocks gathered and stage 2 copied.
+    // blocks copied.
     const auto listBlocks = static_cast<int64_t>(list != nullptr && out.rounds == 0 ? KeptList::kBlocks : 0);
     fan_out_stages(
-        pool, {static_cast<int64_t>(toRun.size()), listBlocks, listBlocks},
+        pool, {static_cast<int64_t>(toRun.size()), listBlocks},
         [&](std::size_t stage, int64_t item) {
           if (stage == 0) return run_bands(item);
-          if (!listed) return;
-          try {
-            if (stage == 1) {
-              list->gather(static_cast<std::size_t>(item), out.kept);
-            } else {
-              list->copy(static_cast<std::size_t>(item));
-            }
-          } catch (const std::bad_alloc&) {
-            outOfMemory.store(true);
-          }
+          if (listed) list->copy(static_cast<std::size_t>(item), out.kept);
         },
         [&](std::size_t stage) {
-          if (listBlocks == 0 || outOfMemory.load()) {
+          listed = stage == 1 && listBlocks != 0 && !outOfMemory.load() &&
+                   std::all_of(band.begin(), band.end(), [](const KeepBand& kb) { return kb.replay == kb.members.size(); });
+          if (!listed) return;
+          try {
+            list->place(out.kept);
+          } catch (const std::bad_alloc&) {
+            outOfMemory.store(true);
             listed = false;
-          } else if (stage == 1) {
-            listed = std::all_of(band.begin(), band.end(),
-                                 [](const KeepBand& kb) { return kb.replay == kb.members.size(); });
-          } else if (stage == 2 && listed) {
-            try {
-              list->place();
-            } catch (const std::bad_alloc&) {
-              outOfMemory.store(true);
-              listed = false;
-            }
           }
         });
     timeline_mark("keep check");
