@@ -1445,15 +1445,65 @@ RankedCandidates rank_candidates(const Picture& picture, const InkBits& ink, std
   return ranked;
 }
 
+namespace {
+
+// The kept candidates in rank order, made block by block of ranks: the
+// kept ones counted in each block (for the blocks' places), then each
+// block's candidates copied to its place, by several workers at once.
+class KeptList {
+ public:
+  static constexpr std::size_t kBlocks = 16;
+
+  KeptList(const std::vector<Candidate>& candidates, const RankedCandidates& ranked, std::vector<Candidate>& list)
+      : candidates_(candidates), ranked_(ranked), list_(list) {}
+
+  void place(const std::vector<uint8_t>& kept) {
+    const std::size_t n = kept.size();
+    for (std::size_t k = 0; k < kBlocks; ++k) {
+      std::size_t count = 0;
+      for (std::size_t r = n * k / kBlocks; r < n * (k + 1) / kBlocks; ++r) count += kept[r];
+      at_[k + 1] = at_[k] + count;
+    }
+    list_.clear();
+    list_.resize(at_[kBlocks]);
+  }
+  // After place. The candidates, read all over the list, are asked for
+  // kAhead ranks before they are copied.
+  void copy(std::size_t k, const std::vector<uint8_t>& kept) {
+    constexpr std::size_t kAhead = 32;
+    const std::size_t n = kept.size(), end = n * (k + 1) / kBlocks;
+    const uint32_t* const order = ranked_.order.data();
+    const Candidate* const from = candidates_.data();
+    Candidate* to = list_.data() + at_[k];
+    for (std::size_t r = n * k / kBlocks; r < end; ++r) {
+      if (r + kAhead < end && kept[r + kAhead]) __builtin_prefetch(from + order[r + kAhead]);
+      if (kept[r]) *to++ = from[order[r]];
+    }
+  }
+  void make(const std::vector<uint8_t>& kept) {
+    place(kept);
+    for (std::size_t k = 0; k < kBlocks; ++k) copy(k, kept);
+  }
+
+ private:
+  const std::vector<Candidate>& candidates_;
+  const RankedCandidates& ranked_;
+  std::vector<Candidate>& list_;
+  std::size_t at_[kBlocks + 1] = {};  // the place of each block's first, then the count
+};
+
 // Bands decide their own candidates at the same time, each with the
 // decisions it assumes for the other bands' members near them. When every
 // assumption is the decision the owner took, every candidate was decided on
 // the right kept candidates, which is the one-band result. Otherwise the
 // bands whose assumptions were wrong run again on the owners' decisions
 // (each run settles at least the first wrong decision by rank), and after
-// maxRounds runs one band decides all.
-KeepDecisions keep_ranked(const Picture& picture, const RankedCandidates& ranked, std::size_t bands, int maxRounds,
-                          WorkerPool* pool, std::size_t exactDrops) {
+// maxRounds runs one band decides all. With `list`, when the first run's
+// assumptions all hold, its workers make the kept list in the same fan-out
+// (rather than the calling thread alone once they are done); else it is
+// made at the end.
+KeepDecisions keep_in_bands(const Picture& picture, const RankedCandidates& ranked, std::size_t bands, int maxRounds,
+                            WorkerPool* pool, std::size_t exactDrops, KeptList* list, bool& listed) {
   const std::size_t n = ranked.order.size();
   KeepDecisions out;
   out.kept.assign(n, 0);
@@ -1556,7 +1606,27 @@ KeepDecisions keep_ranked(const Picture& picture, const RankedCandidates& ranked
     for (const uint32_t b : toRun) ran[b].store(false);
     static const char* const kRoundStages[] = {"keep round 1", "keep round 2", "keep round 3", "keep round 4+"};
     timeline_mark(kRoundStages[std::min(out.rounds, 3)]);
-    fan_out_in_turn(pool, static_cast<int64_t>(toRun.size()), run_bands);
+    // Stage 0 the bands; on the first run, when every band's assumptions
+    // held (all bands are checked once all have run), stage 1 the list's
+    // blocks copied.
+    const auto listBlocks = static_cast<int64_t>(list != nullptr && out.rounds == 0 ? KeptList::kBlocks : 0);
+    fan_out_stages(
+        pool, {static_cast<int64_t>(toRun.size()), listBlocks},
+        [&](std::size_t stage, int64_t item) {
+          if (stage == 0) return run_bands(item);
+          if (listed) list->copy(static_cast<std::size_t>(item), out.kept);
+        },
+        [&](std::size_t stage) {
+          listed = stage == 1 && listBlocks != 0 && !outOfMemory.load() &&
+                   std::all_of(band.begin(), band.end(), [](const KeepBand& kb) { return kb.replay == kb.members.size(); });
+          if (!listed) return;
+          try {
+            list->place(out.kept);
+          } catch (const std::bad_alloc&) {
+            outOfMemory.store(true);
+            listed = false;
+          }
+        });
     timeline_mark("keep check");
     if (outOfMemory.load()) throw std::bad_alloc();
     toRun.clear();
@@ -1574,6 +1644,20 @@ KeepDecisions keep_ranked(const Picture& picture, const RankedCandidates& ranked
       if (kb.members[m] >= cut) out.unexplained[kb.members[m]] = -1;
     }
   }
+  return out;
+}
+
+}  // namespace
+
+KeepDecisions keep_ranked(const Picture& picture, const RankedCandidates& ranked, std::size_t bands, int maxRounds,
+                          WorkerPool* pool, std::size_t exactDrops, const std::vector<Candidate>* candidates,
+                          std::vector<Candidate>* keptList) {
+  std::optional<KeptList> list;
+  if (candidates != nullptr && keptList != nullptr) list.emplace(*candidates, ranked, *keptList);
+  bool listed = false;  // the workers made the list
+  KeepDecisions out = keep_in_bands(picture, ranked, bands, maxRounds, pool, exactDrops, list ? &*list : nullptr,
+                                    listed);
+  if (list && !listed) list->make(out.kept);
   return out;
 }
 
@@ -1599,28 +1683,14 @@ Selection select_segments(const Picture& picture, const InkBits& ink, std::vecto
         picture, ink, candidates, pool, kept != nullptr && tight == nullptr ? std::move(*kept) : RankedCandidates{},
         tight);
     const std::size_t n = ranked.order.size();
-    const KeepDecisions decisions = keep_ranked(picture, ranked, keep_bands(picture, n), kMaxKeepRounds, pool);
+    const KeepDecisions decisions = keep_ranked(picture, ranked, keep_bands(picture, n), kMaxKeepRounds, pool,
+                                                static_cast<std::size_t>(kMaxSelectionNotes), &candidates, &out.segments);
     timeline_mark("kept list");
-    // The kept ranks in order; their candidates, read all over the list,
-    // asked for kAhead before they are copied (a few thousand: shorter than
-    // waking the workers for them).
-    std::vector<uint32_t> keptRanks;
-    for (std::size_t r = 0; r < n; ++r) {
-      if (decisions.kept[r]) {
-        keptRanks.push_back(static_cast<uint32_t>(r));
-        continue;
-      }
-      ++out.dropped;
-      if (out.dropNotes.size() < kMaxSelectionNotes) {
-        const Candidate& c = candidates[ranked.order[r]];
-        out.dropNotes.push_back({c.x1, c.y1, c.x2, c.y2, c.tightPixels, decisions.unexplained[r]});
-      }
-    }
-    out.segments.resize(keptRanks.size());
-    constexpr std::size_t kAhead = 16;
-    for (std::size_t j = 0; j < keptRanks.size(); ++j) {
-      if (j + kAhead < keptRanks.size()) __builtin_prefetch(&candidates[ranked.order[keptRanks[j + kAhead]]]);
-      out.segments[j] = candidates[ranked.order[keptRanks[j]]];
+    out.dropped = n - out.segments.size();
+    for (std::size_t r = 0; r < n && out.dropNotes.size() < kMaxSelectionNotes; ++r) {
+      if (decisions.kept[r]) continue;
+      const Candidate& c = candidates[ranked.order[r]];
+      out.dropNotes.push_back({c.x1, c.y1, c.x2, c.y2, c.tightPixels, decisions.unexplained[r]});
     }
     out.kept = out.segments.size();
     if (kept != nullptr) *kept = std::move(ranked);

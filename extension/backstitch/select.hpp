@@ -116,11 +116,14 @@ struct KeepDecisions {
 };
 // `bands` bands of rows are decided on workers of their own, in up to
 // maxRounds runs each; the decisions are those of one band for any number of
-// bands.
+// bands. With keptList, it is set to the kept ones of `candidates` (the ones
+// ranked) in rank order.
 inline constexpr int kMaxKeepRounds = 4;
 KeepDecisions keep_ranked(const Picture& picture, const RankedCandidates& ranked, std::size_t bands,
                           int maxRounds = kMaxKeepRounds, WorkerPool* pool = nullptr,
-                          std::size_t exactDrops = static_cast<std::size_t>(kMaxSelectionNotes));
+                          std::size_t exactDrops = static_cast<std::size_t>(kMaxSelectionNotes),
+                          const std::vector<Candidate>* candidates = nullptr,
+                          std::vector<Candidate>* keptList = nullptr);
 
 // Joining in passes that restart from the first segment after every join.
 // join_segments gives the same list and count by resuming where the last

@@ -137,9 +137,10 @@ namespace {
 // one band then decides all. Counting pixels only as far as a decision needs
 // keeps and drops what the full counts do, and the first dropped candidates
 // (as many as asked for, whichever bands own them) still get their full
-// counts.
+// counts. The kept list asked for with them holds the kept candidates in
+// rank order, whether the first run made it or a later one.
 TEST(BackStitchKeeping, BandsDecideAsOneBand) {
-  bool ranAgain = false, fellBack = false;
+  bool ranAgain = false, fellBack = false, heldFirstRun = false;
   int countedDrops = 0;
   // Seed 22: the first dropped candidates by rank lie behind many of their
   // band's members, and some have unexplained pixels late in their lists.
@@ -166,6 +167,11 @@ TEST(BackStitchKeeping, BandsDecideAsOneBand) {
     const auto full = ext::backstitch::keep_ranked(picture, ranked, 1, ext::backstitch::kMaxKeepRounds, nullptr,
                                                    SIZE_MAX);
     ASSERT_GT(std::count(full.kept.begin(), full.kept.end(), 1), 20);
+    // The kept candidates' places as traced, in rank order.
+    std::vector<uint32_t> keptIds;
+    for (std::size_t r = 0; r < full.kept.size(); ++r) {
+      if (full.kept[r]) keptIds.push_back(candidates[ranked.order[r]].id);
+    }
     for (std::size_t exactDrops : {std::size_t{3}, std::size_t{ext::backstitch::kMaxSelectionNotes}}) {
       // The full counts of the first exactDrops dropped candidates, -1 for
       // the others.
@@ -181,18 +187,26 @@ TEST(BackStitchKeeping, BandsDecideAsOneBand) {
       ASSERT_GE(drops, exactDrops);
       for (std::size_t bands : {1u, 2u, 3u, 8u, 40u}) {
         for (int maxRounds : {1, ext::backstitch::kMaxKeepRounds}) {
-          const auto many = ext::backstitch::keep_ranked(picture, ranked, bands, maxRounds, nullptr, exactDrops);
+          // A list holding other candidates before.
+          std::vector<Candidate> list(3, candidates.front());
+          const auto many =
+              ext::backstitch::keep_ranked(picture, ranked, bands, maxRounds, nullptr, exactDrops, &candidates, &list);
           const auto where = testing::Message() << bands << " bands, " << maxRounds << " runs, " << exactDrops;
           EXPECT_EQ(many.kept, full.kept) << where;
           EXPECT_EQ(many.unexplained, counts) << where;
+          std::vector<uint32_t> listIds;
+          for (const Candidate& c : list) listIds.push_back(c.id);
+          EXPECT_EQ(listIds, keptIds) << where;
           ranAgain |= !many.oneBand && many.rounds > 1;
           fellBack |= bands > 1 && many.oneBand;
+          heldFirstRun |= !many.oneBand && many.rounds == 1;
         }
       }
     }
   }
   EXPECT_TRUE(ranAgain);
   EXPECT_TRUE(fellBack);
+  EXPECT_TRUE(heldFirstRun);
   // Dropped candidates with pixels not yet explained, whose counts a partial
   // count could get wrong.
   EXPECT_GT(countedDrops, 0);
