@@ -185,6 +185,14 @@ struct Task {
   int64_t chunk;  // -1: decode of the whole frame
 };
 
+// The tasks of a call are taken from `next` in order; `finished` counts
+// those done. Each on a cache line of its own: the caller watches the second
+// at the end of the call while the workers still take from the first.
+struct TaskCounters {
+  alignas(64) std::atomic<uint64_t> next{0};
+  alignas(64) std::atomic<uint64_t> finished{0};
+};
+
 // What a worker keeps across its tasks and across calls. The scratch is only
 // ever written before it is read, so it is never cleared.
 struct WorkerContext {
@@ -395,28 +403,53 @@ void decode_whole_frame(Job& job, CallLog& log) {
   log.line("Buffer %u legacy frame (kind %u) decoded in %.1f ms", job.index, job.codec, ms_since(job.start));
 }
 
-void run_worker(std::vector<Job>& jobs, const std::vector<Task>& tasks, std::atomic<uint64_t>& next, bool compress,
+void run_task(Job& job, const Task& task, bool compress, CallLog& log, WorkerContext& ctx) {
+  if (job.status.load() < 0) return;
+  if (compress) {
+    compress_chunk(job, static_cast<std::size_t>(task.chunk), ctx);
+    return;
+  }
+  try {
+    if (task.chunk < 0) {
+      decode_whole_frame(job, log);
+    } else {
+      decompress_chunk(job, static_cast<std::size_t>(task.chunk));
+    }
+  } catch (const std::bad_alloc&) {
+    job.fail(kNoMemory);
+  } catch (...) {
+    job.fail(kFailed);
+  }
+}
+
+void run_worker(std::vector<Job>& jobs, const std::vector<Task>& tasks, TaskCounters& counters, bool compress,
                 CallLog& log, WorkerContext& ctx) {
   for (;;) {
-    const uint64_t t = next.fetch_add(1);
+    const uint64_t t = counters.next.fetch_add(1);
     if (t >= tasks.size()) break;
-    Job& job = jobs[tasks[t].job];
-    if (job.status.load() < 0) continue;
-    if (compress) {
-      compress_chunk(job, static_cast<std::size_t>(tasks[t].chunk), ctx);
-      continue;
+    run_task(jobs[tasks[t].job], tasks[t], compress, log, ctx);
+    counters.finished.fetch_add(1, std::memory_order_release);
+  }
+}
+
+// How long the caller, out of tasks, watches the other workers finish theirs
+// (see watch_finish()): longer than a chunk takes on a busy core.
+constexpr auto kCallerWatch = std::chrono::microseconds(500);
+
+// Returns once every task is finished, or after kCallerWatch. The caller
+// watches here rather than in the pool's wait, which sleeps after 20 us: a
+// sleeping caller was woken about 30 us after the last worker ended (a
+// sixth of a 500 x 500 decompression). A worker the system stops in its
+// last chunk is left to the pool's wait.
+void watch_finish(const TaskCounters& counters, uint64_t total) {
+  const Clock::time_point deadline = Clock::now() + kCallerWatch;
+  while (counters.finished.load(std::memory_order_acquire) < total) {
+    for (int i = 0; i < 16; ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
     }
-    try {
-      if (tasks[t].chunk < 0) {
-        decode_whole_frame(job, log);
-      } else {
-        decompress_chunk(job, static_cast<std::size_t>(tasks[t].chunk));
-      }
-    } catch (const std::bad_alloc&) {
-      job.fail(kNoMemory);
-    } catch (...) {
-      job.fail(kFailed);
-    }
+    if (Clock::now() >= deadline) return;
   }
 }
 
@@ -712,10 +745,13 @@ double compress_buffers(void* request) {
   // The chunks are shared out through the counter, so the call ends once the
   // caller's share and every worker that came in time are done: a worker the
   // system wakes after the last chunk was taken is not waited for.
-  std::atomic<uint64_t> next{0};
+  TaskCounters counters;
   const unsigned running = shared.pool.run_helpers(wanted, [&](unsigned k) {
-    run_worker(jobs, tasks, next, compress, log, shared.contexts[k]);
-    if (k == 0) log.open();
+    run_worker(jobs, tasks, counters, compress, log, shared.contexts[k]);
+    if (k == 0) {
+      log.open();
+      watch_finish(counters, tasks.size());
+    }
   });
   if (running < wanted) log.line("Could not start all worker threads -- continuing with %u", running);
   const double workMs = ms_since(workStart);
