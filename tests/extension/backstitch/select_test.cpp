@@ -213,26 +213,26 @@ TEST(BackStitchKeeping, BandsDecideAsOneBand) {
 }
 
 // Candidates far taller than traced lines (a list not traced here: whole
-// lines over most of the picture's rows, with their traced pieces and short
-// stitches crossing them) reach bands far below their own, whose members
-// they are: bands decide as one band.
+// lines over most of the picture's rows, loose so that they rank after
+// their traced pieces, which explain them) are decided on the pieces far
+// below their own band: bands decide as one band.
 TEST(BackStitchKeeping, TallCandidatesReachBandsFarBelow) {
   namespace bs = ext::backstitch;
   Picture p(160, 420);
   const Rgba colours[] = {{20, 20, 20, 255}, {200, 0, 0, 255}};
   // Whole lines: (x1, y1, x2, y2) in nodes, with nodes on them at most 24
-  // apart (so traced in pieces).
+  // apart (so traced in pieces), drawn over short stitches.
   const std::array<std::array<int, 4>, 3> lines{{{{5, 2, 5, 100}}, {{20, 1, 24, 97}}, {{30, 3, 36, 93}}}};
   {
     StitchPen pen(p);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      pen.draw(lines[i][0], lines[i][1], lines[i][2], lines[i][3], colours[i % 2]);
-    }
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> nx(1, 39), ny(1, 103), step(-8, 8), colour(0, 1);
     for (int i = 0; i < 40; ++i) {
       const int x = nx(rng), y = ny(rng);
       pen.draw(x, y, std::clamp(x + step(rng), 1, 39), std::clamp(y + step(rng), 1, 103), colours[colour(rng)]);
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      pen.draw(lines[i][0], lines[i][1], lines[i][2], lines[i][3], colours[i % 2]);
     }
   }
   const bs::Picture picture{p.data(), p.width, p.height};
@@ -250,17 +250,22 @@ TEST(BackStitchKeeping, TallCandidatesReachBandsFarBelow) {
         });
     ASSERT_NE(piece, candidates.begin() + std::ptrdiff_t(traced));
     Candidate whole = *piece;
-    whole.x2 = x2, whole.y2 = y2;
+    whole.x1 = x1, whole.y1 = y1, whole.x2 = x2, whole.y2 = y2;
     whole.length = 4 * std::hypot(double(x2 - x1), double(y2 - y1));
+    whole.maxDeviation = 1;  // loose
     candidates.push_back(whole);
   }
   const bs::RankedCandidates ranked = bs::rank_candidates(picture, lattice.ink, candidates);
   const auto one = bs::keep_ranked(picture, ranked, 1, bs::kMaxKeepRounds, nullptr, SIZE_MAX);
-  // The whole lines rank first and are kept.
-  for (std::size_t r = 0; r < lines.size(); ++r) {
-    EXPECT_GE(ranked.order[r], traced);
-    EXPECT_TRUE(one.kept[r]);
+  // The whole lines are dropped, their pixels all explained.
+  int wholes = 0;
+  for (std::size_t r = 0; r < ranked.order.size(); ++r) {
+    if (ranked.order[r] < traced) continue;
+    ++wholes;
+    EXPECT_FALSE(one.kept[r]);
+    EXPECT_EQ(one.unexplained[r], 0);
   }
+  EXPECT_EQ(wholes, 3);
   for (std::size_t bands : {2u, 8u, 40u}) {
     const auto many = bs::keep_ranked(picture, ranked, bands, bs::kMaxKeepRounds, nullptr, SIZE_MAX);
     EXPECT_EQ(many.kept, one.kept) << bands << " bands";
