@@ -896,7 +896,7 @@ void gather_members(KeepBand& band, uint32_t self, const RankedCandidates& ranke
   std::vector<int64_t> depth(static_cast<std::size_t>(cells), -1);
   for (std::size_t m = 0; m < count; ++m) {
     const RowSpan s = span[members[m]];
-    if (!owned[m] || s.bottom + kSide < deep) continue;
+    if (!owned[m] || int64_t{s.bottom} + kSide < deep) continue;
     const auto [c0, c1] = cells_of(members[m], kSide + 1);
     for (int64_t c = c0; c <= c1; ++c) depth[c] = std::max<int64_t>(depth[c], int64_t{s.bottom} + kSide);
   }
