@@ -8,6 +8,7 @@
 #include <cmath>
 #include <compare>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -726,17 +727,20 @@ class KeepState {
     const RankedLine& c = ranked_.lines[r];
     const uint32_t* q = ranked_.pixels[r];
     const uint32_t* const end = q + c.tightPixels;
-    // Kept on its pixels alone when 2 * unexplained >= tightPixels.
+    // Kept on its pixels alone when 2 * unexplained >= tightPixels. The
+    // first check comes where the count can first decide: after half the
+    // pixels all not explained, or all explained but fewer than half.
     const int32_t half = (c.tightPixels + 1) / 2;
     int32_t count = 0;
+    std::ptrdiff_t run = std::min(half, c.tightPixels - half + 1);
     while (q != end) {
-      constexpr std::ptrdiff_t kRun = 16;
-      const uint32_t* const stop = exact || end - q <= kRun ? end : q + kRun;
+      const uint32_t* const stop = exact || end - q <= run ? end : q + run;
       for (; q != stop; ++q) {
         const std::size_t p = *q - base_;
         count += ((explained_[p >> 6] >> (p & 63)) & 1) == 0;
       }
       if (count >= half || count + (end - q) < half) break;
+      run = 16;
     }
     unexplained = count;
     if (c.tightPixels == 0) return false;
@@ -812,37 +816,117 @@ struct KeepBand {
 
 // Lists the band's members (by rank) and the rows their tight pixels lie in.
 // (Filled here and moved to the band at the end: the bands share cache
-// lines.)
+// lines.) Every band reads all the spans, which come in rank order from all
+// over the picture, in one pass without a branch on a span (a vector loop):
+// it finds the lowest row of its own candidates and marks the spans reaching
+// the rows from kReachMargin above its own to kGuessRows below them, which
+// hold the members unless an own candidate reaches further down.
+//
+// Below the band, a candidate whose top lies kDeep rows or more under the
+// band's last row can reach only the own candidates that reach down to it:
+// those are few (the band's rows hold most of its own candidates' rows), so
+// of those candidates the members are the ones whose columns, widened by
+// kSide pixels, meet the columns of an own candidate whose bottom, lowered
+// by kSide rows, reaches their top (in cells of kCell columns): every
+// candidate within 1.5 pixels of an own one and the lines those lie along.
 // bandOfRow: the band owning the candidates whose top lies in each row.
-void gather_members(KeepBand& band, uint32_t self, const std::vector<RowSpan>& spans,
-                    const std::vector<uint32_t>& bandOfRow, int64_t height) {
-  int64_t lowest = -1;
-  for (const RowSpan& s : spans) {
-    if (s.top >= band.ownedBegin && s.top < band.ownedEnd) lowest = std::max<int64_t>(lowest, s.bottom);
-  }
+void gather_members(KeepBand& band, uint32_t self, const RankedCandidates& ranked,
+                    const std::vector<uint32_t>& bandOfRow, int64_t width, int64_t height) {
+  constexpr int64_t kGuessRows = 128;  // traced lines are at most 96 rows tall
+  constexpr int32_t kDeep = 4, kSide = 8;
+  constexpr int64_t kCell = 16;
+  const RowSpan* const span = ranked.spans.data();
+  const std::size_t n = ranked.spans.size();
+  // Rows are under 2^31.
+  const auto ownedBegin = static_cast<int32_t>(band.ownedBegin);
+  const auto ownedRows = static_cast<uint32_t>(band.ownedEnd - band.ownedBegin);
+  const auto lo = static_cast<int32_t>(band.ownedBegin - kReachMargin);
+  const auto guess = static_cast<int32_t>(std::min<int64_t>(band.ownedEnd + kGuessRows, INT32_MAX));
+  // By words of 64 ranks, a bit each for the spans reaching rows lo .. below:
+  // a byte each first, 8 bytes then gathered into 8 bits by one product.
+  std::vector<uint64_t> words((n + 63) / 64);
+  // Returns the lowest row of the band's own candidates.
+  const auto mark = [&](int32_t below) {
+    int32_t lowest = -1;
+    for (std::size_t w = 0; w < words.size(); ++w) {
+      const std::size_t r0 = 64 * w, r1 = std::min(n, r0 + 64);
+      alignas(8) uint8_t reach[64] = {};
+      for (std::size_t r = r0; r < r1; ++r) {
+        const bool own = static_cast<uint32_t>(span[r].top - ownedBegin) < ownedRows;
+        lowest = std::max(lowest, own ? span[r].bottom : -1);
+        reach[r - r0] = static_cast<uint8_t>((span[r].bottom >= lo) & (span[r].top <= below));
+      }
+      uint64_t bits = 0;
+      for (std::size_t j = 0; j < 8; ++j) {
+        uint64_t bytes;
+        std::memcpy(&bytes, reach + 8 * j, 8);
+        bits |= (bytes * 0x0102040810204080) >> 56 << (8 * j);
+      }
+      words[w] = bits;
+    }
+    return lowest;
+  };
+  const int32_t lowest = mark(guess);
   band.firstOwner = band.lastOwner = self;
   if (lowest < 0) return;  // owns nothing
-  const int64_t lo = band.ownedBegin - kReachMargin, hi = lowest + kReachMargin;
-  int64_t first = height, last = 0;
-  std::vector<uint32_t> members;
-  std::vector<uint8_t> owned;
-  for (std::size_t r = 0; r < spans.size(); ++r) {
-    if (spans[r].bottom < lo || spans[r].top > hi) continue;
-    const uint32_t owner = bandOfRow[static_cast<std::size_t>(spans[r].top)];
-    members.push_back(static_cast<uint32_t>(r));
-    owned.push_back(owner == self);
+  const auto hi = static_cast<int32_t>(std::min<int64_t>(int64_t{lowest} + kReachMargin, INT32_MAX));
+  if (hi > guess) mark(hi);  // an own candidate reaches further
+  std::size_t count = 0;
+  for (const uint64_t bits : words) count += static_cast<std::size_t>(std::popcount(bits));
+  std::vector<uint32_t> members(count);
+  std::vector<uint8_t> owned(count);
+  count = 0;
+  for (std::size_t w = 0; w < words.size(); ++w) {
+    for (uint64_t bits = words[w]; bits != 0; bits &= bits - 1) {
+      const std::size_t r = 64 * w + static_cast<std::size_t>(std::countr_zero(bits));
+      if (span[r].top > hi) continue;
+      members[count] = static_cast<uint32_t>(r);
+      owned[count++] = bandOfRow[static_cast<std::size_t>(span[r].top)] == self;
+    }
+  }
+  // Below the band: the lowest row, plus kSide, that own candidates reach in
+  // each cell of columns.
+  const int64_t cells = width / kCell + 1;
+  const auto cells_of = [&](uint32_t r, double side) {
+    const RankedLine& c = ranked.lines[r];
+    return std::pair{clamped_cell((std::min(c.a.x, c.b.x) - side) / kCell, cells - 1),
+                     clamped_cell((std::max(c.a.x, c.b.x) + side) / kCell, cells - 1)};
+  };
+  const int64_t deep = band.ownedEnd + kDeep;
+  std::vector<int64_t> depth(static_cast<std::size_t>(cells), -1);
+  for (std::size_t m = 0; m < count; ++m) {
+    const RowSpan s = span[members[m]];
+    if (!owned[m] || int64_t{s.bottom} + kSide < deep) continue;
+    const auto [c0, c1] = cells_of(members[m], kSide + 1);
+    for (int64_t c = c0; c <= c1; ++c) depth[c] = std::max<int64_t>(depth[c], int64_t{s.bottom} + kSide);
+  }
+  std::size_t kept = 0;
+  int32_t first = static_cast<int32_t>(height), last = 0;
+  for (std::size_t m = 0; m < count; ++m) {
+    const RowSpan s = span[members[m]];
+    if (s.top >= deep) {
+      const auto [c0, c1] = cells_of(members[m], 1);
+      bool near = false;
+      for (int64_t c = c0; c <= c1 && !near; ++c) near = depth[c] >= s.top;
+      if (!near) continue;
+    }
+    const uint32_t owner = bandOfRow[static_cast<std::size_t>(s.top)];
     band.firstOwner = std::min(band.firstOwner, owner);
     band.lastOwner = std::max(band.lastOwner, owner);
-    first = std::min<int64_t>(first, spans[r].top);
-    last = std::max<int64_t>(last, spans[r].bottom);
+    first = std::min(first, s.top);
+    last = std::max(last, s.bottom);
+    members[kept] = members[m];
+    owned[kept++] = owned[m];
   }
-  band.kept.assign(members.size(), 0);
-  band.unexplained.assign(members.size(), 0);
+  members.resize(kept);
+  owned.resize(kept);
+  band.kept.assign(kept, 0);
+  band.unexplained.assign(kept, 0);
   band.members = std::move(members);
   band.owned = std::move(owned);
   // Tight pixels lie within 0.75 of the segment.
   band.rowBegin = std::max<int64_t>(0, first - 1);
-  band.rowEnd = std::min<int64_t>(height, last + 2);
+  band.rowEnd = std::min<int64_t>(height, int64_t{last} + 2);
 }
 
 // Decides the band's members in rank order: its own, and on the first run
@@ -859,11 +943,14 @@ void run_band(KeepBand& band, bool first, const Picture& picture, const RankedCa
   std::size_t drops = 0;
   band.counted.clear();
   // The members' pixel lists lie all over the ranking's lists, and their
-  // lines far apart: both asked for kAhead members before they are read.
+  // lines far apart: both asked for kAhead members before they are read,
+  // and where the list lies kAhead members before that.
   constexpr std::size_t kAhead = 8;
-  for (std::size_t i = 0; i < band.members.size(); ++i) {
+  const std::size_t count = band.members.size();
+  for (std::size_t i = 0; i < count; ++i) {
     const uint32_t r = band.members[i];
-    if (i + kAhead < band.members.size()) {
+    if (i + 2 * kAhead < count) __builtin_prefetch(&ranked.pixels[band.members[i + 2 * kAhead]]);
+    if (i + kAhead < count) {
       __builtin_prefetch(ranked.pixels[band.members[i + kAhead]]);
       __builtin_prefetch(&ranked.lines[band.members[i + kAhead]]);
     }
@@ -1537,7 +1624,6 @@ KeepDecisions keep_in_bands(const Picture& picture, const RankedCandidates& rank
   }
 
   timeline_mark("keep setup");
-  const std::vector<RowSpan>& spans = ranked.spans;
   const std::vector<int64_t> splits = band_splits(ranked.topRows, n, picture.height, bands);
   std::vector<KeepBand> band(bands);
   std::vector<uint32_t> bandOfRow(static_cast<std::size_t>(picture.height));
@@ -1581,7 +1667,7 @@ KeepDecisions keep_in_bands(const Picture& picture, const RankedCandidates& rank
   const auto run_bands = [&](int64_t i) {
     const uint32_t b = toRun[static_cast<std::size_t>(i)];
     try {
-      if (out.rounds == 0) gather_members(band[b], b, spans, bandOfRow, picture.height);
+      if (out.rounds == 0) gather_members(band[b], b, ranked, bandOfRow, picture.width, picture.height);
       run_band(band[b], out.rounds == 0, picture, ranked, exactDrops);
       // The band's decisions of its own candidates (no other band owns them),
       // the counts of its first exactDrops drops and -1 for the others.

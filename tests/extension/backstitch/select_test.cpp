@@ -212,6 +212,67 @@ TEST(BackStitchKeeping, BandsDecideAsOneBand) {
   EXPECT_GT(countedDrops, 0);
 }
 
+// Candidates far taller than traced lines (a list not traced here: whole
+// lines over most of the picture's rows, loose so that they rank after
+// their traced pieces, which explain them) are decided on the pieces far
+// below their own band: bands decide as one band.
+TEST(BackStitchKeeping, TallCandidatesReachBandsFarBelow) {
+  namespace bs = ext::backstitch;
+  Picture p(160, 420);
+  const Rgba colours[] = {{20, 20, 20, 255}, {200, 0, 0, 255}};
+  // Whole lines: (x1, y1, x2, y2) in nodes, with nodes on them at most 24
+  // apart (so traced in pieces), drawn over short stitches.
+  const std::array<std::array<int, 4>, 3> lines{{{{5, 2, 5, 100}}, {{20, 1, 24, 97}}, {{30, 3, 36, 93}}}};
+  {
+    StitchPen pen(p);
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> nx(1, 39), ny(1, 103), step(-8, 8), colour(0, 1);
+    for (int i = 0; i < 40; ++i) {
+      const int x = nx(rng), y = ny(rng);
+      pen.draw(x, y, std::clamp(x + step(rng), 1, 39), std::clamp(y + step(rng), 1, 103), colours[colour(rng)]);
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      pen.draw(lines[i][0], lines[i][1], lines[i][2], lines[i][3], colours[i % 2]);
+    }
+  }
+  const bs::Picture picture{p.data(), p.width, p.height};
+  bs::InkCensus census;
+  const bs::Lattice lattice = bs::scan_picture(picture, census);
+  std::vector<Candidate> candidates = bs::trace_candidates(picture, lattice, bs::kTraceBudget).candidates;
+  const std::size_t traced = candidates.size();
+  for (const auto& line : lines) {
+    const int x1 = line[0], y1 = line[1], x2 = line[2], y2 = line[3];
+    // The colour of a traced piece of the line.
+    const auto on = [&](int x, int y) { return (x - x1) * (y2 - y1) == (y - y1) * (x2 - x1); };
+    const auto piece =
+        std::find_if(candidates.begin(), candidates.begin() + std::ptrdiff_t(traced), [&](const Candidate& c) {
+          return on(c.x1, c.y1) && on(c.x2, c.y2);
+        });
+    ASSERT_NE(piece, candidates.begin() + std::ptrdiff_t(traced));
+    Candidate whole = *piece;
+    whole.x1 = x1, whole.y1 = y1, whole.x2 = x2, whole.y2 = y2;
+    whole.length = 4 * std::hypot(double(x2 - x1), double(y2 - y1));
+    whole.maxDeviation = 1;  // loose
+    candidates.push_back(whole);
+  }
+  const bs::RankedCandidates ranked = bs::rank_candidates(picture, lattice.ink, candidates);
+  const auto one = bs::keep_ranked(picture, ranked, 1, bs::kMaxKeepRounds, nullptr, SIZE_MAX);
+  // The whole lines are dropped, their pixels all explained.
+  int wholes = 0;
+  for (std::size_t r = 0; r < ranked.order.size(); ++r) {
+    if (ranked.order[r] < traced) continue;
+    ++wholes;
+    EXPECT_FALSE(one.kept[r]);
+    EXPECT_EQ(one.unexplained[r], 0);
+  }
+  EXPECT_EQ(wholes, 3);
+  for (std::size_t bands : {2u, 8u, 40u}) {
+    const auto many = bs::keep_ranked(picture, ranked, bands, bs::kMaxKeepRounds, nullptr, SIZE_MAX);
+    EXPECT_EQ(many.kept, one.kept) << bands << " bands";
+    EXPECT_EQ(many.unexplained, one.unexplained) << bands << " bands";
+  }
+}
+
 // Keeping is the rule, worked out here on pixels by (x, y): by rank, a
 // candidate with tight pixels is kept when at least half of them are not
 // yet explained (tight pixels of a kept candidate), or when a point along it
