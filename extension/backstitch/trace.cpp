@@ -1195,14 +1195,19 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
     }
     // Then those the listed sweep held, in the same order (dx above those
     // before).
+    const auto step_of = [&](int at) -> const StepTable::Step& {
+      return tester.steps.step[at / StepTable::kDys][at % StepTable::kDys];
+    };
     for (int i = 0; i < heldCount; ++i) {
       const int at = listed[i];
+      // The step line of the try after next, and the next try's entries and
+      // choices past the node window, asked for while this one runs: the
+      // held tries take steps all over the tables, which are larger than the
+      // second-level cache.
+      if (i + 2 < heldCount) __builtin_prefetch(&step_of(listed[i + 2]));
       if (i + 1 < heldCount) {
-        // The next try's entries and choices past the node window, asked
-        // for while this one runs: the held tries take steps all over the
-        // tables, which are larger than the second-level cache.
         const int next = listed[i + 1];
-        const StepTable::Step& step = tester.steps.step[next / StepTable::kDys][next % StepTable::kDys];
+        const StepTable::Step& step = step_of(next);
         const int nextFirst = tester.steps.windowCount[next] + 1;
         __builtin_prefetch(step.reach + nextFirst);
         __builtin_prefetch(step.choice + nextFirst);
