@@ -247,10 +247,16 @@ struct StepTable {
   std::vector<SampleChoice> choices;
   // Samples 1 .. windowCount of the step as window tests (k = 1 first).
   WindowTests window[kReach + 1][2 * kReach + 1];
-  WindowPairs windowPairs[kReach + 1][2 * kReach + 1];
-  uint8_t windowCount[kReach + 1][2 * kReach + 1];
+  // Steps by one index, dx (2 kReach + 1) + dy + kReach.
+  static constexpr int kDys = 2 * kReach + 1, kSteps = (kReach + 1) * kDys;
+  WindowPairs windowPairs[kSteps];
+  uint8_t windowCount[kSteps];
+  // A try counted in 12-bit fields by length class: 1 << 12 class (a node
+  // has at most kSteps tries, under 4096).
+  uint64_t classField[kSteps];
   std::vector<double> fractions;
 };
+static_assert(StepTable::kSteps < 4096 && 12 * kLengthClasses <= 64);
 static_assert(sizeof(StepTable::Step) == 64);
 
 // The samples k = 1 .. n - 1 for which keep(t, L) holds, t = k / n: a run,
@@ -315,6 +321,15 @@ int window_inked_run(const NodeWindow& window, const WindowTests& w, int count) 
                                          _mm256_load_si256(reinterpret_cast<const __m256i*>(p.bits)));
   const auto none = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(inked, _mm256_setzero_si256())));
   return __builtin_ctz(none) >> 1;  // lane kWindowSamples is set
+}
+// The set bits of w as base + bit, ascending, into out, and their count;
+// out[0 .. 3] are written whatever the count.
+[[gnu::target("popcnt,bmi")]] inline int list_bits(uint64_t w, unsigned base, uint16_t* out) noexcept {
+  const int count = std::popcount(w);
+#pragma GCC unroll 4
+  for (int i = 0; i < 4; ++i, w = _blsr_u64(w)) out[i] = static_cast<uint16_t>(base + _tzcnt_u64(w));
+  for (int i = 4; w != 0; ++i, w = _blsr_u64(w)) out[i] = static_cast<uint16_t>(base + _tzcnt_u64(w));
+  return count;
 }
 // The ink bits of the blocks of reach entries k .. k + 3 as the scalar
 // passes read them (bits 0, 1 the top row, 2, 3 the bottom one), in 64-bit
@@ -591,8 +606,10 @@ const StepTable& step_table() {
         step.choice = t.choices.data() + at;
         step.fraction = t.fractions.data() + at;
         WindowTests& w = t.window[dx][dy + kReach];
-        t.windowCount[dx][dy + kReach] = static_cast<uint8_t>(window_samples(reach, step.samples, w));
-        WindowPairs& pairs = t.windowPairs[dx][dy + kReach];
+        const int index = dx * StepTable::kDys + dy + kReach;
+        t.windowCount[index] = static_cast<uint8_t>(window_samples(reach, step.samples, w));
+        t.classField[index] = uint64_t{1} << (12 * t.lengthClass[dx][dy + kReach]);
+        WindowPairs& pairs = t.windowPairs[index];
         for (int k = 0; k < 16; ++k) {
           pairs.rows[2 * k] = w.upper[k];
           pairs.rows[2 * k + 1] = w.lower[k];
@@ -1050,6 +1067,7 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
     // first, all in one loop: most tries break there, and only the count of
     // each length class and their samples are kept of them.
     const int32_t firstSwept = band.notes.size() < kMaxRejectionNotes ? 3 : 0;
+    int32_t lastSwept = lastDx;
     uint64_t brokenInWindow[kLengthClasses] = {};
     uint64_t remaining[kReach + 1];
     // The dx whose tries go on below, bit dx.
@@ -1058,9 +1076,40 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
       remaining[dx] = far[dx];
       goOn |= static_cast<uint32_t>(far[dx] != 0) << dx;
     }
+    // The tries held by the listed sweep (step indices, in try order).
+    uint16_t listed[StepTable::kSteps + 3];
+    int heldCount = 0;
+#ifdef TAVRIN_BS_SHUFFLE
+    if constexpr (kCode == CodeCopy::Avx2) {
+      if (windowed == ~uint64_t{0}) {
+        // Every try of the swept dx in one list, tested in one loop: a loop
+        // per dx ended at a mispredicted branch at most dx. The held ones
+        // are kept in place at the list's front, the broken ones counted
+        // by length class in one word.
+        int count = 0;
+        for (int32_t dx = firstSwept; dx <= lastDx; ++dx) {
+          count += list_bits(far[dx], static_cast<unsigned>(dx * StepTable::kDys), listed + count);
+        }
+        uint64_t inked = 0, classFields = 0;
+        for (int i = 0; i < count; ++i) {
+          const unsigned at = listed[i];
+          const int run = window_inked_run_paired(nodeWindow, tester.steps.windowPairs[at]);
+          inked += static_cast<uint32_t>(run);
+          listed[heldCount] = static_cast<uint16_t>(at);
+          heldCount += run == tester.steps.windowCount[at] ? 1 : 0;
+          classFields += tester.steps.classField[at];
+        }
+        tester.samples += inked;
+        // Every try by class, less the held ones.
+        for (int i = 0; i < heldCount; ++i) classFields -= tester.steps.classField[listed[i]];
+        for (int i = 0; i < kLengthClasses; ++i) brokenInWindow[i] = (classFields >> (12 * i)) & 0xFFF;
+        lastSwept = -1;  // no dx left for the sweep below
+      }
+    }
+#endif
     // The window tests of each dx, in the copy's form.
-    for (int32_t dx = firstSwept; dx <= lastDx; ++dx) {
-      const uint8_t* const counts = tester.steps.windowCount[dx];
+    for (int32_t dx = firstSwept; dx <= lastSwept; ++dx) {
+      const uint8_t* const counts = tester.steps.windowCount + dx * StepTable::kDys;
       const uint8_t* const classes = tester.steps.lengthClass[dx];
       uint64_t held = far[dx] & ~windowed;
       // A broken try's sample without ink is added with the counts below.
@@ -1075,7 +1124,7 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
       uint64_t w = far[dx] & windowed;
 #ifdef TAVRIN_BS_SHUFFLE
       if constexpr (kCode == CodeCopy::Avx2) {
-        const WindowPairs* const pairs = tester.steps.windowPairs[dx];
+        const WindowPairs* const pairs = tester.steps.windowPairs + dx * StepTable::kDys;
         for (; w != 0; w &= w - 1) {
           const int bit = __builtin_ctzll(w);
           take(bit, window_inked_run_paired(nodeWindow, pairs[bit]));
@@ -1096,54 +1145,74 @@ TraceResult trace_candidates(const Picture& picture, const Lattice& lattice, con
       band.counters[i].pathBroken += brokenInWindow[i];
       tester.samples += brokenInWindow[i];
     }
+    // A try that goes on: its window tests first unless the sweep made them.
+    const auto go_on = [&](int32_t dx, int bit, bool swept) {
+      const int32_t dy = bit - kReach;
+      const int lengthClass = tester.steps.lengthClass[dx][bit];
+      ClassCounters& c = band.counters[lengthClass];
+      const auto broken = [&] {
+        ++c.pathBroken;
+        if (lengthClass <= 1 && band.notes.size() < kMaxRejectionNotes) {
+          band.notes.push_back(tester.note_of(nx, ny, dx, dy));
+        }
+      };
+      int first = 1;
+      if (((windowed >> bit) & 1) != 0) {
+        const int count = tester.steps.windowCount[dx * StepTable::kDys + bit];
+        if (!swept) {
+          const int k = Tester::window_break(code, nodeWindow, tester.steps.window[dx][bit], count);
+          if (k != 0) {
+            tester.samples += static_cast<uint64_t>(k);
+            tester.brokenAt = k;
+            broken();
+            return;
+          }
+          tester.samples += static_cast<uint64_t>(count);
+        }
+        first = count + 1;
+      }
+      Candidate cand;
+      switch (tester.test(code, nx, ny, dx, dy, first, cand)) {
+        case Outcome::Accepted:
+          ++c.accepted;
+          band.candidates.push_back(cand);
+          break;
+        case Outcome::PathBroken:
+          broken();
+          break;
+        case Outcome::ColourChange:
+          ++c.colourChanges;
+          break;
+      }
+    };
+    // Every try ends accepted, broken or on a change of colour: the tries
+    // are counted as the sum of the three when the band ends.
     for (; goOn != 0; goOn &= goOn - 1) {
       const int32_t dx = __builtin_ctz(goOn);
-      const bool swept = dx >= firstSwept;
-      const uint8_t* const classOf = tester.steps.lengthClass[dx] + kReach;
-      const WindowTests* const windowTests = tester.steps.window[dx] + kReach;
-      const uint8_t* const windowCounts = tester.steps.windowCount[dx] + kReach;
-      // Every try ends accepted, broken or on a change of colour: the tries
-      // are counted as the sum of the three when the band ends.
       for (uint64_t tries = remaining[dx]; tries != 0; tries &= tries - 1) {
-        const int bit = __builtin_ctzll(tries);
-        const int32_t dy = bit - kReach;
-        const int lengthClass = classOf[dy];
-        ClassCounters& c = band.counters[lengthClass];
-        const auto broken = [&] {
-          ++c.pathBroken;
-          if (lengthClass <= 1 && band.notes.size() < kMaxRejectionNotes) {
-            band.notes.push_back(tester.note_of(nx, ny, dx, dy));
-          }
-        };
-        int first = 1;
-        if (((windowed >> bit) & 1) != 0) {
-          const int count = windowCounts[dy];
-          if (!swept) {
-            const int k = Tester::window_break(code, nodeWindow, windowTests[dy], count);
-            if (k != 0) {
-              tester.samples += static_cast<uint64_t>(k);
-              tester.brokenAt = k;
-              broken();
-              continue;
-            }
-            tester.samples += static_cast<uint64_t>(count);
-          }
-          first = count + 1;
-        }
-        Candidate cand;
-        switch (tester.test(code, nx, ny, dx, dy, first, cand)) {
-          case Outcome::Accepted:
-            ++c.accepted;
-            band.candidates.push_back(cand);
-            break;
-          case Outcome::PathBroken:
-            broken();
-            break;
-          case Outcome::ColourChange:
-            ++c.colourChanges;
-            break;
-        }
+        go_on(dx, __builtin_ctzll(tries), dx >= firstSwept);
       }
+    }
+    // Then those the listed sweep held, in the same order (dx above those
+    // before).
+    const auto step_of = [&](int at) -> const StepTable::Step& {
+      return tester.steps.step[at / StepTable::kDys][at % StepTable::kDys];
+    };
+    for (int i = 0; i < heldCount; ++i) {
+      const int at = listed[i];
+      // The step line of the try after next, and the next try's entries and
+      // choices past the node window, asked for while this one runs: the
+      // held tries take steps all over the tables, which are larger than the
+      // second-level cache.
+      if (i + 2 < heldCount) __builtin_prefetch(&step_of(listed[i + 2]));
+      if (i + 1 < heldCount) {
+        const int next = listed[i + 1];
+        const StepTable::Step& step = step_of(next);
+        const int nextFirst = tester.steps.windowCount[next] + 1;
+        __builtin_prefetch(step.reach + nextFirst);
+        __builtin_prefetch(step.choice + nextFirst);
+      }
+      go_on(at / StepTable::kDys, at % StepTable::kDys, true);
     }
   };
   timeline_mark("trace");

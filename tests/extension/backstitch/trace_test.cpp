@@ -174,17 +174,21 @@ void expect_literal_trace(const bs::Picture& view, const bs::Lattice& lattice, c
 
 TEST(BackStitchTracing, MatchesTheLiteralRules) {
   const Rgba colours[] = {{20, 20, 20, 255}, {200, 0, 0, 255}, {0, 90, 200, 255}, {10, 200, 40, 140}};
-  for (unsigned seed = 1; seed <= 12; ++seed) {
+  for (unsigned seed = 1; seed <= 15; ++seed) {
     SCOPED_TRACE(seed);
     std::mt19937 rng(seed);
-    // Sizes that are and are not a whole number of nodes.
-    const int width = 96 + int(seed % 4) * 3, height = 90 + int(seed % 3) * 5;
+    // Sizes that are and are not a whole number of nodes; the last pictures
+    // have more node rows than the reach, so that the far nodes of most hit
+    // nodes all lie below node row 0 (the AVX2 copy sweeps those nodes' tries
+    // from one list).
+    const bool tall = seed > 12;
+    const int width = 96 + int(seed % 4) * 3, height = (tall ? 180 : 90) + int(seed % 3) * 5;
     Picture picture(width, height);
     {
       const int columns = width / 4, rows = height / 4;
       std::uniform_int_distribution<int> nx(0, columns), ny(0, rows), step(-13, 13), colour(0, 3);
       StitchPen pen(picture);
-      for (int i = 0; i < 30; ++i) {
+      for (int i = 0; i < (tall ? 60 : 30); ++i) {
         const int x = nx(rng), y = ny(rng);
         pen.draw(x, y, std::clamp(x + step(rng), 0, columns), std::clamp(y + step(rng), 0, rows),
                  colours[colour(rng)]);
@@ -192,7 +196,7 @@ TEST(BackStitchTracing, MatchesTheLiteralRules) {
     }
     // Stray pixels of every colour and holes in the lines.
     std::uniform_int_distribution<int> px(0, width - 1), py(0, height - 1), pick(0, 4);
-    for (int i = 0; i < 120; ++i) {
+    for (int i = 0; i < (tall ? 240 : 120); ++i) {
       const int c = pick(rng);
       picture.set(px(rng), py(rng), c == 4 ? Rgba{} : colours[c]);
     }
