@@ -1200,7 +1200,7 @@ struct TightList {
 
   void room(std::size_t most) {
     if (pixels.size() - used >= most) return;
-    pixels.resize(std::max(2 * pixels.size(), used + most));
+    pixels.resize(std::max(std::max(2 * pixels.size(), pixels.capacity()), used + most));
     at = pixels.data();
   }
   void put(int64_t x, int64_t y) { at[used++] = pixel_entry(picture, x, y); }
@@ -1239,9 +1239,13 @@ void TightPixels::traced(std::size_t band, Candidate* list, std::size_t count) {
     }
   };
   with_counting_items(fill, [](const auto& item) { item(0); });
-  pixels.resize(tight.used);
-  // Room far beyond what the band needed goes (kept from a larger picture).
-  if (pixels.capacity() / 4 > pixels.size() + 4096) pixels.shrink_to_fit();
+  // The room after the band's entries stays for the next call (the list is
+  // read by the candidates' counts), unless it is far beyond what the band
+  // needed (kept from a larger picture).
+  if (pixels.capacity() / 4 > tight.used + 4096) {
+    pixels.resize(tight.used);
+    pixels.shrink_to_fit();
+  }
   ranked.lists[band] = std::move(pixels);
 }
 
