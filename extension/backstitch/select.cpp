@@ -224,7 +224,7 @@ struct CallTight {
 // sink.room(n) that allows for it among at most n puts. Each row visits
 // only the columns near the part of the segment that lies within 0.75 of
 // that row (the nearest point of the segment to a pixel within reach lies
-// there); every pixel visited gets the exact distance test.
+// there); every pixel put is within() 0.75 of the segment.
 template <class Sink>
 void put_tight(const Picture& picture, const InkBits& ink, Point a, Point b, uint32_t colour, Sink& sink) {
   const SegmentReach reach(picture, a, b, kTight);
