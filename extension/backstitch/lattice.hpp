@@ -158,11 +158,18 @@ struct InkBits {
   // The colour key of inked pixel (x, y) of `picture`.
   uint32_t colour(const Picture& picture, int64_t x, int64_t y) const noexcept {
     if (colours.empty()) return colour_key(picture.at(x, y));
+    return colours[colour_index(x, y)];
+  }
+
+  // The place in `colours` of the first inked pixel at or after (x, y) in
+  // row y's word of x (colours not empty, -64 <= x <= width): the inked
+  // pixels of a row run on from it, one place each, in column order.
+  std::size_t colour_index(int64_t x, int64_t y) const noexcept {
     const int64_t b = x + kPad;
     uint64_t w;
     std::memcpy(&w, row(y) + ((b >> 6) << 3), sizeof w);
     const std::size_t first = firstOfWord[static_cast<std::size_t>(y) * wordsPerRow + static_cast<std::size_t>(b >> 6)];
-    return colours[first + bit_count(w & ((uint64_t{1} << (b & 63)) - 1))];
+    return first + bit_count(w & ((uint64_t{1} << (b & 63)) - 1));
   }
 
   // The set bits of w, without a library call on processors that the build
@@ -185,6 +192,22 @@ inline void for_each_inked(const InkBits& ink, int64_t y, int64_t x0, int64_t x1
       fn(x + __builtin_ctzll(w));
       w &= w - 1;
     }
+  }
+}
+
+// for_each_inked() calling fn(x, place) with each pixel's place in
+// ink.colours (not empty): one look-up per 57 columns, the places after it
+// counted on.
+template <class Fn>
+inline void for_each_inked_placed(const InkBits& ink, int64_t y, int64_t x0, int64_t x1, Fn&& fn) {
+  for (int64_t x = x0; x <= x1; x += 57) {
+    uint64_t w = ink.bits(x, y, static_cast<int>(std::min<int64_t>(57, x1 - x + 1)));
+    if (w == 0) continue;
+    std::size_t place = ink.colour_index(x, y);
+    do {
+      fn(x + __builtin_ctzll(w), place++);
+      w &= w - 1;
+    } while (w != 0);
   }
 }
 

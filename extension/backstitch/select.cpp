@@ -117,25 +117,22 @@ class SegmentReach {
   double bx_, by_, len2_, r2_;
 };
 
-// Calls fn(x, y) for every inked pixel of `colour` within 0.75 pixel of the
-// segment a-b, rows then columns ascending. Each row visits only the columns
-// near the part of the segment that lies within 0.75 of that row (the
-// nearest point of the segment to a pixel within reach lies there), widened
-// a little; every pixel visited gets the exact distance test.
-//
-// On segments whose ends lie on pixel centres (node points do) the work is
-// in whole numbers: with d = b - a and a pixel p, cross = (p - a) x d and
+// The tight pixels of put_tight() for a segment whose ends lie on pixel
+// centres (node points do), on pictures of sides up to 2^22 pixels: the work
+// is in whole numbers. With d = b - a and a pixel p, cross = (p - a) x d and
 // dot = (p - a) . d are exact. Away from the ends (0 < dot < |d|^2) the
 // squared distance is cross^2 / |d|^2, and contains_pixel()'s fast test
 // answers as whole numbers do wherever cross^2 lies 4e-6 |d|^2 or more from
 // 0.75^2 |d|^2 (its own margin is 1e-6 on the squared distance, and its
-// rounding far less); pixels between, and at the ends, get contains_pixel()
-// itself. So each row visits only the columns where |cross| can be within
-// reach, stepped along the rows without a division, and most pixels get two
-// products and a comparison.
-template <class Fn>
+// rounding far less); pixels between get contains_pixel() itself. At the
+// ends (dot <= 0 or >= |d|^2) the nearest point is a or b and only a and b
+// lie within reach. So each row visits exactly the columns where cross^2 can
+// be within reach, stepped along the rows without a division; a row of
+// columns that all lie away from the ends, where no whole number's square
+// falls in the margin, reads only the colours of its inked pixels.
+template <class Sink>
 void for_each_tight_whole(const Picture& picture, const InkBits& ink, Point a, Point b, uint32_t colour,
-                          const SegmentReach& reach, Fn&& fn) {
+                          const SegmentReach& reach, Sink& sink) {
   const auto ax = static_cast<int64_t>(a.x), ay = static_cast<int64_t>(a.y);
   const auto bx = static_cast<int64_t>(b.x), by = static_cast<int64_t>(b.y);
   const int64_t dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
@@ -151,13 +148,20 @@ void for_each_tight_whole(const Picture& picture, const InkBits& ink, Point a, P
   const int64_t x0 = std::max<int64_t>(0, std::min(ax, bx)), x1 = std::min<int64_t>(picture.width - 1, std::max(ax, bx));
   const int64_t y0 = std::max<int64_t>(0, std::min(ay, by)), y1 = std::min<int64_t>(picture.height - 1, std::max(ay, by));
   // Along row y, cross = (x - ax) dy - (y - ay) dx: with D = |dy|,
-  // (y - ay) dx sign(dy) = q D + r (0 <= r < D), |cross| = |(x - ax - q) D - r|,
-  // which is at most reachCross only for |x - ax - q| <= ceil(reachCross / D).
+  // (y - ay) dx sign(dy) = q D + r (0 <= r < D), |cross| = |k D - r| for
+  // k = x - ax - q. With reachCross = h D + e (0 <= e < D), |cross| <=
+  // reachCross exactly for -h + (r > e) <= k <= h + (r + e >= D).
   const int64_t span = dy < 0 ? -dy : dy;
   const int64_t sign = dy < 0 ? -1 : 1;
-  const int64_t halfWidth = span == 0 ? 0 : (reachCross + span - 1) / span;
+  const bool stored = !ink.colours.empty();
+  const int64_t h = span == 0 ? 0 : reachCross / span, e = span == 0 ? 0 : reachCross % span;
+  // Whether cross^2 <= inside for every |cross| <= reachCross (no whole
+  // number's square lies within the margin).
+  const bool clear = reachCross * reachCross <= inside;
   const auto floor_div = [](int64_t n, int64_t d) { return n / d - ((n % d != 0) && ((n < 0) != (d < 0))); };
   int64_t q = 0, rest = 0, stepQ = 0, stepRest = 0;
+  if (y0 > y1 || x0 > x1) return;
+  sink.room(static_cast<std::size_t>((y1 - y0 + 1) * (span == 0 ? x1 - x0 + 1 : std::min(x1 - x0 + 1, 2 * h + 2))));
   if (span != 0) {
     const int64_t m = (y0 - ay) * dx * sign;
     q = floor_div(m, span);
@@ -168,34 +172,65 @@ void for_each_tight_whole(const Picture& picture, const InkBits& ink, Point a, P
   for (int64_t y = y0; y <= y1; ++y) {
     int64_t from = x0, to = x1;
     if (span != 0) {
-      from = std::max(from, ax + q - halfWidth);
-      to = std::min(to, ax + q + halfWidth);
+      from = std::max(from, ax + q - h + (rest > e));
+      to = std::min(to, ax + q + h + (rest + e >= span));
       q += stepQ;
       rest += stepRest;
       if (rest >= span) rest -= span, ++q;
     }
     if (from > to) continue;
     const int64_t crossFrom = (from - ax) * dy - (y - ay) * dx, dotFrom = (from - ax) * dx + (y - ay) * dy;
-    for_each_inked(ink, y, from, to, [&](int64_t x) {
+    const int64_t dotTo = dotFrom + (to - from) * dx;
+    if (stored && clear && std::min(dotFrom, dotTo) > 0 && std::max(dotFrom, dotTo) < len2) {
+      // Every pixel of the row's columns lies away from the ends (dot runs
+      // linearly from dotFrom to dotTo) with cross^2 <= inside: within reach.
+      for_each_inked_placed(ink, y, from, to, [&](int64_t x, std::size_t place) {
+        if (ink.colours[place] == colour) sink.put(x, y);
+      });
+      continue;
+    }
+    const auto near = [&](int64_t x) {
       const int64_t cross = crossFrom + (x - from) * dy, dot = dotFrom + (x - from) * dx;
-      bool near;
-      if (dot > 0 && dot < len2 && cross * cross <= inside) {
-        near = true;
-      } else if (dot > 0 && dot < len2 && cross * cross > outside) {
-        near = false;
-      } else {
-        near = reach.contains_pixel(x, y);
+      if (dot > 0 && dot < len2) {
+        const int64_t cross2 = cross * cross;
+        return cross2 <= inside || (cross2 <= outside && reach.contains_pixel(x, y));
       }
-      if (near && ink.colour(picture, x, y) == colour) fn(x, y);
-    });
+      // At the ends the nearest point of the segment is a or b, whole
+      // numbers: the squared distance is a whole number, within 0.75^2 only
+      // at 0 (within() finds the same exactly).
+      return cross == 0 && (dot == 0 || dot == len2);
+    };
+    if (stored) {
+      for_each_inked_placed(ink, y, from, to, [&](int64_t x, std::size_t place) {
+        if (near(x) && ink.colours[place] == colour) sink.put(x, y);
+      });
+    } else {
+      for_each_inked(ink, y, from, to, [&](int64_t x) {
+        if (near(x) && ink.colour(picture, x, y) == colour) sink.put(x, y);
+      });
+    }
   }
 }
 
+// A sink for put_tight() calling fn(x, y) for each tight pixel.
 template <class Fn>
-void for_each_tight(const Picture& picture, const InkBits& ink, Point a, Point b, uint32_t colour, Fn&& fn) {
+struct CallTight {
+  Fn& fn;
+  void room(std::size_t) const {}
+  void put(int64_t x, int64_t y) const { fn(x, y); }
+};
+
+// sink.put(x, y) for every inked pixel (x, y) of `colour` within 0.75 pixel
+// of the segment a-b, rows then columns ascending, each put after a
+// sink.room(n) that allows for it among at most n puts. Each row visits
+// only the columns near the part of the segment that lies within 0.75 of
+// that row (the nearest point of the segment to a pixel within reach lies
+// there); every pixel put is within() 0.75 of the segment.
+template <class Sink>
+void put_tight(const Picture& picture, const InkBits& ink, Point a, Point b, uint32_t colour, Sink& sink) {
   const SegmentReach reach(picture, a, b, kTight);
   if (reach.pixel_fast()) {
-    for_each_tight_whole(picture, ink, a, b, colour, reach, fn);
+    for_each_tight_whole(picture, ink, a, b, colour, reach, sink);
     return;
   }
   // The column ranges only bound the pixels tested: kSlack covers the
@@ -226,10 +261,18 @@ void for_each_tight(const Picture& picture, const InkBits& ink, Point a, Point b
       x1 = std::min(x1, ceil_int(hi + kTight + kSlack));
     }
     // The distance first: the colour is read only of pixels within reach.
+    if (x0 <= x1) sink.room(static_cast<std::size_t>(x1 - x0 + 1));
     for_each_inked(ink, y, x0, x1, [&](int64_t x) {
-      if (reach.contains_pixel(x, y) && ink.colour(picture, x, y) == colour) fn(x, y);
+      if (reach.contains_pixel(x, y) && ink.colour(picture, x, y) == colour) sink.put(x, y);
     });
   }
+}
+
+// fn(x, y) for every pixel that put_tight() puts, in its order.
+template <class Fn>
+void for_each_tight(const Picture& picture, const InkBits& ink, Point a, Point b, uint32_t colour, Fn&& fn) {
+  CallTight<Fn> sink{fn};
+  put_tight(picture, ink, a, b, colour, sink);
 }
 
 // The cell 0 .. hi that coordinate v (in cells) falls in, the edge cells
@@ -1233,6 +1276,23 @@ inline uint32_t pixel_entry(const Picture& picture, int64_t x, int64_t y) {
   return static_cast<uint32_t>(y * picture.width + x);
 }
 
+// A sink for put_tight() writing a band's list into `pixels`, whose items
+// from `used` on are room of no value: room() makes enough of it for a
+// candidate at once, so that a put tests no capacity.
+struct TightList {
+  std::vector<uint32_t>& pixels;
+  const Picture& picture;
+  std::size_t used = 0;
+  uint32_t* at = pixels.data();
+
+  void room(std::size_t most) {
+    if (pixels.size() - used >= most) return;
+    pixels.resize(std::max(std::max(2 * pixels.size(), pixels.capacity()), used + most));
+    at = pixels.data();
+  }
+  void put(int64_t x, int64_t y) { at[used++] = pixel_entry(picture, x, y); }
+};
+
 }  // namespace
 
 // By index in the joined list: each candidate's rank key, row span and
@@ -1255,20 +1315,24 @@ void TightPixels::traced(std::size_t band, Candidate* list, std::size_t count) {
   // Filled here and moved to its place at the end: the bands' list headers
   // share cache lines. The room of an earlier call's list is reused.
   std::vector<uint32_t> pixels = std::move(ranked.lists[band]);
-  pixels.clear();
+  TightList tight{pixels, picture};
   const auto fill = [&](int64_t) {
     for (std::size_t i = 0; i < count; ++i) {
       Candidate& c = list[i];
       const NodeSegment s = points_of(c);
-      const std::size_t start = pixels.size();
-      for_each_tight(picture, ink, s.a, s.b, c.colour,
-                     [&](int64_t x, int64_t y) { pixels.push_back(pixel_entry(picture, x, y)); });
-      c.tightPixels = static_cast<int32_t>(pixels.size() - start);
+      const std::size_t start = tight.used;
+      put_tight(picture, ink, s.a, s.b, c.colour, tight);
+      c.tightPixels = static_cast<int32_t>(tight.used - start);
     }
   };
   with_counting_items(fill, [](const auto& item) { item(0); });
-  // Room far beyond what the band needed goes (kept from a larger picture).
-  if (pixels.capacity() / 4 > pixels.size() + 4096) pixels.shrink_to_fit();
+  // The room after the band's entries stays for the next call (the list is
+  // read by the candidates' counts), unless it is far beyond what the band
+  // needed (kept from a larger picture).
+  if (pixels.capacity() / 4 > tight.used + 4096) {
+    pixels.resize(tight.used);
+    pixels.shrink_to_fit();
+  }
   ranked.lists[band] = std::move(pixels);
 }
 
